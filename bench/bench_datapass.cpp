@@ -19,7 +19,7 @@
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"

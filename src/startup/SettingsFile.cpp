@@ -15,11 +15,11 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookFile.h"
+#include "base/TextHelpers.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
-#include "startup/TextHelpers.h"
+#include "study/CodebookFile.h"
 
 namespace {
 
@@ -516,6 +516,17 @@ FileResult WriteSettingsFile() {
 }
 
 } // namespace
+
+// Copies the settings the codebook operations use (the new-variable flags and
+// the project folder) into the codebook context; done whenever the settings are read.
+static void TakeCodebookSettings() {
+    const SettingsValues& settings = Settings();
+    CodebookContext& io = CodebookIo();
+    io.DefaultMissingAllowed = settings.DefaultMissingAllowed;
+    io.DefaultAutoAdvance = settings.DefaultAutoAdvance;
+    io.DefaultCapsLock = settings.DefaultCapsLock;
+    io.ProjectPath = settings.ProjectPath;
+}
 
 FileResult ReadSettings() {
     const std::string path = SettingsFilePath();

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "analysis/interpreter/CompilerText.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 
 namespace {

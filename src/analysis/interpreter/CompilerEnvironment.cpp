@@ -1,6 +1,6 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 
-#include "analysis/interpreter/ResultsWriter.h"
+#include "analysis/output/ResultsWriter.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
 

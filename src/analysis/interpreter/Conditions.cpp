@@ -8,12 +8,12 @@
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/FormulaEvaluator.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/TextFunctions.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

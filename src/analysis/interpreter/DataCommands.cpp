@@ -6,14 +6,14 @@
 #include "analysis/interpreter/CompilerInternals.h"
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/NameSubstitution.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/StatementChecks.h"
 #include "analysis/interpreter/StudyPaths.h"
 #include "analysis/interpreter/VariableLists.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 using namespace compiler_text;
 using namespace compiler_detail;

@@ -12,14 +12,14 @@
 #include <queue>
 
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "analysis/interpreter/DataPassState.h"
 
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 
 DataPassState& DataPass() {
     static DataPassState state;

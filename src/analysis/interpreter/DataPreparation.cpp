@@ -11,16 +11,16 @@
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/DataFileSort.h"
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/interpreter/HeadingTemplates.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "analysis/interpreter/ResultsWriter.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/output/HeadingTemplates.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/RtfText.h"
-#include "startup/CodebookTables.h"
-#include "startup/ProcedureTextHelpers.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

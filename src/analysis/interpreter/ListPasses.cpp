@@ -6,8 +6,8 @@
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/CompilerInternals.h"
 #include "analysis/interpreter/CompilerText.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/VariableLists.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 

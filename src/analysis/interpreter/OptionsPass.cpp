@@ -2,8 +2,8 @@
 
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/CompilerText.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "analysis/window/OptionText.h"
+#include "analysis/options/OptionText.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 

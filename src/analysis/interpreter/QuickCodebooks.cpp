@@ -7,15 +7,15 @@
 
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/CompilerText.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/StudyPaths.h"
 #include "analysis/interpreter/VariableLists.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 using namespace compiler_text;
 

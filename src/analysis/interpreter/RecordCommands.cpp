@@ -9,11 +9,11 @@
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/FormulaEvaluator.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

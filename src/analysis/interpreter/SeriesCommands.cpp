@@ -13,12 +13,12 @@
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/NameSubstitution.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/TextFunctions.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
-#include "startup/TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/NameSubstitution.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/VariableLists.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 using namespace compiler_text;
 

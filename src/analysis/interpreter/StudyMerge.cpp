@@ -7,15 +7,15 @@
 #include <string>
 
 #include "analysis/interpreter/CompilerEnvironment.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
+#include "base/TextHelpers.h"
 #include "startup/Settings.h"
-#include "startup/TextHelpers.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

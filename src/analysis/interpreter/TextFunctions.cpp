@@ -3,7 +3,7 @@
 #include "analysis/interpreter/CompilerText.h"
 
 #include "base/NumberText.h"
-#include "startup/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

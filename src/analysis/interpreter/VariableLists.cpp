@@ -2,10 +2,10 @@
 
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/CompilerText.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 using namespace compiler_text;
 

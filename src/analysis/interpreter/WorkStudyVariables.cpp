@@ -6,8 +6,8 @@
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/OptionsPass.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/TextFunctions.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 

@@ -10,14 +10,14 @@
 
 #include "analysis/interpreter/CompilerText.h"
 #include "analysis/interpreter/DataPreparation.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "base/TextHelpers.h"
 #include "startup/Settings.h"
-#include "startup/TextHelpers.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookTables.h"
-#include "startup/DataRecords.h"
-#include "startup/TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "study/CodebookTables.h"
+#include "study/DataRecords.h"
 
 namespace {
 

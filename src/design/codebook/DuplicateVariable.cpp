@@ -6,7 +6,7 @@
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/VariableRules.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/TextHelpers.h"
 #include "design/codebook/CodebookObserver.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
-#include "startup/TextHelpers.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

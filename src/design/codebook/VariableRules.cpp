@@ -2,8 +2,8 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
-#include "startup/CodebookTables.h"
-#include "startup/TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "design/codebook/CodebookObserver.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 struct TestVariable {
     TestVariable(std::string name_, std::string format_, std::string responses_ = "", int start_ = 0)
@@ -70,7 +70,7 @@ protected:
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "startup/DataRecords.h"
+#include "study/DataRecords.h"
 
 // The records of a data file as the block access reads them, record by record
 // with the record length the codebook gives (NextFreeColumn - 1 + CR LF),

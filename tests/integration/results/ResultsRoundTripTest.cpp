@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/interpreter/HeadingTemplates.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "analysis/interpreter/ResultsWriter.h"
-#include "analysis/interpreter/TableOfContents.h"
-#include "analysis/interpreter/TextMeasuring.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/output/HeadingTemplates.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/output/TableOfContents.h"
+#include "analysis/output/TextMeasuring.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "base/RtfText.h"
 #include "base/SafeFile.h"
@@ -27,7 +28,6 @@
 #include "document/QtTextMeasurer.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
-#include "startup/ProcedureTextHelpers.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"

@@ -12,9 +12,9 @@
 #include "SettingsFixture.h"
 #include "base/Encoding.h"
 #include "base/Platform.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
 #include "startup/ServerProfiles.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

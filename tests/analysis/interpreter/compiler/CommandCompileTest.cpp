@@ -2,9 +2,9 @@
 
 #include "CompilerTestSupport.h"
 
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Paths.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 namespace {
 using Entries_ = std::vector<std::string>;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/interpreter/CommandVocabulary.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 
 namespace {
 class VocabularyTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 
 TEST_F(CompilerTest, RandomProceduresAlwaysGiveAResult) {
     static const char* const pieces[] = {"STUDY Survey",

@@ -2,8 +2,8 @@
 
 #include "CompilerTestSupport.h"
 
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/StatementChecks.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 
 namespace {

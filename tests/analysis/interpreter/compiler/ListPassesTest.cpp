@@ -4,9 +4,9 @@
 #include "CompilerTestSupport.h"
 
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "startup/CodebookTables.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class PassesTest : public CompilerTest {

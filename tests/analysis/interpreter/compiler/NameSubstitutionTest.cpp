@@ -2,10 +2,10 @@
 
 #include "analysis/interpreter/NameSubstitution.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class SubstitutionTest : public CompilerTest {

@@ -1,7 +1,7 @@
 #include "CompilerTestSupport.h"
 
 #include "analysis/interpreter/OptionsPass.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
 

@@ -6,12 +6,12 @@
 
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "analysis/interpreter/ResultsWriter.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class FrameTest : public CompilerTest {

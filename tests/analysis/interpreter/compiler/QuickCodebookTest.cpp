@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/QuickCodebooks.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class QuickCodebookTest : public CompilerTest {

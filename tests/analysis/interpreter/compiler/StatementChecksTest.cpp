@@ -1,10 +1,10 @@
 #include "CompilerTestSupport.h"
 
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/StatementChecks.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class ChecksTest : public CompilerTest {

@@ -1,9 +1,9 @@
 #include "CompilerTestSupport.h"
 
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/VariableLists.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
+#include "study/CodebookTables.h"
 
 namespace {
 class ListsTest : public CompilerTest {

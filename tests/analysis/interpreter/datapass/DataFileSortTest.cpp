@@ -7,10 +7,10 @@
 
 #include "DataPassTestSupport.h"
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/interpreter/ProcedureState.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 #include "support/TempDir.h"
 
 namespace {

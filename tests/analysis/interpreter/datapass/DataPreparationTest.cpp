@@ -9,11 +9,11 @@
 #include "DataPassTestSupport.h"
 #include "PassTestSupport.h"
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "analysis/interpreter/ResultsWriter.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/QuickCodebooks.h"
-#include "analysis/interpreter/ResultsWriter.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
-#include "analysis/interpreter/ProcedureState.h"
 #include "analysis/interpreter/TextFunctions.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
-#include "startup/CodebookTables.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 #include "support/TempDir.h"
 
 namespace {

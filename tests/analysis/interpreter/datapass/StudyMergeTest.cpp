@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "DataPassTestSupport.h"
-#include "analysis/interpreter/ProcedureState.h"
-#include "startup/CodebookFile.h"
-#include "startup/CodebookTables.h"
+#include "analysis/procedure/ProcedureState.h"
 #include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 

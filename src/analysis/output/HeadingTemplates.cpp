@@ -1,0 +1,587 @@
+#include "analysis/output/HeadingTemplates.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/output/TextMeasuring.h"
+#include "analysis/procedure/ProcedureState.h"
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "startup/Settings.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Template RTF as the measuring document sees it: tokens, the text they show,
+// and selections of that text as RTF.
+
+enum class TokenKind { Open, Close, Word, Symbol, Hex, Text, Binary };
+
+struct Token {
+    TokenKind kind = TokenKind::Text;
+    size_t begin = 0;
+    size_t end = 0;
+    std::string name; // control word or symbol
+    bool hasParam = false;
+    int64_t param = 0;
+
+    std::string chars;     // what it shows (at most one character)
+    bool dropped = false;  // left out of selections (header tables, page set-up)
+    bool state = false;    // formatting that stays in force past a cut
+    bool fallback = false; // stands in for the \u before it; goes where that goes
+};
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<Token> Tokenize(std::string_view rtf) {
+    std::vector<Token> tokens;
+    const size_t n = rtf.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = rtf[i];
+        Token t;
+        t.begin = i;
+        if (c == '{' || c == '}') {
+            t.kind = c == '{' ? TokenKind::Open : TokenKind::Close;
+            t.end = ++i;
+        } else if (c == '\r' || c == '\n') {
+            ++i; // line ends carry no meaning in RTF
+            continue;
+        } else if (c != '\\') {
+            t.kind = TokenKind::Text;
+            t.end = ++i;
+        } else if (i + 1 >= n) {
+            ++i;
+            continue;
+        } else if (IsLetter(rtf[i + 1])) {
+            size_t j = i + 1;
+            while (j < n && IsLetter(rtf[j]) && j - (i + 1) < 32)
+                ++j;
+            t.kind = TokenKind::Word;
+            t.name = std::string(rtf.substr(i + 1, j - i - 1));
+            bool negative = false;
+            if (j + 1 < n && rtf[j] == '-' && IsDigit(rtf[j + 1])) {
+                negative = true;
+                ++j;
+            }
+            const size_t digits = j;
+            int64_t value = 0;
+            while (j < n && IsDigit(rtf[j]) && j - digits < 10)
+                value = value * 10 + (rtf[j++] - '0');
+            if (j > digits) {
+                t.hasParam = true;
+                t.param = negative ? -value : value;
+            }
+            if (j < n && rtf[j] == ' ') ++j;
+            t.end = j;
+            tokens.push_back(t);
+            i = j;
+            if (t.name == "bin" && t.hasParam && t.param > 0) {
+                // Raw bytes, braces and backslashes included.
+                Token data;
+                data.kind = TokenKind::Binary;
+                data.begin = i;
+                data.end = i + static_cast<size_t>(std::min<int64_t>(t.param, static_cast<int64_t>(n - i)));
+                tokens.push_back(data);
+                i = data.end;
+            }
+            continue;
+        } else if (rtf[i + 1] == '\'' && i + 3 < n && HexValue(rtf[i + 2]) >= 0 &&
+                   HexValue(rtf[i + 3]) >= 0) {
+            t.kind = TokenKind::Hex;
+            t.param = HexValue(rtf[i + 2]) * 16 + HexValue(rtf[i + 3]);
+            t.end = i + 4;
+            i += 4;
+        } else {
+            t.kind = TokenKind::Symbol;
+            t.name = std::string(1, rtf[i + 1]);
+            t.end = i + 2;
+            i += 2;
+        }
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
+// Whether `name` is one of the blank-separated words of `list`.
+bool InWordList(std::string_view list, std::string_view name) {
+    if (name.empty() || name.find(' ') != std::string_view::npos) return false;
+    for (size_t pos = list.find(name); pos != std::string_view::npos; pos = list.find(name, pos + 1)) {
+        if (list[pos - 1] == ' ' && list[pos + name.size()] == ' ') return true;
+    }
+    return false;
+}
+
+// Destinations whose text is not shown.
+constexpr std::string_view kHiddenDestinations =
+    " fonttbl colortbl stylesheet info pict object header headerl headerr headerf footer footerl "
+    "footerr footerf footnote fldinst listtable listoverridetable filetbl revtbl rsidtbl xmlnstbl "
+    "generator themedata colorschememapping datastore latentstyles pgdsctbl pn pntxta pntxtb "
+    "nonshppict shp shpinst sp sn sv xe tc txe ";
+
+// Destinations that describe the whole document; a selection never carries them.
+constexpr std::string_view kDocumentTables =
+    " fonttbl colortbl stylesheet info listtable listoverridetable filetbl revtbl rsidtbl xmlnstbl "
+    "generator themedata colorschememapping datastore latentstyles pgdsctbl header headerl headerr "
+    "headerf footer footerl footerr footerf defchp defpap mmathPr pnseclvl ";
+
+// Document and section codes (page size, margins, section breaks...): the
+// document the selection goes into has its own.
+constexpr std::string_view kDocumentCodes =
+    " rtf ansi mac pc pca ansicpg deff adeff deflang deflangfe adeflang deftab paperw paperh margl "
+    "margr margt margb gutter landscape facingp margmirror viewkind viewscale viewzk formshade "
+    "sectd sectunlocked titlepg headery footery cols colsx linemod linex endnhere aenddoc "
+    "aendnotes enddoc endnotes widowctrl htmautsp fet stshfdbch stshfloch stshfhich stshfbi psz ";
+
+bool IsHiddenDestination(std::string_view name) {
+    return InWordList(kHiddenDestinations, name);
+}
+bool IsDocumentTable(std::string_view name) {
+    return InWordList(kDocumentTables, name);
+}
+
+bool IsDocumentCode(std::string_view name) {
+    if (InWordList(kDocumentCodes, name)) return true;
+    for (std::string_view prefix : {"ftn", "aftn", "pgn", "sbk"})
+        if (name.substr(0, prefix.size()) == prefix) return true;
+    return name.size() > 3 && name.substr(name.size() - 3) == "sxn";
+}
+
+// What a content code shows; nothing for codes that show nothing.
+std::optional<std::string> ContentOf(std::string_view word) {
+    struct Entry {
+        std::string_view word;
+        std::string_view text;
+    };
+    static constexpr std::array<Entry, 19> kContent = {{{"par", "\n"},
+                                                        {"line", "\n"},
+                                                        {"page", "\n"},
+                                                        {"sect", "\n"},
+                                                        {"row", "\n"},
+                                                        {"nestrow", "\n"},
+                                                        {"tab", "\t"},
+                                                        {"cell", "\t"},
+                                                        {"nestcell", "\t"},
+                                                        {"emdash", "\x97"},
+                                                        {"endash", "\x96"},
+                                                        {"bullet", "\x95"},
+                                                        {"lquote", "\x91"},
+                                                        {"rquote", "\x92"},
+                                                        {"ldblquote", "\x93"},
+                                                        {"rdblquote", "\x94"},
+                                                        {"emspace", " "},
+                                                        {"enspace", " "},
+                                                        {"qmspace", " "}}};
+    for (const auto& e : kContent)
+        if (e.word == word) return std::string(e.text);
+    return std::nullopt;
+}
+
+std::string CodePointToCp1252(int64_t codePoint) {
+    if (codePoint < 0) codePoint += 65536;
+    if (codePoint <= 0 || codePoint > 0x10FFFF) return "?";
+    const auto cp = static_cast<uint32_t>(codePoint);
+    std::string utf8;
+    if (cp < 0x80) {
+        utf8 += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (cp >> 18));
+        utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    std::string out = Utf8ToCp1252(utf8, '?');
+    return out.empty() ? std::string("?") : out.substr(0, 1);
+}
+
+struct ParsedRtf {
+    std::vector<Token> tokens;
+    std::string fontTable; // the document's own, for a selection
+    std::string colorTable;
+    std::optional<int64_t> defaultTab;
+};
+
+struct Group {
+    size_t openIndex = 0;
+    bool hidden = false;
+    bool dropped = false;
+    bool awaitingName = true; // its first code may name a destination
+    bool starred = false;
+    int64_t uc = 1;
+    std::string name;
+};
+
+ParsedRtf Parse(std::string_view rtf) {
+    ParsedRtf parsed;
+    parsed.tokens = Tokenize(rtf);
+    auto& tokens = parsed.tokens;
+    std::vector<Group> stack;
+    bool bodyStarted = false;
+    bool documentClosed = false; // what follows the document's last "}" is not read
+    int64_t fallbackToSkip = 0;  // characters standing in for the last \u
+
+    auto markDropped = [&](size_t from, size_t to) {
+        for (size_t j = from; j <= to; ++j)
+            tokens[j].dropped = true;
+    };
+
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        Token& t = tokens[i];
+        if (documentClosed) {
+            t.dropped = true;
+            continue;
+        }
+        if (t.kind == TokenKind::Open) {
+            Group g;
+            g.openIndex = i;
+            if (!stack.empty()) {
+                g.hidden = stack.back().hidden;
+                g.dropped = stack.back().dropped;
+                g.uc = stack.back().uc;
+            }
+            t.dropped = g.dropped || stack.empty();
+            stack.push_back(g);
+            fallbackToSkip = 0;
+            continue;
+        }
+        if (t.kind == TokenKind::Close) {
+            if (stack.empty()) {
+                t.dropped = true;
+                continue;
+            }
+            const Group& g = stack.back();
+            t.dropped = g.dropped || stack.size() == 1;
+            if (stack.size() == 2 && (g.name == "fonttbl" || g.name == "colortbl")) {
+                std::string& table = g.name == "fonttbl" ? parsed.fontTable : parsed.colorTable;
+                if (table.empty())
+                    table =
+                        std::string(rtf.substr(tokens[g.openIndex].begin, t.end - tokens[g.openIndex].begin));
+            }
+            stack.pop_back();
+            documentClosed = stack.empty();
+            fallbackToSkip = 0;
+            continue;
+        }
+        if (stack.empty()) {
+            t.dropped = true; // outside the document
+            continue;
+        }
+        Group& g = stack.back();
+        if (g.awaitingName) {
+            if (t.kind == TokenKind::Symbol && t.name == "*") {
+                g.starred = true;
+                g.hidden = true;
+                t.dropped = g.dropped;
+                continue;
+            }
+            g.awaitingName = false;
+            if (t.kind == TokenKind::Word && (g.starred || IsHiddenDestination(t.name))) {
+                g.name = t.name;
+                g.hidden = true;
+                // Tables and set-up before the body belong to the header.
+                if (IsDocumentTable(t.name) || (stack.size() == 2 && !bodyStarted)) {
+                    g.dropped = true;
+                    markDropped(g.openIndex, i);
+                }
+                t.dropped = g.dropped;
+                continue;
+            }
+            if (g.starred && stack.size() == 2 && !bodyStarted) {
+                g.dropped = true;
+                markDropped(g.openIndex, i);
+            }
+        }
+        if (g.hidden) {
+            t.dropped = g.dropped;
+            continue;
+        }
+        if (fallbackToSkip > 0 && t.kind != TokenKind::Binary) {
+            --fallbackToSkip;
+            t.fallback = true;
+            continue;
+        }
+        switch (t.kind) {
+        case TokenKind::Text:
+            t.chars = std::string(1, rtf[t.begin]);
+            bodyStarted = true;
+            break;
+        case TokenKind::Hex:
+            t.chars = std::string(1, static_cast<char>(t.param));
+            bodyStarted = true;
+            break;
+        case TokenKind::Symbol:
+            if (t.name == "\\" || t.name == "{" || t.name == "}") {
+                t.chars = t.name;
+            } else if (t.name == "~") {
+                t.chars = "\xA0";
+            } else if (t.name == "_") {
+                t.chars = "-";
+            } else if (t.name == "\n" || t.name == "\r") {
+                t.chars = "\n";
+            }
+            if (!t.chars.empty()) bodyStarted = true;
+            break;
+        case TokenKind::Word:
+            if (t.name == "u" && t.hasParam) {
+                t.chars = CodePointToCp1252(t.param);
+                fallbackToSkip = g.uc;
+                bodyStarted = true;
+            } else if (t.name == "uc" && t.hasParam) {
+                g.uc = std::max<int64_t>(0, t.param);
+                t.state = true;
+            } else if (auto content = ContentOf(t.name)) {
+                t.chars = *content;
+                bodyStarted = true;
+            } else if (t.name == "deftab" && stack.size() == 1) {
+                parsed.defaultTab = t.param;
+                t.dropped = true;
+            } else if (IsDocumentCode(t.name)) {
+                t.dropped = true;
+            } else if (t.name != "field" && t.name != "fldrslt" && t.name != "bin") {
+                t.state = true;
+                if (t.name == "pard") bodyStarted = true;
+            }
+            break;
+        case TokenKind::Open:
+        case TokenKind::Close:
+        case TokenKind::Binary:
+            break;
+        }
+    }
+    return parsed;
+}
+
+std::string TokenText(std::string_view rtf, const Token& t) {
+    if (t.kind != TokenKind::Word) return std::string(rtf.substr(t.begin, t.end - t.begin));
+    std::string text = "\\" + t.name;
+    if (t.hasParam) text += NumberToText(static_cast<double>(t.param));
+    return text + " ";
+}
+
+// The tokens from..to (exclusive) as RTF, preceded by the formatting in force
+// at `from` and with every group it opens closed again.
+std::string Fragment(std::string_view rtf, const std::vector<Token>& tokens, size_t from, size_t to) {
+    std::vector<std::vector<size_t>> levels;
+    for (size_t i = 0; i < from; ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == TokenKind::Open) {
+            levels.emplace_back();
+        } else if (t.kind == TokenKind::Close) {
+            if (!levels.empty()) levels.pop_back();
+        } else if (t.state && !levels.empty()) {
+            levels.back().push_back(i);
+        }
+    }
+    std::string out;
+    std::vector<bool> open; // per level: its "{" was written
+    for (size_t d = 0; d < levels.size(); ++d) {
+        if (d > 0) out += '{';
+        for (size_t i : levels[d])
+            out += TokenText(rtf, tokens[i]);
+        open.push_back(d > 0);
+    }
+    for (size_t i = from; i < to; ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == TokenKind::Open) {
+            const bool written = !open.empty() && !t.dropped;
+            if (written) out += '{';
+            open.push_back(written);
+        } else if (t.kind == TokenKind::Close) {
+            if (open.empty()) continue;
+            if (open.back()) out += '}';
+            open.pop_back();
+        } else if (!open.empty() && !t.dropped) {
+            out += TokenText(rtf, t);
+        }
+    }
+    for (bool written : open)
+        if (written) out += '}';
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+size_t FindNoCase(std::string_view text, std::string_view field) {
+    return UpperCase(text).find(field);
+}
+
+// The template with `field` (found without regard to case) replaced by the
+// escaped text; a template without the field is used as it is.
+std::string FillField(const std::string& templ, std::string_view field, std::string_view text) {
+    const size_t pos = FindNoCase(templ, field);
+    if (pos == std::string::npos) return templ;
+    return templ.substr(0, pos) + EscapeRtfText(text) + templ.substr(pos + field.size());
+}
+
+// Height of a block as the measuring document shows it: its text up to the
+// last paragraph end, in the results font across the paper.
+int32_t MeasureBlock(const std::string& block) {
+    const auto& s = Settings();
+    std::string text = RtfPlainText(ResultsWriter().RTFPreamble + block + "}");
+    const size_t last = text.rfind('\n');
+    if (last != std::string::npos) text.resize(last);
+    return MeasureText(text, s.ResultsFontSize, s.PaperWidth);
+}
+
+bool HasFolder(std::string_view name) {
+    return name.find_first_of("\\/") != std::string_view::npos;
+}
+
+// Reads the template a setting names, completing a bare name with the
+// program folder.
+bool ReadTemplate(std::string& setting, std::string& rtf) {
+    if (setting.empty()) return false;
+    if (!HasFolder(setting)) setting = JoinPath(ProgramFolder(), setting);
+    const std::string path = ResolvePath(setting, ProgramFolder());
+    if (IsDirectory(path)) return false;
+    return ReadWholeFile(path, rtf);
+}
+
+bool TemplateMissing(std::string_view which) {
+    const std::string message = std::string(which) + " file not found.";
+    ShowMessage(message, "Error", kStyleError);
+    Errors().ErrorFlag = -1;
+    Errors().ErrorMessage = message;
+    return false;
+}
+
+std::string StrippedSelection(std::string_view rtf, size_t start, size_t length) {
+    std::string text = RtfSelection(rtf, start, length);
+    StripRTFHeader(text);
+    return text;
+}
+
+} // namespace
+
+std::string RtfPlainText(std::string_view rtf) {
+    const ParsedRtf parsed = Parse(rtf);
+    std::string text;
+    for (const Token& t : parsed.tokens)
+        text += t.chars;
+    return text;
+}
+
+std::string RtfSelection(std::string_view rtf, size_t start, size_t length) {
+    const ParsedRtf parsed = Parse(rtf);
+    const auto& tokens = parsed.tokens;
+    std::vector<size_t> charToken;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (!tokens[i].chars.empty()) charToken.push_back(i);
+    const size_t total = charToken.size();
+    start = std::min(start, total);
+    const size_t end = length > total - start ? total : start + length;
+    // A cut lies right after the last character before it, so the codes in
+    // front of a character travel with it.
+    auto after = [&](size_t charIndex) {
+        size_t i = charToken[charIndex] + 1;
+        while (i < tokens.size() && tokens[i].fallback)
+            ++i;
+        return i;
+    };
+    const size_t from = start == 0 ? 0 : after(start - 1);
+    const size_t to = end == total ? tokens.size() : (end == 0 ? 0 : after(end - 1));
+
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0";
+    out += parsed.fontTable;
+    out += parsed.colorTable;
+    out += "\\deftab" + NumberToText(static_cast<double>(parsed.defaultTab.value_or(720))) + " ";
+    out += Fragment(rtf, tokens, from, std::max(from, to));
+    out += "}";
+    return out;
+}
+
+void StripRTFHeader(std::string& text) {
+    const size_t pos = text.find("\\deftab");
+    if (pos == std::string::npos) return;
+    text = "{" + text.substr(pos, text.size() - 1 - pos) + "}";
+}
+
+bool LoadHeadingTemplates() {
+    InitResultsWriter();
+    auto& w = ResultsWriter();
+    auto& s = Settings();
+
+    std::string rtf;
+    if (!ReadTemplate(s.HeadingFileName, rtf)) return TemplateMissing("Heading");
+    const std::string shown = UpperCase(RtfPlainText(rtf));
+    const size_t title = shown.find("(TITLE)");
+    if (title == std::string::npos) {
+        // No title part: the whole file is the heading.
+        w.HeadingTemplateRTF = StrippedSelection(rtf, 0, shown.size());
+        w.TitleTemplateRTF.clear();
+    } else {
+        w.TitleTemplateRTF = StrippedSelection(rtf, title, shown.size() - title);
+        w.HeadingTemplateRTF = StrippedSelection(rtf, 0, title);
+    }
+
+    if (!ReadTemplate(s.FootnoteFileName, rtf)) return TemplateMissing("Footnote");
+    w.FootnoteTemplateRTF = StrippedSelection(rtf, 0, RtfPlainText(rtf).size());
+    return true;
+}
+
+void ReplaceHeadingFields(std::string_view title) {
+    InitResultsWriter();
+    auto& w = ResultsWriter();
+    const auto& s = Settings();
+    const auto& procedure = Procedure();
+
+    w.PageHeadingRTF = FillField(w.HeadingTemplateRTF, "(HEADING)", procedure.HeadingText);
+    if (!procedure.ProcedureTitle.empty())
+        w.PageHeadingRTF += FillField(w.TitleTemplateRTF, "(TITLE)", title);
+    InsertPageBookmark(w.PageHeadingRTF);
+    w.HeadingHeight = MeasureBlock(w.PageHeadingRTF) + s.SpacerHeight;
+    w.PagePosition = w.HeadingHeight + s.TopMargin;
+
+    const bool numbered = s.PageNumbering != 0;
+    if (!procedure.FootnoteText.empty() ||
+        (numbered && w.FootnoteTemplateRTF.find("##") != std::string::npos)) {
+        w.FootnoteRTF = FillField(w.FootnoteTemplateRTF, "(FOOTNOTE)", procedure.FootnoteText);
+        InsertPageBookmark(w.FootnoteRTF);
+        w.FootnoteHeight = MeasureBlock(w.FootnoteRTF) + s.SpacerHeight;
+    } else {
+        w.FootnoteHeight = 0;
+    }
+}
+
+void InsertPageBookmark(std::string& text) {
+    const size_t marks = text.find("##");
+    if (marks == std::string::npos || marks == 0) return;
+    const size_t open = text.rfind('(', marks - 1);
+    if (open == std::string::npos) return;
+    const size_t close = text.find(')', marks + 2);
+    if (close == std::string::npos) return;
+    std::string field;
+    if (Settings().PageNumbering != 0) {
+        const std::string page = NumberToText(ResultsWriter().PageNumber);
+        field = text.substr(open + 1, marks - open - 1) + "{\\*\\bkmkstart p" + page + "}{\\*\\bkmkend p" +
+                page + "}" + page + text.substr(marks + 2, close - marks - 2);
+    }
+    text = text.substr(0, open) + field + text.substr(close + 1);
+}

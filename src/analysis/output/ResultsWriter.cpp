@@ -1,0 +1,182 @@
+#include "analysis/output/ResultsWriter.h"
+
+#include <cmath>
+
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/output/HeadingTemplates.h"
+#include "analysis/output/TextMeasuring.h"
+#include "base/NumberText.h"
+#include "base/RtfText.h"
+#include "startup/Settings.h"
+
+namespace {
+
+ResultsWriterState& State() {
+    static ResultsWriterState state;
+    return state;
+}
+
+std::string Digits(double value) {
+    return IntegerText(std::llround(value));
+}
+
+} // namespace
+
+ResultsWriterState& ResultsWriter() {
+    return State();
+}
+
+void ResetResultsWriter() {
+    State() = ResultsWriterState{};
+}
+
+FileResult OpenResultsFile(const std::string& path) {
+    auto& w = ResultsWriter();
+    w.OutputFile = std::make_unique<SafeFileWriter>();
+    // A file that failed to open stays "open" until closed: what is printed
+    // meanwhile is dropped and the close reports the failure.
+    w.OutputStatus = w.OutputFile->Open(path);
+    return w.OutputStatus;
+}
+
+void PrintResults(std::string_view text) {
+    auto& w = ResultsWriter();
+    if (!w.OutputFile) {
+        w.Output += text;
+        return;
+    }
+    if (!w.OutputStatus) return;
+    w.OutputStatus = w.OutputFile->Write(text);
+}
+
+FileResult CloseResultsFile() {
+    auto& w = ResultsWriter();
+    if (!w.OutputFile) return FileResult{};
+    FileResult result = w.OutputStatus;
+    if (result) {
+        result = w.OutputFile->Commit();
+    } else {
+        w.OutputFile->Abort();
+    }
+    w.OutputFile.reset();
+    w.OutputStatus = FileResult{};
+    return result;
+}
+
+void InitResultsWriter() {
+    auto& w = ResultsWriter();
+    const auto& s = Settings();
+    // The measuring document is the paper with no margins, in the results font.
+    w.LineHeight = MeasureText("A", s.ResultsFontSize, s.PaperWidth);
+    std::string empty = EmptyRtfDocument(s.ResultsFontName, s.ResultsFontSize);
+    empty.pop_back();
+    w.RTFPreamble = std::move(empty);
+}
+
+std::string PageSetupRTF(double leftMargin, double rightMargin, double topMargin, double bottomMargin) {
+    const auto& s = Settings();
+    std::string codes = "\\paperw" + Digits(s.PaperWidth) + "\\paperh" + Digits(s.PaperHeight) + "\\margl" +
+                        Digits(leftMargin) + "\\margt" + Digits(topMargin) + "\\margr" + Digits(rightMargin) +
+                        "\\margb" + Digits(bottomMargin);
+    if (s.PaperHeight < s.PaperWidth) codes += "\\lndscpsxn";
+    const std::string& preamble = ResultsWriter().RTFPreamble;
+    const size_t plain = preamble.find("\\plain");
+    if (plain == std::string::npos) return preamble + codes;
+    return preamble.substr(0, plain) + codes + preamble.substr(plain);
+}
+
+std::string BodyFontRTF(double halfPoints) {
+    return "\\plain \\f0\\fs" + Digits(halfPoints) + " ";
+}
+
+void EndLine() {
+    PrintResults("\\par ");
+    ResultsWriter().PagePosition += ResultsWriter().LineHeight;
+}
+
+void EndTextLine() {
+    PrintResults("\\par ");
+    ResultsWriter().PagePosition += ResultsWriter().MeasuredLineHeight;
+}
+
+void EndTableRow() {
+    PrintResults("\\intbl \\row\\pard ");
+    ResultsWriter().PagePosition += ResultsWriter().MeasuredLineHeight;
+}
+
+namespace {
+
+// Empty paragraphs down to the footnote zone. A line height of 0 would never
+// get there.
+void FillToFootnoteZone() {
+    auto& w = ResultsWriter();
+    if (w.LineHeight <= 0) return;
+    while (static_cast<int64_t>(w.PagePosition) + w.LineHeight <
+           static_cast<int64_t>(w.PageBottom) - w.FootnoteHeight)
+        EndLine();
+}
+
+} // namespace
+
+void NewResultsPage() {
+    auto& w = ResultsWriter();
+    if (w.FootnoteHeight != 0) {
+        if (PrintRun().EcologyFlag != 0) {
+            EndLine();
+        } else {
+            FillToFootnoteZone();
+        }
+        PrintResults(w.FootnoteRTF);
+    }
+    if (PrintRun().EcologyFlag != 0) {
+        EndLine();
+        EndLine();
+    } else {
+        PrintResults("\\page ");
+    }
+    w.PageNumber += 1;
+    ReplaceHeadingFields(w.ExpandedTitle);
+    PrintResults(w.PageHeadingRTF);
+}
+
+void FinishLastPage() {
+    auto& w = ResultsWriter();
+    w.PageNumber += 1;
+    if (w.FootnoteHeight != 0) {
+        if (PrintRun().EcologyFlag == 0) FillToFootnoteZone();
+        PrintResults(w.FootnoteRTF);
+    }
+}
+
+std::string SetTabStops(const TabPositionArray& positions, const TabAlignmentArray& alignments, int n) {
+    if (n < 0) n = 0;
+    if (n > kTabStopsSize - 1) n = kTabStopsSize - 1;
+    std::string text = "\\pard ";
+    for (int i = 1; i <= n; ++i)
+        text += "\\tq" + alignments[i] + "\\tx" + NumberToText(positions[i]) + " ";
+    const int32_t paperWidth = Settings().PaperWidth;
+    for (int i = n + 1; i <= 13; ++i)
+        text += "\\tx" + NumberToText(paperWidth + 100 * i) + " ";
+    return text;
+}
+
+std::string MakeDecimalFormat(double value, int decimals) {
+    // The picture needs at least one place; fewer would ask for a negative
+    // count of "#".
+    if (decimals < 1) decimals = 1;
+    std::string pattern;
+    const double whole = Fix(value);
+    if (whole != 0.0) pattern.assign(Str(whole).size(), '#');
+    pattern += '.';
+    pattern.append(static_cast<size_t>(decimals - 1), '#');
+    pattern += '0';
+    return pattern;
+}
+
+void SetPrinterFont(std::string_view name, float size) {
+    // A new plain font each time: nothing of an earlier bold or italic stays.
+    PrinterFontSpec font;
+    font.Name = std::string(name);
+    font.Size = size;
+    ResultsWriter().PrinterFont = font;
+}

@@ -1,0 +1,211 @@
+#include "analysis/stats/Probability.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+// The repeat counts of the exact F series were 16-bit; a longer series is
+// treated as the arithmetic failure it was and answered by the approximation.
+constexpr double kMaxSeriesCount = 32767.0;
+constexpr double kTinyY = 1e-36;
+
+bool IsWhole(double v) {
+    return v == std::floor(v);
+}
+
+// The exact upper tail of F for whole degrees of freedom; nothing when the
+// arithmetic overflows or the series would be too long.
+std::optional<double> ExactFSeries(double f, double df1, double df2) {
+    double a = df1 / 2.0;
+    double b = df2 / 2.0;
+    double c = b + a - 1.0;
+    double x = f * df1 / (f * df1 + df2);
+    if (!std::isfinite(x)) return std::nullopt;
+    double y = 1.0 - x;
+    if (y < kTinyY) y = kTinyY;
+
+    double t = 0.0, k = 1.0, s1 = 0.0, s2 = 0.0, r = 1.0, z = 1.0, w = 0.0;
+    double m = b;
+
+    auto update = [&]() {
+        s1 = s1 * t + k;
+        b = b - 1.0;
+        c = c - 1.0;
+        t = y * c / b;
+        s2 = (y / b + t) * s2;
+        return std::isfinite(s1) && std::isfinite(t) && std::isfinite(s2);
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (IsWhole(m)) {
+            const double count = m - 1.0;
+            if (count > kMaxSeriesCount) return std::nullopt;
+            for (double i = 1.0; i <= count; i += 1.0) {
+                if (!update()) return std::nullopt;
+            }
+            s1 = s1 * t + k;
+            k = 0.0;
+            w = -1.0;
+            c = -1.0;
+            s2 = x * s2;
+        } else {
+            const double count = std::floor(m);
+            if (count > kMaxSeriesCount) return std::nullopt;
+            for (double i = 1.0; i <= count; i += 1.0) {
+                if (!update()) return std::nullopt;
+            }
+            s1 = z * s1;
+            s2 = z * s2;
+            r = r * std::sqrt(y);
+            w = (r - std::sqrt(y)) / y;
+            c = -0.5;
+            z = 2.0 / kPi;
+        }
+        if (pass == 0) {
+            b = a;
+            c = c + a;
+            s2 = s1;
+            s1 = 0.0;
+            m = a;
+            y = x;
+        }
+        if (y < kTinyY) y = kTinyY;
+        if (!std::isfinite(s1) || !std::isfinite(s2) || !std::isfinite(r) || !std::isfinite(w))
+            return std::nullopt;
+    }
+
+    if (!IsWhole(df2 / 2.0)) k = (4.0 / kPi) * std::atan(w);
+    double result = 1.0 - ((s2 - s1) * r - k);
+    if (!std::isfinite(result)) return std::nullopt;
+    if (result < 0.0) result = 0.0;
+    if (result > 1.0) result = 1.0;
+    return result;
+}
+
+// Paulson's normal deviate for F with the normal tail polynomial of
+// Abramowitz and Stegun 26.2.19.
+double ApproximateF(double f, double df1, double df2) {
+    double p, q, v;
+    if (f < 1.0) {
+        p = df2;
+        q = df1;
+        v = 1.0 / f;
+    } else {
+        p = df1;
+        q = df2;
+        v = f;
+    }
+    const double a1 = 2.0 / 9.0 / p;
+    const double a2 = 2.0 / 9.0 / q;
+    double z = std::fabs((1.0 - a2) * std::pow(v, 1.0 / 3.0) - 1.0 + a1) /
+               std::sqrt(a2 * std::pow(v, 2.0 / 3.0) + a1);
+    if (q < 4.0) z = z * (1.0 + 0.08 * std::pow(z, 4.0) / std::pow(q, 3.0));
+    const double poly = 1.0 + z * (0.196854 + z * (0.115194 + z * (0.000344 + z * 0.019527)));
+    double result = 0.5 / std::pow(poly, 4.0);
+    if (f < 1.0) result = 1.0 - result;
+    return result;
+}
+
+// Q(a, x), the regularized upper incomplete gamma function: series below
+// a + 1, Lentz's continued fraction above.
+double UpperRegularizedGamma(double a, double x) {
+    if (x <= 0.0) return 1.0;
+    if (std::isinf(x)) return 0.0;
+    const double logPrefix = a * std::log(x) - x - std::lgamma(a);
+    if (x < a + 1.0) {
+        double ap = a;
+        double term = 1.0 / a;
+        double sum = term;
+        for (int n = 0; n < 100000; ++n) {
+            ap += 1.0;
+            term *= x / ap;
+            sum += term;
+            if (std::fabs(term) < std::fabs(sum) * 1e-16) break;
+        }
+        return 1.0 - sum * std::exp(logPrefix);
+    }
+    constexpr double kFloor = 1e-300;
+    double b = x + 1.0 - a;
+    double c = 1.0 / kFloor;
+    double d = 1.0 / b;
+    double h = d;
+    for (int i = 1; i < 100000; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::fabs(d) < kFloor) d = kFloor;
+        c = b + an / c;
+        if (std::fabs(c) < kFloor) c = kFloor;
+        d = 1.0 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1.0) < 1e-16) break;
+    }
+    return std::exp(logPrefix) * h;
+}
+
+} // namespace
+
+double ProbabilityOfT(double t, double df) {
+    double df1 = 1.0;
+    double df2 = df > 999.0 ? 1000.0 : df;
+    return ProbabilityOfF(t * t, df1, df2);
+}
+
+double ProbabilityOfF(double f, double& df1, double& df2) {
+    df1 = std::floor(df1 + 0.5);
+    df2 = std::floor(df2 + 0.5);
+    if (f <= 0.0) return 1.0;
+    // Beyond every tail; the series and the approximation would make NaN of it.
+    if (std::isinf(f)) return 0.0;
+    if (auto exact = ExactFSeries(f, df1, df2)) return *exact;
+    return ApproximateF(f, df1, df2);
+}
+
+double ProbabilityOfChiSquare(double x, double df) {
+    if (x == 0.0) return 1.0;
+    if (df > 30.0) {
+        // Fisher's square-root approximation is off by up to 0.003 at the 5 %
+        // point just above 30 df (0.0469 at df 31, against 0.0500 at df 30),
+        // enough to flip a decision; the exact tail costs nothing here.
+        return UpperRegularizedGamma(df / 2.0, x / 2.0);
+    }
+    double d = 1.0;
+    for (double factor = df; factor >= 2.0; factor -= 2.0)
+        d *= factor;
+    if (-x / 2.0 < -88.0) return 0.0;
+    const double n = std::floor((df + 1.0) / 2.0);
+    const double q = std::pow(x, n) * std::exp(-x / 2.0) / d;
+    const double g = IsWhole(df / 2.0) ? 1.0 : std::sqrt(2.0 / (x * 3.141593));
+    double term = 1.0;
+    double sum = 1.0;
+    double j = df;
+    for (;;) {
+        j = j + 2.0;
+        term = x * term / j;
+        // A df of -2 divides by zero here: no distribution, no value, and the
+        // infinite terms would never fall below the limit.
+        if (std::isinf(term)) return std::numeric_limits<double>::quiet_NaN();
+        if (!(term >= 1e-7)) break; // also ends on a NaN term
+        sum = sum + term;
+    }
+    return std::fabs(1.0 - g * q * sum);
+}
+
+double ProbabilityOfZ(double z) {
+    if (std::fabs(z) > 6.0) return 0.0;
+    const double phi = 1.0 / std::sqrt(6.283185307 * std::exp(z * z));
+    const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(z));
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double t4 = t3 * t;
+    const double t5 = t4 * t;
+    double result = std::fabs(
+        2.0 * phi *
+        (0.31938153 * t - 0.356563782 * t2 + 1.781477937 * t3 - 1.821255978 * t4 + 1.330274429 * t5));
+    if (result > 0.9999) result = 0.9999;
+    return result;
+}

@@ -1,0 +1,384 @@
+#include "study/CodebookFile.h"
+#include "base/TextHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+CodebookContext& ContextInstance() {
+    static CodebookContext context;
+    return context;
+}
+
+// Shows the hourglass for the life of the object.
+class BusyScope {
+public:
+    BusyScope() { Platform().busy->SetBusy(true); }
+    ~BusyScope() { Platform().busy->SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+bool EndsWithCod(std::string_view path) {
+    return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".cod");
+}
+
+std::string WithoutCodEnding(std::string_view path) {
+    return std::string(EndsWithCod(path) ? path.substr(0, path.size() - 4) : path);
+}
+
+std::string_view TrimRightBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return TrimRightBlanks(text);
+}
+
+// How an attempt to open the codebook file ended.
+enum class OpenResult { Opened, Missing, Failed };
+
+// Opens a file for reading; a folder counts as a file that cannot be opened.
+OpenResult OpenForReading(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? OpenResult::Missing : OpenResult::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+bool ReadAll(int fd, std::string& contents) {
+    contents.clear();
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        contents.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+// The number at the start of a value, as a single-precision real.
+double NumericValue(std::string_view value) {
+    return static_cast<double>(ToSingle(Val(value)));
+}
+
+// The column after a field starting at `start`; nothing when it lies beyond
+// the 32-bit range of the columns.
+std::optional<int32_t> EndColumn(int32_t start, const std::string& format) {
+    const int64_t end = static_cast<int64_t>(start) + FieldWidth(format);
+    if (end < INT32_MIN || end > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(end);
+}
+
+// Splits a file's text into lines at CR LF, a lone CR or a lone LF.
+template <typename Visit> bool ForEachLine(std::string_view contents, Visit visit) {
+    size_t pos = 0;
+    while (pos < contents.size()) {
+        size_t end = contents.find_first_of("\r\n", pos);
+        std::string_view line =
+            contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (!visit(line)) return false;
+        if (end == std::string_view::npos) break;
+        pos = end + 1;
+        if (contents[end] == '\r' && pos < contents.size() && contents[pos] == '\n') ++pos;
+    }
+    return true;
+}
+
+} // namespace
+
+CodebookContext& CodebookIo() {
+    return ContextInstance();
+}
+
+void ResetCodebookIo() {
+    ContextInstance() = CodebookContext{};
+}
+
+void ClearVariableEntry(CodebookTables& cb, int n) {
+    const CodebookContext& io = CodebookIo();
+    cb.VarNames[n].clear();
+    cb.VarFormats[n].clear();
+    cb.VarQuestions[n].clear();
+    cb.VarResponses[n].clear();
+    cb.VarMissingAllowedFlags[n] = io.DefaultMissingAllowed;
+    cb.VarAutoAdvanceFlags[n] = io.DefaultAutoAdvance;
+    cb.VarCapsLockFlags[n] = io.DefaultCapsLock;
+}
+
+void NewCodeBook() {
+    CodebookTables& cb = Codebook();
+    const CodebookContext& io = CodebookIo();
+    cb.ContiguousColumns = -1;
+    cb.VarFormats[0] = "N1";
+    cb.VarStartColumns[0] = 0;
+    for (int i = 1; i < kCodebookTableSize; ++i)
+        ClearVariableEntry(cb, i);
+    cb.VarCount = 0;
+    // An empty codebook uses no columns.
+    cb.NextFreeColumn = 1;
+    CodebookIo().ListFolder = io.ProjectPath;
+}
+
+std::string TooManyVariablesMessage(int capacity, std::string_view studyPath) {
+    std::string count = NumberToText(capacity);
+    return "The study has more than " + count + " variables. Only the first " + count +
+           " variables were read; saving the codebook now would lose the others." + std::string(kCrLf) +
+           std::string(kCrLf) + UpperCase(studyPath);
+}
+
+void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag, std::string& errorMessage) {
+    BusyScope busy;
+    CodebookTables& cb = Codebook();
+    CodebookContext& io = CodebookIo();
+
+    const int capacity = std::clamp<int>(cb.VarCapacity, 0, kCodebookTableSize - 1);
+    startCount = std::clamp(startCount, 0, capacity);
+    const std::string base = WithoutCodEnding(studyPath);
+    cb.VarCount = static_cast<int16_t>(startCount);
+    errorFlag = 0;
+    errorMessage.clear();
+    const bool appendMode = startCount != 0;
+    int highestIndex = 0;
+    int32_t highestStart = 0;
+
+    // The quick codebook of the syntax-test pass, when an earlier procedure of
+    // the run left one; the study's own codebook otherwise.
+    int fd = -1;
+    OpenResult opened = OpenResult::Missing;
+    if (io.CurrentProcedure > 1 && io.SyntaxTestPass != 0) {
+        opened = OpenForReading(ResolvePath(base + ".Qck", io.ProjectPath), fd);
+    }
+    if (opened != OpenResult::Opened) {
+        opened = OpenForReading(ResolvePath(base + ".cod", io.ProjectPath), fd);
+    }
+    if (opened != OpenResult::Opened) {
+        errorFlag = -1;
+        errorMessage =
+            std::string(opened == OpenResult::Missing ? "Study not found." : "Bad path or file name.") +
+            std::string(kCrLf) + std::string(kCrLf) + UpperCase(base + ".cod");
+        return;
+    }
+
+    std::string contents;
+    const bool readOk = ReadAll(fd, contents);
+    ::close(fd);
+
+    const std::string readError = "An error occured while reading the study." + std::string(kCrLf) +
+                                  std::string(kCrLf) + UpperCase(studyPath);
+    if (!readOk) {
+        errorFlag = -1;
+        errorMessage = readError;
+        return;
+    }
+
+    bool overCapacity = false;
+    bool numberError = false;
+    ForEachLine(contents, [&](std::string_view line) {
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return true;
+        const std::string_view key = TrimRightBlanks(line.substr(0, equals));
+        const std::string_view rest = line.substr(equals + 1);
+        const int i = cb.VarCount;
+
+        if (EqualsNoCase(key, "NAME")) {
+            if (cb.VarCount >= capacity) {
+                overCapacity = true;
+                return false;
+            }
+            ++cb.VarCount;
+            cb.VarNames[cb.VarCount] = std::string(TrimBlanks(rest));
+        } else if (EqualsNoCase(key, "FORMAT")) {
+            cb.VarFormats[i] = std::string(TrimBlanks(rest));
+        } else if (EqualsNoCase(key, "QUESTION")) {
+            cb.VarQuestions[i] = std::string(TrimBlanks(rest));
+        } else if (EqualsNoCase(key, "RESPONSE")) {
+            cb.VarResponses[i] = std::string(TrimBlanks(rest));
+        } else if (EqualsNoCase(key, "STARTINGCOLUMN")) {
+            if (appendMode) {
+                // Appended variables are laid end to end after the existing
+                // record; the file's own column is not used.
+                cb.VarStartColumns[i] = cb.NextFreeColumn;
+                highestIndex = i;
+                const std::optional<int32_t> next = EndColumn(cb.NextFreeColumn, cb.VarFormats[i]);
+                if (!next) {
+                    numberError = true;
+                    return false;
+                }
+                cb.NextFreeColumn = *next;
+            } else {
+                std::optional<int32_t> column = CLng(NumericValue(rest));
+                if (!column) {
+                    numberError = true;
+                    return false;
+                }
+                cb.VarStartColumns[i] = *column;
+                if (*column > highestStart) {
+                    highestIndex = i;
+                    highestStart = *column;
+                }
+            }
+        } else {
+            std::array<int16_t, kCodebookTableSize>* flags = nullptr;
+            if (EqualsNoCase(key, "MISSINGALLOWED")) {
+                flags = &cb.VarMissingAllowedFlags;
+            } else if (EqualsNoCase(key, "CAPSLOCK")) {
+                flags = &cb.VarCapsLockFlags;
+            } else if (EqualsNoCase(key, "AUTOADVANCE")) {
+                flags = &cb.VarAutoAdvanceFlags;
+            }
+            if (flags) {
+                std::optional<int16_t> flag = CInt(NumericValue(rest));
+                if (!flag) {
+                    numberError = true;
+                    return false;
+                }
+                (*flags)[i] = *flag;
+            }
+        }
+        return true;
+    });
+
+    if (numberError) {
+        errorFlag = -1;
+        errorMessage = readError;
+        return;
+    }
+
+    // An append without any start column keeps the end of the existing record.
+    if (!(appendMode && highestIndex == 0)) {
+        const std::optional<int32_t> next =
+            EndColumn(cb.VarStartColumns[highestIndex], cb.VarFormats[highestIndex]);
+        if (!next) {
+            errorFlag = -1;
+            errorMessage = readError;
+            return;
+        }
+        cb.NextFreeColumn = *next;
+    }
+    io.VariableCount = cb.VarCount;
+    io.StudyVariableCount = cb.VarCount;
+    errorFlag = 0;
+    io.PreviewPageKind = 0;
+    io.PreviewPageNumber = 1;
+    io.ListFolder = io.ProjectPath;
+
+    // Loading a shortened codebook without telling would let the next save
+    // drop the remaining variables.
+    if (overCapacity) {
+        errorFlag = -1;
+        errorMessage = TooManyVariablesMessage(capacity, studyPath);
+    }
+}
+
+bool WriteCodeBook(std::string& path) {
+    BusyScope busy;
+    CodebookTables& cb = Codebook();
+    const CodebookContext& io = CodebookIo();
+
+    path = WithoutCodEnding(path) + ".cod";
+
+    std::string text;
+    text += "Version: " + io.ProgramVersion + std::string(kCrLf);
+    text += "Last Modified: " + FormatDate(Platform().clock->Now().date) + std::string(kCrLf);
+
+    if (cb.VarCount > cb.VarCapacity) cb.VarCount = cb.VarCapacity;
+    const int count = std::clamp<int>(cb.VarCount, 0, kCodebookTableSize - 1);
+    for (int i = 1; i <= count; ++i) {
+        std::string& question = cb.VarQuestions[i];
+        std::replace(question.begin(), question.end(), '}', ')');
+        std::replace(question.begin(), question.end(), '{', '(');
+        if (cb.VarFormats[i].empty()) continue;
+        text += kCrLf;
+        text += "Name = " + OneLineText(cb.VarNames[i]) + std::string(kCrLf);
+        text += "Format = " + OneLineText(cb.VarFormats[i]) + std::string(kCrLf);
+        text += "StartingColumn =" + PrintNumber(cb.VarStartColumns[i]) + std::string(kCrLf);
+        text += "Question = " + OneLineText(question) + std::string(kCrLf);
+        text += "Response = " + OneLineText(cb.VarResponses[i]) + std::string(kCrLf);
+        text += "MissingAllowed =" + PrintNumber(cb.VarMissingAllowedFlags[i]) + std::string(kCrLf);
+        text += "CapsLock =" + PrintNumber(cb.VarCapsLockFlags[i]) + std::string(kCrLf);
+        text += "AutoAdvance =" + PrintNumber(cb.VarAutoAdvanceFlags[i]) + std::string(kCrLf);
+    }
+
+    // Written whole to a temporary file and renamed over the old one, so a
+    // failed save leaves the previous codebook as it was.
+    FileResult result = ReplaceFile(ResolvePath(path, io.ProjectPath), text);
+    if (!result) {
+        MessageChannel& messages = Messages();
+        messages.MessageText = "An error occured while saving the file.";
+        messages.MessageTitle = "File Error";
+        messages.MessageStyle = kStyleError;
+        ShowMessage();
+        cb.CodebookSaved = 0;
+        return false;
+    }
+    cb.CodebookSaved = -1;
+    cb.CodebookChanged = 0;
+    return true;
+}
+
+void MakeNamesUnique(int index) {
+    CodebookTables& cb = Codebook();
+    const int count = std::clamp<int>(cb.VarCount, 0, kCodebookTableSize - 1);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+
+    for (int i = std::max(index, 0) + 1; i <= count; ++i) {
+        std::string& name = cb.VarNames[i];
+        if (name.empty()) continue;
+        bool renamed = true;
+        while (renamed) {
+            renamed = false;
+            for (int j = 1; j < i; ++j) {
+                if (!EqualsNoCase(cb.VarNames[j], name)) continue;
+                // Positions below are counted from 1, as in the naming rule.
+                const size_t length = name.size();
+                if (length < 3) {
+                    name += "_2";
+                } else {
+                    const size_t found = name.find('_', length - 3);
+                    const size_t at = found == std::string::npos ? 0 : found + 1;
+                    if (at == length - 1 && isDigit(name[length - 1])) {
+                        name = name.substr(0, at) + NumberToText(name[length - 1] - '0' + 1);
+                    } else if (at == length - 2 && isDigit(name[length - 2]) && isDigit(name[length - 1])) {
+                        const int number = (name[length - 2] - '0') * 10 + (name[length - 1] - '0');
+                        name = name.substr(0, at) + NumberToText(number + 1);
+                    } else if (at == length) {
+                        name += "1";
+                    } else {
+                        name += "_2";
+                    }
+                }
+                renamed = true;
+                break;
+            }
+        }
+    }
+}

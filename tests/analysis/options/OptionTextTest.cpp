@@ -1,0 +1,84 @@
+// Reading items out of option text the way the Options dialog does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/options/OptionText.h"
+
+TEST(OptionText, ExtractOptionEndsEachKindOfValue) {
+    struct Case {
+        const char* text;
+        const char* code;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"PF=N CC=D", "PF", "N"},
+        {"PF=N CC=D", "CC", "D"},
+        {"PF=NR", "PF", "NR"},
+        {"PF=", "PF", ""},
+        {"PF= R", "PF", ""},
+        // Groups written together are one value.
+        {"MR=(V1-V5)(V8-V9) PF=N", "MR", "(V1-V5)(V8-V9)"},
+        {"MR=(V1-V5)(V8-V9)", "MR", "(V1-V5)(V8-V9)"},
+        // So are groups with blanks between them, the form the hints show.
+        {"MR=(V1-V5) (V8-V9) PF=N", "MR", "(V1-V5) (V8-V9)"},
+        {"MR=(V1-V5)  (V8-V9)", "MR", "(V1-V5)  (V8-V9)"},
+        {"MR=(V1-V5) PF=N (V8-V9)", "MR", "(V1-V5)"},
+        {"MR=(V1-V5) ", "MR", "(V1-V5)"},
+        // A group that is never closed is not part of the value.
+        {"MR=(V1-V5) (V8", "MR", "(V1-V5)"},
+        {"ST=(MI MA SD) ES=Y", "ST", "(MI MA SD)"},
+        // No closing character: the value ends at the next blank.
+        {"MR=(V1-V5 PF=N", "MR", "(V1-V5"},
+        {"SH=\"Number of cases = #\" PT=Y", "SH", "\"Number of cases = #\""},
+        {"SH=\"open PT=Y", "SH", "\"open"},
+        {"SH=\"\"", "SH", "\"\""},
+        {"WT=(V5) (V6)", "WT", "(V5) (V6)"},
+        // The first occurrence counts, and case is exact.
+        {"PF=R PF=N", "PF", "R"},
+        {"pf=r PF=N", "PF", "N"},
+        // The code is found anywhere, even inside another word.
+        {"XPT=Y", "PT", "Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.code);
+        bool found = false;
+        EXPECT_EQ(OptionValue(c.text, c.code, &found), c.value);
+        EXPECT_TRUE(found);
+    }
+    bool found = true;
+    EXPECT_EQ(OptionValue("PF=N", "CC", &found), "");
+    EXPECT_FALSE(found);
+}
+
+TEST(OptionText, ExtractOptionGivesTheEndOfTheValue) {
+    std::string text = "AA=1 MR=(V1)(V2) BB=2";
+    EXPECT_EQ(ExtractOption(text, 0), 4u);
+    EXPECT_EQ(ExtractOption(text, 5), 16u);
+    EXPECT_EQ(ExtractOption(text, 17), text.size());
+    EXPECT_EQ(ExtractOption("AB=", 0), 3u);
+    EXPECT_EQ(ExtractOption("AB", 0), 2u);
+}
+
+TEST(OptionText, SplitOptionItemsFindsEveryItemAsWritten) {
+    std::string text = "  PF=N MR=(V1-V3) (V5,V7) junk SH=\"a b\"MX=1 mx=y S1=2 =x";
+    std::vector<std::string> items;
+    for (const OptionItem& item : SplitOptionItems(text)) {
+        items.push_back(text.substr(item.Start, item.End - item.Start));
+    }
+    EXPECT_EQ(items,
+              (std::vector<std::string>{"PF=N", "MR=(V1-V3) (V5,V7)", "SH=\"a b\"", "MX=1", "mx=y", "S1=2"}));
+    EXPECT_EQ(SplitOptionItems(text)[4].Code, "mx");
+    EXPECT_TRUE(SplitOptionItems("").empty());
+    EXPECT_TRUE(SplitOptionItems("   ").empty());
+}
+
+TEST(OptionText, TrimmingRemovesBlanksOnly) {
+    EXPECT_EQ(TrimBlanks("  Y! "), "Y!");
+    EXPECT_EQ(TrimBlanks("   "), "");
+    EXPECT_EQ(TrimBlanks("\tY"), "\tY");
+    EXPECT_EQ(TrimTrailingBlanks("  Y  "), "  Y");
+    EXPECT_EQ(TrimTrailingBlanks(""), "");
+}

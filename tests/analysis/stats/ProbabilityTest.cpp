@@ -1,0 +1,208 @@
+#include "analysis/stats/Probability.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+
+struct TCase {
+    double t, df, expected;
+};
+struct FCase {
+    double f, df1, df2, expected;
+};
+struct ChiCase {
+    double x, df, expected;
+};
+struct ZCase {
+    double z, expected;
+};
+
+TEST(ProbabilityOfT, MatchesRTwoTailedT) {
+    // Rscript -e 't <- c(2.228,2,2.5,0.5,1,3.5,12.706,1.96,2.5,-2.1,8,4,0.01);
+    //   d <- c(10,10,3,1,2,5,1,120,999,25,30,200,7); formatC(2*pt(-abs(t), d), digits=10, format="g")'
+    const TCase cases[] = {
+        {2.228, 10, 0.05001177182}, {2, 10, 0.07338803477},     {2.5, 3, 0.08770664701},
+        {0.5, 1, 0.7048327647},     {1, 2, 0.4226497308},       {3.5, 5, 0.01728443179},
+        {12.706, 1, 0.05000080236}, {1.96, 120, 0.05231367645}, {2.5, 999, 0.01257872758},
+        {-2.1, 25, 0.04598428419},  {8, 30, 6.265822476e-09},   {4, 200, 8.913095219e-05},
+        {0.01, 7, 0.9923003176},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ProbabilityOfT(c.t, c.df), c.expected, kTolerance) << "t=" << c.t << " df=" << c.df;
+}
+
+TEST(ProbabilityOfT, DegreesOfFreedomAbove999AreTakenAs1000AndRounded) {
+    // Rscript -e 'formatC(c(2*pt(-2,1000), 2*pt(-2,10), 2*pt(-2,11)), digits=10, format="g")'
+    const double at1000 = 0.04577034649;
+    for (double df : {1000.0, 1000.4, 5000.0, 1e9}) {
+        double caller = df;
+        EXPECT_NEAR(ProbabilityOfT(2, caller), at1000, kTolerance) << df;
+        EXPECT_EQ(caller, df) << "the caller's df stays as it was";
+    }
+    EXPECT_EQ(ProbabilityOfT(2, 5000), ProbabilityOfT(2, 1000));
+    EXPECT_NEAR(ProbabilityOfT(2, 10.4), 0.07338803477, kTolerance);
+    EXPECT_NEAR(ProbabilityOfT(2, 10.6), 0.07080395507, kTolerance);
+}
+
+TEST(ProbabilityOfF, MatchesRUpperTailOnTheExactSeries) {
+    // Rscript -e 'F <- c(2.5,3.5,4,0.5,5,1,0.2,10,3,2,1.5,1.2,0.9,25,0.01,1.05,30);
+    //   a <- c(2,3,5,3,3,1,1,1,4,7,30,100,500,3,5,2,1); b <-
+    //   c(10,20,7,8,1,1,1,2,4,9,40,200,999,30,5,65535,3); formatC(pf(F,a,b,lower=FALSE), digits=10,
+    //   format="g")'
+    const FCase cases[] = {
+        {2.5, 2, 10, 0.1316872428},     {3.5, 3, 20, 0.03449310389},  {4, 5, 7, 0.04918115299},
+        {0.5, 3, 8, 0.6926248669},      {5, 3, 1, 0.3149623575},      {1, 1, 1, 0.5},
+        {0.2, 1, 1, 0.7322795272},      {10, 1, 2, 0.08712907082},    {3, 4, 4, 0.15625},
+        {2, 7, 9, 0.164270481},         {1.5, 30, 40, 0.1146221836},  {1.2, 100, 200, 0.1400433575},
+        {0.9, 500, 999, 0.910318932},   {25, 3, 30, 2.644672759e-08}, {0.01, 5, 5, 0.9999475709},
+        {1.05, 2, 65535, 0.3499436361}, {30, 1, 3, 0.0119669123},
+    };
+    for (const auto& c : cases) {
+        double df1 = c.df1, df2 = c.df2;
+        EXPECT_NEAR(ProbabilityOfF(c.f, df1, df2), c.expected, kTolerance)
+            << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
+    }
+}
+
+TEST(ProbabilityOfF, LargeDegreesOfFreedomFallBackToTheNormalApproximation) {
+    // The exact series overflows (or would need more than 32767 steps); the
+    // result is Paulson's deviate through Abramowitz and Stegun 26.2.19:
+    // Rscript -e 'paulson <- function(F, d1, d2) { sw <- F < 1; p <- ifelse(sw, d2, d1); q <- ifelse(sw, d1,
+    // d2);
+    //   v <- ifelse(sw, 1/F, F); a1 <- 2/9/p; a2 <- 2/9/q;
+    //   z <- abs((1-a2)*v^(1/3) - 1 + a1)/sqrt(a2*v^(2/3)+a1); z <- ifelse(q < 4, z*(1+0.08*z^4/q^3), z);
+    //   r <- 0.5/(1+z*(0.196854+z*(0.115194+z*(0.000344+z*0.019527))))^4; ifelse(sw, 1-r, r) };
+    //   F <- c(1.05,1,0.98,1.1,1.02); a <- c(2000,5000,3000,2,70000); b <- c(3000,5000,2000,70000,10);
+    //   formatC(cbind(paulson(F,a,b), pf(F,a,b,lower=FALSE)), digits=10, format="g")'
+    struct Case {
+        double f, df1, df2, approximation, exact;
+    };
+    const Case cases[] = {
+        {1.05, 2000, 3000, 0.1153358387, 0.1151474639}, {1, 5000, 5000, 0.5, 0.5},
+        {0.98, 3000, 2000, 0.6909446751, 0.6907100652}, {1.1, 2, 70000, 0.3333246959, 0.3328768375},
+        {1.02, 70000, 10, 0.4584570457, 0.5421274954},
+    };
+    for (const auto& c : cases) {
+        double df1 = c.df1, df2 = c.df2;
+        const double p = ProbabilityOfF(c.f, df1, df2);
+        EXPECT_NEAR(p, c.approximation, kTolerance) << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
+        // Several thousand each: the approximation stays close to the exact tail.
+        if (c.df1 >= 2000 && c.df2 >= 2000) {
+            EXPECT_NEAR(p, c.exact, 1e-3);
+        }
+    }
+}
+
+TEST(ProbabilityOfF, RoundsDegreesOfFreedomIntoTheCallersVariables) {
+    double df1 = 2.4, df2 = 9.6;
+    // Rscript -e 'formatC(pf(2.5,2,10,lower=FALSE), digits=10, format="g")'
+    EXPECT_NEAR(ProbabilityOfF(2.5, df1, df2), 0.1316872428, kTolerance);
+    EXPECT_EQ(df1, 2.0);
+    EXPECT_EQ(df2, 10.0);
+
+    double a = 3.5, b = 7.49;
+    ProbabilityOfF(1, a, b);
+    EXPECT_EQ(a, 4.0);
+    EXPECT_EQ(b, 7.0);
+}
+
+TEST(ProbabilityOfF, ZeroOrNegativeRatioIsOne) {
+    for (double f : {0.0, -1.0, -1e300}) {
+        double df1 = 3, df2 = 12;
+        EXPECT_EQ(ProbabilityOfF(f, df1, df2), 1.0) << f;
+    }
+}
+
+TEST(ProbabilityOfChiSquare, MatchesRUpperTail) {
+    // Up to 30 df the series; above 30 df the exact regularized incomplete
+    // gamma (Fisher's approximation gave 0.0469 at the 5 % point of 31 df).
+    // Rscript -e 'x <-
+    // c(3.84,5.99,18.31,43.77,0.5,1,30,60,100,0.001,44.99,20,55.76,124.34,250,1000,1100,60,5,176);
+    //   d <- c(1,2,10,30,3,1,5,20,30,1,31,40,40,100,200,1000,1000,31,31,10);
+    //   formatC(pchisq(x, d, lower=FALSE), digits=10, format="g")'
+    const ChiCase cases[] = {
+        {3.84, 1, 0.05004352125},   {5.99, 2, 0.05003662709},     {18.31, 10, 0.04995416634},
+        {43.77, 30, 0.05003083087}, {0.5, 3, 0.9188914117},       {1, 1, 0.3173105079},
+        {30, 5, 1.474858104e-05},   {60, 20, 7.121750863e-06},    {100, 30, 1.856802337e-09},
+        {0.001, 1, 0.9747728794},   {44.99, 31, 0.0499523364},    {20, 40, 0.996545658},
+        {55.76, 40, 0.04998592624}, {124.34, 100, 0.05001334055}, {250, 200, 0.009379131669},
+        {1000, 1000, 0.4940528538}, {1100, 1000, 0.01461440813},  {60, 31, 0.001349785979},
+        {5, 31, 0.9999999726},      {176, 10, 1.584047532e-32},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ProbabilityOfChiSquare(c.x, c.df), c.expected, kTolerance)
+            << "x=" << c.x << " df=" << c.df;
+}
+
+TEST(ProbabilityOfChiSquare, NoJumpAtThe5PercentPointAcross30DegreesOfFreedom) {
+    // Rscript -e 'formatC(qchisq(0.95, 28:34), digits=12, format="g")'
+    const double points[] = {41.3371381514, 42.5569678043, 43.7729718257, 44.9853432804,
+                             46.1942595203, 47.3998839191, 48.6023673673};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(ProbabilityOfChiSquare(points[i], 28 + i), 0.05, kTolerance) << "df " << 28 + i;
+}
+
+TEST(ProbabilityOfChiSquare, ZeroIsOneAndTheFarTailIsCut) {
+    for (double df : {1.0, 10.0, 30.0, 31.0, 500.0})
+        EXPECT_EQ(ProbabilityOfChiSquare(0, df), 1.0) << df;
+    // Below e^-88 the series stops: 177 with 10 df is exactly 0, 176 not.
+    EXPECT_EQ(ProbabilityOfChiSquare(177, 10), 0.0);
+    EXPECT_GT(ProbabilityOfChiSquare(176, 10), 0.0);
+}
+
+// Statistics too large for a double (a t whose square overflows, a zero
+// variance upstream) lie beyond every tail: probability 0, never NaN.
+TEST(Probability, StatisticsBeyondTheDoubleRangeGiveZero) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double df : {1.0, 10.0, 999.0, 5000.0}) {
+        EXPECT_EQ(ProbabilityOfT(1e200, df), 0.0) << df;
+        EXPECT_EQ(ProbabilityOfT(-inf, df), 0.0) << df;
+    }
+    struct Case {
+        double df1, df2;
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 12}, Case{2, 70000}, Case{70000, 70000}}) {
+        double df1 = c.df1, df2 = c.df2;
+        EXPECT_EQ(ProbabilityOfF(inf, df1, df2), 0.0) << c.df1 << " " << c.df2;
+    }
+    for (double df : {1.0, 10.0, 30.0, 31.0, 40.0, 1000.0}) {
+        EXPECT_EQ(ProbabilityOfChiSquare(inf, df), 0.0) << df;
+        EXPECT_NEAR(ProbabilityOfChiSquare(1e300, df), 0.0, 1e-300) << df;
+    }
+}
+
+// A degree of freedom of -2 made the series divide by zero and add infinite
+// terms for ever; there is no chi-square distribution to give a value for.
+TEST(ProbabilityOfChiSquare, ImpossibleDegreesOfFreedomEnd) {
+    EXPECT_TRUE(std::isnan(ProbabilityOfChiSquare(3.0, -2.0)));
+    EXPECT_TRUE(std::isnan(ProbabilityOfChiSquare(0.5, -2.0)));
+}
+
+TEST(ProbabilityOfZ, MatchesRTwoTailedNormal) {
+    // Rscript -e 'z <- c(0.5,1,1.96,-1.96,2.5758,3,4,5,6,-0.3); formatC(2*pnorm(-abs(z)), digits=10,
+    // format="g")'
+    const ZCase cases[] = {
+        {0.5, 0.6170750775},     {1, 0.3173105079},    {1.96, 0.0499957903}, {-1.96, 0.0499957903},
+        {2.5758, 0.01000084748}, {3, 0.002699796063},  {4, 6.334248367e-05}, {5, 5.733031438e-07},
+        {6, 1.97317529e-09},     {-0.3, 0.7641771556},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ProbabilityOfZ(c.z), c.expected, kTolerance) << "z=" << c.z;
+}
+
+TEST(ProbabilityOfZ, CappedAt09999AndZeroBeyondSix) {
+    // 2*pnorm(-1e-4) is 0.99992: above the cap.
+    for (double z : {0.0, 1e-4, -1e-4})
+        EXPECT_EQ(ProbabilityOfZ(z), 0.9999) << z;
+    EXPECT_LT(ProbabilityOfZ(0.01), 0.9999);
+    for (double z : {6.01, -6.01, 7.0, 40.0})
+        EXPECT_EQ(ProbabilityOfZ(z), 0.0) << z;
+    EXPECT_GT(ProbabilityOfZ(6.0), 0.0);
+}
+
+} // namespace
