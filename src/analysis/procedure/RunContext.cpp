@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "analysis/options/OptionsEngine.h"
+
 void RunControl::SetProgressCallback(ProgressCallback callback) {
     std::lock_guard<std::mutex> lock(mutex_);
     callback_ = std::move(callback);
@@ -60,7 +62,24 @@ PrintOptions ParsePrintOptions(RunContext& run) {
     return print;
 }
 
+void LoadOptionsDialogSilently(RunContext& run, std::string procedureCode) {
+    int32_t pageNumber = run.Writer.State().PageNumber;
+    ::LoadOptionsDialogSilently(run.Settings, procedureCode, run.Procedure.ProcedureOptions, pageNumber);
+    run.Writer.State().PageNumber = pageNumber;
+}
+
 void EndProcedurePrintSettings(RunContext& run, SettingsValues& programSettings) {
     RestorePrintSettings(run.Settings, run.PrintRun);
     ApplyPermanentPrintChanges(TakePermanentPrintChanges(run.PrintRun), programSettings);
+    // Stored defaults change in the run's copy only through settings marked
+    // "!" (the silent Options load).
+    bool defaultsChanged = false;
+    for (int k = 1; k <= kProcedureDefaultCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (run.Settings.DefaultOptions[i] != programSettings.DefaultOptions[i]) {
+            programSettings.DefaultOptions[i] = run.Settings.DefaultOptions[i];
+            defaultsChanged = true;
+        }
+    }
+    if (defaultsChanged || run.Settings.SettingsChanged != 0) programSettings.SettingsChanged = -1;
 }
