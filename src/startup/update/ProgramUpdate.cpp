@@ -187,16 +187,15 @@ int KindOrder(const UpdateEntry* entry) {
 } // namespace
 
 std::string UpdateFolderUrl(std::string_view server, const ProgramVersionNumbers& version, std::string* why) {
-    std::string text(server);
-    while (!text.empty() && text.front() == ' ')
-        text.erase(0, 1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '/'))
-        text.pop_back();
     auto fail = [why](const char* reason) {
         if (why) *why = reason;
         return std::string();
     };
-    if (text.empty()) return fail("No update server is set.");
+    std::string text(server);
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F || c == '\\' || c == '"' || c == '<' || c == '>' || c == '?' || c == '#')
@@ -204,14 +203,13 @@ std::string UpdateFolderUrl(std::string_view server, const ProgramVersionNumbers
     }
     const size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
-        if (LowerCase(text.substr(0, scheme)) != "https")
-            return fail("The update server must be reached over HTTPS.");
-        text = "https://" + text.substr(scheme + 3);
-    } else {
-        text = "https://" + text;
+        if (LowerCase(text.substr(0, scheme)) != "https") return fail("The update server must be reached over HTTPS.");
+        text.erase(0, scheme + 3);
     }
-    if (text.size() == 8) return fail("No update server is set.");
-    return text + "/updates_v" + IntegerText(version.major) + "/";
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
+    if (text.empty()) return fail("No update server is set.");
+    return "https://" + text + "/updates_v" + IntegerText(version.major) + "/";
 }
 
 UpdateConfig DefaultUpdateConfig() {
