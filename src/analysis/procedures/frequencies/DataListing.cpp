@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/options/OptionsEngine.h"
-#include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/HeadingTemplates.h"
 #include "analysis/output/ResultsWriter.h"
-#include "analysis/output/TextMeasuring.h"
-#include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/DataFields.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/Platform.h"
 #include "base/RtfText.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
-#include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
 namespace {
@@ -33,55 +27,64 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// What a listing keeps while it writes its document.
-struct ListingRun {
-    ListingOptions options;
-    float fontSize = 10;
-    int64_t recordNumber = 0;
-    int pageCount = 0;
-    int16_t topMargin = 0;
-    bool ecology = false;
+// How a pass over the data ended.
+enum class PassEnd { Finished, Stopped, Failed };
+
+// One listing while it writes its document.
+class Listing {
+public:
+    explicit Listing(RunContext& run) : run_(run), writer_(run.Writer), w_(run.Writer.State()) {}
+    void Run();
+
+private:
+    void FontReset(float size) { writer_.PrintResults(BodyFontRTF(2.0 * size)); }
+    void PrintSupplementalHeading();
+    void PrintHeadingRow(const ListingLayout& layout);
+    void FinishListing();
+    bool Stopped() const { return run_.StopRequested(); }
+    PassEnd ReadingEnd(const DataFileReader& data);
+    std::string TitleLabel(const std::string& list) const;
+    PassEnd RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+                     const ListingLayoutSettings& layoutSettings);
+    void PrintSeparatorRow();
+    PassEnd RunDefaultListing(DataFileReader& data);
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ListingOptions options_;
+    float fontSize_ = 10;
+    int64_t recordNumber_ = 0;
+    int pageCount_ = 0;
+    int16_t topMargin_ = 0;
 };
 
-void FontReset(float size) {
-    PrintResults(BodyFontRTF(2.0 * size));
+void Listing::PrintSupplementalHeading() {
+    if (options_.SupplementalHeading.empty()) return;
+    FontReset(fontSize_);
+    writer_.PrintResults(EscapeRtfText(options_.SupplementalHeading));
+    writer_.PrintResults("\\par \\par ");
+    w_.PagePosition += 2 * w_.MeasuredLineHeight;
 }
 
-void PrintSupplementalHeading(const ListingRun& run) {
-    if (run.options.SupplementalHeading.empty()) return;
-    FontReset(run.fontSize);
-    PrintResults(EscapeRtfText(run.options.SupplementalHeading));
-    PrintResults("\\par \\par ");
-    ResultsWriter().PagePosition += 2 * ResultsWriter().MeasuredLineHeight;
-}
-
-void PrintHeadingRow(const ListingRun& run, const ListingLayout& layout) {
-    if (run.options.Labeling == 0) return;
-    FontReset(run.fontSize);
-    PrintResults(ListingHeadingRowRTF(layout, run.options.BottomJustify == 1));
-    ResultsWriter().PagePosition += layout.MaxHeadingLines * ResultsWriter().MeasuredLineHeight;
+void Listing::PrintHeadingRow(const ListingLayout& layout) {
+    if (options_.Labeling == 0) return;
+    FontReset(fontSize_);
+    writer_.PrintResults(ListingHeadingRowRTF(layout, options_.BottomJustify == 1));
+    w_.PagePosition += layout.MaxHeadingLines * w_.MeasuredLineHeight;
 }
 
 // The closing part every listing shares.
-void FinishListing(const ListingRun& run) {
-    FontReset(run.fontSize);
-    FontReset(run.fontSize);
-    FinishLastPage();
-    PrintResults("}\r\n");
+void Listing::FinishListing() {
+    FontReset(fontSize_);
+    FontReset(fontSize_);
+    writer_.FinishLastPage();
+    writer_.PrintResults("}\r\n");
 }
 
-bool Stopped() {
-    Platform().events->DoEvents();
-    return StopRequested().load();
-}
-
-// How a listing pass over the data ended.
-enum class PassEnd { Finished, Stopped, Failed };
-
-PassEnd ReadingEnd(const DataFileReader& data) {
+PassEnd Listing::ReadingEnd(const DataFileReader& data) {
     if (data.Failed()) {
-        Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = data.ErrorMessage();
+        run_.Errors.Fail(data.ErrorMessage());
         return PassEnd::Failed;
     }
     return data.Stopped() ? PassEnd::Stopped : PassEnd::Finished;
@@ -89,90 +92,87 @@ PassEnd ReadingEnd(const DataFileReader& data) {
 
 // The (#) label of a title: the one listed variable's label, name, or "V" and
 // its number in the study.
-std::string TitleLabel(const std::string& list, const ProcedureState& s) {
+std::string Listing::TitleLabel(const std::string& list) const {
     if (std::count(list.begin(), list.end(), ',') != 1) return {};
     const int v = static_cast<int>(Val(list));
     if (v < 0 || v >= kCodebookTableSize) return {};
-    const CodebookTables& cb = Codebook();
+    const CodebookTables& cb = run_.Codebook;
     const auto k = static_cast<size_t>(v);
     if (!cb.VarQuestions[k].empty()) return cb.VarQuestions[k];
     if (!cb.VarNames[k].empty()) return cb.VarNames[k];
-    return "V" + IntegerText(s.VarOriginalNumbers[k]);
+    return "V" + IntegerText(run_.Procedure.VarOriginalNumbers[k]);
 }
 
-PassEnd RunTable(ListingRun& run, const std::vector<ListingColumn>& columns, DataFileReader& data,
-                 const ListingLayoutSettings& layoutSettings) {
-    ResultsWriterState& w = ResultsWriter();
-    const CodebookTables& cb = Codebook();
-    const ProcedureState& s = Procedure();
-    ListingLayout layout = LayOutListingColumns(
+PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+                          const ListingLayoutSettings& layoutSettings) {
+    const CodebookTables& cb = run_.Codebook;
+    const ProcedureState& s = run_.Procedure;
+    const ListingLayout layout = LayOutListingColumns(
         columns, cb, std::span<const int>(s.VarOriginalNumbers.data(), s.VarOriginalNumbers.size()),
-        layoutSettings);
+        layoutSettings, writer_);
 
     if (layout.ColumnsCut) {
-        PrintResults(std::string(kPrintZoneWarning) + "\r\n");
-        EndLine();
-        EndLine();
+        writer_.PrintResults(std::string(kPrintZoneWarning) + "\r\n");
+        writer_.EndLine();
+        writer_.EndLine();
     }
-    PrintHeadingRow(run, layout);
-    std::string rowDefinition = ListingRowDefinition(layout, false);
+    PrintHeadingRow(layout);
+    const std::string rowDefinition = ListingRowDefinition(layout, false);
     const int heads = layout.HeadColumnCount();
 
     ListingPageRules rules;
-    rules.LineHeight = w.LineHeight;
-    rules.MeasuredLineHeight = w.MeasuredLineHeight;
-    rules.BlankLine = run.options.BlankLine;
-    rules.NoPageBreaks = run.options.NoPageBreaks;
-    rules.Ecology = run.ecology;
-    rules.MaxPages = run.options.MaxPages;
+    rules.LineHeight = w_.LineHeight;
+    rules.MeasuredLineHeight = w_.MeasuredLineHeight;
+    rules.BlankLine = options_.BlankLine;
+    rules.NoPageBreaks = options_.NoPageBreaks;
+    rules.Ecology = w_.EcologyFlag != 0;
+    rules.MaxPages = options_.MaxPages;
 
     while (data.Next()) {
         const std::string_view record = data.Record();
-        ++run.recordNumber;
+        ++recordNumber_;
         if (Stopped()) return PassEnd::Stopped;
-        const ListingRecordCells cells = FormListingRecord(record, run.recordNumber, layout, cb);
-        rules.PageBottom = w.PageBottom;
-        rules.FootnoteHeight = w.FootnoteHeight;
-        const ListingPageStep step =
-            NextListingPageStep(rules, w.PagePosition, run.pageCount, cells.RowLines);
+        const ListingRecordCells cells = FormListingRecord(record, recordNumber_, layout, cb, writer_);
+        rules.PageBottom = w_.PageBottom;
+        rules.FootnoteHeight = w_.FootnoteHeight;
+        const ListingPageStep step = NextListingPageStep(rules, w_.PagePosition, pageCount_, cells.RowLines);
         if (step == ListingPageStep::StopWithWarning) {
-            FontReset(run.fontSize);
-            EndLine();
-            PrintResults(EscapeRtfText(PageLimitWarning(*run.options.MaxPages)));
-            EndLine();
-            FinishListing(run);
+            FontReset(fontSize_);
+            writer_.EndLine();
+            writer_.PrintResults(EscapeRtfText(PageLimitWarning(*options_.MaxPages)));
+            writer_.EndLine();
+            FinishListing();
             return PassEnd::Finished;
         }
         if (step == ListingPageStep::NewPage || step == ListingPageStep::StopAtLimit) {
-            FontReset(run.fontSize);
-            ++run.pageCount;
+            FontReset(fontSize_);
+            ++pageCount_;
             if (step == ListingPageStep::StopAtLimit) {
-                FinishListing(run);
+                FinishListing();
                 return PassEnd::Finished;
             }
-            if (run.options.NoPageBreaks)
-                w.PagePosition = run.topMargin;
+            if (options_.NoPageBreaks)
+                w_.PagePosition = topMargin_;
             else
-                NewResultsPage();
-            PrintSupplementalHeading(run);
-            PrintHeadingRow(run, layout);
-            rowDefinition = ListingRowDefinition(layout, false);
+                writer_.NewResultsPage();
+            PrintSupplementalHeading();
+            PrintHeadingRow(layout);
         }
-        if (run.options.BlankLine == 1) {
-            PrintResults(ListingBlankRowRTF(rowDefinition, heads));
-            EndTableRow();
+        if (options_.BlankLine == 1) {
+            writer_.PrintResults(ListingBlankRowRTF(rowDefinition, heads));
+            writer_.EndTableRow();
         }
         for (int line = 1; line <= cells.RowLines; ++line)
-            PrintResults(ListingRecordRowRTF(rowDefinition, layout, cells, line));
-        w.PagePosition += cells.RowLines * w.MeasuredLineHeight;
+            writer_.PrintResults(ListingRecordRowRTF(rowDefinition, layout, cells, line));
+        w_.PagePosition += cells.RowLines * w_.MeasuredLineHeight;
     }
     const PassEnd end = ReadingEnd(data);
-    if (end == PassEnd::Finished) FinishListing(run);
+    if (end == PassEnd::Finished) FinishListing();
     return end;
 }
 
-// The empty separator row of record pages run together without page breaks.
-void PrintSeparatorRow() {
+// The empty separator row between records when pages run on without breaks.
+void Listing::PrintSeparatorRow() {
     std::string row = "\\trowd";
     for (int i = 0; i < kMaxListingColumns; ++i)
         row += "\\cellx0";
@@ -180,16 +180,16 @@ void PrintSeparatorRow() {
     row += "\\intbl \\pard \\intbl \\ql ";
     for (int i = 0; i < kMaxListingColumns; ++i)
         row += "\\cell ";
-    PrintResults(row);
-    EndTableRow();
+    writer_.PrintResults(row);
+    writer_.EndTableRow();
 }
 
-PassEnd RunDefaultListing(ListingRun& run, DataFileReader& data) {
-    ResultsWriterState& w = ResultsWriter();
-    const CodebookTables& cb = Codebook();
-    const ProcedureState& s = Procedure();
-    const float fontSize = Settings().ResultsFontSize;
-    const int labeling = run.options.Labeling == 0 ? 1 : run.options.Labeling;
+PassEnd Listing::RunDefaultListing(DataFileReader& data) {
+    const CodebookTables& cb = run_.Codebook;
+    const ProcedureState& s = run_.Procedure;
+    const float fontSize = run_.Settings.ResultsFontSize;
+    const bool ecology = w_.EcologyFlag != 0;
+    const int labeling = options_.Labeling == 0 ? 1 : options_.Labeling;
     const int count = std::min<int>(cb.VarCount, kCodebookTableSize - 1);
     std::vector<std::string> headings(static_cast<size_t>(count) + 1);
     std::vector<ValueLabelTable> labels;
@@ -201,60 +201,171 @@ PassEnd RunDefaultListing(ListingRun& run, DataFileReader& data) {
         labels.emplace_back(cb.VarResponses[k], cb.VarFormats[k]);
     }
 
-    // With no MP value the pages are not limited.
-    auto pastLimit = [&] { return run.options.MaxPages && run.pageCount > *run.options.MaxPages; };
+    // Without an MP value the pages are not limited.
+    auto pastLimit = [&] { return options_.MaxPages && pageCount_ > *options_.MaxPages; };
     bool ended = false;
     while (!ended && data.Next()) {
         const std::string_view record = data.Record();
-        ++run.recordNumber;
+        ++recordNumber_;
         if (Stopped()) return PassEnd::Stopped;
-        if (run.recordNumber > 1) {
+        if (recordNumber_ > 1) {
             FontReset(fontSize);
-            ++run.pageCount;
-            if (pastLimit()) {
-                ended = true;
-                break;
-            }
-            if (run.ecology) {
+            ++pageCount_;
+            if (pastLimit()) break;
+            if (ecology) {
                 PrintSeparatorRow();
-                w.PagePosition = run.topMargin;
+                w_.PagePosition = topMargin_;
             } else {
-                NewResultsPage();
-                PrintSupplementalHeading(run);
+                writer_.NewResultsPage();
+                PrintSupplementalHeading();
             }
         }
-        if (ended) break;
         for (const std::string& text :
-             DefaultListingLines(record, cb, count, headings, labels, run.options.PrintMissing != 0)) {
+             DefaultListingLines(record, cb, count, headings, labels, options_.PrintMissing != 0)) {
             WrappedLineArray lines;
-            const int n = WrapLabel(text, fontSize, w.PrintableWidth - 1, lines);
-            if (!run.ecology &&
-                w.PagePosition + static_cast<int64_t>(n) * w.LineHeight > w.PageBottom - w.FootnoteHeight) {
-                ++run.pageCount;
+            const int n = writer_.WrapLabel(text, fontSize, w_.PrintableWidth - 1, lines);
+            if (!ecology && w_.PagePosition + static_cast<int64_t>(n) * w_.LineHeight >
+                                w_.PageBottom - w_.FootnoteHeight) {
+                ++pageCount_;
                 if (pastLimit()) {
                     ended = true;
                     break;
                 }
-                NewResultsPage();
+                writer_.NewResultsPage();
                 FontReset(fontSize);
                 TabPositionArray positions{};
                 TabAlignmentArray alignments;
                 positions[1] = 0;
                 alignments[1] = "l";
-                PrintResults(SetTabStops(positions, alignments, 1));
-                PrintSupplementalHeading(run);
+                writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+                PrintSupplementalHeading();
             }
             for (int i = 1; i <= n; ++i) {
-                PrintResults(EscapeRtfText(lines[static_cast<size_t>(i)]));
-                EndLine();
+                writer_.PrintResults(EscapeRtfText(lines[static_cast<size_t>(i)]));
+                writer_.EndLine();
             }
         }
     }
-    const PassEnd end = ended ? PassEnd::Finished : ReadingEnd(data);
-    if (end != PassEnd::Finished) return end;
+    if (!ended && !pastLimit()) {
+        const PassEnd end = ReadingEnd(data);
+        if (end != PassEnd::Finished) return end;
+    }
     FontReset(fontSize);
-    FinishListing(run);
-    return end;
+    FinishListing();
+    return PassEnd::Finished;
+}
+
+void Listing::Run() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+
+    // The results file is named after the user; a name that is no safe file
+    // name never becomes a path.
+    if (!IsSafeLoginName(writer_.LoginName())) {
+        run_.Errors.Fail("The login name cannot be used in a file name.");
+        return;
+    }
+    w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
+
+    ListingLists lists;
+    std::string& list = s.CurrentVariable2;
+    if (list.empty() || list.back() != ',') list += ',';
+    const bool defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
+    lists.given = lists.variables = lists.combine = list;
+
+    const PrintOptions print = ParsePrintOptions(run_);
+    topMargin_ = print.topMargin;
+    writer_.InitResultsWriter();
+    const bool localZoom = settings.LocalZoom != 0;
+    ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
+    ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
+
+    const ListingOptions& o = options_;
+    const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));
+    auto maxColumn = static_cast<int32_t>(Fix((o.MaxColumnWidth + o.ColumnSpacing) * 1440));
+    auto minColumn = static_cast<int32_t>(Fix((o.MinColumnWidth + o.ColumnSpacing) * 1440));
+
+    // Font size and zoom: the listing's size is the results font's for this
+    // procedure.
+    const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;
+    const double zoom = o.ListZoom ? *o.ListZoom : print.zoom;
+    fontSize_ = basePitch;
+    if (zoom != 1.0) {
+        maxColumn = CLngClamped(maxColumn * zoom);
+        minColumn = CLngClamped(minColumn * zoom);
+        fontSize_ = static_cast<float>(Int(basePitch * zoom));
+        settings.ResultsFontSize = fontSize_;
+    }
+    if (print.pitch != 0) {
+        fontSize_ = static_cast<float>(print.pitch);
+        settings.ResultsFontSize = fontSize_;
+    }
+
+    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
+    w_.LineHeight = w_.MeasuredLineHeight;
+    w_.PageBottom = settings.PaperHeight - print.bottomMargin - w_.LineHeight;
+    w_.PrintableWidth = settings.PaperWidth - print.leftMargin - print.rightMargin - 50;
+
+    // The codebook is the procedure's (the run loop reads it), so a title's
+    // "(#)" names the listed variable by the numbers the list uses.
+    const std::string label = defaultListing ? std::string() : TitleLabel(list);
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", label);
+    if (!w_.ExpandedTitle.empty()) s.TOCEntry = w_.ExpandedTitle;
+    s.TOCEntry += "\t" + Str(w_.PageNumber);
+
+    run_.TakePageTexts();
+    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
+        run_.Errors.Fail(r.error);
+        writer_.CloseResultsFile();
+        return;
+    }
+    writer_.PrintResults(
+        writer_.PageSetupRTF(print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin));
+    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
+    writer_.PrintResults(w_.PageHeadingRTF);
+    FontReset(settings.ResultsFontSize);
+    PrintSupplementalHeading();
+
+    // The record estimate gives the record-number column its width.
+    int64_t estimate = 0;
+    {
+        DataFileReader first(s.DataPath);
+        if (first.Next())
+            estimate = static_cast<int64_t>(first.Progress().totalBytes) /
+                       static_cast<int64_t>(first.Record().size() + 1);
+    }
+    DataFileReader data(s.DataPath);
+    data.SetStopHook([this] { return run_.StopRequested(); });
+    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 256);
+
+    PassEnd end = PassEnd::Finished;
+    if (defaultListing) {
+        end = RunDefaultListing(data);
+    } else {
+        const std::vector<ListingColumn> columns = BuildListingColumns(options_, lists);
+        ListingLayoutSettings layout;
+        layout.Labeling = o.Labeling;
+        layout.HeadingRowLimit = o.HeadingRowLimit;
+        layout.FontSize = fontSize_;
+        layout.SpacingTwips = spacing;
+        // Without MW a column may take the whole printable width; so may the
+        // only column of a listing.
+        layout.MaxColumnTwips = o.MaxColumnWidth == 0 || columns.size() == 1 ? w_.PrintableWidth : maxColumn;
+        layout.MinColumnTwips = minColumn;
+        layout.PrintableWidth = w_.PrintableWidth;
+        layout.RecordNumberFormat = "N" + IntegerText(static_cast<int64_t>(IntegerText(estimate).size()));
+        layout.CombineGiven = o.CombineGiven;
+        end = RunTable(columns, data, layout);
+    }
+    if (end != PassEnd::Finished) {
+        // Stopped or failed: the unfinished document is dropped and the old
+        // file stays as it was.
+        w_.OutputFile.reset();
+        w_.OutputStatus = FileResult{};
+        return;
+    }
+    if (FileResult r = writer_.CloseResultsFile(); !r) run_.Errors.Fail(r.error);
 }
 
 } // namespace
@@ -322,132 +433,6 @@ std::vector<std::string> DefaultListingLines(std::string_view record, const Code
     return out;
 }
 
-void RunDataListing() {
-    ProcedureState& s = Procedure();
-    SettingsValues& settings = Settings();
-    ResultsWriterState& w = ResultsWriter();
-
-    // The results file is named after the user; a name that is no safe file
-    // name never becomes a path.
-    if (!IsSafeLoginName(SettingsFile().LoginName)) {
-        Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = "The login name cannot be used in a file name.";
-        return;
-    }
-    w.OutputPath = JoinPath(settings.ProjectPath, SettingsFile().LoginName + ".rtf");
-
-    ListingLists lists;
-    std::string& list = s.CurrentVariable2;
-    if (list.empty() || list.back() != ',') list += ',';
-    const bool defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
-    lists.given = lists.variables = lists.combine = list;
-
-    ListingRun run;
-    const PrintOptions print = ParsePrintOptions(s.ProcedureOptions, w.PageNumber);
-    w.PageNumber = static_cast<int32_t>(print.firstPageNumber);
-    run.topMargin = print.topMargin;
-    run.ecology = PrintRun().EcologyFlag != 0;
-    InitResultsWriter();
-    const bool localZoom = settings.LocalZoom != 0;
-    ReadListingOptions(DefaultOptionsSetting(1), localZoom, run.options, lists);
-    ReadListingOptions(s.ProcedureOptions, localZoom, run.options, lists);
-    {
-        std::string code = "LI";
-        LoadOptionsDialogSilently(code, s.ProcedureOptions, w.PageNumber);
-        s.ProcedureCode = "LI";
-    }
-
-    const ListingOptions& o = run.options;
-    const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));
-    auto maxColumn = static_cast<int32_t>(Fix((o.MaxColumnWidth + o.ColumnSpacing) * 1440));
-    auto minColumn = static_cast<int32_t>(Fix((o.MinColumnWidth + o.ColumnSpacing) * 1440));
-
-    // Font size and zoom.
-    const float basePitch = PrintRun().BasePitch;
-    const double zoom = o.ListZoom ? *o.ListZoom : print.zoom;
-    run.fontSize = basePitch;
-    if (zoom != 1.0) {
-        maxColumn = CLngClamped(maxColumn * zoom);
-        minColumn = CLngClamped(minColumn * zoom);
-        run.fontSize = static_cast<float>(Int(basePitch * zoom));
-        settings.ResultsFontSize = run.fontSize;
-    }
-    if (print.pitch != 0) {
-        run.fontSize = static_cast<float>(print.pitch);
-        settings.ResultsFontSize = run.fontSize;
-    }
-
-    w.MeasuredLineHeight = MeasureText("A", run.fontSize, w.PrintableWidth);
-    w.LineHeight = w.MeasuredLineHeight;
-    w.PageBottom = settings.PaperHeight - print.bottomMargin - w.LineHeight;
-    w.PrintableWidth = settings.PaperWidth - print.leftMargin - print.rightMargin - 50;
-
-    // The procedure's codebook first, so that a title's "(#)" names the
-    // listed variable by the numbers the list uses.
-    {
-        int16_t flag = 0;
-        std::string message;
-        ReadCodeBook(0, s.CodebookPaths[0], flag, message);
-        Codebook().VarNames[0] = "RECORD";
-    }
-    const std::string label = defaultListing ? std::string() : TitleLabel(list, s);
-    w.ExpandedTitle = s.ProcedureTitle;
-    ReplaceFirst(w.ExpandedTitle, "(#)", label);
-    if (!w.ExpandedTitle.empty()) s.TOCEntry = w.ExpandedTitle;
-    s.TOCEntry += "\t" + Str(w.PageNumber);
-
-    if (!OpenResultsFile(w.OutputPath)) {
-        Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = w.OutputStatus.error;
-        CloseResultsFile();
-        return;
-    }
-    PrintResults(PageSetupRTF(print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin));
-    ReplaceHeadingFields(w.ExpandedTitle);
-    PrintResults(w.PageHeadingRTF);
-    FontReset(settings.ResultsFontSize);
-    PrintSupplementalHeading(run);
-
-    // The record estimate gives the record-number column its width.
-    int64_t estimate = 0;
-    {
-        DataFileReader first(s.DataPath);
-        if (first.Next())
-            estimate = static_cast<int64_t>(first.Progress().totalBytes) /
-                       static_cast<int64_t>(first.Record().size() + 1);
-    }
-    DataFileReader data(s.DataPath);
-    data.SetStopFlag(&StopRequested());
-    data.SetProgressHook(
-        [estimate](const DataFileProgress& p) { Platform().events->Progress(p.records, estimate, ""); }, 256);
-
-    PassEnd end = PassEnd::Finished;
-    if (defaultListing) {
-        end = RunDefaultListing(run, data);
-    } else {
-        std::vector<ListingColumn> columns = BuildListingColumns(run.options, lists);
-        ListingLayoutSettings layout;
-        layout.Labeling = o.Labeling;
-        layout.HeadingRowLimit = o.HeadingRowLimit;
-        layout.FontSize = run.fontSize;
-        layout.SpacingTwips = spacing;
-        // Without MW a column may take the whole printable width; so may the
-        // only column of a listing.
-        layout.MaxColumnTwips = o.MaxColumnWidth == 0 || columns.size() == 1 ? w.PrintableWidth : maxColumn;
-        layout.MinColumnTwips = minColumn;
-        layout.PrintableWidth = w.PrintableWidth;
-        layout.RecordNumberFormat = "N" + IntegerText(static_cast<int64_t>(IntegerText(estimate).size()));
-        layout.CombineGiven = o.CombineGiven;
-        end = RunTable(run, columns, data, layout);
-    }
-    if (end != PassEnd::Finished) {
-        // Stopped or failed: the unfinished document is dropped, the old file stays.
-        w.OutputFile.reset();
-        w.OutputStatus = FileResult{};
-        return;
-    }
-    if (FileResult r = CloseResultsFile(); !r) {
-        Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = r.error;
-    }
+void RunDataListing(RunContext& run) {
+    Listing(run).Run();
 }

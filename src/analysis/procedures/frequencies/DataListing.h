@@ -10,11 +10,12 @@
 #include "analysis/procedures/frequencies/ListingOptions.h"
 
 struct CodebookTables;
+class RunContext;
 
-// Runs the listing of the procedure in the procedure state into the user's
-// results file. Returns early, abandoning the unfinished document, when
-// StopRequested is set.
-void RunDataListing();
+// Lists the records of the run's procedure into the user's results file.
+// A stop request ends it early and drops the unfinished document; a data
+// file that cannot be read is reported to the run's error sink.
+void RunDataListing(RunContext& run);
 
 // Value labels of one variable as the default listing looks them up: the
 // items of its response list (cut before a ";", code before the first "=",

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/output/TextMeasuring.h"
+#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/DataFields.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -28,9 +28,10 @@ std::string TrimmedRight(std::string_view text) {
     return std::string(text);
 }
 
-std::vector<std::string> Wrapped(std::string_view text, float fontSize, int32_t width, int& count) {
+std::vector<std::string> Wrapped(const ResultsWriter& writer, std::string_view text, float fontSize,
+                                 int32_t width, int& count) {
     WrappedLineArray lines;
-    count = WrapLabel(text, fontSize, width, lines);
+    count = writer.WrapLabel(text, fontSize, width, lines);
     return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + count);
 }
 
@@ -73,7 +74,7 @@ std::string ListingHeadingText(int labeling, const CodebookTables& codebook, int
 
 ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, const CodebookTables& codebook,
                                    std::span<const int> originalNumbers,
-                                   const ListingLayoutSettings& settings) {
+                                   const ListingLayoutSettings& settings, const ResultsWriter& writer) {
     ListingLayout layout;
     layout.Columns = columns;
     layout.SpacingTwips = settings.SpacingTwips;
@@ -108,7 +109,7 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
         std::string sample(static_cast<size_t>(std::max(width, 0)),
                            !format.empty() && format[0] == 'N' ? '8' : 'X');
         if (c.CombineMark < 0) sample += ' ';
-        const int32_t m = MeasureTextWidth(sample, settings.FontSize);
+        const int32_t m = writer.MeasureTextWidth(sample, settings.FontSize);
         if (c.Variable < 0) {
             if (m > widths[head]) widths[head] = m;
         } else {
@@ -162,7 +163,7 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
         if (c.Variable < 0) {
             int lines = 0;
             const std::vector<std::string> wrapped =
-                Wrapped(headings[i], settings.FontSize, widths[head] - settings.SpacingTwips, lines);
+                Wrapped(writer, headings[i], settings.FontSize, widths[head] - settings.SpacingTwips, lines);
             if (!Trimmed(wrapped.front()).empty()) {
                 layout.Headings[head].push_back(wrapped.front());
                 layout.HeadingLineCounts[head] += 1;
@@ -172,13 +173,13 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
         }
         const int32_t width = widths[i] - settings.SpacingTwips;
         int lines = 0;
-        std::vector<std::string> wrapped = Wrapped(headings[i], settings.FontSize, width, lines);
+        std::vector<std::string> wrapped = Wrapped(writer, headings[i], settings.FontSize, width, lines);
         const bool limited = lines > rowLimit;
         if (limited) {
             lines = rowLimit;
             std::string& last = wrapped[static_cast<size_t>(lines) - 1];
             last += " " + wrapped[static_cast<size_t>(lines)];
-            TruncateWithDots(last, settings.FontSize, width);
+            writer.TruncateWithDots(last, settings.FontSize, width);
             wrapped.resize(static_cast<size_t>(lines));
         }
         // One line keeps the heading as written, unless the limit cut it.
@@ -192,7 +193,8 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
 }
 
 ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumber,
-                                     const ListingLayout& layout, const CodebookTables& codebook) {
+                                     const ListingLayout& layout, const CodebookTables& codebook,
+                                     const ResultsWriter& writer) {
     const size_t n = layout.Columns.size();
     std::vector<std::string> text(n);
     for (size_t i = 0; i < n; ++i) {
@@ -232,7 +234,7 @@ ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumb
     for (size_t i = 0; i < n; ++i) {
         int lines = 0;
         std::vector<std::string> wrapped =
-            Wrapped(text[i], layout.FontSize, layout.Widths[i] - layout.SpacingTwips, lines);
+            Wrapped(writer, text[i], layout.FontSize, layout.Widths[i] - layout.SpacingTwips, lines);
         cells.RowLines = std::max(cells.RowLines, lines);
         cells.Lines[i] = lines > 1 ? std::move(wrapped) : std::vector<std::string>{text[i]};
     }

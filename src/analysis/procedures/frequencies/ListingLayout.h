@@ -14,6 +14,7 @@
 #include "analysis/procedures/frequencies/ListingOptions.h"
 
 struct CodebookTables;
+class ResultsWriter;
 
 inline constexpr std::string_view kMissingCellText = "---";
 inline constexpr std::string_view kPrintZoneWarning =
@@ -53,10 +54,10 @@ struct ListingLayout {
 // Measures and sizes the columns, drops those that do not fit the printable
 // width (everything from the first one that does not fit, the first column
 // always staying), and folds and wraps the headings. `originalNumbers`
-// gives each variable's number in the study.
+// gives each variable's number in the study; `writer` measures.
 ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, const CodebookTables& codebook,
                                    std::span<const int> originalNumbers,
-                                   const ListingLayoutSettings& settings);
+                                   const ListingLayoutSettings& settings, const ResultsWriter& writer);
 
 // The cell lines of one record (line 1 first; an empty line 1 is a missing
 // value) and how many table rows the record takes. Combined members join
@@ -66,7 +67,8 @@ struct ListingRecordCells {
     int RowLines = 1;
 };
 ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumber,
-                                     const ListingLayout& layout, const CodebookTables& codebook);
+                                     const ListingLayout& layout, const CodebookTables& codebook,
+                                     const ResultsWriter& writer);
 
 // "\trowd" and the right edge of each head column (with a bottom border for
 // the heading row), then the paragraph codes of a table row.
