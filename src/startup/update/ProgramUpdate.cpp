@@ -203,7 +203,8 @@ std::string UpdateFolderUrl(std::string_view server, const ProgramVersionNumbers
     }
     const size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
-        if (LowerCase(text.substr(0, scheme)) != "https") return fail("The update server must be reached over HTTPS.");
+        if (LowerCase(text.substr(0, scheme)) != "https")
+            return fail("The update server must be reached over HTTPS.");
         text.erase(0, scheme + 3);
     }
     while (!text.empty() && text.back() == '/')
