@@ -6,6 +6,17 @@
 
 namespace compiler_env {
 
+namespace {
+ResultsWriter*& BoundWriter() {
+    static ResultsWriter* writer = nullptr;
+    return writer;
+}
+} // namespace
+
+void BindResultsWriter(ResultsWriter* writer) {
+    BoundWriter() = writer;
+}
+
 std::string ProjectPath() {
     return Settings().ProjectPath;
 }
@@ -19,7 +30,7 @@ bool PageNumbering() {
     return Settings().PageNumbering != 0;
 }
 void SetPageNumber(int pageNumber) {
-    ResultsWriter().PageNumber = pageNumber;
+    if (BoundWriter() != nullptr) BoundWriter()->State().PageNumber = pageNumber;
 }
 bool IgnoreDuplicateNewCommand() {
     return Settings().IgnoreDuplicateNewCommand != 0;
@@ -44,11 +55,14 @@ void SetStudyMergeHandler(StudyMergeHandler handler) {
     MergeHandler() = std::move(handler);
 }
 
-void CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy) {
-    if (MergeHandler()) {
-        MergeHandler()(studyPath, deleteMergedStudy);
-        return;
+bool CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy) {
+    ErrorChannel& err = Errors();
+    if (!MergeHandler()) {
+        err.ErrorMessage = "Merge not performed.";
+        return false;
     }
-    Errors().ErrorFlag = -1;
-    Errors().ErrorMessage = "Merge not performed.";
+    // The merge reports through the error channel; its flag is read here once.
+    err.ErrorFlag = 0;
+    MergeHandler()(studyPath, deleteMergedStudy);
+    return err.ErrorFlag == 0;
 }

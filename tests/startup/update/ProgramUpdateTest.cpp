@@ -313,6 +313,7 @@ TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
               "An update and a new help file are available.\r\n\r\nOrvalis was installed by the "
               "system's package manager, which keeps its files up to date. Please update Orvalis "
               "there (for example with \"sudo apt update && sudo apt upgrade\").");
+    EXPECT_FALSE(frontEnd.downloadStarted);
     ExpectInstalledUnchanged();
 
     // A program folder the package manager owns is enough.
