@@ -53,6 +53,7 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent) {
     workspace_ = new QTextEdit;
     workspace_->setObjectName(QStringLiteral("RTFControl"));
     workspace_->setReadOnly(true);
+    workspace_->document()->setDocumentMargin(12);
     setCentralWidget(workspace_);
     status_ = new QLabel;
     statusBar()->addWidget(status_, 1);
