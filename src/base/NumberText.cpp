@@ -7,15 +7,13 @@
 #include <limits>
 #include <system_error>
 
+#include "base/StringFunctions.h"
+
 // Parsing and printing go through from_chars/to_chars: unlike strtod and
 // printf they ignore the C locale, which a desktop session may set to one
 // with a decimal comma.
 
 namespace {
-
-bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
 
 int Upper(int c) {
     return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;

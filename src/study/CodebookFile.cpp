@@ -16,6 +16,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ bool EndsWithCod(std::string_view path) {
 
 std::string WithoutCodEnding(std::string_view path) {
     return std::string(EndsWithCod(path) ? path.substr(0, path.size() - 4) : path);
-}
-
-std::string_view TrimRightBlanks(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    return TrimRightBlanks(text);
 }
 
 // How an attempt to open the codebook file ended.

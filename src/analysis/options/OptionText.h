@@ -37,7 +37,3 @@ struct OptionItem {
 // (no two characters and "=" where an item should begin) is passed over up
 // to the next blank.
 std::vector<OptionItem> SplitOptionItems(std::string_view opt);
-
-// Blanks (only blanks) removed from both ends, or from the end.
-std::string TrimBlanks(std::string_view text);
-std::string TrimTrailingBlanks(std::string_view text);

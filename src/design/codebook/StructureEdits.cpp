@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "design/codebook/CodebookObserver.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool IsVariable(const CodebookTables& cb, int n) {
     return n >= 1 && n <= cb.VarCount && n < kCodebookTableSize;

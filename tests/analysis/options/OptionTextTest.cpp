@@ -74,11 +74,3 @@ TEST(OptionText, SplitOptionItemsFindsEveryItemAsWritten) {
     EXPECT_TRUE(SplitOptionItems("").empty());
     EXPECT_TRUE(SplitOptionItems("   ").empty());
 }
-
-TEST(OptionText, TrimmingRemovesBlanksOnly) {
-    EXPECT_EQ(TrimBlanks("  Y! "), "Y!");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks("\tY"), "\tY");
-    EXPECT_EQ(TrimTrailingBlanks("  Y  "), "  Y");
-    EXPECT_EQ(TrimTrailingBlanks(""), "");
-}
