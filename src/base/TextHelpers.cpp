@@ -56,10 +56,6 @@ const KeptTag* KeptTagAt(std::string_view text, size_t pos) {
     return nullptr;
 }
 
-bool IsHexDigit(char c) {
-    return HexDigitValue(c) >= 0;
-}
-
 // Length of a well-formed character reference at `pos` ("&amp;", "&#38;",
 // "&#x26;"), 0 when there is none.
 size_t EntityLength(std::string_view text, size_t pos) {
@@ -70,7 +66,8 @@ size_t EntityLength(std::string_view text, size_t pos) {
         const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
         if (hex) ++i;
         const size_t maxDigits = hex ? 6 : 7;
-        while (i < text.size() && digits <= maxDigits && (hex ? IsHexDigit(text[i]) : IsDigit(text[i]))) {
+        while (i < text.size() && digits <= maxDigits &&
+               (hex ? HexDigitValue(text[i]) >= 0 : IsDigit(text[i]))) {
             ++i;
             ++digits;
         }
