@@ -449,10 +449,7 @@ std::string FormatDate(const CivilDate& date) {
 }
 
 std::optional<CivilDate> ParseDate(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    text = TrimBlanks(text);
     size_t pos = 0;
     auto readNumber = [&](size_t minDigits, size_t maxDigits, int& out) {
         const size_t start = pos;

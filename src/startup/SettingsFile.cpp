@@ -137,8 +137,7 @@ void ApplyLine(std::string_view line, SettingsValues& v, ReadNotes& notes) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return;
     std::string_view keyText = line.substr(0, equals);
-    while (!keyText.empty() && keyText.back() == ' ')
-        keyText.remove_suffix(1);
+    keyText = TrimRightBlanks(keyText);
     const std::string key = UpperCase(keyText);
     if (key == "REM") return;
     const std::string_view after = line.substr(equals + 1);

@@ -124,8 +124,7 @@ std::string RewriteSkipCodes(std::string_view text, const SkipCodeMap& map) {
 // The form the grid's move and the library copy store a text with skip codes
 // in: no trailing blanks, ending with "^^".
 std::string WithLineBreakEnd(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    text = RTrim(text);
     if (text.size() < LineBreakMarker.size() ||
         std::string_view(text).substr(text.size() - LineBreakMarker.size()) != LineBreakMarker)
         text += LineBreakMarker;
