@@ -95,6 +95,11 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     if (name.empty()) return std::string(folder);

@@ -20,6 +20,8 @@ std::string FindExistingPath(std::string_view path);
 
 // The folder of a Linux path: "." for a bare name, "/" for one in the root.
 std::string ParentFolder(const std::string& path);
+// The last part of a Linux path: what follows its last "/".
+std::string FileNameOf(const std::string& path);
 
 // The value of an environment variable; empty when it is not set.
 std::string EnvValue(const char* name);

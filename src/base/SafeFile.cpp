@@ -23,11 +23,6 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The process's umask, read without changing it (umask() would race with
 // other threads creating files).
 mode_t CurrentUmask() {
@@ -96,7 +91,7 @@ FileResult SafeFileWriter::Open(const std::string& path) {
 
     // The name is cut short so that the dot and the unique suffix still fit
     // within the longest name the folder allows.
-    std::string pattern = ParentFolder(path_) + "/." + NameOf(path_).substr(0, 200) + ".XXXXXX";
+    std::string pattern = ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, 200) + ".XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // errno is read before the message is built: building it may change errno.
