@@ -39,8 +39,10 @@ void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMillisecon
                 ADD_FAILURE() << "no dialog showed";
             } else if (handled->data() && handled->data()->isVisible()) {
                 ADD_FAILURE() << "the dialog was left open: " << handled->data()->windowTitle().toStdString();
-                if (auto* dialog = qobject_cast<QDialog*>(handled->data())) dialog->reject();
-                else handled->data()->close();
+                if (auto* dialog = qobject_cast<QDialog*>(handled->data()))
+                    dialog->reject();
+                else
+                    handled->data()->close();
             }
             timer->stop();
             timer->deleteLater();
