@@ -7,15 +7,13 @@
 #include <limits>
 #include <system_error>
 
+#include "base/StringFunctions.h"
+
 // Parsing and printing go through from_chars/to_chars: unlike strtod and
 // printf they ignore the C locale, which a desktop session may set to one
 // with a decimal comma.
 
 namespace {
-
-bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
 
 int Upper(int c) {
     return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
@@ -451,10 +449,7 @@ std::string FormatDate(const CivilDate& date) {
 }
 
 std::optional<CivilDate> ParseDate(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    text = TrimBlanks(text);
     size_t pos = 0;
     auto readNumber = [&](size_t minDigits, size_t maxDigits, int& out) {
         const size_t start = pos;
