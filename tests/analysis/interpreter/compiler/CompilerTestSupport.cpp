@@ -4,21 +4,15 @@
 
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
-#include "analysis/interpreter/QuickCodebooks.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/state/ProgramState.h"
 
 void CompilerTest::SetUp() {
-    ResetProcedureState();
-    ResetCodebook();
-    ResetCodebookIo();
-    ResetSettings();
-    ResetMessageChannels();
-    ResetResultsWriter();
+    ResetProgramState();
     namespace fs = std::filesystem;
     for (const char* name : {"Survey.cod", "Survey.dat"})
         fs::copy_file(fs::path(ORVALIS_FIXTURES) / "compiler" / name, fs::path(project.Path()) / name);
@@ -26,8 +20,7 @@ void CompilerTest::SetUp() {
 }
 
 void CompilerTest::TearDown() {
-    DeleteTempFiles();
-    ResetProcedureState();
+    ResetProgramState();
 }
 
 CompileOutput CompilerTest::Compile(const std::string& text, int number, bool syntaxTestPass) {
