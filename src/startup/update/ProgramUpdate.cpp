@@ -217,20 +217,26 @@ UpdateConfig DefaultUpdateConfig() {
     return config;
 }
 
-bool OwnedByPackageManager(const std::string& path, const std::string& packageDatabase) {
+bool OwnedByPackageManager(const std::vector<std::string>& paths, const std::string& packageDatabase) {
     DIR* dir = opendir(packageDatabase.c_str());
     if (!dir) return false;
-    const std::string wanted = "\n" + path + "\n";
+    std::vector<std::string> wanted;
+    for (const std::string& path : paths)
+        wanted.push_back("\n" + path + "\n");
     bool owned = false;
-    while (dirent* item = readdir(dir)) {
+    while (!owned) {
+        const dirent* item = readdir(dir);
+        if (!item) break;
         const std::string name = item->d_name;
         if (name.size() < 6 || name.compare(name.size() - 5, 5, ".list") != 0) continue;
         std::string text;
         if (!ReadWholeFile(JoinPath(packageDatabase, name), text)) continue;
         text.insert(0, "\n");
-        if (text.find(wanted) != std::string::npos) {
-            owned = true;
-            break;
+        for (const std::string& line : wanted) {
+            if (text.find(line) != std::string::npos) {
+                owned = true;
+                break;
+            }
         }
     }
     closedir(dir);
@@ -298,18 +304,18 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
 
     // Files that belong to the package manager are updated through it.
     std::string blockedFolder;
-    bool managed = false;
+    std::vector<std::string> destinations;
     for (const UpdateEntry* entry : offer.files) {
         const std::string destination = RealPathOr(DestinationOf(*entry, config));
-        if (OwnedByPackageManager(destination, config.packageDatabase) ||
-            OwnedByPackageManager(ParentFolder(destination), config.packageDatabase)) {
-            managed = true;
-            break;
-        }
+        destinations.push_back(destination);
         if (blockedFolder.empty() && !WritableFolder(ParentFolder(destination)))
             blockedFolder = ParentFolder(destination);
     }
-    if (offer.program && OwnedByPackageManager(config.programFile, config.packageDatabase)) managed = true;
+    // The files, and the program's own folder: not the folders above them,
+    // which the system's packages list too (/usr/local/bin).
+    if (offer.program) destinations.push_back(config.programFile);
+    destinations.push_back(RealPathOr(config.programFolder));
+    const bool managed = OwnedByPackageManager(destinations, config.packageDatabase);
     if (managed) {
         Ask(offer.text + std::string(kCrLf) + std::string(kCrLf) +
                 "Orvalis was installed by the system's package manager, which keeps its files up to date. "
