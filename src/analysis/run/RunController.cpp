@@ -12,7 +12,6 @@
 #include "analysis/interpreter/ProcedureCompiler.h"
 #include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/interpreter/StudyMerge.h"
-#include "analysis/options/OptionsEngine.h"
 #include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/run/BatchResults.h"
@@ -442,16 +441,6 @@ bool RunController::Dispatch(Session& session, int number) {
         return Fail(session.report, message);
     }
     Codebook().VarNames[0] = "RECORD";
-
-    // The options table's silent check stores the options marked "!" as the
-    // procedure's defaults; the routine reads the options as written.
-    if (!entry->OptionsCode.empty()) {
-        std::string code(entry->OptionsCode);
-        std::string options = s.ProcedureOptions;
-        int32_t page = run.Writer.State().PageNumber;
-        LoadOptionsDialogSilently(code, options, page);
-        run.Settings.DefaultOptions = Settings().DefaultOptions;
-    }
 
     run.Errors.Clear();
     if (s.ProcedureType == kProcTTest) s.AnalysisName = s.TTestIndependent == 0 ? "tmatch" : "tindep";
