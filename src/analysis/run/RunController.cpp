@@ -116,7 +116,7 @@ RunReport RunController::Run(const RunRequest& request) {
     s.PredictFileWritten = 0;
     InstallStudyMerge();
     frontEnd_.EnterRunState();
-    RunText(request, report, 0);
+    RunText(request, report);
     frontEnd_.LeaveRunState();
     frontEnd_.PlaceCaret(std::max<int64_t>(Procedure().ProcedureStartCaret - 1, 0));
     // The tables hold whatever codebook the run read last: no window may
@@ -132,7 +132,7 @@ bool RunController::Fail(RunReport& report, const std::string& message) {
     return false;
 }
 
-void RunController::RunText(const RunRequest& request, RunReport& report, int depth) {
+void RunController::RunText(const RunRequest& request, RunReport& report) {
     ProcedureState& s = Procedure();
     const RunChoices& c = request.Choices;
     RunContext run(s, Codebook(), Settings(), SettingsFile().LoginName);
@@ -279,7 +279,7 @@ void RunController::RunText(const RunRequest& request, RunReport& report, int de
             next.Choices.lastProcedure = CountProcedures(EditorText(text));
             next.Choices.batchResultsFile = s.RunResultsFile;
             next.Choices.pageNumber = writer.State().PageNumber;
-            RunText(next, report, depth + 1);
+            RunText(next, report);
         }
     }
     handBack();
