@@ -26,7 +26,7 @@ run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
 	@cp examples/Satisfaction.cod examples/Satisfaction.dat examples/Satisfaction.pro $(DEMO_DIR)/
 	@results=$$(cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
-	    ../apps/orvalis-run/orvalis-run Satisfaction.pro) && \
+	    ../apps/orvalis-run Satisfaction.pro) && \
 	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 
 clean:
