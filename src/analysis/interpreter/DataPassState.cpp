@@ -13,6 +13,7 @@ void ClearDataPass() {
     fresh.SortMemoryBudget = s.SortMemoryBudget;
     fresh.FixedSeedGiven = s.FixedSeedGiven;
     fresh.FixedSeed = s.FixedSeed;
+    fresh.ReadProgramPerRecord = s.ReadProgramPerRecord;
     fresh.StopHook = std::move(s.StopHook);
     fresh.ProgressHook = std::move(s.ProgressHook);
     s = std::move(fresh);

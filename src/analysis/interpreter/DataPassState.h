@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpreter/FormulaEvaluator.h"
 #include "base/SafeFile.h"
 #include "study/DataFileReader.h"
 
@@ -37,6 +38,62 @@ enum SeriesCommandCode : int {
     kSeriesDummy = 5,
     kSeriesNormalize = 6,
     kSeriesWeight = 7,
+};
+
+// A RECODE command read once per pass: its variables and its groups.
+struct RecodeGroup {
+    std::string from; // FROM, blanks trimmed
+    bool range = false;
+    bool low = false;  // LOW is LO
+    bool high = false; // HIGH is HI
+    std::string lowText;
+    std::string highText;
+    double fromValue = 0;
+    double lowValue = 0;
+    double highValue = 0;
+    std::string to; // TO, blanks trimmed
+};
+struct RecodeVariable {
+    int number = 0;
+    // Each group's TO fitted to the variable's field, as made for this width
+    // and kind.
+    size_t width = 0;
+    bool numeric = false;
+    bool fitted = false;
+    std::vector<std::string> to;
+};
+struct CompiledRecode {
+    std::string variablesEntry; // the entries it was read from
+    std::string groupsEntry;
+    std::vector<RecodeVariable> variables;
+    std::vector<RecodeGroup> groups;
+};
+
+// One comparison of a condition read once per pass.
+struct ConditionItem {
+    bool blank = false;
+    double value = 0;
+    std::string trimmed;
+};
+struct ConditionReference {
+    int variable = 0;
+    bool numeric = false;
+    bool readable = false; // a field is read (else the left value is empty)
+};
+struct CompiledComparison {
+    std::string leftEntry; // the entries it was read from
+    std::string operatorEntry;
+    std::string rightEntry;
+    int variableCount = 0; // VariableCount when it was read
+    int op = 0;
+    bool literalLeft = false;   // a number or a text on the left
+    bool rightVariable = false; // the right side is a field of the record
+    int rightNumber = 0;
+    std::string right; // the right side, blanks trimmed
+    bool rightBlank = false;
+    double rightValue = 0;
+    std::vector<ConditionItem> items; // "=" and "<>": the values of the list
+    std::vector<ConditionReference> references;
 };
 
 struct DataPassState {
@@ -93,6 +150,14 @@ struct DataPassState {
     bool ConditionNumeric = false;
     std::string OutputLine; // the record as BuildOutputRecord assembled it
 
+    // --- The record program read once per pass, by program entry -----------
+    std::vector<std::unique_ptr<CompiledFormula>> Formulas;
+    std::vector<std::unique_ptr<CompiledRecode>> Recodes;
+    std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
+    // The study variables cut from each record (all of them when CutAll).
+    std::vector<int> CutVariables;
+    bool CutAll = true;
+
     // --- Series commands ----------------------------------------------------
     std::vector<std::vector<std::string>> LagQueue; // oldest first
     std::vector<std::string> DifferenceQueue;       // work records, oldest first
@@ -107,6 +172,10 @@ struct DataPassState {
     // each pass seeds from the clock.
     bool FixedSeedGiven = false;
     uint64_t FixedSeed = 0;
+    // Read the record program's entries again for every record, as text, and
+    // cut every field: the reference that reading them once per pass is
+    // tested against.
+    bool ReadProgramPerRecord = false;
     // Run control: polled between records (true ends the pass as stopped),
     // and told how far the reading of the data file has come.
     std::function<bool()> StopHook;

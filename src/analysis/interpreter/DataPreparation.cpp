@@ -237,6 +237,42 @@ void ScanCommands() {
     if (d.RejectFirst == 0 && d.RejectLast == 0) d.RejectFirst = kNoLimit;
 }
 
+// Only the study's fields that a command may read or the work study carries
+// are cut from each record: every number written in the record program may
+// name a variable, and so may the series command's variables and the work
+// study's.
+void ChooseFieldsToCut() {
+    const ProcedureState& s = Procedure();
+    DataPassState& d = DataPass();
+    std::vector<char> used(static_cast<size_t>(kFieldLayoutSize), 0);
+    auto use = [&used](double v) {
+        if (v >= 1 && v < kFieldLayoutSize) used[static_cast<size_t>(v)] = 1;
+    };
+    for (const std::string& entry : d.RecordProgram) {
+        for (size_t i = 0; i < entry.size();) {
+            if (entry[i] < '0' || entry[i] > '9') {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9')
+                ++end;
+            use(Val(std::string_view(entry).substr(i, end - i)));
+            i = end;
+        }
+    }
+    for (int i = 1; i <= d.SeriesVariableCount; ++i)
+        use(d.SeriesVariables[static_cast<size_t>(i)]);
+    use(Val(d.DummySource));
+    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i)
+        use(s.VarOriginalNumbers[static_cast<size_t>(i)]);
+    d.CutVariables.clear();
+    if (d.ReadProgramPerRecord) return;
+    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
+        if (used[static_cast<size_t>(v)]) d.CutVariables.push_back(v);
+    d.CutAll = false;
+}
+
 void WriteSkippedNotice() {
     ProcedureState& s = Procedure();
     ResultsWriterState& w = ResultsWriter();
@@ -360,6 +396,7 @@ void RunPass() {
     if (!SelectWorkStudyVariables()) throw PassFailure{};
     for (int v = 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         ReadFieldLayout(v);
+    ChooseFieldsToCut();
     std::string error;
     if (d.SeriesCommand == kSeriesNormalize && !RunNormalizePrepass(error)) Fail(error);
     if (d.SeriesCommand == kSeriesDummy && !RunDummyPrepass(error)) Fail(error);
@@ -411,13 +448,20 @@ void SplitRecordFields(std::string_view line) {
     for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
-    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v) {
+    auto cut = [&](int v) {
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
         size_t start = static_cast<size_t>(f.start > 0 ? f.start - 1 : 0);
         if (start >= line.size())
             list[static_cast<size_t>(v)].clear();
         else
             list[static_cast<size_t>(v)].assign(line.substr(start, static_cast<size_t>(f.width)));
+    };
+    if (d.CutAll) {
+        for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
+            cut(v);
+    } else {
+        for (int v : d.CutVariables)
+            if (v <= s.StudyVariableCount) cut(v);
     }
 }
 
