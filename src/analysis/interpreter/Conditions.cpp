@@ -223,8 +223,8 @@ const CompiledComparison& ComparisonAt(size_t index) {
     const std::string& right = Entry(index + 2);
     if (d.Comparisons.size() <= index) d.Comparisons.resize(index + 1);
     auto& slot = d.Comparisons[index];
-    if (!slot || slot->leftEntry != left || slot->operatorEntry != op || slot->rightEntry != right ||
-        slot->variableCount != variableCount)
+    if (!slot || (!d.ProgramFixed && (slot->leftEntry != left || slot->operatorEntry != op ||
+                                      slot->rightEntry != right || slot->variableCount != variableCount)))
         slot = std::make_unique<CompiledComparison>(ReadComparison(left, op, right, variableCount));
     return *slot;
 }
@@ -333,23 +333,23 @@ bool EvaluateCondition(std::string& error) {
         }
         stack[top] = d.ResultFlag != 0 ? 1 : 0;
         for (;;) {
-            const std::string& connector = Entry(++d.Cursor);
-            if (connector == "NONE") {
+            const ProgramWord connector = ProgramWordAt(++d.Cursor);
+            if (connector == ProgramWord::None) {
                 d.ResultFlag = top >= 0 ? stack[top] : 0;
                 ++d.Cursor;
                 return true;
             }
-            if (connector == "OR" || connector == "AND") {
+            if (connector == ProgramWord::Or || connector == ProgramWord::And) {
                 if (top < 1) {
                     error = "The condition is not complete.";
                     return false;
                 }
                 --top;
-                stack[top] = connector == "OR" ? (stack[top] + stack[top + 1] > 0 ? 1 : 0)
-                                               : (stack[top] * stack[top + 1] > 0 ? 1 : 0);
+                stack[top] = connector == ProgramWord::Or ? (stack[top] + stack[top + 1] > 0 ? 1 : 0)
+                                                          : (stack[top] * stack[top + 1] > 0 ? 1 : 0);
                 continue;
             }
-            if (connector.empty()) {
+            if (connector == ProgramWord::Empty) {
                 error = "The condition has no end.";
                 return false;
             }

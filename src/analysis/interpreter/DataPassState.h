@@ -96,6 +96,28 @@ struct CompiledComparison {
     std::vector<ConditionReference> references;
 };
 
+// What a record program entry says, for the dispatch.
+enum class ProgramWord : unsigned char {
+    Other,
+    Empty,
+    Let,
+    Stack,
+    Recode,
+    Compute,
+    RecodeIf,
+    ComputeIf,
+    SelectIf,
+    RejectIf,
+    Average,
+    Sum,
+    Count,
+    Else,
+    And,
+    Or,
+    None,
+};
+ProgramWord ProgramWordOf(const std::string& entry);
+
 struct DataPassState {
     // --- Read from the compiled commands ------------------------------------
     std::vector<std::string> RecordProgram; // entry 0 unused; ends at the first empty entry
@@ -151,6 +173,10 @@ struct DataPassState {
     std::string OutputLine; // the record as BuildOutputRecord assembled it
 
     // --- The record program read once per pass, by program entry -----------
+    // Set while the pass runs the program over the records: the entries no
+    // longer change, so what was read from them needs no check.
+    bool ProgramFixed = false;
+    std::vector<ProgramWord> ProgramWords;
     std::vector<std::unique_ptr<CompiledFormula>> Formulas;
     std::vector<std::unique_ptr<CompiledRecode>> Recodes;
     std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
@@ -194,6 +220,12 @@ void ResetDataPass();
 // Field v of the current record in the work list; an empty scratch text for a
 // number outside the list.
 std::string& WorkListField(int v);
+
+// The word of program entry i (an empty entry past the end).
+ProgramWord ProgramWordAt(size_t i);
+// Reads the words of the record program once; the program stays as it is
+// until the pass ends.
+void FixRecordProgram();
 
 // Puts the pass's stop and progress hooks on a reader of the data file.
 void WatchDataPass(DataFileReader& reader);

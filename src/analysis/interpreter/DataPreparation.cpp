@@ -4,6 +4,7 @@
 #include "analysis/interpreter/DataPreparation.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -328,6 +329,7 @@ void RecordLoop() {
     if (!in.Open(s.DataPath))
         Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
     WatchDataPass(in);
+    FixRecordProgram();
     std::string error;
     while (in.Next()) {
         ++d.RecordNumber;
@@ -444,17 +446,23 @@ void SplitRecordFields(std::string_view line) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     auto& list = s.WorkList;
-    list[0] = NumberToText(static_cast<double>(d.RecordNumber));
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, d.RecordNumber);
+    list[0].assign(number, written.ptr);
     for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
     auto cut = [&](int v) {
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
         size_t start = static_cast<size_t>(f.start > 0 ? f.start - 1 : 0);
-        if (start >= line.size())
-            list[static_cast<size_t>(v)].clear();
-        else
-            list[static_cast<size_t>(v)].assign(line.substr(start, static_cast<size_t>(f.width)));
+        std::string& field = list[static_cast<size_t>(v)];
+        if (start >= line.size()) {
+            field.clear();
+        } else {
+            const std::string_view text = line.substr(start, static_cast<size_t>(std::max(f.width, 0)));
+            field.resize(text.size());
+            std::memcpy(field.data(), text.data(), text.size());
+        }
     };
     if (d.CutAll) {
         for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
@@ -487,13 +495,14 @@ const std::string& BuildOutputRecord() {
         int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
         if (v <= 0 || v >= kFieldLayoutSize) continue;
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
-        size_t width = static_cast<size_t>(std::max(f.width, 0));
-        std::string& value = WorkListField(v);
+        const auto width = static_cast<size_t>(std::max(f.width, 0));
+        std::string& value = static_cast<size_t>(v) < s.WorkList.size() ? s.WorkList[static_cast<size_t>(v)]
+                                                                        : WorkListField(v);
         if (value.size() > width) value.clear(); // too long for its field: a blank field
-        if (f.numeric == 1)
-            out.append(width - value.size(), ' ').append(value);
-        else
-            out.append(value).append(width - value.size(), ' ');
+        const size_t at = out.size();
+        out.resize(at + width, ' ');
+        std::memcpy(out.data() + at + (f.numeric == 1 ? width - value.size() : 0), value.data(),
+                    value.size());
     }
     return out;
 }

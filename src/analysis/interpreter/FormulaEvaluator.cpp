@@ -1,6 +1,7 @@
 #include "analysis/interpreter/FormulaEvaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -593,7 +594,7 @@ FormulaResult CompiledFormula::Evaluate(const FormulaRecord& record) const {
 namespace {
 
 // A number text in exponent form written out in plain digits.
-std::string ExpandExponent(const std::string& v) {
+std::string ExpandExponent(std::string v) {
     size_t e = v.find_first_of("ED");
     if (e == std::string::npos) return v;
     std::string mantissa = v.substr(0, e);
@@ -618,13 +619,40 @@ std::string ExpandExponent(const std::string& v) {
 
 } // namespace
 
-std::string RoundValueText(std::string_view valueText, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double x = Val(valueText) + 5 * std::pow(10.0, -(decimals + 1));
+namespace {
+
+// std::pow(10, n), worked out once for the counts of decimals fields have.
+double PowerOfTen(int n) {
+    constexpr int kLow = -32;
+    constexpr int kHigh = 32;
+    static const auto table = [] {
+        std::array<double, kHigh - kLow + 1> t{};
+        for (int i = kLow; i <= kHigh; ++i)
+            t[static_cast<size_t>(i - kLow)] = std::pow(10.0, i);
+        return t;
+    }();
+    return n >= kLow && n <= kHigh ? table[static_cast<size_t>(n - kLow)] : std::pow(10.0, n);
+}
+
+} // namespace
+
+namespace {
+
+// The rounding of a value text to `decimals` places, on the number the text
+// reads as: halves upward, and no change when the scale overflows.
+double RoundedNumber(double number, int decimals) {
+    double scale = PowerOfTen(decimals);
+    double x = number + 5 * PowerOfTen(-(decimals + 1));
     double rounded = std::floor(x * scale) / scale;
     // So many places that the scale overflows: no double changes by rounding.
     if (std::isfinite(rounded)) x = rounded;
-    return ExpandExponent(Str(x));
+    return x;
+}
+
+} // namespace
+
+std::string RoundValueText(std::string_view valueText, int decimals) {
+    return ExpandExponent(Str(RoundedNumber(Val(valueText), decimals)));
 }
 
 std::string FitFieldValue(std::string_view valueText, int width, int decimals) {
@@ -637,7 +665,10 @@ std::string FitFieldNumber(double value, int width, int decimals) {
     constexpr int kMostDecimals = 330;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
     if (decimals < -1) decimals = 0;
-    std::string v = Str(value);
+    // The value as its general text reads back: the text steps below work on
+    // that number where the text form reads a text it has just written.
+    const double number = RoundToFifteenDigits(value);
+    std::string v;
     bool toStep5 = false;
     if (decimals == -1) {
         if (value != Fix(value)) {
@@ -647,20 +678,21 @@ std::string FitFieldNumber(double value, int width, int decimals) {
             if (Fix(value) == 0) k = 0;
             int places = width - k - 1;
             if (places < 0) places = 0; // no room for decimals: the width check decides
-            v = Str(Val(RoundValueText(v, places)));
-            v = ExpandExponent(v);
+            v = ExpandExponent(Str(RoundedNumber(number, places)));
             toStep5 = true;
+        } else {
+            v = Str(value);
         }
     } else {
-        v = RoundValueText(v, decimals);
+        v = ExpandExponent(Str(RoundedNumber(number, decimals)));
     }
     if (!toStep5) {
         if (decimals == 0) {
             v = ExpandExponent(Str(Fix(Val(v))));
         } else if (decimals == -1) {
-            v = ExpandExponent(v);
+            v = ExpandExponent(std::move(v));
             size_t point = v.find('.');
-            if (point != std::string::npos) v = v.substr(0, point);
+            if (point != std::string::npos) v.resize(point);
         } else {
             if (v.find('.') == std::string::npos) v += '.';
             size_t point = v.find('.');

@@ -226,7 +226,7 @@ CompiledRecode& RecodeAt(size_t index) {
     const std::string& groups = Entry(index + 1);
     if (d.Recodes.size() <= index) d.Recodes.resize(index + 1);
     auto& slot = d.Recodes[index];
-    if (!slot || slot->variablesEntry != variables || slot->groupsEntry != groups)
+    if (!slot || (!d.ProgramFixed && (slot->variablesEntry != variables || slot->groupsEntry != groups)))
         slot = std::make_unique<CompiledRecode>(ReadRecode(variables, groups));
     return *slot;
 }
@@ -297,7 +297,7 @@ const CompiledFormula& FormulaAt(size_t index) {
     const std::string& text = Entry(index);
     if (d.Formulas.size() <= index) d.Formulas.resize(index + 1);
     auto& slot = d.Formulas[index];
-    if (!slot || slot->Text() != text || slot->VariableCount() != s.VariableCount)
+    if (!slot || (!d.ProgramFixed && (slot->Text() != text || slot->VariableCount() != s.VariableCount)))
         slot = std::make_unique<CompiledFormula>(text, s.VariableCount, s.SpecialVariableNumber,
                                                  s.TimeSeriesSyntax != 0);
     return *slot;
@@ -431,26 +431,32 @@ bool RunRecordProgram(bool& failed) {
     d.Cursor = 1;
     d.ElseFlag = false;
     for (;;) {
-        const std::string& word = Entry(d.Cursor);
-        if (word.empty()) return true;
+        const ProgramWord word = ProgramWordAt(d.Cursor);
+        if (word == ProgramWord::Empty) return true;
         d.ResultFlag = 1;
-        if (word == "LET") {
+        switch (word) {
+        case ProgramWord::Let:
             RunLet(Entry(d.Cursor + 1));
             d.Cursor += 2;
-        } else if (word == "STACK") {
+            break;
+        case ProgramWord::Stack:
             RunStack(Entry(d.Cursor + 1));
             d.Cursor += 2;
-        } else if (word == "RECODE") {
+            break;
+        case ProgramWord::Recode:
             ++d.Cursor;
             RunRecodeAt();
-        } else if (word == "COMPUTE") {
+            break;
+        case ProgramWord::Compute:
             ++d.Cursor;
             if (!RunCompute(error)) return fail();
-        } else if (word == "RECODE-IF" || word == "COMPUTE-IF") {
+            break;
+        case ProgramWord::RecodeIf:
+        case ProgramWord::ComputeIf: {
             if (!EvaluateCondition(error)) return fail();
             --d.Cursor; // onto "NONE"
-            d.ElseFlag = Entry(d.Cursor + 3) == "ELSE";
-            bool recode = word == "RECODE-IF";
+            d.ElseFlag = ProgramWordAt(d.Cursor + 3) == ProgramWord::Else;
+            const bool recode = word == ProgramWord::RecodeIf;
             if (d.ResultFlag == 1) {
                 ++d.Cursor;
                 if (recode)
@@ -468,15 +474,24 @@ bool RunRecordProgram(bool& failed) {
                         return fail();
                 }
             }
-        } else if (word == "SELECT-IF" || word == "REJECT-IF") {
+            break;
+        }
+        case ProgramWord::SelectIf:
+        case ProgramWord::RejectIf: {
             if (!EvaluateCondition(error)) return fail();
             --d.Cursor;
-            bool drop = word == "SELECT-IF" ? d.ResultFlag == 0 : d.ResultFlag != 0;
+            const bool drop = word == ProgramWord::SelectIf ? d.ResultFlag == 0 : d.ResultFlag != 0;
             if (drop) return false;
-        } else if (word == "AVERAGE" || word == "SUM" || word == "COUNT") {
-            if (!RunAggregate(word, error)) return fail();
-        } else {
+            break;
+        }
+        case ProgramWord::Average:
+        case ProgramWord::Sum:
+        case ProgramWord::Count:
+            if (!RunAggregate(Entry(d.Cursor), error)) return fail();
+            break;
+        default:
             ++d.Cursor;
+            break;
         }
     }
 }

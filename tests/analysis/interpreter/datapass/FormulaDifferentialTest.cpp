@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/interpreter/FormulaEvaluator.h"
+#include "base/NumberText.h"
 #include "base/Platform.h"
 
 namespace {
@@ -223,6 +226,107 @@ TEST(FormulaDifferential, CompiledFormulasGiveWhatTheTextEvaluatorGives) {
     // The generator reaches the numeric evaluator, with values, often.
     EXPECT_GT(numeric, kFormulas / 3);
     EXPECT_GT(valid, kFormulas / 2);
+}
+
+// Storing a number into a field, step by step on texts as the rule is
+// written: what FitFieldNumber must give.
+std::string ExpandedByText(const std::string& v) {
+    size_t e = v.find_first_of("ED");
+    if (e == std::string::npos) return v;
+    std::string mantissa = v.substr(0, e);
+    int exponent = static_cast<int>(Val(v.substr(e + 1)));
+    if (mantissa.find('.') == std::string::npos) mantissa += ".0";
+    size_t point = mantissa.find('.');
+    std::string after = mantissa.substr(point + 1);
+    if (exponent < 0) {
+        std::string out(1, mantissa[0]);
+        out += '.';
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += mantissa.substr(1, point - 1);
+        out += after;
+        return out;
+    }
+    std::string out = mantissa.substr(0, 2) + after;
+    if (static_cast<size_t>(exponent) > after.size())
+        out.append(static_cast<size_t>(exponent) - after.size(), '0');
+    return out;
+}
+
+std::string FitByText(std::string_view valueText, int width, int decimals) {
+    if (decimals > 330) decimals = 330;
+    if (decimals < -1) decimals = 0;
+    double value = Val(valueText);
+    std::string v = Str(value);
+    bool toStep5 = false;
+    if (decimals == -1) {
+        if (value != Fix(value)) {
+            std::string whole = Str(Fix(value));
+            int k = static_cast<int>(whole.size()) - (whole[0] == ' ' ? 1 : 0);
+            if (Fix(value) == 0) k = 0;
+            int places = std::max(width - k - 1, 0);
+            v = ExpandedByText(Str(Val(RoundValueText(v, places))));
+            toStep5 = true;
+        }
+    } else {
+        v = RoundValueText(v, decimals);
+    }
+    if (!toStep5) {
+        if (decimals == 0) {
+            v = ExpandedByText(Str(Fix(Val(v))));
+        } else if (decimals == -1) {
+            v = ExpandedByText(v);
+            size_t point = v.find('.');
+            if (point != std::string::npos) v = v.substr(0, point);
+        } else {
+            if (v.find('.') == std::string::npos) v += '.';
+            size_t point = v.find('.');
+            size_t n = v.size() - point - 1;
+            if (n > static_cast<size_t>(decimals))
+                v.resize(point + 1 + static_cast<size_t>(decimals));
+            else
+                v.append(static_cast<size_t>(decimals) - n, '0');
+        }
+    }
+    if (!v.empty() && v[0] == ' ') v.erase(0, 1);
+    if (static_cast<int>(v.size()) > width) {
+        size_t point = v.find('.');
+        int q = point == std::string::npos ? 0 : static_cast<int>(point) + 1;
+        if (point == std::string::npos || q - 1 > width)
+            v = " ";
+        else
+            v = v.substr(0, static_cast<size_t>(q == width ? std::max(width - 1, 0) : width));
+    }
+    if (!v.empty() && v[0] == ' ') v.erase(0, 1);
+    return v;
+}
+
+TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
+    std::mt19937_64 gen(31);
+    for (int i = 0; i < 400'000; ++i) {
+        double value = 0;
+        switch (gen() % 4) {
+        case 0:
+            value = static_cast<double>(static_cast<int64_t>(gen() % 2000001) - 1000000) / 1000;
+            break;
+        case 1:
+            value = std::ldexp(static_cast<double>(gen() >> 11), static_cast<int>(gen() % 120) - 100);
+            break;
+        case 2:
+            value = static_cast<double>(static_cast<int64_t>(gen() % 20001) - 10000) / 3;
+            break;
+        default:
+            value = std::pow(10.0, static_cast<double>(gen() % 40) - 20) * (gen() % 2 ? 1.5 : -2.5);
+            break;
+        }
+        const int width = 1 + static_cast<int>(gen() % 12);
+        const int decimals = static_cast<int>(gen() % 8) - 1;
+        const std::string text = Str(value);
+        ASSERT_EQ(FitFieldNumber(Val(text), width, decimals), FitByText(text, width, decimals))
+            << text << " width " << width << " decimals " << decimals;
+        // A formula's result, already at 15 digits, goes in as a number.
+        const double result = RoundToFifteenDigits(value);
+        ASSERT_EQ(FitFieldNumber(result, width, decimals), FitByText(Str(result), width, decimals)) << value;
+    }
 }
 
 TEST(FormulaDifferential, WhatIsReadAsNumbersAndWhatStaysText) {
