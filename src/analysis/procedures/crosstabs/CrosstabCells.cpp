@@ -127,6 +127,7 @@ std::string CellContents::Cell(int i, int j, int line) const {
 }
 
 std::string CellContents::RowTotal(int i, int line, const CellLayout& layout) const {
+    if (kind_ == TableKind::Residual) return {};
     const double rt = table_.RowTotals[static_cast<size_t>(i)];
     if ((line == 1 || line == 2) && line == layout.TotalCountLine)
         return Format(rt, kind_ == TableKind::ObservedExpected ? formats_.Observed : formats_.Count);
