@@ -1,11 +1,11 @@
 #include "analysis/procedures/crosstabs/CrosstabCounter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr size_t kInitialSlots = 64;
+constexpr int kUnknown = -2; // a direct table entry not resolved yet
 
 // The field's bytes of the line: from the 1-based start column for `width`
 // bytes, shorter (or empty) where the line ends first.
@@ -34,7 +34,9 @@ uint64_t Mix(uint64_t key) {
 } // namespace
 
 FieldValueCache::FieldValueCache(int width) : width_(width) {
-    if (width_ <= 8) {
+    if (width_ <= 2) {
+        direct_.assign(width_ <= 1 ? 256 : 65536, kUnknown);
+    } else if (width_ <= 8) {
         keys_.assign(kInitialSlots, 0);
         values_.assign(kInitialSlots, 0);
         used_.assign(kInitialSlots, 0);
@@ -51,12 +53,19 @@ std::string FieldValueCache::Padded(std::string_view field) const {
 uint64_t FieldValueCache::Key(std::string_view field) const {
     // Blank-padded to the width, so a line ending inside the field reads as
     // the same value as the blanks it stands for.
-    uint64_t key = 0x2020202020202020ULL;
-    std::memcpy(&key, field.data(), std::min(field.size(), size_t{8}));
+    uint64_t key = 0;
+    for (int i = 0; i < width_; ++i)
+        key = key << 8 | (static_cast<size_t>(i) < field.size()
+                              ? static_cast<unsigned char>(field[static_cast<size_t>(i)])
+                              : uint64_t{' '});
     return key;
 }
 
 const int* FieldValueCache::Find(std::string_view field) const {
+    if (!direct_.empty()) {
+        const int* entry = &direct_[Key(field)];
+        return *entry == kUnknown ? nullptr : entry;
+    }
     if (width_ > 8) {
         const auto it = wide_.find(Padded(field));
         return it == wide_.end() ? nullptr : &it->second;
@@ -70,6 +79,10 @@ const int* FieldValueCache::Find(std::string_view field) const {
 }
 
 void FieldValueCache::Insert(std::string_view field, int index) {
+    if (!direct_.empty()) {
+        direct_[Key(field)] = index;
+        return;
+    }
     if (width_ > 8) {
         wide_.emplace(Padded(field), index);
         return;

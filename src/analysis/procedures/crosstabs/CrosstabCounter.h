@@ -39,6 +39,8 @@ private:
     uint64_t Key(std::string_view field) const;
 
     int width_ = 0;
+    // Fields of one or two bytes index a table directly (blank-padded).
+    std::vector<int> direct_;
     // Fields of up to 8 bytes (blank-padded) are packed into a number.
     std::vector<uint64_t> keys_;
     std::vector<int> values_;
