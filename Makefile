@@ -1,5 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
+DEMO_DIR = $(BUILD_DIR)/demo
 
 .PHONY: all deps configure build test format-check run clean
 
@@ -21,7 +23,11 @@ test: build format-check
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "make run: the batch runner (orvalis-run) is not built yet; nothing to run." >&2; exit 1
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
+	@cp examples/Satisfaction.cod examples/Satisfaction.dat examples/Satisfaction.pro $(DEMO_DIR)/
+	@results=$$(cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
+	    ../apps/orvalis-run Satisfaction.pro) && \
+	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 
 clean:
 	@rm -rf $(BUILD_DIR)

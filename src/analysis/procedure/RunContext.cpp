@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "analysis/options/OptionsEngine.h"
+#include "base/NumberText.h"
 
 void RunControl::SetProgressCallback(ProgressCallback callback) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -57,7 +58,8 @@ PrintOptions ParsePrintOptions(RunContext& run) {
     ResultsWriterState& w = run.Writer.State();
     PrintOptions print =
         ::ParsePrintOptions(run.Procedure.ProcedureOptions, w.PageNumber, run.Settings, run.PrintRun);
-    w.PageNumber = static_cast<int32_t>(print.firstPageNumber);
+    // PG takes whole pages; a number past the page counter's range stops there.
+    w.PageNumber = CLngClamped(Fix(print.firstPageNumber));
     w.EcologyFlag = print.ecologyFlag;
     return print;
 }

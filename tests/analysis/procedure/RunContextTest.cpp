@@ -231,6 +231,13 @@ TEST(RunContext, RoutinesTakeTheContext) {
     };
     routine(run);
     EXPECT_EQ(calls, std::vector<std::string>{" EC=Y"});
+    // A page number out of the counter's range is held at its end.
+    run.Procedure.ProcedureOptions = " PG=99999999999";
+    ParsePrintOptions(run);
+    EXPECT_EQ(run.Writer.State().PageNumber, 2147483647);
+    run.Procedure.ProcedureOptions = " PG=2.9";
+    ParsePrintOptions(run);
+    EXPECT_EQ(run.Writer.State().PageNumber, 2);
     EXPECT_TRUE(run.Errors.Failed());
     EXPECT_EQ(run.Errors.ErrorMessage, "stopped on purpose");
     EXPECT_EQ(Errors().ErrorFlag, 0) << "the run's errors are its own";

@@ -40,27 +40,81 @@ struct AttemptCase {
 
 TEST(Login, AttemptsAgainstTheList) {
     const std::vector<AttemptCase> cases = {
-        {"a Windows settings folder gets a backslash", {"C:\\Settings", "anna,secret"}, "anna", "secret",
-         LoginFailure::None, "anna", "C:\\Settings\\"},
-        {"a Linux settings folder gets a slash", {"/srv/orvalis", "anna,secret"}, "anna", "secret",
-         LoginFailure::None, "anna", "/srv/orvalis/"},
-        {"an empty first line is no folder", {"", "anna,secret"}, "anna", "secret", LoginFailure::None, "anna", ""},
-        {"a line without comma has an empty password", {"", "anna"}, "anna", "", LoginFailure::None, "anna", ""},
+        {"a Windows settings folder gets a backslash",
+         {"C:\\Settings", "anna,secret"},
+         "anna",
+         "secret",
+         LoginFailure::None,
+         "anna",
+         "C:\\Settings\\"},
+        {"a Linux settings folder gets a slash",
+         {"/srv/orvalis", "anna,secret"},
+         "anna",
+         "secret",
+         LoginFailure::None,
+         "anna",
+         "/srv/orvalis/"},
+        {"an empty first line is no folder",
+         {"", "anna,secret"},
+         "anna",
+         "secret",
+         LoginFailure::None,
+         "anna",
+         ""},
+        {"a line without comma has an empty password",
+         {"", "anna"},
+         "anna",
+         "",
+         LoginFailure::None,
+         "anna",
+         ""},
         {"a name and a comma alone likewise", {"", "anna,"}, "anna", "", LoginFailure::None, "anna", ""},
         {"a password may hold a comma", {"", "bob,pa,ss"}, "bob", "pa,ss", LoginFailure::None, "bob", ""},
-        {"the name is compared with case", {"", "anna,secret"}, "Anna", "secret", LoginFailure::UserName, "", ""},
-        {"only the first line of a name is used", {"", "carl,one", "carl,two"}, "carl", "two",
-         LoginFailure::Password, "", ""},
+        {"the name is compared with case",
+         {"", "anna,secret"},
+         "Anna",
+         "secret",
+         LoginFailure::UserName,
+         "",
+         ""},
+        {"only the first line of a name is used",
+         {"", "carl,one", "carl,two"},
+         "carl",
+         "two",
+         LoginFailure::Password,
+         "",
+         ""},
         {"a wrong password", {"", "anna,secret"}, "anna", "Secret", LoginFailure::Password, "", ""},
         {"an unknown name", {"", "anna,secret"}, "otto", "secret", LoginFailure::UserName, "", ""},
         {"an empty name", {"", ",secret"}, "", "secret", LoginFailure::UserName, "", ""},
-        {"Administrator uses the settings of a program without list", {"C:\\Settings", "Administrator,root"},
-         "Administrator", "root", LoginFailure::None, "Orvalis", ""},
-        {"a name with a folder in it never logs in", {"", "../etc,x"}, "../etc", "x", LoginFailure::UserName, "", ""},
-        {"a name with a slash never logs in", {"", "a/b,x"}, "a/b", "x", LoginFailure::UserName, "", ""},
-        {"a name with a leading dot never logs in", {"", ".hidden,x"}, ".hidden", "x", LoginFailure::UserName, "",
+        {"Administrator uses the settings of a program without list",
+         {"C:\\Settings", "Administrator,root"},
+         "Administrator",
+         "root",
+         LoginFailure::None,
+         "Orvalis",
          ""},
-        {"a name with a control character never logs in", {"", "a\tb,x"}, "a\tb", "x", LoginFailure::UserName, "",
+        {"a name with a folder in it never logs in",
+         {"", "../etc,x"},
+         "../etc",
+         "x",
+         LoginFailure::UserName,
+         "",
+         ""},
+        {"a name with a slash never logs in", {"", "a/b,x"}, "a/b", "x", LoginFailure::UserName, "", ""},
+        {"a name with a leading dot never logs in",
+         {"", ".hidden,x"},
+         ".hidden",
+         "x",
+         LoginFailure::UserName,
+         "",
+         ""},
+        {"a name with a control character never logs in",
+         {"", "a\tb,x"},
+         "a\tb",
+         "x",
+         LoginFailure::UserName,
+         "",
          ""},
     };
     for (const AttemptCase& c : cases) {
@@ -110,7 +164,8 @@ TEST(Login, TheListIsReadAfreshForEveryAttempt) {
 // as it was, and every user still logs in with the same password.
 TEST(Login, ClearPasswordsAreRewrittenHashedAtTheFirstLogin) {
     TempDir dir;
-    const std::vector<std::string> lines = {"C:\\Settings", "anna,secret", "bob", "carl,pa,ss", "", "carl,second"};
+    const std::vector<std::string> lines = {"C:\\Settings", "anna,secret", "bob", "carl,pa,ss", "",
+                                            "carl,second"};
     const std::string path = dir.Write("Users.ini", ListText(lines));
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
 
@@ -136,7 +191,8 @@ TEST(Login, ClearPasswordsAreRewrittenHashedAtTheFirstLogin) {
     EXPECT_EQ(again.Attempt("anna", "secret").failure, LoginFailure::None);
     EXPECT_EQ(again.Attempt("anna", "Secret").failure, LoginFailure::Password);
     EXPECT_EQ(again.Attempt("carl", "pa,ss").failure, LoginFailure::None);
-    EXPECT_EQ(again.Attempt("carl", "second").failure, LoginFailure::Password) << "the first carl line decides";
+    EXPECT_EQ(again.Attempt("carl", "second").failure, LoginFailure::Password)
+        << "the first carl line decides";
     EXPECT_EQ(again.Attempt("bob", "").failure, LoginFailure::None);
     EXPECT_EQ(Contents(path), rewritten) << "hashed lines are not rewritten again";
 }

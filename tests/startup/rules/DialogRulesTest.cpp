@@ -23,8 +23,8 @@ TEST(DialogRules, HtmlColours) {
              {"FF8000", 33023},
              {"#ff8000", 33023},
              {"#000A05", 0 + 256 * 10 + 65536 * 5},
-             {"#FF8", 255 + 256 * 8},    // a piece cut short is read as far as it goes
-             {"#zz8000", 256 * 128},     // a piece without hex digits is 0
+             {"#FF8", 255 + 256 * 8}, // a piece cut short is read as far as it goes
+             {"#zz8000", 256 * 128},  // a piece without hex digits is 0
              {"#1G2345", 1 + 65536 * 0x45 + 256 * 0x23},
              {"", 0},
          }) {
@@ -108,7 +108,8 @@ TEST(DialogRules, OpenDialogKindsAndStartFolder) {
              {4, dir.Path() + "/gone/a.jpg", wallpaper},
              {1, "plain.txt", project},
          }) {
-        EXPECT_EQ(OpenDialogStartFolder(c.kind, c.file, project, wallpaper), c.start) << c.kind << " " << c.file;
+        EXPECT_EQ(OpenDialogStartFolder(c.kind, c.file, project, wallpaper), c.start)
+            << c.kind << " " << c.file;
     }
 }
 

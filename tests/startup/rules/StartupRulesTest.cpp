@@ -80,7 +80,8 @@ TEST(StartupRules, UpdateCheckDue) {
              {1, "yesterday", false},
              {-1, "01-01-2000", true},
          }) {
-        EXPECT_EQ(UpdateCheckDue(c.autoUpdate, c.lastUpdate, today), c.due) << c.autoUpdate << " " << c.lastUpdate;
+        EXPECT_EQ(UpdateCheckDue(c.autoUpdate, c.lastUpdate, today), c.due)
+            << c.autoUpdate << " " << c.lastUpdate;
     }
 }
 

@@ -67,14 +67,16 @@ class LocalUpdateServer {
 public:
     LocalUpdateServer() {
         const std::string d = dir_.Path();
-        Make({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", d + "/ca.key", "-out", d + "/ca.pem", "-days", "2", "-subj", "/CN=Orvalis Test Authority"});
-        Make({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-              d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=127.0.0.1"});
+        Make({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+              "-nodes", "-keyout", d + "/ca.key", "-out", d + "/ca.pem", "-days", "2", "-subj",
+              "/CN=Orvalis Test Authority"});
+        Make({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=127.0.0.1"});
         dir_.Write("server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
                                  "extendedKeyUsage=serverAuth\n");
-        Make({"openssl", "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
-              "-CAcreateserial", "-out", d + "/server.pem", "-days", "2", "-extfile", d + "/server.ext"});
+        Make({"openssl", "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey",
+              d + "/ca.key", "-CAcreateserial", "-out", d + "/server.pem", "-days", "2", "-extfile",
+              d + "/server.ext"});
         Make({"openssl", "genpkey", "-algorithm", "ed25519", "-out", d + "/sign.key"});
         Make({"openssl", "pkey", "-in", d + "/sign.key", "-pubout", "-out", d + "/UpdateKey.pem"});
         Make({"openssl", "genpkey", "-algorithm", "ed25519", "-out", d + "/other.key"});
@@ -123,15 +125,13 @@ server.serve_forever()
     void PublishManifest(const std::string& text, bool otherKey = false) const {
         Publish("version.txt", text);
         const std::string key = dir_.Path() + (otherKey ? "/other.key" : "/sign.key");
-        ASSERT_EQ(Run({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", Folder() + "/version.txt",
-                       "-out", Folder() + "/version.txt.sig"}),
+        ASSERT_EQ(Run({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in",
+                       Folder() + "/version.txt", "-out", Folder() + "/version.txt.sig"}),
                   0);
     }
 
 private:
-    void Make(const std::vector<std::string>& argv) {
-        ASSERT_EQ(Run(argv), 0) << argv[1] << " " << argv[2];
-    }
+    void Make(const std::vector<std::string>& argv) { ASSERT_EQ(Run(argv), 0) << argv[1] << " " << argv[2]; }
 
     void Start() {
         int out[2];
@@ -144,9 +144,9 @@ private:
         const std::string root = dir_.Path() + "/www";
         const std::string cert = dir_.Path() + "/server.pem";
         const std::string key = dir_.Path() + "/server.key";
-        std::vector<char*> args = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+        std::vector<char*> args = {const_cast<char*>("python3"),    const_cast<char*>(script.c_str()),
                                    const_cast<char*>(root.c_str()), const_cast<char*>(cert.c_str()),
-                                   const_cast<char*>(key.c_str()), nullptr};
+                                   const_cast<char*>(key.c_str()),  nullptr};
         ASSERT_EQ(posix_spawnp(&pid_, "python3", &actions, nullptr, args.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);

@@ -126,12 +126,14 @@ TEST_F(UpdateCheck, ASignedReleaseIsInstalled) {
 
     const auto& shown = platform.messages.Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, "An update and a new help file are available.\r\n\r\nDo you want to download the update?");
+    EXPECT_EQ(shown[0].text,
+              "An update and a new help file are available.\r\n\r\nDo you want to download the update?");
     EXPECT_EQ(shown[0].title, "Software Updates");
     EXPECT_EQ(shown[0].style, 4);
     EXPECT_EQ(shown[1].title, "Update Successful");
-    EXPECT_EQ(shown[1].text, "Orvalis has been successfully updated. You must close and restart Orvalis for the "
-                             "updates to take effect.");
+    EXPECT_EQ(shown[1].text,
+              "Orvalis has been successfully updated. You must close and restart Orvalis for the "
+              "updates to take effect.");
     EXPECT_EQ(shown[1].style, 64);
 
     EXPECT_EQ(Contents(install.File("bin/orvalis")), kNewProgram);
@@ -187,7 +189,8 @@ TEST_F(UpdateCheck, NothingUncheckedLands) {
              s.Publish("orvalis", kNewProgram);
              s.PublishManifest(VersionLines(12, 0, 34, 12) + "P,orvalis," + Sha256(kNewProgram) + "\n", true);
          },
-         "The update information on the server is not signed with the Orvalis update key. Nothing was changed.",
+         "The update information on the server is not signed with the Orvalis update key. Nothing was "
+         "changed.",
          UpdateOutcome::Failed},
         {"a file that does not match its hash, after others were fetched",
          [](const LocalUpdateServer& s) {
@@ -222,10 +225,9 @@ TEST_F(UpdateCheck, NothingUncheckedLands) {
         {"no version file", [](const LocalUpdateServer&) {}, "Unable to find version information on server.",
          UpdateOutcome::Failed},
         {"a version file without signature",
-         [](const LocalUpdateServer& s) {
-             s.Publish("version.txt", VersionLines(12, 0, 34, 12));
-         },
-         "The update information on the server is not signed with the Orvalis update key. Nothing was changed.",
+         [](const LocalUpdateServer& s) { s.Publish("version.txt", VersionLines(12, 0, 34, 12)); },
+         "The update information on the server is not signed with the Orvalis update key. Nothing was "
+         "changed.",
          UpdateOutcome::Failed},
     };
     for (const RefusedCase& c : cases) {
@@ -285,10 +287,11 @@ TEST_F(UpdateCheck, AFailedSwitchLeavesEveryFileAsItWas) {
     platform.messages.QueueAnswer(kAnswerYes);
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
     EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
-    EXPECT_EQ(LastMessage().rfind("The update could not be installed, and the installed files were left as they "
-                                  "were.",
-                                  0),
-              0u)
+    EXPECT_EQ(
+        LastMessage().rfind("The update could not be installed, and the installed files were left as they "
+                            "were.",
+                            0),
+        0u)
         << LastMessage();
     EXPECT_EQ(Contents(install.File("bin/orvalis")), kOldProgram);
     EXPECT_EQ(Contents(install.File("share/orvalis/Heading.rtf")), kOldHeading);
@@ -298,13 +301,24 @@ TEST_F(UpdateCheck, AFailedSwitchLeavesEveryFileAsItWas) {
 
 TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
     PublishRelease();
-    install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("bin") + "\n" + install.File("bin/orvalis") + "\n");
+    // Folders above the program, which other packages list too, do not count.
+    install.Write("dpkg/base-files.list",
+                  "/.\n/usr\n" + install.File("bin") + "\n" + install.File("share") + "\n");
+    platform.messages.QueueAnswer(kAnswerNo);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Declined);
+    install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("bin/orvalis") + "\n");
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
     EXPECT_EQ(result.outcome, UpdateOutcome::Announced);
-    EXPECT_EQ(LastMessage(), "An update and a new help file are available.\r\n\r\nOrvalis was installed by the "
-                             "system's package manager, which keeps its files up to date. Please update Orvalis "
-                             "there (for example with \"sudo apt update && sudo apt upgrade\").");
+    EXPECT_EQ(LastMessage(),
+              "An update and a new help file are available.\r\n\r\nOrvalis was installed by the "
+              "system's package manager, which keeps its files up to date. Please update Orvalis "
+              "there (for example with \"sudo apt update && sudo apt upgrade\").");
     EXPECT_FALSE(frontEnd.downloadStarted);
+    ExpectInstalledUnchanged();
+
+    // A program folder the package manager owns is enough.
+    install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("share/orvalis") + "\n");
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Announced);
     ExpectInstalledUnchanged();
 }
 
@@ -331,7 +345,8 @@ TEST_F(UpdateCheck, AMissingKeyOrServerIsReported) {
     UpdateConfig noKey = config;
     noKey.publicKeyPath = install.File("share/orvalis/none.pem");
     EXPECT_EQ(RunUpdateCheck(noKey, frontEnd).outcome, UpdateOutcome::Failed);
-    EXPECT_EQ(LastMessage().rfind("Updates cannot be checked: the program folder holds no update key", 0), 0u);
+    EXPECT_EQ(LastMessage().rfind("Updates cannot be checked: the program folder holds no update key", 0),
+              0u);
 
     UpdateConfig closed = config;
     closed.baseUrl = "https://127.0.0.1:1/updates_v12/";
@@ -341,10 +356,10 @@ TEST_F(UpdateCheck, AMissingKeyOrServerIsReported) {
 
 TEST(UpdateManifest, ParsesAndRefuses) {
     const std::string hash(64, 'a');
-    std::optional<UpdateManifest> good = ParseManifest("Major:12\r\nMinor:1\r\nRevision:7\r\nHelp: 13\r\n\r\n   \r\n"
-                                                       "P,orvalis," +
-                                                       hash + "\r\nH,grid.html," + hash + "\r\nb,Heading.rtf," +
-                                                       std::string(64, 'F') + "\r\n");
+    std::optional<UpdateManifest> good = ParseManifest(
+        "Major:12\r\nMinor:1\r\nRevision:7\r\nHelp: 13\r\n\r\n   \r\n"
+        "P,orvalis," +
+        hash + "\r\nH,grid.html," + hash + "\r\nb,Heading.rtf," + std::string(64, 'F') + "\r\n");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->version, (ProgramVersionNumbers{12, 1, 7}));
     EXPECT_EQ(good->helpVersion, 13);
@@ -364,14 +379,17 @@ TEST(UpdateManifest, ParsesAndRefuses) {
     };
     const std::string head = "Major:12\nMinor:0\nRevision:0\nHelp:0\n";
     for (const Case& c : std::vector<Case>{
-             {"three lines", "Major:12\nMinor:0\nRevision:0\n", "The version file has fewer than four lines."},
+             {"three lines", "Major:12\nMinor:0\nRevision:0\n",
+              "The version file has fewer than four lines."},
              {"more than 20 files", twentyOne, "The version file lists more than 20 files."},
              {"a parent folder", head + "B,../Heading.rtf," + hash,
               "The update names a file that it may not replace: ../Heading.rtf"},
              {"an absolute path", head + "B,/etc/passwd," + hash,
               "The update names a file that it may not replace: /etc/passwd"},
-             {"a hidden file", head + "H,.x.html," + hash, "The update names a file that it may not replace: .x.html"},
-             {"a file of no update", head + "B,run.sh," + hash, "The update names a file that it may not replace: run.sh"},
+             {"a hidden file", head + "H,.x.html," + hash,
+              "The update names a file that it may not replace: .x.html"},
+             {"a file of no update", head + "B,run.sh," + hash,
+              "The update names a file that it may not replace: run.sh"},
              {"a program of another name", head + "P,Orvalis.exe," + hash,
               "The update names a file that it may not replace: Orvalis.exe"},
              {"a help page that is no page", head + "H,grid.sh," + hash,
@@ -402,7 +420,10 @@ TEST(UpdateManifest, OfferWording) {
              {{12, 0, 33}, 12, true, "Minor updates are available."},
              {{12, 0, 34}, 12, false, "An update is available."},
              {{12, 0, 34}, 12, true, "An update is available."},
-             {{12, 1, 0}, 13, false, "A minor update that adds new features and a new help file are available."},
+             {{12, 1, 0},
+              13,
+              false,
+              "A minor update that adds new features and a new help file are available."},
              {{13, 0, 0}, 12, false, "A major update is available."},
              {{11, 5, 0}, 12, false, ""}, // an older program is no update
              {{12, 0, 32}, 12, false, ""},
@@ -473,8 +494,8 @@ TEST(UpdateSettings, ServerPaste) {
         ScramblePassword(text);
         return text;
     };
-    const std::string text = "1=" + scrambled("updates.example.net") + "\r\n2=" + scrambled("me") + "\r\n3=" +
-                             scrambled("topsecret") + "\r\n";
+    const std::string text = "1=" + scrambled("updates.example.net") + "\r\n2=" + scrambled("me") +
+                             "\r\n3=" + scrambled("topsecret") + "\r\n";
     const ServerPaste paste = ParseServerPaste(text);
     ASSERT_TRUE(paste.any);
     EXPECT_TRUE(paste.given[1] && paste.given[2] && paste.given[3]);
