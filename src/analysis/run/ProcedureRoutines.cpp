@@ -1,6 +1,7 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
@@ -12,7 +13,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcStepwise, "STEPWISE", "ST", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", "PR", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", "PC", nullptr, "principal component scores"},
-        {kProcCrosstabs, "CROSSTABS", "CR", nullptr, ""},
+        {kProcCrosstabs, "CROSSTABS", "CR", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", "DE", nullptr, ""},
         {kProcBanners, "BANNERS", "BA", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", "BR", nullptr, ""},

@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "study/DataFileReader.h"
+
 namespace {
 
 constexpr size_t kInitialSlots = 64;
 constexpr int kUnknown = -2; // a direct table entry not resolved yet
-
-// The field's bytes of the line: from the 1-based start column for `width`
-// bytes, shorter (or empty) where the line ends first.
-std::string_view FieldOf(std::string_view line, int start, int width) {
-    if (start < 1 || width <= 0) return {};
-    const size_t from = static_cast<size_t>(start - 1);
-    if (from >= line.size()) return {};
-    return line.substr(from, static_cast<size_t>(width));
-}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -143,7 +136,7 @@ const CategoryList& CrosstabCounter::ControlCategories(int control) const {
 
 int CrosstabCounter::Resolve(std::string_view line, int start, int width, CategoryList& categories,
                              FieldValueCache& cache, bool keepEmpty, bool limited) {
-    const std::string_view field = FieldOf(line, start, width);
+    const std::string_view field = CutField(line, DataField{start, width});
     if (const int* known = cache.Find(field)) return *known;
     const std::string_view value = Trimmed(field);
     int index = fromData_ ? categories.MatchOrAdd(value, keepEmpty) : categories.Match(value);
