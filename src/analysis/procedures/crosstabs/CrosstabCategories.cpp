@@ -1,17 +1,10 @@
 #include "analysis/procedures/crosstabs/CrosstabCategories.h"
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 
 namespace {
-
-std::string_view TrimmedBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // Greater for the sorts: numeric value, or the codes' bytes.
 bool Greater(bool numeric, double a, double b, const std::string& codeA, const std::string& codeB) {
@@ -63,11 +56,10 @@ std::vector<LabelItem> ValueLabelItems(std::string_view responses, bool trimLabe
         // An item whose ";" comes before its "=" has no code left: passed over.
         if (item.empty() || equals == std::string_view::npos) continue;
         LabelItem entry;
-        entry.Code = std::string(TrimmedBlanks(item.substr(0, equals)));
+        entry.Code = std::string(TrimBlanks(item.substr(0, equals)));
         std::string_view label = item.substr(equals + 1);
         if (trimLabel) {
-            while (!label.empty() && label.back() == ' ')
-                label.remove_suffix(1);
+            label = TrimRightBlanks(label);
         }
         entry.Label = std::string(label);
         items.push_back(std::move(entry));

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "base/StringFunctions.h"
 #include "study/DataFileReader.h"
 
 namespace {
 
 constexpr size_t kInitialSlots = 64;
 constexpr int kUnknown = -2; // a direct table entry not resolved yet
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 uint64_t Mix(uint64_t key) {
     key ^= key >> 33;
@@ -138,7 +131,7 @@ int CrosstabCounter::Resolve(std::string_view line, int start, int width, Catego
                              FieldValueCache& cache, bool keepEmpty, bool limited) {
     const std::string_view field = CutField(line, DataField{start, width});
     if (const int* known = cache.Find(field)) return *known;
-    const std::string_view value = Trimmed(field);
+    const std::string_view value = TrimBlanks(field);
     int index = fromData_ ? categories.MatchOrAdd(value, keepEmpty) : categories.Match(value);
     if (limited && categories.Count() > limit_) {
         tooMany_ = true;

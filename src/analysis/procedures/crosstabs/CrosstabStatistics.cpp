@@ -7,6 +7,7 @@
 
 #include "analysis/procedures/crosstabs/CrosstabsFormatting.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ float Single(double value) {
 
 float Single(const std::optional<double>& value) {
     return value ? ToSingle(*value) : kUndefined;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.front() == ' ')
-        text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
 }
 
 } // namespace
@@ -115,7 +108,7 @@ std::vector<StatisticsLine> StatisticsBlockLines(const TableStatistics& s, const
     lines.push_back({caution.empty() ? "Degrees Of Freedom =" + PrintNumber(s.DegreesOfFreedom) : caution,
                      "Missing Cases =" + PrintNumber(table.Missing)});
     lines.push_back({caution.empty() ? "Probability Of Chance =" + p
-                                     : "Probability (df=" + Trimmed(Str(s.DegreesOfFreedom)) + ") = " + p,
+                                     : "Probability (df=" + Trim(Str(s.DegreesOfFreedom)) + ") = " + p,
                      "Response Rate =" + Format(n / (n + table.Missing), " ##0.0%")});
     if (!printStatistics || !s.Association || s.DegreesOfFreedom == 0.0) return lines;
 

@@ -15,6 +15,7 @@
 #include "analysis/procedures/crosstabs/CrosstabsOptions.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/DataFileReader.h"
@@ -24,25 +25,17 @@ namespace {
 constexpr int kCrosstabsDefaults = 3; // entry of DefaultOptions
 constexpr int64_t kProgressEvery = 65536;
 
-std::string_view TrimmedBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // A weight field is a number when it is one whole: an optional sign, digits
 // with at most one point, an optional exponent (E or D, sign, digits).
 bool IsNumberText(std::string_view text) {
-    text = TrimmedBlanks(text);
+    text = TrimBlanks(text);
     size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     size_t digits = 0;
     bool point = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9') {
+        if (IsDigit(c)) {
             ++digits;
         } else if (c == '.' && !point) {
             point = true;
@@ -55,7 +48,7 @@ bool IsNumberText(std::string_view text) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         const size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        while (i < text.size() && IsDigit(text[i]))
             ++i;
         if (i == start) return false;
     }
@@ -146,8 +139,8 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
             const std::string_view text = data.FieldAt(*weightField);
             if (text != lastWeightText) {
                 lastWeightText.assign(text);
-                lastWeightValid = TrimmedBlanks(text).empty() || IsNumberText(text);
-                lastWeight = TrimmedBlanks(text).empty() ? 1.0 : Val(text);
+                lastWeightValid = TrimBlanks(text).empty() || IsNumberText(text);
+                lastWeight = TrimBlanks(text).empty() ? 1.0 : Val(text);
             }
             weight = lastWeight;
             weightValid = lastWeightValid;
