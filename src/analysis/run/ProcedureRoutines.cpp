@@ -1,6 +1,7 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
@@ -12,7 +13,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
-        {kProcCrosstabs, "CROSSTABS", nullptr, ""},
+        {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", nullptr, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
