@@ -133,3 +133,8 @@ void ParseStatisticsList(DescriptiveOptions& options, std::string_view list) {
         list.remove_prefix(separator + 1);
     }
 }
+
+int EffectiveIleCount(const DescriptiveOptions& options) {
+    if (!options.ShowIles) return options.IleCount;
+    return options.IleCount >= 2 ? options.IleCount : 10;
+}

@@ -85,3 +85,7 @@ void ApplyDescriptiveOptionText(DescriptiveOptions& options, std::string_view te
 // two-letter codes between the first "(" and the next ")" (or the whole
 // value), separated by blanks or commas, as the table's columns in order.
 void ParseStatisticsList(DescriptiveOptions& options, std::string_view list);
+
+// The groups of the iles block: IleCount, or ten (deciles) when the block is
+// turned on (DC=Y) without a count of two or more.
+int EffectiveIleCount(const DescriptiveOptions& options);
