@@ -20,9 +20,11 @@
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedure/RunContext.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 
 namespace {
 
@@ -117,8 +119,9 @@ int main(int argc, char** argv) {
                              "IF X7 > 20 THEN SELECT\n"
                              "FREQUENCIES X1 X2 X3 X6 X9 X10\n";
     if (!Compile(pass)) return 1;
+    RunContext run(Procedure(), Codebook(), Settings(), SettingsFile().LoginName);
     start = std::chrono::steady_clock::now();
-    PrepareProcedureData();
+    PrepareProcedureData(run);
     double passSeconds = Seconds(start);
     if (Procedure().ProcedureType == -1) {
         std::fprintf(stderr, "pass failed: %s\n", Errors().ErrorMessage.c_str());
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
 
     if (!Compile("STUDY Big\nSORT (A) X1 X10\nLIST\n")) return 1;
     start = std::chrono::steady_clock::now();
-    PrepareProcedureData();
+    PrepareProcedureData(run);
     double sortSeconds = Seconds(start);
     if (Procedure().ProcedureType == -1) {
         std::fprintf(stderr, "sort failed: %s\n", Errors().ErrorMessage.c_str());

@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
-// The pass. Afterwards ProcedureType, AnalysisName and TTestIndependent name
-// the analysis, DataPath and CodebookPaths entry 0 the study it reads. On a
-// failure the results file holds the skipped-procedure notice, ProcedureType
-// is -1 and PassCount 0.
-void PrepareProcedureData();
+class RunContext;
+
+// The pass, for the procedure of `run`. Afterwards ProcedureType,
+// AnalysisName and TTestIndependent name the analysis, DataPath and
+// CodebookPaths entry 0 the study it reads. On a failure the run's results
+// file holds the skipped-procedure notice (written through the run's writer,
+// with the run's settings), ProcedureType is -1 and PassCount 0.
+void PrepareProcedureData(RunContext& run);
 
 // --- Pieces of the pass (they share DataPass() and Procedure()) -------------
 

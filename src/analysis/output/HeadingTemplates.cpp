@@ -8,7 +8,6 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/output/TextMeasuring.h"
-#include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -442,12 +441,12 @@ std::string FillField(const std::string& templ, std::string_view field, std::str
 
 // Height of a block as the measuring document shows it: its text up to the
 // last paragraph end, in the results font across the paper.
-int32_t MeasureBlock(const std::string& block) {
-    const auto& s = Settings();
-    std::string text = RtfPlainText(ResultsWriter().RTFPreamble + block + "}");
+int32_t MeasureBlock(const ResultsWriter& writer, const std::string& block) {
+    const auto& s = writer.RunSettings();
+    std::string text = RtfPlainText(writer.State().RTFPreamble + block + "}");
     const size_t last = text.rfind('\n');
     if (last != std::string::npos) text.resize(last);
-    return MeasureText(text, s.ResultsFontSize, s.PaperWidth);
+    return writer.MeasureText(text, s.ResultsFontSize, s.PaperWidth);
 }
 
 bool HasFolder(std::string_view name) {
@@ -523,10 +522,10 @@ void StripRTFHeader(std::string& text) {
     text = "{" + text.substr(pos, text.size() - 1 - pos) + "}";
 }
 
-bool LoadHeadingTemplates() {
+bool ResultsWriter::LoadHeadingTemplates(SettingsValues& settings) {
     InitResultsWriter();
-    auto& w = ResultsWriter();
-    auto& s = Settings();
+    auto& w = state_;
+    auto& s = settings;
 
     std::string rtf;
     if (!ReadTemplate(s.HeadingFileName, rtf)) return TemplateMissing("Heading");
@@ -546,17 +545,17 @@ bool LoadHeadingTemplates() {
     return true;
 }
 
-void ReplaceHeadingFields(std::string_view title) {
+void ResultsWriter::ReplaceHeadingFields(std::string_view title) {
     InitResultsWriter();
-    auto& w = ResultsWriter();
-    const auto& s = Settings();
-    const auto& procedure = Procedure();
+    auto& w = state_;
+    const auto& s = settings_;
+    const PageTexts& procedure = w.Texts;
 
     w.PageHeadingRTF = FillField(w.HeadingTemplateRTF, "(HEADING)", procedure.HeadingText);
     if (!procedure.ProcedureTitle.empty())
         w.PageHeadingRTF += FillField(w.TitleTemplateRTF, "(TITLE)", title);
     InsertPageBookmark(w.PageHeadingRTF);
-    w.HeadingHeight = MeasureBlock(w.PageHeadingRTF) + s.SpacerHeight;
+    w.HeadingHeight = MeasureBlock(*this, w.PageHeadingRTF) + s.SpacerHeight;
     w.PagePosition = w.HeadingHeight + s.TopMargin;
 
     const bool numbered = s.PageNumbering != 0;
@@ -564,13 +563,13 @@ void ReplaceHeadingFields(std::string_view title) {
         (numbered && w.FootnoteTemplateRTF.find("##") != std::string::npos)) {
         w.FootnoteRTF = FillField(w.FootnoteTemplateRTF, "(FOOTNOTE)", procedure.FootnoteText);
         InsertPageBookmark(w.FootnoteRTF);
-        w.FootnoteHeight = MeasureBlock(w.FootnoteRTF) + s.SpacerHeight;
+        w.FootnoteHeight = MeasureBlock(*this, w.FootnoteRTF) + s.SpacerHeight;
     } else {
         w.FootnoteHeight = 0;
     }
 }
 
-void InsertPageBookmark(std::string& text) {
+void ResultsWriter::InsertPageBookmark(std::string& text) const {
     const size_t marks = text.find("##");
     if (marks == std::string::npos || marks == 0) return;
     const size_t open = text.rfind('(', marks - 1);
@@ -578,8 +577,8 @@ void InsertPageBookmark(std::string& text) {
     const size_t close = text.find(')', marks + 2);
     if (close == std::string::npos) return;
     std::string field;
-    if (Settings().PageNumbering != 0) {
-        const std::string page = NumberToText(ResultsWriter().PageNumber);
+    if (settings_.PageNumbering != 0) {
+        const std::string page = NumberToText(state_.PageNumber);
         field = text.substr(open + 1, marks - open - 1) + "{\\*\\bkmkstart p" + page + "}{\\*\\bkmkend p" +
                 page + "}" + page + text.substr(marks + 2, close - marks - 2);
     }

@@ -36,11 +36,16 @@ TEST(OptionText, ExtractOptionEndsEachKindOfValue) {
         {"SH=\"open PT=Y", "SH", "\"open"},
         {"SH=\"\"", "SH", "\"\""},
         {"WT=(V5) (V6)", "WT", "(V5) (V6)"},
+        // The mark of a value to keep follows the closing character.
+        {"WT=(V5)! PF=N", "WT", "(V5)!"},
+        {"TL=\"A b\"! PF=N", "TL", "\"A b\"!"},
         // The first occurrence counts, and case is exact.
         {"PF=R PF=N", "PF", "R"},
         {"pf=r PF=N", "PF", "N"},
-        // The code is found anywhere, even inside another word.
-        {"XPT=Y", "PT", "Y"},
+        // Only where an item begins: not inside a longer code or a value.
+        {"XPT=Y PT=N", "PT", "N"},
+        {"TL=\"Sales PT=Y\" PT=N", "PT", "N"},
+        {"MR=(V1 PT=Y) PT=N", "PT", "N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.code);
@@ -48,9 +53,12 @@ TEST(OptionText, ExtractOptionEndsEachKindOfValue) {
         EXPECT_EQ(OptionValue(c.text, c.code, &found), c.value);
         EXPECT_TRUE(found);
     }
-    bool found = true;
-    EXPECT_EQ(OptionValue("PF=N", "CC", &found), "");
-    EXPECT_FALSE(found);
+    for (const char* text : {"PF=N", "XCC=Y", "TL=\"CC=Y\"", "ST=(MI CC=Y)", "cc=Y", "CCC=Y"}) {
+        bool found = true;
+        EXPECT_EQ(OptionValue(text, "CC", &found), "") << text;
+        EXPECT_FALSE(found) << text;
+        EXPECT_EQ(FindOptionValue(text, "CC"), std::nullopt) << text;
+    }
 }
 
 TEST(OptionText, ExtractOptionGivesTheEndOfTheValue) {

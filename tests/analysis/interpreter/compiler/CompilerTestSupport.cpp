@@ -5,7 +5,6 @@
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
 #include "analysis/interpreter/QuickCodebooks.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
@@ -18,7 +17,6 @@ void CompilerTest::SetUp() {
     ResetCodebookIo();
     ResetSettings();
     ResetMessageChannels();
-    ResetResultsWriter();
     namespace fs = std::filesystem;
     for (const char* name : {"Survey.cod", "Survey.dat"})
         fs::copy_file(fs::path(ORVALIS_FIXTURES) / "compiler" / name, fs::path(project.Path()) / name);
