@@ -20,6 +20,7 @@
 #include "base/RtfText.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
 
@@ -287,11 +288,12 @@ void RecordLoop() {
         Fail("Disk Error " + NumberToText(errno) + " while attempting to open " + d.WorkDataPath);
     d.RecordNumber = 0;
     d.WrittenCount = 0;
-    DataLineSource in(s.DataPath);
-    if (!in.IsOpen()) Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(errno));
-    std::string line;
+    DataFileReader in;
+    if (!in.Open(s.DataPath))
+        Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
+    WatchDataPass(in);
     std::string error;
-    while (in.Next(line)) {
+    while (in.Next()) {
         ++d.RecordNumber;
         double n = static_cast<double>(d.RecordNumber);
         if (n < d.SelectFirst) continue;
@@ -300,15 +302,16 @@ void RecordLoop() {
             break;
         }
         if (n >= d.RejectFirst && (d.RejectToEnd || n <= d.RejectLast)) continue;
-        SplitRecordFields(line);
+        SplitRecordFields(in.Record());
         d.ResultFlag = 1;
         bool failed = false;
         if (!RunRecordProgram(failed)) {
             if (failed) throw PassFailure{};
             continue;
         }
-        if (!RunSeriesStep(line, error)) Fail(error);
+        if (!RunSeriesStep(in.Record(), error)) Fail(error);
     }
+    if (!ReadingEnded(in, error)) Fail(error);
 }
 
 void EndOfData() {
@@ -457,7 +460,8 @@ void PrepareProcedureData(RunContext& run) {
         RunPass(run);
         Errors().ErrorFlag = 0;
     } catch (const PassFailure&) {
-        WriteSkippedNotice(run);
+        // A stopped pass has nothing to report; the run ends.
+        if (!DataPass().Stopped) WriteSkippedNotice(run);
         ProcedureState& s = Procedure();
         s.PassCount = 0;
         s.ProcedureType = kProcDataOnly;

@@ -38,7 +38,7 @@ bool RunRecordProgram(bool& failed);
 bool EvaluateCondition(std::string& error);
 
 // The series step for the record in WorkList (writes its line or lines).
-bool RunSeriesStep(const std::string& rawLine, std::string& error);
+bool RunSeriesStep(std::string_view rawLine, std::string& error);
 // Appends one line to the work data file.
 bool WriteWorkRecord(std::string_view line, std::string& error);
 // The lagged values still queued at the end of the data.
@@ -56,22 +56,3 @@ bool InstallWorkStudy(std::string& error);
 
 // Chooses and renumbers the work study's variables; false with ErrorMessage.
 bool SelectWorkStudyVariables();
-// Reads the lines of a data file up to its end or Ctrl-Z end mark.
-class DataLineSource {
-public:
-    explicit DataLineSource(const std::string& path);
-    ~DataLineSource();
-    DataLineSource(const DataLineSource&) = delete;
-    DataLineSource& operator=(const DataLineSource&) = delete;
-    bool IsOpen() const { return fd_ >= 0; }
-    // The next line without its line end; false at the end of the data.
-    bool Next(std::string& line);
-
-private:
-    int fd_ = -1;
-    std::string buffer_;
-    size_t pos_ = 0;
-    bool eof_ = false;
-    bool ended_ = false;
-    bool Fill();
-};

@@ -13,6 +13,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
 
@@ -309,12 +310,11 @@ TEST(DataLines, LinesEndAtLineEndsAndTheEndMark) {
         {"\r\n\r\n"s, {"", ""}},
     };
     for (const auto& c : cases) {
-        DataLineSource in(dir.Write("data.dat", c.text));
+        DataFileReader in(dir.Write("data.dat", c.text));
         ASSERT_TRUE(in.IsOpen());
         std::vector<std::string> lines;
-        std::string line;
-        while (in.Next(line))
-            lines.push_back(line);
+        while (in.Next())
+            lines.emplace_back(in.Record());
         EXPECT_EQ(lines, c.lines) << c.text;
     }
 }
