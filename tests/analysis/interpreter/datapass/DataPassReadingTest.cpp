@@ -34,7 +34,7 @@ TEST_F(PassTest, AStopRequestEndsThePassWithoutWorkFilesOrNotice) {
         ASSERT_EQ(Compile(c.body), "");
         int polls = 0;
         DataPass().StopHook = [&polls, &c] { return ++polls > c.records; };
-        PrepareProcedureData();
+        PrepareData();
         EXPECT_TRUE(DataPass().Stopped) << c.body;
         EXPECT_EQ(Procedure().ProcedureType, -1);
         EXPECT_EQ(Procedure().PassCount, 0);
