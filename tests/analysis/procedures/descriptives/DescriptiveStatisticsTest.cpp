@@ -5,6 +5,8 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -34,6 +36,30 @@ std::string DataFile() {
     for (const char* r : kRecords)
         text += std::string(r) + "\r\n";
     return text + "\x1a";
+}
+
+// What a real RTF reader (unrtf) makes of a file: its text.
+std::string UnrtfText(const std::string& path) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execlp("unrtf", "unrtf", "--nopict", "--text", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return output;
 }
 
 class DescriptiveStatisticsTest : public ::testing::Test {
@@ -309,6 +335,20 @@ TEST_F(DescriptiveStatisticsTest, OneTableRowsSortAndTooWideTables) {
     EXPECT_EQ(Run(" OA=Y ST=(MI MA RA SU ME MD) DP=3"), "");
     EXPECT_TRUE(Has("\\par \\par Report is too wide for the paper."));
     EXPECT_FALSE(Has("\\tab Minimum"));
+}
+
+TEST_F(DescriptiveStatisticsTest, ARealRtfReaderReadsTheDocuments) {
+    procedure->ProcedureTitle = "Ages {and} scores";
+    List({2, 3});
+    EXPECT_EQ(Run(" MI=Y ME=Y QT=Y DP=2"), "");
+    std::string text = UnrtfText(project.File("analyst.rtf"));
+    for (const char* piece : {"Ages {and} scores", "Age of respondent", "Minimum = 23", "Mean = 39.27",
+                              "Quartiles", "3 = 42.50", "Valid Cases = 11", "Response Percent = 91.7%"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+    EXPECT_EQ(Run(" OA=Y ST=(ME NC) DP=2"), "");
+    text = UnrtfText(project.File("analyst.rtf"));
+    for (const char* piece : {"Mean", "Total", "Age of respondent", "39.27", "Score {0-10}", "7.15"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 TEST_F(DescriptiveStatisticsTest, AStopLeavesTheEarlierFilesWhole) {
