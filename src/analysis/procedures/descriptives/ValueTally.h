@@ -6,6 +6,7 @@
 // six-column field with two decimals), never with the number of records.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,46 +30,57 @@ public:
 
     // One record's field with its case weight.
     void Add(std::string_view field, double weight) {
-        Entry& e = Find(field);
-        e.Weight += weight;
-        e.Stored += StoredCopies(weight);
-        e.Cases += 1;
+        const std::size_t slot = Find(field);
+        table_[slot].Cases += 1;
+        if (weight == 1 && weighted_.empty()) return;
+        AddWeight(slot, weight);
     }
 
     // The valid values as ascending runs; the weight of the blank and
     // non-numeric fields goes to `missingWeight`.
     std::vector<ValueRun> Runs(double& missingWeight) const;
     // Distinct field texts met so far.
-    std::size_t DistinctTexts() const { return shortCount_ + longTexts_.size(); }
+    std::size_t DistinctTexts() const { return count_; }
     // Bytes the tally holds (for the report of a run's memory).
     std::size_t MemoryBytes() const;
 
 private:
+    // A slot: the field's bytes (up to 7) and its length, or for a longer
+    // field its number in longTexts_ with the top bit set; 0 when free.
     struct Entry {
-        uint64_t Key = 0; // bytes of a short field and its length; 0: free slot
-        double Weight = 0;
-        int64_t Stored = 0;
+        uint64_t Key = 0;
         int64_t Cases = 0;
     };
+    // Weights of the texts, kept once a record weighs other than 1.
+    struct Weights {
+        double Weight = 0;
+        int64_t Stored = 0;
+    };
     static constexpr std::size_t kShortField = 7;
+    static constexpr uint64_t kLongKey = uint64_t{1} << 63;
 
-    Entry& Find(std::string_view field) {
-        if (field.size() > kShortField) return longTexts_[std::string(field)];
-        uint64_t key = static_cast<uint64_t>(field.size() + 1) << 56;
-        for (std::size_t i = 0; i < field.size(); ++i)
-            key |= static_cast<uint64_t>(static_cast<unsigned char>(field[i])) << (8 * i);
+    std::size_t Find(std::string_view field) {
+        uint64_t key;
+        if (field.size() <= kShortField) {
+            key = static_cast<uint64_t>(field.size() + 1) << 56;
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, field.data(), field.size());
+            key |= bytes;
+        } else {
+            key = LongKey(field);
+        }
         std::size_t slot = Hash(key) & mask_;
         for (;;) {
             Entry& e = table_[slot];
-            if (e.Key == key) return e;
+            if (e.Key == key) return slot;
             if (e.Key == 0) {
-                if (2 * (shortCount_ + 1) > table_.size()) {
+                if (10 * (count_ + 1) > 7 * table_.size()) {
                     Grow();
                     return Find(field);
                 }
                 e.Key = key;
-                ++shortCount_;
-                return e;
+                ++count_;
+                return slot;
             }
             slot = (slot + 1) & mask_;
         }
@@ -79,10 +91,15 @@ private:
         key ^= key >> 33;
         return static_cast<std::size_t>(key);
     }
+    uint64_t LongKey(std::string_view field);
+    void AddWeight(std::size_t slot, double weight);
     void Grow();
+    std::string_view KeyText(uint64_t key, char (&bytes)[kShortField]) const;
 
     std::vector<Entry> table_;
+    std::vector<Weights> weighted_; // parallel to table_, empty while every weight is 1
     std::size_t mask_ = 0;
-    std::size_t shortCount_ = 0;
-    std::unordered_map<std::string, Entry> longTexts_;
+    std::size_t count_ = 0;
+    std::vector<std::string> longTexts_;
+    std::unordered_map<std::string, uint64_t> longKeys_;
 };
