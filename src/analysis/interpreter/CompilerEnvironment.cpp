@@ -55,11 +55,14 @@ void SetStudyMergeHandler(StudyMergeHandler handler) {
     MergeHandler() = std::move(handler);
 }
 
-void CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy) {
-    if (MergeHandler()) {
-        MergeHandler()(studyPath, deleteMergedStudy);
-        return;
+bool CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy) {
+    ErrorChannel& err = Errors();
+    if (!MergeHandler()) {
+        err.ErrorMessage = "Merge not performed.";
+        return false;
     }
-    Errors().ErrorFlag = -1;
-    Errors().ErrorMessage = "Merge not performed.";
+    // The merge reports through the error channel; its flag is read here once.
+    err.ErrorFlag = 0;
+    MergeHandler()(studyPath, deleteMergedStudy);
+    return err.ErrorFlag == 0;
 }

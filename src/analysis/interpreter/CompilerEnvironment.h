@@ -36,4 +36,6 @@ using StudyMergeHandler = std::function<void(const std::string& studyPath, bool 
 // Installs the merge (an empty handler restores the default, which refuses
 // with a message).
 void SetStudyMergeHandler(StudyMergeHandler handler);
-void CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy);
+// Runs the installed merge; false with ErrorMessage when it failed (or when
+// none is installed).
+bool CallStudyMerge(const std::string& studyPath, bool deleteMergedStudy);

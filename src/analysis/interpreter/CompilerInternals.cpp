@@ -9,7 +9,6 @@
 namespace compiler_detail {
 
 bool Fail(const std::string& message) {
-    Errors().ErrorFlag = -1;
     Errors().ErrorMessage = message;
     return false;
 }
@@ -26,16 +25,14 @@ bool AppendEntry(const std::string& entry) {
 bool ExpandList(const std::string& text, int mode, std::string& list, std::string* firstArgument) {
     std::string work = text;
     std::string first;
-    SplitStatementArguments(work, mode, first);
-    if (Errors().ErrorFlag != 0) return false;
+    if (!ExpandArguments(work, mode, first)) return false;
     list = work;
     if (firstArgument) *firstArgument = first;
     return true;
 }
 
 bool CheckList(const std::string& list) {
-    CheckVariableNumbers(list);
-    return Errors().ErrorFlag == 0;
+    return VariableNumbersValid(list);
 }
 
 std::string AllVariablesList() {

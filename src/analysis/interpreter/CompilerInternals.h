@@ -14,19 +14,20 @@ struct CompileContext {
     int lastMatchedLine = 0;      // last line that passed the first-word test
 };
 
-// ErrorFlag -1 with the message; returns false for `return Fail(...)`.
+// Puts the message in ErrorMessage and returns false, for `return Fail(...)`.
+// The compiler's entry point sets ErrorFlag from the result.
 bool Fail(const std::string& message);
 // Writes the entry at SharedIndex and moves on; refuses (false, "Procedure
 // Too Long") when the compiled list is full.
 bool AppendEntry(const std::string& entry);
-// SplitStatementArguments on a copy of `text`; false on failure.
+// ExpandArguments on a copy of `text`; false on failure.
 bool ExpandList(const std::string& text, int mode, std::string& list, std::string* firstArgument = nullptr);
-// CheckVariableNumbers; false on failure.
+// VariableNumbersValid; false on failure.
 bool CheckList(const std::string& list);
 // "1,2,...,VariableCount".
 std::string AllVariablesList();
 
-// Handlers of the main loop; each returns false with ErrorFlag/ErrorMessage set.
+// Handlers of the main loop; each returns false with ErrorMessage set.
 bool CompileProcedureCommand(int word, std::string& line, std::string& upper, CompileContext& context);
 bool CompileDataCommand(int word, std::string& line, std::string& upper, CompileContext& context);
 // The pass over the variable lists (context is given on the first pass only).

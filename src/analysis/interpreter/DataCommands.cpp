@@ -53,8 +53,7 @@ bool Weight(std::string& upper, CompileContext& context) {
     std::string rest = blank == 0 ? std::string() : Mid(text, blank + 1);
     if (rest.find('(') != std::string::npos) {
         std::string copy = LTrim(rest);
-        CheckRecodeString(copy);
-        if (Errors().ErrorFlag != 0) return false;
+        if (!RecodeStringValid(copy)) return false;
         return AppendEntry(rest);
     }
     return true;
@@ -165,8 +164,7 @@ bool Labels(std::string& line) {
     size_t at = static_cast<size_t>(boundary < 0 ? -boundary : boundary);
     if (boundary > 0) {
         label = Mid(text, at);
-        CheckRecodeString(label);
-        if (Errors().ErrorFlag != 0) return false;
+        if (!RecodeStringValid(label)) return false;
     } else {
         label = Trim(Mid(text, at)) + " ";
     }
@@ -194,7 +192,8 @@ bool RecordRange(const char* word, std::string& line) {
     return true;
 }
 
-// RECODE from its step 2 on: the list (or "#") and the recode text.
+// What follows the word RECODE (in RECODE and RECODE-IF lines): the list,
+// or "#" for the procedure's list, and the recode text.
 bool RecodeRest(std::string& line, std::string& upper) {
     size_t word = InStr(upper, "RECODE");
     size_t open = InStr(upper, "(", word + 6);
@@ -209,8 +208,7 @@ bool RecodeRest(std::string& line, std::string& upper) {
     }
     if (!AppendEntry(list)) return false;
     std::string recode = Mid(line, open);
-    CheckRecodeString(recode);
-    if (Errors().ErrorFlag != 0) return false;
+    if (!RecodeStringValid(recode)) return false;
     return AppendEntry(recode);
 }
 
@@ -226,7 +224,8 @@ bool EquationEntries(std::string equation) {
     return AppendEntry(target) && AppendEntry(expression);
 }
 
-// COMPUTE from its step 2 on: the equation and an optional ELSE part.
+// What follows the word COMPUTE (in COMPUTE and COMPUTE-IF lines): the
+// equation and an optional ELSE equation.
 bool ComputeRest(std::string& line, std::string& upper) {
     size_t word = InStr(upper, "COMPUTE");
     size_t start = word + 7;
@@ -264,9 +263,9 @@ bool IfThen(std::string& line, std::string& upper) {
     if (!AppendEntry(form)) return false;
     int position = 3;
     int cursor = s.SharedIndex;
-    CheckIfThen(line, upper, position, cursor);
+    const bool compiled = CompileCondition(line, upper, position, cursor);
     s.SharedIndex = cursor;
-    if (Errors().ErrorFlag != 0) return false;
+    if (!compiled) return false;
     if (form == "RECODE-IF") return RecodeRest(line, upper);
     if (form == "COMPUTE-IF") return ComputeRest(line, upper);
     return true;
@@ -274,75 +273,101 @@ bool IfThen(std::string& line, std::string& upper) {
 
 } // namespace
 
+namespace {
+
+const std::string_view kFunctionNames = "EXP ABS SQR LOG SIN COS TAN ASN ATN RND INT FIX";
+
+// True when one of the twelve function names starts at p (1-based).
+bool FunctionNameAt(const std::string& x, size_t p) {
+    if (p + 2 > x.size()) return false;
+    std::string three = Mid(x, p, 3);
+    return three.find(' ') == std::string::npos && kFunctionNames.find(three) != std::string::npos;
+}
+
+// Passes over opening parentheses; false when the expression ends in them.
+bool SkipOpenings(const std::string& x, size_t& p) {
+    while (p >= 1 && p <= x.size() && x[p - 1] == '(') {
+        ++p;
+        if (p >= x.size()) return false;
+    }
+    return true;
+}
+
+// The target of an equation: "#" or "V" and the number of an existing
+// variable or of the next new one, which is created here.
+bool CheckEquationTarget(const std::string& target) {
+    ProcedureState& s = Procedure();
+    if (target == "#") return true;
+    if (target.empty() || target[0] != 'V') return Fail(Msg(kMsgUndefinedName) + target);
+    double n = Int(Val(target.substr(1)));
+    if (n < 0 || n > 2000) return Fail(Msg(kMsgInvalidVariableNumber) + target);
+    // Only an existing variable has a format: the tables may still hold one
+    // that an earlier procedure created at the next free number.
+    if (n <= s.VariableCount && IsAlphaVariable(static_cast<int>(n))) return Fail(Msg(kMsgCalculatedNumeric));
+    if (n >= 1 && n <= s.VariableCount) return true;
+    if (n != s.VariableCount + 1) return Fail(Msg(kMsgInvalidVariableNumber) + target);
+    s.VariableCount = static_cast<int>(n);
+    // Nothing of an earlier procedure's variable at this number stays with the new one.
+    Codebook().VarFormats[static_cast<size_t>(n)].clear();
+    return true;
+}
+
+// One operand from p: opening parentheses and function names, then a number
+// or a variable reference up to the next operator (closing parentheses inside
+// it are counted at the end). `end` is where the operand stops.
+bool CheckOperand(const std::string& x, size_t p, size_t& end) {
+    const ProcedureState& s = Procedure();
+    if (p > x.size() || !SkipOpenings(x, p)) return Fail(Msg(kMsgEquationEnds));
+    while (FunctionNameAt(x, p)) {
+        const size_t name = p;
+        p += 3;
+        // The data pass takes a function's argument up to the next operator,
+        // so a second name written straight after the first would be read as
+        // a number there (SQRSQR16 gives 0): nesting needs parentheses.
+        if (FunctionNameAt(x, p))
+            return Fail("Nested functions must be enclosed in parentheses." + std::string(kCrLf) +
+                        Mid(x, name, 6));
+        if (!SkipOpenings(x, p)) return Fail(Msg(kMsgEquationEnds));
+    }
+    size_t next = InStrAny(x, "+-*/^", p + 1);
+    end = next == 0 ? x.size() + 1 : next;
+    std::string operand = Mid(x, p, end - p);
+    if (!operand.empty() && (operand[0] == '+' || operand[0] == '-')) operand = operand.substr(1);
+    if (!operand.empty() && operand[0] == 'V') {
+        std::string rest = operand.substr(1);
+        double value = Val(rest);
+        if (!IsNumericText(rest) || value < 0 || Int(value) > s.VariableCount)
+            return Fail(Msg(kMsgInvalidVariableNumber) + "V" + rest);
+        return true;
+    }
+    if (!IsNumericText(operand))
+        return Fail(std::string("Non-numeric character in equation") + kCrLf + "or invalid variable name" +
+                    kCrLf + operand);
+    return true;
+}
+
+} // namespace
+
 bool compiler_detail::CheckEquation(const std::string& equationText, std::string& target,
                                     std::string& expression) {
-    ProcedureState& s = Procedure();
     if (equationText.empty()) return Fail(Msg(kMsgMissingEquation));
     std::string equation = Upper(equationText);
     size_t equals = InStr(equation, "=");
     if (equals == 0) return Fail(Msg(kMsgMissingEquals));
     target = Left(equation, equals - 1);
     expression = Mid(equation, equals + 1);
-    if (target != "#") {
-        if (target.empty() || target[0] != 'V') return Fail(Msg(kMsgUndefinedName) + target);
-        double n = Int(Val(target.substr(1)));
-        if (n < 0 || n > 2000) return Fail(Msg(kMsgInvalidVariableNumber) + target);
-        // Only an existing variable has a format: the tables may still hold one
-        // that an earlier procedure created at the next free number.
-        if (n <= s.VariableCount && IsAlphaVariable(static_cast<int>(n)))
-            return Fail(Msg(kMsgCalculatedNumeric));
-        if (n >= 1 && n <= s.VariableCount) {
-            // an existing variable
-        } else if (n == s.VariableCount + 1) {
-            s.VariableCount = static_cast<int>(n);
-            // Nothing of an earlier procedure's variable at this number stays with the new one.
-            Codebook().VarFormats[static_cast<size_t>(n)].clear();
-        } else {
-            return Fail(Msg(kMsgInvalidVariableNumber) + target);
-        }
-    }
+    if (!CheckEquationTarget(target)) return false;
+    // Operands and operators alternate; closing parentheses may follow an operand.
     const std::string& x = expression;
-    const size_t length = x.size();
-    auto at = [&](size_t p) -> char { return p >= 1 && p <= length ? x[p - 1] : '\0'; };
-    auto skipOpening = [&](size_t& p) {
-        while (at(p) == '(') {
-            ++p;
-            if (p >= length) return false;
-        }
-        return true;
-    };
-    static const std::string functions = "EXP ABS SQR LOG SIN COS TAN ASN ATN RND INT FIX";
     size_t p = 1;
     for (;;) {
-        if (p > length) return Fail(Msg(kMsgEquationEnds));
-        if (!skipOpening(p)) return Fail(Msg(kMsgEquationEnds));
-        while (p + 2 <= length) {
-            std::string three = Mid(x, p, 3);
-            if (three.find(' ') != std::string::npos || functions.find(three) == std::string::npos) break;
-            p += 3;
-            if (!skipOpening(p)) return Fail(Msg(kMsgEquationEnds));
-        }
-        size_t next = InStrAny(x, "+-*/^", p + 1);
-        size_t end = next == 0 ? length + 1 : next;
-        std::string operand = Mid(x, p, end - p);
-        if (!operand.empty() && (operand[0] == '+' || operand[0] == '-')) operand = operand.substr(1);
-        if (!operand.empty() && operand[0] == 'V') {
-            std::string rest = operand.substr(1);
-            CheckNumericText(rest);
-            double value = Val(rest);
-            if (Errors().ErrorFlag != 0 || value < 0 || Int(value) > s.VariableCount)
-                return Fail(Msg(kMsgInvalidVariableNumber) + "V" + rest);
-        } else {
-            CheckNumericText(operand);
-            if (Errors().ErrorFlag != 0)
-                return Fail(std::string("Non-numeric character in equation") + kCrLf +
-                            "or invalid variable name" + kCrLf + operand);
-        }
+        size_t end = 0;
+        if (!CheckOperand(x, p, end)) return false;
         size_t q = end;
-        while (at(q) == ')')
+        while (q <= x.size() && x[q - 1] == ')')
             ++q;
-        if (q > length) break;
-        char op = at(q);
+        if (q > x.size()) break;
+        char op = x[q - 1];
         if (op != '+' && op != '-' && op != '*' && op != '/' && op != '^')
             return Fail("Invalid Operator - " + Mid(x, end, q - end + 1));
         p = q + 1;

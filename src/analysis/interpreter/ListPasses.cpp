@@ -9,7 +9,6 @@
 #include "analysis/interpreter/VariableLists.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
-#include "base/Platform.h"
 
 using namespace compiler_text;
 using namespace compiler_detail;
@@ -212,170 +211,193 @@ bool TimeSeriesPasses(int kind, bool firstPass, const CompileContext* context) {
     return true;
 }
 
+// BREAKDOWN: one pass per variable of list 1, each against the whole list 2.
+bool BreakdownPasses(bool firstPass) {
+    ProcedureState& s = Procedure();
+    ++s.PassCount;
+    if (!firstPass) {
+        if (s.List1Index > s.List1Count)
+            Finish();
+        else
+            TakeFirst();
+        return true;
+    }
+    if (!NumericCheck(true, false)) return false;
+    SlotFill(s.VariableList1);
+    CountBoth();
+    if (s.List2Count > 999) return Fail(Msg(kMsgTooManyVariables));
+    s.List1Index = 1;
+    TakeFirst();
+    return true;
+}
+
+// DESCRIPTIVE and FREQUENCIES: one pass per variable of list 2.
+bool SecondListPasses(int kind, bool firstPass) {
+    ProcedureState& s = Procedure();
+    ++s.PassCount;
+    if (!firstPass) {
+        if (s.List2Index > s.List2Count)
+            Finish();
+        else
+            TakeSecond();
+        return true;
+    }
+    if (kind == kProcDescriptive && !NumericCheck(false, true)) return false;
+    SlotFill(s.VariableList2);
+    CountSecondOnly();
+    s.List2Index = 1;
+    TakeSecond();
+    return true;
+}
+
+// STEPWISE, PROBIT, LOGIT and DISCRIMINANT: one run on the dependent
+// variable (the first of list 2) and the rest of the list. Each keeps its
+// own order of checks, so the first failure reported stays the same.
+bool DependentAndPredictors(int kind) {
+    ProcedureState& s = Procedure();
+    switch (kind) {
+    case kProcStepwise:
+        if (!NumericCheck(false, true) || !IndependentCheck() || !SlotRefusal(kind)) return false;
+        SplitDependent();
+        CountSecondOnly();
+        return LengthCheck();
+    case kProcProbit:
+    case kProcLogit:
+        if (!NumericCheck(false, true) || !IndependentCheck()) return false;
+        SplitDependent();
+        CountSecondOnly();
+        return LengthCheck() && SlotRefusal(kind);
+    default: // kProcDiscriminant: the groups variable may be alphanumeric
+        if (!IndependentCheck() || !SlotRefusal(kind)) return false;
+        SplitDependent();
+        s.VariableList1 = s.CurrentVariable1;
+        if (!NumericCheck(false, true)) return false;
+        CountSecondOnly();
+        return LengthCheck();
+    }
+}
+
+// PCA, FACTOR, CLUSTER and CORRELATE: one run on the whole of list 2.
+bool WholeListRun(int kind) {
+    ProcedureState& s = Procedure();
+    switch (kind) {
+    case kProcPca: {
+        if (!NumericCheck(false, true)) return false;
+        CountSecondOnly();
+        const bool ok = LengthCheck() && SlotRefusal(kind);
+        s.CurrentVariable2 = s.VariableList2;
+        return ok;
+    }
+    case kProcFactor:
+        if (!NumericCheck(false, true)) return false;
+        s.CurrentVariable2 = s.VariableList2;
+        CountSecondOnly();
+        return LengthCheck() && SlotRefusal(kind);
+    case kProcCluster:
+        if (!SlotRefusal(kind)) return false;
+        s.CurrentVariable2 = s.VariableList2;
+        if (!NumericCheck(false, true)) return false;
+        CountSecondOnly();
+        return LengthCheck();
+    default: // kProcCorrelate
+        CountSecondOnly();
+        if (!LengthCheck()) return false;
+        s.CurrentVariable2 = s.VariableList2;
+        return SlotRefusal(kind);
+    }
+}
+
+// BANNERS, MAP, ANOVA, LIST, MULTIRESPONSE and XBAR: one run on the lists as
+// compiled; none of them takes "#".
+bool TableRun(int kind) {
+    ProcedureState& s = Procedure();
+    switch (kind) {
+    case kProcBanners:
+    case kProcMap:
+        if (!SlotRefusal(kind)) return false;
+        s.List1Count = 1;
+        s.List2Count = 1;
+        s.CurrentVariable1 = s.VariableList1;
+        s.CurrentVariable2 = s.VariableList2;
+        return true;
+    case kProcAnova:
+        s.CurrentVariable1 = s.VariableList1;
+        s.CurrentVariable2 = s.VariableList2;
+        return SlotRefusal(kind);
+    default: // kProcList, kProcMultiResponse, kProcXbar
+        if (kind == kProcList) s.CurrentVariable2 = s.VariableList2;
+        if (!SlotRefusal(kind)) return false;
+        s.CurrentVariable2 = s.VariableList2;
+        return true;
+    }
+}
+
+// CANONICAL: one run on both lists.
+bool CanonicalRun() {
+    ProcedureState& s = Procedure();
+    SlotFill(s.VariableList1);
+    if (!NumericCheck(true, true)) return false;
+    CountBoth();
+    s.List1Index = 1;
+    s.List2Index = 1;
+    TakeFirst();
+    TakeSecond();
+    return true;
+}
+
 } // namespace
 
 bool compiler_detail::RunPassStep(const CompileContext* firstPassContext) {
     ProcedureState& s = Procedure();
     const bool firstPass = s.PassCount == 0;
     const int kind = KindOf(s);
-    bool ok = true;
     switch (kind) {
     case kProcRegress:
         if (firstPass) {
             if (!NumericCheck(true, true)) return false;
             SlotFill(s.VariableList1);
         }
-        ok = PairPasses(firstPass);
-        break;
+        return PairPasses(firstPass);
     case kProcCrosstabs:
         if (firstPass) SlotFill(s.VariableList1);
-        ok = PairPasses(firstPass);
-        break;
+        return PairPasses(firstPass);
     case kProcTTest:
         s.TTestIndependent = (s.AnalysisName == "tmatch" || s.TTestIndependent == 0) ? 0 : 1;
         if (firstPass) {
             if (!NumericCheck(true, s.TTestIndependent == 0)) return false;
             SlotFill(s.VariableList1);
         }
-        ok = PairPasses(firstPass);
-        break;
+        return PairPasses(firstPass);
     case kProcBreakdown:
-        ++s.PassCount;
-        if (firstPass) {
-            if (!NumericCheck(true, false)) return false;
-            SlotFill(s.VariableList1);
-            CountBoth();
-            if (s.List2Count > 999) return Fail(Msg(kMsgTooManyVariables));
-            s.List1Index = 1;
-            TakeFirst();
-        } else if (s.List1Index > s.List1Count) {
-            Finish();
-        } else {
-            TakeFirst();
-        }
-        break;
+        return BreakdownPasses(firstPass);
     case kProcDescriptive:
     case kProcFrequencies:
-        ++s.PassCount;
-        if (firstPass) {
-            if (kind == kProcDescriptive && !NumericCheck(false, true)) return false;
-            SlotFill(s.VariableList2);
-            CountSecondOnly();
-            s.List2Index = 1;
-            TakeSecond();
-        } else if (s.List2Index > s.List2Count) {
-            Finish();
-        } else {
-            TakeSecond();
-        }
-        break;
+        return SecondListPasses(kind, firstPass);
     case kProcStepwise:
-        ok = NumericCheck(false, true) && IndependentCheck() && SlotRefusal(kind);
-        if (ok) {
-            SplitDependent();
-            CountSecondOnly();
-            ok = LengthCheck();
-        }
-        break;
     case kProcProbit:
     case kProcLogit:
-        ok = NumericCheck(false, true) && IndependentCheck();
-        if (ok) {
-            SplitDependent();
-            CountSecondOnly();
-            ok = LengthCheck() && SlotRefusal(kind);
-        }
-        break;
     case kProcDiscriminant:
-        ok = IndependentCheck() && SlotRefusal(kind);
-        if (ok) {
-            SplitDependent();
-            s.VariableList1 = s.CurrentVariable1;
-            ok = NumericCheck(false, true);
-        }
-        if (ok) {
-            CountSecondOnly();
-            ok = LengthCheck();
-        }
-        break;
+        return DependentAndPredictors(kind);
     case kProcPca:
-        ok = NumericCheck(false, true);
-        if (ok) {
-            CountSecondOnly();
-            ok = LengthCheck() && SlotRefusal(kind);
-            s.CurrentVariable2 = s.VariableList2;
-        }
-        break;
     case kProcFactor:
-        ok = NumericCheck(false, true);
-        if (ok) {
-            s.CurrentVariable2 = s.VariableList2;
-            CountSecondOnly();
-            ok = LengthCheck() && SlotRefusal(kind);
-        }
-        break;
     case kProcCluster:
-        ok = SlotRefusal(kind);
-        if (ok) {
-            s.CurrentVariable2 = s.VariableList2;
-            ok = NumericCheck(false, true);
-        }
-        if (ok) {
-            CountSecondOnly();
-            ok = LengthCheck();
-        }
-        break;
     case kProcCorrelate:
-        CountSecondOnly();
-        ok = LengthCheck();
-        if (ok) {
-            s.CurrentVariable2 = s.VariableList2;
-            ok = SlotRefusal(kind);
-        }
-        break;
+        return WholeListRun(kind);
     case kProcBanners:
     case kProcMap:
-        ok = SlotRefusal(kind);
-        if (ok) {
-            s.List1Count = 1;
-            s.List2Count = 1;
-            s.CurrentVariable1 = s.VariableList1;
-            s.CurrentVariable2 = s.VariableList2;
-        }
-        break;
     case kProcAnova:
-        s.CurrentVariable1 = s.VariableList1;
-        s.CurrentVariable2 = s.VariableList2;
-        ok = SlotRefusal(kind);
-        break;
     case kProcList:
     case kProcMultiResponse:
     case kProcXbar:
-        if (kind == kProcList) s.CurrentVariable2 = s.VariableList2;
-        ok = SlotRefusal(kind);
-        if (ok) s.CurrentVariable2 = s.VariableList2;
-        break;
+        return TableRun(kind);
     case kProcCanonical:
-        SlotFill(s.VariableList1);
-        ok = NumericCheck(true, true);
-        if (ok) {
-            CountBoth();
-            s.List1Index = 1;
-            s.List2Index = 1;
-            TakeFirst();
-            TakeSecond();
-        }
-        break;
+        return CanonicalRun();
     case kProcExplore:
     case kProcSmooth:
     case kProcAdjust:
     case kProcArima:
-        ok = TimeSeriesPasses(kind, firstPass, firstPassContext);
-        break;
+        return TimeSeriesPasses(kind, firstPass, firstPassContext);
     default:
-        break;
+        return true;
     }
-    if (!ok) return false;
-    Errors().ErrorFlag = 0;
-    return true;
 }

@@ -249,18 +249,18 @@ void BlankOutQuotes(std::string& text) {
         if (c == '"') c = ' ';
 }
 
-void CheckNumericText(std::string_view text) {
-    ErrorChannel& err = Errors();
+bool IsNumericText(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool ok =
             IsDigit(c) || c == '.' || c == ' ' || c == '(' || c == ')' || (i == 0 && (c == '+' || c == '-'));
-        if (!ok) {
-            err.ErrorFlag = -1;
-            return;
-        }
+        if (!ok) return false;
     }
-    err.ErrorFlag = 0;
+    return true;
+}
+
+void CheckNumericText(std::string_view text) {
+    Errors().ErrorFlag = IsNumericText(text) ? 0 : -1;
 }
 
 void RemoveSpaces(std::string& text) {

@@ -27,8 +27,10 @@ void SplitStudyReference(std::string& reference, std::string& folder, std::strin
 // Removes every blank outside "(" ... ")" (a ")" always ends the inside).
 void RemoveBlanksOutsideParens(std::string& text);
 void BlankOutQuotes(std::string& text);
-// ErrorFlag 0 when the text holds only digits, ".", blanks and parentheses
-// (a leading "+" or "-" allowed), -1 otherwise.
+// True when the text holds only digits, ".", blanks and parentheses (a
+// leading "+" or "-" allowed).
+bool IsNumericText(std::string_view text);
+// The same test reported through ErrorFlag: 0 numeric, -1 not.
 void CheckNumericText(std::string_view text);
 // Trims and removes every blank.
 void RemoveSpaces(std::string& text);

@@ -10,7 +10,6 @@
 #include "analysis/interpreter/VariableLists.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
-#include "base/Platform.h"
 
 using namespace compiler_text;
 using namespace compiler_detail;
@@ -253,26 +252,14 @@ bool TTest(std::string& line, std::string& upper, CompileContext& context) {
     return AppendEntry(list);
 }
 
-bool Anova(std::string& upper, CompileContext& context) {
+// The factor groups "(...)" of ANOVA from `next` on into AnovaFactors
+// 1..factors, as typed. `multiFactor` is the group that lists several
+// variables (0 when none does); `last` is the end of the last group.
+bool ReadAnovaFactors(const std::string& upper, size_t next, int factors, int& multiFactor, size_t& last) {
     ProcedureState& s = Procedure();
-    if (!StartProcedure(kProcAnova, "ANOVA", context)) return false;
     const std::string factorError = "Missing or Invalid Factor";
-    size_t open = InStr(upper, "(");
-    size_t close = open == 0 ? 0 : InStr(upper, ")", open + 1);
-    if (open == 0 || close == 0) return Fail("Invalid Anova Type");
-    std::string typeText = Mid(upper, open + 1, close - open - 1);
-    size_t eq = InStr(typeText, "=");
-    if (eq != 0) typeText = Mid(typeText, eq + 1);
-    double type = Val(typeText);
-    if (type < 1 || type > 11) return Fail("Invalid Anova Type");
-    int factors = type == 1 ? 1 : (type == 2 || type == 4) ? 2 : 3;
-
-    size_t next = InStr(upper, "(", close + 1);
-    if (next == 0) return Fail(factorError);
-    std::string dependent = Mid(upper, close + 1, next - close - 1);
-    if (dependent.empty()) dependent = " ";
-    int multiFactor = 0;
-    size_t last = 0;
+    multiFactor = 0;
+    last = 0;
     for (int k = 1; k <= factors; ++k) {
         size_t fOpen = k == 1 ? next : InStr(upper, "(", last + 1);
         size_t fClose = fOpen == 0 ? 0 : InStr(upper, ")", fOpen + 1);
@@ -284,22 +271,50 @@ bool Anova(std::string& upper, CompileContext& context) {
         if (CountChar(factor, 'V') >= 2) multiFactor = k;
         last = fClose;
     }
+    return true;
+}
+
+// The one dependent variable written between the type and the factors.
+bool AnovaDependent(std::string dependent, std::string& list) {
+    size_t dv = InStr(dependent, "DV=");
+    if (dv != 0) dependent = Mid(dependent, dv + 3);
+    size_t v = InStr(dependent, "V");
+    if (v == 0) return Fail("No Dependent Variable Specified");
+    std::string variable = Mid(dependent, v);
+    size_t end = variable.find_first_of(" ,");
+    variable = variable.substr(0, end);
+    return ExpandList(variable, kArgsListOnly, list) && CheckList(list);
+}
+
+// "ANOVA (type) dependent (factor) ...": the design goes to VariableList3 as
+// "type,dependent,factor,..."; a factor group that lists several variables
+// stands for the dependents and is written there as -1.
+bool Anova(std::string& upper, CompileContext& context) {
+    ProcedureState& s = Procedure();
+    if (!StartProcedure(kProcAnova, "ANOVA", context)) return false;
+    size_t open = InStr(upper, "(");
+    size_t close = open == 0 ? 0 : InStr(upper, ")", open + 1);
+    if (open == 0 || close == 0) return Fail("Invalid Anova Type");
+    std::string typeText = Mid(upper, open + 1, close - open - 1);
+    size_t eq = InStr(typeText, "=");
+    if (eq != 0) typeText = Mid(typeText, eq + 1);
+    double type = Val(typeText);
+    if (type < 1 || type > 11) return Fail("Invalid Anova Type");
+    int factors = type == 1 ? 1 : (type == 2 || type == 4) ? 2 : 3;
+
+    size_t next = InStr(upper, "(", close + 1);
+    if (next == 0) return Fail("Missing or Invalid Factor");
+    std::string dependent = Mid(upper, close + 1, next - close - 1);
+    if (dependent.empty()) dependent = " ";
+    int multiFactor = 0;
+    size_t last = 0;
+    if (!ReadAnovaFactors(upper, next, factors, multiFactor, last)) return false;
     if (!IsAllBlanks(Mid(upper, last + 1)))
         return Fail("Anova Type " + typeText + " Is Limited To" + Str(factors) + " Factors");
     if (!IsAllBlanks(dependent) && multiFactor != 0) return Fail("Invalid Factor List");
     std::string dependentList;
-    bool hasDependent = false;
-    if (multiFactor == 0) {
-        size_t dv = InStr(dependent, "DV=");
-        if (dv != 0) dependent = Mid(dependent, dv + 3);
-        size_t v = InStr(dependent, "V");
-        if (v == 0) return Fail("No Dependent Variable Specified");
-        std::string variable = Mid(dependent, v);
-        size_t end = variable.find_first_of(" ,");
-        variable = variable.substr(0, end);
-        if (!ExpandList(variable, kArgsListOnly, dependentList) || !CheckList(dependentList)) return false;
-        hasDependent = true;
-    }
+    const bool hasDependent = multiFactor == 0;
+    if (hasDependent && !AnovaDependent(dependent, dependentList)) return false;
     int listsWithComma = 0;
     for (int k = 1; k <= factors; ++k) {
         std::string list;

@@ -29,23 +29,43 @@ const std::string kSeparator = "\n..\n";
 const char* const kCrLf = "\r\n";
 
 // How a compile ended: the error exit places the caret on ErrorLine; the
-// study and data checks place it themselves.
+// study and data checks place it themselves. ErrorMessage holds the reason
+// of a failure; CompileProcedure turns the outcome into ErrorFlag.
 enum class Outcome { Success, FailOnLine, FailAtPosition };
 
 struct CompileResult {
     Outcome outcome = Outcome::Success;
     int64_t position = 0;
+
+    bool Failed() const { return outcome != Outcome::Success; }
 };
 
 CompileResult FailedOnLine(int line) {
     Procedure().ErrorLine = line;
-    Errors().ErrorFlag = -1;
     return {Outcome::FailOnLine, 0};
 }
 
 CompileResult FailedAt(int64_t position) {
-    Errors().ErrorFlag = -1;
     return {Outcome::FailAtPosition, position};
+}
+
+CompileResult FailedAt(int64_t position, const std::string& message) {
+    Errors().ErrorMessage = message;
+    return FailedAt(position);
+}
+
+// Joins the lines that begin with a blank onto line `i` (which moves to the
+// last of them) and empties them; the statement is left at line `first`.
+std::string& JoinContinuationLines(int& i) {
+    ProcedureState& s = Procedure();
+    const int first = i;
+    std::string& line = s.ProcedureLines[static_cast<size_t>(first)];
+    while (i < s.ProcedureLineCount && StartsWith(s.ProcedureLines[static_cast<size_t>(i) + 1], " ")) {
+        line += s.ProcedureLines[static_cast<size_t>(i) + 1];
+        s.ProcedureLines[static_cast<size_t>(i) + 1].clear();
+        ++i;
+    }
+    return line;
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view ending) {
@@ -87,37 +107,18 @@ bool ReadStudyCodebook(std::string& message) {
     return flag == 0;
 }
 
-// The header phase: HEADING and FOOTNOTE in force, STUDY, DATA, MERGE and RUN.
-// `stop` is set when a RUN line ends the compile.
-CompileResult HeaderPhase(int saveLine, int mergeLine, int runLine, bool& stop) {
+// The study named by the STUDY line in force: its codebook is read into the
+// tables and its variables are numbered 1..VariableCount.
+CompileResult ReadStudy(int64_t& studyPosition, std::string& folder, std::string& baseName) {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
-    std::string text;
-    int64_t position = 0;
-    FindCarriedLine("HEADING", text, position);
-    s.HeadingText = position != 0 ? text : compiler_env::DefaultHeadingText();
-    FindCarriedLine("FOOTNOTE", text, position);
-    s.FootnoteText = position != 0 ? text : compiler_env::DefaultFootnoteText();
-
     std::string studyText;
-    int64_t studyPosition = 0;
     FindCarriedLine("STUDY", studyText, studyPosition);
-    if (studyPosition == 0) {
-        err.ErrorMessage = "No STUDY command has been specified";
-        return FailedAt(0);
-    }
-    std::string folder;
-    std::string baseName;
+    if (studyPosition == 0) return FailedAt(0, "No STUDY command has been specified");
     int success = 0;
     SplitStudyReference(studyText, folder, baseName, success);
-    const std::string studyFolder = folder;
-    const std::string studyBase = baseName;
     s.StudyStem = ResolveStudyStem(folder, baseName, ".cod");
     std::string message;
-    if (!ReadStudyCodebook(message)) {
-        err.ErrorMessage = message;
-        return FailedAt(0);
-    }
+    if (!ReadStudyCodebook(message)) return FailedAt(0, message);
     CodebookTables& cb = Codebook();
     cb.VarNames[0] = "RECORD";
     s.CodebookPaths[0] = s.StudyStem + ".cod";
@@ -126,7 +127,14 @@ CompileResult HeaderPhase(int saveLine, int mergeLine, int runLine, bool& stop) 
     s.StudyVariableCount = cb.VarCount;
     for (int i = 1; i <= s.VariableCount && i < static_cast<int>(s.VarOriginalNumbers.size()); ++i)
         s.VarOriginalNumbers[static_cast<size_t>(i)] = i;
+    return {};
+}
 
+// The data file: the one a DATA line after the STUDY line names, else the
+// study's own. A quick codebook of this run stands for a file still to be written.
+CompileResult FindDataFile(int saveLine, int64_t studyPosition, const std::string& studyFolder,
+                           const std::string& studyBase) {
+    ProcedureState& s = Procedure();
     s.SaveToDataFile = 0;
     std::string dataText;
     int64_t dataPosition = 0;
@@ -134,8 +142,12 @@ CompileResult HeaderPhase(int saveLine, int mergeLine, int runLine, bool& stop) 
     const bool dataApplies = dataPosition != 0 && dataPosition > studyPosition;
     std::string dataStem;
     if (dataApplies) {
+        std::string folder;
+        std::string baseName;
+        int success = 0;
         SplitStudyReference(dataText, folder, baseName, success);
         dataStem = ResolveStudyStem(folder, baseName, ".dat");
+        // A bare SAVE then writes back into that data file.
         if (saveLine != 0 && RTrim(s.ProcedureLines[static_cast<size_t>(saveLine)]).size() == 4)
             s.SaveToDataFile = -1;
     } else {
@@ -144,65 +156,92 @@ CompileResult HeaderPhase(int saveLine, int mergeLine, int runLine, bool& stop) 
     }
     std::string quick = FindQuickCodebook(dataStem);
     s.ProcedureDataFile = FindExistingPath(dataStem + ".dat");
-    if (!PathExists(s.ProcedureDataFile) && quick.empty()) {
-        err.ErrorMessage =
-            "Data file not found." + std::string(kCrLf) + kCrLf + UpperCase(s.ProcedureDataFile);
-        return FailedAt(dataApplies ? dataPosition : studyPosition);
-    }
+    if (!PathExists(s.ProcedureDataFile) && quick.empty())
+        return FailedAt(dataApplies ? dataPosition : studyPosition,
+                        "Data file not found." + std::string(kCrLf) + kCrLf + UpperCase(s.ProcedureDataFile));
     s.DataPath = s.ProcedureDataFile;
-
-    if (s.SyntaxTestPass == 0 && mergeLine != 0) {
-        std::string mergeText = Trim(Mid(s.ProcedureLines[static_cast<size_t>(mergeLine)], 7));
-        // "/K" counts only as a switch of its own at the end, never inside a path.
-        bool deleteMerged = false;
-        if (mergeText.size() >= 3 && EqualsNoCase(Right(mergeText, 3), " /K")) {
-            deleteMerged = true;
-            mergeText = Trim(Left(mergeText, mergeText.size() - 3));
-        }
-        SplitStudyReference(mergeText, folder, baseName, success);
-        err.ErrorFlag = 0;
-        CallStudyMerge(ResolveStudyStem(folder, baseName, ".cod"), deleteMerged);
-        if (err.ErrorFlag != 0) return FailedOnLine(mergeLine);
-    }
-
-    if (s.SyntaxTestPass == 0 && runLine != 0) {
-        std::string chain = Trim(Mid(s.ProcedureLines[static_cast<size_t>(runLine)], 5));
-        if (!chain.empty()) {
-            size_t blank = chain.find(' ');
-            if (blank != std::string::npos) {
-                s.RunResultsFile = RunFile(Trim(chain.substr(blank + 1)), ".rtf");
-                if (compiler_env::PageNumbering()) {
-                    compiler_env::SetPageNumber(1);
-                    s.KeepTableOfContents = -1;
-                }
-                chain = Trim(chain.substr(0, blank));
-            } else {
-                s.RunResultsFile = s.BatchResultsFile;
-            }
-            s.RunChainFile = RunFile(chain, ".pro");
-            err.ErrorFlag = 0;
-            compiler_env::LetEventsThrough();
-            stop = true;
-        }
-    }
     return {};
 }
 
+// MERGE: the named study is merged into the current one before the
+// procedure runs ("/K" at the end deletes the merged study's files).
+CompileResult MergeStudy(int mergeLine) {
+    ProcedureState& s = Procedure();
+    std::string mergeText = Trim(Mid(s.ProcedureLines[static_cast<size_t>(mergeLine)], 7));
+    // "/K" counts only as a switch of its own at the end, never inside a path.
+    bool deleteMerged = false;
+    if (mergeText.size() >= 3 && EqualsNoCase(Right(mergeText, 3), " /K")) {
+        deleteMerged = true;
+        mergeText = Trim(Left(mergeText, mergeText.size() - 3));
+    }
+    std::string folder;
+    std::string baseName;
+    int success = 0;
+    SplitStudyReference(mergeText, folder, baseName, success);
+    if (!CallStudyMerge(ResolveStudyStem(folder, baseName, ".cod"), deleteMerged))
+        return FailedOnLine(mergeLine);
+    return {};
+}
+
+// RUN: the procedure file to run next and, after a blank, the results file
+// it writes. True when the line names a file, which ends this compile.
+bool ChainRun(int runLine) {
+    ProcedureState& s = Procedure();
+    std::string chain = Trim(Mid(s.ProcedureLines[static_cast<size_t>(runLine)], 5));
+    if (chain.empty()) return false;
+    size_t blank = chain.find(' ');
+    if (blank != std::string::npos) {
+        s.RunResultsFile = RunFile(Trim(chain.substr(blank + 1)), ".rtf");
+        if (compiler_env::PageNumbering()) {
+            compiler_env::SetPageNumber(1);
+            s.KeepTableOfContents = -1;
+        }
+        chain = Trim(chain.substr(0, blank));
+    } else {
+        s.RunResultsFile = s.BatchResultsFile;
+    }
+    s.RunChainFile = RunFile(chain, ".pro");
+    compiler_env::LetEventsThrough();
+    return true;
+}
+
+// The header: HEADING and FOOTNOTE in force, STUDY, DATA, and (when the
+// procedure really runs) MERGE and RUN. `stop` is set when a RUN line ends the compile.
+CompileResult HeaderPhase(int saveLine, int mergeLine, int runLine, bool& stop) {
+    ProcedureState& s = Procedure();
+    std::string text;
+    int64_t position = 0;
+    FindCarriedLine("HEADING", text, position);
+    s.HeadingText = position != 0 ? text : compiler_env::DefaultHeadingText();
+    FindCarriedLine("FOOTNOTE", text, position);
+    s.FootnoteText = position != 0 ? text : compiler_env::DefaultFootnoteText();
+
+    int64_t studyPosition = 0;
+    std::string studyFolder;
+    std::string studyBase;
+    CompileResult result = ReadStudy(studyPosition, studyFolder, studyBase);
+    if (result.Failed()) return result;
+    result = FindDataFile(saveLine, studyPosition, studyFolder, studyBase);
+    if (result.Failed()) return result;
+    if (s.SyntaxTestPass == 0 && mergeLine != 0) {
+        result = MergeStudy(mergeLine);
+        if (result.Failed()) return result;
+    }
+    if (s.SyntaxTestPass == 0 && runLine != 0) stop = ChainRun(runLine);
+    return {};
+}
+
+// Statements that create variables are checked, and their variables made,
+// before names become numbers.
 CompileResult PrePass() {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
     for (int i = 1; i <= s.ProcedureLineCount; ++i) {
-        std::string& line = s.ProcedureLines[static_cast<size_t>(i)];
-        if (line.empty() || IsAllBlanks(line)) continue;
+        if (s.ProcedureLines[static_cast<size_t>(i)].empty() ||
+            IsAllBlanks(s.ProcedureLines[static_cast<size_t>(i)]))
+            continue;
         s.ProcedureLineNumber = i;
         const int first = i;
-        std::string joined = line;
-        while (i < s.ProcedureLineCount && StartsWith(s.ProcedureLines[static_cast<size_t>(i) + 1], " ")) {
-            joined += s.ProcedureLines[static_cast<size_t>(i) + 1];
-            s.ProcedureLines[static_cast<size_t>(i) + 1].clear();
-            ++i;
-        }
-        s.ProcedureLines[static_cast<size_t>(first)] = joined;
+        const std::string joined = JoinContinuationLines(i);
         s.ErrorLine = first;
         std::string upper = Upper(joined);
         if (IsAllBlanks(joined) || StartsWith(joined, "'") || StartsWith(upper, "REM ") ||
@@ -210,41 +249,36 @@ CompileResult PrePass() {
             StartsWith(upper, "LABELS "))
             continue;
         std::string statement = joined;
+        bool ok = true;
         if (StartsWith(upper, "NEW "))
-            CheckNewStatement(statement);
+            ok = NewStatementValid(statement);
         else if (StartsWith(upper, "LET "))
-            CheckLetStatement(statement);
+            ok = LetStatementValid(statement);
         else if (StartsWith(upper, "STACK "))
-            CheckStackStatement(statement);
+            ok = StackStatementValid(statement);
         else
-            CheckComputeStatement(statement);
-        if (err.ErrorFlag != 0) return FailedOnLine(first);
+            ok = ComputeStatementValid(statement);
+        if (!ok) return FailedOnLine(first);
     }
     return {};
 }
 
+// Every statement, by its first word: the header words set texts, OP
+// gathers options, and the rest are compiled into CompiledCommands.
 CompileResult MainLoop(CompileContext& context) {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
     s.ProcedureType = 0;
-    err.ErrorFlag = -1;
     for (int i = 1; i <= s.ProcedureLineCount; ++i) {
-        std::string line = s.ProcedureLines[static_cast<size_t>(i)];
         s.ProcedureLineNumber = i;
-        while (i < s.ProcedureLineCount && StartsWith(s.ProcedureLines[static_cast<size_t>(i) + 1], " ")) {
-            line += s.ProcedureLines[static_cast<size_t>(i) + 1];
-            s.ProcedureLines[static_cast<size_t>(i) + 1].clear();
-            ++i;
-        }
-        s.ProcedureLines[static_cast<size_t>(s.ProcedureLineNumber)] = line;
-        const int lineNumber = s.ProcedureLineNumber;
+        const int lineNumber = i;
+        std::string line = JoinContinuationLines(i);
         std::string upper = Upper(line);
         if (line.empty() || IsAllBlanks(line) || StartsWith(line, "'") || StartsWith(upper, "REM ")) continue;
         s.ErrorLine = lineNumber;
         if (StartsWith(upper, "RUN ")) continue;
         const int word = FindFirstWord(upper);
         if (word == 0) {
-            err.ErrorMessage = "First word on line is not valid";
+            Errors().ErrorMessage = "First word on line is not valid";
             return FailedOnLine(lineNumber);
         }
         context.lastMatchedLine = lineNumber;
@@ -283,26 +317,23 @@ CompileResult MainLoop(CompileContext& context) {
                 ok = CompileDataCommand(word, line, upper, context);
             }
         }
-        if (!ok) {
-            err.ErrorFlag = -1;
-            return FailedOnLine(lineNumber);
-        }
+        if (!ok) return FailedOnLine(lineNumber);
     }
     return {};
 }
 
+// The options (for the weight variable), and the quick codebooks that a
+// WRITE or SAVE leaves for the later procedures of a syntax test.
 CompileResult EndChecks(const CompileContext& context, int writeLine, int saveLine) {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
     if (context.lastMatchedLine > 0) {
+        // Only the weight variable is taken from the options here; nothing in them is refused.
         std::string options = s.ProcedureOptions;
-        CheckProcedureOptions(options);
-        if (err.ErrorFlag != 0) return FailedOnLine(context.lastMatchedLine);
+        ParseWeightOption(options);
     }
     if (writeLine != 0 && s.SyntaxTestPass != 0) {
         std::string statement = s.ProcedureLines[static_cast<size_t>(writeLine)];
-        CheckWriteCommand(statement);
-        if (err.ErrorFlag != 0) return FailedOnLine(writeLine);
+        if (!WriteQuickCodebook(statement)) return FailedOnLine(writeLine);
     }
     if (saveLine != 0) {
         std::string& line = s.ProcedureLines[static_cast<size_t>(saveLine)];
@@ -313,8 +344,7 @@ CompileResult EndChecks(const CompileContext& context, int writeLine, int saveLi
         line = line.size() == 4 ? "WRITE (" + s.StudyStem + ")" : "WRITE " + Mid(line, 6);
         if (s.SyntaxTestPass != 0) {
             std::string statement = line;
-            CheckWriteCommand(statement);
-            if (err.ErrorFlag != 0) return FailedOnLine(saveLine);
+            if (!WriteQuickCodebook(statement)) return FailedOnLine(saveLine);
         }
         s.StudyVariableCount = s.VariableCount;
     } else if (s.SyntaxTestPass != 0) {
@@ -325,9 +355,8 @@ CompileResult EndChecks(const CompileContext& context, int writeLine, int saveLi
 
 CompileResult CompileBody() {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
     if (s.ProcedureLinesDropped > 0) {
-        err.ErrorMessage = "Procedure Too Long";
+        Errors().ErrorMessage = "Procedure Too Long";
         return FailedOnLine(s.MaxProcedureLines + 1);
     }
     if (s.PassCount > 0) {
@@ -343,22 +372,33 @@ CompileResult CompileBody() {
     const int runLine = FindCommandLine("RUN");
     bool stop = false;
     CompileResult result = HeaderPhase(saveLine, mergeLine, runLine, stop);
-    if (result.outcome != Outcome::Success || stop) return result;
+    if (result.Failed() || stop) return result;
     result = PrePass();
-    if (result.outcome != Outcome::Success) return result;
+    if (result.Failed()) return result;
     BuildSortedVariableNames();
     SubstituteVariableNames();
     CompileContext context;
     result = MainLoop(context);
-    if (result.outcome != Outcome::Success) return result;
+    if (result.Failed()) return result;
     s.ProcedureVarList = s.VariableList2;
     if (context.procedureCommandLine != 0) s.ErrorLine = context.procedureCommandLine;
     if (!RunPassStep(&context)) return FailedOnLine(s.ErrorLine);
     result = EndChecks(context, writeLine, saveLine);
-    if (result.outcome != Outcome::Success) return result;
-    err.ErrorFlag = 0;
+    if (result.Failed()) return result;
     compiler_env::LetEventsThrough();
     return {};
+}
+
+// The 0-based position in the window's text where ErrorLine of the procedure begins.
+int64_t ErrorLinePosition() {
+    const ProcedureState& s = Procedure();
+    size_t p = static_cast<size_t>(s.ProcedureStart);
+    for (int n = 1; n < s.ErrorLine; ++n) {
+        size_t lf = InStr(s.EditorText, "\n", p);
+        if (lf == 0) break;
+        p = lf + 1;
+    }
+    return static_cast<int64_t>(p) - 1;
 }
 
 std::string RuntimeFailureText(int number) {
@@ -466,17 +506,7 @@ void CompileProcedure(int& errorFlag, int64_t& errorPosition, std::string& error
         err.ErrorMessage.clear(); // checks that passed may have left a note
     } else {
         err.ErrorFlag = -1;
-        if (result.outcome == Outcome::FailAtPosition) {
-            position = result.position;
-        } else {
-            size_t p = static_cast<size_t>(s.ProcedureStart);
-            for (int n = 1; n < s.ErrorLine; ++n) {
-                size_t lf = InStr(s.EditorText, "\n", p);
-                if (lf == 0) break;
-                p = lf + 1;
-            }
-            position = static_cast<int64_t>(p) - 1;
-        }
+        position = result.outcome == Outcome::FailAtPosition ? result.position : ErrorLinePosition();
         // Nothing of a failed compile may run: no data pass, no routine, no further pass.
         s.ProcedureType = 0;
         s.NeedsDataPass = 0;

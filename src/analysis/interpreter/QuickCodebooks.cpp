@@ -22,9 +22,9 @@ using namespace compiler_text;
 namespace {
 const char* const kCrLf = "\r\n";
 
-void Fail(const std::string& message) {
-    Errors().ErrorFlag = -1;
+bool Fail(const std::string& message) {
     Errors().ErrorMessage = message;
+    return false;
 }
 
 // The run's private folder, made on first use (mode 0700).
@@ -61,66 +61,47 @@ std::string FindQuickCodebook(std::string_view studyStem) {
     return {};
 }
 
-void CheckWriteCommand(std::string& statement) {
-    ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
-    // The study name keeps its letter case: on this system it names a file.
-    std::string list = statement;
-    std::string name;
-    SplitStatementArguments(list, kArgsDropCommand, name);
-    if (err.ErrorFlag != 0) return;
-    // A bare WRITE names no study, whatever the word itself would give.
-    if (name.empty() || EqualsNoCase(Trim(statement), "WRITE")) {
-        Fail("Output study name is required.");
-        return;
-    }
-    std::string study = QuickCodebookStudy(name);
-    std::string rest = Trim(list);
-    std::string contents;
-    bool listFailed = false;
-    std::string listMessage;
-    if (rest.empty()) {
+namespace {
+
+// The codebook blocks of the listed variables (every variable for an empty
+// list). A number one past the procedure's variables is written too, so the
+// list check's message comes after the file is written.
+bool QuickCodebookContents(const std::string& list, std::string& contents) {
+    const ProcedureState& s = Procedure();
+    if (list.empty()) {
         for (int v = 1; v <= s.VariableCount && v < kCodebookTableSize; ++v)
             AppendBlock(contents, v);
-    } else {
-        CheckVariableNumbers(rest);
-        if (err.ErrorFlag != 0) {
-            listFailed = true;
-            listMessage = err.ErrorMessage;
-        }
-        SplitToWorkList(rest);
-        for (int i = 1; i <= s.WorkListCount; ++i) {
-            const std::string item = s.WorkList[static_cast<size_t>(i)];
-            double v = Val(item);
-            if (v == 0 && !StartsWith(item, "0")) {
-                Fail(Msg(kMsgInvalidVariable) + kCrLf + item + kCrLf + " in WRITE command.");
-                return;
-            }
-            if (v > s.VariableCount + 1 || v < 0 || v >= kCodebookTableSize) {
-                Fail(Msg(kMsgInvalidVariable) + kCrLf + item + kCrLf + "in WRITE command.");
-                return;
-            }
-            AppendBlock(contents, static_cast<int>(Fix(v)));
-        }
+        return true;
     }
+    SplitToWorkList(list);
+    for (int i = 1; i <= s.WorkListCount; ++i) {
+        const std::string item = s.WorkList[static_cast<size_t>(i)];
+        double v = Val(item);
+        if (v == 0 && !StartsWith(item, "0"))
+            return Fail(Msg(kMsgInvalidVariable) + kCrLf + item + kCrLf + " in WRITE command.");
+        if (v > s.VariableCount + 1 || v < 0 || v >= kCodebookTableSize)
+            return Fail(Msg(kMsgInvalidVariable) + kCrLf + item + kCrLf + "in WRITE command.");
+        AppendBlock(contents, static_cast<int>(Fix(v)));
+    }
+    return true;
+}
 
+// Writes the quick codebook of `study`, over the one this run wrote before
+// or as a new file of the run's private folder.
+bool StoreQuickCodebook(const std::string& study, const std::string& contents) {
+    ProcedureState& s = Procedure();
     std::string file = FindQuickCodebook(study);
-    bool listed = !file.empty();
+    const bool listed = !file.empty();
     if (!listed) {
         std::string folder;
-        if (!PrivateFolder(folder)) {
-            Fail("Error writing scratch file " + UpperCase(study) + ".Qck");
-            return;
-        }
+        if (!PrivateFolder(folder)) return Fail("Error writing scratch file " + UpperCase(study) + ".Qck");
         file = JoinPath(folder, IntegerText(s.TempFileCount + 1) + ".Qck");
     }
     errno = 0;
     FileResult written = ReplaceFile(file, contents);
-    if (!written) {
-        Fail(errno == ENOSPC ? "Insufficient disk space to perform analysis."
-                             : "Error writing scratch file " + file);
-        return;
-    }
+    if (!written)
+        return Fail(errno == ENOSPC ? "Insufficient disk space to perform analysis."
+                                    : "Error writing scratch file " + file);
     if (!listed) {
         ++s.TempFileCount;
         size_t need = static_cast<size_t>(s.TempFileCount) + 1;
@@ -131,11 +112,30 @@ void CheckWriteCommand(std::string& statement) {
         s.TempFileList[static_cast<size_t>(s.TempFileCount)] = file;
         s.QuickCodebookStudies[static_cast<size_t>(s.TempFileCount)] = study;
     }
-    if (listFailed) {
-        Fail(listMessage);
-        return;
-    }
-    err.ErrorFlag = 0;
+    return true;
+}
+} // namespace
+
+bool WriteQuickCodebook(std::string& statement) {
+    // The study name keeps its letter case: on this system it names a file.
+    std::string list = statement;
+    std::string name;
+    if (!ExpandArguments(list, kArgsDropCommand, name)) return false;
+    // A bare WRITE names no study, whatever the word itself would give.
+    if (name.empty() || EqualsNoCase(Trim(statement), "WRITE")) return Fail("Output study name is required.");
+    std::string study = QuickCodebookStudy(name);
+    std::string rest = Trim(list);
+    // A list naming variables the procedure does not know still gets its
+    // quick codebook; the list's message is reported once it is written.
+    std::string listMessage;
+    if (!rest.empty() && !VariableNumbersValid(rest)) listMessage = Errors().ErrorMessage;
+    std::string contents;
+    if (!QuickCodebookContents(rest, contents) || !StoreQuickCodebook(study, contents)) return false;
+    return listMessage.empty() || Fail(listMessage);
+}
+
+void CheckWriteCommand(std::string& statement) {
+    Errors().ErrorFlag = WriteQuickCodebook(statement) ? 0 : -1;
 }
 
 void DeleteTempFiles() {

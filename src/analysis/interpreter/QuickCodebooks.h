@@ -9,7 +9,9 @@
 #include <string_view>
 
 // Checks a WRITE line (a SAVE already rewritten as WRITE) and writes the
-// output study's quick codebook. ErrorFlag/ErrorMessage.
+// output study's quick codebook; false with ErrorMessage on failure.
+bool WriteQuickCodebook(std::string& statement);
+// The same, reported through ErrorFlag (0 written, -1 failed) and ErrorMessage.
 void CheckWriteCommand(std::string& statement);
 // Deletes every quick codebook of the run and their folder; TempFileCount 0.
 void DeleteTempFiles();

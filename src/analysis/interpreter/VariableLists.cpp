@@ -98,10 +98,8 @@ bool CheckNumericLists(bool checkFirst, bool checkSecond, std::string_view list1
     return false;
 }
 
-void CheckVariableNumbers(std::string_view list) {
-    ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
-    err.ErrorFlag = -1;
+bool VariableNumbersValid(std::string_view list) {
+    const ProcedureState& s = Procedure();
     size_t from = 0;
     for (;;) {
         size_t comma = list.find(',', from);
@@ -111,24 +109,29 @@ void CheckVariableNumbers(std::string_view list) {
         if (!rest.empty() && (rest[0] == 'V' || rest[0] == 'v')) rest = rest.substr(1);
         double value = Val(rest);
         bool accepted = false;
+        // BANNERS and MAP take 0 (or MEAN) for the total column; the time series
+        // take the record's TIME under its own number.
         if ((s.ProcedureType == kProcBanners || s.ProcedureType == kProcMap) && value == 0 &&
             (rest == "0" || rest == "MEAN"))
             accepted = true;
         if (s.TimeSeriesSyntax == -1 && value == s.SpecialVariableNumber) accepted = true;
         if (!accepted) {
             if (value < 0 || value > s.VariableCount) {
-                err.ErrorMessage = Msg(kMsgInvalidVariable);
-                return;
+                Errors().ErrorMessage = Msg(kMsgInvalidVariable);
+                return false;
             }
             if (value == 0 && !StartsWith(rest, "0")) {
-                err.ErrorMessage = Msg(kMsgInvalidVariable) + kCrLf + item;
-                return;
+                Errors().ErrorMessage = Msg(kMsgInvalidVariable) + kCrLf + item;
+                return false;
             }
         }
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string_view::npos) return true;
         from = comma + 1;
     }
-    err.ErrorFlag = 0;
+}
+
+void CheckVariableNumbers(std::string_view list) {
+    Errors().ErrorFlag = VariableNumbersValid(list) ? 0 : -1;
 }
 
 void ExtendVariableNumbers(std::string& text) {
@@ -165,9 +168,76 @@ void SplitFormatDecimals(std::string& format, int& decimals) {
     format = format.substr(0, dot) + ")";
 }
 
-void SplitStatementArguments(std::string& statement, int mode, std::string& firstArgument) {
+namespace {
+
+// Takes the first argument (a quoted text, a parenthesised text or a word)
+// off the front of `text`. False when a quote or parenthesis is not closed;
+// `done` is set when nothing follows the argument.
+bool TakeFirstArgument(std::string& text, std::string& firstArgument, bool& done) {
+    done = false;
+    size_t close = 0; // 1-based position of the closing character
+    if (!text.empty() && text[0] == '"') {
+        close = InStr(text, "\"", 2);
+        if (close == 0) {
+            Errors().ErrorMessage = "Missing closing quotation mark.";
+            return false;
+        }
+    } else if (!text.empty() && text[0] == '(') {
+        close = InStr(text, ")");
+        if (close == 0) {
+            Errors().ErrorMessage = "Missing closing parenthesis.";
+            return false;
+        }
+    } else {
+        size_t blank = InStr(text, " ");
+        if (blank == 0) {
+            firstArgument = text;
+            done = true;
+            return true;
+        }
+        firstArgument = Left(text, blank - 1);
+        text = Mid(text, blank);
+        return true;
+    }
+    firstArgument = Mid(text, 2, close - 2);
+    if (close == text.size()) {
+        done = true;
+        return true;
+    }
+    text = Mid(text, close + 1);
+    return true;
+}
+
+// One item of a list: its number, or the numbers of a range "low-high" joined
+// by commas. False (ErrorMessage set) for a range that no variables fill.
+bool ExpandListItem(const std::string& item, std::string& expanded) {
+    const ProcedureState& s = Procedure();
+    std::string rest;
+    for (char c : item)
+        if (c != 'V' && c != 'v') rest += c;
+    size_t dash = rest.find('-');
+    if (dash == std::string::npos) {
+        expanded = rest;
+        return true;
+    }
+    double low = Val(std::string_view(rest).substr(0, dash));
+    double high = Val(std::string_view(rest).substr(dash + 1));
+    if (high > s.VariableCount || high <= low || low < 0 || (low == 0 && !StartsWith(rest, "0"))) {
+        Errors().ErrorMessage = Msg(kMsgInvalidVariableList) + kCrLf + item;
+        return false;
+    }
+    expanded.clear();
+    for (long long n = static_cast<long long>(Fix(low)); n <= static_cast<long long>(Fix(high)); ++n) {
+        if (!expanded.empty()) expanded += ",";
+        expanded += IntegerText(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ExpandArguments(std::string& statement, int mode, std::string& firstArgument) {
     ProcedureState& s = Procedure();
-    ErrorChannel& err = Errors();
     std::string text = statement;
     if (mode == kArgsDropCommand) {
         size_t blank = text.find(' ');
@@ -176,43 +246,14 @@ void SplitStatementArguments(std::string& statement, int mode, std::string& firs
     if (mode == kArgsDropCommand || mode == kArgsFirstArgument) {
         s.QuoteChar = "\"";
         text = LTrim(TightenDashes(text));
-        size_t close = 0; // 1-based position of the closing character
-        if (!text.empty() && text[0] == '"') {
-            close = InStr(text, "\"", 2);
-            if (close == 0) {
-                statement = text;
-                err.ErrorFlag = -1;
-                err.ErrorMessage = "Missing closing quotation mark.";
-                return;
-            }
-            firstArgument = Mid(text, 2, close - 2);
-        } else if (!text.empty() && text[0] == '(') {
-            close = InStr(text, ")");
-            if (close == 0) {
-                statement = text;
-                err.ErrorFlag = -1;
-                err.ErrorMessage = "Missing closing parenthesis.";
-                return;
-            }
-            firstArgument = Mid(text, 2, close - 2);
-        } else {
-            size_t blank = InStr(text, " ");
-            if (blank == 0) {
-                firstArgument = text;
-                statement.clear();
-                err.ErrorFlag = 0;
-                return;
-            }
-            firstArgument = Left(text, blank - 1);
-            text = Mid(text, blank);
+        bool done = false;
+        if (!TakeFirstArgument(text, firstArgument, done)) {
+            statement = text;
+            return false;
         }
-        if (close > 0) {
-            if (close == text.size()) {
-                statement.clear();
-                err.ErrorFlag = 0;
-                return;
-            }
-            text = Mid(text, close + 1);
+        if (done) {
+            statement.clear();
+            return true;
         }
     }
 
@@ -220,27 +261,10 @@ void SplitStatementArguments(std::string& statement, int mode, std::string& firs
     SplitToWorkList(text);
     std::string result;
     for (int i = 1; i <= s.WorkListCount; ++i) {
-        const std::string& item = s.WorkList[static_cast<size_t>(i)];
-        std::string rest;
-        for (char c : item)
-            if (c != 'V' && c != 'v') rest += c;
-        size_t dash = rest.find('-');
-        std::string expanded = rest;
-        if (dash != std::string::npos) {
-            double low = Val(std::string_view(rest).substr(0, dash));
-            double high = Val(std::string_view(rest).substr(dash + 1));
-            if (high > s.VariableCount || high <= low || low < 0 || (low == 0 && !StartsWith(rest, "0"))) {
-                statement = text;
-                err.ErrorFlag = -1;
-                err.ErrorMessage = Msg(kMsgInvalidVariableList) + kCrLf + item;
-                return;
-            }
-            expanded.clear();
-            for (long long n = static_cast<long long>(Fix(low)); n <= static_cast<long long>(Fix(high));
-                 ++n) {
-                if (!expanded.empty()) expanded += ",";
-                expanded += IntegerText(n);
-            }
+        std::string expanded;
+        if (!ExpandListItem(s.WorkList[static_cast<size_t>(i)], expanded)) {
+            statement = text;
+            return false;
         }
         if (i > 1) result += ",";
         result += expanded;
@@ -248,5 +272,9 @@ void SplitStatementArguments(std::string& statement, int mode, std::string& firs
     for (int i = 1; i <= s.WorkListCount; ++i)
         s.WorkList[static_cast<size_t>(i)].clear();
     statement = result;
-    err.ErrorFlag = 0;
+    return true;
+}
+
+void SplitStatementArguments(std::string& statement, int mode, std::string& firstArgument) {
+    Errors().ErrorFlag = ExpandArguments(statement, mode, firstArgument) ? 0 : -1;
 }

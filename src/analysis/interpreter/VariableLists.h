@@ -21,7 +21,10 @@ void SplitToWorkList(std::string_view text);
 // `skipValue` are passed over. `offending` receives the variable's number.
 bool CheckNumericLists(bool checkFirst, bool checkSecond, std::string_view list1, std::string_view list2,
                        int skipValue, int* offending = nullptr);
-// Checks a list of V-references against VariableCount; ErrorFlag/ErrorMessage.
+// Checks a list of V-references against VariableCount: false with
+// ErrorMessage saying why when an item names no variable.
+bool VariableNumbersValid(std::string_view list);
+// The same check reported through ErrorFlag (0 valid, -1 not) and ErrorMessage.
 void CheckVariableNumbers(std::string_view list);
 // Appends consecutive variable numbers for the conjoint design.
 void ExtendVariableNumbers(std::string& text);
@@ -30,9 +33,12 @@ void RemoveMeanWords(std::string& text);
 // "(N5.2)" becomes "(N5)" with decimals 2; without "." decimals is 255.
 void SplitFormatDecimals(std::string& format, int& decimals);
 
-// Modes of SplitStatementArguments.
+// Modes of ExpandArguments.
 enum ArgumentMode : int { kArgsDropCommand = 0, kArgsFirstArgument = 1, kArgsListOnly = 3 };
 // Drops the command word (mode 0), takes the first argument (modes 0 and 1:
 // a quoted text, a parenthesised text or a word) and turns the rest into
-// variable numbers joined by commas, ranges expanded. ErrorFlag/ErrorMessage.
+// variable numbers joined by commas, ranges expanded. False with
+// ErrorMessage on an unclosed quote or parenthesis or a bad range.
+bool ExpandArguments(std::string& statement, int mode, std::string& firstArgument);
+// The same, reported through ErrorFlag (0 done, -1 failed) and ErrorMessage.
 void SplitStatementArguments(std::string& statement, int mode, std::string& firstArgument);

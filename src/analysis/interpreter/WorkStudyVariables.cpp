@@ -110,9 +110,10 @@ void RenumberOptionLists(size_t optionPos) {
     options += rest;
 }
 
-// Where the CROSSTABS control list begins in VariableList3: after the sort
-// entries that SORT put in front of it.
-size_t ControlListStart(const std::string& list3) {
+// Where the lists that CROSSTABS (its control list) and ANOVA (its design)
+// keep in VariableList3 begin: after the entries that SORT put in front of
+// them, each ending in "*EOS*", or at the start when there are none.
+size_t ListAfterSortEntries(const std::string& list3) {
     size_t marker = list3.rfind("*EOS*");
     return marker == std::string::npos ? 0 : marker + 5;
 }
@@ -128,49 +129,57 @@ void TakeNextItem(std::string& current, std::string& list) {
     }
 }
 
-} // namespace
-
-bool SelectWorkStudyVariables() {
+// The ANOVA design "type,dependent,factors" (or "type,-1,..." for a factor
+// list): the dependent goes to CurrentVariable1 and the factors to
+// CurrentVariable2, so that both reach the work study. Returns where the
+// design's variables begin (after the type's comma).
+size_t TakeAnovaDesign() {
     ProcedureState& s = Procedure();
-    DataPassState& d = DataPass();
-    const int type = s.ProcedureType;
-    const bool sorting = s.SortActive != 0;
-
-    size_t anovaPos = std::string::npos;
-    if (type == kProcAnova) {
-        s.CurrentVariable1 = s.VariableList1;
-        size_t eos = s.VariableList3.find("*EOS*");
-        anovaPos = eos == std::string::npos ? std::string::npos : s.VariableList3.find(',', eos);
+    s.CurrentVariable1 = s.VariableList1;
+    size_t typeEnd = s.VariableList3.find(',', ListAfterSortEntries(s.VariableList3));
+    s.CurrentVariable2 = typeEnd == std::string::npos ? std::string() : s.VariableList3.substr(typeEnd + 1);
+    if (s.CurrentVariable2.find("-1") == std::string::npos) {
+        size_t comma = s.CurrentVariable2.find(',');
         s.CurrentVariable2 =
-            anovaPos == std::string::npos ? std::string() : s.VariableList3.substr(anovaPos + 1);
-        if (s.CurrentVariable2.find("-1") == std::string::npos) {
-            size_t comma = s.CurrentVariable2.find(',');
-            s.CurrentVariable2 =
-                comma == std::string::npos ? std::string() : s.CurrentVariable2.substr(comma + 1);
-        }
+            comma == std::string::npos ? std::string() : s.CurrentVariable2.substr(comma + 1);
     }
-    std::string sortKeys;
-    if (sorting) sortKeys = s.VariableList3.substr(0, s.VariableList3.find('/'));
-    if (type == kProcList && s.CurrentVariable2 == "DEFAULT") {
-        s.DefaultListRequest = "DEFAULT";
-        s.CurrentVariable2.clear();
-        for (int v = 0; v <= s.VariableCount; ++v)
-            s.CurrentVariable2 += NumberToText(v) + ",";
-        s.VariableList1.clear();
-        s.VariableList2.clear();
-        s.ProcedureVarList.clear();
-        s.CurrentVariable1.clear();
-    }
+    return typeEnd;
+}
 
+// LIST without a list lists every variable, the record number first.
+void ExpandDefaultList() {
+    ProcedureState& s = Procedure();
+    s.DefaultListRequest = "DEFAULT";
+    s.CurrentVariable2.clear();
+    for (int v = 0; v <= s.VariableCount; ++v)
+        s.CurrentVariable2 += NumberToText(v) + ",";
+    s.VariableList1.clear();
+    s.VariableList2.clear();
+    s.ProcedureVarList.clear();
+    s.CurrentVariable1.clear();
+}
+
+// Every variable the analysis reads: its lists, the weight, the CROSSTABS
+// controls and the sort keys.
+std::string AnalysisVariables(const std::string& sortKeys) {
+    ProcedureState& s = Procedure();
     std::string analysis =
         s.VariableList1 + "," + s.VariableList2 + "," + s.CurrentVariable1 + "," + s.CurrentVariable2;
     std::string options = s.ProcedureOptions;
     ParseWeightOption(options);
     if (!s.WeightVariable.empty()) analysis += "," + s.WeightVariable;
-    if (type == kProcCrosstabs && !s.VariableList3.empty())
-        analysis += "," + s.VariableList3.substr(ControlListStart(s.VariableList3));
-    if (sorting) analysis += "," + sortKeys;
+    if (s.ProcedureType == kProcCrosstabs && !s.VariableList3.empty())
+        analysis += "," + s.VariableList3.substr(ListAfterSortEntries(s.VariableList3));
+    if (s.SortActive != 0) analysis += "," + sortKeys;
+    return analysis;
+}
 
+// Marks the analysis variables in VariableNumberMap. After a WRITE the map
+// already holds the written study's variables, and each analysis variable
+// must be one of them.
+bool MarkAnalysisVariables(const std::string& analysis) {
+    ProcedureState& s = Procedure();
+    DataPassState& d = DataPass();
     SplitVariableList(analysis);
     for (int i = 1; i <= s.WorkListCount; ++i) {
         double v = Val(s.WorkList[static_cast<size_t>(i)]);
@@ -182,23 +191,73 @@ bool SelectWorkStudyVariables() {
             entry = 1;
         }
     }
+    return true;
+}
 
+// Numbers the marked variables 1, 2, ... in study order. True when that
+// keeps every variable where it was.
+bool NumberWorkVariables() {
+    ProcedureState& s = Procedure();
+    DataPassState& d = DataPass();
+    int count = 0;
+    for (int v = 1; v <= s.VariableCount && v <= 2000; ++v) {
+        if (d.VariableNumberMap[static_cast<size_t>(v)] != 0) {
+            ++count;
+            d.VariableNumberMap[static_cast<size_t>(v)] = count;
+            s.VarOriginalNumbers[static_cast<size_t>(count)] = v;
+        }
+    }
+    d.NextWorkVariableNumber = count + 1;
+    for (int i = count + 1; i <= 2000; ++i)
+        s.VarOriginalNumbers[static_cast<size_t>(i)] = 0;
+    return count == s.VariableCount;
+}
+
+// The option lists and the lists kept in VariableList3 in work-study numbers.
+void RenumberProcedureTexts() {
+    ProcedureState& s = Procedure();
+    const int type = s.ProcedureType;
+    if (type == kProcBanners || type == kProcMap) RenumberCommandText(s.VariableList3);
+    if (!s.WeightVariable.empty())
+        Renumber(s.WeightVariable);
+    else
+        ParseWeightOption(s.ProcedureOptions, Map());
+    if (type == kProcCrosstabs && !s.VariableList3.empty()) {
+        size_t start = ListAfterSortEntries(s.VariableList3);
+        std::string controls = s.VariableList3.substr(start);
+        Renumber(controls);
+        s.VariableList3.replace(start, std::string::npos, controls);
+    }
+    if (type == kProcBanners || type == kProcFrequencies || type == kProcMultiResponse || type == kProcList ||
+        type == kProcMap) {
+        size_t mr = s.ProcedureOptions.find("MR=");
+        if (mr != std::string::npos) RenumberOptionLists(mr);
+    }
+    if (type == kProcList) {
+        size_t cb = s.ProcedureOptions.find("CB=");
+        if (cb != std::string::npos) RenumberOptionLists(cb);
+    }
+}
+
+} // namespace
+
+bool SelectWorkStudyVariables() {
+    ProcedureState& s = Procedure();
+    DataPassState& d = DataPass();
+    const int type = s.ProcedureType;
+    const bool sorting = s.SortActive != 0;
+
+    size_t anovaDesign = std::string::npos;
+    if (type == kProcAnova) anovaDesign = TakeAnovaDesign();
+    std::string sortKeys;
+    if (sorting) sortKeys = s.VariableList3.substr(0, s.VariableList3.find('/'));
+    if (type == kProcList && s.CurrentVariable2 == "DEFAULT") ExpandDefaultList();
+
+    if (!MarkAnalysisVariables(AnalysisVariables(sortKeys))) return false;
     const bool hadCurrent1 = !s.CurrentVariable1.empty();
     const bool hadCurrent2 = !s.CurrentVariable2.empty();
-    if (!d.WriteGiven) {
-        int count = 0;
-        for (int v = 1; v <= s.VariableCount && v <= 2000; ++v) {
-            if (d.VariableNumberMap[static_cast<size_t>(v)] != 0) {
-                ++count;
-                d.VariableNumberMap[static_cast<size_t>(v)] = count;
-                s.VarOriginalNumbers[static_cast<size_t>(count)] = v;
-            }
-        }
-        d.NextWorkVariableNumber = count + 1;
-        for (int i = count + 1; i <= 2000; ++i)
-            s.VarOriginalNumbers[static_cast<size_t>(i)] = 0;
-        if (count == s.VariableCount) return true; // every variable in study order: nothing changes
-    }
+    // Every variable in study order: nothing changes.
+    if (!d.WriteGiven && NumberWorkVariables()) return true;
     // A sort-only procedure still runs the record loop when the work study
     // leaves out or reorders variables, so data and codebook agree.
     d.SortOnly = 0;
@@ -215,8 +274,9 @@ bool SelectWorkStudyVariables() {
     s.List2Count -= droppedCurrent2;
 
     if (type == kProcAnova) {
+        // The design is written again after its type, in work-study numbers.
         if (droppedCurrent2 > 0) return Fail();
-        if (anovaPos != std::string::npos) s.VariableList3.resize(anovaPos + 1);
+        if (anovaDesign != std::string::npos) s.VariableList3.resize(anovaDesign + 1);
         if (s.CurrentVariable2.find("-1") != std::string::npos)
             s.VariableList3 += s.CurrentVariable2;
         else
@@ -231,25 +291,6 @@ bool SelectWorkStudyVariables() {
     if (hadCurrent2 && s.CurrentVariable2.empty()) TakeNextItem(s.CurrentVariable2, s.VariableList2);
     if ((hadCurrent1 && s.CurrentVariable1.empty()) || (hadCurrent2 && s.CurrentVariable2.empty()))
         return Fail();
-    if (type == kProcBanners || type == kProcMap) RenumberCommandText(s.VariableList3);
-    if (!s.WeightVariable.empty())
-        Renumber(s.WeightVariable);
-    else
-        ParseWeightOption(s.ProcedureOptions, Map());
-    if (type == kProcCrosstabs && !s.VariableList3.empty()) {
-        size_t start = ControlListStart(s.VariableList3);
-        std::string controls = s.VariableList3.substr(start);
-        Renumber(controls);
-        s.VariableList3.replace(start, std::string::npos, controls);
-    }
-    if (type == kProcBanners || type == kProcFrequencies || type == kProcMultiResponse || type == kProcList ||
-        type == kProcMap) {
-        size_t mr = s.ProcedureOptions.find("MR=");
-        if (mr != std::string::npos) RenumberOptionLists(mr);
-    }
-    if (type == kProcList) {
-        size_t cb = s.ProcedureOptions.find("CB=");
-        if (cb != std::string::npos) RenumberOptionLists(cb);
-    }
+    RenumberProcedureTexts();
     return true;
 }

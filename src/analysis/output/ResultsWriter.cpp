@@ -1,6 +1,7 @@
 #include "analysis/output/ResultsWriter.h"
 
 #include <cmath>
+#include <limits>
 
 #include "analysis/output/TextMeasuring.h"
 #include "base/NumberText.h"
@@ -99,6 +100,11 @@ void ResultsWriter::EndTableRow() {
     state_.PagePosition += state_.MeasuredLineHeight;
 }
 
+// The page counter stops at its largest value instead of wrapping round.
+void ResultsWriter::NextPageNumber() {
+    if (state_.PageNumber < std::numeric_limits<int32_t>::max()) state_.PageNumber += 1;
+}
+
 // Empty paragraphs down to the footnote zone. A line height of 0 would never
 // get there.
 void ResultsWriter::FillToFootnoteZone() {
@@ -125,14 +131,14 @@ void ResultsWriter::NewResultsPage() {
     } else {
         PrintResults("\\page ");
     }
-    w.PageNumber += 1;
+    NextPageNumber();
     ReplaceHeadingFields(w.ExpandedTitle);
     PrintResults(w.PageHeadingRTF);
 }
 
 void ResultsWriter::FinishLastPage() {
     auto& w = state_;
-    w.PageNumber += 1;
+    NextPageNumber();
     if (w.FootnoteHeight != 0) {
         if (w.EcologyFlag == 0) FillToFootnoteZone();
         PrintResults(w.FootnoteRTF);

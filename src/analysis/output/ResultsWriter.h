@@ -181,6 +181,7 @@ public:
 
 private:
     void FillToFootnoteZone();
+    void NextPageNumber();
 
     const SettingsValues& settings_;
     std::string loginName_;

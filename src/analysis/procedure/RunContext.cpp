@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "analysis/options/OptionsEngine.h"
+#include "base/NumberText.h"
+
 void RunControl::SetProgressCallback(ProgressCallback callback) {
     std::lock_guard<std::mutex> lock(mutex_);
     callback_ = std::move(callback);
@@ -55,12 +58,30 @@ PrintOptions ParsePrintOptions(RunContext& run) {
     ResultsWriterState& w = run.Writer.State();
     PrintOptions print =
         ::ParsePrintOptions(run.Procedure.ProcedureOptions, w.PageNumber, run.Settings, run.PrintRun);
-    w.PageNumber = static_cast<int32_t>(print.firstPageNumber);
+    // PG takes whole pages; a number past the page counter's range stops there.
+    w.PageNumber = CLngClamped(Fix(print.firstPageNumber));
     w.EcologyFlag = print.ecologyFlag;
     return print;
+}
+
+void LoadOptionsDialogSilently(RunContext& run, std::string procedureCode) {
+    int32_t pageNumber = run.Writer.State().PageNumber;
+    ::LoadOptionsDialogSilently(run.Settings, procedureCode, run.Procedure.ProcedureOptions, pageNumber);
+    run.Writer.State().PageNumber = pageNumber;
 }
 
 void EndProcedurePrintSettings(RunContext& run, SettingsValues& programSettings) {
     RestorePrintSettings(run.Settings, run.PrintRun);
     ApplyPermanentPrintChanges(TakePermanentPrintChanges(run.PrintRun), programSettings);
+    // Stored defaults change in the run's copy only through settings marked
+    // "!" (the silent Options load).
+    bool defaultsChanged = false;
+    for (int k = 1; k <= kProcedureDefaultCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (run.Settings.DefaultOptions[i] != programSettings.DefaultOptions[i]) {
+            programSettings.DefaultOptions[i] = run.Settings.DefaultOptions[i];
+            defaultsChanged = true;
+        }
+    }
+    if (defaultsChanged || run.Settings.SettingsChanged != 0) programSettings.SettingsChanged = -1;
 }

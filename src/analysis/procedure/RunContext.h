@@ -107,7 +107,14 @@ PageTexts PageTextsOf(const ProcedureState& procedure);
 // sets the writer's PageNumber and EC its EcologyFlag.
 PrintOptions ParsePrintOptions(RunContext& run);
 
+// The silent load of the Options dialog every procedure makes before it
+// runs, with its own procedure code (the table's code, such as "FR"): checks
+// and normalises the procedure's ProcedureOptions and stores the settings
+// marked "!" as the procedure's defaults, in the run's settings.
+void LoadOptionsDialogSilently(RunContext& run, std::string procedureCode);
+
 // After each procedure (the run loop): the run's print settings go back to
-// the user's values, and what options marked "!" changed is written into
-// `programSettings` (the program's settings) as well.
+// the user's values, and what options marked "!" changed (print settings
+// and the procedures' stored defaults) is written into `programSettings`
+// (the program's settings) as well.
 void EndProcedurePrintSettings(RunContext& run, SettingsValues& programSettings);

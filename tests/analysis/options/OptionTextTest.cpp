@@ -83,6 +83,22 @@ TEST(OptionText, SplitOptionItemsFindsEveryItemAsWritten) {
     EXPECT_TRUE(SplitOptionItems("   ").empty());
 }
 
+TEST(OptionText, GetListValueReadsOneFieldOfAList) {
+    struct Case {
+        const char* list;
+        int position;
+        double value;
+    };
+    // A position past the end gives the last field.
+    const Case cases[] = {
+        {"12,7,30", 0, 12},  {"12,7,30", 1, 7}, {"12,7,30", 2, 30}, {"12,7,30", 5, 30},
+        {"12,7,30", -1, 12}, {"12,,30", 1, 0},  {" 4, 5", 1, 5},    {"", 0, 0},
+        {"12", 3, 12},       {"1.5,x", 0, 1.5}, {"1.5,x", 1, 0},    {"7,30,", 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetListValue(c.position, c.list), c.value) << c.list << " field " << c.position;
+}
+
 TEST(OptionText, TrimmingRemovesBlanksOnly) {
     EXPECT_EQ(TrimBlanks("  Y! "), "Y!");
     EXPECT_EQ(TrimBlanks("   "), "");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/options/OptionsEngine.h"
 #include "startup/Settings.h"
 #include "startup/settings/SettingsFixture.h"
 
@@ -158,4 +159,88 @@ TEST_F(PrintOptionsTest, TheResultsFontSettingIsNeverChanged) {
     // The next procedure starts from the setting again.
     Parse("", 1);
     EXPECT_EQ(run.BasePitch, 10);
+}
+
+// The Options dialog and the print options read an option text through the
+// same reader: codes count only where an item begins, and a quoted or
+// parenthesised value hides what it holds.
+TEST_F(PrintOptionsTest, TheOptionsDialogAndThePrintOptionsReadTheSameItems) {
+    struct Case {
+        const char* options;
+        const char* lm; // the LM row's procedure setting
+        int16_t leftMargin;
+        const char* wt; // the WT row's procedure setting
+        const char* weightOption;
+    };
+    const Case cases[] = {
+        {" XLM=3 LM=1", "1", 1440, "", ""},
+        {" LM=1 XLM=0.5", "1", 1440, "", ""},
+        {" SH=\"Sales WT=2 LM=0\" WT=(V5)", "", 1440, "(V5)", "(V5)"},
+        {" SH=\"Sales WT=2\"", "", 1440, "", ""},
+        {" MR=(V1 LM=.5) (V2)", "", 1440, "", ""},
+        {" WT=(V5)! LM=.5!", ".5!", 720, "(V5)!", "(V5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        SetUp();
+        SettingsValues dialogSettings = Settings();
+        OptionsDialogModel model(dialogSettings);
+        std::string code = "FR";
+        std::string text = c.options;
+        int32_t page = 1;
+        model.FormLoad(code, text, page, 0);
+        std::string lm;
+        std::string wt;
+        for (const OptionRow& row : model.Rows()) {
+            if (row.OptionCode == "LM") lm = row.ProcedureSetting;
+            if (row.OptionCode == "WT") wt = row.ProcedureSetting;
+        }
+        EXPECT_EQ(lm, c.lm);
+        EXPECT_EQ(wt, c.wt);
+
+        const PrintOptions o = Parse(c.options, 1);
+        EXPECT_EQ(o.leftMargin, c.leftMargin);
+        EXPECT_EQ(Settings().WeightOption, c.weightOption);
+    }
+}
+
+// After a procedure the run's print settings go back to the user's; only the
+// kept values are collected for the program's settings, once.
+TEST_F(PrintOptionsTest, RestoreAndPermanentChanges) {
+    SettingsValues& s = Settings();
+    run = StartPrintRun(s);
+    Parse(" OR=L LM=.5 FC=Y WT=(V2) PI=60", 1);
+    s.ResultsFontSize = 5; // a procedure's zoomed size
+    RestorePrintSettings(s, run);
+    EXPECT_EQ(s.PaperWidth, 12240);
+    EXPECT_EQ(s.PaperHeight, 15840);
+    EXPECT_EQ(s.LeftMargin, 1440);
+    EXPECT_EQ(s.FractionalCounts, 0);
+    EXPECT_EQ(s.WeightOption, "");
+    EXPECT_EQ(s.ResultsFontSize, 10) << "no valid pitch: the saved size";
+    EXPECT_EQ(run.OrientationSwapped, 0);
+    EXPECT_TRUE(TakePermanentPrintChanges(run).Empty());
+
+    Parse(" PI=12! BM=.75! EC=Y! WT=N!", 1);
+    s.ResultsFontSize = 6;
+    RestorePrintSettings(s, run);
+    EXPECT_EQ(s.ResultsFontSize, 12);
+    EXPECT_EQ(s.BottomMargin, 1080);
+    EXPECT_EQ(s.WeightOption, "N");
+    const PermanentPrintChanges kept = TakePermanentPrintChanges(run);
+    EXPECT_EQ(kept.ResultsFontSize, 12.0f);
+    EXPECT_EQ(kept.BottomMargin, 1080);
+    EXPECT_EQ(kept.SavePaper, -1);
+    EXPECT_EQ(kept.WeightOption, "N");
+    EXPECT_FALSE(kept.LeftMargin.has_value());
+    EXPECT_TRUE(TakePermanentPrintChanges(run).Empty()) << "taken once";
+
+    SettingsValues program;
+    program.LeftMargin = 333;
+    ApplyPermanentPrintChanges(kept, program);
+    EXPECT_EQ(program.ResultsFontSize, 12.0f);
+    EXPECT_EQ(program.BottomMargin, 1080);
+    EXPECT_EQ(program.SavePaper, -1);
+    EXPECT_EQ(program.WeightOption, "N");
+    EXPECT_EQ(program.LeftMargin, 333);
 }

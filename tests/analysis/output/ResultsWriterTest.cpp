@@ -156,6 +156,15 @@ TEST_F(ResultsWriterPage, FinishLastPageWritesTheFootnoteWithoutABreak) {
     }
 }
 
+TEST_F(ResultsWriterPage, ThePageCounterStopsAtItsLargestValue) {
+    State().PageNumber = 2147483646;
+    Writer().FinishLastPage();
+    EXPECT_EQ(State().PageNumber, 2147483647);
+    Writer().FinishLastPage();
+    Writer().NewResultsPage();
+    EXPECT_EQ(State().PageNumber, 2147483647);
+}
+
 TEST_F(ResultsWriterPage, ZeroLineHeightDoesNotHangTheFootnoteFill) {
     auto& w = State();
     w.FootnoteRTF = "{FOOT}";

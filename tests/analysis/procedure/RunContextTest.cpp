@@ -172,6 +172,28 @@ TEST_F(RunContextTest, OnlyPermanentPrintOptionsReachTheProgramSettings) {
     EXPECT_EQ(run.Settings.LeftMargin, 1800);
 }
 
+// The silent Options load a procedure makes stores its "!" settings as the
+// procedure's defaults in the run's copy; the program's settings get them at
+// the end of the procedure.
+TEST_F(RunContextTest, StoredDefaultsReachTheProgramAtTheEndOfTheProcedure) {
+    Procedure().ProcedureOptions = " PF=R! TF=E LM=1!";
+    RunContext run(Procedure(), Codebook(), Settings(), "analyst");
+    LoadOptionsDialogSilently(run, "FR");
+    EXPECT_EQ(run.Procedure.ProcedureOptions, "TF=E PF=R! LM=1!") << "normalised in build order";
+    EXPECT_EQ(run.Settings.DefaultOptions[2], " PF=R");
+    EXPECT_EQ(Settings().DefaultOptions[2], "");
+    EXPECT_EQ(Settings().SettingsChanged, 0);
+    EXPECT_EQ(run.Writer.State().PageNumber, 1);
+
+    ParsePrintOptions(run);
+    EndProcedurePrintSettings(run, Settings());
+    EXPECT_EQ(Settings().DefaultOptions[2], " PF=R");
+    EXPECT_EQ(Settings().SettingsChanged, -1);
+    EXPECT_EQ(Settings().LeftMargin, 1440);
+    for (int k : {1, 3, 19})
+        EXPECT_EQ(Settings().DefaultOptions[static_cast<size_t>(k)], "") << k;
+}
+
 TEST(RunControl, StopFromAnotherThreadAndProgress) {
     RunControl control;
     std::vector<RunProgress> seen;
@@ -209,6 +231,13 @@ TEST(RunContext, RoutinesTakeTheContext) {
     };
     routine(run);
     EXPECT_EQ(calls, std::vector<std::string>{" EC=Y"});
+    // A page number out of the counter's range is held at its end.
+    run.Procedure.ProcedureOptions = " PG=99999999999";
+    ParsePrintOptions(run);
+    EXPECT_EQ(run.Writer.State().PageNumber, 2147483647);
+    run.Procedure.ProcedureOptions = " PG=2.9";
+    ParsePrintOptions(run);
+    EXPECT_EQ(run.Writer.State().PageNumber, 2);
     EXPECT_TRUE(run.Errors.Failed());
     EXPECT_EQ(run.Errors.ErrorMessage, "stopped on purpose");
     EXPECT_EQ(Errors().ErrorFlag, 0) << "the run's errors are its own";
