@@ -1,6 +1,7 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
@@ -13,7 +14,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcProbit, "PROBIT", "PR", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", "PC", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", "CR", nullptr, ""},
-        {kProcDescriptive, "DESCRIPTIVE", "DE", nullptr, ""},
+        {kProcDescriptive, "DESCRIPTIVE", "DE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", "BA", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", "BR", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", "FR", nullptr, "coded verbatim response"},
