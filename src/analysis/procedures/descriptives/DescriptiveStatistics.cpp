@@ -211,6 +211,24 @@ bool DescriptiveRun::ReadData() {
         weighted ? DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable))) : DataField{};
     std::unordered_map<std::string, double> weights; // weight field text -> weight
     const std::size_t count = variables_.size();
+    // Records go to the tallies in batches, a variable at a time, so that
+    // the lookups of one batch overlap.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<bool> batched(count);
+    std::vector<std::vector<uint64_t>> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        batched[i] = variables_[i].Field.width <= static_cast<int32_t>(ValueTally::kShortField);
+        if (batched[i]) keys[i].resize(kBatch);
+    }
+    std::vector<double> batchWeights(weighted ? kBatch : 0);
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            if (batched[i])
+                variables_[i].Tally.AddShortKeys(keys[i].data(), weighted ? batchWeights.data() : nullptr,
+                                                 filled);
+        filled = 0;
+    };
     while (data.Next()) {
         double weight = 1;
         if (weighted) {
@@ -220,10 +238,17 @@ bool DescriptiveRun::ReadData() {
             weight = it->second;
             // A case without a positive weight takes no part.
             if (!(weight > 0) || !std::isfinite(weight)) continue;
+            batchWeights[filled] = weight;
         }
-        for (std::size_t i = 0; i < count; ++i)
-            variables_[i].Tally.Add(data.Field(i), weight);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (batched[i])
+                keys[i][filled] = ValueTally::ShortKey(data.Field(i));
+            else
+                variables_[i].Tally.Add(data.Field(i), weight);
+        }
+        if (++filled == kBatch) flush();
     }
+    flush();
     if (data.Failed()) {
         run_.Errors.Fail(data.ErrorMessage());
         return false;

@@ -32,6 +32,21 @@ uint64_t ValueTally::LongKey(std::string_view field) {
     return key;
 }
 
+void ValueTally::AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count) {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const std::size_t ahead = Hash(keys[i + kAhead]) & mask_;
+            __builtin_prefetch(&table_[ahead]);
+            if (!weighted_.empty()) __builtin_prefetch(&weighted_[ahead]);
+        }
+        const std::size_t slot = FindKey(keys[i]);
+        table_[slot].Cases += 1;
+        const double weight = weights ? weights[i] : 1.0;
+        if (weight != 1 || !weighted_.empty()) AddWeight(slot, weight);
+    }
+}
+
 void ValueTally::AddWeight(std::size_t slot, double weight) {
     if (weighted_.empty()) {
         // Until now every record weighed 1.
