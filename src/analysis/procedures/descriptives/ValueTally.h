@@ -66,7 +66,7 @@ private:
     };
     // Weights of the texts, kept once a record weighs other than 1.
     struct Weights {
-        double Weight = 0;
+        CompensatedSum Weight;
         int64_t Stored = 0;
     };
     static constexpr uint64_t kLongKey = uint64_t{1} << 63;
