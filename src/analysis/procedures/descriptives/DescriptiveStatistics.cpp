@@ -584,9 +584,9 @@ void DescriptiveRun::Run() {
 } // namespace
 
 void RunDescriptiveStatistics(RunContext& run) {
-    RunDescriptiveStatistics(run, DescriptiveLimits{});
+    RunDescriptiveStatisticsWithin(run, DescriptiveLimits{});
 }
 
-void RunDescriptiveStatistics(RunContext& run, const DescriptiveLimits& limits) {
+void RunDescriptiveStatisticsWithin(RunContext& run, const DescriptiveLimits& limits) {
     DescriptiveRun(run, limits).Run();
 }

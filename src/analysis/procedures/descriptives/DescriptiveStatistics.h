@@ -19,4 +19,5 @@ struct DescriptiveLimits {
 };
 
 void RunDescriptiveStatistics(RunContext& run);
-void RunDescriptiveStatistics(RunContext& run, const DescriptiveLimits& limits);
+// The same within other limits (tests).
+void RunDescriptiveStatisticsWithin(RunContext& run, const DescriptiveLimits& limits);

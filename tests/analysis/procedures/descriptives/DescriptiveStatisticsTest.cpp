@@ -137,7 +137,7 @@ protected:
         run = std::make_unique<RunContext>(*procedure, *codebook, settings, "analyst");
         EXPECT_TRUE(run->Writer.LoadHeadingTemplates(run->Settings));
         if (stop) run->Control.RequestStop();
-        RunDescriptiveStatistics(*run, limits);
+        RunDescriptiveStatisticsWithin(*run, limits);
         rtf.clear();
         graph.clear();
         ReadWholeFile(project.File("analyst.rtf"), rtf);
