@@ -2,6 +2,7 @@
 
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
+#include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
@@ -14,7 +15,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
-        {kProcDescriptive, "DESCRIPTIVE", nullptr, ""},
+        {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", nullptr, "coded verbatim response"},
