@@ -2,6 +2,7 @@
 
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/frequencies/DataListing.h"
+#include "analysis/procedures/frequencies/Frequencies.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
 // RunContext&) and adding its module to the run module's DEPS.
@@ -16,7 +17,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcDescriptive, "DESCRIPTIVE", "DE", nullptr, ""},
         {kProcBanners, "BANNERS", "BA", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", "BR", nullptr, ""},
-        {kProcFrequencies, "FREQUENCIES", "FR", nullptr, "coded verbatim response"},
+        {kProcFrequencies, "FREQUENCIES", "FR", RunFrequencies, "coded verbatim response"},
         {kProcFactor, "FACTOR", "FA", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", "", nullptr, ""},
         {kProcTTest, "TTEST", "TT", nullptr, ""},
