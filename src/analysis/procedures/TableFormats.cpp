@@ -1,6 +1,7 @@
 #include "analysis/procedures/TableFormats.h"
 
 #include "base/NumberText.h"
+#include "base/RtfText.h"
 
 namespace {
 
@@ -33,4 +34,11 @@ bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts
 
 std::string FormatCell(double value, const std::string& picture) {
     return Format(value, picture);
+}
+
+std::string TableCellText(std::string_view text) {
+    std::string plain(text);
+    for (char& c : plain)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return EscapeRtfText(plain);
 }

@@ -5,6 +5,7 @@
 // prints as an empty cell.
 
 #include <string>
+#include <string_view>
 
 // Counts: "######0", or "######0.0" for fractional weighted counts.
 std::string CountFormat(bool fractional);
@@ -20,6 +21,11 @@ std::string ChartValueFormat(int decimals);
 // Fractional counts are shown when the run weights its records (the
 // WeightOption setting) and the FractionalCounts setting is on.
 bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts);
+
+// A text of the codebook or of the data as RTF for one cell or line of a
+// tab-stop table: tabs and line ends become blanks (they would move the
+// cells), then the text is escaped.
+std::string TableCellText(std::string_view text);
 
 // The value through the Format picture (Format of NumberText.h).
 std::string FormatCell(double value, const std::string& picture);

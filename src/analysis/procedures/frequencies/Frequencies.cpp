@@ -64,12 +64,14 @@ const std::vector<TalliedText>* VariablePass::Tally() {
 
     const bool shared = variables.size() > 1;
     FrequencyScanResult scan;
+    cache.CountScan();
     ScanEnd end = ScanFrequencyFields(s.DataPath, variables, weight_, shared, hooks, scan, error);
     if (end == ScanEnd::Finished && shared) {
         cache.Keep(std::move(scan));
         scan_ = cache.Find(s.DataPath, variable_, field_, weight_);
         if (scan_ != nullptr) return scan_->TextsOf(variable_, field_);
         // Too many distinct values to share: this variable is read alone.
+        cache.CountScan();
         end = ScanFrequencyFields(s.DataPath, {{variable_, field_}}, weight_, false, hooks, own_, error);
     } else if (end == ScanEnd::Finished) {
         own_ = std::move(scan);
@@ -162,5 +164,5 @@ void RunFrequencies(RunContext& run) {
     TakeOneVariable(s);
     VariablePass(run, variable, std::move(remaining)).Run();
     // The kept scan serves the passes of this command only.
-    if (s.List2Index == 999 || run.StopRequested() || run.Errors.Failed()) ResetFrequencyScans();
+    if (s.List2Index == 999 || run.StopRequested() || run.Errors.Failed()) FrequencyScans().Clear();
 }

@@ -92,6 +92,9 @@ std::vector<GraphBlock> FrequencyChartBlocks(FrequencyChartInput in, const Frequ
     GraphBlock pie;
     pie.Name = "Pie Chart of " + in.ShortName;
     pie.GraphType = s.Use3D ? 2 : 1;
+    pie.Style = 0;
+    pie.ValueKind = 0;
+    pie.ChartNumber = 0; // the orientation line: 0 for a pie
     pie.Title = in.TitleText;
     pie.RowCount = 1;
     pie.ValuesPerRow = static_cast<int>(in.Categories.size());

@@ -136,5 +136,5 @@ FrequencyScanCache& FrequencyScans() {
 }
 
 void ResetFrequencyScans() {
-    FrequencyScans().Clear();
+    FrequencyScans() = FrequencyScanCache();
 }

@@ -85,9 +85,13 @@ public:
     void Keep(FrequencyScanResult result) { kept_ = std::move(result); }
     void Clear() { kept_.reset(); }
     bool Empty() const { return !kept_.has_value(); }
+    // Scans of a data file made by the passes so far (the work they did).
+    void CountScan() { ++scans_; }
+    int64_t ScansMade() const { return scans_; }
 
 private:
     std::optional<FrequencyScanResult> kept_;
+    int64_t scans_ = 0;
 };
 
 // The program-wide kept scan (the procedures run one at a time), and its

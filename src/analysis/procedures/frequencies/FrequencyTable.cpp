@@ -223,7 +223,7 @@ private:
                    static_cast<int64_t>(s_.PageBottom) - s_.FootnoteHeight;
     }
     void Font() { w_.PrintResults(BodyFontRTF(2.0 * text_.FontSize)); }
-    void Text(std::string_view t) { w_.PrintResults(EscapeRtfText(t)); }
+    void Text(std::string_view t) { w_.PrintResults(TableCellText(t)); }
     void ExpandedHeading();
     void CompressedHeading();
     void CompressedStops();

@@ -1,8 +1,8 @@
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 
 std::vector<PercentPair> SignificantPairs(const std::vector<double>& counts, double n, double df,
                                           double critical, const std::function<bool()>& stop, bool& stopped) {
@@ -33,7 +33,7 @@ std::string PairFirstLine(const PercentTTest& test, double df, int sigPrecision,
 }
 
 std::string PairSecondLine(const PairSide& side, const std::string& noValueLabel) {
-    return "\\tab " + EscapeRtfText(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
+    return "\\tab " + TableCellText(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
 }
 
 PercentTTestWriter::PercentTTestWriter(ResultsWriter& writer, double critical, int sigPrecision,

@@ -46,7 +46,7 @@ private:
                static_cast<int64_t>(s.PagePosition) + static_cast<int64_t>(lines) * s.LineHeight >
                    static_cast<int64_t>(s.PageBottom) - s.FootnoteHeight;
     }
-    void Text(std::string_view text) { w_.PrintResults(EscapeRtfText(text)); }
+    void Text(std::string_view text) { w_.PrintResults(TableCellText(text)); }
     void Stops(const std::vector<int32_t>& positions, char alignment) {
         TabPositionArray p{};
         TabAlignmentArray a;
