@@ -175,7 +175,7 @@ void MarkRun(std::string& list, const std::string& group) {
 
 void MarkMultipleResponseRuns(std::string_view value, std::string& itemList, std::string& procedureVarList) {
     std::string items = "," + itemList;
-    std::string vars = "," + procedureVarList;
+    std::string vars = "," + procedureVarList + ",";
     // "V"s out, no blanks beside a "-", other blanks become commas.
     std::string v;
     for (char c : value)
@@ -232,5 +232,5 @@ void MarkMultipleResponseRuns(std::string_view value, std::string& itemList, std
         MarkRun(vars, group);
     }
     itemList = items.substr(1);
-    procedureVarList = vars.substr(1);
+    procedureVarList = vars.substr(1, vars.size() - 2);
 }
