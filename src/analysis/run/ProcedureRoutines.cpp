@@ -4,6 +4,7 @@
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
+#include "analysis/procedures/frequencies/Frequencies.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
 // RunContext&) and adding its module to the run module's DEPS.
@@ -18,7 +19,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
-        {kProcFrequencies, "FREQUENCIES", nullptr, "coded verbatim response"},
+        {kProcFrequencies, "FREQUENCIES", RunFrequencies, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcTTest, "TTEST", nullptr, ""},
