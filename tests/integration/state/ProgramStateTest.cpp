@@ -7,7 +7,6 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
@@ -41,8 +40,6 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     Procedure().QuickCodebookFolder = dir.File("quick");
     std::filesystem::create_directory(Procedure().QuickCodebookFolder);
     SelectedProcedures().ProcedureCount = 4;
-    PrintRun().EcologyFlag = -1;
-    ResultsWriter().PageNumber = 9;
     DataPass().LetCount = 2;
     SetStudyMergeHandler([](const std::string&, bool) {});
     Errors().ErrorFlag = -1;
@@ -66,8 +63,6 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     EXPECT_EQ(Procedure().QuickCodebookFolder, "");
     EXPECT_FALSE(std::filesystem::exists(dir.File("quick"))) << "the run's quick codebook folder is removed";
     EXPECT_EQ(SelectedProcedures().ProcedureCount, 0);
-    EXPECT_EQ(PrintRun().EcologyFlag, 0);
-    EXPECT_EQ(ResultsWriter().PageNumber, 1);
     EXPECT_EQ(DataPass().LetCount, 0);
     EXPECT_EQ(Errors().ErrorFlag, 0);
     EXPECT_EQ(Errors().ErrorMessage, "");

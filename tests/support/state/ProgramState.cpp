@@ -4,7 +4,6 @@
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
@@ -21,9 +20,8 @@ void ResetProgramState() {
     DeleteTempFiles();
     SetStudyMergeHandler({});
     ResetDataPass();
-    ResetResultsWriter();
+    compiler_env::BindResultsWriter(nullptr);
     ResetSelectedProcedures();
-    ResetPrintRun();
     ResetProcedureState();
     ResetCodebookEdits();
     ResetServerProfiles();

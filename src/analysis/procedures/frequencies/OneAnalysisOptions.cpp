@@ -5,6 +5,7 @@
 
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -155,10 +156,6 @@ std::string OneAnalysisPercentSign(const OneAnalysisOptions& o) {
 }
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Marks the run of `group` (",5,6,") in a comma-led list.
 void MarkRun(std::string& list, const std::string& group) {
