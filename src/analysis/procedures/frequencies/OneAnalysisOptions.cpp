@@ -141,8 +141,7 @@ OneAnalysisOptions ReadOneAnalysisOptions(std::string_view defaults, std::string
     std::string& heading = o.SupplementalHeading;
     if (!heading.empty()) {
         heading.erase(0, 1);
-        while (!heading.empty() && heading.back() == ' ')
-            heading.pop_back();
+        heading = RTrim(heading);
         if (!heading.empty()) heading.pop_back();
     }
     if (o.PrintMean == 0) o.MeanColumnPosition = 0;
