@@ -5,12 +5,9 @@
 
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The item's number: its leading number rounded to a whole one; 0 for an
 // empty item or one out of range.
@@ -196,7 +193,7 @@ void ReadListingOptions(std::string_view text, bool localZoom, ListingOptions& o
         // Quotes become blanks, and blanks at the ends go.
         for (char& c : heading)
             if (c == '"') c = ' ';
-        options.SupplementalHeading = TrimBlanks(heading);
+        options.SupplementalHeading = Trim(heading);
     }
     if (const std::string v = value("CB"); !v.empty()) {
         if (v.front() == 'Y')
