@@ -3,6 +3,8 @@ SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 # Warnings stop the build (pass WERROR=OFF to let them through).
 WERROR ?= ON
+# Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
+DEMO_DIR = $(BUILD_DIR)/demo
 
 .PHONY: all deps configure build test format-check run clean test-sanitize
 
@@ -33,7 +35,11 @@ test-sanitize: deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L core --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "make run: the batch runner (orvalis-run) is not built yet; nothing to run." >&2; exit 1
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
+	@cp examples/Satisfaction.cod examples/Satisfaction.dat examples/Satisfaction.pro $(DEMO_DIR)/
+	@results=$$(cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
+	    ../apps/orvalis-run Satisfaction.pro) && \
+	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -41,18 +45,6 @@ bool EndsWithCod(std::string_view path) {
 
 std::string WithoutCodEnding(std::string_view path) {
     return std::string(EndsWithCod(path) ? path.substr(0, path.size() - 4) : path);
-}
-
-std::string_view TrimRightBlanks(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    return TrimRightBlanks(text);
 }
 
 // How an attempt to open the codebook file ended.
@@ -345,40 +337,79 @@ bool WriteCodeBook(std::string& path) {
     return true;
 }
 
+namespace {
+
+// The next name the renaming rule tries after `name`: "Q" -> "Q_2",
+// "Q_9" -> "Q_10", "Q_99" -> "Q_100", "ABC_" -> "ABC_1", else "_2" appended.
+// Letters keep their places: only digits after the last "_" change, or text
+// is appended.
+std::string NextNumberedName(const std::string& name) {
+    // Positions below are counted from 1, as in the naming rule.
+    const size_t length = name.size();
+    if (length < 3) return name + "_2";
+    const size_t found = name.find('_', length - 3);
+    const size_t at = found == std::string::npos ? 0 : found + 1;
+    if (at == length - 1 && IsDigit(name[length - 1]))
+        return name.substr(0, at) + NumberToText(name[length - 1] - '0' + 1);
+    if (at == length - 2 && IsDigit(name[length - 2]) && IsDigit(name[length - 1])) {
+        const int number = (name[length - 2] - '0') * 10 + (name[length - 1] - '0');
+        return name.substr(0, at) + NumberToText(number + 1);
+    }
+    if (at == length) return name + "1";
+    return name + "_2";
+}
+
+// `key` (an upper-case name on the renaming chain of `name`) in the letters
+// of `name`: the chain changes digits and appends, so every letter of the
+// key stands where it stood in `name`.
+std::string InCaseOf(const std::string& key, const std::string& name) {
+    std::string out = key;
+    for (size_t k = 0; k < std::min(key.size(), name.size()); ++k)
+        if (UpperCaseChar(name[k]) == key[k]) out[k] = name[k];
+    return out;
+}
+
+} // namespace
+
 void MakeNamesUnique(int index) {
     CodebookTables& cb = Codebook();
     const int count = std::clamp<int>(cb.VarCount, 0, kCodebookTableSize - 1);
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const int first = std::max(index, 0) + 1;
 
-    for (int i = std::max(index, 0) + 1; i <= count; ++i) {
-        std::string& name = cb.VarNames[i];
+    // The names of the entries before the one being renamed, in capitals. A
+    // name is compared with every earlier one, renamed and compared again
+    // until it matches none; looking names up here makes that one step each.
+    std::unordered_set<std::string> taken;
+    for (int j = 1; j < std::min(first, count + 1); ++j)
+        taken.insert(UpperCase(cb.VarNames[static_cast<size_t>(j)]));
+    // Where the last search along a name's renaming chain ended. Names only
+    // ever join `taken`, so every name on the chain up to there is still taken
+    // and a later search from the same name may start there.
+    std::unordered_map<std::string, std::string> chainEnd;
+    std::vector<std::string> visited;
+
+    for (int i = first; i <= count; ++i) {
+        std::string& name = cb.VarNames[static_cast<size_t>(i)];
         if (name.empty()) continue;
-        bool renamed = true;
-        while (renamed) {
-            renamed = false;
-            for (int j = 1; j < i; ++j) {
-                if (!EqualsNoCase(cb.VarNames[j], name)) continue;
-                // Positions below are counted from 1, as in the naming rule.
-                const size_t length = name.size();
-                if (length < 3) {
-                    name += "_2";
+        std::string key = UpperCase(name);
+        if (taken.count(key) != 0) {
+            visited.clear();
+            std::string current = name;
+            while (taken.count(key) != 0) {
+                visited.push_back(key);
+                auto end = chainEnd.find(key);
+                if (end != chainEnd.end() && end->second != key) {
+                    current = InCaseOf(end->second, current);
+                    key = end->second;
                 } else {
-                    const size_t found = name.find('_', length - 3);
-                    const size_t at = found == std::string::npos ? 0 : found + 1;
-                    if (at == length - 1 && isDigit(name[length - 1])) {
-                        name = name.substr(0, at) + NumberToText(name[length - 1] - '0' + 1);
-                    } else if (at == length - 2 && isDigit(name[length - 2]) && isDigit(name[length - 1])) {
-                        const int number = (name[length - 2] - '0') * 10 + (name[length - 1] - '0');
-                        name = name.substr(0, at) + NumberToText(number + 1);
-                    } else if (at == length) {
-                        name += "1";
-                    } else {
-                        name += "_2";
-                    }
+                    current = NextNumberedName(current);
+                    key = UpperCase(current);
                 }
-                renamed = true;
-                break;
             }
+            for (const std::string& v : visited)
+                chainEnd[v] = key;
+            name = current;
         }
+        taken.insert(std::move(key));
     }
 }

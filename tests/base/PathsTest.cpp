@@ -36,6 +36,33 @@ TEST(JoinPath, OneSeparator) {
     EXPECT_EQ(JoinPath("a", "b/c"), "a/b/c");
 }
 
+TEST(ParentFolderAndFileName, SplitAtTheLastSlash) {
+    struct Case {
+        std::string path, folder, name;
+    };
+    const Case cases[] = {
+        {"/a/b/c.cod", "/a/b", "c.cod"},
+        {"/c.cod", "/", "c.cod"},
+        {"c.cod", ".", "c.cod"},
+        {"/a/b/", "/a/b", ""},
+        {"", ".", ""},
+        {"a/b", "a", "b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParentFolder(c.path), c.folder) << c.path;
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    }
+}
+
+TEST(EnvValue, EmptyWhenUnset) {
+    {
+        ScopedEnv set("ORVALIS_TEST_VALUE", "x y");
+        EXPECT_EQ(EnvValue("ORVALIS_TEST_VALUE"), "x y");
+    }
+    ScopedEnv unset("ORVALIS_TEST_VALUE", std::nullopt);
+    EXPECT_EQ(EnvValue("ORVALIS_TEST_VALUE"), "");
+}
+
 TEST_F(PathsTest, ResolvesStoredWindowsAndRelativePaths) {
     ASSERT_FALSE(PathExists("/DATA")) << "the test needs /DATA to be missing";
     const std::string p = dir.Path();

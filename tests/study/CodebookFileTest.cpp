@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/SafeFile.h"
 #include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
@@ -725,6 +728,93 @@ TEST_F(CodebookFileTest, MakeNamesUniqueRenamesLaterDuplicates) {
             got.push_back(cb.VarNames[i + 1]);
         EXPECT_EQ(got, c.expected) << c.names[0] << " index " << c.index;
     }
+}
+
+// The renaming rule as stated: compare with every earlier name, rename at the
+// first match, compare again from the start.
+std::string NextNameByRule(const std::string& name) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const size_t n = name.size();
+    if (n < 3) return name + "_2";
+    const size_t found = name.find('_', n - 3);
+    const size_t at = found == std::string::npos ? 0 : found + 1;
+    if (at == n - 1 && digit(name[n - 1])) return name.substr(0, at) + std::to_string(name[n - 1] - '0' + 1);
+    if (at == n - 2 && digit(name[n - 2]) && digit(name[n - 1]))
+        return name.substr(0, at) + std::to_string((name[n - 2] - '0') * 10 + (name[n - 1] - '0') + 1);
+    if (at == n) return name + "1";
+    return name + "_2";
+}
+
+std::vector<std::string> UniqueNamesByRule(std::vector<std::string> names, int index) {
+    for (size_t i = static_cast<size_t>(std::max(index, 0)); i < names.size(); ++i) {
+        if (names[i].empty()) continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (!EqualsNoCase(names[j], names[i])) continue;
+            names[i] = NextNameByRule(names[i]);
+            j = static_cast<size_t>(-1); // start again from the first name
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> UniqueNames(const std::vector<std::string>& names, int index) {
+    ResetCodebook();
+    CodebookTables& cb = Codebook();
+    cb.VarCount = static_cast<int16_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        cb.VarNames[i + 1] = names[i];
+    MakeNamesUnique(index);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < names.size(); ++i)
+        got.push_back(cb.VarNames[i + 1]);
+    return got;
+}
+
+TEST_F(CodebookFileTest, MakeNamesUniqueGivesTheNamesOfTheRuleOnClashingAppends) {
+    // Names chosen to clash: bases in both cases, numbered forms that the
+    // renaming itself produces (Q_2, Q_10, Q_100), short names, a trailing "_",
+    // a number too far from the end, bytes above 127.
+    const std::vector<std::string> pool = {
+        "Q",         "q",         "Q_2",         "q_3",   "Q_9",     "Q_10", "Q_99",   "Q_100",
+        "Q_100_2",   "AB",        "ab_2",        "X_",    "x_1",     "A_B1", "A_B1_2", "Q_09",
+        "\xe9t\xe9", "\xc9T\xc9", "\xc9T\xc9_2", "SCORE", "Score_2", ""};
+    std::mt19937 gen(5);
+    for (int round = 0; round < 400; ++round) {
+        const size_t count = 2 + gen() % 40;
+        std::vector<std::string> names;
+        for (size_t k = 0; k < count; ++k)
+            names.push_back(pool[gen() % pool.size()]);
+        const int index = static_cast<int>(gen() % count);
+        const auto expected = UniqueNamesByRule(names, index);
+        ASSERT_EQ(UniqueNames(names, index), expected) << "round " << round;
+    }
+}
+
+TEST_F(CodebookFileTest, MakeNamesUniqueWithTwoThousandClashes) {
+    // A merge appending 1,999 names that all clash with the study's own.
+    std::vector<std::string> names(2000, "Q");
+    names[500] = "q";
+    names[1500] = "Q_2";
+    const auto got = UniqueNames(names, 1);
+    // Each new name is the first free one on its renaming chain. Names are
+    // only ever taken, so a search may go on where the last one from the same
+    // name ended.
+    std::set<std::string> taken = {"Q"};
+    std::map<std::string, std::string> resume;
+    for (size_t i = 1; i < names.size(); ++i) {
+        auto at = resume.find(names[i]);
+        std::string expected = at == resume.end() ? names[i] : at->second;
+        while (taken.count(UpperCase(expected)) != 0)
+            expected = NextNameByRule(expected);
+        taken.insert(UpperCase(expected));
+        resume[names[i]] = expected;
+        ASSERT_EQ(got[i], expected) << i;
+    }
+    EXPECT_EQ(got[1], "Q_2");
+    EXPECT_EQ(got[98], "Q_99");
+    EXPECT_EQ(got[99], "Q_100");
+    EXPECT_EQ(got[100], "Q_100_2");
+    EXPECT_EQ(got[500], "q_100_100_100_100_100_6") << "a name in small letters keeps them";
 }
 
 TEST(CodebookTablesTest, FieldWidthIsTheWholeNumberAfterTheTypeLetter) {

@@ -6,6 +6,17 @@
 
 namespace compiler_env {
 
+namespace {
+ResultsWriter*& BoundWriter() {
+    static ResultsWriter* writer = nullptr;
+    return writer;
+}
+} // namespace
+
+void BindResultsWriter(ResultsWriter* writer) {
+    BoundWriter() = writer;
+}
+
 std::string ProjectPath() {
     return Settings().ProjectPath;
 }
@@ -19,7 +30,7 @@ bool PageNumbering() {
     return Settings().PageNumbering != 0;
 }
 void SetPageNumber(int pageNumber) {
-    ResultsWriter().PageNumber = pageNumber;
+    if (BoundWriter() != nullptr) BoundWriter()->State().PageNumber = pageNumber;
 }
 bool IgnoreDuplicateNewCommand() {
     return Settings().IgnoreDuplicateNewCommand != 0;

@@ -6,7 +6,15 @@
 #include <functional>
 #include <string>
 
+class ResultsWriter;
+
 namespace compiler_env {
+
+// The results writer of the run the compiler works for: the run loop binds
+// its run's writer for the length of the run (nullptr unbinds). A RUN
+// command with a results file of its own starts that writer's pages at 1;
+// without a bound writer there are no pages to number.
+void BindResultsWriter(ResultsWriter* writer);
 
 std::string ProjectPath();
 std::string DefaultHeadingText();

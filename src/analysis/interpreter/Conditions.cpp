@@ -118,8 +118,8 @@ void CompareOperands() {
     d.ConditionOperator = op;
 
     std::string right = rightText;
-    if (right.size() >= 2 && std::toupper(static_cast<unsigned char>(right[0])) == 'V' &&
-        std::isdigit(static_cast<unsigned char>(right[1])) && Val(right.substr(1)) <= s.VariableCount) {
+    if (right.size() >= 2 && std::toupper(static_cast<unsigned char>(right[0])) == 'V' && IsDigit(right[1]) &&
+        Val(right.substr(1)) <= s.VariableCount) {
         right = FieldText(static_cast<int>(Val(right.substr(1)) + 0.5));
     }
     right = Trim(right);
@@ -142,8 +142,7 @@ void CompareOperands() {
         }
         d.ConditionNumeric = numeric;
         std::string l;
-        if (list.size() > 1 && std::isdigit(static_cast<unsigned char>(list[1])) && v <= s.VariableCount)
-            l = Trim(FieldText(v));
+        if (list.size() > 1 && IsDigit(list[1]) && v <= s.VariableCount) l = Trim(FieldText(v));
         size_t comma = list.find(',');
         list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
         if (Compare(op, numeric, l, right) == 1) {

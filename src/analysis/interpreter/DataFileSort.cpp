@@ -17,9 +17,11 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
 
@@ -67,21 +69,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool ReadAt(int fd, char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pread(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 void PutBigEndian(unsigned char* out, uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         out[i] = static_cast<unsigned char>(v & 0xFF);
@@ -105,10 +92,6 @@ void PutOrderedDouble(unsigned char* out, double value) {
     PutBigEndian(out, bits, 8);
 }
 
-bool IsBlankField(std::string_view field) {
-    return field.find_first_not_of(' ') == std::string_view::npos;
-}
-
 // Sorts entries of fixed size: key bytes, then the record's position (which
 // makes equal keys keep the input order) and its length.
 class EntryLayout {
@@ -128,7 +111,7 @@ public:
             size_t from = static_cast<size_t>(std::max(k.start, 1) - 1);
             if (from < record.size()) field = record.substr(from, static_cast<size_t>(std::max(k.width, 0)));
             double key = 0;
-            if (IsBlankField(field))
+            if (IsAllBlanks(field))
                 key = kBlankSortKey;
             else if (k.alphanumeric)
                 key = TextSortKey(field);
@@ -140,7 +123,7 @@ public:
                 // Equal leading keys are ordered by the whole field, by code.
                 size_t w = static_cast<size_t>(k.width);
                 std::memset(p, 0, w);
-                if (!IsBlankField(field)) std::memcpy(p, field.data(), field.size());
+                if (!IsAllBlanks(field)) std::memcpy(p, field.data(), field.size());
                 p += w;
             }
         }
@@ -281,8 +264,8 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         result.error = std::move(message);
         return result;
     };
-    Fd input(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd < 0) return fail(SystemError("Cannot open " + inputPath));
+    DataFileReader input;
+    if (!input.Open(inputPath)) return fail(input.ErrorMessage());
 
     EntryLayout layout(keys, descending);
     const size_t stride = layout.Stride();
@@ -329,81 +312,24 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
 
     // Read the records in order, keying each one.
     {
-        std::vector<char> buffer(size_t{1} << 20);
-        std::string pending; // a record cut by the end of a buffer
-        uint64_t pendingStart = 0;
-        uint64_t offset = 0;
-        bool ended = false;
         std::vector<unsigned char> entry(stride);
-        auto addRecord = [&](std::string_view text, uint64_t start) -> bool {
-            if (text.size() > UINT32_MAX) return false;
-            layout.Encode(text, start, static_cast<uint32_t>(text.size()), entry.data());
+        while (input.Next()) {
+            std::string_view text = input.Record();
+            if (text.size() > UINT32_MAX) return fail("A record of " + inputPath + " is too long to sort.");
+            layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()), entry.data());
             chunk.insert(chunk.end(), entry.begin(), entry.end());
-            if (chunk.size() / stride >= chunkEntries) return spill();
-            return true;
-        };
-        while (!ended) {
-            ssize_t n = ::read(input.fd, buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(SystemError("Cannot read " + inputPath));
-            }
-            if (n == 0) break;
-            size_t i = 0;
-            size_t size = static_cast<size_t>(n);
-            while (i < size) {
-                const char* from = buffer.data() + i;
-                const void* lf = std::memchr(from, '\n', size - i);
-                const void* eof = std::memchr(
-                    from, 26, lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : size - i);
-                if (eof) {
-                    // Ctrl-Z ends the data; what stands before it on its line is kept.
-                    pending.append(from, static_cast<size_t>(static_cast<const char*>(eof) - from));
-                    if (!pending.empty() && pending.back() == '\r') pending.pop_back();
-                    if (!pending.empty() && !addRecord(pending, pendingStart)) return fail(error);
-                    pending.clear();
-                    ended = true;
-                    break;
-                }
-                if (!lf) {
-                    if (pending.empty()) pendingStart = offset + i;
-                    pending.append(from, size - i);
-                    break;
-                }
-                size_t len = static_cast<size_t>(static_cast<const char*>(lf) - from);
-                std::string_view text;
-                uint64_t start = offset + i;
-                if (!pending.empty()) {
-                    pending.append(from, len);
-                    start = pendingStart;
-                    text = pending;
-                } else {
-                    text = std::string_view(from, len);
-                }
-                if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-                if (!addRecord(text, start)) return fail(error);
-                pending.clear();
-                i += len + 1;
-            }
-            offset += size;
+            if (chunk.size() / stride >= chunkEntries && !spill()) return fail(error);
         }
-        if (!ended && !pending.empty()) {
-            // A last record without a line end is a record like the others.
-            std::string_view text = pending;
-            if (text.back() == '\r') text.remove_suffix(1);
-            if (!text.empty() && !addRecord(text, pendingStart)) return fail(error);
-        }
+        if (input.Failed()) return fail(input.ErrorMessage());
     }
 
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.error);
-    std::string record;
     std::string out;
     auto emit = [&](const unsigned char* e) -> bool {
-        uint32_t len = layout.Length(e);
-        record.resize(len);
-        if (len > 0 && !ReadAt(input.fd, record.data(), len, static_cast<off_t>(layout.Position(e)))) {
-            error = SystemError("Cannot read " + inputPath);
+        std::string_view record;
+        if (!input.RecordAt(layout.Position(e), layout.Length(e), record)) {
+            error = input.ErrorMessage();
             return false;
         }
         out += record;

@@ -13,6 +13,8 @@ void ClearDataPass() {
     fresh.SortMemoryBudget = s.SortMemoryBudget;
     fresh.FixedSeedGiven = s.FixedSeedGiven;
     fresh.FixedSeed = s.FixedSeed;
+    fresh.StopHook = std::move(s.StopHook);
+    fresh.ProgressHook = std::move(s.ProgressHook);
     s = std::move(fresh);
 }
 
@@ -28,4 +30,23 @@ std::string& WorkListField(int v) {
         return scratch;
     }
     return list[static_cast<size_t>(v)];
+}
+
+void WatchDataPass(DataFileReader& reader) {
+    const DataPassState& d = DataPass();
+    if (d.StopHook) reader.SetStopHook(d.StopHook);
+    if (d.ProgressHook) reader.SetProgressHook(d.ProgressHook);
+}
+
+bool ReadingEnded(const DataFileReader& reader, std::string& error) {
+    if (reader.Failed()) {
+        error = reader.ErrorMessage();
+        return false;
+    }
+    if (reader.Stopped()) {
+        DataPass().Stopped = true;
+        error = "The data preparation was stopped.";
+        return false;
+    }
+    return true;
 }

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/SafeFile.h"
+#include "study/DataFileReader.h"
 
 inline constexpr int kFieldLayoutSize = 2002;    // variables 0..2001
 inline constexpr int kLetEntriesSize = 152;      // entries 1..151
@@ -105,6 +107,13 @@ struct DataPassState {
     // each pass seeds from the clock.
     bool FixedSeedGiven = false;
     uint64_t FixedSeed = 0;
+    // Run control: polled between records (true ends the pass as stopped),
+    // and told how far the reading of the data file has come.
+    std::function<bool()> StopHook;
+    std::function<void(const DataFileProgress&)> ProgressHook;
+
+    // --- Set by the pass ----------------------------------------------------
+    bool Stopped = false; // the last pass ended on a stop request
 };
 
 DataPassState& DataPass();
@@ -116,3 +125,9 @@ void ResetDataPass();
 // Field v of the current record in the work list; an empty scratch text for a
 // number outside the list.
 std::string& WorkListField(int v);
+
+// Puts the pass's stop and progress hooks on a reader of the data file.
+void WatchDataPass(DataFileReader& reader);
+// After a reader's last record: false with the reason when it ended on a
+// read failure or a stop request (then Stopped is set).
+bool ReadingEnded(const DataFileReader& reader, std::string& error);

@@ -11,16 +11,16 @@
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/DataFileSort.h"
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/HeadingTemplates.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedure/RunContext.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/RtfText.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
 
@@ -236,47 +236,48 @@ void ScanCommands() {
     if (d.RejectFirst == 0 && d.RejectLast == 0) d.RejectFirst = kNoLimit;
 }
 
-void WriteSkippedNotice() {
-    ProcedureState& s = Procedure();
-    ResultsWriterState& w = ResultsWriter();
-    const SettingsValues& settings = Settings();
+void WriteSkippedNotice(RunContext& run) {
+    ProcedureState& s = run.Procedure;
+    ResultsWriter& writer = run.Writer;
+    ResultsWriterState& w = writer.State();
+    const SettingsValues& settings = run.Settings;
     DataPass().WorkDataFile.reset();
     // A login name that is no safe file name never becomes a path.
     if (!IsSafeLoginName(SettingsFile().LoginName)) return;
     w.OutputPath = JoinPath(settings.ProjectPath, SettingsFile().LoginName + ".rtf");
-    PrintOptions print = ParsePrintOptions(s.ProcedureOptions, w.PageNumber);
-    w.PageNumber = static_cast<int32_t>(print.firstPageNumber);
-    InitResultsWriter();
+    PrintOptions print = ParsePrintOptions(run);
+    writer.InitResultsWriter();
     w.PageBottom = settings.PaperHeight - print.bottomMargin;
     w.PrintableWidth = settings.PaperWidth - print.leftMargin - print.rightMargin;
     w.ExpandedTitle = s.ProcedureTitle;
-    if (!OpenResultsFile(w.OutputPath)) return;
-    ReplaceHeadingFields(w.ExpandedTitle);
-    PrintResults(w.RTFPreamble);
-    PrintResults(w.PageHeadingRTF);
-    PrintResults("\\plain \\f0\\fs" + NumberToText(std::round(2.0 * settings.ResultsFontSize)) + " ");
+    run.TakePageTexts();
+    if (!writer.OpenResultsFile(w.OutputPath)) return;
+    writer.ReplaceHeadingFields(w.ExpandedTitle);
+    writer.PrintResults(w.RTFPreamble);
+    writer.PrintResults(w.PageHeadingRTF);
+    writer.PrintResults("\\plain \\f0\\fs" + NumberToText(std::round(2.0 * settings.ResultsFontSize)) + " ");
     // Messages and procedure lines may hold "\", "{" or "}": they go in as text.
     if (Errors().ErrorMessage == kNoCases && settings.Mode == 1) {
-        PrintResults(EscapeRtfText(settings.NoResponseText));
-        EndLine();
+        writer.PrintResults(EscapeRtfText(settings.NoResponseText));
+        writer.EndLine();
     } else {
-        PrintResults("\\ul This procedure was skipped for the following reason:\\ulnone ");
-        EndLine();
-        EndLine();
-        PrintResults(EscapeRtfText(Errors().ErrorMessage));
-        EndLine();
-        EndLine();
-        PrintResults("\\ul Listing of procedure " + NumberToText(s.CurrentProcedure) + "\\ulnone ");
-        EndLine();
-        EndLine();
+        writer.PrintResults("\\ul This procedure was skipped for the following reason:\\ulnone ");
+        writer.EndLine();
+        writer.EndLine();
+        writer.PrintResults(EscapeRtfText(Errors().ErrorMessage));
+        writer.EndLine();
+        writer.EndLine();
+        writer.PrintResults("\\ul Listing of procedure " + NumberToText(s.CurrentProcedure) + "\\ulnone ");
+        writer.EndLine();
+        writer.EndLine();
         for (int i = 1; i <= s.ProcedureLineCount && i < kProcedureLinesSize; ++i) {
-            PrintResults(EscapeRtfText(s.ProcedureLines[static_cast<size_t>(i)]));
-            EndLine();
+            writer.PrintResults(EscapeRtfText(s.ProcedureLines[static_cast<size_t>(i)]));
+            writer.EndLine();
         }
     }
-    FinishLastPage();
-    PrintResults("}\r\n");
-    CloseResultsFile();
+    writer.FinishLastPage();
+    writer.PrintResults("}\r\n");
+    writer.CloseResultsFile();
 }
 
 void RecordLoop() {
@@ -287,11 +288,12 @@ void RecordLoop() {
         Fail("Disk Error " + NumberToText(errno) + " while attempting to open " + d.WorkDataPath);
     d.RecordNumber = 0;
     d.WrittenCount = 0;
-    DataLineSource in(s.DataPath);
-    if (!in.IsOpen()) Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(errno));
-    std::string line;
+    DataFileReader in;
+    if (!in.Open(s.DataPath))
+        Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
+    WatchDataPass(in);
     std::string error;
-    while (in.Next(line)) {
+    while (in.Next()) {
         ++d.RecordNumber;
         double n = static_cast<double>(d.RecordNumber);
         if (n < d.SelectFirst) continue;
@@ -300,15 +302,16 @@ void RecordLoop() {
             break;
         }
         if (n >= d.RejectFirst && (d.RejectToEnd || n <= d.RejectLast)) continue;
-        SplitRecordFields(line);
+        SplitRecordFields(in.Record());
         d.ResultFlag = 1;
         bool failed = false;
         if (!RunRecordProgram(failed)) {
             if (failed) throw PassFailure{};
             continue;
         }
-        if (!RunSeriesStep(line, error)) Fail(error);
+        if (!RunSeriesStep(in.Record(), error)) Fail(error);
     }
+    if (!ReadingEnded(in, error)) Fail(error);
 }
 
 void EndOfData() {
@@ -324,7 +327,7 @@ void EndOfData() {
     if (!WriteWorkCodebook(error) || !InstallWorkStudy(error)) Fail(error);
 }
 
-void RunPass() {
+void RunPass(RunContext& run) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     s.MaxNameLength = kMaxNameLength;
@@ -346,7 +349,7 @@ void RunPass() {
     const std::string& login = SettingsFile().LoginName;
     if (!IsSafeLoginName(login)) Fail("The login name cannot be used in a file name.");
     const std::string project = Settings().ProjectPath;
-    ResultsWriter().OutputPath = JoinPath(project, login + ".rtf");
+    run.Writer.State().OutputPath = JoinPath(project, login + ".rtf");
     size_t sep = FindPathSeparator(s.CodebookPaths[0]);
     std::string folder = sep == 0 ? project : s.CodebookPaths[0].substr(0, sep - 1);
     d.WorkDataPath = JoinPath(folder, login + ".dat");
@@ -451,13 +454,14 @@ const std::string& BuildOutputRecord() {
     return out;
 }
 
-void PrepareProcedureData() {
+void PrepareProcedureData(RunContext& run) {
     ClearDataPass();
     try {
-        RunPass();
+        RunPass(run);
         Errors().ErrorFlag = 0;
     } catch (const PassFailure&) {
-        WriteSkippedNotice();
+        // A stopped pass has nothing to report; the run ends.
+        if (!DataPass().Stopped) WriteSkippedNotice(run);
         ProcedureState& s = Procedure();
         s.PassCount = 0;
         s.ProcedureType = kProcDataOnly;

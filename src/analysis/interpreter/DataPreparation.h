@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
-// The pass. Afterwards ProcedureType, AnalysisName and TTestIndependent name
-// the analysis, DataPath and CodebookPaths entry 0 the study it reads. On a
-// failure the results file holds the skipped-procedure notice, ProcedureType
-// is -1 and PassCount 0.
-void PrepareProcedureData();
+class RunContext;
+
+// The pass, for the procedure of `run`. Afterwards ProcedureType,
+// AnalysisName and TTestIndependent name the analysis, DataPath and
+// CodebookPaths entry 0 the study it reads. On a failure the run's results
+// file holds the skipped-procedure notice (written through the run's writer,
+// with the run's settings), ProcedureType is -1 and PassCount 0.
+void PrepareProcedureData(RunContext& run);
 
 // --- Pieces of the pass (they share DataPass() and Procedure()) -------------
 
@@ -35,7 +38,7 @@ bool RunRecordProgram(bool& failed);
 bool EvaluateCondition(std::string& error);
 
 // The series step for the record in WorkList (writes its line or lines).
-bool RunSeriesStep(const std::string& rawLine, std::string& error);
+bool RunSeriesStep(std::string_view rawLine, std::string& error);
 // Appends one line to the work data file.
 bool WriteWorkRecord(std::string_view line, std::string& error);
 // The lagged values still queued at the end of the data.
@@ -53,22 +56,3 @@ bool InstallWorkStudy(std::string& error);
 
 // Chooses and renumbers the work study's variables; false with ErrorMessage.
 bool SelectWorkStudyVariables();
-// Reads the lines of a data file up to its end or Ctrl-Z end mark.
-class DataLineSource {
-public:
-    explicit DataLineSource(const std::string& path);
-    ~DataLineSource();
-    DataLineSource(const DataLineSource&) = delete;
-    DataLineSource& operator=(const DataLineSource&) = delete;
-    bool IsOpen() const { return fd_ >= 0; }
-    // The next line without its line end; false at the end of the data.
-    bool Next(std::string& line);
-
-private:
-    int fd_ = -1;
-    std::string buffer_;
-    size_t pos_ = 0;
-    bool eof_ = false;
-    bool ended_ = false;
-    bool Fill();
-};

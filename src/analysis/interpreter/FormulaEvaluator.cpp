@@ -7,6 +7,7 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -277,27 +278,20 @@ Step ResolveFunctions(std::string& t, RandomSource& random) {
     return {};
 }
 
-std::string Trimmed(std::string_view text) {
-    size_t a = text.find_first_not_of(' ');
-    if (a == std::string_view::npos) return {};
-    size_t b = text.find_last_not_of(' ');
-    return std::string(text.substr(a, b - a + 1));
-}
-
 } // namespace
 
 bool IsNumberText(std::string_view text) {
-    std::string t = Trimmed(text);
+    std::string t = Trim(text);
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
+    while (i < t.size() && IsDigit(t[i])) {
         ++i;
         ++digits;
     }
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
+        while (i < t.size() && IsDigit(t[i])) {
             ++i;
             ++digits;
         }
@@ -307,7 +301,7 @@ bool IsNumberText(std::string_view text) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         size_t expDigits = 0;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
+        while (i < t.size() && IsDigit(t[i])) {
             ++i;
             ++expDigits;
         }
@@ -327,7 +321,7 @@ FormulaResult EvaluateFormula(std::string_view formula, const FormulaRecord& rec
         size_t v = t.find('V', from);
         if (v == std::string::npos) break;
         size_t end = v + 1;
-        while (end < t.size() && std::isdigit(static_cast<unsigned char>(t[end])))
+        while (end < t.size() && IsDigit(t[end]))
             ++end;
         double n = end > v + 1 ? Val(t.substr(v + 1, end - v - 1)) : 0;
         bool timeSlot = record.timeSeriesSyntax && n == record.specialVariableNumber;

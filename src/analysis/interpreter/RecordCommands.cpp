@@ -223,8 +223,7 @@ bool RunAggregate(const std::string& word, std::string& error) {
         if (compiler_text::IsAllBlanks(text)) continue;
         ++present;
         char c = text[0];
-        if (c == ' ' || std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' ||
-            c == '(' || c == ')') {
+        if (c == ' ' || IsDigit(c) || c == '.' || c == '+' || c == '-' || c == '(' || c == ')') {
             size_t percent = text.find('%');
             if (percent != std::string::npos) text[percent] = ' ';
             sum += Val(text);

@@ -1,9 +1,6 @@
 // Commands that work across records: LAG, DIFFERENCE, RSUM, NORMALIZE,
 // WEIGHT and DUMMY, with the pre-passes of DUMMY and NORMALIZE.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -225,7 +222,7 @@ bool WriteWorkRecord(std::string_view line, std::string& error) {
     return true;
 }
 
-bool RunSeriesStep(const std::string& /*rawLine*/, std::string& error) {
+bool RunSeriesStep(std::string_view /*rawLine*/, std::string& error) {
     switch (DataPass().SeriesCommand) {
     case kSeriesLag:
         return LagStep(error);
@@ -272,15 +269,15 @@ bool RunDummyPrepass(std::string& error) {
     d.FirstDummyVariable = s.VariableCount + 1;
     d.DummyValueCount = 0;
     d.DummyValues.assign(1, std::string());
-    DataLineSource in(s.DataPath);
-    if (!in.IsOpen()) {
-        error = "Cannot open " + s.DataPath + ": " + std::strerror(errno);
+    DataFileReader in;
+    if (!in.Open(s.DataPath)) {
+        error = "Cannot open " + s.DataPath + ": " + std::strerror(in.ErrorNumber());
         return false;
     }
-    std::string line;
+    WatchDataPass(in);
     int64_t records = 0;
-    while (in.Next(line)) {
-        SplitRecordFields(line);
+    while (in.Next()) {
+        SplitRecordFields(in.Record());
         ++records;
         const std::string value = WorkListField(source);
         if (records > 1) {
@@ -297,6 +294,7 @@ bool RunDummyPrepass(std::string& error) {
         ++d.DummyValueCount;
         d.DummyValues.push_back(value);
     }
+    if (!ReadingEnded(in, error)) return false;
     // Shell sort, as the values are few.
     auto smaller = [&d](const std::string& a, const std::string& b) {
         return d.DummyNumeric ? Val(a) < Val(b) : a < b;
@@ -346,14 +344,14 @@ bool RunNormalizePrepass(std::string& error) {
         d.NormalizeMeans[static_cast<size_t>(k)] = 0;
         d.NormalizeCounts[static_cast<size_t>(k)] = 0;
     }
-    DataLineSource in(s.DataPath);
-    if (!in.IsOpen()) {
-        error = "Cannot open " + s.DataPath + ": " + std::strerror(errno);
+    DataFileReader in;
+    if (!in.Open(s.DataPath)) {
+        error = "Cannot open " + s.DataPath + ": " + std::strerror(in.ErrorNumber());
         return false;
     }
-    std::string line;
-    while (in.Next(line)) {
-        SplitRecordFields(line);
+    WatchDataPass(in);
+    while (in.Next()) {
+        SplitRecordFields(in.Record());
         for (int k = 1; k <= d.SeriesVariableCount; ++k) {
             const std::string& text = WorkListField(d.SeriesVariables[static_cast<size_t>(k)]);
             if (compiler_text::IsAllBlanks(text)) continue;
@@ -366,6 +364,7 @@ bool RunNormalizePrepass(std::string& error) {
             ++d.NormalizeCounts[ki];
         }
     }
+    if (!ReadingEnded(in, error)) return false;
     for (int k = 1; k <= d.SeriesVariableCount; ++k) {
         size_t ki = static_cast<size_t>(k);
         if (variance[ki] > 0) {
@@ -376,63 +375,4 @@ bool RunNormalizePrepass(std::string& error) {
         }
     }
     return true;
-}
-
-DataLineSource::DataLineSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-DataLineSource::~DataLineSource() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool DataLineSource::Fill() {
-    if (eof_) return false;
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-    size_t old = buffer_.size();
-    buffer_.resize(old + (size_t{1} << 18));
-    ssize_t n = 0;
-    do {
-        n = ::read(fd_, buffer_.data() + old, buffer_.size() - old);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        buffer_.resize(old);
-        eof_ = true;
-        return false;
-    }
-    buffer_.resize(old + static_cast<size_t>(n));
-    return true;
-}
-
-bool DataLineSource::Next(std::string& line) {
-    if (ended_ || fd_ < 0) return false;
-    for (;;) {
-        size_t lf = buffer_.find('\n', pos_);
-        size_t stop = lf == std::string::npos ? buffer_.size() : lf;
-        const void* mark = std::memchr(buffer_.data() + pos_, '\x1a', stop - pos_);
-        size_t eofMark =
-            mark ? static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) : std::string::npos;
-        if (eofMark != std::string::npos) {
-            // The end mark ends the data; text before it on its line is kept.
-            line = buffer_.substr(pos_, eofMark - pos_);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            ended_ = true;
-            return !line.empty();
-        }
-        if (lf != std::string::npos) {
-            line.assign(buffer_, pos_, lf - pos_);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            pos_ = lf + 1;
-            return true;
-        }
-        if (!Fill()) {
-            ended_ = true;
-            if (pos_ >= buffer_.size()) return false;
-            line = buffer_.substr(pos_);
-            pos_ = buffer_.size();
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
-    }
 }

@@ -1,7 +1,5 @@
 #include "analysis/interpreter/StudyMerge.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,38 +10,14 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
-
-// Lines of a data file up to its end or its Ctrl-Z end mark.
-class DataLineReader {
-public:
-    explicit DataLineReader(const std::string& path) : in_(path, std::ios::binary) {}
-    bool IsOpen() const { return in_.is_open(); }
-    bool Next(std::string& line) {
-        if (ended_ || !std::getline(in_, line)) {
-            ended_ = true;
-            return false;
-        }
-        size_t eof = line.find('\x1a');
-        if (eof != std::string::npos) {
-            line.resize(eof);
-            ended_ = true;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return !line.empty();
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-private:
-    std::ifstream in_;
-    bool ended_ = false;
-};
 
 void MergeFailure(const std::string& reason, const std::string& file) {
     std::string text = reason + "\r\n\r\n";
@@ -62,7 +36,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     Platform().busy->SetBusy(true);
     const int countBefore = Codebook().VarCount;
     std::string path(study);
-    path.erase(path.find_last_not_of(' ') + 1);
+    path = RTrim(path);
     std::string folder;
     std::string name;
     SplitPath(path, folder, name);
@@ -74,25 +48,31 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
 
     if (!std::ifstream(codebook, std::ios::binary).is_open())
         return MergeFailure("Codebook not found.", codebook);
-    DataLineReader other(data);
-    if (!other.IsOpen()) return MergeFailure("Data file not found.", data);
-    DataLineReader current(s.DataPath);
-    if (!current.IsOpen()) return MergeFailure("Data file not found.", UpperCase(s.DataPath));
+    DataFileReader other;
+    if (!other.Open(data)) return MergeFailure("Data file not found.", data);
+    DataFileReader current;
+    if (!current.Open(s.DataPath)) return MergeFailure("Data file not found.", UpperCase(s.DataPath));
 
     // The joined file replaces DataPath only once it is whole.
     SafeFileWriter joined;
     if (FileResult r = joined.Open(s.DataPath); !r) return MergeFailure(r.error, "");
-    std::string a;
-    std::string b;
+    std::string line;
     for (;;) {
-        bool hasA = current.Next(a);
-        bool hasB = other.Next(b);
+        bool hasA = current.Next();
+        bool hasB = other.Next();
+        for (const DataFileReader* in : {&current, &other}) {
+            if (in->Failed()) {
+                joined.Abort();
+                return MergeFailure(in->ErrorMessage(), "");
+            }
+        }
         if (!hasA && !hasB) break;
         if (hasA != hasB) {
             joined.Abort();
             return MergeFailure("Data files do not contain the same number of records.", "");
         }
-        if (FileResult r = joined.Write(a + b + "\r\n"); !r) {
+        line.assign(current.Record()).append(other.Record()).append("\r\n");
+        if (FileResult r = joined.Write(line); !r) {
             joined.Abort();
             return MergeFailure(r.error, "");
         }

@@ -4,8 +4,7 @@
 
 namespace options_env {
 
-PrintSettings CurrentPrintSettings() {
-    const SettingsValues& s = Settings();
+PrintSettings CurrentPrintSettings(const SettingsValues& s) {
     PrintSettings print;
     print.ResultsFontSize = s.ResultsFontSize;
     print.LeftMargin = s.LeftMargin;
@@ -21,30 +20,30 @@ PrintSettings CurrentPrintSettings() {
     return print;
 }
 
-int AllowUserOptions() {
-    return Settings().AllowUserOptions;
+int AllowUserOptions(const SettingsValues& settings) {
+    return settings.AllowUserOptions;
 }
 
-int LocalZoom() {
-    return Settings().LocalZoom;
+int LocalZoom(const SettingsValues& settings) {
+    return settings.LocalZoom;
 }
 
-std::string DefaultOptions(int k) {
+std::string DefaultOptions(const SettingsValues& settings, int k) {
     if (k < 1 || k > kProcedureDefaultCount) {
         return {};
     }
-    return DefaultOptionsSetting(k);
+    return settings.DefaultOptions[static_cast<size_t>(k)];
 }
 
-void StoreDefaultOptions(int k, const std::string& text) {
+void StoreDefaultOptions(SettingsValues& settings, int k, const std::string& text) {
     if (k < 1 || k > kProcedureDefaultCount) {
         return;
     }
-    DefaultOptionsSetting(k) = text;
+    settings.DefaultOptions[static_cast<size_t>(k)] = text;
 }
 
-void MarkSettingsChanged() {
-    Settings().SettingsChanged = -1;
+void MarkSettingsChanged(SettingsValues& settings) {
+    settings.SettingsChanged = -1;
 }
 
 } // namespace options_env

@@ -1,10 +1,13 @@
 #pragma once
 // What the options engine reads from and writes to the settings, in one
 // place, so that the engine does not spread knowledge of where each value
-// lives.
+// lives. The settings are the ones the engine is given: the program's for
+// the Options dialog, the run's own copy for a procedure's silent load.
 
 #include <cstdint>
 #include <string>
+
+struct SettingsValues;
 
 namespace options_env {
 
@@ -23,14 +26,14 @@ struct PrintSettings {
     std::string WeightOption;
 };
 
-PrintSettings CurrentPrintSettings();
-int AllowUserOptions();
-int LocalZoom();
+PrintSettings CurrentPrintSettings(const SettingsValues& settings);
+int AllowUserOptions(const SettingsValues& settings);
+int LocalZoom(const SettingsValues& settings);
 // The stored default option string of procedure table k (1 to 19); entry 0
 // and any other index are always empty and are never stored.
-std::string DefaultOptions(int k);
-void StoreDefaultOptions(int k, const std::string& text);
+std::string DefaultOptions(const SettingsValues& settings, int k);
+void StoreDefaultOptions(SettingsValues& settings, int k, const std::string& text);
 // Asks the settings writer to rewrite the whole settings file.
-void MarkSettingsChanged();
+void MarkSettingsChanged(SettingsValues& settings);
 
 } // namespace options_env

@@ -1,5 +1,17 @@
 #include "analysis/options/OptionText.h"
 
+#include "base/NumberText.h"
+
+namespace {
+
+// A "!" right after a closing quote or parenthesis marks the value permanent
+// and belongs to it.
+std::size_t WithPermanentMark(std::string_view opt, std::size_t end) {
+    return end < opt.size() && opt[end] == '!' ? end + 1 : end;
+}
+
+} // namespace
+
 std::size_t ExtractOption(std::string_view opt, std::size_t codeStart) {
     const std::size_t n = opt.size();
     const std::size_t valueStart = codeStart + 3;
@@ -9,7 +21,7 @@ std::size_t ExtractOption(std::string_view opt, std::size_t codeStart) {
     if (opt[valueStart] == '"') {
         std::size_t close = opt.find('"', valueStart + 1);
         if (close != std::string_view::npos) {
-            return close + 1;
+            return WithPermanentMark(opt, close + 1);
         }
     } else if (opt[valueStart] == '(') {
         std::size_t close = opt.find(')', valueStart + 1);
@@ -31,30 +43,11 @@ std::size_t ExtractOption(std::string_view opt, std::size_t codeStart) {
                 }
                 close = nextClose;
             }
-            return close + 1;
+            return WithPermanentMark(opt, close + 1);
         }
     }
     std::size_t blank = opt.find(' ', valueStart);
     return blank == std::string_view::npos ? n : blank;
-}
-
-std::size_t FindOptionCode(std::string_view opt, std::string_view code) {
-    std::string key(code);
-    key += '=';
-    return opt.find(key);
-}
-
-std::string OptionValue(std::string_view opt, std::string_view code, bool* found) {
-    std::size_t at = FindOptionCode(opt, code);
-    if (found != nullptr) {
-        *found = at != std::string_view::npos;
-    }
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    std::size_t end = ExtractOption(opt, at);
-    std::size_t valueStart = at + code.size() + 1;
-    return valueStart < end ? std::string(opt.substr(valueStart, end - valueStart)) : std::string();
 }
 
 std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
@@ -81,16 +74,40 @@ std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
     return items;
 }
 
-std::string TrimBlanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
+std::size_t FindOptionCode(std::string_view opt, std::string_view code) {
+    for (const OptionItem& item : SplitOptionItems(opt)) {
+        if (item.Code == code) {
+            return item.Start;
+        }
     }
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string_view::npos;
 }
 
-std::string TrimTrailingBlanks(std::string_view text) {
-    std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+std::optional<std::string> FindOptionValue(std::string_view opt, std::string_view code) {
+    std::size_t at = FindOptionCode(opt, code);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::size_t end = ExtractOption(opt, at);
+    std::size_t valueStart = at + 3;
+    return valueStart < end ? std::string(opt.substr(valueStart, end - valueStart)) : std::string();
+}
+
+std::string OptionValue(std::string_view opt, std::string_view code, bool* found) {
+    std::optional<std::string> value = FindOptionValue(opt, code);
+    if (found != nullptr) {
+        *found = value.has_value();
+    }
+    return value.value_or(std::string());
+}
+
+double GetListValue(int position, std::string_view list) {
+    for (int i = 0; i < position; ++i) {
+        std::size_t comma = list.find(',');
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        list.remove_prefix(comma + 1);
+    }
+    return Val(list);
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Reading option text: items of a two-letter code, "=" and a value, separated
-// by blanks. The Options dialog, and whoever wants to read an item the way it
-// does, find an item by the first place where the code and "=" occur and end
-// its value by the rules of ExtractOption. Positions count from 0.
+// by blanks. This is the one reader of option text: the options engine, the
+// print options and the procedures all find items through it. The text is
+// cut into items from the left (SplitOptionItems), so a code counts only
+// where an item begins: "XLM=3" holds no LM item, and a quoted or
+// parenthesised value ("TL="Sales WT=2"") hides whatever it holds. Codes
+// are compared exactly (callers that accept either case give upper-case
+// text). Positions count from 0.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +20,11 @@
 //  - A value beginning with "(" runs to the next ")"; when the next
 //    character that is not a blank is "(" again, it runs on through that
 //    group too, so (V1-V5)(V8-V9) and (V1-V5) (V8-V9) are each one value.
+//  - A "!" right after the closing quote or parenthesis (a value kept as
+//    the user's setting) belongs to the value.
 //  - Otherwise, or when no closing character follows, it ends before the
 //    next blank or at the end of the text.
 std::size_t ExtractOption(std::string_view opt, std::size_t codeStart);
-
-// Position of the first `code` followed by "=" in the text (exact case),
-// or npos.
-std::size_t FindOptionCode(std::string_view opt, std::string_view code);
-
-// The value of the first item of the two-letter `code` (exact case); `found`
-// tells whether there was one.
-std::string OptionValue(std::string_view opt, std::string_view code, bool* found = nullptr);
 
 // One item of an option text, as written.
 struct OptionItem {
@@ -38,6 +37,18 @@ struct OptionItem {
 // to the next blank.
 std::vector<OptionItem> SplitOptionItems(std::string_view opt);
 
-// Blanks (only blanks) removed from both ends, or from the end.
-std::string TrimBlanks(std::string_view text);
-std::string TrimTrailingBlanks(std::string_view text);
+// Position of the first item of `code` (exact case), or npos.
+std::size_t FindOptionCode(std::string_view opt, std::string_view code);
+
+// The value of the first item of the two-letter `code` (exact case), as
+// written (quotes and parentheses kept); nothing when there is no such item.
+std::optional<std::string> FindOptionValue(std::string_view opt, std::string_view code);
+// The same with an empty text for a missing item; `found` tells whether
+// there was one.
+std::string OptionValue(std::string_view opt, std::string_view code, bool* found = nullptr);
+
+// The number at the start of field `position` (from 0) of a comma-separated
+// list: each of the first `position` fields is dropped with its comma; a
+// list with fewer fields gives its last field, a position of 0 or less the
+// first.
+double GetListValue(int position, std::string_view list);

@@ -5,6 +5,8 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
+#include "startup/Settings.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ void ReplaceItem(std::string& text, std::size_t at, std::string_view replacement
 }
 
 } // namespace
+
+OptionsDialogModel::OptionsDialogModel() : settings_(&Settings()) {}
+
+OptionsDialogModel::OptionsDialogModel(SettingsValues& settings) : settings_(&settings) {}
 
 std::string PrintRowStartingSetting(std::string_view code, const options_env::PrintSettings& print,
                                     int32_t pageNumber) {
@@ -87,7 +93,7 @@ void OptionsDialogModel::BuildRows(std::string& procedureCode, int32_t& pageNumb
     if (pageNumber == 0) {
         pageNumber = 1;
     }
-    const options_env::PrintSettings print = options_env::CurrentPrintSettings();
+    const options_env::PrintSettings print = options_env::CurrentPrintSettings(*settings_);
     for (const OptionRowDef& def : BuildOptionRows(procedureCode, localZoom_)) {
         OptionRow row;
         row.OptionTitle = std::string(def.OptionTitle);
@@ -109,10 +115,10 @@ void OptionsDialogModel::BuildRows(std::string& procedureCode, int32_t& pageNumb
 void OptionsDialogModel::FormLoad(std::string& procedureCode, std::string& procedureOptions,
                                   int32_t& pageNumber, int silentOptionsDialog) {
     mapOptionsMode_ = 0;
-    allowUserOptions_ = options_env::AllowUserOptions();
-    localZoom_ = options_env::LocalZoom();
+    allowUserOptions_ = options_env::AllowUserOptions(*settings_);
+    localZoom_ = options_env::LocalZoom(*settings_);
     BuildRows(procedureCode, pageNumber);
-    SetDefaultOptions(options_env::DefaultOptions(defaultOptionsIndex_));
+    SetDefaultOptions(options_env::DefaultOptions(*settings_, defaultOptionsIndex_));
     for (OptionRow& row : rows_) {
         row.Setting = row.DefaultSetting;
     }
@@ -202,11 +208,11 @@ bool OptionsDialogModel::RowHasTableCode(std::string_view code) const {
 
 void OptionsDialogModel::MakePermanentChanges() {
     // Rows are kept in build order; the view sorts only what it shows.
-    std::string s = options_env::DefaultOptions(defaultOptionsIndex_);
+    std::string s = options_env::DefaultOptions(*settings_, defaultOptionsIndex_);
     const int ownRows = RowCount() - printRowCount_;
     for (int i = 0; i < ownRows; ++i) {
         const OptionRow& row = rows_[i];
-        std::string setting = TrimTrailingBlanks(row.Setting);
+        std::string setting = RTrim(row.Setting);
         if (setting.empty() || setting.back() != '!' || !RowIsValid(row)) {
             continue;
         }
@@ -219,8 +225,8 @@ void OptionsDialogModel::MakePermanentChanges() {
             ReplaceItem(s, at, Item(row.OptionCode, setting));
         }
     }
-    options_env::MarkSettingsChanged();
-    options_env::StoreDefaultOptions(defaultOptionsIndex_, s);
+    options_env::MarkSettingsChanged(*settings_);
+    options_env::StoreDefaultOptions(*settings_, defaultOptionsIndex_, s);
 }
 
 void OptionsDialogModel::MakeTempChanges(std::string& procedureOptions) const {
@@ -230,7 +236,7 @@ void OptionsDialogModel::MakeTempChanges(std::string& procedureOptions) const {
             continue;
         }
         const bool valid = RowIsValid(row);
-        const std::string item = Item(row.OptionCode, TrimTrailingBlanks(row.Setting));
+        const std::string item = Item(row.OptionCode, RTrim(row.Setting));
         if (allowUserOptions_ != 0) {
             std::size_t at = FindOptionCode(UpperCase(s), row.OptionCode);
             if (at == std::string::npos) {
@@ -281,6 +287,11 @@ void OptionsDialogModel::HelpButtonClick() const {
 
 void LoadOptionsDialogSilently(std::string& procedureCode, std::string& procedureOptions,
                                int32_t& pageNumber) {
-    OptionsDialogModel dialog;
+    LoadOptionsDialogSilently(Settings(), procedureCode, procedureOptions, pageNumber);
+}
+
+void LoadOptionsDialogSilently(SettingsValues& settings, std::string& procedureCode,
+                               std::string& procedureOptions, int32_t& pageNumber) {
+    OptionsDialogModel dialog(settings);
     dialog.FormLoad(procedureCode, procedureOptions, pageNumber, -1);
 }

@@ -16,6 +16,8 @@
 #include "analysis/options/OptionRows.h"
 #include "analysis/options/OptionSettings.h"
 
+struct SettingsValues;
+
 // The Setting cell's background, which OK reads back: untouched, changed
 // (valid, and differing from the starting setting or set by the procedure),
 // or failing its check.
@@ -41,6 +43,11 @@ struct OptionRow {
 
 class OptionsDialogModel {
 public:
+    // A dialog over the program's settings (the Options command).
+    OptionsDialogModel();
+    // A dialog over `settings` (a run's own copy), which must outlive it.
+    explicit OptionsDialogModel(SettingsValues& settings);
+
     // Form_Load: builds the table `procedureCode` selects (exact comparison;
     // a code without a table gives the print rows alone under "Global
     // Options" and empties `procedureCode`), merges the print settings, the
@@ -101,6 +108,7 @@ private:
     int printRowCount_ = 0;
     int defaultOptionsIndex_ = 0;
     int mapOptionsMode_ = 0;
+    SettingsValues* settings_;
     int allowUserOptions_ = 0;
     int localZoom_ = 0;
 };
@@ -111,6 +119,10 @@ private:
 // text. `pageNumber` is the results writer's next page number.
 void LoadOptionsDialogSilently(std::string& procedureCode, std::string& procedureOptions,
                                int32_t& pageNumber);
+// The same over `settings` (a run's own copy: the stored defaults change
+// there, and the run loop gives them to the program's settings).
+void LoadOptionsDialogSilently(SettingsValues& settings, std::string& procedureCode,
+                               std::string& procedureOptions, int32_t& pageNumber);
 
 // The print option rows' starting settings, as the dialog shows them:
 // "PI" the results font size, "LM".."BM" the margins in inches (".5", "1.0",

@@ -2,33 +2,19 @@
 // The page heading and footnote of results pages, built from the user's RTF
 // template files (settings HeadingFileName and FootnoteFileName) with the
 // fields "(HEADING)", "(TITLE)", "(FOOTNOTE)" and a page field such as
-// "(Page ##)". The blocks and their measured heights live in ResultsWriter().
+// "(Page ##)". The blocks and their measured heights live in the results
+// writer's state; its LoadHeadingTemplates, ReplaceHeadingFields and
+// InsertPageBookmark build them. What the measuring document does with
+// template RTF is here.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// Loads both templates. A missing, unreadable or unnamed file shows
-// "Heading file not found." or "Footnote file not found." (title "Error"),
-// sets ErrorFlag -1 with that message in ErrorMessage and returns false; the
-// caller stops the run. A name without a folder is taken from the program
-// folder and the setting completed with it.
-bool LoadHeadingTemplates();
-
 // A complete RTF document becomes the brace group of its body: "{", the text
 // from "\deftab" up to its closing "}", and "}". Without "\deftab" the text
 // stays as it is.
 void StripRTFHeader(std::string& text);
-
-// Builds PageHeadingRTF and FootnoteRTF for the current page, measures
-// HeadingHeight and FootnoteHeight and sets PagePosition below the heading.
-// `title` is the procedure's expanded title.
-void ReplaceHeadingFields(std::string_view title);
-
-// Fills the first page field "(... ## ...)" of the text with the page number
-// and a bookmark "p" and the number, or removes it when pages are not
-// numbered.
-void InsertPageBookmark(std::string& text);
 
 // What the measuring document does with template RTF.
 // The text an RTF document shows, paragraphs separated by line feeds, tabs

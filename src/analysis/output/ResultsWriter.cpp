@@ -1,9 +1,8 @@
 #include "analysis/output/ResultsWriter.h"
 
 #include <cmath>
+#include <limits>
 
-#include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/HeadingTemplates.h"
 #include "analysis/output/TextMeasuring.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -11,27 +10,23 @@
 
 namespace {
 
-ResultsWriterState& State() {
-    static ResultsWriterState state;
-    return state;
-}
-
 std::string Digits(double value) {
     return IntegerText(std::llround(value));
 }
 
 } // namespace
 
-ResultsWriterState& ResultsWriter() {
-    return State();
+ResultsWriter::ResultsWriter(const SettingsValues& settings, std::string loginName)
+    : settings_(settings), loginName_(std::move(loginName)) {}
+
+ResultsWriter::~ResultsWriter() = default;
+
+void ResultsWriter::Reset() {
+    state_ = ResultsWriterState{};
 }
 
-void ResetResultsWriter() {
-    State() = ResultsWriterState{};
-}
-
-FileResult OpenResultsFile(const std::string& path) {
-    auto& w = ResultsWriter();
+FileResult ResultsWriter::OpenResultsFile(const std::string& path) {
+    auto& w = state_;
     w.OutputFile = std::make_unique<SafeFileWriter>();
     // A file that failed to open stays "open" until closed: what is printed
     // meanwhile is dropped and the close reports the failure.
@@ -39,8 +34,8 @@ FileResult OpenResultsFile(const std::string& path) {
     return w.OutputStatus;
 }
 
-void PrintResults(std::string_view text) {
-    auto& w = ResultsWriter();
+void ResultsWriter::PrintResults(std::string_view text) {
+    auto& w = state_;
     if (!w.OutputFile) {
         w.Output += text;
         return;
@@ -49,8 +44,8 @@ void PrintResults(std::string_view text) {
     w.OutputStatus = w.OutputFile->Write(text);
 }
 
-FileResult CloseResultsFile() {
-    auto& w = ResultsWriter();
+FileResult ResultsWriter::CloseResultsFile() {
+    auto& w = state_;
     if (!w.OutputFile) return FileResult{};
     FileResult result = w.OutputStatus;
     if (result) {
@@ -63,9 +58,9 @@ FileResult CloseResultsFile() {
     return result;
 }
 
-void InitResultsWriter() {
-    auto& w = ResultsWriter();
-    const auto& s = Settings();
+void ResultsWriter::InitResultsWriter() {
+    auto& w = state_;
+    const auto& s = settings_;
     // The measuring document is the paper with no margins, in the results font.
     w.LineHeight = MeasureText("A", s.ResultsFontSize, s.PaperWidth);
     std::string empty = EmptyRtfDocument(s.ResultsFontName, s.ResultsFontSize);
@@ -73,13 +68,14 @@ void InitResultsWriter() {
     w.RTFPreamble = std::move(empty);
 }
 
-std::string PageSetupRTF(double leftMargin, double rightMargin, double topMargin, double bottomMargin) {
-    const auto& s = Settings();
+std::string ResultsWriter::PageSetupRTF(double leftMargin, double rightMargin, double topMargin,
+                                        double bottomMargin) const {
+    const auto& s = settings_;
     std::string codes = "\\paperw" + Digits(s.PaperWidth) + "\\paperh" + Digits(s.PaperHeight) + "\\margl" +
                         Digits(leftMargin) + "\\margt" + Digits(topMargin) + "\\margr" + Digits(rightMargin) +
                         "\\margb" + Digits(bottomMargin);
     if (s.PaperHeight < s.PaperWidth) codes += "\\lndscpsxn";
-    const std::string& preamble = ResultsWriter().RTFPreamble;
+    const std::string& preamble = state_.RTFPreamble;
     const size_t plain = preamble.find("\\plain");
     if (plain == std::string::npos) return preamble + codes;
     return preamble.substr(0, plain) + codes + preamble.substr(plain);
@@ -89,72 +85,74 @@ std::string BodyFontRTF(double halfPoints) {
     return "\\plain \\f0\\fs" + Digits(halfPoints) + " ";
 }
 
-void EndLine() {
+void ResultsWriter::EndLine() {
     PrintResults("\\par ");
-    ResultsWriter().PagePosition += ResultsWriter().LineHeight;
+    state_.PagePosition += state_.LineHeight;
 }
 
-void EndTextLine() {
+void ResultsWriter::EndTextLine() {
     PrintResults("\\par ");
-    ResultsWriter().PagePosition += ResultsWriter().MeasuredLineHeight;
+    state_.PagePosition += state_.MeasuredLineHeight;
 }
 
-void EndTableRow() {
+void ResultsWriter::EndTableRow() {
     PrintResults("\\intbl \\row\\pard ");
-    ResultsWriter().PagePosition += ResultsWriter().MeasuredLineHeight;
+    state_.PagePosition += state_.MeasuredLineHeight;
 }
 
-namespace {
+// The page counter stops at its largest value instead of wrapping round.
+void ResultsWriter::NextPageNumber() {
+    if (state_.PageNumber < std::numeric_limits<int32_t>::max()) state_.PageNumber += 1;
+}
 
 // Empty paragraphs down to the footnote zone. A line height of 0 would never
 // get there.
-void FillToFootnoteZone() {
-    auto& w = ResultsWriter();
+void ResultsWriter::FillToFootnoteZone() {
+    auto& w = state_;
     if (w.LineHeight <= 0) return;
     while (static_cast<int64_t>(w.PagePosition) + w.LineHeight <
            static_cast<int64_t>(w.PageBottom) - w.FootnoteHeight)
         EndLine();
 }
 
-} // namespace
-
-void NewResultsPage() {
-    auto& w = ResultsWriter();
+void ResultsWriter::NewResultsPage() {
+    auto& w = state_;
     if (w.FootnoteHeight != 0) {
-        if (PrintRun().EcologyFlag != 0) {
+        if (w.EcologyFlag != 0) {
             EndLine();
         } else {
             FillToFootnoteZone();
         }
         PrintResults(w.FootnoteRTF);
     }
-    if (PrintRun().EcologyFlag != 0) {
+    if (w.EcologyFlag != 0) {
         EndLine();
         EndLine();
     } else {
         PrintResults("\\page ");
     }
-    w.PageNumber += 1;
+    NextPageNumber();
     ReplaceHeadingFields(w.ExpandedTitle);
     PrintResults(w.PageHeadingRTF);
 }
 
-void FinishLastPage() {
-    auto& w = ResultsWriter();
-    w.PageNumber += 1;
+void ResultsWriter::FinishLastPage() {
+    auto& w = state_;
+    NextPageNumber();
     if (w.FootnoteHeight != 0) {
-        if (PrintRun().EcologyFlag == 0) FillToFootnoteZone();
+        if (w.EcologyFlag == 0) FillToFootnoteZone();
         PrintResults(w.FootnoteRTF);
     }
 }
 
-std::string SetTabStops(const TabPositionArray& positions, const TabAlignmentArray& alignments, int n) {
+std::string ResultsWriter::SetTabStops(const TabPositionArray& positions, const TabAlignmentArray& alignments,
+                                       int n) const {
     if (n < 0) n = 0;
     if (n > kTabStopsSize - 1) n = kTabStopsSize - 1;
     std::string text = "\\pard ";
     for (int i = 1; i <= n; ++i)
         text += "\\tq" + alignments[i] + "\\tx" + NumberToText(positions[i]) + " ";
-    const int32_t paperWidth = Settings().PaperWidth;
+    const int32_t paperWidth = settings_.PaperWidth;
     for (int i = n + 1; i <= 13; ++i)
         text += "\\tx" + NumberToText(paperWidth + 100 * i) + " ";
     return text;
@@ -173,10 +171,27 @@ std::string MakeDecimalFormat(double value, int decimals) {
     return pattern;
 }
 
-void SetPrinterFont(std::string_view name, float size) {
+void ResultsWriter::SetPrinterFont(std::string_view name, float size) {
     // A new plain font each time: nothing of an earlier bold or italic stays.
     PrinterFontSpec font;
     font.Name = std::string(name);
     font.Size = size;
-    ResultsWriter().PrinterFont = font;
+    state_.PrinterFont = font;
+}
+
+int32_t ResultsWriter::MeasureTextWidth(std::string_view text, float fontSize) const {
+    return ::MeasureTextWidth(settings_, text, fontSize);
+}
+
+int32_t ResultsWriter::MeasureText(std::string_view text, float fontSize, int32_t width) const {
+    return ::MeasureText(settings_, text, fontSize, width);
+}
+
+int ResultsWriter::WrapLabel(std::string_view text, float fontSize, int32_t maxWidth,
+                             WrappedLineArray& lines) const {
+    return ::WrapLabel(settings_, text, fontSize, maxWidth, lines);
+}
+
+void ResultsWriter::TruncateWithDots(std::string& text, float fontSize, int32_t width) const {
+    ::TruncateWithDots(settings_, text, fontSize, width);
 }

@@ -1,11 +1,10 @@
-#include "analysis/output/TableOfContents.h"
+#include "analysis/output/ResultsWriter.h"
 
 #include <string_view>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/output/TextMeasuring.h"
-#include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -65,18 +64,18 @@ constexpr std::string_view kUnsafeLoginName = "The login name cannot be used in 
 
 } // namespace
 
-std::string TableOfContentsListPath() {
+std::string ResultsWriter::TableOfContentsListPath() const {
     // A login name that is no safe file name never becomes a path.
-    if (!IsSafeLoginName(SettingsFile().LoginName)) return {};
-    return JoinPath(Settings().ProjectPath, SettingsFile().LoginName + "-TOC");
+    if (!IsSafeLoginName(loginName_)) return {};
+    return JoinPath(settings_.ProjectPath, loginName_ + "-TOC");
 }
 
-std::string TableOfContentsPath() {
+std::string ResultsWriter::TableOfContentsPath() const {
     const std::string list = TableOfContentsListPath();
     return list.empty() ? list : list + ".rtf";
 }
 
-FileResult AppendTOCEntry() {
+FileResult ResultsWriter::AppendTOCEntry(std::string_view tocEntry) const {
     const std::string path = TableOfContentsListPath();
     if (path.empty()) return FileResult{false, std::string(kUnsafeLoginName)};
     std::string list;
@@ -86,12 +85,12 @@ FileResult AppendTOCEntry() {
     } else {
         list = std::string(kListTitle) + std::string(kCrLf) + std::string(kCrLf);
     }
-    list += Procedure().TOCEntry;
+    list += tocEntry;
     list += kCrLf;
     return ReplaceFile(path, list);
 }
 
-bool BuildTableOfContents() {
+bool ResultsWriter::BuildTableOfContents() {
     const std::string listPath = TableOfContentsListPath();
     if (listPath.empty()) return WriteFailed(FileResult{false, std::string(kUnsafeLoginName)});
     if (!PathExists(listPath)) {
@@ -103,8 +102,8 @@ bool BuildTableOfContents() {
     if (!ReadWholeFile(listPath, list, &error)) return WriteFailed(FileResult{false, error});
     const std::vector<ContentsEntry> entries = ReadEntries(list);
 
-    auto& w = ResultsWriter();
-    const auto& s = Settings();
+    auto& w = state_;
+    const auto& s = settings_;
     if (FileResult opened = OpenResultsFile(TableOfContentsPath()); !opened) {
         CloseResultsFile();
         return WriteFailed(opened);

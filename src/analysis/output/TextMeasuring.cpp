@@ -4,15 +4,16 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 
 namespace {
 
 constexpr char kLineFeed = '\n';
 
-FontSpec ResultsFont(float fontSize) {
+FontSpec ResultsFont(const SettingsValues& settings, float fontSize) {
     FontSpec font;
-    font.name = Settings().ResultsFontName;
+    font.name = settings.ResultsFontName;
     font.pointSize = fontSize;
     return font;
 }
@@ -23,20 +24,6 @@ double RawWidth(std::string_view text, const FontSpec& font) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TrimTrailingBlanks(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 // Lines one paragraph takes at `width`: blanks at a line's end hang past the
@@ -78,13 +65,13 @@ int64_t ParagraphLines(std::string_view p, const FontSpec& font, double width) {
 
 } // namespace
 
-int32_t MeasureTextWidth(std::string_view text, float fontSize) {
-    const double width = RawWidth(text, ResultsFont(fontSize));
+int32_t MeasureTextWidth(const SettingsValues& settings, std::string_view text, float fontSize) {
+    const double width = RawWidth(text, ResultsFont(settings, fontSize));
     return CLngClamped(Fix(width * 1.05));
 }
 
-int32_t MeasureText(std::string_view text, float fontSize, int32_t width) {
-    const FontSpec font = ResultsFont(fontSize);
+int32_t MeasureText(const SettingsValues& settings, std::string_view text, float fontSize, int32_t width) {
+    const FontSpec font = ResultsFont(settings, fontSize);
     int64_t lines = 0;
     size_t start = 0;
     for (;;) {
@@ -99,7 +86,8 @@ int32_t MeasureText(std::string_view text, float fontSize, int32_t width) {
     return CLngClamped(static_cast<double>(lines) * Platform().measurer->LineHeight(font));
 }
 
-int WrapLabel(std::string_view text, float fontSize, int32_t maxWidth, WrappedLineArray& lines) {
+int WrapLabel(const SettingsValues& settings, std::string_view text, float fontSize, int32_t maxWidth,
+              WrappedLineArray& lines) {
     if (text.empty()) {
         lines[1].assign(1, ' ');
         return 1;
@@ -108,15 +96,15 @@ int WrapLabel(std::string_view text, float fontSize, int32_t maxWidth, WrappedLi
     std::replace(s.begin(), s.end(), '|', kLineFeed);
     if (!s.empty() && s.back() == kLineFeed) s.pop_back();
 
-    const int smartParse = Settings().SmartParse;
+    const int smartParse = settings.SmartParse;
     auto width = [&](size_t length) {
-        return MeasureTextWidth(std::string_view(s).substr(0, length), fontSize);
+        return MeasureTextWidth(settings, std::string_view(s).substr(0, length), fontSize);
     };
 
     int count = 0;
     for (;;) {
         s = std::string(TrimBlanks(s));
-        if (s.find(kLineFeed) == std::string::npos && MeasureTextWidth(s, fontSize) <= maxWidth) {
+        if (s.find(kLineFeed) == std::string::npos && MeasureTextWidth(settings, s, fontSize) <= maxWidth) {
             lines[++count] = s;
             break;
         }
@@ -167,7 +155,7 @@ int WrapLabel(std::string_view text, float fontSize, int32_t maxWidth, WrappedLi
             }
         }
 
-        std::string line(TrimTrailingBlanks(std::string_view(s).substr(0, length)));
+        std::string line(TrimRightBlanks(std::string_view(s).substr(0, length)));
         if (hyphen) line += '-';
         lines[++count] = line;
         if (length >= s.size() || count >= kMaxWrappedLines) break;
@@ -176,13 +164,14 @@ int WrapLabel(std::string_view text, float fontSize, int32_t maxWidth, WrappedLi
     return count;
 }
 
-void TruncateWithDots(std::string& text, float fontSize, int32_t width) {
-    if (MeasureTextWidth(text, fontSize) < width) return;
-    const bool dots = Settings().TruncateDots != 0;
-    const int32_t allowance = dots ? MeasureTextWidth("...", fontSize) : 0;
+void TruncateWithDots(const SettingsValues& settings, std::string& text, float fontSize, int32_t width) {
+    if (MeasureTextWidth(settings, text, fontSize) < width) return;
+    const bool dots = settings.TruncateDots != 0;
+    const int32_t allowance = dots ? MeasureTextWidth(settings, "...", fontSize) : 0;
     size_t keep = 0;
     for (size_t length = text.size(); length >= 1; --length) {
-        if (MeasureTextWidth(std::string_view(text).substr(0, length), fontSize) < width - allowance) {
+        if (MeasureTextWidth(settings, std::string_view(text).substr(0, length), fontSize) <
+            width - allowance) {
             keep = length;
             break;
         }

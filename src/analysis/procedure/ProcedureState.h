@@ -159,6 +159,16 @@ struct ProcedureState {
     int MaxNameLength = kMaxNameLength;
     int SpecialVariableNumber = kSpecialVariableNumber;
     std::string QuoteChar = "\"";
+
+    // --- What a routine leaves for the run loop -----------------------------
+    // Handling of saved or coded variables: 1 never merge, 2 ask, 3 merge.
+    int PredictFileWritten = 0; // -1: a prediction model file was written
+    int SavedVariablesWritten = 0;
+    std::string SavedVariablesPath; // the saved variables study, without extension
+    int SavedVariablesHandling = 2;
+    int VerbatimCodingRun = 0;
+    std::string VerbatimFileBase;
+    int VerbatimFileHandling = 2;
 };
 
 // The program-wide procedure state.

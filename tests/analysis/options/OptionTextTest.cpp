@@ -36,11 +36,16 @@ TEST(OptionText, ExtractOptionEndsEachKindOfValue) {
         {"SH=\"open PT=Y", "SH", "\"open"},
         {"SH=\"\"", "SH", "\"\""},
         {"WT=(V5) (V6)", "WT", "(V5) (V6)"},
+        // The mark of a value to keep follows the closing character.
+        {"WT=(V5)! PF=N", "WT", "(V5)!"},
+        {"TL=\"A b\"! PF=N", "TL", "\"A b\"!"},
         // The first occurrence counts, and case is exact.
         {"PF=R PF=N", "PF", "R"},
         {"pf=r PF=N", "PF", "N"},
-        // The code is found anywhere, even inside another word.
-        {"XPT=Y", "PT", "Y"},
+        // Only where an item begins: not inside a longer code or a value.
+        {"XPT=Y PT=N", "PT", "N"},
+        {"TL=\"Sales PT=Y\" PT=N", "PT", "N"},
+        {"MR=(V1 PT=Y) PT=N", "PT", "N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.code);
@@ -48,9 +53,12 @@ TEST(OptionText, ExtractOptionEndsEachKindOfValue) {
         EXPECT_EQ(OptionValue(c.text, c.code, &found), c.value);
         EXPECT_TRUE(found);
     }
-    bool found = true;
-    EXPECT_EQ(OptionValue("PF=N", "CC", &found), "");
-    EXPECT_FALSE(found);
+    for (const char* text : {"PF=N", "XCC=Y", "TL=\"CC=Y\"", "ST=(MI CC=Y)", "cc=Y", "CCC=Y"}) {
+        bool found = true;
+        EXPECT_EQ(OptionValue(text, "CC", &found), "") << text;
+        EXPECT_FALSE(found) << text;
+        EXPECT_EQ(FindOptionValue(text, "CC"), std::nullopt) << text;
+    }
 }
 
 TEST(OptionText, ExtractOptionGivesTheEndOfTheValue) {
@@ -75,10 +83,18 @@ TEST(OptionText, SplitOptionItemsFindsEveryItemAsWritten) {
     EXPECT_TRUE(SplitOptionItems("   ").empty());
 }
 
-TEST(OptionText, TrimmingRemovesBlanksOnly) {
-    EXPECT_EQ(TrimBlanks("  Y! "), "Y!");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks("\tY"), "\tY");
-    EXPECT_EQ(TrimTrailingBlanks("  Y  "), "  Y");
-    EXPECT_EQ(TrimTrailingBlanks(""), "");
+TEST(OptionText, GetListValueReadsOneFieldOfAList) {
+    struct Case {
+        const char* list;
+        int position;
+        double value;
+    };
+    // A position past the end gives the last field.
+    const Case cases[] = {
+        {"12,7,30", 0, 12},  {"12,7,30", 1, 7}, {"12,7,30", 2, 30}, {"12,7,30", 5, 30},
+        {"12,7,30", -1, 12}, {"12,,30", 1, 0},  {" 4, 5", 1, 5},    {"", 0, 0},
+        {"12", 3, 12},       {"1.5,x", 0, 1.5}, {"1.5,x", 1, 0},    {"7,30,", 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetListValue(c.position, c.list), c.value) << c.list << " field " << c.position;
 }

@@ -351,8 +351,9 @@ TEST_F(OptionsEngineTest, StoredDefaultsPrintRowsAndProcedureTextMergeStepByStep
         {"LocalZoom 1: only the table's zoom row, which is stored", "CR", 0, 1, 3, "ZF=abc", "ZF=150! PI=9",
          "ZF=150! PI=9", "ZF=150"},
         // Without a table: print rows only, nothing is stored. A "!" after a
-        // closing parenthesis is not part of the value.
-        {"global options, rebuilt", "XX", 0, 0, 0, "", "WT=(V5)! EC=y PG=0", "EC=Y WT=(V5)", ""},
+        // closing parenthesis belongs to the value, so the print options can
+        // keep the weighting.
+        {"global options, rebuilt", "XX", 0, 0, 0, "", "WT=(V5)! EC=y PG=0", "EC=Y WT=(V5)!", ""},
         {"global options, an invalid item leaves its blanks", "XX", -1, 0, 0, "", "WT=(V5)! EC=y PG=0",
          "WT=(V5)! EC=Y ", ""},
         // A "!" in the stored string itself is stored again without it.
@@ -361,8 +362,8 @@ TEST_F(OptionsEngineTest, StoredDefaultsPrintRowsAndProcedureTextMergeStepByStep
          "MR=Y!", "MR=Y TF=E"},
         {"only the first stored item of a code is replaced", "CR", 0, 0, 3, "PF=N PF=C", "PF=T!", "PF=T!",
          "PF=T PF=C"},
-        {"a \"!\" after a closing quote is not part of the value", "FR", 0, 0, 2, "", "SH=\"Base: #\"! tf=e",
-         "TF=E SH=\"Base: #\"", ""},
+        {"a \"!\" after a closing quote marks the value", "FR", 0, 0, 2, "", "SH=\"Base: #\"! tf=e",
+         "TF=E SH=\"Base: #\"!", " SH=\"Base: #\""},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);

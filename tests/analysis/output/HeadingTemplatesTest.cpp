@@ -81,32 +81,32 @@ TEST_F(HeadingTemplates, PageBookmarkFillsOrRemovesTheFirstPageField) {
         {"Nothing to fill", -1, "Nothing to fill"},
         {"(P ##) and (Q ##)", -1, "P {\\*\\bkmkstart p3}{\\*\\bkmkend p3}3 and (Q ##)"}, // only the first
     };
-    ResultsWriter().PageNumber = 3;
+    State().PageNumber = 3;
     for (const auto& c : cases) {
         Settings().PageNumbering = static_cast<int16_t>(c.numbering);
         std::string text = c.text;
-        InsertPageBookmark(text);
+        Writer().InsertPageBookmark(text);
         EXPECT_EQ(text, c.result) << c.text;
     }
 }
 
 TEST_F(HeadingTemplates, HeadingWithAndWithoutTitle) {
-    auto& w = ResultsWriter();
-    auto& p = Procedure();
+    auto& w = State();
+    auto& p = State().Texts;
     Settings().SpacerHeight = 100;
     w.HeadingTemplateRTF = "{\\deftab720 \\b (heading)\\b0\\par }";
     w.TitleTemplateRTF = "{\\deftab720 \\i (TITLE)\\i0\\par }";
     p.HeadingText = "Sales {Q1} \\ 2024";
 
     p.ProcedureTitle.clear();
-    ReplaceHeadingFields("ignored without a title");
+    Writer().ReplaceHeadingFields("ignored without a title");
     EXPECT_EQ(w.PageHeadingRTF, "{\\deftab720 \\b Sales \\{Q1\\} \\\\ 2024\\b0\\par }");
     EXPECT_EQ(w.HeadingHeight, 240 + 100);
     EXPECT_EQ(w.PagePosition, 240 + 100 + 720);
     EXPECT_EQ(w.LineHeight, 240) << "measured again";
 
     p.ProcedureTitle = "Age by (#)";
-    ReplaceHeadingFields("Age by Region");
+    Writer().ReplaceHeadingFields("Age by Region");
     EXPECT_EQ(w.PageHeadingRTF, "{\\deftab720 \\b Sales \\{Q1\\} \\\\ 2024\\b0\\par }{\\deftab720 \\i Age by "
                                 "Region\\i0\\par }");
     EXPECT_EQ(w.HeadingHeight, 2 * 240 + 100);
@@ -114,7 +114,7 @@ TEST_F(HeadingTemplates, HeadingWithAndWithoutTitle) {
     // A heading wider than the paper (12240 twips, 122 characters) takes two lines.
     p.ProcedureTitle.clear();
     p.HeadingText = std::string(130, 'H');
-    ReplaceHeadingFields("");
+    Writer().ReplaceHeadingFields("");
     EXPECT_EQ(w.HeadingHeight, 2 * 240 + 100);
 }
 
@@ -138,16 +138,16 @@ TEST_F(HeadingTemplates, FootnoteBlocks) {
         {"{\\deftab720 (footnote)\\par }", "a<b & {c}", 0, "{\\deftab720 a<b & \\{c\\}\\par }"},
         {"{\\deftab720 (FOOTNOTE)\\par }", "", -1, ""},
     };
-    auto& w = ResultsWriter();
+    auto& w = State();
     w.HeadingTemplateRTF = "{\\deftab720 (HEADING)\\par }";
     w.PageNumber = 3;
     Settings().SpacerHeight = 60;
     for (const auto& c : cases) {
         Settings().PageNumbering = static_cast<int16_t>(c.numbering);
-        Procedure().FootnoteText = c.footnoteText;
+        State().Texts.FootnoteText = c.footnoteText;
         w.FootnoteTemplateRTF = c.footnoteTemplate;
         w.FootnoteRTF = "left from before";
-        ReplaceHeadingFields("");
+        Writer().ReplaceHeadingFields("");
         if (c.footnote.empty()) {
             EXPECT_EQ(w.FootnoteHeight, 0) << c.footnoteTemplate;
             EXPECT_EQ(w.FootnoteRTF, "left from before");
@@ -255,8 +255,8 @@ TEST_F(TemplateFiles, WordProcessorHeadingSplitsAtTheTitleField) {
     share.Write("Footnote.rtf", kFootnoteTemplate);
     Settings().HeadingFileName = "Heading.rtf";
     Settings().FootnoteFileName = "Footnote.rtf";
-    ASSERT_TRUE(LoadHeadingTemplates());
-    const auto& w = ResultsWriter();
+    ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
+    const auto& w = State();
 
     for (const std::string* block : {&w.HeadingTemplateRTF, &w.TitleTemplateRTF, &w.FootnoteTemplateRTF}) {
         EXPECT_EQ(block->rfind("{\\deftab", 0), 0u) << *block;
@@ -272,11 +272,11 @@ TEST_F(TemplateFiles, WordProcessorHeadingSplitsAtTheTitleField) {
     EXPECT_NE(w.HeadingTemplateRTF.find("\\fs28"), std::string::npos);
     EXPECT_EQ(RtfPlainText(w.FootnoteTemplateRTF), "(FOOTNOTE)  (Page ##)\n");
 
-    auto& p = Procedure();
+    auto& p = State().Texts;
     p.HeadingText = "Customer survey {2024}";
     p.ProcedureTitle = "Age by (#)";
-    ResultsWriter().PageNumber = 12;
-    ReplaceHeadingFields("Age by region");
+    State().PageNumber = 12;
+    Writer().ReplaceHeadingFields("Age by region");
     // The heading and title groups as the results document holds them.
     EXPECT_EQ(RtfPlainText("{\\rtf1 " + w.PageHeadingRTF + "}"),
               "Customer survey {2024}\nAge by region \x96 Page 12\n");
@@ -294,12 +294,12 @@ TEST_F(TemplateFiles, HeadingWithoutTitleFieldIsAllHeading) {
     share.Write("Footnote.rtf", kFootnoteTemplate);
     Settings().HeadingFileName = "Heading.rtf";
     Settings().FootnoteFileName = "Footnote.rtf";
-    ASSERT_TRUE(LoadHeadingTemplates());
-    EXPECT_EQ(ResultsWriter().TitleTemplateRTF, "");
-    Procedure().HeadingText = "H";
-    Procedure().ProcedureTitle = "A title";
-    ReplaceHeadingFields("A title");
-    EXPECT_EQ(RtfPlainText("{\\rtf1 " + ResultsWriter().PageHeadingRTF + "}"), "H\nFixed line\n");
+    ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
+    EXPECT_EQ(State().TitleTemplateRTF, "");
+    State().Texts.HeadingText = "H";
+    State().Texts.ProcedureTitle = "A title";
+    Writer().ReplaceHeadingFields("A title");
+    EXPECT_EQ(RtfPlainText("{\\rtf1 " + State().PageHeadingRTF + "}"), "H\nFixed line\n");
 }
 
 TEST_F(TemplateFiles, ABareNameIsTakenFromTheProgramFolder) {
@@ -308,7 +308,7 @@ TEST_F(TemplateFiles, ABareNameIsTakenFromTheProgramFolder) {
     const std::string footnote = elsewhere.Write("My footnote.rtf", kFootnoteTemplate);
     Settings().HeadingFileName = "heading.RTF"; // found without regard to case
     Settings().FootnoteFileName = footnote;
-    ASSERT_TRUE(LoadHeadingTemplates());
+    ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
     EXPECT_EQ(Settings().HeadingFileName, JoinPath(share.Path(), "heading.RTF"));
     EXPECT_EQ(Settings().FootnoteFileName, footnote);
 }
@@ -331,7 +331,7 @@ TEST_F(TemplateFiles, AMissingTemplateIsReportedAndTheProgramGoesOn) {
         Settings().HeadingFileName = c.heading;
         Settings().FootnoteFileName = c.footnote;
         const size_t shownBefore = platform.messages.Shown().size();
-        EXPECT_FALSE(LoadHeadingTemplates()) << c.message;
+        EXPECT_FALSE(Writer().LoadHeadingTemplates(Settings())) << c.message;
         ASSERT_EQ(platform.messages.Shown().size(), shownBefore + 1);
         EXPECT_EQ(platform.messages.Last().text, c.message);
         EXPECT_EQ(platform.messages.Last().title, "Error");
@@ -344,18 +344,17 @@ TEST_F(TemplateFiles, AMissingTemplateIsReportedAndTheProgramGoesOn) {
 TEST(ShippedTemplates, DefaultHeadingAndFootnoteFilesHoldTheirFields) {
     ScopedEnv programFolder("ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR);
     ResetSettings();
-    ResetResultsWriter();
+    ResultsWriter writer(Settings());
     Settings().ResultsFontName = "Arial";
     Settings().ResultsFontSize = 10.0f;
     Settings().PaperWidth = 12240;
     Settings().HeadingFileName = "Heading.rtf";
     Settings().FootnoteFileName = "Footnote.rtf";
-    ASSERT_TRUE(LoadHeadingTemplates());
-    const auto& w = ResultsWriter();
+    ASSERT_TRUE(writer.LoadHeadingTemplates(Settings()));
+    const auto& w = writer.State();
     EXPECT_EQ(RtfPlainText(w.HeadingTemplateRTF), "(HEADING)\n");
     EXPECT_EQ(RtfPlainText(w.TitleTemplateRTF), "(TITLE)\n");
     EXPECT_EQ(RtfPlainText(w.FootnoteTemplateRTF), "(FOOTNOTE)  (Page ##)\n");
-    ResetResultsWriter();
     ResetSettings();
 }
 

@@ -22,54 +22,55 @@ protected:
         WriterTest::SetUp();
         Settings().HeadingFileName = "Heading.rtf";
         Settings().FootnoteFileName = "Footnote.rtf";
-        ASSERT_TRUE(LoadHeadingTemplates());
-        Procedure().HeadingText = "Customer survey";
-        Procedure().ProcedureTitle = "Ratings by (#)";
-        Procedure().FootnoteText = "Preliminary";
+        ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
+        State().Texts.HeadingText = "Customer survey";
+        State().Texts.ProcedureTitle = "Ratings by (#)";
+        State().Texts.FootnoteText = "Preliminary";
     }
 
     // Writes `rows` tab-aligned lines and a bordered table row, breaking pages
     // as a procedure does. Returns the number of pages.
     int Write(const std::string& path, int rows) {
-        auto& w = ResultsWriter();
+        auto& w = State();
         const auto& s = Settings();
         w.PageNumber = 1;
-        InitResultsWriter();
-        w.MeasuredLineHeight = MeasureText("A", s.ResultsFontSize, s.PaperWidth);
+        Writer().InitResultsWriter();
+        w.MeasuredLineHeight = Writer().MeasureText("A", s.ResultsFontSize, s.PaperWidth);
         w.LineHeight = w.MeasuredLineHeight;
         w.PageBottom = s.PaperHeight - s.BottomMargin;
         w.PrintableWidth = s.PaperWidth - s.LeftMargin - s.RightMargin - 50;
-        EXPECT_TRUE(OpenResultsFile(path));
-        PrintResults(PageSetupRTF(s.LeftMargin, s.RightMargin, s.TopMargin, s.BottomMargin));
+        EXPECT_TRUE(Writer().OpenResultsFile(path));
+        Writer().PrintResults(
+            Writer().PageSetupRTF(s.LeftMargin, s.RightMargin, s.TopMargin, s.BottomMargin));
         w.ExpandedTitle = "Ratings by region";
-        ReplaceHeadingFields(w.ExpandedTitle);
-        PrintResults(w.PageHeadingRTF);
-        PrintResults(BodyFontRTF(2 * s.ResultsFontSize));
+        Writer().ReplaceHeadingFields(w.ExpandedTitle);
+        Writer().PrintResults(w.PageHeadingRTF);
+        Writer().PrintResults(BodyFontRTF(2 * s.ResultsFontSize));
         const int firstPage = w.PageNumber;
         w.TabPositions[1] = 4000;
         w.TabAlignments[1] = "r";
         for (int i = 1; i <= rows; ++i) {
-            if (w.PagePosition + w.LineHeight > w.PageBottom - w.FootnoteHeight &&
-                PrintRun().EcologyFlag == 0)
-                NewResultsPage();
+            if (w.PagePosition + w.LineHeight > w.PageBottom - w.FootnoteHeight && State().EcologyFlag == 0)
+                Writer().NewResultsPage();
             // The model never puts a line into the footnote zone.
-            if (PrintRun().EcologyFlag == 0) {
+            if (State().EcologyFlag == 0) {
                 EXPECT_LE(w.PagePosition + w.LineHeight, w.PageBottom - w.FootnoteHeight);
             }
-            PrintResults(SetTabStops(w.TabPositions, w.TabAlignments, 1));
-            PrintResults("Row " + std::to_string(i) + "\\tab " + std::to_string(i * 7));
-            EndLine();
+            Writer().PrintResults(Writer().SetTabStops(w.TabPositions, w.TabAlignments, 1));
+            Writer().PrintResults("Row " + std::to_string(i) + "\\tab " + std::to_string(i * 7));
+            Writer().EndLine();
         }
         if (w.PagePosition + w.MeasuredLineHeight > w.PageBottom - w.FootnoteHeight &&
-            PrintRun().EcologyFlag == 0)
-            NewResultsPage();
-        PrintResults("\\trowd\\trgaph108\\trleft-108\\clbrdrb\\brdrs\\brdrw20\\cellx3000\\cellx6000"
-                     "\\pard \\widctlpar\\intbl \\ql Total\\cell \\pard \\widctlpar\\intbl \\qr 707\\cell ");
-        EndTableRow();
+            State().EcologyFlag == 0)
+            Writer().NewResultsPage();
+        Writer().PrintResults(
+            "\\trowd\\trgaph108\\trleft-108\\clbrdrb\\brdrs\\brdrw20\\cellx3000\\cellx6000"
+            "\\pard \\widctlpar\\intbl \\ql Total\\cell \\pard \\widctlpar\\intbl \\qr 707\\cell ");
+        Writer().EndTableRow();
         const int pages = w.PageNumber - firstPage + 1;
-        FinishLastPage();
-        PrintResults("}\r\n");
-        EXPECT_TRUE(CloseResultsFile());
+        Writer().FinishLastPage();
+        Writer().PrintResults("}\r\n");
+        EXPECT_TRUE(Writer().CloseResultsFile());
         return pages;
     }
 
@@ -119,11 +120,11 @@ TEST_F(ResultsDocument, PagesHeadingsFootnotesAndBookmarks) {
     for (int p = 1; p <= pages; ++p)
         EXPECT_EQ(Count(rtf, "{\\*\\bkmkstart p" + std::to_string(p) + "}"), 1)
             << "the footnote's page field, page " << p;
-    EXPECT_EQ(ResultsWriter().PageNumber, pages + 1) << "the next procedure starts on the next page";
+    EXPECT_EQ(State().PageNumber, pages + 1) << "the next procedure starts on the next page";
 }
 
 TEST_F(ResultsDocument, EcologyModeRunsPagesOn) {
-    PrintRun().EcologyFlag = -1;
+    State().EcologyFlag = -1;
     const std::string path = dir.File("results.rtf");
     Write(path, 150);
     std::string rtf;

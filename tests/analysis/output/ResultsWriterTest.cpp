@@ -13,8 +13,8 @@ namespace {
 using ResultsWriterPage = WriterTest;
 
 TEST_F(ResultsWriterPage, InitMeasuresTheLineAndTakesAnEmptyDocumentAsPreamble) {
-    InitResultsWriter();
-    const auto& w = ResultsWriter();
+    Writer().InitResultsWriter();
+    const auto& w = State();
     EXPECT_EQ(w.LineHeight, 240);
     std::string document = EmptyRtfDocument("Courier New", 10.0);
     document.pop_back();
@@ -24,7 +24,7 @@ TEST_F(ResultsWriterPage, InitMeasuresTheLineAndTakesAnEmptyDocumentAsPreamble) 
     EXPECT_NE(w.RTFPreamble.find("{\\f0\\fnil\\fcharset0 Courier New;}"), std::string::npos);
 
     Settings().ResultsFontSize = 12.0f;
-    InitResultsWriter();
+    Writer().InitResultsWriter();
     EXPECT_EQ(w.LineHeight, 288);
 }
 
@@ -47,32 +47,32 @@ TEST_F(ResultsWriterPage, PageSetupCodesGoBeforePlainInMarginOrderLeftTopRightBo
     for (const auto& c : cases) {
         Settings().PaperWidth = static_cast<int16_t>(c.paperWidth);
         Settings().PaperHeight = static_cast<int16_t>(c.paperHeight);
-        InitResultsWriter();
-        const std::string& preamble = ResultsWriter().RTFPreamble;
+        Writer().InitResultsWriter();
+        const std::string& preamble = State().RTFPreamble;
         const size_t plain = preamble.find("\\plain");
         const std::string expected = preamble.substr(0, plain) + c.codes + preamble.substr(plain);
-        EXPECT_EQ(PageSetupRTF(c.left, c.right, c.top, c.bottom), expected) << c.codes;
+        EXPECT_EQ(Writer().PageSetupRTF(c.left, c.right, c.top, c.bottom), expected) << c.codes;
     }
 }
 
 TEST_F(ResultsWriterPage, LineEndsAdvanceThePosition) {
-    auto& w = ResultsWriter();
+    auto& w = State();
     w.LineHeight = 240;
     w.MeasuredLineHeight = 276;
     struct Case {
-        void (*end)();
+        void (ResultsWriter::*end)();
         std::string text;
         int32_t advance;
     };
     const Case cases[] = {
-        {EndLine, "\\par ", 240},
-        {EndTextLine, "\\par ", 276},
-        {EndTableRow, "\\intbl \\row\\pard ", 276},
+        {&ResultsWriter::EndLine, "\\par ", 240},
+        {&ResultsWriter::EndTextLine, "\\par ", 276},
+        {&ResultsWriter::EndTableRow, "\\intbl \\row\\pard ", 276},
     };
     for (const auto& c : cases) {
         w.Output.clear();
         w.PagePosition = 1000;
-        c.end();
+        (Writer().*c.end)();
         EXPECT_EQ(w.Output, c.text);
         EXPECT_EQ(w.PagePosition, 1000 + c.advance);
     }
@@ -98,21 +98,20 @@ TEST_F(ResultsWriterPage, NewPageFillsToTheFootnoteZoneThenBreaks) {
         {0, -1, 2000, 0},
     };
     for (const auto& c : cases) {
-        ResetResultsWriter();
-        ResetProcedureState();
-        Procedure().HeadingText = "Survey";
-        auto& w = ResultsWriter();
+        NewWriter();
+        auto& w = State();
+        w.Texts.HeadingText = "Survey";
         w.HeadingTemplateRTF = "{\\deftab720 \\b (HEADING)\\b0\\par }";
         w.FootnoteTemplateRTF = "{\\deftab720 (FOOTNOTE)\\par }";
         w.FootnoteRTF = "{FOOT}";
         w.FootnoteHeight = c.footnoteHeight;
-        PrintRun().EcologyFlag = static_cast<int16_t>(c.ecology);
+        State().EcologyFlag = static_cast<int16_t>(c.ecology);
         w.LineHeight = 240;
         w.PageBottom = 15120;
         w.PagePosition = c.position;
         w.PageNumber = 4;
 
-        NewResultsPage();
+        Writer().NewResultsPage();
 
         std::string expected = Repeat("\\par ", c.fillLines);
         if (c.footnoteHeight != 0) expected += "{FOOT}";
@@ -142,29 +141,38 @@ TEST_F(ResultsWriterPage, FinishLastPageWritesTheFootnoteWithoutABreak) {
         {0, -1, 2000, ""},
     };
     for (const auto& c : cases) {
-        ResetResultsWriter();
-        auto& w = ResultsWriter();
+        NewWriter();
+        auto& w = State();
         w.FootnoteRTF = "{FOOT}";
         w.FootnoteHeight = c.footnoteHeight;
-        PrintRun().EcologyFlag = static_cast<int16_t>(c.ecology);
+        State().EcologyFlag = static_cast<int16_t>(c.ecology);
         w.LineHeight = 240;
         w.PageBottom = 15120;
         w.PagePosition = c.position;
         w.PageNumber = 7;
-        FinishLastPage();
+        Writer().FinishLastPage();
         EXPECT_EQ(w.Output, c.expected);
         EXPECT_EQ(w.PageNumber, 8);
     }
 }
 
+TEST_F(ResultsWriterPage, ThePageCounterStopsAtItsLargestValue) {
+    State().PageNumber = 2147483646;
+    Writer().FinishLastPage();
+    EXPECT_EQ(State().PageNumber, 2147483647);
+    Writer().FinishLastPage();
+    Writer().NewResultsPage();
+    EXPECT_EQ(State().PageNumber, 2147483647);
+}
+
 TEST_F(ResultsWriterPage, ZeroLineHeightDoesNotHangTheFootnoteFill) {
-    auto& w = ResultsWriter();
+    auto& w = State();
     w.FootnoteRTF = "{FOOT}";
     w.FootnoteHeight = 480;
     w.LineHeight = 0;
     w.PageBottom = 15120;
     w.PagePosition = 1000;
-    FinishLastPage();
+    Writer().FinishLastPage();
     EXPECT_EQ(w.Output, "{FOOT}");
 }
 
@@ -194,10 +202,10 @@ TEST_F(ResultsWriterPage, TabStopStrings) {
         {3, "\\pard \\tqr\\tx5000 \\tqc\\tx7200 \\tql\\tx9000 " + stops(4)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SetTabStops(positions, alignments, c.n), c.expected) << c.n;
+        EXPECT_EQ(Writer().SetTabStops(positions, alignments, c.n), c.expected) << c.n;
 
     // One right stop at 5000 on a 12240 page, written out in full.
-    EXPECT_EQ(SetTabStops(positions, alignments, 1),
+    EXPECT_EQ(Writer().SetTabStops(positions, alignments, 1),
               "\\pard \\tqr\\tx5000 \\tx12440 \\tx12540 \\tx12640 \\tx12740 \\tx12840 \\tx12940 \\tx13040 "
               "\\tx13140 \\tx13240 \\tx13340 \\tx13440 \\tx13540 ");
 
@@ -207,7 +215,7 @@ TEST_F(ResultsWriterPage, TabStopStrings) {
         alignments[i] = "l";
     }
     for (int n : {13, 14}) {
-        const std::string text = SetTabStops(positions, alignments, n);
+        const std::string text = Writer().SetTabStops(positions, alignments, n);
         EXPECT_EQ(Count(text, "\\tx"), n);
         EXPECT_EQ(text.find("\\tx12"), std::string::npos);
     }
@@ -245,10 +253,10 @@ TEST_F(ResultsWriterPage, BodyFontCodesUseWholeHalfPoints) {
 }
 
 TEST_F(ResultsWriterPage, PrinterFontIsANewPlainFont) {
-    auto& font = ResultsWriter().PrinterFont;
+    auto& font = State().PrinterFont;
     font.Bold = true;
     font.Italic = true;
-    SetPrinterFont("Times New Roman", 7.5f);
+    Writer().SetPrinterFont("Times New Roman", 7.5f);
     EXPECT_EQ(font.Name, "Times New Roman");
     EXPECT_EQ(font.Size, 7.5f);
     EXPECT_FALSE(font.Bold || font.Italic || font.Underline || font.Strikethrough);
@@ -257,26 +265,26 @@ TEST_F(ResultsWriterPage, PrinterFontIsANewPlainFont) {
 TEST_F(ResultsWriterPage, ResultsFileIsReplacedOnlyWhenClosed) {
     TempDir dir;
     const std::string path = dir.Write("results.rtf", "old results");
-    ASSERT_TRUE(OpenResultsFile(path));
-    PrintResults("{\\rtf1 new");
-    EndLine();
+    ASSERT_TRUE(Writer().OpenResultsFile(path));
+    Writer().PrintResults("{\\rtf1 new");
+    Writer().EndLine();
     std::string contents;
     ASSERT_TRUE(ReadWholeFile(path, contents));
     EXPECT_EQ(contents, "old results");
-    PrintResults("}\r\n");
-    ASSERT_TRUE(CloseResultsFile());
+    Writer().PrintResults("}\r\n");
+    ASSERT_TRUE(Writer().CloseResultsFile());
     ASSERT_TRUE(ReadWholeFile(path, contents));
     EXPECT_EQ(contents, "{\\rtf1 new\\par }\r\n");
-    EXPECT_TRUE(ResultsWriter().Output.empty());
+    EXPECT_TRUE(State().Output.empty());
 
     // A file that cannot be opened is not silently written elsewhere.
-    EXPECT_FALSE(OpenResultsFile(dir.File("no/such/folder/results.rtf")));
-    PrintResults("lost");
-    EXPECT_TRUE(ResultsWriter().Output.empty());
-    EXPECT_FALSE(CloseResultsFile());
+    EXPECT_FALSE(Writer().OpenResultsFile(dir.File("no/such/folder/results.rtf")));
+    Writer().PrintResults("lost");
+    EXPECT_TRUE(State().Output.empty());
+    EXPECT_FALSE(Writer().CloseResultsFile());
     // With no file open the writer prints to Output.
-    PrintResults("to memory");
-    EXPECT_EQ(ResultsWriter().Output, "to memory");
+    Writer().PrintResults("to memory");
+    EXPECT_EQ(State().Output, "to memory");
 }
 
 } // namespace

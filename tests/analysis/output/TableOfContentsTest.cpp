@@ -1,4 +1,4 @@
-#include "analysis/output/TableOfContents.h"
+#include "analysis/output/ResultsWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ protected:
         WriterTest::SetUp();
         Settings().ProjectPath = project.Path();
         SettingsFile().LoginName = "Tester";
-        InitResultsWriter();
+        NewWriter();
+        Writer().InitResultsWriter();
     }
     std::string ReadFile(const std::string& path) {
         std::string contents;
@@ -25,8 +26,8 @@ protected:
     }
     std::string Build(const std::string& list) {
         project.Write("Tester-TOC", list);
-        EXPECT_TRUE(BuildTableOfContents());
-        return ReadFile(TableOfContentsPath());
+        EXPECT_TRUE(Writer().BuildTableOfContents());
+        return ReadFile(Writer().TableOfContentsPath());
     }
     // The document from the start of the entries on.
     static std::string Entries(const std::string& document) {
@@ -38,18 +39,18 @@ protected:
 };
 
 TEST_F(TableOfContents, ListAndDocumentAreNamedAfterTheUser) {
-    EXPECT_EQ(TableOfContentsListPath(), JoinPath(project.Path(), "Tester-TOC"));
-    EXPECT_EQ(TableOfContentsPath(), JoinPath(project.Path(), "Tester-TOC.rtf"));
+    EXPECT_EQ(Writer().TableOfContentsListPath(), JoinPath(project.Path(), "Tester-TOC"));
+    EXPECT_EQ(Writer().TableOfContentsPath(), JoinPath(project.Path(), "Tester-TOC.rtf"));
 }
 
 TEST_F(TableOfContents, AppendStartsTheListAndAddsEachLine) {
-    Procedure().TOCEntry = "Frequencies: AGE\t 3";
-    ASSERT_TRUE(AppendTOCEntry());
-    EXPECT_EQ(ReadFile(TableOfContentsListPath()), "Table of Contents\r\n\r\nFrequencies: AGE\t 3\r\n");
-    Procedure().TOCEntry = "Crosstabs: A by B\t 4\r\nCrosstabs: A by C\t 6";
-    ASSERT_TRUE(AppendTOCEntry());
-    EXPECT_EQ(ReadFile(TableOfContentsListPath()), "Table of Contents\r\n\r\nFrequencies: AGE\t 3\r\n"
-                                                   "Crosstabs: A by B\t 4\r\nCrosstabs: A by C\t 6\r\n");
+    ASSERT_TRUE(Writer().AppendTOCEntry("Frequencies: AGE\t 3"));
+    EXPECT_EQ(ReadFile(Writer().TableOfContentsListPath()),
+              "Table of Contents\r\n\r\nFrequencies: AGE\t 3\r\n");
+    ASSERT_TRUE(Writer().AppendTOCEntry("Crosstabs: A by B\t 4\r\nCrosstabs: A by C\t 6"));
+    EXPECT_EQ(ReadFile(Writer().TableOfContentsListPath()),
+              "Table of Contents\r\n\r\nFrequencies: AGE\t 3\r\n"
+              "Crosstabs: A by B\t 4\r\nCrosstabs: A by C\t 6\r\n");
 }
 
 TEST_F(TableOfContents, DocumentHasTheTitleAndEntriesAtARightTab) {
@@ -57,7 +58,7 @@ TEST_F(TableOfContents, DocumentHasTheTitleAndEntriesAtARightTab) {
     // entry stop at 9670 - 720.
     const std::string document = Build("Table of Contents\r\n\r\n");
     const std::string expectedStart =
-        ResultsWriter().RTFPreamble +
+        State().RTFPreamble +
         "\\plain \\f0\\fs30 \\pard \\tqc\\tx4115 \\tx12440 \\tx12540 \\tx12640 \\tx12740 "
         "\\tx12840 \\tx12940 \\tx13040 \\tx13140 \\tx13240 \\tx13340 \\tx13440 \\tx13540 "
         "\\tab \\ul Table of Contents\\ulnone \\par \\par \\par "
@@ -101,7 +102,7 @@ TEST_F(TableOfContents, AWideCaptionWrapsAndOnlyItsLastLineCarriesThePage) {
     const std::string document = Build("Table of Contents\r\n\r\n" + caption + "\t 9\r\n");
     const std::string entries = Entries(document);
     WrappedLineArray lines;
-    const int count = WrapLabel(caption, 10.0f, 8230, lines);
+    const int count = Writer().WrapLabel(caption, 10.0f, 8230, lines);
     ASSERT_EQ(count, 2);
     EXPECT_NE(entries.find(lines[1] + "\\par " + lines[2] + "\\tab 9\\par }"), std::string::npos) << entries;
     EXPECT_EQ(Count(entries, "\\tab "), 1);
@@ -119,7 +120,7 @@ TEST_F(TableOfContents, ManyEntriesAndLargePageNumbers) {
 
 TEST_F(TableOfContents, NoListShowsTheMessageAndLeavesTheDocument) {
     const std::string earlier = project.Write("Tester-TOC.rtf", "{\\rtf1 earlier}");
-    EXPECT_FALSE(BuildTableOfContents());
+    EXPECT_FALSE(Writer().BuildTableOfContents());
     ASSERT_EQ(platform.messages.Shown().size(), 1u);
     EXPECT_EQ(platform.messages.Last().text, "Table of Contents file does not exist.");
     EXPECT_EQ(platform.messages.Last().title, "Error");
@@ -132,14 +133,14 @@ TEST_F(TableOfContents, NoListShowsTheMessageAndLeavesTheDocument) {
 TEST_F(TableOfContents, ALoginNameThatIsNoFileNameWritesNothing) {
     for (const std::string name : {"../escape", "a/b", "..", ""}) {
         SettingsFile().LoginName = name;
-        EXPECT_EQ(TableOfContentsListPath(), "") << name;
-        EXPECT_EQ(TableOfContentsPath(), "") << name;
-        Procedure().TOCEntry = "Frequencies: AGE\t 3";
+        NewWriter();
+        EXPECT_EQ(Writer().TableOfContentsListPath(), "") << name;
+        EXPECT_EQ(Writer().TableOfContentsPath(), "") << name;
         Errors() = ErrorChannel{};
-        const FileResult appended = AppendTOCEntry();
+        const FileResult appended = Writer().AppendTOCEntry("Frequencies: AGE\t 3");
         EXPECT_FALSE(appended) << name;
         EXPECT_EQ(appended.error, "The login name cannot be used in a file name.");
-        EXPECT_FALSE(BuildTableOfContents()) << name;
+        EXPECT_FALSE(Writer().BuildTableOfContents()) << name;
         EXPECT_EQ(Errors().ErrorFlag, -1) << name;
         EXPECT_EQ(Errors().ErrorMessage, "The login name cannot be used in a file name.") << name;
     }
@@ -148,12 +149,10 @@ TEST_F(TableOfContents, ALoginNameThatIsNoFileNameWritesNothing) {
 }
 
 TEST_F(TableOfContents, AppendThenBuild) {
-    Procedure().TOCEntry = "Means: INCOME by REGION\t 1";
-    ASSERT_TRUE(AppendTOCEntry());
-    Procedure().TOCEntry = "Regression: INCOME\t 3";
-    ASSERT_TRUE(AppendTOCEntry());
-    ASSERT_TRUE(BuildTableOfContents());
-    const std::string entries = Entries(ReadFile(TableOfContentsPath()));
+    ASSERT_TRUE(Writer().AppendTOCEntry("Means: INCOME by REGION\t 1"));
+    ASSERT_TRUE(Writer().AppendTOCEntry("Regression: INCOME\t 3"));
+    ASSERT_TRUE(Writer().BuildTableOfContents());
+    const std::string entries = Entries(ReadFile(Writer().TableOfContentsPath()));
     EXPECT_NE(entries.find("Means: INCOME by REGION\\tab 1\\par Regression: INCOME\\tab 3\\par }"),
               std::string::npos)
         << entries;

@@ -12,7 +12,7 @@ using TextMeasuring = WriterTest;
 
 std::vector<std::string> Wrap(std::string_view text, int32_t maxWidth) {
     WrappedLineArray lines;
-    const int count = WrapLabel(text, 10.0f, maxWidth, lines);
+    const int count = WrapLabel(Settings(), text, 10.0f, maxWidth, lines);
     return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + count);
 }
 
@@ -29,7 +29,7 @@ TEST_F(TextMeasuring, WidthIsTheMeasuredWidthTimes105Truncated) {
         {"A", 9.0f, 94}, {"ABC", 10.5f, 330}, {"Arial", 12.0f, 630},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeasureTextWidth(c.text, c.size), c.width) << c.text << " " << c.size;
+        EXPECT_EQ(Writer().MeasureTextWidth(c.text, c.size), c.width) << c.text << " " << c.size;
 }
 
 TEST_F(TextMeasuring, HeightCountsLaidOutLines) {
@@ -50,8 +50,8 @@ TEST_F(TextMeasuring, HeightCountsLaidOutLines) {
         {"ABC", 0, 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeasureText(c.text, 10.0f, c.width), 240 * c.lines) << c.text << " at " << c.width;
-    EXPECT_EQ(MeasureText("A", 12.0f, 12240), 288);
+        EXPECT_EQ(Writer().MeasureText(c.text, 10.0f, c.width), 240 * c.lines) << c.text << " at " << c.width;
+    EXPECT_EQ(Writer().MeasureText("A", 12.0f, 12240), 288);
 }
 
 // 10 characters fit in 1050 twips, 9 in 1049.
@@ -103,12 +103,12 @@ TEST_F(TextMeasuring, WrapLabelStopsAt25Lines) {
         forced += "x" + std::to_string(i) + "|";
     WrappedLineArray lines;
     lines[0] = "untouched";
-    EXPECT_EQ(WrapLabel(forced, 10.0f, 1050, lines), 25);
+    EXPECT_EQ(Writer().WrapLabel(forced, 10.0f, 1050, lines), 25);
     EXPECT_EQ(lines[25], "x24");
     EXPECT_EQ(lines[0], "untouched");
 
     const std::string longWord(400, 'w');
-    EXPECT_EQ(WrapLabel(longWord, 10.0f, 50, lines), 25);
+    EXPECT_EQ(Writer().WrapLabel(longWord, 10.0f, 50, lines), 25);
     EXPECT_EQ(lines[25], "w-");
 }
 
@@ -117,10 +117,10 @@ TEST_F(TextMeasuring, EveryWrappedLineFitsWhenAWordFits) {
         "Satisfaction with the overall quality of service, staff/management and value-for-money";
     for (int32_t width : {1050, 1500, 2100, 3000, 5000}) {
         WrappedLineArray lines;
-        const int count = WrapLabel(label, 10.0f, width, lines);
+        const int count = Writer().WrapLabel(label, 10.0f, width, lines);
         std::string joined;
         for (int i = 1; i <= count; ++i) {
-            EXPECT_LE(MeasureTextWidth(lines[i], 10.0f), width) << lines[i];
+            EXPECT_LE(Writer().MeasureTextWidth(lines[i], 10.0f), width) << lines[i];
             joined += lines[i];
         }
         // Blanks and hyphens aside, the lines hold the label.
@@ -155,7 +155,7 @@ TEST_F(TextMeasuring, TruncateWithDots) {
     for (const auto& c : cases) {
         Settings().TruncateDots = static_cast<int16_t>(c.dots);
         std::string text = c.text;
-        TruncateWithDots(text, 10.0f, c.width);
+        Writer().TruncateWithDots(text, 10.0f, c.width);
         EXPECT_EQ(text, c.result) << c.text << " at " << c.width << " dots " << c.dots;
     }
 }

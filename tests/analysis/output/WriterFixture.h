@@ -1,16 +1,16 @@
 #pragma once
 // A results writer on a US Letter page in a 10-point font, measured by a
 // fixed-width measurer: every character 100 twips wide at 10 points (so
-// MeasureTextWidth gives 105 a character) and lines 240 twips high.
+// MeasureTextWidth gives 105 a character) and lines 240 twips high. The
+// writer reads the settings the fixture sets up (Settings()).
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/ResultsWriter.h"
-#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "base/TextMeasurer.h"
 #include "startup/Settings.h"
@@ -20,9 +20,7 @@ class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSettings();
-        ResetResultsWriter();
-        ResetProcedureState();
-        ResetPrintRun();
+        NewWriter();
         auto& s = Settings();
         s.ResultsFontName = "Courier New";
         s.ResultsFontSize = 10.0f;
@@ -39,11 +37,17 @@ protected:
         InstallPlatform(services);
     }
     void TearDown() override {
-        ResetPrintRun();
-        ResetResultsWriter();
+        writer.reset();
         ResetSettings();
-        ResetProcedureState();
     }
+
+    // A fresh writer over Settings() for the user SettingsFile() names.
+    void NewWriter() {
+        writer.reset();
+        writer.emplace(Settings(), SettingsFile().LoginName);
+    }
+    ResultsWriter& Writer() { return *writer; }
+    ResultsWriterState& State() { return writer->State(); }
 
     static int Count(std::string_view text, std::string_view piece) {
         int n = 0;
@@ -72,6 +76,7 @@ protected:
         return depth == 0;
     }
 
+    std::optional<ResultsWriter> writer;
     ScopedPlatform platform; // records messages; the measurer is installed over it
     FixedWidthMeasurer measurer{100.0};
 };

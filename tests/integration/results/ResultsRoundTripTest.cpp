@@ -10,16 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/HeadingTemplates.h"
 #include "analysis/output/ResultsWriter.h"
-#include "analysis/output/TableOfContents.h"
 #include "analysis/output/TextMeasuring.h"
-#include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "base/RtfText.h"
 #include "base/SafeFile.h"
@@ -89,9 +87,7 @@ class ResultsIntegration : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSettings();
-        ResetResultsWriter();
-        ResetProcedureState();
-        ResetPrintRun();
+        NewWriter();
         auto& s = Settings();
         s.ResultsFontName = "Arial";
         s.ResultsFontSize = 10.0f;
@@ -108,49 +104,54 @@ protected:
         PlatformServices services;
         services.measurer = &measurer;
         InstallPlatform(services);
-        ASSERT_TRUE(LoadHeadingTemplates());
-        Procedure().HeadingText = "Customer survey";
-        Procedure().ProcedureTitle = "Ratings by (#)";
-        Procedure().FootnoteText = "Preliminary";
+        ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
     }
     void TearDown() override {
-        ResetPrintRun();
-        ResetResultsWriter();
-        ResetProcedureState();
+        writer.reset();
         ResetSettings();
     }
+
+    // A fresh writer over Settings() with the procedure's texts.
+    void NewWriter() {
+        writer.reset();
+        writer.emplace(Settings(), SettingsFile().LoginName);
+        writer->SetPageTexts({"Customer survey", "Ratings by (#)", "Preliminary"});
+    }
+    ResultsWriter& Writer() { return *writer; }
+    ResultsWriterState& State() { return writer->State(); }
 
     // Writes a procedure's output as the statistical procedures do: a title,
     // `rows` lines, every tenth a one-row table and the others tab-aligned,
     // and a closing note with a line break, breaking pages by the page model.
     // Returns the pages written; rowPage gets the page of each line's text.
     int Write(const std::string& path, int rows) {
-        auto& w = ResultsWriter();
+        auto& w = State();
         const auto& s = Settings();
         w.PageNumber = 1;
-        InitResultsWriter();
+        Writer().InitResultsWriter();
         w.PrintableWidth = s.PaperWidth - s.LeftMargin - s.RightMargin - 50;
-        w.MeasuredLineHeight = MeasureText("A", s.ResultsFontSize, w.PrintableWidth);
+        w.MeasuredLineHeight = Writer().MeasureText("A", s.ResultsFontSize, w.PrintableWidth);
         w.LineHeight = w.MeasuredLineHeight;
         w.PageBottom = s.PaperHeight - s.BottomMargin;
-        EXPECT_TRUE(OpenResultsFile(path));
-        PrintResults(PageSetupRTF(s.LeftMargin, s.RightMargin, s.TopMargin, s.BottomMargin));
+        EXPECT_TRUE(Writer().OpenResultsFile(path));
+        Writer().PrintResults(
+            Writer().PageSetupRTF(s.LeftMargin, s.RightMargin, s.TopMargin, s.BottomMargin));
         w.ExpandedTitle = "Ratings by region";
-        ReplaceHeadingFields(w.ExpandedTitle);
-        PrintResults(w.PageHeadingRTF);
-        PrintResults(BodyFontRTF(2 * s.ResultsFontSize));
+        Writer().ReplaceHeadingFields(w.ExpandedTitle);
+        Writer().PrintResults(w.PageHeadingRTF);
+        Writer().PrintResults(BodyFontRTF(2 * s.ResultsFontSize));
 
         int page = 1;
         auto makeRoom = [&](int32_t height) {
-            if (w.PagePosition + height > w.PageBottom - w.FootnoteHeight && PrintRun().EcologyFlag == 0) {
-                NewResultsPage();
+            if (w.PagePosition + height > w.PageBottom - w.FootnoteHeight && State().EcologyFlag == 0) {
+                Writer().NewResultsPage();
                 ++page;
             }
         };
         makeRoom(w.MeasuredLineHeight);
-        PrintResults("\\ul " + EscapeRtfText("Ratings {by} region") + "\\ulnone ");
-        EndTextLine();
-        EndLine();
+        Writer().PrintResults("\\ul " + EscapeRtfText("Ratings {by} region") + "\\ulnone ");
+        Writer().EndTextLine();
+        Writer().EndLine();
 
         w.TabPositions[1] = 5000;
         w.TabAlignments[1] = "r";
@@ -164,26 +165,27 @@ protected:
             if (i % 10 == 0) {
                 makeRoom(w.MeasuredLineHeight);
                 rowPage.emplace_back("Subtotal " + std::to_string(i), page);
-                PrintResults("\\trowd\\trgaph108\\trleft-108\\clbrdrb\\brdrs\\brdrw20\\cellx3000"
-                             "\\clbrdrr\\brdrs\\brdrw20\\cellx6000\\pard \\widctlpar\\intbl \\ql Subtotal " +
-                             std::to_string(i) + "\\cell \\pard \\widctlpar\\intbl \\qr " +
-                             std::to_string(sum) + "\\cell ");
-                EndTableRow();
+                Writer().PrintResults(
+                    "\\trowd\\trgaph108\\trleft-108\\clbrdrb\\brdrs\\brdrw20\\cellx3000"
+                    "\\clbrdrr\\brdrs\\brdrw20\\cellx6000\\pard \\widctlpar\\intbl \\ql Subtotal " +
+                    std::to_string(i) + "\\cell \\pard \\widctlpar\\intbl \\qr " + std::to_string(sum) +
+                    "\\cell ");
+                Writer().EndTableRow();
                 continue;
             }
             makeRoom(w.LineHeight);
             rowPage.emplace_back("Row " + std::to_string(i), page);
-            PrintResults(SetTabStops(w.TabPositions, w.TabAlignments, 3));
-            PrintResults("Row " + std::to_string(i) + "\\tab " + std::to_string(i * 7) + "\\tab " +
-                         std::to_string(i % 100) + "%\\tab " + EscapeRtfText("caf\xe9"));
-            EndLine();
+            Writer().PrintResults(Writer().SetTabStops(w.TabPositions, w.TabAlignments, 3));
+            Writer().PrintResults("Row " + std::to_string(i) + "\\tab " + std::to_string(i * 7) + "\\tab " +
+                                  std::to_string(i % 100) + "%\\tab " + EscapeRtfText("caf\xe9"));
+            Writer().EndLine();
         }
         makeRoom(2 * w.LineHeight);
-        PrintResults("\\pard Values are rounded\\line to whole numbers.");
-        EndLine();
-        FinishLastPage();
-        PrintResults("}\r\n");
-        EXPECT_TRUE(CloseResultsFile());
+        Writer().PrintResults("\\pard Values are rounded\\line to whole numbers.");
+        Writer().EndLine();
+        Writer().FinishLastPage();
+        Writer().PrintResults("}\r\n");
+        EXPECT_TRUE(Writer().CloseResultsFile());
         return page;
     }
 
@@ -198,6 +200,7 @@ protected:
     ScopedPlatform platform; // the measurer is installed over it; gone before the measurer
     TempDir dir;
     std::vector<std::pair<std::string, int>> rowPage;
+    std::optional<ResultsWriter> writer;
 };
 
 TEST_F(ResultsIntegration, PaginationUsesTheRealFontMetrics) {
@@ -208,17 +211,17 @@ TEST_F(ResultsIntegration, PaginationUsesTheRealFontMetrics) {
     // Liberation Sans 10 pt: ascent + descent + gap of its metrics, about 230 twips.
     ASSERT_GT(lineHeight, 200.0);
     ASSERT_LT(lineHeight, 260.0);
-    InitResultsWriter();
-    EXPECT_EQ(ResultsWriter().LineHeight, std::lround(lineHeight));
+    Writer().InitResultsWriter();
+    EXPECT_EQ(State().LineHeight, std::lround(lineHeight));
     // Widths are the font's advances: "W" is far wider than "i".
-    EXPECT_GT(MeasureTextWidth("WWWW", 10.0f), 3 * MeasureTextWidth("iiii", 10.0f));
+    EXPECT_GT(Writer().MeasureTextWidth("WWWW", 10.0f), 3 * Writer().MeasureTextWidth("iiii", 10.0f));
 
     // The same document at 12 points needs more pages.
     const int pages10 = Write(dir.File("ten.rtf"), 200);
     rowPage.clear();
-    ResetResultsWriter();
+    NewWriter();
     Settings().ResultsFontSize = 12.0f;
-    ASSERT_TRUE(LoadHeadingTemplates());
+    ASSERT_TRUE(Writer().LoadHeadingTemplates(Settings()));
     const int pages12 = Write(dir.File("twelve.rtf"), 200);
     EXPECT_GT(pages12, pages10);
 }
@@ -366,8 +369,8 @@ TEST_F(ResultsIntegration, PageSetupCodesSurviveReadAndWrite) {
         auto& s = Settings();
         s.PaperWidth = c.paperWidth;
         s.PaperHeight = c.paperHeight;
-        InitResultsWriter();
-        const std::string setup = PageSetupRTF(c.left, c.right, c.top, c.bottom);
+        Writer().InitResultsWriter();
+        const std::string setup = Writer().PageSetupRTF(c.left, c.right, c.top, c.bottom);
         ASSERT_NE(setup.find(c.codes + "\\plain"), std::string::npos) << setup;
         const std::string rtf = setup + BodyFontRTF(20) + "Page set-up\\par }\r\n";
         QTextDocument document;
@@ -386,22 +389,23 @@ TEST_F(ResultsIntegration, PageSetupCodesSurviveReadAndWrite) {
 TEST_F(ResultsIntegration, TableOfContentsReadsBackLineForLine) {
     Settings().ProjectPath = dir.Path();
     SettingsFile().LoginName = "Tester";
+    NewWriter();
     const std::string longCaption =
         "Crosstabulation of overall satisfaction with the service by region, age group, "
         "household size and the number of visits in the last twelve months";
     const std::string list = "Table of Contents\r\n\r\nFrequencies: AGE\t 1\r\n" + longCaption +
                              "\t 3\r\nMeans {income} caf\xe9\t 40000\r\n";
     dir.Write("Tester-TOC", list);
-    ASSERT_TRUE(BuildTableOfContents());
+    ASSERT_TRUE(Writer().BuildTableOfContents());
 
     QTextDocument document;
-    const RtfReadResult read = ReadRtf(ReadFile(TableOfContentsPath()), document);
+    const RtfReadResult read = ReadRtf(ReadFile(Writer().TableOfContentsPath()), document);
     ASSERT_TRUE(read.ok) << read.error;
     const DocumentSummary summary = Summarize(document, read.page);
 
     const int32_t printable = kPaperWidth - kLeft - kRight - 50;
     WrappedLineArray lines;
-    const int count = WrapLabel(longCaption, 10.0f, printable - 1440, lines);
+    const int count = Writer().WrapLabel(longCaption, 10.0f, printable - 1440, lines);
     ASSERT_GE(count, 2);
     std::vector<std::string> expected{"\tTable of Contents", "", "", "Frequencies: AGE\t1"};
     for (int i = 1; i < count; ++i)
@@ -434,7 +438,7 @@ TEST_F(ResultsIntegration, TableOfContentsReadsBackLineForLine) {
 }
 
 TEST_F(ResultsIntegration, EcologyModeReadsAsOnePage) {
-    PrintRun().EcologyFlag = -1;
+    State().EcologyFlag = -1;
     const std::string path = dir.File("results.rtf");
     Write(path, 150);
     QTextDocument document;

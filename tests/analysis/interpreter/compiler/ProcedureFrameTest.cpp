@@ -180,12 +180,15 @@ TEST_F(FrameTest, RunCommandInTheProcessingPass) {
     EXPECT_EQ(s.RunChainFile, "");
 
     Settings().PageNumbering = -1;
-    ResultsWriter().PageNumber = 7;
+    ResultsWriter writer(Settings());
+    writer.State().PageNumber = 7;
+    compiler_env::BindResultsWriter(&writer);
     ASSERT_EQ(Compile(text, 1, false).flag, 0);
+    compiler_env::BindResultsWriter(nullptr);
     EXPECT_EQ(s.ProcedureType, 0);
     EXPECT_EQ(s.RunChainFile, project + "/Next.pro");
     EXPECT_EQ(s.RunResultsFile, project + "/Out.rtf");
-    EXPECT_EQ(ResultsWriter().PageNumber, 1);
+    EXPECT_EQ(writer.State().PageNumber, 1);
     EXPECT_EQ(s.KeepTableOfContents, -1);
 
     s.BatchResultsFile = "/tmp/batch.rtf";

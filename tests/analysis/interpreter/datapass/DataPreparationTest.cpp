@@ -9,7 +9,6 @@
 #include "DataPassTestSupport.h"
 #include "PassTestSupport.h"
 #include "analysis/interpreter/DataPassState.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
@@ -238,7 +237,7 @@ TEST_F(PassTest, AnalysisCommandsSetTheTypeAndName) {
         for (const auto& e : c.entries)
             commands[i++] = e;
         commands[i] = "";
-        PrepareProcedureData();
+        PrepareData();
         EXPECT_EQ(Procedure().ProcedureType, c.type) << c.entries[0] << ": " << Errors().ErrorMessage;
         EXPECT_EQ(Procedure().AnalysisName, c.name) << c.entries[0];
         EXPECT_EQ(Procedure().TTestIndependent, c.independent) << c.entries[0];
@@ -247,7 +246,7 @@ TEST_F(PassTest, AnalysisCommandsSetTheTypeAndName) {
 
 TEST_F(PassTest, RangesAndSortKeysFromTheScan) {
     ASSERT_EQ(Compile("SORT (A) AGE\nSORT (D) SCORE\nLIST ID AGE SCORE"), "");
-    PrepareProcedureData();
+    PrepareData();
     // The later SORT's key stands first; the sort took it off the list.
     EXPECT_EQ(Procedure().VariableList3, "2/x/A*EOS*");
     auto lines = ReadLines(Procedure().DataPath);
@@ -258,7 +257,7 @@ TEST_F(PassTest, RangesAndSortKeysFromTheScan) {
     ASSERT_EQ(Compile("SELECT 2-3\nLIST ID"), "");
     for (auto& e : Procedure().CompiledCommands)
         if (e == "2-3") e = "2";
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_EQ(Procedure().ProcedureType, -1);
     EXPECT_EQ(Errors().ErrorMessage, "Invalid record range 2.");
     // "5-" keeps the records from the fifth on.

@@ -7,7 +7,6 @@
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
 #include "analysis/interpreter/QuickCodebooks.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
@@ -22,7 +21,7 @@ void PassTest::SetUp() {
     ResetCodebookIo();
     ResetSettings();
     ResetMessageChannels();
-    ResetResultsWriter();
+    run.reset();
     ResetDataPass();
     DataPass().FixedSeedGiven = true;
     DataPass().FixedSeed = 42;
@@ -58,9 +57,15 @@ std::vector<std::string> PassTest::Run(const std::string& body, const std::strin
     EXPECT_EQ(message, "") << body;
     if (!message.empty()) return {};
     EXPECT_NE(Procedure().NeedsDataPass, 0) << body;
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_NE(Procedure().ProcedureType, -1) << body << ": " << Errors().ErrorMessage;
     return ReadLines(Procedure().DataPath);
+}
+
+void PassTest::PrepareData() {
+    run.reset();
+    run.emplace(Procedure(), Codebook(), Settings(), SettingsFile().LoginName);
+    PrepareProcedureData(*run);
 }
 
 std::vector<std::string> PassTest::CompiledEntries() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/procedure/RunContext.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -36,11 +37,14 @@ protected:
     // Compile and run the pass; the lines of the data file the analysis reads.
     std::vector<std::string> Run(const std::string& body, const std::string& study = "Shop");
     std::vector<std::string> CompiledEntries() const;
+    // The data pass in a run over the settings as they are now.
+    void PrepareData();
 
     static std::vector<ShopRecord> ShopRecords();
 
     TempDir project;
     ScopedPlatform platform;
+    std::optional<RunContext> run;
 };
 
 // Helpers for expected work records.

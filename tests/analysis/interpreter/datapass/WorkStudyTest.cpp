@@ -7,13 +7,13 @@
 #include "PassTestSupport.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 
 namespace {
 
@@ -170,9 +170,8 @@ TEST_F(PassTest, FailuresWriteTheSkippedNotice) {
     };
     for (const auto& c : cases) {
         SetUp();
-        ResultsWriter().PageNumber = 1;
         ASSERT_EQ(Compile(c.body), "") << c.body;
-        PrepareProcedureData();
+        PrepareData();
         EXPECT_EQ(Procedure().ProcedureType, -1) << c.body;
         EXPECT_EQ(Procedure().PassCount, 0) << c.body;
         EXPECT_EQ(Errors().ErrorMessage, c.reason) << c.body;
@@ -190,7 +189,7 @@ TEST_F(PassTest, FailuresWriteTheSkippedNotice) {
     Settings().Mode = 1;
     Settings().NoResponseText = "Nobody answered.";
     ASSERT_EQ(Compile("IF SEX = 9 THEN SELECT\nLIST ID"), "");
-    PrepareProcedureData();
+    PrepareData();
     std::string rtf = ReadText(project.File("analyst.rtf"));
     EXPECT_NE(rtf.find("Nobody answered."), std::string::npos);
     EXPECT_EQ(rtf.find("skipped"), std::string::npos);
@@ -200,7 +199,7 @@ TEST_F(PassTest, AFormulaErrorStopsThePass) {
     ASSERT_EQ(Compile("COMPUTE SCORE = AGE + 1\nLIST ID SCORE"), "");
     for (size_t i = 1; i < Procedure().CompiledCommands.size(); ++i)
         if (Procedure().CompiledCommands[i] == "COMPUTE") Procedure().CompiledCommands[i + 2] = "V2+";
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_EQ(Procedure().ProcedureType, -1);
     EXPECT_EQ(Errors().ErrorMessage, "Formula ends abruptly.");
 }
@@ -250,7 +249,7 @@ namespace {
 TEST_F(PassTest, AnUnsafeLoginNameNeverBecomesAPath) {
     SettingsFile().LoginName = "../escape";
     ASSERT_EQ(Compile("RECODE AGE (1=2)\nLIST ID AGE"), "");
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_EQ(Procedure().ProcedureType, -1);
     EXPECT_EQ(Errors().ErrorMessage, "The login name cannot be used in a file name.");
     EXPECT_EQ(project.Entries(), (std::vector<std::string>{"Shop.cod", "Shop.dat"}));
@@ -289,7 +288,7 @@ TEST_F(PassTest, LagBeyondTheRecordsAndShortDifferences) {
     EXPECT_EQ(lines, (std::vector<std::string>{"  1   ", "  2   ", "    12", "     7"}));
     SetUp();
     ASSERT_EQ(Compile("SELECT 1-2\nDIFFERENCE 2 AGE\nLIST ID AGE"), "");
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_EQ(Errors().ErrorMessage, "No Cases Selected");
 }
 
@@ -311,12 +310,11 @@ TEST(DataLines, LinesEndAtLineEndsAndTheEndMark) {
         {"\r\n\r\n"s, {"", ""}},
     };
     for (const auto& c : cases) {
-        DataLineSource in(dir.Write("data.dat", c.text));
+        DataFileReader in(dir.Write("data.dat", c.text));
         ASSERT_TRUE(in.IsOpen());
         std::vector<std::string> lines;
-        std::string line;
-        while (in.Next(line))
-            lines.push_back(line);
+        while (in.Next())
+            lines.emplace_back(in.Record());
         EXPECT_EQ(lines, c.lines) << c.text;
     }
 }
@@ -351,7 +349,7 @@ TEST_F(PassTest, WorkCodebookLinesAsWritten) {
 TEST_F(PassTest, AWorkFileThatCannotBeMadeIsADiskError) {
     ASSERT_EQ(Compile("RECODE SEX (2=1)\nLIST ID SEX"), "");
     Procedure().CodebookPaths[0] = project.File("missing/Shop.cod");
-    PrepareProcedureData();
+    PrepareData();
     EXPECT_EQ(Procedure().ProcedureType, -1);
     EXPECT_EQ(Errors().ErrorMessage.rfind("Disk Error ", 0), 0u) << Errors().ErrorMessage;
     EXPECT_NE(Errors().ErrorMessage.find(" while attempting to open " + project.File("missing/analyst.dat")),

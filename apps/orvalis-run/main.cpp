@@ -1,0 +1,66 @@
+// orvalis-run: runs a procedure file to a results document without windows.
+
+#include <QGuiApplication>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "orvalis-run/BatchRun.h"
+#include "orvalis-run/CommandLine.h"
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) {
+    gInterrupted.store(true);
+}
+
+// Qt's own notes (a missing runtime folder and the like) are no concern of
+// a batch run; its errors still show.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    std::fprintf(stderr, "orvalis-run: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    if (parsed.Options.Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitDone;
+    }
+    if (parsed.Options.Version) {
+        std::fputs("orvalis-run " ORVALIS_VERSION "\n", stdout);
+        return kExitDone;
+    }
+    if (!parsed.Error.empty()) {
+        std::fprintf(stderr, "orvalis-run: %s\nTry 'orvalis-run --help'.\n", parsed.Error.c_str());
+        return kExitUsage;
+    }
+
+    // The document layer measures text on real fonts; without a display it
+    // works on the offscreen platform.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(QtMessage);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // A second Ctrl+C ends the program at once.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    return RunBatch(parsed.Options, gInterrupted);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The start-up of the desktop program: the splash window, the login when a
+// user list exists, the user's settings (made on the first start, with the
+// project folder), and one second later the main window, shown maximised.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "design/window/forms/DesignForm.h"
+#include "startup/login/Login.h"
+
+class DesignForm;
+class DesignSplash;
+
+class StartupSequence : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int splashMilliseconds = 1000;
+        int hashIterations = kPasswordHashIterations;
+    };
+    explicit StartupSequence(Options options);
+    StartupSequence() : StartupSequence(Options{}) {}
+    ~StartupSequence() override;
+
+    // Runs the start-up up to the splash's timer. False when the program ends
+    // here: the login was cancelled or failed five times, or the settings
+    // cannot be read (a message said why).
+    bool Start(const std::string& commandLineFile);
+
+    DesignForm* MainWindow() const { return main_; }
+    DesignSplash* Splash() const { return splash_.get(); }
+
+    // A file a later start handed over; kept until the main window shows.
+    void HandFile(const QString& file);
+
+signals:
+    void mainWindowShown(DesignForm* window);
+
+private:
+    void Timer1_Timer();
+
+    Options options_;
+    std::unique_ptr<DesignSplash> splash_;
+    QTimer timer1_;
+    QPointer<DesignForm> main_;
+    QStringList pendingFiles_;
+    bool pendingActivate_ = false;
+};

@@ -1,0 +1,89 @@
+// The Orvalis desktop program.
+//
+//   orvalis [FILE]
+//
+// FILE (a codebook, data, procedure, results or form file) is opened by its
+// ending. When Orvalis runs already, the file is handed to that copy and this
+// one ends. Passwords are never taken from the command line.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "StartupSequence.h"
+#include "base/Platform.h"
+#include "design/window/forms/DesignForm.h"
+#include "forms/ProgramIcon.h"
+#include "forms/QtPlatform.h"
+#include "forms/SingleInstance.h"
+#include "startup/StartupRules.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvalis"));
+    QApplication::setDesktopFileName(QStringLiteral("orvalis"));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    // The first argument names the file; quotes around it are dropped, and it
+    // is made absolute so that a running copy finds it too.
+    std::string file;
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        file = CommandLineFileFromArgument(PathFromQt(arguments.at(1)));
+        if (!file.empty()) file = PathFromQt(QFileInfo(PathToQt(file)).absoluteFilePath());
+    }
+
+    QtPlatform platform;
+    SingleInstance instance;
+    switch (instance.Acquire(PathToQt(file))) {
+    case SingleInstance::Start::First:
+        break;
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::Unreachable:
+        ShowMessage(std::string(kProductTitle) + " is already running!", std::string(kProductTitle),
+                    kStyleWarning);
+        return 1;
+    }
+
+    StartupSequence startup;
+    QObject::connect(&instance, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
+
+    // The session's end (SIGTERM) closes the program as File > Exit does;
+    // during the start-up it ends it.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&startup] {
+            char byte = 0;
+            [[maybe_unused]] ssize_t n = read(signalPipe[0], &byte, 1);
+            if (DesignForm* window = startup.MainWindow())
+                window->close();
+            else
+                QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    if (!startup.Start(file)) return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,438 @@
+#include "analysis/procedures/frequencies/DataListing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/DataFields.h"
+#include "analysis/procedures/frequencies/ListingLayout.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+constexpr size_t kMaxValueLabels = 3000;
+constexpr std::string_view kValueSeparator = " --- ";
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// How a pass over the data ended.
+enum class PassEnd { Finished, Stopped, Failed };
+
+// One listing while it writes its document.
+class Listing {
+public:
+    explicit Listing(RunContext& run) : run_(run), writer_(run.Writer), w_(run.Writer.State()) {}
+    void Run();
+
+private:
+    void FontReset(float size) { writer_.PrintResults(BodyFontRTF(2.0 * size)); }
+    void PrintSupplementalHeading();
+    void PrintHeadingRow(const ListingLayout& layout);
+    void FinishListing();
+    bool Stopped() const { return run_.StopRequested(); }
+    PassEnd ReadingEnd(const DataFileReader& data);
+    std::string TitleLabel(const std::string& list) const;
+    PassEnd RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+                     const ListingLayoutSettings& layoutSettings);
+    void PrintSeparatorRow();
+    PassEnd RunDefaultListing(DataFileReader& data);
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ListingOptions options_;
+    float fontSize_ = 10;
+    int64_t recordNumber_ = 0;
+    int pageCount_ = 0;
+    int16_t topMargin_ = 0;
+};
+
+void Listing::PrintSupplementalHeading() {
+    if (options_.SupplementalHeading.empty()) return;
+    FontReset(fontSize_);
+    writer_.PrintResults(EscapeRtfText(options_.SupplementalHeading));
+    writer_.PrintResults("\\par \\par ");
+    w_.PagePosition += 2 * w_.MeasuredLineHeight;
+}
+
+void Listing::PrintHeadingRow(const ListingLayout& layout) {
+    if (options_.Labeling == 0) return;
+    FontReset(fontSize_);
+    writer_.PrintResults(ListingHeadingRowRTF(layout, options_.BottomJustify == 1));
+    w_.PagePosition += layout.MaxHeadingLines * w_.MeasuredLineHeight;
+}
+
+// The closing part every listing shares.
+void Listing::FinishListing() {
+    FontReset(fontSize_);
+    FontReset(fontSize_);
+    writer_.FinishLastPage();
+    writer_.PrintResults("}\r\n");
+}
+
+PassEnd Listing::ReadingEnd(const DataFileReader& data) {
+    if (data.Failed()) {
+        run_.Errors.Fail(data.ErrorMessage());
+        return PassEnd::Failed;
+    }
+    return data.Stopped() ? PassEnd::Stopped : PassEnd::Finished;
+}
+
+// The (#) label of a title: the one listed variable's label, name, or "V" and
+// its number in the study.
+std::string Listing::TitleLabel(const std::string& list) const {
+    if (std::count(list.begin(), list.end(), ',') != 1) return {};
+    const int v = static_cast<int>(Val(list));
+    if (v < 0 || v >= kCodebookTableSize) return {};
+    const CodebookTables& cb = run_.Codebook;
+    const auto k = static_cast<size_t>(v);
+    if (!cb.VarQuestions[k].empty()) return cb.VarQuestions[k];
+    if (!cb.VarNames[k].empty()) return cb.VarNames[k];
+    return "V" + IntegerText(run_.Procedure.VarOriginalNumbers[k]);
+}
+
+PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+                          const ListingLayoutSettings& layoutSettings) {
+    const CodebookTables& cb = run_.Codebook;
+    const ProcedureState& s = run_.Procedure;
+    const ListingLayout layout = LayOutListingColumns(
+        columns, cb, std::span<const int>(s.VarOriginalNumbers.data(), s.VarOriginalNumbers.size()),
+        layoutSettings, writer_);
+
+    if (layout.ColumnsCut) {
+        writer_.PrintResults(std::string(kPrintZoneWarning) + "\r\n");
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    PrintHeadingRow(layout);
+    const std::string rowDefinition = ListingRowDefinition(layout, false);
+    const int heads = layout.HeadColumnCount();
+
+    ListingPageRules rules;
+    rules.LineHeight = w_.LineHeight;
+    rules.MeasuredLineHeight = w_.MeasuredLineHeight;
+    rules.BlankLine = options_.BlankLine;
+    rules.NoPageBreaks = options_.NoPageBreaks;
+    rules.Ecology = w_.EcologyFlag != 0;
+    rules.MaxPages = options_.MaxPages;
+
+    while (data.Next()) {
+        const std::string_view record = data.Record();
+        ++recordNumber_;
+        if (Stopped()) return PassEnd::Stopped;
+        const ListingRecordCells cells = FormListingRecord(record, recordNumber_, layout, cb, writer_);
+        rules.PageBottom = w_.PageBottom;
+        rules.FootnoteHeight = w_.FootnoteHeight;
+        const ListingPageStep step = NextListingPageStep(rules, w_.PagePosition, pageCount_, cells.RowLines);
+        if (step == ListingPageStep::StopWithWarning) {
+            FontReset(fontSize_);
+            writer_.EndLine();
+            writer_.PrintResults(EscapeRtfText(PageLimitWarning(*options_.MaxPages)));
+            writer_.EndLine();
+            FinishListing();
+            return PassEnd::Finished;
+        }
+        if (step == ListingPageStep::NewPage || step == ListingPageStep::StopAtLimit) {
+            FontReset(fontSize_);
+            ++pageCount_;
+            if (step == ListingPageStep::StopAtLimit) {
+                FinishListing();
+                return PassEnd::Finished;
+            }
+            if (options_.NoPageBreaks)
+                w_.PagePosition = topMargin_;
+            else
+                writer_.NewResultsPage();
+            PrintSupplementalHeading();
+            PrintHeadingRow(layout);
+        }
+        if (options_.BlankLine == 1) {
+            writer_.PrintResults(ListingBlankRowRTF(rowDefinition, heads));
+            writer_.EndTableRow();
+        }
+        for (int line = 1; line <= cells.RowLines; ++line)
+            writer_.PrintResults(ListingRecordRowRTF(rowDefinition, layout, cells, line));
+        w_.PagePosition += cells.RowLines * w_.MeasuredLineHeight;
+    }
+    const PassEnd end = ReadingEnd(data);
+    if (end == PassEnd::Finished) FinishListing();
+    return end;
+}
+
+// The empty separator row between records when pages run on without breaks.
+void Listing::PrintSeparatorRow() {
+    std::string row = "\\trowd";
+    for (int i = 0; i < kMaxListingColumns; ++i)
+        row += "\\cellx0";
+    row += "\\pard \\widctlpar\\intbl \\pard ";
+    row += "\\intbl \\pard \\intbl \\ql ";
+    for (int i = 0; i < kMaxListingColumns; ++i)
+        row += "\\cell ";
+    writer_.PrintResults(row);
+    writer_.EndTableRow();
+}
+
+PassEnd Listing::RunDefaultListing(DataFileReader& data) {
+    const CodebookTables& cb = run_.Codebook;
+    const ProcedureState& s = run_.Procedure;
+    const float fontSize = run_.Settings.ResultsFontSize;
+    const bool ecology = w_.EcologyFlag != 0;
+    const int labeling = options_.Labeling == 0 ? 1 : options_.Labeling;
+    const int count = std::min<int>(cb.VarCount, kCodebookTableSize - 1);
+    std::vector<std::string> headings(static_cast<size_t>(count) + 1);
+    std::vector<ValueLabelTable> labels;
+    labels.reserve(static_cast<size_t>(count) + 1);
+    labels.emplace_back("", "");
+    for (int v = 1; v <= count; ++v) {
+        const auto k = static_cast<size_t>(v);
+        headings[k] = ListingHeadingText(labeling, cb, v, s.VarOriginalNumbers[k]);
+        labels.emplace_back(cb.VarResponses[k], cb.VarFormats[k]);
+    }
+
+    // Without an MP value the pages are not limited.
+    auto pastLimit = [&] { return options_.MaxPages && pageCount_ > *options_.MaxPages; };
+    bool ended = false;
+    while (!ended && data.Next()) {
+        const std::string_view record = data.Record();
+        ++recordNumber_;
+        if (Stopped()) return PassEnd::Stopped;
+        if (recordNumber_ > 1) {
+            FontReset(fontSize);
+            ++pageCount_;
+            if (pastLimit()) break;
+            if (ecology) {
+                PrintSeparatorRow();
+                w_.PagePosition = topMargin_;
+            } else {
+                writer_.NewResultsPage();
+                PrintSupplementalHeading();
+            }
+        }
+        for (const std::string& text :
+             DefaultListingLines(record, cb, count, headings, labels, options_.PrintMissing != 0)) {
+            WrappedLineArray lines;
+            const int n = writer_.WrapLabel(text, fontSize, w_.PrintableWidth - 1, lines);
+            if (!ecology && w_.PagePosition + static_cast<int64_t>(n) * w_.LineHeight >
+                                w_.PageBottom - w_.FootnoteHeight) {
+                ++pageCount_;
+                if (pastLimit()) {
+                    ended = true;
+                    break;
+                }
+                writer_.NewResultsPage();
+                FontReset(fontSize);
+                TabPositionArray positions{};
+                TabAlignmentArray alignments;
+                positions[1] = 0;
+                alignments[1] = "l";
+                writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+                PrintSupplementalHeading();
+            }
+            for (int i = 1; i <= n; ++i) {
+                writer_.PrintResults(EscapeRtfText(lines[static_cast<size_t>(i)]));
+                writer_.EndLine();
+            }
+        }
+    }
+    if (!ended && !pastLimit()) {
+        const PassEnd end = ReadingEnd(data);
+        if (end != PassEnd::Finished) return end;
+    }
+    FontReset(fontSize);
+    FinishListing();
+    return PassEnd::Finished;
+}
+
+void Listing::Run() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+
+    // The results file is named after the user; a name that is no safe file
+    // name never becomes a path.
+    if (!IsSafeLoginName(writer_.LoginName())) {
+        run_.Errors.Fail("The login name cannot be used in a file name.");
+        return;
+    }
+    w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
+
+    ListingLists lists;
+    std::string& list = s.CurrentVariable2;
+    if (list.empty() || list.back() != ',') list += ',';
+    const bool defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
+    lists.given = lists.variables = lists.combine = list;
+
+    const PrintOptions print = ParsePrintOptions(run_);
+    topMargin_ = print.topMargin;
+    writer_.InitResultsWriter();
+    const bool localZoom = settings.LocalZoom != 0;
+    ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
+    ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
+
+    const ListingOptions& o = options_;
+    const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));
+    auto maxColumn = static_cast<int32_t>(Fix((o.MaxColumnWidth + o.ColumnSpacing) * 1440));
+    auto minColumn = static_cast<int32_t>(Fix((o.MinColumnWidth + o.ColumnSpacing) * 1440));
+
+    // Font size and zoom: the listing's size is the results font's for this
+    // procedure.
+    const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;
+    const double zoom = o.ListZoom ? *o.ListZoom : print.zoom;
+    fontSize_ = basePitch;
+    if (zoom != 1.0) {
+        maxColumn = CLngClamped(maxColumn * zoom);
+        minColumn = CLngClamped(minColumn * zoom);
+        fontSize_ = static_cast<float>(Int(basePitch * zoom));
+        settings.ResultsFontSize = fontSize_;
+    }
+    if (print.pitch != 0) {
+        fontSize_ = static_cast<float>(print.pitch);
+        settings.ResultsFontSize = fontSize_;
+    }
+
+    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
+    w_.LineHeight = w_.MeasuredLineHeight;
+    w_.PageBottom = settings.PaperHeight - print.bottomMargin - w_.LineHeight;
+    w_.PrintableWidth = settings.PaperWidth - print.leftMargin - print.rightMargin - 50;
+
+    // The codebook is the procedure's (the run loop reads it), so a title's
+    // "(#)" names the listed variable by the numbers the list uses.
+    const std::string label = defaultListing ? std::string() : TitleLabel(list);
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", label);
+    if (!w_.ExpandedTitle.empty()) s.TOCEntry = w_.ExpandedTitle;
+    s.TOCEntry += "\t" + Str(w_.PageNumber);
+
+    run_.TakePageTexts();
+    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
+        run_.Errors.Fail(r.error);
+        writer_.CloseResultsFile();
+        return;
+    }
+    writer_.PrintResults(
+        writer_.PageSetupRTF(print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin));
+    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
+    writer_.PrintResults(w_.PageHeadingRTF);
+    FontReset(settings.ResultsFontSize);
+    PrintSupplementalHeading();
+
+    // The record estimate gives the record-number column its width.
+    int64_t estimate = 0;
+    {
+        DataFileReader first(s.DataPath);
+        if (first.Next())
+            estimate = static_cast<int64_t>(first.Progress().totalBytes) /
+                       static_cast<int64_t>(first.Record().size() + 1);
+    }
+    DataFileReader data(s.DataPath);
+    data.SetStopHook([this] { return run_.StopRequested(); });
+    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 256);
+
+    PassEnd end = PassEnd::Finished;
+    if (defaultListing) {
+        end = RunDefaultListing(data);
+    } else {
+        const std::vector<ListingColumn> columns = BuildListingColumns(options_, lists);
+        ListingLayoutSettings layout;
+        layout.Labeling = o.Labeling;
+        layout.HeadingRowLimit = o.HeadingRowLimit;
+        layout.FontSize = fontSize_;
+        layout.SpacingTwips = spacing;
+        // Without MW a column may take the whole printable width; so may the
+        // only column of a listing.
+        layout.MaxColumnTwips = o.MaxColumnWidth == 0 || columns.size() == 1 ? w_.PrintableWidth : maxColumn;
+        layout.MinColumnTwips = minColumn;
+        layout.PrintableWidth = w_.PrintableWidth;
+        layout.RecordNumberFormat = "N" + IntegerText(static_cast<int64_t>(IntegerText(estimate).size()));
+        layout.CombineGiven = o.CombineGiven;
+        end = RunTable(columns, data, layout);
+    }
+    if (end != PassEnd::Finished) {
+        // Stopped or failed: the unfinished document is dropped and the old
+        // file stays as it was.
+        w_.OutputFile.reset();
+        w_.OutputStatus = FileResult{};
+        return;
+    }
+    if (FileResult r = writer_.CloseResultsFile(); !r) run_.Errors.Fail(r.error);
+}
+
+} // namespace
+
+ValueLabelTable::ValueLabelTable(std::string_view responses, std::string_view format) {
+    text_ = !format.empty() && format.front() == 'A';
+    size_t from = 0;
+    for (;;) {
+        const size_t marker = responses.find(LineBreakMarker, from);
+        // Text after the last marker is not an item.
+        if (marker == std::string_view::npos) break;
+        std::string_view entry = responses.substr(from, marker - from);
+        from = marker + LineBreakMarker.size();
+        entry = entry.substr(0, entry.find(';'));
+        const size_t equals = entry.find('=');
+        if (equals == std::string_view::npos || Trimmed(entry).empty()) continue;
+        if (items_.size() >= kMaxValueLabels) {
+            tooMany_ = true;
+            items_.clear();
+            return;
+        }
+        items_.push_back({Trimmed(entry.substr(0, equals)), Trimmed(entry.substr(equals + 1))});
+    }
+}
+
+std::string ValueLabelTable::Lookup(std::string_view value) const {
+    std::string trimmed = Trimmed(value);
+    if (tooMany_) return trimmed;
+    for (const Item& item : items_) {
+        if (text_) {
+            if (item.code == trimmed) return item.label;
+            continue;
+        }
+        if (trimmed.empty() && !item.code.empty()) continue;
+        if (Val(item.code) == Val(trimmed)) return item.label;
+    }
+    return trimmed;
+}
+
+std::vector<std::string> DefaultListingLines(std::string_view record, const CodebookTables& codebook,
+                                             int variableCount, const std::vector<std::string>& headings,
+                                             const std::vector<ValueLabelTable>& labels, bool printMissing) {
+    std::vector<std::string> out;
+    auto question = [&](int v) -> const std::string& {
+        static const std::string none;
+        return v >= 1 && v <= variableCount ? codebook.VarQuestions[static_cast<size_t>(v)] : none;
+    };
+    for (int v = 1; v <= variableCount; ++v) {
+        const int first = v;
+        std::string line;
+        const bool group = !question(v).empty() && question(v) == question(v + 1);
+        for (;;) {
+            const auto k = static_cast<size_t>(v);
+            const std::string value = labels[k].Lookup(FieldText(record, DataFieldOf(codebook, v)));
+            // A variable on its own always shows its value; group members only
+            // the values they have.
+            if (!value.empty() || !group) line += std::string(kValueSeparator) + value;
+            if (!group || question(v) != question(v + 1)) break;
+            ++v;
+        }
+        if (line.empty()) line = kValueSeparator;
+        if (line == kValueSeparator && !printMissing) continue;
+        out.push_back(headings[static_cast<size_t>(first)] + line);
+    }
+    return out;
+}
+
+void RunDataListing(RunContext& run) {
+    Listing(run).Run();
+}

@@ -1,0 +1,318 @@
+#include "analysis/procedures/frequencies/ListingLayout.h"
+
+#include <algorithm>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/DataFields.h"
+#include "base/NumberText.h"
+#include "base/RtfText.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+bool InTables(int variable) {
+    return variable >= 0 && variable < kCodebookTableSize;
+}
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string TrimmedRight(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::vector<std::string> Wrapped(const ResultsWriter& writer, std::string_view text, float fontSize,
+                                 int32_t width, int& count) {
+    WrappedLineArray lines;
+    count = writer.WrapLabel(text, fontSize, width, lines);
+    return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + count);
+}
+
+} // namespace
+
+int ListingLayout::HeadColumnCount() const {
+    return static_cast<int>(
+        std::count_if(Columns.begin(), Columns.end(), [](const ListingColumn& c) { return c.IsHead(); }));
+}
+
+std::string ListingHeadingText(int labeling, const CodebookTables& codebook, int variable,
+                               int originalNumber) {
+    if (!InTables(variable)) return "V" + IntegerText(originalNumber);
+    const auto v = static_cast<size_t>(variable);
+    const std::string& name = codebook.VarNames[v];
+    const std::string& label = codebook.VarQuestions[v];
+    const std::string number = "V" + IntegerText(originalNumber);
+    std::string text;
+    switch (labeling) {
+    case 1:
+        text = label;
+        break;
+    case 2:
+        text = name;
+        break;
+    case 3:
+        text = number;
+        break;
+    case 4:
+        text = Trimmed(label) != name ? name + ": " + label : name;
+        break;
+    default:
+        break;
+    }
+    if (text.empty()) text = label;
+    if (text.empty()) text = name;
+    if (text.empty()) text = number;
+    return text;
+}
+
+ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, const CodebookTables& codebook,
+                                   std::span<const int> originalNumbers,
+                                   const ListingLayoutSettings& settings, const ResultsWriter& writer) {
+    ListingLayout layout;
+    layout.Columns = columns;
+    layout.SpacingTwips = settings.SpacingTwips;
+    layout.FontSize = settings.FontSize;
+    layout.CombineGiven = settings.CombineGiven;
+    const size_t n = columns.size();
+    std::vector<std::string> headings(n);
+    std::vector<int32_t> widths(n, 0);
+
+    auto original = [&](int v) {
+        return v >= 0 && static_cast<size_t>(v) < originalNumbers.size()
+                   ? originalNumbers[static_cast<size_t>(v)]
+                   : v;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const int v = columns[i].VariableNumber();
+        headings[i] = ListingHeadingText(settings.Labeling, codebook, v, original(v));
+    }
+
+    // Widths: a column is as wide as its field's sample text and one spacing;
+    // a combined group adds its members' samples, a multiple-response group
+    // is as wide as its widest member.
+    size_t head = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ListingColumn& c = columns[i];
+        const int v = c.VariableNumber();
+        if (v == 0) headings[i] = "Rec";
+        const std::string format = v == 0 ? settings.RecordNumberFormat
+                                          : (InTables(v) ? codebook.VarFormats[static_cast<size_t>(v)] : "");
+        const int width = FieldWidth(format);
+        if (c.IsHead()) head = i;
+        std::string sample(static_cast<size_t>(std::max(width, 0)),
+                           !format.empty() && format[0] == 'N' ? '8' : 'X');
+        if (c.CombineMark < 0) sample += ' ';
+        const int32_t m = writer.MeasureTextWidth(sample, settings.FontSize);
+        if (c.Variable < 0) {
+            if (m > widths[head]) widths[head] = m;
+        } else {
+            widths[head] += m;
+        }
+        if (c.CombineMark >= 0) widths[head] += settings.SpacingTwips;
+    }
+    for (int32_t& w : widths) {
+        if (w <= 0) continue;
+        if (w > settings.MaxColumnTwips) w = settings.MaxColumnTwips;
+        if (w < settings.MinColumnTwips) w = settings.MinColumnTwips;
+    }
+
+    // Fitting: everything from the first column that does not fit goes.
+    int64_t total = 0;
+    size_t fitting = 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (total + widths[i] > settings.PrintableWidth) {
+            layout.ColumnsCut = true;
+            break;
+        }
+        total += widths[i];
+        fitting = i + 1;
+    }
+    const size_t count = std::min(fitting, n);
+    layout.Columns.resize(count);
+    headings.resize(count);
+    widths.resize(count);
+
+    // Combined headings join their head's heading.
+    head = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (layout.Columns[i].CombineMark >= 0) {
+            head = i;
+        } else {
+            headings[head] += " " + headings[i];
+            headings[i].clear();
+        }
+    }
+
+    // Wrapping, with the heading row limit; a multiple-response member adds
+    // the first line of its heading to its head's.
+    layout.Headings.assign(count, {});
+    layout.HeadingLineCounts.assign(count, 0);
+    layout.MaxHeadingLines = 1;
+    const int rowLimit = std::max<int>(1, CIntClamped(settings.HeadingRowLimit));
+    head = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const ListingColumn& c = layout.Columns[i];
+        if (c.Variable >= 0) head = i;
+        if (c.Variable < 0) {
+            int lines = 0;
+            const std::vector<std::string> wrapped =
+                Wrapped(writer, headings[i], settings.FontSize, widths[head] - settings.SpacingTwips, lines);
+            if (!Trimmed(wrapped.front()).empty()) {
+                layout.Headings[head].push_back(wrapped.front());
+                layout.HeadingLineCounts[head] += 1;
+            }
+            layout.MaxHeadingLines = std::max(layout.MaxHeadingLines, layout.HeadingLineCounts[head]);
+            continue;
+        }
+        const int32_t width = widths[i] - settings.SpacingTwips;
+        int lines = 0;
+        std::vector<std::string> wrapped = Wrapped(writer, headings[i], settings.FontSize, width, lines);
+        const bool limited = lines > rowLimit;
+        if (limited) {
+            lines = rowLimit;
+            std::string& last = wrapped[static_cast<size_t>(lines) - 1];
+            last += " " + wrapped[static_cast<size_t>(lines)];
+            writer.TruncateWithDots(last, settings.FontSize, width);
+            wrapped.resize(static_cast<size_t>(lines));
+        }
+        // One line keeps the heading as written, unless the limit cut it.
+        if (lines == 1 && !limited) wrapped.assign(1, headings[i]);
+        layout.Headings[i] = std::move(wrapped);
+        layout.HeadingLineCounts[i] = lines;
+        layout.MaxHeadingLines = std::max(layout.MaxHeadingLines, lines);
+    }
+    layout.Widths = std::move(widths);
+    return layout;
+}
+
+ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumber,
+                                     const ListingLayout& layout, const CodebookTables& codebook,
+                                     const ResultsWriter& writer) {
+    const size_t n = layout.Columns.size();
+    std::vector<std::string> text(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int v = layout.Columns[i].VariableNumber();
+        if (v == 0) {
+            text[i] = IntegerText(recordNumber);
+        } else if (InTables(v)) {
+            text[i] = FieldText(record, DataFieldOf(codebook, v));
+        }
+    }
+    if (layout.CombineGiven) {
+        size_t head = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (layout.Columns[i].CombineMark >= 0) {
+                head = i;
+                continue;
+            }
+            if (!text[head].empty() && !Trimmed(text[i]).empty()) text[head] += ' ';
+            text[head] += TrimmedRight(text[i]);
+            text[i].clear();
+        }
+    }
+    size_t head = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (layout.Columns[i].Variable >= 0) {
+            head = i;
+            continue;
+        }
+        if (!text[head].empty() && !Trimmed(text[i]).empty()) text[head] += '\n';
+        text[head] += TrimmedRight(text[i]);
+        text[i].clear();
+    }
+
+    ListingRecordCells cells;
+    cells.Lines.assign(n, {});
+    cells.RowLines = 1;
+    for (size_t i = 0; i < n; ++i) {
+        int lines = 0;
+        std::vector<std::string> wrapped =
+            Wrapped(writer, text[i], layout.FontSize, layout.Widths[i] - layout.SpacingTwips, lines);
+        cells.RowLines = std::max(cells.RowLines, lines);
+        cells.Lines[i] = lines > 1 ? std::move(wrapped) : std::vector<std::string>{text[i]};
+    }
+    return cells;
+}
+
+std::string ListingRowDefinition(const ListingLayout& layout, bool headingBorder) {
+    std::string text = "\\trowd\\trgaph0\\trleft-0 ";
+    int64_t edge = 0;
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+        if (!layout.Columns[i].IsHead()) continue;
+        edge += layout.Widths[i];
+        if (headingBorder) text += "\\clbrdrb\\brdrs\\brdrw20";
+        text += "\\cellx" + IntegerText(edge);
+    }
+    text += "\\pard \\widctlpar\\intbl \\pard ";
+    return text;
+}
+
+std::string ListingHeadingRowRTF(const ListingLayout& layout, bool bottomJustify) {
+    std::string text = ListingRowDefinition(layout, true) + "\\intbl \\pard \\intbl \\ql ";
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+        if (!layout.Columns[i].IsHead()) continue;
+        if (bottomJustify)
+            for (int k = layout.HeadingLineCounts[i]; k < layout.MaxHeadingLines; ++k)
+                text += "\\line ";
+        const std::vector<std::string>& lines = layout.Headings[i];
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (k > 0) text += "\\line ";
+            text += EscapeRtfText(lines[k]);
+        }
+        text += "\\cell ";
+    }
+    text += "\\intbl \\row\\pard ";
+    return text;
+}
+
+std::string ListingRecordRowRTF(const std::string& rowDefinition, const ListingLayout& layout,
+                                const ListingRecordCells& cells, int line) {
+    std::string text = rowDefinition + "\\intbl \\pard \\intbl \\ql ";
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+        if (!layout.Columns[i].IsHead()) continue;
+        const std::vector<std::string>& lines = cells.Lines[i];
+        const auto k = static_cast<size_t>(line - 1);
+        const std::string empty;
+        const std::string& cell = k < lines.size() ? lines[k] : empty;
+        if (cell.empty()) {
+            if (line == 1) text += kMissingCellText;
+        } else {
+            text += EscapeRtfText(cell);
+        }
+        text += "\\cell ";
+    }
+    text += "\\intbl \\row\\pard ";
+    return text;
+}
+
+std::string ListingBlankRowRTF(const std::string& rowDefinition, int cells) {
+    std::string text = rowDefinition + "\\intbl \\pard \\intbl \\ql ";
+    for (int i = 0; i < cells; ++i)
+        text += "\\cell ";
+    return text;
+}
+
+ListingPageStep NextListingPageStep(const ListingPageRules& rules, int64_t position, int pageCount,
+                                    int rowLines) {
+    const int64_t limit = rules.PageBottom - rules.FootnoteHeight;
+    if (!rules.NoPageBreaks && rules.MaxPages && pageCount == *rules.MaxPages - 1 &&
+        position + 2 * rules.LineHeight + rowLines * rules.MeasuredLineHeight > limit)
+        return ListingPageStep::StopWithWarning;
+    if (!rules.Ecology && position + (rowLines + rules.BlankLine) * rules.MeasuredLineHeight > limit) {
+        if (rules.MaxPages && pageCount + 1 == *rules.MaxPages) return ListingPageStep::StopAtLimit;
+        return ListingPageStep::NewPage;
+    }
+    return ListingPageStep::Continue;
+}
+
+std::string PageLimitWarning(int maxPages) {
+    return "Warning: The MP option has stopped this listing on page" + Str(maxPages) +
+           ". Some data are not shown.";
+}

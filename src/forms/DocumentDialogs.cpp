@@ -1,0 +1,115 @@
+#include "forms/DocumentDialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextImageFormat>
+#include <QUuid>
+
+#include "base/Platform.h"
+#include "document/QtText.h"
+#include "startup/DialogRules.h"
+
+namespace {
+
+// Document lengths are pixels of 96 per inch: 15 twips each.
+constexpr double kTwipsPerDocumentPixel = 15.0;
+
+QString ImageFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+bool IsPng(const QByteArray& data) {
+    return data.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+bool IsJpeg(const QByteArray& data) {
+    return data.startsWith("\xff\xd8\xff");
+}
+
+void CannotInsert(const QString& path, const QString& reason) {
+    ShowMessage("Cannot Insert image: " + ToCp1252(path) + ". Error " + ToCp1252(reason) + ".", "", 0);
+}
+
+} // namespace
+
+QString Twips2DlgText(float twips) {
+    QString text = FromCp1252(::Twips2DlgString(twips));
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+int32_t DlgText2Twips(const QString& text) {
+    QString typed = text.trimmed();
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".") && point != QLatin1String(",")) typed.replace(point, QStringLiteral("."));
+    return ::DlgString2Twips(ToCp1252(typed));
+}
+
+bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& path, int x, int y) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CannotInsert(path, file.errorString());
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    QImage image;
+    if (!image.loadFromData(data)) {
+        CannotInsert(path, QStringLiteral("the file is no picture that can be read"));
+        return false;
+    }
+    QTextDocument* document = control->document();
+    const QUrl name(QStringLiteral("orvalis-image:") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // PNG and JPEG data are kept as they are (the RTF writer stores them so).
+    if (IsPng(data) || IsJpeg(data))
+        document->addResource(QTextDocument::ImageResource, name, data);
+    else
+        document->addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    // Full size: a pixel of the picture for a pixel of the page.
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+
+    if (asCharacter) {
+        QTextCursor cursor = control->textCursor();
+        cursor.insertImage(format);
+        control->setTextCursor(cursor);
+        return true;
+    }
+    // Fixed: a paragraph of its own at y below the top of the visible part.
+    const int yPixels = static_cast<int>(y / kTwipsPerDocumentPixel);
+    QTextCursor cursor = control->cursorForPosition(QPoint(0, yPixels));
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.beginEditBlock();
+    cursor.insertBlock();
+    cursor.movePosition(QTextCursor::PreviousBlock);
+    QTextBlockFormat block = cursor.blockFormat();
+    block.setLeftMargin(x / kTwipsPerDocumentPixel);
+    block.setTextIndent(0);
+    cursor.setBlockFormat(block);
+    cursor.insertImage(format);
+    cursor.endEditBlock();
+    control->setTextCursor(cursor);
+    return true;
+}
+
+void InsertImageFile(bool asCharacter, QTextEdit* control, int x, int y) {
+    QFileDialog dialog(control, QStringLiteral("Insert Image"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(ImageFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    InsertImageFromFile(asCharacter, control, dialog.selectedFiles().constFirst(), x, y);
+}

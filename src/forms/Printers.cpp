@@ -1,0 +1,32 @@
+#include "forms/Printers.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "document/QtText.h"
+#include "startup/Settings.h"
+
+QString PrinterToSelect(const QString& setting, const QStringList& available) {
+    if (setting.isEmpty()) return {};
+    return available.contains(setting) ? setting : QString();
+}
+
+bool SelectDefaultPrinter(QPrinter& printer) {
+    const QString name =
+        PrinterToSelect(FromCp1252(Settings().PrinterName), QPrinterInfo::availablePrinterNames());
+    if (name.isEmpty()) return false;
+    printer.setPrinterName(name);
+    return printer.printerName() == name;
+}
+
+bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
+    SelectDefaultPrinter(printer);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()) {
+        Settings().PrinterName = ToCp1252(printer.printerName());
+        Settings().SettingsChanged = -1;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The printer the program prints on is the one named by the PrinterName
+// setting, selected on the program's own QPrinter. The system's default
+// printer is never changed.
+
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+class QWidget;
+
+// The printer to use for `setting` among the printers there are: the setting
+// when such a printer exists, else nothing (the printer stays as it is).
+QString PrinterToSelect(const QString& setting, const QStringList& available);
+
+// Selects the PrinterName printer on `printer`; false (and the printer left
+// as it was) when there is no printer of that name.
+bool SelectDefaultPrinter(QPrinter& printer);
+
+// The printer dialog on `printer`, starting at the PrinterName printer; the
+// choice is kept in PrinterName. False when the user cancelled.
+bool ChoosePrinter(QWidget* parent, QPrinter& printer);

@@ -1,0 +1,126 @@
+#include "forms/QtPlatform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include "base/Paths.h"
+#include "document/QtText.h"
+#include "document/QtTextMeasurer.h"
+#include "forms/HelpWindow.h"
+#include "forms/MessageBoxes.h"
+
+bool OnUiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void RunOnUiThread(const std::function<void()>& work) {
+    if (OnUiThread() || !QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+}
+
+QString PathToQt(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathFromQt(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+int QtMessageService::Show(const std::string& text, const std::string& title, int style) {
+    int answer = DefaultMessageAnswer(style);
+    RunOnUiThread([&] { answer = ShowMessageBox(nullptr, text, title, style); });
+    return answer;
+}
+
+void QtBusyPointer::SetBusy(bool busy) {
+    if (!OnUiThread()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, busy] { SetBusy(busy); }, Qt::QueuedConnection);
+        return;
+    }
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtEventPump::DoEvents() {
+    if (OnUiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void QtEventPump::Progress(int64_t done, int64_t total, const std::string& status) {
+    emit progressChanged(done, total, FromCp1252(status));
+}
+
+void QtHelpService::ShowContext(const std::string& helpFile, int contextNumber) {
+    QString folder = PathToQt(helpFile.empty() ? JoinPath(ProgramFolder(), "help") : helpFile);
+    RunOnUiThread([&] { HelpWindow::Instance()->ShowContext(folder, contextNumber); });
+}
+
+int QtProcessService::RunAndWait(const std::string& program, const std::vector<std::string>& args) {
+    if (program.empty()) return -1;
+    QStringList arguments;
+    for (const std::string& a : args)
+        arguments << PathToQt(a);
+    QProcess process;
+    process.setProgram(PathToQt(program));
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(30000)) return -1;
+    const bool ui = OnUiThread();
+    // Window events run twice a second while the program runs; a program
+    // that ends at once is seen at the first check.
+    while (!process.waitForFinished(500)) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (ui) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (process.exitStatus() == QProcess::CrashExit) return -1;
+    return process.exitCode();
+}
+
+bool QtProcessService::OpenDocument(const std::string& path) {
+    if (path.empty()) return false;
+    bool opened = false;
+    RunOnUiThread([&] { opened = QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQt(path))); });
+    return opened;
+}
+
+std::string QtClipboard::GetText() {
+    std::string text;
+    RunOnUiThread([&] { text = ToCp1252(QGuiApplication::clipboard()->text()); });
+    return text;
+}
+
+void QtClipboard::SetText(const std::string& text) {
+    RunOnUiThread([&] { QGuiApplication::clipboard()->setText(FromCp1252(text)); });
+}
+
+QtPlatform::QtPlatform()
+    : events_(std::make_unique<QtEventPump>()), measurer_(std::make_unique<QtTextMeasurer>()) {
+    PlatformServices services;
+    services.messages = &messages_;
+    services.busy = &busy_;
+    services.events = events_.get();
+    services.help = &help_;
+    services.processes = &processes_;
+    services.clipboard = &clipboard_;
+    services.measurer = measurer_.get();
+    InstallPlatform(services);
+}
+
+QtPlatform::~QtPlatform() {
+    if (busy_.IsBusy()) busy_.SetBusy(false);
+    ResetPlatform();
+}

@@ -1,0 +1,215 @@
+#include "study/DataFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/NumberText.h"
+#include "base/StringFunctions.h"
+
+namespace {
+
+constexpr char kEndMark = 26; // Ctrl-Z
+
+} // namespace
+
+DataField DataFieldOf(const CodebookTables& codebook, int variable) {
+    if (variable < 0 || variable >= kCodebookTableSize) return {1, 0};
+    const auto v = static_cast<size_t>(variable);
+    return {codebook.VarStartColumns[v], FieldWidth(codebook.VarFormats[v])};
+}
+
+std::string_view CutField(std::string_view record, DataField field) {
+    const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
+    if (from >= record.size() || field.width <= 0) return {};
+    return record.substr(from, static_cast<size_t>(field.width));
+}
+
+DataFileReader::~DataFileReader() {
+    Close();
+}
+
+bool DataFileReader::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    stopped_ = false;
+    failed_ = false;
+    error_.clear();
+    errorNumber_ = 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        errorNumber_ = errno;
+        error_ = "Cannot open " + path + ": " + std::strerror(errorNumber_);
+        return false;
+    }
+    struct stat info {};
+    totalBytes_ = ::fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
+    begin_ = 0;
+    filled_ = 0;
+    bufferOffset_ = 0;
+    endOfFile_ = false;
+    done_ = false;
+    record_ = {};
+    recordNumber_ = 0;
+    recordOffset_ = 0;
+    consumed_ = 0;
+    nextProgress_ = progressEvery_;
+    return true;
+}
+
+void DataFileReader::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    done_ = true;
+    record_ = {};
+}
+
+size_t DataFileReader::AddField(DataField field) {
+    fields_.push_back(field);
+    return fields_.size() - 1;
+}
+
+void DataFileReader::SetWeightField(DataField field, double blankWeight) {
+    weightField_ = field;
+    hasWeight_ = true;
+    blankWeight_ = blankWeight;
+}
+
+void DataFileReader::SetProgressHook(std::function<void(const DataFileProgress&)> hook,
+                                     int64_t everyRecords) {
+    progressHook_ = std::move(hook);
+    progressEvery_ = std::max<int64_t>(everyRecords, 1);
+    nextProgress_ = recordNumber_ + progressEvery_;
+}
+
+double DataFileReader::Weight() const {
+    if (!hasWeight_) return 1.0;
+    const std::string_view field = CutField(record_, weightField_);
+    return IsAllBlanks(field) ? blankWeight_ : Val(field);
+}
+
+DataFileProgress DataFileReader::Progress() const {
+    return {recordNumber_, consumed_, totalBytes_};
+}
+
+bool DataFileReader::StopAsked() const {
+    if (stopFlag_ && stopFlag_->load(std::memory_order_relaxed)) return true;
+    return stopHook_ && stopHook_();
+}
+
+void DataFileReader::Finish() {
+    done_ = true;
+    record_ = {};
+    if (progressHook_) progressHook_(Progress());
+}
+
+void DataFileReader::Fail(const std::string& what, int number) {
+    failed_ = true;
+    errorNumber_ = number;
+    error_ = what + ": " + std::strerror(number);
+}
+
+// Keeps the unread bytes and reads more behind them. A line longer than the
+// buffer makes the buffer grow.
+bool DataFileReader::Fill() {
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, filled_ - begin_);
+        bufferOffset_ += begin_;
+        filled_ -= begin_;
+        begin_ = 0;
+    }
+    if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+        if (n > 0) {
+            filled_ += static_cast<size_t>(n);
+            return true;
+        }
+        if (n == 0) {
+            endOfFile_ = true;
+            return true;
+        }
+        if (errno != EINTR) {
+            Fail("Cannot read " + path_, errno);
+            return false;
+        }
+    }
+}
+
+bool DataFileReader::Next() {
+    if (done_) return false;
+    if (StopAsked()) {
+        stopped_ = true;
+        Finish();
+        return false;
+    }
+    for (;;) {
+        const char* from = buffer_.data() + begin_;
+        const size_t available = filled_ - begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', available));
+        if (!lf && !endOfFile_) {
+            if (!Fill()) {
+                Finish();
+                return false;
+            }
+            continue;
+        }
+        size_t length = lf ? static_cast<size_t>(lf - from) : available;
+        size_t next = lf ? length + 1 : available;
+        bool last = false;
+        if (const auto* mark = static_cast<const char*>(std::memchr(from, kEndMark, length))) {
+            // The end mark ends the data; the text before it on its line is kept.
+            length = static_cast<size_t>(mark - from);
+            next = length + 1;
+            last = true;
+        }
+        if (length > 0 && from[length - 1] == '\r') --length;
+        // After the end mark, or at the end of the file, an empty rest is no record.
+        if ((last || !lf) && length == 0) {
+            begin_ = filled_;
+            Finish();
+            return false;
+        }
+        record_ = std::string_view(from, length);
+        recordOffset_ = bufferOffset_ + begin_;
+        consumed_ = recordOffset_ + next;
+        ++recordNumber_;
+        begin_ += next;
+        if (last || !lf) {
+            // Whatever follows is no data; the next call ends.
+            endOfFile_ = true;
+            begin_ = filled_;
+        }
+        if (progressHook_ && recordNumber_ >= nextProgress_) {
+            nextProgress_ = recordNumber_ + progressEvery_;
+            progressHook_(Progress());
+        }
+        return true;
+    }
+}
+
+bool DataFileReader::RecordAt(uint64_t offset, uint32_t length, std::string_view& record) {
+    record = {};
+    if (fd_ < 0) return false;
+    fetched_.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(fd_, fetched_.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        Fail("Cannot read " + path_, n == 0 ? EIO : errno);
+        return false;
+    }
+    record = fetched_;
+    return true;
+}

@@ -1,0 +1,283 @@
+#include "study/DataFileReader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "study/DataRecords.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr char kZ = 26;
+
+struct ReadResult {
+    std::vector<std::string> records;
+    std::vector<uint64_t> offsets;
+    std::vector<int64_t> numbers;
+};
+
+ReadResult ReadAll(const std::string& path) {
+    ReadResult out;
+    DataFileReader reader(path);
+    EXPECT_TRUE(reader.IsOpen()) << reader.ErrorMessage();
+    while (reader.Next()) {
+        out.records.emplace_back(reader.Record());
+        out.offsets.push_back(reader.RecordOffset());
+        out.numbers.push_back(reader.RecordNumber());
+    }
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_FALSE(reader.Stopped());
+    EXPECT_FALSE(reader.Next()) << "the end stays the end";
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> records;
+};
+
+TEST(DataFileReaderTest, LineEndsEndMarkAndLastLine) {
+    const std::string z(1, kZ);
+    const LineCase cases[] = {
+        {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
+        {"LF only", "AB\nCD\n", {"AB", "CD"}},
+        {"mixed line ends", "AB\r\nCD\nEF\r\n", {"AB", "CD", "EF"}},
+        {"last line without an end", "AB\r\nCD", {"AB", "CD"}},
+        {"last line ended by CR alone", "AB\r\nCD\r", {"AB", "CD"}},
+        {"empty lines inside are records", "AB\r\n\r\nCD\r\n", {"AB", "", "CD"}},
+        {"one empty line", "\r\n", {""}},
+        {"empty file", "", {}},
+        {"end mark after the last line", "AB\r\nCD\r\n" + z, {"AB", "CD"}},
+        {"end mark ends the data", "AB\r\n" + z + "XY\r\nGARBAGE\r\n", {"AB"}},
+        {"text before the end mark is kept", "AB\r\nCD" + z + "\r\nEF\r\n", {"AB", "CD"}},
+        {"end mark alone", z, {}},
+        {"end mark at the start of the file", z + "AB\r\n", {}},
+        {"CR before the end mark", "AB\r\nCD\r" + z, {"AB", "CD"}},
+        {"blank records keep their blanks", "   \r\n A \r\n", {"   ", " A "}},
+        {"bytes above 127", "\xe9t\xe9\r\n\xff\x80\r\n", {"\xe9t\xe9", "\xff\x80"}},
+        {"a CR inside a record stays", "A\rB\r\n", {"A\rB"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("case.dat", c.bytes);
+        ReadResult r = ReadAll(path);
+        EXPECT_EQ(r.records, c.records) << c.name;
+        for (size_t i = 0; i < r.numbers.size(); ++i)
+            EXPECT_EQ(r.numbers[i], static_cast<int64_t>(i + 1)) << c.name;
+    }
+}
+
+// Records written through the block writer (whole 4096-byte blocks, end mark,
+// whatever the last block holds after it) read back as the block reader gives
+// them.
+TEST(DataFileReaderTest, ReadsWhatTheBlockWriterWrote) {
+    TempDir dir;
+    const std::string path = dir.File("blocks.dat");
+    const int32_t length = 50;
+    std::vector<std::string> expected;
+    {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        for (int k = 1; k <= 200; ++k) {
+            std::string text(static_cast<size_t>(length - 2), static_cast<char>('A' + k % 26));
+            text.replace(0, 3, std::to_string(100 + k));
+            expected.push_back(text);
+            ASSERT_TRUE(WriteDataRecord(fd, length, k, text, k == 200 ? 1 : 0));
+        }
+        // A stale line after the end mark, as a shortened file may leave.
+        std::string stale = "STALE\r\n";
+        ASSERT_EQ(::pwrite(fd, stale.data(), stale.size(), 200 * length + 1),
+                  static_cast<ssize_t>(stale.size()));
+        ::close(fd);
+    }
+    ReadResult r = ReadAll(path);
+    ASSERT_EQ(r.records, expected);
+    for (size_t i = 0; i < r.offsets.size(); ++i)
+        EXPECT_EQ(r.offsets[i], i * static_cast<uint64_t>(length));
+}
+
+// Lines that straddle the reader's buffer, and one longer than it.
+TEST(DataFileReaderTest, RecordsAcrossReadsAndLongerThanTheBuffer) {
+    std::mt19937 gen(11);
+    std::vector<std::string> expected;
+    std::string bytes;
+    std::vector<uint64_t> offsets;
+    for (int i = 0; i < 6000; ++i) {
+        size_t length = gen() % 400;
+        if (i == 3000) length = DataFileReader::kReadSize * 2 + 17;
+        std::string text(length, ' ');
+        for (auto& c : text)
+            c = static_cast<char>('0' + gen() % 75);
+        offsets.push_back(bytes.size());
+        expected.push_back(text);
+        bytes += text;
+        bytes += i % 3 == 0 ? "\n" : "\r\n";
+    }
+    TempDir dir;
+    ReadResult r = ReadAll(dir.Write("long.dat", bytes));
+    ASSERT_EQ(r.records.size(), expected.size());
+    EXPECT_TRUE(r.records == expected);
+    EXPECT_EQ(r.offsets, offsets);
+}
+
+struct FieldCase {
+    std::string record;
+    DataField field;
+    std::string expected;
+};
+
+TEST(DataFileReaderTest, FieldsByColumnsAndBytes) {
+    const FieldCase cases[] = {
+        {"12345678", {1, 3}, "123"},
+        {"12345678", {4, 2}, "45"},
+        {"12345678", {7, 5}, "78"},        // runs past the end of the record
+        {"12345678", {9, 2}, ""},          // begins after the end
+        {"12345678", {30, 4}, ""},         // far beyond
+        {"12345678", {0, 2}, "12"},        // a start below 1 is column 1
+        {"12345678", {3, 0}, ""},          // no width
+        {"", {1, 4}, ""},                  // empty record
+        {"\xe9t\xe9  X", {2, 2}, "t\xe9"}, // columns count bytes
+        {" 12 ", {1, 4}, " 12 "},          // blanks are kept
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("f.dat", c.record + "\r\n");
+        DataFileReader reader(path);
+        const size_t index = reader.AddField(c.field);
+        ASSERT_TRUE(reader.Next());
+        EXPECT_EQ(reader.Field(index), c.expected) << c.record << " at " << c.field.start;
+        EXPECT_EQ(reader.FieldAt(c.field), c.expected);
+        EXPECT_EQ(CutField(c.record, c.field), c.expected);
+    }
+}
+
+TEST(DataFileReaderTest, FieldsFromTheCodebook) {
+    CodebookTables cb;
+    cb.VarFormats[1] = "N3";
+    cb.VarStartColumns[1] = 1;
+    cb.VarFormats[2] = "N5.2";
+    cb.VarStartColumns[2] = 4;
+    cb.VarFormats[3] = "A4";
+    cb.VarStartColumns[3] = 9;
+    TempDir dir;
+    DataFileReader reader(dir.Write("c.dat", " 12 3.50ab\r\n"));
+    for (int v = 1; v <= 3; ++v)
+        reader.AddField(DataFieldOf(cb, v));
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Field(0), " 12");
+    EXPECT_EQ(reader.Field(1), " 3.50");
+    EXPECT_EQ(reader.Field(2), "ab");
+    EXPECT_EQ(reader.Field(3), "") << "an index beyond the layout";
+    EXPECT_EQ(DataFieldOf(cb, 5000).width, 0);
+}
+
+TEST(DataFileReaderTest, WeightsPerRecord) {
+    TempDir dir;
+    // Weight in columns 3-5.
+    const std::string path = dir.Write("w.dat", "AA  2\r\nBB1.5\r\nCC   \r\nDD\r\nEE -1\r\nFF 2x\r\n");
+    struct Expect {
+        std::vector<double> weights;
+        bool set;
+        double blank;
+    };
+    const Expect cases[] = {
+        {{1, 1, 1, 1, 1, 1}, false, 1.0},
+        {{2, 1.5, 1, 1, -1, 2}, true, 1.0},
+        {{2, 1.5, 0, 0, -1, 2}, true, 0.0},
+    };
+    for (const auto& c : cases) {
+        DataFileReader reader(path);
+        if (c.set) reader.SetWeightField({3, 3}, c.blank);
+        std::vector<double> got;
+        while (reader.Next())
+            got.push_back(reader.Weight());
+        EXPECT_EQ(got, c.weights);
+    }
+}
+
+std::string NumberedRecords(int count) {
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "R" + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+TEST(DataFileReaderTest, StopsMidwayByFlagOrHook) {
+    TempDir dir;
+    const std::string path = dir.Write("s.dat", NumberedRecords(10));
+    {
+        std::atomic<bool> stop{false};
+        DataFileReader reader(path);
+        reader.SetStopFlag(&stop);
+        int read = 0;
+        while (reader.Next()) {
+            if (++read == 4) stop = true;
+        }
+        EXPECT_EQ(read, 4);
+        EXPECT_TRUE(reader.Stopped());
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(reader.RecordNumber(), 4);
+    }
+    {
+        DataFileReader reader(path);
+        int polls = 0;
+        reader.SetStopHook([&polls] { return ++polls > 7; });
+        int read = 0;
+        while (reader.Next())
+            ++read;
+        EXPECT_EQ(read, 7);
+        EXPECT_EQ(polls, 8) << "polled once before each record";
+        EXPECT_TRUE(reader.Stopped());
+    }
+}
+
+TEST(DataFileReaderTest, ProgressCountsRecordsAndBytes) {
+    TempDir dir;
+    const std::string bytes = NumberedRecords(5) + std::string(1, kZ) + "junk";
+    const std::string path = dir.Write("p.dat", bytes);
+    DataFileReader reader(path);
+    std::vector<DataFileProgress> calls;
+    reader.SetProgressHook([&calls](const DataFileProgress& p) { calls.push_back(p); }, 2);
+    while (reader.Next()) {
+    }
+    // After records 2 and 4, and at the end.
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].records, 2);
+    EXPECT_EQ(calls[0].bytesRead, 8u); // "R1\r\nR2\r\n"
+    EXPECT_EQ(calls[1].records, 4);
+    EXPECT_EQ(calls[1].bytesRead, 16u);
+    EXPECT_EQ(calls[2].records, 5);
+    EXPECT_EQ(calls[2].bytesRead, 20u);
+    for (const auto& c : calls)
+        EXPECT_EQ(c.totalBytes, bytes.size());
+}
+
+TEST(DataFileReaderTest, MissingFileAndReopening) {
+    TempDir dir;
+    DataFileReader reader;
+    EXPECT_FALSE(reader.Open(dir.File("none.dat")));
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.ErrorNumber(), ENOENT);
+    EXPECT_NE(reader.ErrorMessage().find("none.dat"), std::string::npos);
+    EXPECT_FALSE(reader.Next());
+
+    const std::string path = dir.Write("r.dat", NumberedRecords(3));
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.Next());
+    ASSERT_TRUE(reader.Next());
+    // Opening again starts over from the first record.
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Record(), "R1");
+    EXPECT_EQ(reader.RecordNumber(), 1);
+}
+
+} // namespace
