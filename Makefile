@@ -1,10 +1,10 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
-# Warnings stop the build (pass WERROR=OFF to let them through).
-WERROR ?= ON
 # Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
 DEMO_DIR = $(BUILD_DIR)/demo
+# Warnings stop the build (pass WERROR=OFF to let them through).
+WERROR ?= ON
 
 .PHONY: all deps configure build test format-check run clean test-sanitize
 

@@ -4,6 +4,7 @@
 
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/interpreter/ProcedureCompiler.h"
+#include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
