@@ -7,9 +7,11 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
+#include "startup/DialogRules.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataRecords.h"
@@ -19,6 +21,7 @@ void ResetProgramState() {
     // that lists them.
     DeleteTempFiles();
     SetStudyMergeHandler({});
+    compiler_env::BindResultsWriter(nullptr);
     ResetDataPass();
     compiler_env::BindResultsWriter(nullptr);
     ResetSelectedProcedures();
@@ -27,6 +30,8 @@ void ResetProgramState() {
     ResetServerProfiles();
     ResetSecretStore();
     ResetSettings();
+    ResetStartup();
+    DialogUnits() = DialogUnitState{};
     ResetDataBlocks();
     ResetCodebookIo();
     ResetCodebook();
