@@ -23,7 +23,6 @@ void ResetProgramState() {
     SetStudyMergeHandler({});
     compiler_env::BindResultsWriter(nullptr);
     ResetDataPass();
-    compiler_env::BindResultsWriter(nullptr);
     ResetSelectedProcedures();
     ResetProcedureState();
     ResetCodebookEdits();
