@@ -158,12 +158,11 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     request.Choices = choices;
 
     std::atomic<bool> done{false};
+    // Ctrl+C stops the run; asked again and again, so that a procedure file
+    // that a RUN command chains to does not start either.
     std::thread watcher([&] {
         while (!done.load()) {
-            if (interrupted.load()) {
-                controller.RequestStop();
-                return;
-            }
+            if (interrupted.load()) controller.RequestStop();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });

@@ -190,6 +190,18 @@ TEST_F(OrvalisRunTest, AProcedureThatCannotRunEndsWithItsNotice) {
     EXPECT_NE(text.find("The CROSSTABS procedure is not available in this version."), std::string::npos);
 }
 
+TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
+    project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
+                                 "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");
+    const Outcome o = Run({"margins.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string settings;
+    ASSERT_TRUE(ReadWholeFile(home.File("config/Orvalis.Ini"), settings));
+    EXPECT_NE(settings.find("LeftMargin = 2160 \r\n"), std::string::npos);
+    // The run's project folder is the procedure file's, for this run only.
+    EXPECT_EQ(settings.find(project.Path()), std::string::npos);
+}
+
 // A study of many records, so that a listing of it runs long enough to be
 // interrupted.
 void WriteBigStudy(const TempDir& project, int records) {
