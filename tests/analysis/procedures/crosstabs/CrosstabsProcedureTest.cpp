@@ -227,6 +227,14 @@ TEST_F(CrosstabsProcedureTest, ControlVariableGivesOneTablePerCategoryOnPagesOfT
     EXPECT_EQ(Count(rtf, "Valid Cases = 14 "), 1);
     EXPECT_EQ(Count(rtf, "Valid Cases = 13 "), 1);
     EXPECT_EQ(Count(rtf, "Missing Cases = 0 "), 2);
+    // The charts of both levels in one graph file: two blocks each.
+    std::string graph;
+    ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.gph", graph));
+    EXPECT_EQ(Count(graph, "\r\n..\r\n"), 4);
+    EXPECT_NE(graph.find("Vertical Bar - Legend: Opinion - Region: North - (Percents)\r\n"),
+              std::string::npos);
+    EXPECT_NE(graph.find("Vertical Bar - Legend: Age group - Region: South - (Percents)\r\n"),
+              std::string::npos);
 }
 
 TEST_F(CrosstabsProcedureTest, ControlCategoriesComeFromLabelsThenDataAndSortByCode) {
@@ -323,4 +331,5 @@ TEST_F(CrosstabsProcedureTest, AMissingDataFileIsReportedAndAStopLeavesNoDocumen
     EXPECT_EQ(run.Errors.ErrorFlag, 0);
     std::string rtf;
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", rtf));
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.gph", rtf));
 }
