@@ -264,10 +264,11 @@ void Crosstabs::Run() {
     writer_.InitResultsWriter();
     const bool localZoom = settings_.LocalZoom != 0;
     options_.ZoomFactor = print.zoom;
-    // The shipped defaults first, so a stored default text that lacks keys
-    // still gives every option a working value.
-    ReadCrosstabsOptions(kShippedCrosstabsDefaults, options_, localZoom);
-    ReadCrosstabsOptions(settings_.DefaultOptions[kCrosstabsDefaults], options_, localZoom);
+    // An empty stored default text (as the settings template ships it) is
+    // replaced by the shipped one: without a category limit no table could
+    // be made.
+    const std::string& stored = settings_.DefaultOptions[kCrosstabsDefaults];
+    ReadCrosstabsOptions(IsAllBlanks(stored) ? kShippedCrosstabsDefaults : stored, options_, localZoom);
     ReadCrosstabsOptions(s_.ProcedureOptions, options_, localZoom);
     LoadOptionsDialogSilently(run_, "CR");
 

@@ -188,6 +188,20 @@ TEST_F(CrosstabsProcedureTest, SquareTablePrintsTheCountsAndTheStatisticsOfRAndP
     EXPECT_EQ(Procedure().TOCEntry, "Crosstabs: Age group - By - Opinion\t 1");
 }
 
+TEST_F(CrosstabsProcedureTest, AStoredDefaultTextIsReadAsItStands) {
+    // Keys the stored text lacks keep their initial values: no DP prints one
+    // decimal and the probability three.
+    Settings().DefaultOptions[3] = "CP=N ST=Y L1=100 CC=L";
+    Study(RecordsOf({{10, 4, 2}, {3, 12, 5}, {1, 6, 15}}), "2", "3", "", "");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_NE(rtf.find("Chi-Square = 26.8\\tab "), std::string::npos);
+    EXPECT_NE(rtf.find("Probability (df=4) = 0.000"), std::string::npos);
+    EXPECT_NE(rtf.find("Cramer's V=0.5\\tab "), std::string::npos);
+    // CP=N: the title stands without its table.
+    EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
+}
+
 TEST_F(CrosstabsProcedureTest, WeightsCountAndAWeightThatIsNoNumberCountsAsMissing) {
     std::vector<std::string> records = {
         Record(1, 1, 1, "North", "2.5"), Record(2, 1, 2, "North", "1.5"),
