@@ -2,19 +2,27 @@
 // records by 40 variables (RECODE, COMPUTE and SELECT IF), then one SORT.
 //
 //   bench_datapass [folder] [records] [sort memory budget in bytes]
+//                  [--job pass|sort|both] [--repeat N] [--regenerate]
 //
-// The folder (default: a new folder under /tmp) receives the study and the
-// work files. Run under /usr/bin/time -v for the peak memory of the process.
+// The folder (default: a new folder under /tmp) receives the study Big and
+// the work files. A study of the right size already there is used as it is
+// (--regenerate writes it anew). Each job runs --repeat times; the times of
+// every run are printed, then their median. Run under /usr/bin/time -v for the
+// peak memory of the process.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/DataPreparation.h"
@@ -29,6 +37,7 @@
 namespace {
 
 constexpr int kVariables = 40;
+constexpr long kRecordLength = 226; // 224 columns and CR LF
 
 long PeakKilobytes() {
     rusage usage{};
@@ -74,6 +83,11 @@ void Generate(const std::string& stem, long records) {
     }
 }
 
+long FileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -92,55 +106,86 @@ bool Compile(const std::string& text) {
     return flag == 0;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Compiles and prepares `procedure` `repeat` times; false when it fails.
+bool TimeJob(const char* label, const std::string& procedure, int repeat, long records) {
+    std::vector<double> times;
+    for (int i = 0; i < repeat; ++i) {
+        if (!Compile(procedure)) return false;
+        RunContext run(Procedure(), Codebook(), Settings(), SettingsFile().LoginName);
+        auto start = std::chrono::steady_clock::now();
+        PrepareProcedureData(run);
+        double seconds = Seconds(start);
+        if (Procedure().ProcedureType == -1) {
+            std::fprintf(stderr, "%s failed: %s\n", label, Errors().ErrorMessage.c_str());
+            return false;
+        }
+        times.push_back(seconds);
+        std::printf("%s: %.3f s, %.0f records/s, %lld written (peak %ld kB)\n", label, seconds,
+                    static_cast<double>(records) / seconds, static_cast<long long>(DataPass().WrittenCount),
+                    PeakKilobytes());
+    }
+    std::printf("%s median of %d: %.3f s\n", label, repeat, Median(times));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> positional;
+    std::string job = "both";
+    int repeat = 1;
+    bool regenerate = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--job") == 0 && i + 1 < argc)
+            job = argv[++i];
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--regenerate") == 0)
+            regenerate = true;
+        else
+            positional.push_back(argv[i]);
+    }
     std::string folder;
-    if (argc > 1) {
-        folder = argv[1];
+    if (!positional.empty()) {
+        folder = positional[0];
     } else {
         char pattern[] = "/tmp/orvalis-bench-XXXXXX";
         folder = mkdtemp(pattern);
     }
-    long records = argc > 2 ? std::atol(argv[2]) : 1000000;
+    long records = positional.size() > 1 ? std::atol(positional[1].c_str()) : 1000000;
     Settings().ProjectPath = folder;
     SettingsFile().LoginName = "bench";
     DataPass().FixedSeedGiven = true;
-    if (argc > 3) DataPass().SortMemoryBudget = static_cast<size_t>(std::atol(argv[3]));
+    if (positional.size() > 2)
+        DataPass().SortMemoryBudget = static_cast<size_t>(std::atol(positional[2].c_str()));
 
-    auto start = std::chrono::steady_clock::now();
-    Generate(folder + "/Big", records);
-    std::printf("generated %ld records x %d variables in %.2f s (peak %ld kB)\n", records, kVariables,
-                Seconds(start), PeakKilobytes());
-
-    const std::string pass = "STUDY Big\n"
-                             "RECODE X1 X2 (LO-49=1)(50-HI=2)\n"
-                             "COMPUTE X3 = X4 * 2 + X5 / 3\n"
-                             "IF X7 > 20 THEN SELECT\n"
-                             "FREQUENCIES X1 X2 X3 X6 X9 X10\n";
-    if (!Compile(pass)) return 1;
-    RunContext run(Procedure(), Codebook(), Settings(), SettingsFile().LoginName);
-    start = std::chrono::steady_clock::now();
-    PrepareProcedureData(run);
-    double passSeconds = Seconds(start);
-    if (Procedure().ProcedureType == -1) {
-        std::fprintf(stderr, "pass failed: %s\n", Errors().ErrorMessage.c_str());
-        return 1;
+    const std::string stem = folder + "/Big";
+    if (regenerate || FileSize(stem + ".dat") != records * kRecordLength || FileSize(stem + ".cod") <= 0) {
+        auto start = std::chrono::steady_clock::now();
+        Generate(stem, records);
+        std::printf("generated %ld records x %d variables in %.2f s (peak %ld kB)\n", records, kVariables,
+                    Seconds(start), PeakKilobytes());
+    } else {
+        std::printf("using %s.dat (%ld records)\n", stem.c_str(), records);
     }
-    std::printf("pass (RECODE, COMPUTE, SELECT IF): %.2f s, %.0f records/s, %lld written (peak %ld kB)\n",
-                passSeconds, records / passSeconds, static_cast<long long>(DataPass().WrittenCount),
-                PeakKilobytes());
 
-    if (!Compile("STUDY Big\nSORT (A) X1 X10\nLIST\n")) return 1;
-    start = std::chrono::steady_clock::now();
-    PrepareProcedureData(run);
-    double sortSeconds = Seconds(start);
-    if (Procedure().ProcedureType == -1) {
-        std::fprintf(stderr, "sort failed: %s\n", Errors().ErrorMessage.c_str());
-        return 1;
+    if (job == "pass" || job == "both") {
+        const std::string pass = "STUDY Big\n"
+                                 "RECODE X1 X2 (LO-49=1)(50-HI=2)\n"
+                                 "COMPUTE X3 = X4 * 2 + X5 / 3\n"
+                                 "IF X7 > 20 THEN SELECT\n"
+                                 "FREQUENCIES X1 X2 X3 X6 X9 X10\n";
+        if (!TimeJob("pass (RECODE, COMPUTE, SELECT IF)", pass, repeat, records)) return 1;
     }
-    std::printf("SORT by two keys: %.2f s, %.0f records/s (peak %ld kB)\n", sortSeconds,
-                records / sortSeconds, PeakKilobytes());
+    if (job == "sort" || job == "both") {
+        if (!TimeJob("SORT by two keys", "STUDY Big\nSORT (A) X1 X10\nLIST\n", repeat, records)) return 1;
+    }
     std::printf("files in %s\n", folder.c_str());
     return 0;
 }

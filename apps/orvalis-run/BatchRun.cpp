@@ -93,6 +93,8 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     BatchPlatform platform(answer);
     if (FileResult r = ReadSettings(); !r) return kExitUsage; // the reading has said why
     const SettingsValues settingsBefore = Settings();
+    // The compiler reads page numbering from the settings.
+    if (options.Page) Settings().PageNumbering = -1;
     std::string folder = fs::path(procedureFile).parent_path().string();
     if (folder.empty()) folder = "/";
     // The procedure file's folder is the project folder of the run.
@@ -135,7 +137,7 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
         }
         output = *checked;
         const std::string own = UserResultsPath(folder, SettingsFile().LoginName);
-        if (!own.empty() && fs::equivalent(fs::path(output), fs::path(own), ec)) {
+        if (!own.empty() && fs::path(output).lexically_normal() == fs::path(own).lexically_normal()) {
             Say("the results document cannot be " + output +
                 ", the file each procedure's results are written to first; give another name with -o");
             return kExitUsage;
@@ -156,12 +158,11 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     request.Choices = choices;
 
     std::atomic<bool> done{false};
+    // Ctrl+C stops the run; asked again and again, so that a procedure file
+    // that a RUN command chains to does not start either.
     std::thread watcher([&] {
         while (!done.load()) {
-            if (interrupted.load()) {
-                controller.RequestStop();
-                return;
-            }
+            if (interrupted.load()) controller.RequestStop();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -173,6 +174,7 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     // Options marked "!" are kept in the user's settings.
     SettingsValues after = Settings();
     after.ProjectPath = settingsBefore.ProjectPath;
+    after.PageNumbering = settingsBefore.PageNumbering;
     after.BatchTimerInterval = settingsBefore.BatchTimerInterval;
     after.SettingsChanged = settingsBefore.SettingsChanged;
     if (!(after == settingsBefore)) {

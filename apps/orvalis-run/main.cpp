@@ -19,6 +19,13 @@ extern "C" void OnInterrupt(int) {
     gInterrupted.store(true);
 }
 
+// Qt's own notes (a missing runtime folder and the like) are no concern of
+// a batch run; its errors still show.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    std::fprintf(stderr, "orvalis-run: %s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +49,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(QtMessage);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 

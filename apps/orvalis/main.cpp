@@ -36,7 +36,6 @@ void OnTerminate(int) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvalis"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvalis"));
     QApplication::setDesktopFileName(QStringLiteral("orvalis"));
     QApplication::setWindowIcon(ProgramIcon());
 
@@ -64,9 +63,9 @@ int main(int argc, char** argv) {
 
     StartupSequence startup;
     QObject::connect(&instance, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
-    if (!startup.Start(file)) return 0;
 
-    // The session's end (SIGTERM) closes the program as File > Exit does.
+    // The session's end (SIGTERM) closes the program as File > Exit does;
+    // during the start-up it ends it.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&startup] {
@@ -84,5 +83,7 @@ int main(int argc, char** argv) {
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
     }
+
+    if (!startup.Start(file)) return 0;
     return QApplication::exec();
 }

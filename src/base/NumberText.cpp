@@ -4,18 +4,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
+
+#include "base/StringFunctions.h"
 
 // Parsing and printing go through from_chars/to_chars: unlike strtod and
 // printf they ignore the C locale, which a desktop session may set to one
 // with a decimal comma.
 
 namespace {
-
-bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
 
 int Upper(int c) {
     return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
@@ -208,9 +207,235 @@ const int64_t kSerialEpoch = DaysFromCivil(1899, 12, 30);
 // Keeps the year of a serial within an int.
 constexpr int64_t kSerialLimit = 300'000'000'000;
 
+// --- Shortcuts for the common forms ---------------------------------------
+// Val and Str take these for plain numbers; anything else goes the general
+// way above. Both give the same results bit for bit (tested against the
+// general forms over millions of values).
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kPowersOfTen[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL};
+
+// A plain decimal number (blanks before it, a sign, digits, a point, blanks
+// after it) of at most 15 significant digits: mantissa / 10^places is one
+// correctly rounded division of two exact doubles. False for anything else.
+bool FastVal(std::string_view text, double& value) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0; // significant digits taken into the mantissa
+    int places = 0; // digits after the point
+    bool any = false;
+    while (p < end && IsDigit(*p)) {
+        any = true;
+        if (mantissa != 0 || *p != '0') {
+            if (++digits > 15) return false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        }
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigit(*p)) {
+            any = true;
+            if (mantissa != 0 || *p != '0') {
+                if (++digits > 15) return false;
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            }
+            ++places;
+            ++p;
+        }
+    }
+    if (p < end) {
+        const char c = *p;
+        // Blanks inside a number, exponents and radix prefixes go the general way.
+        if (c == '\t' || c == '\n' || c == '&' || c == 'E' || c == 'e' || c == 'D' || c == 'd') return false;
+        if (c == ' ') {
+            for (const char* q = p; q < end; ++q)
+                if (*q != ' ') return false;
+        } else if (!any && c == '.') {
+            return false;
+        }
+    }
+    if (!any && p < end && *p == ' ') return false; // "- 5": the general way
+    if (mantissa == 0) {
+        value = 0.0;
+        return true;
+    }
+    if (places > 22) return false;
+    const double m = static_cast<double>(mantissa); // exact: below 10^15
+    value = places == 0 ? m : m / kExactPowersOfTen[places];
+    if (negative) value = -value;
+    return true;
+}
+
+// The 15 significant digits of |value| for decimal exponent e (10^e <= |value|
+// < 10^(e+1)), rounded half to even on the exact binary value, for e from -4
+// to 14. Returns the digits as an integer, or 0 when e was not the exponent
+// (the caller then adjusts e).
+struct FifteenDigits {
+    uint64_t digits = 0; // 10^14 <= digits < 10^15
+    int exponent = 0;    // decimal exponent of the first digit
+};
+
+// Decimal exponents of the powers of ten from 1E-04 to 1E+15, for a first
+// guess that the exact arithmetic below checks.
+constexpr double kDecadeStarts[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                    1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+bool FifteenDigitsOf(double magnitude, FifteenDigits& out) {
+    // Only values whose general form is plain: 1E-04 <= value < 1E+15.
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52); // a normal number: the sign is 0
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - biased; // value = mantissa / 2^shift; from 3 to 66 here
+    // floor(log10(2^(biased - 1023))): the exponent or one below it.
+    int e = ((biased - 1023) * 78913) >> 18;
+    if (e + 1 <= 15 && magnitude >= kDecadeStarts[e + 1 + 4]) ++e;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (e < -4 || e > 14) return false;
+        const int k = 14 - e; // 0..18
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[k];
+        unsigned __int128 whole = scaled >> shift;
+        if (whole < kPowersOfTen[14]) {
+            --e;
+            continue;
+        }
+        if (whole >= kPowersOfTen[15]) {
+            ++e;
+            continue;
+        }
+        const unsigned __int128 rest = scaled - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+        if (whole == kPowersOfTen[15]) {
+            // Rounded up into the next decade.
+            out.digits = kPowersOfTen[14];
+            out.exponent = e + 1;
+            return out.exponent <= 14;
+        }
+        out.digits = static_cast<uint64_t>(whole);
+        out.exponent = e;
+        return true;
+    }
+    return false;
+}
+
+// Room for the longest plain general form: sign, 15 digits, a point and up
+// to 3 zeros after it.
+constexpr size_t kShortFormSize = 32;
+
+// The general form of a value in the plain range, written at `out`; its
+// length, or 0 when the value needs the general way.
+size_t ShortGeneralForm(double value, char* out) {
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        // A whole number: its digits.
+        char digits[16];
+        auto n = static_cast<uint64_t>(std::fabs(value));
+        int count = 0;
+        while (n != 0) {
+            digits[15 - count++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        char* p = out;
+        if (value < 0) *p++ = '-';
+        std::memcpy(p, digits + 16 - count, static_cast<size_t>(count));
+        return static_cast<size_t>(p - out + count);
+    }
+    FifteenDigits d;
+    if (!FifteenDigitsOf(std::fabs(value), d)) return 0;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[16];
+    // Seven digits and eight digits, each in 32-bit steps of two.
+    auto high = static_cast<uint32_t>(d.digits / 100000000);
+    auto low = static_cast<uint32_t>(d.digits % 100000000);
+    for (int i = 14; i > 7; i -= 2) {
+        std::memcpy(digits + i - 1, kPairs + 2 * (low % 100), 2);
+        low /= 100;
+    }
+    for (int i = 6; i > 0; i -= 2) {
+        std::memcpy(digits + i - 1, kPairs + 2 * (high % 100), 2);
+        high /= 100;
+    }
+    digits[0] = static_cast<char>('0' + high);
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    char* p = out;
+    if (value < 0) *p++ = '-';
+    if (d.exponent >= 0) {
+        const int whole = d.exponent + 1;
+        for (int i = 0; i < whole; ++i)
+            *p++ = i < count ? digits[i] : '0';
+        if (count > whole) {
+            *p++ = '.';
+            for (int i = whole; i < count; ++i)
+                *p++ = digits[i];
+        }
+    } else {
+        *p++ = '.';
+        for (int i = 0; i < -d.exponent - 1; ++i)
+            *p++ = '0';
+        for (int i = 0; i < count; ++i)
+            *p++ = digits[i];
+    }
+    return static_cast<size_t>(p - out);
+}
+
+// Val(Str(value)) without the text: the 15 digits divided by an exact power
+// of ten, one correctly rounded division as reading the text back does.
+bool FastRoundFifteen(double value, double& rounded) {
+    // Whole numbers of up to 15 digits are written and read back unchanged.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        rounded = value + 0.0; // no negative zero
+        return true;
+    }
+    FifteenDigits d;
+    if (!FifteenDigitsOf(std::fabs(value), d)) return false;
+    const int places = 14 - d.exponent; // 0..18
+    const double r = static_cast<double>(d.digits) / kExactPowersOfTen[places];
+    rounded = value < 0 ? -r : r;
+    return true;
+}
+
 } // namespace
 
-double Val(std::string_view text) {
+double ValGeneral(std::string_view text) {
     NumberReader reader(text);
     int c = reader.Peek();
     if (c == '&') {
@@ -289,14 +514,36 @@ double Val(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string Str(double value) {
+std::string StrGeneral(double value) {
     return WithSignPosition(GeneralForm(value, 15));
+}
+
+double Val(std::string_view text) {
+    double value = 0;
+    return FastVal(text, value) ? value : ValGeneral(text);
+}
+
+std::string Str(double value) {
+    char buffer[kShortFormSize];
+    const size_t length = ShortGeneralForm(value, buffer + 1);
+    if (length == 0) return StrGeneral(value);
+    if (buffer[1] == '-') return std::string(buffer + 1, length);
+    buffer[0] = ' ';
+    return std::string(buffer, length + 1);
+}
+
+double RoundToFifteenDigits(double value) {
+    double rounded = 0;
+    if (FastRoundFifteen(value, rounded)) return rounded;
+    return ValGeneral(StrGeneral(value));
 }
 std::string StrSingle(float value) {
     return WithSignPosition(GeneralForm(value, 7));
 }
 std::string NumberToText(double value) {
-    return GeneralForm(value, 15);
+    char buffer[kShortFormSize];
+    const size_t length = ShortGeneralForm(value, buffer);
+    return length == 0 ? GeneralForm(value, 15) : std::string(buffer, length);
 }
 std::string NumberToTextSingle(float value) {
     return GeneralForm(value, 7);
@@ -451,10 +698,7 @@ std::string FormatDate(const CivilDate& date) {
 }
 
 std::optional<CivilDate> ParseDate(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    text = TrimBlanks(text);
     size_t pos = 0;
     auto readNumber = [&](size_t minDigits, size_t maxDigits, int& out) {
         const size_t start = pos;

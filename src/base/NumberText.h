@@ -16,6 +16,12 @@ double Val(std::string_view text);
 // number that is not negative, no leading zero before the point (" .5", "-.25"),
 // exponent form outside the plain range (" 1E+16", " 1E-05").
 std::string Str(double value);
+// The value Val(Str(value)) gives: rounded to 15 significant digits.
+double RoundToFifteenDigits(double value);
+// Val and Str take shortcuts for plain numbers; these are the general
+// conversions they agree with (for tests).
+double ValGeneral(std::string_view text);
+std::string StrGeneral(double value);
 // The same with up to 7 significant digits, for single-precision values.
 std::string StrSingle(float value);
 // Str without the leading blank (what string concatenation of a number gives).

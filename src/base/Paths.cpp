@@ -66,11 +66,6 @@ bool FindFrom(const std::string& prefix, const std::vector<std::string>& parts, 
     return false;
 }
 
-std::string EnvValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 std::string HomeFolder() {
     std::string home = EnvValue("HOME");
     if (!home.empty()) return home;
@@ -86,6 +81,13 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
     return JoinPath(HomeFolder(), fallbackBelowHome);
 }
 
+} // namespace
+
+std::string EnvValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
 std::string ParentFolder(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -93,7 +95,10 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-} // namespace
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);

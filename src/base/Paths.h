@@ -18,6 +18,14 @@ std::string ResolvePath(std::string_view stored, std::string_view projectFolder)
 // letter case; `path` unchanged when nothing matches.
 std::string FindExistingPath(std::string_view path);
 
+// The folder of a Linux path: "." for a bare name, "/" for one in the root.
+std::string ParentFolder(const std::string& path);
+// The last part of a Linux path: what follows its last "/".
+std::string FileNameOf(const std::string& path);
+
+// The value of an environment variable; empty when it is not set.
+std::string EnvValue(const char* name);
+
 // Joins a folder and a name with one "/".
 std::string JoinPath(std::string_view folder, std::string_view name);
 

@@ -9,35 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Paths.h"
+
 namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
 
-FileResult Failure(std::string text) {
-    FileResult r;
-    r.ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
 FileResult SystemFailure(const std::string& what, int err) {
-    return Failure(what + ": " + std::strerror(err));
+    return FileFailure(what + ": " + std::strerror(err));
 }
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process's umask, read without changing it (umask() would race with
@@ -68,6 +51,13 @@ bool WriteAll(int fd, const char* data, size_t size, int& err) {
 
 } // namespace
 
+FileResult FileFailure(std::string text) {
+    FileResult r;
+    r.ok = false;
+    r.error = std::move(text);
+    return r;
+}
+
 FileResult ReplaceFile(const std::string& path, std::string_view contents) {
     SafeFileWriter writer;
     if (FileResult r = writer.Open(path); !r) return r;
@@ -84,7 +74,7 @@ FileResult SafeFileWriter::Open(const std::string& path) {
     state_ = FileResult{};
     buffer_.clear();
     path_ = path;
-    if (path.empty()) return state_ = Failure("No file name given");
+    if (path.empty()) return state_ = FileFailure("No file name given");
 
     // Replace what a symbolic link points to, not the link itself.
     struct stat st {};
@@ -97,17 +87,17 @@ FileResult SafeFileWriter::Open(const std::string& path) {
 
     const bool existed = stat(path_.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode))
-        return state_ = Failure("Cannot write " + Quoted(path) + ": it is a folder");
+        return state_ = FileFailure("Cannot write " + Quoted(path) + ": it is a folder");
 
     // The name is cut short so that the dot and the unique suffix still fit
     // within the longest name the folder allows.
-    std::string pattern = FolderOf(path_) + "/." + NameOf(path_).substr(0, 200) + ".XXXXXX";
+    std::string pattern = ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, 200) + ".XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // errno is read before the message is built: building it may change errno.
         const int err = errno;
         return state_ = SystemFailure(
-                   "Cannot create a temporary file in the folder " + Quoted(FolderOf(path_)), err);
+                   "Cannot create a temporary file in the folder " + Quoted(ParentFolder(path_)), err);
     }
     fd_ = fd;
     tempPath_ = pattern;
@@ -128,7 +118,7 @@ FileResult SafeFileWriter::Open(const std::string& path) {
 
 FileResult SafeFileWriter::Write(std::string_view bytes) {
     if (!state_) return state_;
-    if (fd_ < 0) return state_ = Failure("Cannot write " + Quoted(path_) + ": the file is not open");
+    if (fd_ < 0) return state_ = FileFailure("Cannot write " + Quoted(path_) + ": the file is not open");
     buffer_.append(bytes);
     if (buffer_.size() >= kFlushSize) return Flush();
     return state_;
@@ -151,7 +141,7 @@ FileResult SafeFileWriter::Commit() {
         Abort();
         return state_;
     }
-    if (fd_ < 0) return state_ = Failure("Cannot write " + Quoted(path_) + ": the file is not open");
+    if (fd_ < 0) return state_ = FileFailure("Cannot write " + Quoted(path_) + ": the file is not open");
     if (FileResult r = Flush(); !r) return r;
 
     if (fsync(fd_) != 0) {
@@ -177,7 +167,7 @@ FileResult SafeFileWriter::Commit() {
     tempPath_.clear();
 
     // Make the rename itself durable; the new contents are already on disk.
-    const int dirFd = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(ParentFolder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);

@@ -12,6 +12,9 @@ struct FileResult {
     explicit operator bool() const { return ok; }
 };
 
+// A failed result with its message.
+FileResult FileFailure(std::string text);
+
 // Replaces `path` with `contents` in one step.
 FileResult ReplaceFile(const std::string& path, std::string_view contents);
 

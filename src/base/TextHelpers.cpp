@@ -5,6 +5,7 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -55,16 +56,6 @@ const KeptTag* KeptTagAt(std::string_view text, size_t pos) {
     return nullptr;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // Length of a well-formed character reference at `pos` ("&amp;", "&#38;",
 // "&#x26;"), 0 when there is none.
 size_t EntityLength(std::string_view text, size_t pos) {
@@ -75,7 +66,8 @@ size_t EntityLength(std::string_view text, size_t pos) {
         const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
         if (hex) ++i;
         const size_t maxDigits = hex ? 6 : 7;
-        while (i < text.size() && digits <= maxDigits && (hex ? IsHexDigit(text[i]) : IsDigit(text[i]))) {
+        while (i < text.size() && digits <= maxDigits &&
+               (hex ? HexDigitValue(text[i]) >= 0 : IsDigit(text[i]))) {
             ++i;
             ++digits;
         }
@@ -120,18 +112,6 @@ int SoundClass(char c) {
     default:
         return 0;
     }
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    size_t start = 0;
-    for (size_t hit; (hit = text.find(from, start)) != std::string::npos; start = hit + from.size()) {
-        out.append(text, start, hit - start);
-        out.append(to);
-    }
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
 }
 
 } // namespace
@@ -232,11 +212,11 @@ void ReplaceCharCode(std::string& text, int fromCode, int toCode) {
 }
 
 void MarkersToLineBreaks(std::string& text) {
-    ReplaceAll(text, LineBreakMarker, CRLF);
+    text = ReplaceAll(text, LineBreakMarker, CRLF);
 }
 
 void LineBreaksToMarkers(std::string& text) {
-    ReplaceAll(text, CRLF, LineBreakMarker);
+    text = ReplaceAll(text, CRLF, LineBreakMarker);
     if (!text.empty() && !text.ends_with(LineBreakMarker)) text += LineBreakMarker;
 }
 
@@ -330,10 +310,7 @@ void RestoreHTMLTags(std::string& text) {
 }
 
 int CountCommas(std::string_view text) {
-    int count = 0;
-    for (char c : text)
-        count += c == ',';
-    return count;
+    return static_cast<int>(CountChar(text, ','));
 }
 
 void SwapDoubles(double& a, double& b) {

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/RtfLexer.h"
+#include "base/StringFunctions.h"
 #include "document/DocumentProperties.h"
 #include "document/Fonts.h"
 #include "document/QtText.h"
@@ -345,8 +347,7 @@ struct GroupState {
     CharState chr;
     ParaState para;
     Dest dest = Dest::Text;
-    int unicodeSkip = 1; // \uc
-    bool star = false;   // \* seen: an unknown destination is skipped
+    bool star = false; // \* seen: an unknown destination is skipped
     bool ownsDest = false;
     int field = -1; // the \field group this group lies in
     bool fieldResult = false;
@@ -492,53 +493,9 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("rtf", Word::Rtf);
         add("fonttbl", Word::FontTable);
         add("colortbl", Word::ColorTable);
-        for (std::string_view name : {"stylesheet",   "info",
-                                      "header",       "headerl",
-                                      "headerr",      "headerf",
-                                      "footer",       "footerl",
-                                      "footerr",      "footerf",
-                                      "footnote",     "annotation",
-                                      "listtable",    "listoverridetable",
-                                      "revtbl",       "rsidtbl",
-                                      "generator",    "xmlnstbl",
-                                      "themedata",    "colorschememapping",
-                                      "latentstyles", "datastore",
-                                      "pgdsctbl",     "mmathPr",
-                                      "nonshppict",   "objdata",
-                                      "do",           "pn",
-                                      "pntxta",       "pntxtb",
-                                      "ftnsep",       "ftnsepc",
-                                      "ftncn",        "aftnsep",
-                                      "aftnsepc",     "aftncn",
-                                      "filetbl",      "comment",
-                                      "template",     "docvar",
-                                      "userprops",    "private",
-                                      "xe",           "tc",
-                                      "txe",          "rxe",
-                                      "bkmkend",      "atnid",
-                                      "atnauthor",    "atndate",
-                                      "atnref",       "atntime",
-                                      "atrfend",      "atrfstart",
-                                      "fldtype",      "formfield",
-                                      "ffdata",       "picprop",
-                                      "blipuid",      "shpinst",
-                                      "sp",           "sn",
-                                      "sv",           "title",
-                                      "subject",      "author",
-                                      "operator",     "keywords",
-                                      "doccomm",      "company",
-                                      "category",     "manager",
-                                      "hlinkbase",    "buptim",
-                                      "creatim",      "revtim",
-                                      "printim",      "wgrffmtfilter",
-                                      "passwordhash", "nesttableprops",
-                                      "listpicture",  "panose",
-                                      "falt",         "fontemb",
-                                      "fontfile",     "factoidname",
-                                      "pnseclvl",     "mhtmltag",
-                                      "htmltag",      "leveltext",
-                                      "levelnumbers", "lsdlockedexcept",
-                                      "protusertbl"})
+        // Met at a group's start the lexer passes these over; met later
+        // inside a group they end what the group shows.
+        for (std::string_view name : SkippedRtfDestinations())
             add(name, Word::SkipDestination);
         add("field", Word::Field);
         add("fldinst", Word::FieldInstruction);
@@ -690,20 +647,6 @@ const std::array<char16_t, 256>& ByteChars() {
     return table;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Characters that would change the structure of a QTextDocument if inserted as text.
 bool IsStructuralChar(char16_t c) {
     return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0;
@@ -747,12 +690,19 @@ private:
     }
 
     void Scan() {
-        while (pos_ < in_.size()) {
-            const char c = in_[pos_];
-            if (c == '{') {
-                ++pos_;
+        RtfLexer lexer(in_, pos_);
+        for (;;) {
+            const RtfToken t = lexer.Next();
+            if (t.error) {
+                Fail(t.error);
+                return;
+            }
+            switch (t.kind) {
+            case RtfTokenKind::End:
+                Fail("The RTF document ends before all its groups are closed.");
+                return;
+            case RtfTokenKind::GroupOpen: {
                 FlushText();
-                unicodePending_ = 0;
                 if (groups_.size() >= static_cast<size_t>(kMaxRtfGroupDepth)) {
                     Fail("The RTF document nests its groups too deeply.");
                     return;
@@ -761,11 +711,11 @@ private:
                 child.star = false;
                 child.ownsDest = false;
                 groups_.push_back(child);
-            } else if (c == '}') {
-                ++pos_;
+                break;
+            }
+            case RtfTokenKind::GroupClose:
                 FlushText();
-                unicodePending_ = 0;
-                if (groups_.empty()) continue; // a stray closing brace
+                if (groups_.empty()) break; // a stray closing brace
                 EndGroup();
                 if (groups_.size() == 1) rootState_ = groups_.back();
                 groups_.pop_back();
@@ -773,59 +723,46 @@ private:
                     closed_ = true;
                     return; // the document's last group: what follows is not part of it
                 }
-            } else if (c == '\\') {
-                if (!ControlSequence()) return;
-            } else if (c == '\r' || c == '\n') {
-                ++pos_;
-            } else {
-                ++pos_;
-                if (groups_.empty()) continue;
-                if (unicodePending_ > 0) {
-                    --unicodePending_;
-                    continue;
-                }
-                if (c == '\t')
-                    HandleWord(Word::Tab, {}, false, 0);
-                else
-                    AddChar(ByteChars()[static_cast<unsigned char>(c)], static_cast<unsigned char>(c));
+                break;
+            case RtfTokenKind::SkippedGroup:
+                FlushText();
+                break;
+            case RtfTokenKind::Binary:
+                if (!groups_.empty() && State().dest == Dest::Picture)
+                    picture_.data.append(in_.data() + t.begin, static_cast<qsizetype>(t.end - t.begin));
+                break;
+            case RtfTokenKind::Text:
+            case RtfTokenKind::HexChar:
+            case RtfTokenKind::ControlSymbol:
+            case RtfTokenKind::ControlWord:
+                if (groups_.empty() || t.fallback) break;
+                Content(t);
+                break;
             }
         }
-        if (!closed_) Fail("The RTF document ends before all its groups are closed.");
     }
 
-    // A control word or symbol at pos_. False ends the reading.
-    bool ControlSequence() {
-        if (pos_ + 1 >= in_.size()) {
-            ++pos_;
-            return Fail("The RTF document ends inside a control word.");
+    // A character, control symbol or control word inside the document.
+    void Content(const RtfToken& t) {
+        if (t.kind == RtfTokenKind::Text) {
+            const char c = in_[t.begin];
+            if (c == '\t')
+                HandleWord(Word::Tab, {}, false, 0);
+            else
+                AddChar(ByteChars()[static_cast<unsigned char>(c)], static_cast<unsigned char>(c));
+            return;
         }
-        const char next = in_[pos_ + 1];
-        if (!IsLetter(next)) {
-            pos_ += 2;
-            if (groups_.empty()) return true;
-            if (next == '\'') {
-                if (pos_ + 2 > in_.size()) return Fail("The RTF document ends inside a control word.");
-                const int high = HexValue(in_[pos_]);
-                const int low = HexValue(in_[pos_ + 1]);
-                pos_ += 2;
-                if (high < 0 || low < 0) return true; // not a character: passed over
-                if (unicodePending_ > 0) {
-                    --unicodePending_;
-                    return true;
-                }
-                const auto byte = static_cast<unsigned char>(high * 16 + low);
-                AddChar(ByteChars()[byte], byte);
-                return true;
-            }
-            if (unicodePending_ > 0) {
-                --unicodePending_;
-                return true;
-            }
-            switch (next) {
+        if (t.kind == RtfTokenKind::HexChar) {
+            const auto byte = static_cast<unsigned char>(t.param);
+            AddChar(ByteChars()[byte], byte);
+            return;
+        }
+        if (t.kind == RtfTokenKind::ControlSymbol) {
+            switch (t.name[0]) {
             case '\\':
             case '{':
             case '}':
-                AddChar(static_cast<char16_t>(next), static_cast<unsigned char>(next));
+                AddChar(static_cast<char16_t>(t.name[0]), static_cast<unsigned char>(t.name[0]));
                 break;
             case '~':
                 AddChar(0x00A0, 0xA0);
@@ -844,52 +781,16 @@ private:
                 HandleWord(Word::Par, {}, false, 0);
                 break;
             default:
-                break; // \| \: and others carry nothing here
+                break; // \| \: \' without a character and others carry nothing here
             }
-            return true;
+            return;
         }
 
-        size_t p = pos_ + 1;
-        const size_t nameStart = p;
-        while (p < in_.size() && IsLetter(in_[p]))
-            ++p;
-        if (p - nameStart > 32) return Fail("The RTF document holds a control word that is too long.");
-        const std::string_view name = in_.substr(nameStart, p - nameStart);
-        bool hasParam = false;
-        int param = 0;
-        if (p < in_.size() && (in_[p] == '-' || IsDigit(in_[p]))) {
-            const size_t numberStart = p;
-            if (in_[p] == '-') ++p;
-            const size_t digitsStart = p;
-            while (p < in_.size() && IsDigit(in_[p]))
-                ++p;
-            if (p - digitsStart > 10) return Fail("The RTF document holds a number that is too long.");
-            if (p > digitsStart) {
-                hasParam = true;
-                const double value = Val(in_.substr(numberStart, p - numberStart));
-                param = static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-            }
-        }
-        if (p < in_.size() && in_[p] == ' ') ++p;
-        pos_ = p;
-        if (groups_.empty()) return true;
-
+        const int param = static_cast<int>(std::clamp<int64_t>(t.param, INT32_MIN, INT32_MAX));
         const auto& words = Words();
-        const auto found = words.find(name);
+        const auto found = words.find(t.name);
         const WordInfo info = found == words.end() ? WordInfo{} : found->second;
-
-        if (info.word == Word::Binary) {
-            if (!hasParam || param < 0) return true;
-            if (static_cast<size_t>(param) > in_.size() - pos_)
-                return Fail("The RTF document ends inside binary data.");
-            if (State().dest == Dest::Picture) picture_.data.append(in_.data() + pos_, param);
-            pos_ += static_cast<size_t>(param);
-            return true;
-        }
-        if (unicodePending_ > 0) {
-            --unicodePending_;
-            return true;
-        }
+        if (info.word == Word::Binary) return; // its data comes as a token of its own
         GroupState& state = State();
         if (state.star) {
             state.star = false;
@@ -899,11 +800,10 @@ private:
             if (!known && state.dest != Dest::Skip) {
                 state.dest = Dest::Skip;
                 state.ownsDest = true;
-                return true;
+                return;
             }
         }
-        HandleWord(info.word, info, hasParam, param);
-        return true;
+        HandleWord(info.word, info, t.hasParam, param);
     }
 
     // ------------------------------------------------------------ text
@@ -932,7 +832,7 @@ private:
             bookmarkName_.append(QChar(c));
             return;
         case Dest::Picture: {
-            const int v = HexValue(static_cast<char>(byte));
+            const int v = HexDigitValue(static_cast<char>(byte));
             if (byte == 0 || v < 0) return;
             if (picture_.highNibble < 0) {
                 picture_.highNibble = v;
@@ -1236,7 +1136,6 @@ private:
                 fontNumber_ = hasParam ? param : -1;
             } else if (word == Word::UnicodeChar) {
                 fontName_.append(QChar(static_cast<char16_t>(param & 0xFFFF)));
-                unicodePending_ = state.unicodeSkip;
             }
             return;
         case Dest::ColorTable:
@@ -1251,15 +1150,12 @@ private:
         case Dest::Bookmark:
             if (word == Word::UnicodeChar) {
                 AddChar(static_cast<char16_t>(param & 0xFFFF), 0);
-                unicodePending_ = state.unicodeSkip;
             } else if (word == Word::Character) {
                 AddChar(info.character, 0);
             } else if (word == Word::Tab) {
                 AddChar(u'\t', '\t');
             } else if (word == Word::Line) {
                 AddChar(0x2028, 0);
-            } else if (word == Word::UnicodeSkip && hasParam) {
-                state.unicodeSkip = std::clamp(param, 0, 16);
             }
             return;
         case Dest::Text:
@@ -1272,7 +1168,6 @@ private:
             return;
         case Word::UnicodeChar:
             AddChar(static_cast<char16_t>(param & 0xFFFF), 0);
-            unicodePending_ = state.unicodeSkip;
             return;
         case Word::Tab:
             AddChar(u'\t', '\t');
@@ -1338,8 +1233,7 @@ private:
             if (hasParam) defaultFont_ = param;
             return;
         case Word::UnicodeSkip:
-            if (hasParam) state.unicodeSkip = std::clamp(param, 0, 16);
-            return;
+            return; // the lexer passes over the characters standing in for \u
         case Word::PaperWidth:
             if (param > 0) page_.paperWidth = param;
             return;
@@ -1604,7 +1498,6 @@ private:
     QStringList pendingAnchors_;
     bool pendingPageBreak_ = false;
     bool sectionBreaksPage_ = true;
-    int unicodePending_ = 0;
 
     int defaultFont_ = 0;
     int bodySize_ = 0; // half points in force where the body starts (its first \pard)

@@ -82,6 +82,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     notice_->hide();
     browser_ = new QTextBrowser;
     browser_->setOpenExternalLinks(true);
+    browser_->document()->setDocumentMargin(14);
     pageLayout->addWidget(notice_);
     pageLayout->addWidget(browser_, 1);
 

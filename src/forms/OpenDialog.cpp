@@ -56,6 +56,7 @@ void SetUpOpenDialog(QFileDialog& dialog, int kind, const std::string& file) {
     if (spec->thumbnails) {
         static ThumbnailIconProvider thumbnails;
         dialog.setIconProvider(&thumbnails);
+        dialog.setViewMode(QFileDialog::List);
         if (auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
             list->setViewMode(QListView::IconMode);
             list->setIconSize(QSize(kThumbnailSize, kThumbnailSize));

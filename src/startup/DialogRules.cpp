@@ -3,21 +3,15 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The value of the leading hexadecimal digits of a piece of at most two characters.
 int HexPiece(std::string_view text, size_t start) {
     int value = 0;
     for (size_t i = start; i < start + 2 && i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0) break;
         value = value * 16 + digit;
     }

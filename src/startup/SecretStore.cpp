@@ -9,20 +9,9 @@
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-FileResult Failure(std::string text) {
-    FileResult r;
-    r.ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
-std::string EnvValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 // ---- the file store --------------------------------------------------------
 
@@ -47,13 +36,6 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool Unescape(std::string_view text, std::string& out) {
     out.clear();
     for (size_t i = 0; i < text.size(); ++i) {
@@ -62,8 +44,8 @@ bool Unescape(std::string_view text, std::string& out) {
             continue;
         }
         if (i + 2 >= text.size()) return false;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]);
+        const int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return false;
         out += static_cast<char>(high * 16 + low);
         i += 2;
@@ -77,7 +59,7 @@ FileResult LoadPasswords(const std::string& path, StoredPasswords& passwords) {
     passwords.clear();
     if (!PathExists(path)) return {};
     std::string text, error;
-    if (!ReadWholeFile(path, text, &error)) return Failure(error);
+    if (!ReadWholeFile(path, text, &error)) return FileFailure(error);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -104,7 +86,7 @@ FileResult SavePasswords(const std::string& path, const StoredPasswords& passwor
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string error;
-        if (!MakeDirectories(path.substr(0, slash), &error)) return Failure(error);
+        if (!MakeDirectories(path.substr(0, slash), &error)) return FileFailure(error);
     }
     std::string text(kFileHeader);
     for (const auto& [key, secret] : passwords) {
@@ -116,7 +98,7 @@ FileResult SavePasswords(const std::string& path, const StoredPasswords& passwor
     // anything is written into the temporary file.
     if (chmod(writer.TemporaryPath().c_str(), S_IRUSR | S_IWUSR) != 0) {
         writer.Abort();
-        return Failure("Cannot protect the file \"" + path + "\"");
+        return FileFailure("Cannot protect the file \"" + path + "\"");
     }
     if (FileResult r = writer.Write(text); !r) return r;
     return writer.Commit();
@@ -171,7 +153,7 @@ public:
         const std::string label = "Orvalis: " + n + " (" + l + ")";
         secret_password_store_sync(PasswordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(),
                                    nullptr, &gerror, "login", l.c_str(), "name", n.c_str(), nullptr);
-        if (gerror) return Failure("Cannot save in " + Describe() + ": " + TakeError(gerror));
+        if (gerror) return FileFailure("Cannot save in " + Describe() + ": " + TakeError(gerror));
         return {};
     }
 
@@ -180,7 +162,7 @@ public:
         const std::string l = Cp1252ToUtf8(login), n = Cp1252ToUtf8(name);
         secret_password_clear_sync(PasswordSchema(), nullptr, &gerror, "login", l.c_str(), "name", n.c_str(),
                                    nullptr);
-        if (gerror) return Failure("Cannot remove from " + Describe() + ": " + TakeError(gerror));
+        if (gerror) return FileFailure("Cannot remove from " + Describe() + ": " + TakeError(gerror));
         return {};
     }
 
@@ -190,7 +172,7 @@ public:
         const std::string l = Cp1252ToUtf8(login);
         GList* items = secret_password_search_sync(PasswordSchema(), SECRET_SEARCH_ALL, nullptr, &gerror,
                                                    "login", l.c_str(), nullptr);
-        if (gerror) return Failure("Cannot read from " + Describe() + ": " + TakeError(gerror));
+        if (gerror) return FileFailure("Cannot read from " + Describe() + ": " + TakeError(gerror));
         for (GList* item = items; item; item = item->next) {
             GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
             if (!attributes) continue;
@@ -215,10 +197,10 @@ public:
         return SecretLookup::Failed;
     }
     FileResult Store(const std::string&, const std::string&, const std::string&) override {
-        return Failure(Message());
+        return FileFailure(Message());
     }
-    FileResult Remove(const std::string&, const std::string&) override { return Failure(Message()); }
-    FileResult List(const std::string&, std::vector<std::string>&) override { return Failure(Message()); }
+    FileResult Remove(const std::string&, const std::string&) override { return FileFailure(Message()); }
+    FileResult List(const std::string&, std::vector<std::string>&) override { return FileFailure(Message()); }
 
 private:
     std::string Message() const { return "The desktop's password store cannot be reached: " + why_; }

@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
@@ -38,13 +39,6 @@ constexpr RecentListInfo kRecentLists[] = {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-FileResult Failure(std::string text) {
-    FileResult r;
-    r.ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
 // Failures also go to the error channel, for callers that look there.
 FileResult Report(FileResult result) {
     if (!result) {
@@ -52,20 +46,6 @@ FileResult Report(FileResult result) {
         Errors().ErrorMessage = result.error;
     }
     return result;
-}
-
-std::string ParentFolder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 // ---- reading -----------------------------------------------------------------
@@ -157,8 +137,7 @@ void ApplyLine(std::string_view line, SettingsValues& v, ReadNotes& notes) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return;
     std::string_view keyText = line.substr(0, equals);
-    while (!keyText.empty() && keyText.back() == ' ')
-        keyText.remove_suffix(1);
+    keyText = TrimRightBlanks(keyText);
     const std::string key = UpperCase(keyText);
     if (key == "REM") return;
     const std::string_view after = line.substr(equals + 1);
@@ -300,10 +279,10 @@ FileResult CopyTemplate(const std::string& path) {
     const std::string templatePath = SettingsTemplatePath();
     std::string text, error;
     if (!ReadWholeFile(templatePath, text, &error)) {
-        return Failure("The settings template cannot be read. " + error);
+        return FileFailure("The settings template cannot be read. " + error);
     }
     const std::string folder = ParentFolder(path);
-    if (folder == ConfigFolder() && !MakeDirectories(folder, &error)) return Failure(error);
+    if (folder == ConfigFolder() && !MakeDirectories(folder, &error)) return FileFailure(error);
     return ReplaceFile(path, text);
 }
 
@@ -490,7 +469,7 @@ std::string SettingsText(const SettingsValues& v, PasswordWriter& passwords) {
 }
 
 FileResult UnsafeLoginFailure() {
-    return Failure("The login name \"" + SettingsFile().LoginName + "\" cannot be used as a file name.");
+    return FileFailure("The login name \"" + SettingsFile().LoginName + "\" cannot be used as a file name.");
 }
 
 FileResult WriteSettingsFile() {
@@ -503,14 +482,14 @@ FileResult WriteSettingsFile() {
     std::string error;
     const std::string folder = ParentFolder(path);
     if (folder == ConfigFolder() && !MakeDirectories(folder, &error)) {
-        return Failure("The settings could not be saved. " + error);
+        return FileFailure("The settings could not be saved. " + error);
     }
     if (FileResult r = ReplaceFile(path, text); !r)
-        return Failure("The settings could not be saved. " + r.error);
+        return FileFailure("The settings could not be saved. " + r.error);
     passwords.RemoveUnused();
     if (!passwords.problems.empty()) {
-        return Failure("The settings were saved, but the passwords could not be stored. " +
-                       passwords.problems.front());
+        return FileFailure("The settings were saved, but the passwords could not be stored. " +
+                           passwords.problems.front());
     }
     return {};
 }
@@ -535,7 +514,7 @@ FileResult ReadSettings() {
         if (FileResult r = CopyTemplate(path); !r) return Report(r);
     }
     std::string text, error;
-    if (!ReadWholeFile(path, text, &error)) return Report(Failure(error));
+    if (!ReadWholeFile(path, text, &error)) return Report(FileFailure(error));
 
     ReadNotes notes;
     ApplyText(text, Settings(), notes);

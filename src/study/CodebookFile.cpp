@@ -19,6 +19,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -39,23 +40,11 @@ public:
 };
 
 bool EndsWithCod(std::string_view path) {
-    return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".cod");
+    return EndsWithNoCase(path, ".cod");
 }
 
 std::string WithoutCodEnding(std::string_view path) {
     return std::string(EndsWithCod(path) ? path.substr(0, path.size() - 4) : path);
-}
-
-std::string_view TrimRightBlanks(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    return TrimRightBlanks(text);
 }
 
 // How an attempt to open the codebook file ended.
@@ -355,15 +344,14 @@ namespace {
 // Letters keep their places: only digits after the last "_" change, or text
 // is appended.
 std::string NextNumberedName(const std::string& name) {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     // Positions below are counted from 1, as in the naming rule.
     const size_t length = name.size();
     if (length < 3) return name + "_2";
     const size_t found = name.find('_', length - 3);
     const size_t at = found == std::string::npos ? 0 : found + 1;
-    if (at == length - 1 && isDigit(name[length - 1]))
+    if (at == length - 1 && IsDigit(name[length - 1]))
         return name.substr(0, at) + NumberToText(name[length - 1] - '0' + 1);
-    if (at == length - 2 && isDigit(name[length - 2]) && isDigit(name[length - 1])) {
+    if (at == length - 2 && IsDigit(name[length - 2]) && IsDigit(name[length - 1])) {
         const int number = (name[length - 2] - '0') * 10 + (name[length - 1] - '0');
         return name.substr(0, at) + NumberToText(number + 1);
     }

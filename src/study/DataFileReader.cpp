@@ -9,14 +9,11 @@
 #include <cstring>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
 constexpr char kEndMark = 26; // Ctrl-Z
-
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
 
 } // namespace
 
@@ -94,7 +91,7 @@ void DataFileReader::SetProgressHook(std::function<void(const DataFileProgress&)
 double DataFileReader::Weight() const {
     if (!hasWeight_) return 1.0;
     const std::string_view field = CutField(record_, weightField_);
-    return IsBlank(field) ? blankWeight_ : Val(field);
+    return IsAllBlanks(field) ? blankWeight_ : Val(field);
 }
 
 DataFileProgress DataFileReader::Progress() const {

@@ -17,6 +17,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -91,10 +92,6 @@ void PutOrderedDouble(unsigned char* out, double value) {
     PutBigEndian(out, bits, 8);
 }
 
-bool IsBlankField(std::string_view field) {
-    return field.find_first_not_of(' ') == std::string_view::npos;
-}
-
 // Sorts entries of fixed size: key bytes, then the record's position (which
 // makes equal keys keep the input order) and its length.
 class EntryLayout {
@@ -114,7 +111,7 @@ public:
             size_t from = static_cast<size_t>(std::max(k.start, 1) - 1);
             if (from < record.size()) field = record.substr(from, static_cast<size_t>(std::max(k.width, 0)));
             double key = 0;
-            if (IsBlankField(field))
+            if (IsAllBlanks(field))
                 key = kBlankSortKey;
             else if (k.alphanumeric)
                 key = TextSortKey(field);
@@ -126,7 +123,7 @@ public:
                 // Equal leading keys are ordered by the whole field, by code.
                 size_t w = static_cast<size_t>(k.width);
                 std::memset(p, 0, w);
-                if (!IsBlankField(field)) std::memcpy(p, field.data(), field.size());
+                if (!IsAllBlanks(field)) std::memcpy(p, field.data(), field.size());
                 p += w;
             }
         }

@@ -10,6 +10,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -35,7 +36,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     Platform().busy->SetBusy(true);
     const int countBefore = Codebook().VarCount;
     std::string path(study);
-    path.erase(path.find_last_not_of(' ') + 1);
+    path = RTrim(path);
     std::string folder;
     std::string name;
     SplitPath(path, folder, name);

@@ -18,7 +18,7 @@ std::string SoundsAlikeCode(std::string_view text) {
     if (text.empty()) return code;
     std::string t(text);
     t += ',';
-    t.erase(0, t.find_first_not_of(' '));
+    t = LTrim(t);
     // Punctuation joins letters into one word (O'BRIEN, SMITH-JONES).
     std::string cleaned;
     cleaned.reserve(t.size());
@@ -59,7 +59,7 @@ std::string FindValueLabel(std::string_view labels, std::string_view code) {
             size_t marker = group.find("^^", pos);
             if (marker == std::string::npos) return {};
             std::string item = group.substr(pos, marker - pos);
-            item.erase(item.find_last_not_of(' ') + 1);
+            item = RTrim(item);
             size_t equals = item.find('=');
             if (equals != std::string::npos && Trim(item.substr(0, equals)) == wanted)
                 return item.substr(equals + 1);

@@ -10,6 +10,7 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ void RenumberCommandText(std::string& text) {
         char c = text[i];
         out += c;
         ++i;
-        if (c != 'V' || i >= text.size() || text[i] < '0' || text[i] > '9') continue;
+        if (c != 'V' || i >= text.size() || !IsDigit(text[i])) continue;
         size_t end = i;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        while (end < text.size() && IsDigit(text[end]))
             ++end;
         double v = Val(text.substr(i, end - i));
         int mapped = v >= 0 && v < static_cast<double>(map.size()) ? map[static_cast<size_t>(v)] : 0;
@@ -80,7 +81,7 @@ void RenumberOptionLists(size_t optionPos) {
         size_t i = 0;
         auto readNumber = [&cleaned](size_t& at, long& value) {
             size_t start = at;
-            while (at < cleaned.size() && cleaned[at] >= '0' && cleaned[at] <= '9')
+            while (at < cleaned.size() && IsDigit(cleaned[at]))
                 ++at;
             if (at == start) return false;
             value = static_cast<long>(Val(cleaned.substr(start, at - start)));

@@ -41,7 +41,7 @@ size_t FindWholeEntry(const std::string& labels, const std::string& search) {
 std::string ParseLabelsText(std::string_view text, std::string_view labels) {
     std::string t(text);
     std::string trimmed = t;
-    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    trimmed = RTrim(trimmed);
     bool merge = !trimmed.empty() && trimmed.back() == '!';
     std::string result = merge ? std::string(labels) : std::string();
     size_t pos = 0;

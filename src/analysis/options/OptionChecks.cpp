@@ -4,6 +4,7 @@
 
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool AOrNumber(std::string_view s, std::string_view allowed, bool whole) {
 
 bool CheckSetting(OptionCheck kind, int maxSettingLength, std::string_view allowedValues,
                   std::string_view setting) {
-    std::string s = TrimBlanks(setting);
+    std::string s = Trim(setting);
     if (static_cast<long long>(s.size()) > maxSettingLength) {
         return false;
     }

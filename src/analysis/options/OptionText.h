@@ -52,7 +52,3 @@ std::string OptionValue(std::string_view opt, std::string_view code, bool* found
 // list with fewer fields gives its last field, a position of 0 or less the
 // first.
 double GetListValue(int position, std::string_view list);
-
-// Blanks (only blanks) removed from both ends, or from the end.
-std::string TrimBlanks(std::string_view text);
-std::string TrimTrailingBlanks(std::string_view text);

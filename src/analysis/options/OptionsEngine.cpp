@@ -5,6 +5,7 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -211,7 +212,7 @@ void OptionsDialogModel::MakePermanentChanges() {
     const int ownRows = RowCount() - printRowCount_;
     for (int i = 0; i < ownRows; ++i) {
         const OptionRow& row = rows_[i];
-        std::string setting = TrimTrailingBlanks(row.Setting);
+        std::string setting = RTrim(row.Setting);
         if (setting.empty() || setting.back() != '!' || !RowIsValid(row)) {
             continue;
         }
@@ -235,7 +236,7 @@ void OptionsDialogModel::MakeTempChanges(std::string& procedureOptions) const {
             continue;
         }
         const bool valid = RowIsValid(row);
-        const std::string item = Item(row.OptionCode, TrimTrailingBlanks(row.Setting));
+        const std::string item = Item(row.OptionCode, RTrim(row.Setting));
         if (allowUserOptions_ != 0) {
             std::size_t at = FindOptionCode(UpperCase(s), row.OptionCode);
             if (at == std::string::npos) {

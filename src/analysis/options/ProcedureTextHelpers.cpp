@@ -7,10 +7,6 @@ namespace {
 
 constexpr std::string_view kProcedureEnd = "\n..\n";
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // Replaces every occurrence of `from`, left to right; whether there was one.
 bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     std::string out;
@@ -43,9 +39,9 @@ void LocateSelectedProcedures(std::string_view text, int64_t caretPosition, int6
     while (!procedures.empty() && procedures.back() == '\n')
         procedures.pop_back();
     // End the last procedure as well.
-    procedures += EndsWith(procedures, "..") ? "\n" : "\n..\n";
+    procedures += procedures.ends_with("..") ? "\n" : "\n..\n";
     // A final ".." that was the end of a longer line.
-    if (!EndsWith(procedures, kProcedureEnd)) procedures += kProcedureEnd;
+    if (!procedures.ends_with(kProcedureEnd)) procedures += kProcedureEnd;
 
     // Where the selection ends; with nothing selected, the caret itself (so
     // that a caret at the start of a procedure does not make the last

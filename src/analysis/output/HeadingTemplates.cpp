@@ -12,6 +12,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/RtfLexer.h"
 #include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "startup/Settings.h"
@@ -22,13 +23,13 @@ namespace {
 // Template RTF as the measuring document sees it: tokens, the text they show,
 // and selections of that text as RTF.
 
-enum class TokenKind { Open, Close, Word, Symbol, Hex, Text, Binary };
+enum class TokenKind { Open, Close, Word, Symbol, Hex, Text, Binary, Skipped };
 
 struct Token {
     TokenKind kind = TokenKind::Text;
     size_t begin = 0;
     size_t end = 0;
-    std::string name; // control word or symbol
+    std::string name; // control word or symbol; a skipped group's destination
     bool hasParam = false;
     int64_t param = 0;
 
@@ -38,86 +39,44 @@ struct Token {
     bool fallback = false; // stands in for the \u before it; goes where that goes
 };
 
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+TokenKind KindOf(RtfTokenKind kind) {
+    switch (kind) {
+    case RtfTokenKind::GroupOpen:
+        return TokenKind::Open;
+    case RtfTokenKind::GroupClose:
+        return TokenKind::Close;
+    case RtfTokenKind::ControlWord:
+        return TokenKind::Word;
+    case RtfTokenKind::ControlSymbol:
+        return TokenKind::Symbol;
+    case RtfTokenKind::HexChar:
+        return TokenKind::Hex;
+    case RtfTokenKind::Binary:
+        return TokenKind::Binary;
+    case RtfTokenKind::SkippedGroup:
+        return TokenKind::Skipped;
+    case RtfTokenKind::Text:
+    case RtfTokenKind::End:
+        break;
+    }
+    return TokenKind::Text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// Malformed input is read as far as it goes: a template is shown as well as
+// it can be rather than refused.
 std::vector<Token> Tokenize(std::string_view rtf) {
     std::vector<Token> tokens;
-    const size_t n = rtf.size();
-    size_t i = 0;
-    while (i < n) {
-        const char c = rtf[i];
+    RtfLexer lexer(rtf);
+    for (RtfToken r = lexer.Next(); r.kind != RtfTokenKind::End; r = lexer.Next()) {
         Token t;
-        t.begin = i;
-        if (c == '{' || c == '}') {
-            t.kind = c == '{' ? TokenKind::Open : TokenKind::Close;
-            t.end = ++i;
-        } else if (c == '\r' || c == '\n') {
-            ++i; // line ends carry no meaning in RTF
-            continue;
-        } else if (c != '\\') {
-            t.kind = TokenKind::Text;
-            t.end = ++i;
-        } else if (i + 1 >= n) {
-            ++i;
-            continue;
-        } else if (IsLetter(rtf[i + 1])) {
-            size_t j = i + 1;
-            while (j < n && IsLetter(rtf[j]) && j - (i + 1) < 32)
-                ++j;
-            t.kind = TokenKind::Word;
-            t.name = std::string(rtf.substr(i + 1, j - i - 1));
-            bool negative = false;
-            if (j + 1 < n && rtf[j] == '-' && IsDigit(rtf[j + 1])) {
-                negative = true;
-                ++j;
-            }
-            const size_t digits = j;
-            int64_t value = 0;
-            while (j < n && IsDigit(rtf[j]) && j - digits < 10)
-                value = value * 10 + (rtf[j++] - '0');
-            if (j > digits) {
-                t.hasParam = true;
-                t.param = negative ? -value : value;
-            }
-            if (j < n && rtf[j] == ' ') ++j;
-            t.end = j;
-            tokens.push_back(t);
-            i = j;
-            if (t.name == "bin" && t.hasParam && t.param > 0) {
-                // Raw bytes, braces and backslashes included.
-                Token data;
-                data.kind = TokenKind::Binary;
-                data.begin = i;
-                data.end = i + static_cast<size_t>(std::min<int64_t>(t.param, static_cast<int64_t>(n - i)));
-                tokens.push_back(data);
-                i = data.end;
-            }
-            continue;
-        } else if (rtf[i + 1] == '\'' && i + 3 < n && HexValue(rtf[i + 2]) >= 0 &&
-                   HexValue(rtf[i + 3]) >= 0) {
-            t.kind = TokenKind::Hex;
-            t.param = HexValue(rtf[i + 2]) * 16 + HexValue(rtf[i + 3]);
-            t.end = i + 4;
-            i += 4;
-        } else {
-            t.kind = TokenKind::Symbol;
-            t.name = std::string(1, rtf[i + 1]);
-            t.end = i + 2;
-            i += 2;
-        }
-        tokens.push_back(t);
+        t.kind = KindOf(r.kind);
+        t.begin = r.begin;
+        t.end = r.end;
+        t.name = std::string(r.name);
+        t.hasParam = r.hasParam;
+        t.param = r.param;
+        t.fallback = r.fallback;
+        tokens.push_back(std::move(t));
     }
     return tokens;
 }
@@ -130,13 +89,6 @@ bool InWordList(std::string_view list, std::string_view name) {
     }
     return false;
 }
-
-// Destinations whose text is not shown.
-constexpr std::string_view kHiddenDestinations =
-    " fonttbl colortbl stylesheet info pict object header headerl headerr headerf footer footerl "
-    "footerr footerf footnote fldinst listtable listoverridetable filetbl revtbl rsidtbl xmlnstbl "
-    "generator themedata colorschememapping datastore latentstyles pgdsctbl pn pntxta pntxtb "
-    "nonshppict shp shpinst sp sn sv xe tc txe ";
 
 // Destinations that describe the whole document; a selection never carries them.
 constexpr std::string_view kDocumentTables =
@@ -152,8 +104,11 @@ constexpr std::string_view kDocumentCodes =
     "sectd sectunlocked titlepg headery footery cols colsx linemod linex endnhere aenddoc "
     "aendnotes enddoc endnotes widowctrl htmautsp fet stshfdbch stshfloch stshfhich stshfbi psz ";
 
+// Destinations read for what they describe (fonts, colours, pictures, field
+// instructions, bookmarks) show nothing; those no reader uses the lexer has
+// passed over already.
 bool IsHiddenDestination(std::string_view name) {
-    return InWordList(kHiddenDestinations, name);
+    return RtfDestinationOf(name) == RtfDestination::Data;
 }
 bool IsDocumentTable(std::string_view name) {
     return InWordList(kDocumentTables, name);
@@ -233,7 +188,6 @@ struct Group {
     bool dropped = false;
     bool awaitingName = true; // its first code may name a destination
     bool starred = false;
-    int64_t uc = 1;
     std::string name;
 };
 
@@ -244,7 +198,6 @@ ParsedRtf Parse(std::string_view rtf) {
     std::vector<Group> stack;
     bool bodyStarted = false;
     bool documentClosed = false; // what follows the document's last "}" is not read
-    int64_t fallbackToSkip = 0;  // characters standing in for the last \u
 
     auto markDropped = [&](size_t from, size_t to) {
         for (size_t j = from; j <= to; ++j)
@@ -263,11 +216,9 @@ ParsedRtf Parse(std::string_view rtf) {
             if (!stack.empty()) {
                 g.hidden = stack.back().hidden;
                 g.dropped = stack.back().dropped;
-                g.uc = stack.back().uc;
             }
             t.dropped = g.dropped || stack.empty();
             stack.push_back(g);
-            fallbackToSkip = 0;
             continue;
         }
         if (t.kind == TokenKind::Close) {
@@ -285,7 +236,6 @@ ParsedRtf Parse(std::string_view rtf) {
             }
             stack.pop_back();
             documentClosed = stack.empty();
-            fallbackToSkip = 0;
             continue;
         }
         if (stack.empty()) {
@@ -293,6 +243,13 @@ ParsedRtf Parse(std::string_view rtf) {
             continue;
         }
         Group& g = stack.back();
+        if (t.kind == TokenKind::Skipped) {
+            // A destination the lexer passed over shows nothing; the
+            // document's own tables, and what stands before the body, stay
+            // out of selections.
+            t.dropped = g.dropped || IsDocumentTable(t.name) || (stack.size() == 1 && !bodyStarted);
+            continue;
+        }
         if (g.awaitingName) {
             if (t.kind == TokenKind::Symbol && t.name == "*") {
                 g.starred = true;
@@ -321,11 +278,7 @@ ParsedRtf Parse(std::string_view rtf) {
             t.dropped = g.dropped;
             continue;
         }
-        if (fallbackToSkip > 0 && t.kind != TokenKind::Binary) {
-            --fallbackToSkip;
-            t.fallback = true;
-            continue;
-        }
+        if (t.fallback) continue;
         switch (t.kind) {
         case TokenKind::Text:
             t.chars = std::string(1, rtf[t.begin]);
@@ -350,10 +303,8 @@ ParsedRtf Parse(std::string_view rtf) {
         case TokenKind::Word:
             if (t.name == "u" && t.hasParam) {
                 t.chars = CodePointToCp1252(t.param);
-                fallbackToSkip = g.uc;
                 bodyStarted = true;
             } else if (t.name == "uc" && t.hasParam) {
-                g.uc = std::max<int64_t>(0, t.param);
                 t.state = true;
             } else if (auto content = ContentOf(t.name)) {
                 t.chars = *content;
@@ -371,6 +322,7 @@ ParsedRtf Parse(std::string_view rtf) {
         case TokenKind::Open:
         case TokenKind::Close:
         case TokenKind::Binary:
+        case TokenKind::Skipped:
             break;
         }
     }

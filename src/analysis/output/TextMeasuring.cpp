@@ -4,6 +4,7 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -23,20 +24,6 @@ double RawWidth(std::string_view text, const FontSpec& font) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TrimTrailingBlanks(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 // Lines one paragraph takes at `width`: blanks at a line's end hang past the
@@ -168,7 +155,7 @@ int WrapLabel(const SettingsValues& settings, std::string_view text, float fontS
             }
         }
 
-        std::string line(TrimTrailingBlanks(std::string_view(s).substr(0, length)));
+        std::string line(TrimRightBlanks(std::string_view(s).substr(0, length)));
         if (hyphen) line += '-';
         lines[++count] = line;
         if (length >= s.size() || count >= kMaxWrappedLines) break;

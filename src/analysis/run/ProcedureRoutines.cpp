@@ -1,6 +1,8 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/crosstabs/Crosstabs.h"
+#include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 
@@ -8,34 +10,33 @@
 // RunContext&) and adding its module to the run module's DEPS.
 const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
     static const std::vector<ProcedureRoutineEntry> table = {
-        // type, name, options table, routine, saved variables
-        {kProcRegress, "REGRESS", "RE", nullptr, "predictions & residuals"},
-        {kProcStepwise, "STEPWISE", "ST", nullptr, "predictions & residuals"},
-        {kProcProbit, "PROBIT", "PR", nullptr, "predicted probabilities"},
-        {kProcPca, "PCA", "PC", nullptr, "principal component scores"},
-        {kProcCrosstabs, "CROSSTABS", "CR", nullptr, ""},
-        {kProcDescriptive, "DESCRIPTIVE", "DE", nullptr, ""},
-        {kProcBanners, "BANNERS", "BA", nullptr, ""},
-        {kProcBreakdown, "BREAKDOWN", "BR", nullptr, ""},
-        {kProcFrequencies, "FREQUENCIES", "FR", RunFrequencies, "coded verbatim response"},
-        {kProcFactor, "FACTOR", "FA", nullptr, "factor scores"},
-        {kProcMultiResponse, "MULTIRESPONSE", "", nullptr, ""},
-        {kProcTTest, "TTEST", "TT", nullptr, ""},
-        {kProcAnova, "ANOVA", "AN", nullptr, ""},
-        {kProcCorrelate, "CORRELATE", "CO", nullptr, ""},
-        {kProcList, "LIST", "LI", RunDataListing, ""},
-        {kProcXbar, "XBAR", "", nullptr, ""},
-        {kProcExplore, "EXPLORE", "", nullptr, ""},
-        {kProcSmooth, "SMOOTH", "", nullptr, ""},
-        {kProcAdjust, "ADJUST", "", nullptr, ""},
-        {kProcArima, "ARIMA", "", nullptr, ""},
-        {kProcLogit, "LOGIT", "LO", nullptr, "predicted probabilities"},
-        {kProcDiscriminant, "DISCRIMINANT", "DI", nullptr,
-         "predicted category and first two canonical variables"},
-        {kProcCluster, "CLUSTER", "CL", nullptr, "cluster membership variable"},
-        {24, "CONJOINT", "", nullptr, ""},
-        {kProcCanonical, "CANONICAL", "CA", nullptr, "first canonical variable pair"},
-        {kProcMap, "MAP", "MA", nullptr, ""},
+        // type, name, routine, what the merge question calls saved variables
+        {kProcRegress, "REGRESS", nullptr, "predictions & residuals"},
+        {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
+        {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
+        {kProcPca, "PCA", nullptr, "principal component scores"},
+        {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
+        {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
+        {kProcBanners, "BANNERS", nullptr, ""},
+        {kProcBreakdown, "BREAKDOWN", nullptr, ""},
+        {kProcFrequencies, "FREQUENCIES", RunFrequencies, "coded verbatim response"},
+        {kProcFactor, "FACTOR", nullptr, "factor scores"},
+        {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
+        {kProcTTest, "TTEST", nullptr, ""},
+        {kProcAnova, "ANOVA", nullptr, ""},
+        {kProcCorrelate, "CORRELATE", nullptr, ""},
+        {kProcList, "LIST", RunDataListing, ""},
+        {kProcXbar, "XBAR", nullptr, ""},
+        {kProcExplore, "EXPLORE", nullptr, ""},
+        {kProcSmooth, "SMOOTH", nullptr, ""},
+        {kProcAdjust, "ADJUST", nullptr, ""},
+        {kProcArima, "ARIMA", nullptr, ""},
+        {kProcLogit, "LOGIT", nullptr, "predicted probabilities"},
+        {kProcDiscriminant, "DISCRIMINANT", nullptr, "predicted category and first two canonical variables"},
+        {kProcCluster, "CLUSTER", nullptr, "cluster membership variable"},
+        {24, "CONJOINT", nullptr, ""},
+        {kProcCanonical, "CANONICAL", nullptr, "first canonical variable pair"},
+        {kProcMap, "MAP", nullptr, ""},
     };
     return table;
 }

@@ -12,9 +12,8 @@
 
 struct ProcedureRoutineEntry {
     int Type = 0;
-    std::string_view Name;        // as the procedure is written: "LIST"
-    std::string_view OptionsCode; // its options table ("LI"); empty: none
-    ProcedureRoutine Routine;     // empty: not available in this version
+    std::string_view Name;    // as the procedure is written: "LIST"
+    ProcedureRoutine Routine; // empty: not available in this version
     // What the merge question calls the variables the routine saves.
     std::string_view SavedVariablesWording;
 };

@@ -12,7 +12,6 @@
 #include "analysis/interpreter/ProcedureCompiler.h"
 #include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/interpreter/StudyMerge.h"
-#include "analysis/options/OptionsEngine.h"
 #include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/run/BatchResults.h"
@@ -117,7 +116,7 @@ RunReport RunController::Run(const RunRequest& request) {
     s.PredictFileWritten = 0;
     InstallStudyMerge();
     frontEnd_.EnterRunState();
-    RunText(request, report, 0);
+    RunText(request, report);
     frontEnd_.LeaveRunState();
     frontEnd_.PlaceCaret(std::max<int64_t>(Procedure().ProcedureStartCaret - 1, 0));
     // The tables hold whatever codebook the run read last: no window may
@@ -133,7 +132,7 @@ bool RunController::Fail(RunReport& report, const std::string& message) {
     return false;
 }
 
-void RunController::RunText(const RunRequest& request, RunReport& report, int depth) {
+void RunController::RunText(const RunRequest& request, RunReport& report) {
     ProcedureState& s = Procedure();
     const RunChoices& c = request.Choices;
     RunContext run(s, Codebook(), Settings(), SettingsFile().LoginName);
@@ -280,7 +279,7 @@ void RunController::RunText(const RunRequest& request, RunReport& report, int de
             next.Choices.lastProcedure = CountProcedures(EditorText(text));
             next.Choices.batchResultsFile = s.RunResultsFile;
             next.Choices.pageNumber = writer.State().PageNumber;
-            RunText(next, report, depth + 1);
+            RunText(next, report);
         }
     }
     handBack();
@@ -442,16 +441,6 @@ bool RunController::Dispatch(Session& session, int number) {
         return Fail(session.report, message);
     }
     Codebook().VarNames[0] = "RECORD";
-
-    // The options table's silent check stores the options marked "!" as the
-    // procedure's defaults; the routine reads the options as written.
-    if (!entry->OptionsCode.empty()) {
-        std::string code(entry->OptionsCode);
-        std::string options = s.ProcedureOptions;
-        int32_t page = run.Writer.State().PageNumber;
-        LoadOptionsDialogSilently(code, options, page);
-        run.Settings.DefaultOptions = Settings().DefaultOptions;
-    }
 
     run.Errors.Clear();
     if (s.ProcedureType == kProcTTest) s.AnalysisName = s.TTestIndependent == 0 ? "tmatch" : "tindep";

@@ -78,7 +78,7 @@ public:
 
 private:
     struct Session;
-    void RunText(const RunRequest& request, RunReport& report, int depth);
+    void RunText(const RunRequest& request, RunReport& report);
     bool SyntaxTestPass(Session& session);
     bool ProcessProcedure(Session& session, int number);
     bool RunPasses(Session& session, int number);

@@ -10,6 +10,11 @@
 // Fix(w + 0.5) copies, so one below 0.5 counts in the moments only). Working
 // on runs keeps memory to the number of distinct values, not of records.
 //
+// The order statistics need the runs in ascending order but not all at once:
+// OrderedMeasures takes them one after another, so that a caller may produce
+// them a value range at a time when a variable has too many distinct values
+// to hold.
+//
 // A measure that cannot be computed from the values (too few cases, no
 // spread, no copies left for the order statistics) is left empty, never 0.
 
@@ -25,6 +30,26 @@ struct ValueRun {
     double Weight = 0;  // sum of the weights of the cases with this value
     int64_t Stored = 0; // copies among the order statistics
     int64_t Cases = 0;  // records with this value
+};
+
+// A sum of many terms kept with its rounding error (Neumaier's compensated
+// summation), so that sums of the same weights taken in another order or
+// grouping agree to the last printed digit.
+class CompensatedSum {
+public:
+    void Add(double x) {
+        const double t = sum_ + x;
+        if (std::fabs(sum_) >= std::fabs(x))
+            error_ += (sum_ - t) + x;
+        else
+            error_ += (x - t) + sum_;
+        sum_ = t;
+    }
+    double Value() const { return sum_ + error_; }
+
+private:
+    double sum_ = 0;
+    double error_ = 0;
 };
 
 // Copies among the order statistics for one case of this weight: Fix(w + 0.5),
@@ -88,17 +113,84 @@ struct DescriptiveMeasures {
     std::optional<double> Range() const;
 };
 
+// What the ordered pass needs to know beforehand: the weights and counts of
+// the valid cases, the weighted mean and the weighted sum of squared
+// deviations from it, and the extremes of the stored copies.
+struct ValueTotals {
+    double ValidWeight = 0;
+    double MissingWeight = 0;
+    int64_t ValidCases = 0;
+    int64_t StoredCount = 0;
+    double ValueSum = 0;
+    double Mean = 0;
+    double Squares = 0; // sum of weight x (value - Mean) squared
+    std::optional<double> Minimum;
+    std::optional<double> Maximum;
+};
+
+// The totals of ascending runs (the mean first, then the squares about it).
+ValueTotals TotalsOfRuns(std::span<const ValueRun> runs, double missingWeight);
+
+// The totals case by case: the mean and the squares are updated as each
+// case comes (the weighted form of Welford's update).
+class RunningTotals {
+public:
+    void Add(double value, double weight);
+    void AddMissing(double weight) {
+        missingWeight_.Add(weight);
+        totals_.MissingWeight = missingWeight_.Value();
+    }
+    const ValueTotals& Totals() const { return totals_; }
+
+private:
+    ValueTotals totals_;
+    CompensatedSum validWeight_;
+    CompensatedSum missingWeight_;
+};
+
+// The measures from the totals and the runs in ascending order.
+class OrderedMeasures {
+public:
+    OrderedMeasures(const ValueTotals& totals, const MeasureOptions& options);
+    // The next run, its value above every earlier one; a run without stored
+    // copies adds nothing.
+    void Add(const ValueRun& run);
+    DescriptiveMeasures Finish();
+
+private:
+    struct Wanted {
+        int64_t Position = 0;
+        double Value = 0;
+    };
+    std::optional<double> Point(const QuantileRequest& request) const;
+    double ValueAt(int64_t position) const;
+
+    DescriptiveMeasures m_;
+    MeasureOptions options_;
+    std::vector<Wanted> wanted_; // positions the division points read, ascending
+    std::size_t nextWanted_ = 0;
+    int64_t position_ = 0;
+    double cubed_ = 0;
+    double fourth_ = 0;
+    double largest_ = 0;
+};
+
 // Every measure of the runs (ascending, distinct values). `missingWeight` is
 // only carried into the result.
 DescriptiveMeasures ComputeDescriptiveMeasures(std::span<const ValueRun> runs, double missingWeight,
                                                const MeasureOptions& options);
 
-// The k-th of q division points of n sorted copies, read through `at`
-// (1-based position -> value): position p = k n / q; for q = 2 the middle
-// copy (odd n) or the mean of the two middle ones (even n); otherwise the
-// copy at Fix(p) moved towards the next one by the fraction of p. A position
-// below 1 takes the smallest copy, one at or above n the largest.
-template <typename At> std::optional<double> DivisionPoint(double q, double k, int64_t n, At&& at);
+// Where the k-th of q division points of n sorted copies lies: the copy at
+// First, moved towards the next copy by Fraction. The position p is k n / q;
+// for q = 2 the point is the middle copy (odd n) or halfway between the two
+// middle ones (even n), otherwise the copy at Fix(p) moved by the fraction of
+// p. A position below 1 takes the smallest copy, one at or above n the
+// largest. Empty without copies or for a division into no groups.
+struct DivisionPlan {
+    int64_t First = 0;
+    double Fraction = 0; // 0: the copy at First alone
+};
+std::optional<DivisionPlan> PlanDivisionPoint(double q, double k, int64_t n);
 
 // Normal distribution function by the polynomial approximation with
 // coefficients 0.436184, -0.120168, 0.937298 (error below 1e-5).
@@ -122,31 +214,3 @@ struct ConfidenceInterval {
 // with W - 1 degrees of freedom. Empty when the standard error is, or when the
 // search has fewer than one degree of freedom.
 std::optional<ConfidenceInterval> MeanConfidenceInterval(const DescriptiveMeasures& measures, int percent);
-
-// ---------------------------------------------------------------------------
-
-template <typename At> std::optional<double> DivisionPoint(double q, double k, int64_t n, At&& at) {
-    if (n < 1 || !(q > 0)) return std::nullopt;
-    const double p = k * static_cast<double>(n) / q;
-    if (!std::isfinite(p)) return std::nullopt;
-    if (q == 2) {
-        if (p <= 0) return at(1);
-        if (p >= static_cast<double>(n)) return at(n);
-        int64_t j = static_cast<int64_t>(p);
-        if (n % 2 == 0 && j >= 1 && j < n) {
-            const double a = at(j);
-            return a + (at(j + 1) - a) * 0.5;
-        }
-        if (n % 2 != 0) j += 1;
-        if (j < 1) j = 1;
-        if (j > n) j = n;
-        return at(j);
-    }
-    if (!(p >= 1)) return at(1);
-    if (p >= static_cast<double>(n)) return at(n);
-    const auto j = static_cast<int64_t>(p);
-    const double f = p - static_cast<double>(j);
-    const double a = at(j);
-    if (f == 0) return a;
-    return a + (at(j + 1) - a) * f;
-}

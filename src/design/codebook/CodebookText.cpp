@@ -6,6 +6,7 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -28,30 +29,6 @@ int32_t FieldTextWidth(std::string_view text, const FontSpec& font) {
     return static_cast<int32_t>(std::min<int64_t>(width, std::numeric_limits<int32_t>::max()));
 }
 
-void TrimRightBlanks(std::string& text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement) {
-    size_t pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
-    }
-}
-
 } // namespace
 
 ResponseLineOptions ResponseLineOptionsFromSettings() {
@@ -68,8 +45,8 @@ FontSpec DesignFontFromSettings() {
 
 void SplitResponseLines(std::string& text, const ResponseLineOptions& options, const FontSpec& designFont,
                         std::vector<std::string>& lines, int32_t& width) {
-    TrimRightBlanks(text);
-    if (!EndsWith(text, CRLF)) text += CRLF;
+    text = RTrim(text);
+    if (!text.ends_with(CRLF)) text += CRLF;
 
     lines.clear();
     size_t p = 0;
@@ -86,9 +63,9 @@ void SplitResponseLines(std::string& text, const ResponseLineOptions& options, c
         const size_t semicolon = line.find(';');
         if (semicolon != std::string::npos) {
             skip = line.substr(semicolon);
-            TrimRightBlanks(skip);
+            skip = RTrim(skip);
             line.erase(semicolon);
-            TrimRightBlanks(line);
+            line = RTrim(line);
         }
         const size_t equals = line.find('=');
         if (equals != std::string::npos && options.VTFValueLabels == 0) line.erase(equals);
@@ -137,7 +114,7 @@ bool WrapText(std::string& text, int32_t width, const FontSpec& designFont, std:
         lines.emplace_back(" ");
         return true;
     }
-    ReplaceAll(text, CRLF, "  ");
+    text = ReplaceAll(text, CRLF, "  ");
     std::string_view rest = text;
     for (;;) {
         rest = TrimBlanks(rest);
@@ -167,7 +144,7 @@ void EndRTFLine(std::string& rtfBuffer, int32_t& pagePosition, int32_t lineHeigh
 }
 
 void ReplaceLineFeeds(std::string& text) {
-    ReplaceAll(text, "\n", LineBreakMarker);
+    text = ReplaceAll(text, "\n", LineBreakMarker);
 }
 
 void StripHtmlTags(std::string& text) {

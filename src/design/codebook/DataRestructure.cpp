@@ -8,6 +8,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
 #include "study/DataRecords.h"
@@ -16,13 +17,6 @@ namespace {
 
 // How many of the values that do not fit the message lists.
 constexpr size_t kValuesInMessage = 10;
-
-std::string_view TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 // One variable's way from the old record into the new one.
 struct FieldMove {

@@ -8,14 +8,6 @@
 #include "design/codebook/VariableRules.h"
 #include "study/CodebookTables.h"
 
-namespace {
-
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-} // namespace
-
 bool DuplicateVariable(int16_t r) {
     CodebookTables& cb = Codebook();
     cb.CodebookChanged = -1;
@@ -27,7 +19,7 @@ bool DuplicateVariable(int16_t r) {
         std::string name = cb.VarNames[above];
         MakeUniqueName(name, r);
         cb.VarNames[r] = name;
-        if (EndsWith(name, "_2") && !EndsWith(cb.VarNames[above], "_1")) {
+        if (name.ends_with("_2") && !cb.VarNames[above].ends_with("_1")) {
             cb.VarNames[above] += "_1";
             renamedAbove = true;
         }

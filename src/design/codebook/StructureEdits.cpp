@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "design/codebook/CodebookObserver.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool IsVariable(const CodebookTables& cb, int n) {
     return n >= 1 && n <= cb.VarCount && n < kCodebookTableSize;
@@ -127,8 +124,7 @@ std::string RewriteSkipCodes(std::string_view text, const SkipCodeMap& map) {
 // The form the grid's move and the library copy store a text with skip codes
 // in: no trailing blanks, ending with "^^".
 std::string WithLineBreakEnd(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    text = RTrim(text);
     if (text.size() < LineBreakMarker.size() ||
         std::string_view(text).substr(text.size() - LineBreakMarker.size()) != LineBreakMarker)
         text += LineBreakMarker;

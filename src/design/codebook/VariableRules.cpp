@@ -2,6 +2,7 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
 
@@ -11,17 +12,6 @@ namespace {
 constexpr std::string_view kForbiddenNameCharacters = " ~!@#$%^&*()-=+`{}[]:;'<>,.?/";
 // Characters a numeric variable's code may hold.
 constexpr std::string_view kNumericCodeCharacters = "0123456789 +-.#";
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The value of a plain number at the start of a text: blanks, an optional
 // sign, digits and an optional point with digits ('5.2x' gives 5.2). Nothing
@@ -49,7 +39,7 @@ void Fail(int16_t& errorFlag, std::string& message, std::string text) {
 
 void CheckVariableName(std::string& name, int16_t& errorFlag, std::string& message) {
     errorFlag = 0;
-    name = TrimBlanks(name);
+    name = Trim(name);
     if (name.empty()) return;
     for (char& c : name)
         if (kForbiddenNameCharacters.find(c) != std::string_view::npos) c = '_';
@@ -64,7 +54,7 @@ void CheckVariableName(std::string& name, int16_t& errorFlag, std::string& messa
 
 void CheckVariableFormat(std::string& format, int16_t& errorFlag, std::string& message) {
     errorFlag = 0;
-    format = TrimBlanks(format);
+    format = Trim(format);
     if (format.empty()) {
         Fail(errorFlag, message, "A format for this variable must be specified.");
         return;

@@ -16,6 +16,7 @@ DesignSplash::DesignSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     setFixedSize(TwipsToPixels(7050), TwipsToPixels(4950));
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("DesignSplash"));
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#DesignSplash { background: #f4f1e8; border: 1px solid #2b5c8a; }"));
 
     auto* frame1 = new QFrame;

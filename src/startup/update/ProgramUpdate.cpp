@@ -17,6 +17,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
@@ -26,17 +27,6 @@ namespace {
 
 constexpr std::string_view kSoftwareUpdates = "Software Updates";
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string RealPathOr(const std::string& path) {
     if (char* real = realpath(path.c_str(), nullptr)) {
@@ -50,7 +40,7 @@ std::string RealPathOr(const std::string& path) {
 std::string DestinationOf(const UpdateEntry& entry, const UpdateConfig& config) {
     switch (entry.kind) {
     case UpdateFileKind::Program:
-        return JoinPath(FolderOf(config.programFile), entry.name);
+        return JoinPath(ParentFolder(config.programFile), entry.name);
     case UpdateFileKind::HelpPage:
         return JoinPath(JoinPath(config.programFolder, "help"), entry.name);
     default:
@@ -146,8 +136,8 @@ FileResult SwitchIn(std::vector<StagedFile>& files) {
         } else if (errno != ENOENT) {
             const int err = errno;
             rollBack();
-            return FileResult{false, "The old " + NameOf(file.destination) + " cannot be kept as " +
-                                         NameOf(file.previous) + ": " + std::strerror(err)};
+            return FileResult{false, "The old " + FileNameOf(file.destination) + " cannot be kept as " +
+                                         FileNameOf(file.previous) + ": " + std::strerror(err)};
         }
         if (FileResult r = writers[i]->Commit(); !r) {
             rollBack();
@@ -191,11 +181,7 @@ std::string UpdateFolderUrl(std::string_view server, const ProgramVersionNumbers
         if (why) *why = reason;
         return std::string();
     };
-    std::string text(server);
-    while (!text.empty() && text.front() == ' ')
-        text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    std::string text(TrimBlanks(server));
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F || c == '\\' || c == '"' || c == '<' || c == '>' || c == '?' || c == '#')
@@ -231,20 +217,26 @@ UpdateConfig DefaultUpdateConfig() {
     return config;
 }
 
-bool OwnedByPackageManager(const std::string& path, const std::string& packageDatabase) {
+bool OwnedByPackageManager(const std::vector<std::string>& paths, const std::string& packageDatabase) {
     DIR* dir = opendir(packageDatabase.c_str());
     if (!dir) return false;
-    const std::string wanted = "\n" + path + "\n";
+    std::vector<std::string> wanted;
+    for (const std::string& path : paths)
+        wanted.push_back("\n" + path + "\n");
     bool owned = false;
-    while (dirent* item = readdir(dir)) {
+    while (!owned) {
+        const dirent* item = readdir(dir);
+        if (!item) break;
         const std::string name = item->d_name;
         if (name.size() < 6 || name.compare(name.size() - 5, 5, ".list") != 0) continue;
         std::string text;
         if (!ReadWholeFile(JoinPath(packageDatabase, name), text)) continue;
         text.insert(0, "\n");
-        if (text.find(wanted) != std::string::npos) {
-            owned = true;
-            break;
+        for (const std::string& line : wanted) {
+            if (text.find(line) != std::string::npos) {
+                owned = true;
+                break;
+            }
         }
     }
     closedir(dir);
@@ -312,18 +304,18 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
 
     // Files that belong to the package manager are updated through it.
     std::string blockedFolder;
-    bool managed = false;
+    std::vector<std::string> destinations;
     for (const UpdateEntry* entry : offer.files) {
         const std::string destination = RealPathOr(DestinationOf(*entry, config));
-        if (OwnedByPackageManager(destination, config.packageDatabase) ||
-            OwnedByPackageManager(FolderOf(destination), config.packageDatabase)) {
-            managed = true;
-            break;
-        }
-        if (blockedFolder.empty() && !WritableFolder(FolderOf(destination)))
-            blockedFolder = FolderOf(destination);
+        destinations.push_back(destination);
+        if (blockedFolder.empty() && !WritableFolder(ParentFolder(destination)))
+            blockedFolder = ParentFolder(destination);
     }
-    if (offer.program && OwnedByPackageManager(config.programFile, config.packageDatabase)) managed = true;
+    // The files, and the program's own folder: not the folders above them,
+    // which the system's packages list too (/usr/local/bin).
+    if (offer.program) destinations.push_back(config.programFile);
+    destinations.push_back(RealPathOr(config.programFolder));
+    const bool managed = OwnedByPackageManager(destinations, config.packageDatabase);
     if (managed) {
         Ask(offer.text + std::string(kCrLf) + std::string(kCrLf) +
                 "Orvalis was installed by the system's package manager, which keeps its files up to date. "
@@ -378,7 +370,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
         if (FileResult w = ReplaceFile(file.staged, bytes); !w)
             return fail(DownloadFailure(*entry) + " " + w.error);
         file.destination = RealPathOr(DestinationOf(*entry, config));
-        file.previous = JoinPath(FolderOf(file.destination), "Previous_" + NameOf(file.destination));
+        file.previous = JoinPath(ParentFolder(file.destination), "Previous_" + FileNameOf(file.destination));
         files.push_back(std::move(file));
     }
     if (frontEnd.Cancelled()) return cancelled();

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "startup/StartupRules.h"
 #include "startup/update/HttpsFetch.h"
@@ -75,8 +76,9 @@ struct UpdateResult {
 // The whole check, from connecting to the success message.
 UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd);
 
-// Whether the system's package manager owns the file (a dpkg file list holds its path).
-bool OwnedByPackageManager(const std::string& path, const std::string& packageDatabase);
+// Whether the system's package manager owns any of the files or folders (a
+// dpkg file list holds its path).
+bool OwnedByPackageManager(const std::vector<std::string>& paths, const std::string& packageDatabase);
 
 // The settings after a check: an automatic check records its date at the
 // start; a completed installation records it again and the help version.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ bool Fail(std::string* why, std::string text) {
 }
 
 bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-' || c == '.';
 }
 
 bool IsPlainName(std::string_view name) {
@@ -37,10 +37,6 @@ bool IsPlainName(std::string_view name) {
     return true;
 }
 
-bool EndsWith(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
-}
-
 // The number at the start of the text from a 1-based character position.
 double NumberFrom(std::string_view line, size_t position) {
     return position - 1 < line.size() ? Val(line.substr(position - 1)) : 0.0;
@@ -49,10 +45,6 @@ double NumberFrom(std::string_view line, size_t position) {
 int WholeNumber(double value) {
     if (!(value > -1e9 && value < 1e9)) return 0;
     return static_cast<int>(Fix(value));
-}
-
-bool IsBlankLine(std::string_view line) {
-    return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
 struct PkeyFree {
@@ -76,7 +68,7 @@ bool IsUpdatableName(UpdateFileKind kind, std::string_view name) {
         }
         return false;
     case UpdateFileKind::HelpPage:
-        return EndsWith(name, ".html") && name.size() > 5;
+        return name.ends_with(".html") && name.size() > 5;
     case UpdateFileKind::Binary:
     case UpdateFileKind::Text:
         for (std::string_view allowed : kListedFiles) {
@@ -110,7 +102,7 @@ std::optional<UpdateManifest> ParseManifest(std::string_view text, std::string* 
 
     for (size_t i = 4; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (IsBlankLine(line)) continue;
+        if (IsAllBlanks(line)) continue;
         if (manifest.entries.size() == kMaxUpdateEntries) {
             Fail(why, "The version file lists more than " + IntegerText(kMaxUpdateEntries) + " files.");
             return std::nullopt;
@@ -143,7 +135,7 @@ std::optional<UpdateManifest> ParseManifest(std::string_view text, std::string* 
             return std::nullopt;
         }
         for (const char c : hash) {
-            const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            const bool hex = HexDigitValue(c) >= 0;
             if (!hex) {
                 Fail(why, "The hash of " + entry.name + " is not a SHA-256 hash.");
                 return std::nullopt;

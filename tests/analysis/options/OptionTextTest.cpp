@@ -98,11 +98,3 @@ TEST(OptionText, GetListValueReadsOneFieldOfAList) {
     for (const Case& c : cases)
         EXPECT_EQ(GetListValue(c.position, c.list), c.value) << c.list << " field " << c.position;
 }
-
-TEST(OptionText, TrimmingRemovesBlanksOnly) {
-    EXPECT_EQ(TrimBlanks("  Y! "), "Y!");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks("\tY"), "\tY");
-    EXPECT_EQ(TrimTrailingBlanks("  Y  "), "  Y");
-    EXPECT_EQ(TrimTrailingBlanks(""), "");
-}

@@ -310,6 +310,16 @@ TEST_F(RunTest, AProcedureWithoutARoutineSaysSoInItsResults) {
     EXPECT_NE(shownTexts[1].find("LIST results of procedure 2"), std::string::npos) << shownTexts[1];
 }
 
+TEST_F(RunTest, TimeSeriesWordsHaveNoRoutineYet) {
+    realRoutines = true;
+    const RunReport report = RunAll("STUDY Shop\nXBAR SCORE\n..\nSTUDY Shop\nSMOOTH 3 SCORE\n..\n");
+    EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+    EXPECT_EQ(report.Notices, (std::vector<std::string>{
+                                  "Procedure 1: The XBAR procedure is not available in this version.",
+                                  "Procedure 2: The SMOOTH procedure is not available in this version."}));
+    EXPECT_EQ(Events("show"), (std::vector<std::string>{"show 1", "show 2"}));
+}
+
 TEST_F(RunTest, ADataPassFailureShowsItsNoticeAndTheRunGoesOn) {
     const RunReport report =
         RunAll("STUDY Shop\nIF SEX = 9 THEN SELECT\nLIST ID\n..\nSTUDY Shop\nLIST ID\n..\n");

@@ -416,3 +416,71 @@ TEST(DescriptiveMeasures, StoredCopiesRoundHalfUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DescriptiveMeasures, RunningTotalsAgreeWithTotalsOfRuns) {
+    const std::vector<Case> cases = {{12, 1}, {3.5, 2.6}, {12, 0.4}, {-7, 1}, {3.5, 1.2}, {40, 0.3}, {0, 2}};
+    RunningTotals running;
+    for (const auto& c : cases)
+        running.Add(c.value, c.weight);
+    running.AddMissing(1.5);
+    const ValueTotals a = running.Totals();
+    const ValueTotals b = TotalsOfRuns(Runs(cases), 1.5);
+    EXPECT_DOUBLE_EQ(a.ValidWeight, b.ValidWeight);
+    EXPECT_EQ(a.MissingWeight, 1.5);
+    EXPECT_EQ(a.ValidCases, 7);
+    EXPECT_EQ(a.ValidCases, b.ValidCases);
+    EXPECT_EQ(a.StoredCount, b.StoredCount);
+    EXPECT_NEAR(a.Mean, b.Mean, 1e-12);
+    EXPECT_NEAR(a.Squares, b.Squares, 1e-9);
+    EXPECT_EQ(a.Minimum, -7);
+    EXPECT_EQ(b.Maximum, 12) << "40 weighs 0.3: no stored copy";
+    EXPECT_EQ(a.Maximum, b.Maximum);
+}
+
+TEST(DescriptiveMeasures, OrderedMeasuresNeedOnlyTheRunsInOrder) {
+    // Fed one run at a time, the measures are those of the runs held whole.
+    const auto runs = Runs({{1, 1}, {2, 3}, {2.5, 1}, {4, 2.4}, {9, 1}, {9.5, 0.2}, {11, 1}});
+    MeasureOptions options;
+    options.IleCount = 10;
+    options.ExtraQuantileRequests = {{4, 1}, {3, 2}};
+    OrderedMeasures ordered(TotalsOfRuns(runs, 0), options);
+    for (const auto& run : runs)
+        ordered.Add(run);
+    const auto a = ordered.Finish();
+    const auto b = ComputeDescriptiveMeasures(runs, 0, options);
+    EXPECT_EQ(a.MedianValue, b.MedianValue);
+    EXPECT_EQ(a.IleValues, b.IleValues);
+    EXPECT_EQ(a.ExtraQuantiles, b.ExtraQuantiles);
+    EXPECT_EQ(a.ModeValue, b.ModeValue);
+    EXPECT_EQ(a.Skewness, b.Skewness);
+    EXPECT_EQ(a.DistinctCount, 6);
+    // Rscript -e 'x <- rep(c(1,2,2.5,4,9,11), c(1,3,1,2,1,1)); print(median(x));
+    //   print(quantile(x, c(.25, 2/3), type=4))'
+    //   2.5;  2 4
+    EXPECT_EQ(*a.MedianValue, 2.5);
+    EXPECT_EQ(*a.ExtraQuantiles[0], 2);
+    EXPECT_EQ(*a.ExtraQuantiles[1], 4);
+    // Runs missing at the end leave the order statistics empty.
+    OrderedMeasures cut(TotalsOfRuns(runs, 0), options);
+    cut.Add(runs.front());
+    EXPECT_FALSE(cut.Finish().MedianValue);
+}
+
+TEST(DescriptiveMeasures, CompensatedSumsDoNotDependOnTheOrder) {
+    CompensatedSum tenth;
+    double plain = 0;
+    for (int i = 0; i < 10; ++i) {
+        tenth.Add(0.1);
+        plain += 0.1;
+    }
+    EXPECT_NE(plain, 1.0);
+    EXPECT_EQ(tenth.Value(), 1.0);
+    CompensatedSum big;
+    for (double x : {1e16, 1.0, -1e16, 1.0})
+        big.Add(x);
+    EXPECT_EQ(big.Value(), 2.0);
+}
+
+} // namespace

@@ -15,6 +15,9 @@
 void SaveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(ORVALIS_SCREENSHOTS_DIR);
     QDir().mkpath(folder);
+    // Layouts that wait in the event queue are done first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const QPixmap shot = widget->grab();
     EXPECT_FALSE(shot.isNull()) << name.toStdString();
     EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
@@ -26,16 +29,18 @@ void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMillisecon
     auto* clock = new QElapsedTimer;
     clock->start();
     auto handled = std::make_shared<QPointer<QWidget>>();
+    auto found = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [=]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!*handled && modal && modal != before && modal->isVisible()) {
+        if (!*found && modal && modal != before && modal->isVisible()) {
+            *found = true;
             *handled = modal;
             // Let the dialog finish showing before it is driven.
             QTimer::singleShot(50, modal, [handler, modal] { handler(modal); });
             return;
         }
         if (clock->elapsed() > timeoutMilliseconds) {
-            if (!*handled) {
+            if (!*found) {
                 ADD_FAILURE() << "no dialog showed";
             } else if (handled->data() && handled->data()->isVisible()) {
                 ADD_FAILURE() << "the dialog was left open: " << handled->data()->windowTitle().toStdString();
@@ -49,7 +54,7 @@ void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMillisecon
             delete clock;
             return;
         }
-        if (*handled && (!handled->data() || !handled->data()->isVisible())) {
+        if (*found && (!handled->data() || !handled->data()->isVisible())) {
             timer->stop();
             timer->deleteLater();
             delete clock;

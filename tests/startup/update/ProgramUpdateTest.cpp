@@ -301,8 +301,12 @@ TEST_F(UpdateCheck, AFailedSwitchLeavesEveryFileAsItWas) {
 
 TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
     PublishRelease();
-    install.Write("dpkg/orvalis.list",
-                  "/.\n/usr\n" + install.File("bin") + "\n" + install.File("bin/orvalis") + "\n");
+    // Folders above the program, which other packages list too, do not count.
+    install.Write("dpkg/base-files.list",
+                  "/.\n/usr\n" + install.File("bin") + "\n" + install.File("share") + "\n");
+    platform.messages.QueueAnswer(kAnswerNo);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Declined);
+    install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("bin/orvalis") + "\n");
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
     EXPECT_EQ(result.outcome, UpdateOutcome::Announced);
     EXPECT_EQ(LastMessage(),
@@ -310,6 +314,11 @@ TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
               "system's package manager, which keeps its files up to date. Please update Orvalis "
               "there (for example with \"sudo apt update && sudo apt upgrade\").");
     EXPECT_FALSE(frontEnd.downloadStarted);
+    ExpectInstalledUnchanged();
+
+    // A program folder the package manager owns is enough.
+    install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("share/orvalis") + "\n");
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Announced);
     ExpectInstalledUnchanged();
 }
 

@@ -172,27 +172,23 @@ void SmoothDistribution(std::vector<float>& y, int n) {
         yAt(i) = RoundedHeight(bAt(i));
 }
 
-ChartData PrepareChartData(std::span<const ValueRun> runs, double minimum, double maximum,
-                           double validWeight) {
-    ChartData c;
+ChartTally::ChartTally(double minimum, double maximum, double validWeight) {
+    ChartData& c = c_;
     c.Low = static_cast<float>(minimum);
     c.High = static_cast<float>(maximum);
     const float r = c.High - c.Low;
 
-    bool first = true;
-    double previous = 0;
-    for (const auto& run : runs) {
-        if (run.Stored <= 0) continue;
-        if (first || run.Value != previous) ++c.DistinctValueCount;
-        first = false;
-        previous = run.Value;
-    }
-
     const double classes = std::trunc(validWeight / kCasesPerClass);
-    c.ClassCount = classes > kMostClasses ? kMostClasses : static_cast<int>(std::max(classes, 0.0));
-    if (c.ClassCount > c.DistinctValueCount) c.ClassCount = c.DistinctValueCount;
-    if (c.ClassCount < 1) c.ClassCount = 1;
-    c.ClassWidth = r / static_cast<float>(c.ClassCount);
+    const int most =
+        classes > kMostClasses ? kMostClasses : std::max(1, static_cast<int>(std::max(classes, 0.0)));
+    for (int k = 1; k <= most; ++k) {
+        Histogram h;
+        h.Classes = k;
+        h.Width = r / static_cast<float>(k);
+        h.Top = c.Low + h.Width;
+        h.Counts.assign(static_cast<std::size_t>(k + 3), 0.0f);
+        histograms_.push_back(std::move(h));
+    }
 
     const double logWeight = std::log(validWeight);
     const double planned = std::trunc(logWeight * logWeight * logWeight / 4);
@@ -205,39 +201,50 @@ ChartData PrepareChartData(std::span<const ValueRun> runs, double minimum, doubl
     c.TailLength = std::max(1, c.PlannedPoints / 20);
     const int size = c.PlannedPoints + 2 * c.TailLength + 3; // indexes 0 .. P + 2 TailLength + 2
     c.CurveCounts.assign(static_cast<std::size_t>(size), 0.0f);
-    c.HistogramCounts.assign(static_cast<std::size_t>(c.ClassCount + 3), 0.0f);
+    lastBin_ = size - 2 - c.TailLength; // room for the right tail and the closing point
+    point_ = c.TailLength + 1;
+    edge_ = c.CurveStart;
+}
 
-    // One pass over the stored copies counts both charts; every copy of a run
-    // falls where its first copy falls.
-    const int lastBin = size - 1 - c.TailLength - 1; // room for the right tail and the closing point
-    int j = c.TailLength + 1;
-    float edge = c.CurveStart;
-    int64_t tally = 0;
-    int k = 1;
-    float top = c.Low + c.ClassWidth;
-    int64_t count = 0;
-    for (const auto& run : runs) {
-        if (run.Stored <= 0) continue;
-        const auto v = static_cast<float>(run.Value);
-        while (v > edge && j < lastBin) {
-            c.CurveCounts[static_cast<std::size_t>(j)] = static_cast<float>(tally);
-            edge = c.CurveStart + static_cast<float>(j) * c.CurveStep;
-            ++j;
-            tally = 0;
-        }
-        tally += run.Stored;
-        while (k < c.ClassCount && v > top) {
-            c.HistogramCounts[static_cast<std::size_t>(k)] = static_cast<float>(count);
-            ++k;
-            top = c.Low + static_cast<float>(k) * c.ClassWidth;
-            count = 0;
-        }
-        count += run.Stored;
+void ChartTally::Add(const ValueRun& run) {
+    if (run.Stored <= 0) return;
+    ChartData& c = c_;
+    if (!anyValue_ || run.Value != previous_) ++c.DistinctValueCount;
+    anyValue_ = true;
+    previous_ = run.Value;
+
+    // Each value is compared in single precision; every copy of a run falls
+    // where its first copy falls.
+    const auto v = static_cast<float>(run.Value);
+    while (v > edge_ && point_ < lastBin_) {
+        c.CurveCounts[static_cast<std::size_t>(point_)] = static_cast<float>(tally_);
+        edge_ = c.CurveStart + static_cast<float>(point_) * c.CurveStep;
+        ++point_;
+        tally_ = 0;
     }
-    c.HistogramCounts[static_cast<std::size_t>(k)] = static_cast<float>(count);
-    c.CurveCounts[static_cast<std::size_t>(j)] = static_cast<float>(tally);
-    const int last = j;
+    tally_ += run.Stored;
+    for (Histogram& h : histograms_) {
+        while (h.Current < h.Classes && v > h.Top) {
+            h.Counts[static_cast<std::size_t>(h.Current)] = static_cast<float>(h.Count);
+            ++h.Current;
+            h.Top = c.Low + static_cast<float>(h.Current) * h.Width;
+            h.Count = 0;
+        }
+        h.Count += run.Stored;
+    }
+}
 
+ChartData ChartTally::Finish() {
+    ChartData c = c_;
+    const int classes = std::max(1, std::min(static_cast<int>(histograms_.size()), c.DistinctValueCount));
+    Histogram& h = histograms_[static_cast<std::size_t>(classes - 1)];
+    h.Counts[static_cast<std::size_t>(h.Current)] = static_cast<float>(h.Count);
+    c.ClassCount = classes;
+    c.ClassWidth = h.Width;
+    c.HistogramCounts = h.Counts;
+
+    c.CurveCounts[static_cast<std::size_t>(point_)] = static_cast<float>(tally_);
+    const int last = point_;
     auto height = [&](int i) -> float& { return c.CurveCounts[static_cast<std::size_t>(i)]; };
     int firstFilled = 0;
     for (int i = c.TailLength + 1; i <= last; ++i) {
@@ -255,4 +262,12 @@ ChartData PrepareChartData(std::span<const ValueRun> runs, double minimum, doubl
     SmoothDistribution(c.CurveCounts, c.CurvePointCount);
     SmoothDistribution(c.CurveCounts, c.CurvePointCount);
     return c;
+}
+
+ChartData PrepareChartData(std::span<const ValueRun> runs, double minimum, double maximum,
+                           double validWeight) {
+    ChartTally tally(minimum, maximum, validWeight);
+    for (const auto& run : runs)
+        tally.Add(run);
+    return tally.Finish();
 }

@@ -6,6 +6,7 @@
 // and hanning). Class tops, curve positions and heights are single precision,
 // computed and compared as such, so every machine draws the same chart.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,9 +30,39 @@ struct ChartData {
     float CurveX(int point) const;  // CurveStart + (point - 1) x CurveStep
 };
 
-// From the variable's ascending runs (copies as stored), the minimum and
-// maximum of the stored copies and the valid weight. Needs at least one
-// stored copy and a valid weight above 0.
+// Counts both charts in one pass over the variable's runs in ascending
+// order, given the minimum and maximum of the stored copies and the valid
+// weight beforehand. The number of classes depends on the number of distinct
+// values, known only at the end, so every class count it may come to is
+// counted.
+class ChartTally {
+public:
+    ChartTally(double minimum, double maximum, double validWeight);
+    void Add(const ValueRun& run);
+    // The histogram and the finished curve (tails, gaps filled, smoothed).
+    ChartData Finish();
+
+private:
+    struct Histogram {
+        int Classes = 0;
+        float Width = 0;
+        int Current = 1;
+        float Top = 0;
+        int64_t Count = 0;
+        std::vector<float> Counts;
+    };
+    ChartData c_;
+    std::vector<Histogram> histograms_; // class counts 1 .. the most the weight allows
+    bool anyValue_ = false;
+    double previous_ = 0;
+    int lastBin_ = 0;
+    int point_ = 0;
+    float edge_ = 0;
+    int64_t tally_ = 0;
+};
+
+// The same for runs held whole. Needs at least one stored copy and a valid
+// weight above 0.
 ChartData PrepareChartData(std::span<const ValueRun> runs, double minimum, double maximum,
                            double validWeight);
 

@@ -15,6 +15,7 @@
 #include "analysis/procedures/descriptives/ChartData.h"
 #include "analysis/procedures/descriptives/DescriptiveOptions.h"
 #include "analysis/procedures/descriptives/OneTable.h"
+#include "analysis/procedures/descriptives/RangePasses.h"
 #include "analysis/procedures/descriptives/ReportContent.h"
 #include "analysis/procedures/descriptives/ValueTally.h"
 #include "base/NumberText.h"
@@ -38,10 +39,11 @@ struct Variable {
     std::string TitleLabel; // question, else name, else "V" and the number
     // The data pass.
     ValueTally Tally;
+    bool Large = false;     // too many distinct values: read again in value ranges
     double SingleValue = 0; // the value of a variable with one valid case
     // The results.
     std::optional<VariableStatistics> Statistics;
-    std::vector<ValueRun> Runs;
+    std::optional<ChartData> Chart;
 };
 
 std::string UpperCase(std::string_view text) {
@@ -53,7 +55,8 @@ std::string UpperCase(std::string_view text) {
 
 class DescriptiveRun {
 public:
-    explicit DescriptiveRun(RunContext& run) : run_(run), writer_(run.Writer), w_(run.Writer.State()) {}
+    DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), limits_(limits) {}
     void Run();
 
 private:
@@ -61,7 +64,10 @@ private:
     void ChooseVariables();
     void Label(Variable& v) const;
     bool ReadData();
+    void KeepTalliesWithinBudget();
+    MeasureOptions MeasureOptionsOfRun() const;
     void ComputeStatistics(Variable& v);
+    bool ComputeLargeStatistics(Variable& v);
     void WriteVariableReport(Variable& v);
     void WriteOneTable();
     void AddCharts(const Variable& v, std::vector<GraphBlock>& blocks) const;
@@ -75,6 +81,9 @@ private:
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
+    DescriptiveLimits limits_;
+    bool weighted_ = false;
+    DataField weightField_;
     DescriptiveOptions options_;
     ChartSettings chart_;
     std::vector<BoxPlotItem> boxItems_;
@@ -206,11 +215,31 @@ bool DescriptiveRun::ReadData() {
     data.SetStopHook([this] { return run_.StopRequested(); });
     data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 4096);
 
-    const bool weighted = !TrimBlanks(s.WeightVariable).empty();
-    const DataField weightField =
-        weighted ? DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable))) : DataField{};
+    weighted_ = !TrimBlanks(s.WeightVariable).empty();
+    if (weighted_) weightField_ = DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable)));
+    const bool weighted = weighted_;
+    const DataField weightField = weightField_;
     std::unordered_map<std::string, double> weights; // weight field text -> weight
     const std::size_t count = variables_.size();
+    // Records go to the tallies in batches, a variable at a time, so that
+    // the lookups of one batch overlap.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<bool> batched(count);
+    std::vector<std::vector<uint64_t>> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        batched[i] = variables_[i].Field.width <= static_cast<int32_t>(ValueTally::kShortField);
+        if (batched[i]) keys[i].resize(kBatch);
+    }
+    std::vector<double> batchWeights(weighted ? kBatch : 0);
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            if (batched[i] && !variables_[i].Large)
+                variables_[i].Tally.AddShortKeys(keys[i].data(), weighted ? batchWeights.data() : nullptr,
+                                                 filled);
+        filled = 0;
+        KeepTalliesWithinBudget();
+    };
     while (data.Next()) {
         double weight = 1;
         if (weighted) {
@@ -220,10 +249,17 @@ bool DescriptiveRun::ReadData() {
             weight = it->second;
             // A case without a positive weight takes no part.
             if (!(weight > 0) || !std::isfinite(weight)) continue;
+            batchWeights[filled] = weight;
         }
-        for (std::size_t i = 0; i < count; ++i)
-            variables_[i].Tally.Add(data.Field(i), weight);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (batched[i])
+                keys[i][filled] = ValueTally::ShortKey(data.Field(i));
+            else if (!variables_[i].Large)
+                variables_[i].Tally.Add(data.Field(i), weight);
+        }
+        if (++filled == kBatch) flush();
     }
+    flush();
     if (data.Failed()) {
         run_.Errors.Fail(data.ErrorMessage());
         return false;
@@ -231,16 +267,76 @@ bool DescriptiveRun::ReadData() {
     return !data.Stopped();
 }
 
-void DescriptiveRun::ComputeStatistics(Variable& v) {
-    double missing = 0;
-    v.Runs = v.Tally.Runs(missing);
-    v.Tally = ValueTally();
-    if (!v.Runs.empty()) v.SingleValue = v.Runs.front().Value;
+void DescriptiveRun::KeepTalliesWithinBudget() {
+    for (;;) {
+        std::size_t total = 0;
+        Variable* largest = nullptr;
+        for (Variable& v : variables_) {
+            if (v.Large) continue;
+            const std::size_t bytes = v.Tally.MemoryBytes();
+            total += bytes;
+            if (!largest || bytes > largest->Tally.MemoryBytes()) largest = &v;
+        }
+        if (total <= limits_.TallyBytes || !largest) return;
+        largest->Large = true;
+        largest->Tally = ValueTally();
+    }
+}
+
+MeasureOptions DescriptiveRun::MeasureOptionsOfRun() const {
     MeasureOptions measure;
     measure.PopulationSize = options_.PopulationSize;
     measure.IleCount = EffectiveIleCount(options_);
     if (options_.OneAnalysis) measure.ExtraQuantileRequests = BoxPlotQuantiles(boxItems_);
-    v.Statistics = ComputeVariableStatistics(ComputeDescriptiveMeasures(v.Runs, missing, measure));
+    return measure;
+}
+
+void DescriptiveRun::ComputeStatistics(Variable& v) {
+    double missing = 0;
+    const std::vector<ValueRun> runs = v.Tally.Runs(missing);
+    v.Tally = ValueTally();
+    if (!runs.empty()) v.SingleValue = runs.front().Value;
+    const ValueTotals totals = TotalsOfRuns(runs, missing);
+    OrderedMeasures measures(totals, MeasureOptionsOfRun());
+    std::optional<ChartTally> chart;
+    if (totals.StoredCount >= 1 && totals.ValidWeight > 0)
+        chart.emplace(*totals.Minimum, *totals.Maximum, totals.ValidWeight);
+    for (const ValueRun& run : runs) {
+        measures.Add(run);
+        if (chart) chart->Add(run);
+    }
+    v.Statistics = ComputeVariableStatistics(measures.Finish());
+    if (chart) v.Chart = chart->Finish();
+}
+
+bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
+    RangePassSource source;
+    source.DataPath = run_.Procedure.DataPath;
+    source.Field = v.Field;
+    source.Weighted = weighted_;
+    source.WeightField = weightField_;
+    source.StopRequested = [this] { return run_.StopRequested(); };
+    RangePasses passes(std::move(source), limits_.HeldValues);
+    ValueTotals totals;
+    bool ok = passes.ReadTotals(totals);
+    std::optional<OrderedMeasures> measures;
+    std::optional<ChartTally> chart;
+    if (ok) {
+        measures.emplace(totals, MeasureOptionsOfRun());
+        if (totals.StoredCount >= 1 && totals.ValidWeight > 0)
+            chart.emplace(*totals.Minimum, *totals.Maximum, totals.ValidWeight);
+        ok = passes.ReadRuns(totals, [&](const ValueRun& run) {
+            measures->Add(run);
+            if (chart) chart->Add(run);
+        });
+    }
+    if (!ok) {
+        if (!passes.Error().empty()) run_.Errors.Fail(passes.Error());
+        return false;
+    }
+    v.Statistics = ComputeVariableStatistics(measures->Finish());
+    if (chart) v.Chart = chart->Finish();
+    return true;
 }
 
 bool DescriptiveRun::RoomFor(int lines) const {
@@ -313,13 +409,11 @@ void DescriptiveRun::WriteVariableReport(Variable& v) {
 }
 
 void DescriptiveRun::AddCharts(const Variable& v, std::vector<GraphBlock>& blocks) const {
-    const DescriptiveMeasures& m = v.Statistics->Measures;
-    if (m.StoredCount < 1 || !(m.ValidWeight > 0) || !m.MinimumValue) return;
-    const ChartData data = PrepareChartData(v.Runs, *m.MinimumValue, *m.MaximumValue, m.ValidWeight);
+    if (!v.Chart) return;
     if (chart_.HistoDistribBoth == 0 || chart_.HistoDistribBoth == 2)
-        blocks.push_back(HistogramBlock(data, v.DisplayLabel, chart_));
+        blocks.push_back(HistogramBlock(*v.Chart, v.DisplayLabel, chart_));
     if (chart_.HistoDistribBoth == 1 || chart_.HistoDistribBoth == 2)
-        blocks.push_back(DistributionBlock(data, v.DisplayLabel, chart_));
+        blocks.push_back(DistributionBlock(*v.Chart, v.DisplayLabel, chart_));
 }
 
 void DescriptiveRun::WriteOneTable() {
@@ -462,8 +556,13 @@ void DescriptiveRun::Run() {
     s.TOCEntry += "\t" + Str(w_.PageNumber);
 
     if (!ReadData()) return;
-    for (Variable& v : variables_)
-        ComputeStatistics(v);
+    for (Variable& v : variables_) {
+        if (!v.Large) {
+            ComputeStatistics(v);
+        } else if (!ComputeLargeStatistics(v)) {
+            return;
+        }
+    }
 
     run_.TakePageTexts();
     if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
@@ -485,5 +584,9 @@ void DescriptiveRun::Run() {
 } // namespace
 
 void RunDescriptiveStatistics(RunContext& run) {
-    DescriptiveRun(run).Run();
+    RunDescriptiveStatisticsWithin(run, DescriptiveLimits{});
+}
+
+void RunDescriptiveStatisticsWithin(RunContext& run, const DescriptiveLimits& limits) {
+    DescriptiveRun(run, limits).Run();
 }

@@ -32,18 +32,33 @@ uint64_t ValueTally::LongKey(std::string_view field) {
     return key;
 }
 
+void ValueTally::AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count) {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const std::size_t ahead = Hash(keys[i + kAhead]) & mask_;
+            __builtin_prefetch(&table_[ahead]);
+            if (!weighted_.empty()) __builtin_prefetch(&weighted_[ahead]);
+        }
+        const std::size_t slot = FindKey(keys[i]);
+        table_[slot].Cases += 1;
+        const double weight = weights ? weights[i] : 1.0;
+        if (weight != 1 || !weighted_.empty()) AddWeight(slot, weight);
+    }
+}
+
 void ValueTally::AddWeight(std::size_t slot, double weight) {
     if (weighted_.empty()) {
         // Until now every record weighed 1.
         weighted_.resize(table_.size());
         for (std::size_t i = 0; i < table_.size(); ++i) {
-            weighted_[i].Weight = static_cast<double>(table_[i].Cases);
-            weighted_[i].Stored = table_[i].Cases;
+            // The record being added is counted below with its own weight.
+            const int64_t earlier = table_[i].Cases - (i == slot ? 1 : 0);
+            weighted_[i].Weight.Add(static_cast<double>(earlier));
+            weighted_[i].Stored = earlier;
         }
-        weighted_[slot].Weight -= 1;
-        weighted_[slot].Stored -= 1;
     }
-    weighted_[slot].Weight += weight;
+    weighted_[slot].Weight.Add(weight);
     weighted_[slot].Stored += StoredCopies(weight);
 }
 
@@ -83,18 +98,21 @@ std::size_t ValueTally::MemoryBytes() const {
 }
 
 std::vector<ValueRun> ValueTally::Runs(double& missingWeight) const {
+    CompensatedSum missing;
+    missing.Add(missingWeight);
     std::vector<ValueRun> entries;
     entries.reserve(count_);
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const Entry& e = table_[i];
         if (e.Key == 0) continue;
-        const double weight = weighted_.empty() ? static_cast<double>(e.Cases) : weighted_[i].Weight;
+        const double weight = weighted_.empty() ? static_cast<double>(e.Cases) : weighted_[i].Weight.Value();
         const int64_t stored = weighted_.empty() ? e.Cases : weighted_[i].Stored;
         char bytes[kShortField];
         if (const auto value = ReadFieldValue(KeyText(e.Key, bytes)))
             entries.push_back({*value, weight, stored, e.Cases});
         else
-            missingWeight += weight;
+            missing.Add(weight);
     }
+    missingWeight = missing.Value();
     return MergeValueRuns(std::move(entries));
 }

@@ -36,6 +36,19 @@ public:
         AddWeight(slot, weight);
     }
 
+    // Fields up to this many bytes have keys of their own (ShortKey).
+    static constexpr std::size_t kShortField = 7;
+    static bool IsShortField(std::string_view field) { return field.size() <= kShortField; }
+    static uint64_t ShortKey(std::string_view field) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, field.data(), field.size());
+        return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
+    }
+    // Records given by the keys of their short fields, each weighing 1 or
+    // its entry of `weights` (null: all 1). The table slots of the keys
+    // ahead are fetched early, so that looking them up overlaps.
+    void AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count);
+
     // The valid values as ascending runs; the weight of the blank and
     // non-numeric fields goes to `missingWeight`.
     std::vector<ValueRun> Runs(double& missingWeight) const;
@@ -53,22 +66,15 @@ private:
     };
     // Weights of the texts, kept once a record weighs other than 1.
     struct Weights {
-        double Weight = 0;
+        CompensatedSum Weight;
         int64_t Stored = 0;
     };
-    static constexpr std::size_t kShortField = 7;
     static constexpr uint64_t kLongKey = uint64_t{1} << 63;
 
     std::size_t Find(std::string_view field) {
-        uint64_t key;
-        if (field.size() <= kShortField) {
-            key = static_cast<uint64_t>(field.size() + 1) << 56;
-            uint64_t bytes = 0;
-            std::memcpy(&bytes, field.data(), field.size());
-            key |= bytes;
-        } else {
-            key = LongKey(field);
-        }
+        return FindKey(IsShortField(field) ? ShortKey(field) : LongKey(field));
+    }
+    std::size_t FindKey(uint64_t key) {
         std::size_t slot = Hash(key) & mask_;
         for (;;) {
             Entry& e = table_[slot];
@@ -76,7 +82,7 @@ private:
             if (e.Key == 0) {
                 if (10 * (count_ + 1) > 7 * table_.size()) {
                     Grow();
-                    return Find(field);
+                    return FindKey(key);
                 }
                 e.Key = key;
                 ++count_;

@@ -279,6 +279,9 @@ void Listing::Run() {
     const bool localZoom = settings.LocalZoom != 0;
     ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
     ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
+    // The silent Options check stores the options marked "!" as LIST's
+    // defaults; the options of this run are read already.
+    LoadOptionsDialogSilently(run_, "LI");
 
     const ListingOptions& o = options_;
     const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));

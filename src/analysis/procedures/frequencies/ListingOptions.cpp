@@ -5,12 +5,9 @@
 
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The item's number: its leading number rounded to a whole one; 0 for an
 // empty item or one out of range.

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
@@ -52,6 +53,7 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent) {
     workspace_ = new QTextEdit;
     workspace_->setObjectName(QStringLiteral("RTFControl"));
     workspace_->setReadOnly(true);
+    workspace_->document()->setDocumentMargin(12);
     setCentralWidget(workspace_);
     status_ = new QLabel;
     statusBar()->addWidget(status_, 1);
@@ -73,6 +75,11 @@ void DesignForm::Form_Load() {
     Settings().SettingsChanged = -1;
     MakeCaption();
     status_->setText(tr("No study is open."));
+    workspace_->setPlaceholderText(tr(
+        "No study is open.\n\nThis version of Orvalis starts, keeps your settings, opens a codebook named "
+        "when it "
+        "starts, and offers help, the About box and software updates. The windows that edit codebooks, enter "
+        "data and run procedures come with later versions; Help > Contents tells more."));
     resize(1000, 700);
 }
 
@@ -122,6 +129,11 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
         SplitPath(path, folder, studyName_);
         MakeCaption();
         status_->setText(tr("Codebook %1: %2 variables").arg(PathToQt(path)).arg(Codebook().VarCount));
+        workspace_->setPlaceholderText(tr("The codebook %1 is open: %2 variables.\n\nThe design window, "
+                                          "which shows and edits its variables, "
+                                          "comes with a later version of Orvalis.")
+                                           .arg(FromCp1252(UpperCase(studyName_)))
+                                           .arg(Codebook().VarCount));
         break;
     }
     case CommandLineFileKind::DataFile:

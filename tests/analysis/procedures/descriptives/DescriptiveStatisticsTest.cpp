@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,12 +131,13 @@ protected:
     }
 
     // Runs the procedure; the error message (empty when it succeeded).
-    std::string Run(const std::string& options, bool stop = false) {
+    std::string Run(const std::string& options, bool stop = false,
+                    const DescriptiveLimits& limits = DescriptiveLimits{}) {
         procedure->ProcedureOptions = options;
         run = std::make_unique<RunContext>(*procedure, *codebook, settings, "analyst");
         EXPECT_TRUE(run->Writer.LoadHeadingTemplates(run->Settings));
         if (stop) run->Control.RequestStop();
-        RunDescriptiveStatistics(*run);
+        RunDescriptiveStatisticsWithin(*run, limits);
         rtf.clear();
         graph.clear();
         ReadWholeFile(project.File("analyst.rtf"), rtf);
@@ -349,6 +351,72 @@ TEST_F(DescriptiveStatisticsTest, ARealRtfReaderReadsTheDocuments) {
     text = UnrtfText(project.File("analyst.rtf"));
     for (const char* piece : {"Mean", "Total", "Age of respondent", "39.27", "Score {0-10}", "7.15"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+}
+
+TEST_F(DescriptiveStatisticsTest, ValueRangePassesGiveTheSameResults) {
+    // A variable with more distinct values than the run may hold is read
+    // again in value ranges: the documents and charts are the same.
+    DescriptiveLimits tiny;
+    tiny.TallyBytes = 0;
+    tiny.HeldValues = 2;
+    struct Job {
+        std::vector<int> list;
+        const char* weight;
+        const char* options;
+    };
+    const Job jobs[] = {
+        {{2}, "", " MI=Y MA=Y ME=Y MD=Y MO=Y US=Y SE=Y C5=Y SK=Y KU=Y KS=Y QT=Y IL=5 DP=3"},
+        {{2}, "4", " MI=Y MD=Y MO=Y SK=Y KS=Y QT=Y DC=Y DP=2"},
+        {{2, 3, 5, 6}, "", " OA=Y ST=(MI MA ME MD MO US C5 SK KU KS NC) DP=2"},
+        {{2, 3, 6}, "4", " OA=Y ST=(MD MO NC ME) DP=1 SV=D"},
+    };
+    for (const Job& job : jobs) {
+        List(job.list);
+        procedure->WeightVariable = job.weight;
+        ASSERT_EQ(Run(job.options), "");
+        const std::string wholeRtf = rtf;
+        const std::string wholeGraph = graph;
+        ASSERT_EQ(Run(job.options, false, tiny), "");
+        EXPECT_EQ(rtf, wholeRtf) << job.options;
+        EXPECT_EQ(graph, wholeGraph) << job.options;
+    }
+}
+
+TEST_F(DescriptiveStatisticsTest, ValueRangePassesOnManyDistinctValues) {
+    // 3000 records of values with six decimals and repeats, and weights; a
+    // tenth of them lie close together (300 values within 0.0003), more
+    // than the budget in one histogram bucket, so that range is cut again.
+    codebook->VarFormats[2] = "N9.6";
+    codebook->VarStartColumns[2] = 1;
+    codebook->VarFormats[4] = "N4.1";
+    codebook->VarStartColumns[4] = 10;
+    codebook->VarQuestions[2] = "Measurement";
+    std::string data;
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        double value = (state >> 8) % 7 == 0 ? 5.5 : ((state >> 8) % 100000) / 1000.0 - 20;
+        if (i % 10 == 3) value = 5 + (i % 3000) / 10 * 0.000001;
+        char line[32];
+        std::snprintf(line, sizeof line, "%9.6f%4.1f", value, 0.3 + ((state >> 4) % 30) / 10.0);
+        data += std::string(line) + "\r\n";
+    }
+    procedure->DataPath = project.Write("Many.dat", data + "\x1a");
+    DescriptiveLimits tight;
+    tight.TallyBytes = 1;
+    tight.HeldValues = 50;
+    for (const char* weight : {"", "4"}) {
+        procedure->WeightVariable = weight;
+        List({2});
+        const char* options = " MI=Y MA=Y ME=Y MD=Y MO=Y US=Y SE=Y C5=Y SK=Y KU=Y KS=Y QT=Y IL=20 DP=4";
+        ASSERT_EQ(Run(options), "");
+        const std::string wholeRtf = rtf;
+        const std::string wholeGraph = graph;
+        ASSERT_EQ(Run(options, false, tight), "");
+        EXPECT_EQ(rtf, wholeRtf) << weight;
+        EXPECT_EQ(graph, wholeGraph) << weight;
+        EXPECT_NE(rtf.find("Valid Cases = "), std::string::npos);
+    }
 }
 
 TEST_F(DescriptiveStatisticsTest, AStopLeavesTheEarlierFilesWhole) {

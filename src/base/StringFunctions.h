@@ -1,0 +1,56 @@
+#pragma once
+// The small string functions of the original runtime (Mid, InStr, Trim ...)
+// and the character tests the whole program uses. Texts are Windows-1252
+// bytes. Positions count from 1, as the procedure language counts columns;
+// 0 means "not found".
+//
+// A blank is a space (code 32) and nothing else: tabs and line ends are text,
+// as the runtime's Trim keeps them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+// 0..15 for a hexadecimal digit in either case, -1 for anything else.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Views of the text without its leading and/or trailing blanks. They point
+// into the text: keep the text alive while the view is used.
+[[nodiscard]] std::string_view TrimBlanks(std::string_view text);
+[[nodiscard]] std::string_view TrimLeftBlanks(std::string_view text);
+[[nodiscard]] std::string_view TrimRightBlanks(std::string_view text);
+// True for the empty text as well.
+bool IsAllBlanks(std::string_view text);
+
+// The runtime's names for the same trims, returning copies.
+[[nodiscard]] std::string Trim(std::string_view text);
+[[nodiscard]] std::string LTrim(std::string_view text);
+[[nodiscard]] std::string RTrim(std::string_view text);
+
+// Position of `pattern` at or after `start`; an empty pattern is found at
+// `start` (when start is inside the text or just past it).
+size_t InStr(std::string_view text, std::string_view pattern, size_t start = 1);
+// Position of the first of `chars` at or after `start`.
+size_t InStrAny(std::string_view text, std::string_view chars, size_t start = 1);
+// Position of the last occurrence of `pattern`.
+size_t InStrRev(std::string_view text, std::string_view pattern);
+// The text from `start` on, at most `length` characters; empty past the end.
+[[nodiscard]] std::string Mid(std::string_view text, size_t start, size_t length = std::string_view::npos);
+[[nodiscard]] std::string Left(std::string_view text, size_t length);
+[[nodiscard]] std::string Right(std::string_view text, size_t length);
+
+// Every occurrence of `pattern`, left to right, without rescanning what was
+// put in; an empty pattern changes nothing.
+[[nodiscard]] std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with);
+size_t CountChar(std::string_view text, char c);

@@ -1,0 +1,267 @@
+// orvalis-run as a user runs it: the demo files to one results document,
+// exit statuses and messages, the syntax test alone, a range of procedures,
+// and Ctrl+C in the middle of a run.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/SafeFile.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1; // exit status; 128 + n for signal n
+    std::string out;
+    std::string err;
+};
+
+class OrvalisRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
+            fs::copy_file(fs::path(ORVALIS_EXAMPLES) / name, fs::path(project.Path()) / name);
+    }
+
+    // Starts the command in the project folder; its process id.
+    pid_t Start(const std::vector<std::string>& args) {
+        std::vector<std::string> env = {"ORVALIS_HOME=" + home.Path(),
+                                        "ORVALIS_SECRET_STORE=file",
+                                        "ORVALIS_SHARE_DIR=" ORVALIS_SHARE_DIR,
+                                        "QT_QPA_PLATFORM=offscreen",
+                                        "PATH=/usr/bin:/bin",
+                                        "HOME=" + home.Path()};
+        std::vector<std::string> argv = {ORVALIS_RUN_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a;
+        for (std::string& s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        std::vector<char*> e;
+        for (std::string& s : env)
+            e.push_back(s.data());
+        e.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, project.Path().c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        return pid;
+    }
+
+    Outcome Wait(pid_t pid) {
+        Outcome o;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ReadWholeFile(outFile, o.out);
+        ReadWholeFile(errFile, o.err);
+        return o;
+    }
+
+    Outcome Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+    static std::string Unrtf(const std::string& path) {
+        std::string out;
+        FILE* pipe = ::popen(("unrtf --text '" + path + "' 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return out;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+        return out;
+    }
+
+    std::vector<std::string> Entries() const { return project.Entries(); }
+
+    TempDir project;
+    TempDir scratch;
+    TempDir home;
+    std::string outFile = scratch.File("stdout");
+    std::string errFile = scratch.File("stderr");
+};
+
+TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
+    const Outcome o = Run({"Satisfaction.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string results = project.File("Satisfaction.rtf");
+    EXPECT_EQ(o.out, results + "\n");
+    const std::string text = Unrtf(results);
+    // Records of all three listings, in one document.
+    for (const char* piece :
+         {"Respondents who left a comment", "Faster delivery, please", "Order form shows {error} after login",
+          "Invoice said 12\\3 instead of 12/3", "Promoters", "Answers of the first three respondents",
+          "Respondent number --- 1", "Region --- East"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    // Nothing of the run's own work folder stays.
+    for (const std::string& name : Entries())
+        EXPECT_NE(name.rfind(".orvalis-run-", 0), 0u) << name;
+}
+
+TEST_F(OrvalisRunTest, ARangeOfProceduresAndAnOutputFile) {
+    const Outcome o = Run({"--procedures", "3", "-o", "three", "Satisfaction.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, project.File("three.rtf") + "\n");
+    const std::string text = Unrtf(project.File("three.rtf"));
+    EXPECT_NE(text.find("Answers of the first three respondents"), std::string::npos);
+    EXPECT_EQ(text.find("Respondents who left a comment"), std::string::npos);
+    EXPECT_FALSE(fs::exists(project.File("Satisfaction.rtf")));
+}
+
+TEST_F(OrvalisRunTest, CheckTestsTheSyntaxAlone) {
+    const Outcome o = Run({"--check", "Satisfaction.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "orvalis-run: All syntax is correct.\n");
+    EXPECT_FALSE(fs::exists(project.File("Satisfaction.rtf")));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"}));
+}
+
+TEST_F(OrvalisRunTest, ASyntaxErrorNamesItsProcedureAndLine) {
+    project.Write("bad.pro", "STUDY Satisfaction\r\nLIST ID\r\n..\r\nSTUDY Satisfaction\r\n\r\nREM two\r\n"
+                             "LIST ID NOSUCH\r\n..\r\n");
+    const Outcome o = Run({"bad.pro"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "orvalis-run: error: " + project.File("bad.pro") +
+                         ": procedure 2, line 7: Invalid variable. NOSUCH\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(fs::exists(project.File("bad.rtf")));
+    // Nothing ran: the first procedure's results were not written either.
+    EXPECT_FALSE(fs::exists(project.File("Orvalis.rtf")));
+}
+
+TEST_F(OrvalisRunTest, WrongCommandLinesAndFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, "no procedure file given"},
+        {{"--frobnicate", "Satisfaction.pro"}, 1, "unknown option --frobnicate"},
+        {{"missing.pro"}, 1, "cannot read the procedure file"},
+        {{"--procedures", "5-2", "Satisfaction.pro"}, 1, "Error in procedures to run."},
+        {{"--procedures", "4", "Satisfaction.pro"}, 1, "Error in procedures to run."},
+        {{"-o", "no/such/folder/out", "Satisfaction.pro"}, 1, "Error in output file name or path."},
+        {{"-o", "Orvalis", "Satisfaction.pro"}, 1, "cannot be"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Run({"--version"}).out, "orvalis-run " ORVALIS_VERSION "\n");
+    EXPECT_NE(Run({"--help"}).out.find("Usage: orvalis-run [options] PROCEDURE_FILE"), std::string::npos);
+}
+
+TEST_F(OrvalisRunTest, AProcedureThatCannotRunEndsWithItsNotice) {
+    project.Write("cross.pro",
+                  "STUDY Satisfaction\r\nCROSSTABS REGION BY GENDER\r\n..\r\nSTUDY Satisfaction\r\n"
+                  "LIST ID\r\n..\r\n");
+    const Outcome o = Run({"cross.pro"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("The CROSSTABS procedure is not available in this version."), std::string::npos)
+        << o.err;
+    // The document is written, with the line saying so.
+    const std::string text = Unrtf(project.File("cross.rtf"));
+    EXPECT_NE(text.find("The CROSSTABS procedure is not available in this version."), std::string::npos);
+}
+
+TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
+    project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
+                                 "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");
+    const Outcome o = Run({"margins.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string settings;
+    ASSERT_TRUE(ReadWholeFile(home.File("config/Orvalis.Ini"), settings));
+    EXPECT_NE(settings.find("LeftMargin = 2160 \r\n"), std::string::npos);
+    // The run's project folder is the procedure file's, for this run only.
+    EXPECT_EQ(settings.find(project.Path()), std::string::npos);
+}
+
+// A study of many records, so that a listing of it runs long enough to be
+// interrupted.
+void WriteBigStudy(const TempDir& project, int records) {
+    project.Write("Big.cod",
+                  "Version: 12.0\r\nLast Modified: 01-02-2026\r\n\r\nName = ID\r\nFormat = N7\r\n"
+                  "StartingColumn = 1 \r\nQuestion = Record\r\nResponse = \r\nMissingAllowed = 0 \r\n"
+                  "CapsLock = 0 \r\nAutoAdvance = 0 \r\n\r\nName = TEXT\r\nFormat = A20\r\n"
+                  "StartingColumn = 8 \r\nQuestion = Text\r\nResponse = \r\nMissingAllowed = 0 \r\n"
+                  "CapsLock = 0 \r\nAutoAdvance = 0 \r\n");
+    std::string data;
+    data.reserve(static_cast<size_t>(records) * 29);
+    for (int i = 1; i <= records; ++i) {
+        std::string id = std::to_string(i);
+        data += std::string(7 - id.size(), ' ') + id + "some text of record  \r\n";
+    }
+    project.Write("Big.dat", data + "\x1a");
+}
+
+TEST_F(OrvalisRunTest, CtrlCStopsTheRunAndLeavesNoFilesBehind) {
+    WriteBigStudy(project, 400000);
+    project.Write("big.pro", "STUDY Big\r\nLIST ID TEXT\r\n..\r\n");
+    project.Write("big.rtf", "earlier results");
+    const std::vector<std::string> before = Entries();
+    const pid_t pid = Start({"big.pro"});
+    // Wait until the listing writes its document, then interrupt.
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing; ++i) {
+        for (const std::string& name : Entries())
+            if (name.rfind(".Orvalis.rtf.", 0) == 0) writing = true;
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(writing);
+    kill(pid, SIGINT);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_NE(o.err.find("interrupted"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    // No temporary file, no half-written document, the earlier results kept.
+    EXPECT_EQ(Entries(), before);
+    std::string earlier;
+    ReadWholeFile(project.File("big.rtf"), earlier);
+    EXPECT_EQ(earlier, "earlier results");
+}
+
+TEST_F(OrvalisRunTest, CtrlCDuringTheDataPassLeavesNoWorkFiles) {
+    WriteBigStudy(project, 400000);
+    project.Write("big.pro", "STUDY Big\r\nCOMPUTE ID = ID + 1\r\nLIST ID\r\n..\r\n");
+    const std::vector<std::string> before = Entries();
+    const pid_t pid = Start({"big.pro"});
+    bool passing = false;
+    for (int i = 0; i < 6000 && !passing; ++i) {
+        for (const std::string& name : Entries())
+            if (name.rfind(".Orvalis.dat.", 0) == 0) passing = true;
+        if (!passing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(passing);
+    kill(pid, SIGINT);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_EQ(Entries(), before);
+}
+
+} // namespace

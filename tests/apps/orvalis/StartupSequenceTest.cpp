@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <optional>
+
+#include "StartupSequence.h"
+#include "WindowTest.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "design/window/forms/DesignForm.h"
+#include "forms/HelpWindow.h"
+#include "forms/SingleInstance.h"
+#include "startup/SecretStore.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "startup/forms/DesignLogin.h"
+#include "startup/forms/DownloadUpdates.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return "(missing)";
+    return text;
+}
+
+// Each start in a home of its own, with the program folder of the source tree.
+class DesktopStart : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ScopedEnv loginEnv{"ORVALIS_LOGIN", std::nullopt};
+    ScopedPlatform platform;
+
+    void SetUp() override {
+        ResetSettings();
+        ResetSecretStore();
+        ResetStartup();
+        ResetCodebook();
+    }
+    void TearDown() override {
+        HelpWindow::CloseIfOpen();
+        ResetSecretStore();
+        ResetSettings();
+        ResetStartup();
+        ResetCodebook();
+    }
+
+    static StartupSequence::Options Quick() {
+        StartupSequence::Options options;
+        options.splashMilliseconds = 0;
+        options.hashIterations = 1000;
+        return options;
+    }
+
+    static DesignForm* WaitForMainWindow(StartupSequence& startup) {
+        EXPECT_TRUE(WaitFor([&] { return startup.MainWindow() && startup.MainWindow()->isVisible(); }));
+        return startup.MainWindow();
+    }
+
+    static QAction* Action(DesignForm* window, const char* name) {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+
+    std::string SettingsPath() const { return JoinPath(ConfigFolder(), "Orvalis.Ini"); }
+};
+
+} // namespace
+
+// The first start makes the settings and the Data folder, shows the main
+// window maximised, and File > Exit writes the settings.
+TEST_F(DesktopStart, TheFirstStartMakesTheUsersFilesAndExitWritesTheSettings) {
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(""));
+    EXPECT_TRUE(PathExists(SettingsPath()));
+    EXPECT_TRUE(IsDirectory(JoinPath(DataFolder(), "Data")));
+    EXPECT_NE(Contents(SettingsPath()).find("ProjectPath = " + JoinPath(DataFolder(), "Data")),
+              std::string::npos);
+    EXPECT_EQ(SettingsFile().LoginName, "Orvalis");
+    EXPECT_EQ(Startup().UserStem, "/Orvalis");
+    EXPECT_EQ(Codebook().VarCapacity, 2000);
+
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(startup.Splash(), nullptr) << "the splash closes";
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_FALSE(platform.busy.IsBusy());
+    window->resize(1000, 680);
+    SaveScreenshot(window, QStringLiteral("main-window"));
+
+    Settings().ViewMode = 3;
+    QPointer<DesignForm> guard(window);
+    Action(window, "DesignFileExit")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return guard.isNull(); })) << "the window closes and goes";
+    EXPECT_NE(Contents(SettingsPath()).find("\r\nViewMode = 3 \r\n"), std::string::npos);
+}
+
+TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F1);
+    HelpWindow* help = HelpWindow::Instance();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
+
+    QString aboutTitle;
+    WhenModalShows([&](QWidget* modal) {
+        aboutTitle = modal->windowTitle();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Action(window, "DesignHelpAbout")->trigger();
+    EXPECT_EQ(aboutTitle, QStringLiteral("About Orvalis for Windows"));
+
+    QString updateTitle;
+    bool waitsForStart = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<DownloadUpdates*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        updateTitle = dialog->windowTitle();
+        waitsForStart = dialog->Start->isEnabled() && !dialog->Running();
+        QTest::mouseClick(dialog->Cancel, Qt::LeftButton);
+    });
+    Action(window, "DesignHelpUpdate")->trigger();
+    EXPECT_EQ(updateTitle, QStringLiteral("Update Orvalis for Windows"));
+    EXPECT_TRUE(waitsForStart) << "a check from the menu waits for its start button";
+
+    window->close();
+    EXPECT_FALSE(help->isVisible()) << "the exit closes the help window";
+}
+
+TEST_F(DesktopStart, ACodebookNamedOnTheCommandLineIsOpened) {
+    TempDir studies;
+    const std::string path = studies.Write("Survey.COD", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(path));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount > 0; }));
+    EXPECT_EQ(Codebook().VarCount, 4);
+    EXPECT_EQ(Codebook().VarNames[1], "ID");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: SURVEY"));
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    SaveScreenshot(window, QStringLiteral("main-window-codebook"));
+    window->close();
+}
+
+// Files whose window is not built yet are named in a message, never dropped
+// silently; a data file without its form opens nothing, as it always did.
+TEST_F(DesktopStart, FilesWhoseWindowIsMissingAreToldAbout) {
+    TempDir files;
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"Survey.pro",
+         "Orvalis cannot open \"Survey.pro\" yet: the analysis window, which edits and runs procedure "
+         "files, is not part of this version."},
+        {"anna.rtf",
+         "Orvalis cannot open \"anna.rtf\" yet: the results window, which shows results documents, is "
+         "not part of this version."},
+        {"Survey.frm",
+         "Orvalis cannot open \"Survey.frm\" yet: the data-entry form page of the design window is not "
+         "part of this version."},
+        {"Survey.dat",
+         "Orvalis cannot open \"Survey.dat\" yet: the data manager, which enters data on a form, is "
+         "not part of this version."},
+        {"Other.dat", ""},
+        {"notes.txt", ""},
+    };
+    files.Write("Survey.frm", "form");
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = platform.messages.Shown().size();
+        window->OpenCommandLineFile(files.Write(c.name, "x"));
+        if (c.message.empty()) {
+            EXPECT_EQ(platform.messages.Shown().size(), before);
+        } else {
+            ASSERT_EQ(platform.messages.Shown().size(), before + 1);
+            EXPECT_EQ(platform.messages.Last().text, c.message);
+            EXPECT_EQ(platform.messages.Last().style, kStyleInformation);
+        }
+    }
+    // A codebook that cannot be read is reported.
+    window->OpenCommandLineFile(files.File("Missing.cod"));
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    window->close();
+}
+
+// With a user list the login comes first and decides whose settings are used.
+TEST_F(DesktopStart, TheLoginChoosesTheUsersSettings) {
+    const std::string folder = home.Path() + "/shared-settings";
+    ASSERT_TRUE(MakeDirectories(folder));
+    ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+    ASSERT_TRUE(ReplaceFile(UserListPath(), folder + "\nanna,secret\n"));
+    StartupSequence startup(Quick());
+    WhenModalShows([](QWidget* modal) {
+        auto* login = qobject_cast<DesignLogin*>(modal);
+        ASSERT_NE(login, nullptr);
+        login->txtUserName->setText(QStringLiteral("anna"));
+        login->txtPassword->setText(QStringLiteral("secret"));
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(startup.Start(""));
+    EXPECT_EQ(SettingsFile().LoginName, "anna");
+    EXPECT_TRUE(PathExists(folder + "/anna.Ini"));
+    EXPECT_FALSE(PathExists(SettingsPath())) << "nobody else's settings are made";
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    window->close();
+}
+
+TEST_F(DesktopStart, ACancelledLoginEndsTheProgramWithoutSettings) {
+    ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+    ASSERT_TRUE(ReplaceFile(UserListPath(), "\nanna,secret\n"));
+    StartupSequence startup(Quick());
+    WhenModalShows([](QWidget* modal) {
+        QTest::mouseClick(qobject_cast<DesignLogin*>(modal)->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(startup.Start(""));
+    EXPECT_EQ(startup.Splash(), nullptr);
+    EXPECT_FALSE(PathExists(SettingsPath()));
+    EXPECT_FALSE(PathExists(JoinPath(DataFolder(), "Data")));
+    QTest::qWait(50);
+    EXPECT_EQ(startup.MainWindow(), nullptr);
+}
+
+// A due automatic check runs first; the command-line file is opened after it.
+TEST_F(DesktopStart, TheUpdateCheckDoesNotKeepTheCommandLineFileFromOpening) {
+    ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+    std::string settings = Contents(ORVALIS_SHARE_DIR "/Orvalis.ini");
+    const size_t at = settings.find("AutoUpdate = 0");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, 14, "AutoUpdate = 1");
+    ASSERT_TRUE(ReplaceFile(SettingsPath(), settings));
+    platform.clock.Set(LocalDateTime{CivilDate{2026, 12, 14}, 9, 0, 0});
+    TempDir studies;
+    const std::string path = studies.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+
+    StartupSequence startup(Quick());
+    bool automatic = false;
+    WhenModalShows(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadUpdates*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            automatic = !dialog->Start->isEnabled() || dialog->Running() || dialog->Finished() ||
+                        dialog->AutoUpdateTimer.isActive();
+        },
+        20000);
+    ASSERT_TRUE(startup.Start(path));
+    ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }, 30000));
+    EXPECT_TRUE(automatic);
+    EXPECT_EQ(Settings().LastUpdate, "12-14-2026");
+    // No update key in the program folder: the check says so and changes nothing.
+    ASSERT_FALSE(platform.messages.Shown().empty());
+    EXPECT_EQ(platform.messages.Shown().front().text.rfind("Updates cannot be checked", 0), 0u);
+    startup.MainWindow()->close();
+}
+
+// A later start hands its file over; the window comes forward and opens it.
+TEST_F(DesktopStart, AFileHandedOverIsOpened) {
+    TempDir studies;
+    const std::string path = studies.Write("Handed.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    SingleInstance first(SingleInstance::DefaultFolder());
+    ASSERT_EQ(first.Acquire({}), SingleInstance::Start::First);
+    StartupSequence startup(Quick());
+    QObject::connect(&first, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+
+    std::atomic<int> handed{-1};
+    QThread* later = QThread::create([&] {
+        SingleInstance second(SingleInstance::DefaultFolder());
+        handed = static_cast<int>(second.Acquire(QString::fromStdString(path)));
+    });
+    later->start();
+    ASSERT_TRUE(WaitFor([&] { return later->isFinished(); }, 20000));
+    later->wait();
+    delete later;
+    EXPECT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
+    ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: HANDED"));
+    window->close();
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Starts the real desktop program under Xvfb, waits for its main window,
+hands it a codebook from a second start, and closes it as the session's end
+does; the program must end cleanly having written its settings.
+
+Usage: smoke_test.py PROGRAM FIXTURES_DIR
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def window_names(env):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True)
+    return out.stdout
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.2)
+    raise SystemExit("timed out waiting for " + what)
+
+
+def main():
+    program, fixtures = sys.argv[1], sys.argv[2]
+    home = tempfile.mkdtemp(prefix="orvalis-smoke-")
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            raise SystemExit("Xvfb did not start")
+        display += chunk
+    os.close(read_fd)
+    env = dict(os.environ, ORVALIS_HOME=home, ORVALIS_SECRET_STORE="file", QT_QPA_PLATFORM="xcb",
+               DISPLAY=":" + display.decode().strip())
+    env.pop("ORVALIS_LOGIN", None)
+    first = None
+    try:
+        first = subprocess.Popen([program], env=env)
+        wait_for(lambda: '"Orvalis for Windows"' in window_names(env), 60, "the main window")
+        settings = os.path.join(home, "config", "Orvalis.Ini")
+        if not os.path.isfile(settings):
+            raise SystemExit("the first start wrote no settings")
+        if not os.path.isdir(os.path.join(home, "data", "Data")):
+            raise SystemExit("the first start made no Data folder")
+
+        study = os.path.join(home, "My Studies", "Survey.cod")
+        os.makedirs(os.path.dirname(study))
+        shutil.copy(os.path.join(fixtures, "studies", "Sample.cod"), study)
+        second = subprocess.run([program, study], env=env, timeout=60)
+        if second.returncode != 0:
+            raise SystemExit("the second start ended with %d" % second.returncode)
+        if first.poll() is not None:
+            raise SystemExit("the first copy ended")
+        wait_for(lambda: '"Orvalis for Windows     Codebook: SURVEY"' in window_names(env), 60,
+                 "the handed codebook")
+
+        before = os.stat(settings).st_mtime_ns
+        time.sleep(0.05)
+        first.send_signal(signal.SIGTERM)
+        code = first.wait(60)
+        if code != 0:
+            raise SystemExit("the program ended with %d" % code)
+        if os.stat(settings).st_mtime_ns == before:
+            raise SystemExit("the exit did not write the settings")
+        print("smoke test passed")
+    finally:
+        if first is not None and first.poll() is None:
+            first.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
