@@ -7,6 +7,7 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
