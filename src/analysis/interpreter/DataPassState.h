@@ -189,6 +189,14 @@ struct DataPassState {
     std::vector<std::unique_ptr<CompiledFormula>> Formulas;
     std::vector<std::unique_ptr<CompiledRecode>> Recodes;
     std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
+    // COMPUTE, AVERAGE, SUM and COUNT targets, while the program is fixed.
+    struct Target {
+        bool read = false;
+        bool valid = false;
+        int variable = 0;
+        int decimals = -1;
+    };
+    std::vector<Target> Targets;
     // The study variables cut from each record (all of them when CutAll).
     std::vector<int> CutVariables;
     bool CutAll = true;

@@ -664,15 +664,16 @@ std::string FitFieldValue(std::string_view valueText, int width, int decimals) {
     return FitFieldNumber(Val(valueText), width, decimals);
 }
 
-std::string FitFieldNumber(double value, int width, int decimals) {
+namespace {
+
+// `number` is the value as its general text reads back: the text steps below
+// work on that number where the text form reads a text it has just written.
+std::string FitNumber(double value, double number, int width, int decimals) {
     // Places beyond a double's smallest magnitude show nothing more; a
     // negative count other than -1 is no count of places.
     constexpr int kMostDecimals = 330;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
     if (decimals < -1) decimals = 0;
-    // The value as its general text reads back: the text steps below work on
-    // that number where the text form reads a text it has just written.
-    const double number = RoundToFifteenDigits(value);
     std::string v;
     bool toStep5 = false;
     if (decimals == -1) {
@@ -725,4 +726,14 @@ std::string FitFieldNumber(double value, int width, int decimals) {
     }
     if (!v.empty() && v[0] == ' ') v.erase(0, 1);
     return v;
+}
+
+} // namespace
+
+std::string FitFieldNumber(double value, int width, int decimals) {
+    return FitNumber(value, RoundToFifteenDigits(value), width, decimals);
+}
+
+std::string FitSettledNumber(double value, int width, int decimals) {
+    return FitNumber(value, value, width, decimals);
 }

@@ -89,6 +89,9 @@ bool IsNumberText(std::string_view text);
 std::string FitFieldValue(std::string_view valueText, int width, int decimals);
 // The same for a value already read from its text.
 std::string FitFieldNumber(double value, int width, int decimals);
+// The same for a value already at 15 significant digits (what Val of its
+// general text gives, as a formula's result is).
+std::string FitSettledNumber(double value, int width, int decimals);
 
 // Rounds a value text to `decimals` places (halves upward) and writes it out
 // in plain digits.

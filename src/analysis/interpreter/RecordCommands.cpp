@@ -284,6 +284,21 @@ bool ReadTarget(const std::string& entry, int& target, int& decimals) {
     return true;
 }
 
+// The target of program entry `index`, read once while the program is fixed.
+bool TargetAt(size_t index, int& target, int& decimals) {
+    DataPassState& d = DataPass();
+    if (!d.ProgramFixed) return ReadTarget(Entry(index), target, decimals);
+    if (d.Targets.size() <= index) d.Targets.resize(index + 1);
+    DataPassState::Target& t = d.Targets[index];
+    if (!t.read) {
+        t.valid = ReadTarget(Entry(index), t.variable, t.decimals);
+        t.read = true;
+    }
+    target = t.variable;
+    decimals = t.decimals;
+    return t.valid;
+}
+
 // The formula of program entry `index`, read once for the pass.
 const CompiledFormula& FormulaAt(size_t index) {
     DataPassState& d = DataPass();
@@ -303,7 +318,7 @@ bool RunCompute(std::string& error) {
     DataPassState& d = DataPass();
     int target = 0;
     int decimals = -1;
-    if (!ReadTarget(Entry(d.Cursor), target, decimals)) {
+    if (!TargetAt(d.Cursor, target, decimals)) {
         error = kBadVariable;
         return false;
     }
@@ -342,7 +357,7 @@ bool RunCompute(std::string& error) {
         WorkListField(target).clear();
         return true;
     }
-    WorkListField(target) = FitFieldNumber(value, FieldWidthOf(target), decimals);
+    WorkListField(target) = FitSettledNumber(value, FieldWidthOf(target), decimals);
     return true;
 }
 
@@ -350,7 +365,7 @@ bool RunAggregate(const std::string& word, std::string& error) {
     DataPassState& d = DataPass();
     int target = 0;
     int decimals = -1;
-    if (!ReadTarget(Entry(d.Cursor + 1), target, decimals)) {
+    if (!TargetAt(d.Cursor + 1, target, decimals)) {
         error = kBadVariable;
         return false;
     }

@@ -326,6 +326,8 @@ TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
         // A formula's result, already at 15 digits, goes in as a number.
         const double result = RoundToFifteenDigits(value);
         ASSERT_EQ(FitFieldNumber(result, width, decimals), FitByText(Str(result), width, decimals)) << value;
+        ASSERT_EQ(FitSettledNumber(result, width, decimals), FitByText(Str(result), width, decimals))
+            << value;
     }
 }
 
