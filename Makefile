@@ -1,9 +1,12 @@
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 # Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
 DEMO_DIR = $(BUILD_DIR)/demo
+# Warnings stop the build (pass WERROR=OFF to let them through).
+WERROR ?= ON
 
-.PHONY: all deps configure build test format-check run clean
+.PHONY: all deps configure build test format-check run clean test-sanitize
 
 all: build
 
@@ -11,7 +14,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -22,6 +25,15 @@ format-check: deps
 test: build format-check
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The core tests (no Qt) built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of their own; any finding fails the test that made it.
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=OFF >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
+	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L core --output-on-failure -j $(JOBS)
+
 run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
 	@cp examples/Satisfaction.cod examples/Satisfaction.dat examples/Satisfaction.pro $(DEMO_DIR)/
@@ -30,4 +42,4 @@ run: build
 	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

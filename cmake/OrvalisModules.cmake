@@ -48,6 +48,9 @@ function(orvalis_qt_module name)
 endfunction()
 
 # A test executable from every *.cpp of the calling folder, run by ctest.
+# A folder whose libraries are all core modules (or the core test support)
+# is a core test: its tests carry the ctest label "core" and its executable
+# is part of the `core_tests` target, which the sanitizer build runs.
 function(orvalis_test_folder name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -59,6 +62,19 @@ function(orvalis_test_folder name)
   target_compile_definitions(${name} PRIVATE
     ORVALIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORVALIS_SHARE_DIR="${PROJECT_SOURCE_DIR}/share/orvalis")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  get_property(_core_modules GLOBAL PROPERTY ORVALIS_CORE_MODULES)
+  list(APPEND _core_modules base test_program_state)
+  # A test that hangs is stopped (and fails) after ten minutes.
+  set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  set(_core TRUE)
+  foreach(_lib IN LISTS T_LIBS)
+    if(NOT _lib IN_LIST _core_modules)
+      set(_core FALSE)
+    endif()
+  endforeach()
+  if(_core)
+    list(APPEND _properties LABELS core)
+    set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
 endfunction()

@@ -18,3 +18,4 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Case-insensitive equality under the same mapping.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view text, std::string_view ending);

@@ -304,22 +304,27 @@ struct FifteenDigits {
     int exponent = 0;    // decimal exponent of the first digit
 };
 
+// Decimal exponents of the powers of ten from 1E-04 to 1E+15, for a first
+// guess that the exact arithmetic below checks.
+constexpr double kDecadeStarts[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                    1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 bool FifteenDigitsOf(double magnitude, FifteenDigits& out) {
     // Only values whose general form is plain: 1E-04 <= value < 1E+15.
     if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
-    int binaryExponent = 0;
-    const double fraction = std::frexp(magnitude, &binaryExponent);
-    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53)); // exact
-    const int shift = 53 - binaryExponent; // value = mantissa / 2^shift, shift >= 4
-    // floor(log10(2^(binaryExponent - 1))): the exponent or one below it.
-    int e = ((binaryExponent - 1) * 78913) >> 18;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52); // a normal number: the sign is 0
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - biased; // value = mantissa / 2^shift; from 3 to 66 here
+    // floor(log10(2^(biased - 1023))): the exponent or one below it.
+    int e = ((biased - 1023) * 78913) >> 18;
+    if (e + 1 <= 15 && magnitude >= kDecadeStarts[e + 1 + 4]) ++e;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (e < -4 || e > 14) return false;
         const int k = 14 - e; // 0..18
         const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[k];
         unsigned __int128 whole = scaled >> shift;
-        const unsigned __int128 rest = scaled - (whole << shift);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
         if (whole < kPowersOfTen[14]) {
             --e;
             continue;
@@ -328,6 +333,8 @@ bool FifteenDigitsOf(double magnitude, FifteenDigits& out) {
             ++e;
             continue;
         }
+        const unsigned __int128 rest = scaled - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
         if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
         if (whole == kPowersOfTen[15]) {
             // Rounded up into the next decade.
@@ -352,6 +359,20 @@ size_t ShortGeneralForm(double value, char* out) {
     if (value == 0) {
         out[0] = '0';
         return 1;
+    }
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        // A whole number: its digits.
+        char digits[16];
+        auto n = static_cast<uint64_t>(std::fabs(value));
+        int count = 0;
+        while (n != 0) {
+            digits[15 - count++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        char* p = out;
+        if (value < 0) *p++ = '-';
+        std::memcpy(p, digits + 16 - count, static_cast<size_t>(count));
+        return static_cast<size_t>(p - out + count);
     }
     FifteenDigits d;
     if (!FifteenDigitsOf(std::fabs(value), d)) return 0;
@@ -399,8 +420,9 @@ size_t ShortGeneralForm(double value, char* out) {
 // Val(Str(value)) without the text: the 15 digits divided by an exact power
 // of ten, one correctly rounded division as reading the text back does.
 bool FastRoundFifteen(double value, double& rounded) {
-    if (value == 0) {
-        rounded = 0.0;
+    // Whole numbers of up to 15 digits are written and read back unchanged.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        rounded = value + 0.0; // no negative zero
         return true;
     }
     FifteenDigits d;

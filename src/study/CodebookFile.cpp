@@ -40,7 +40,7 @@ public:
 };
 
 bool EndsWithCod(std::string_view path) {
-    return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".cod");
+    return EndsWithNoCase(path, ".cod");
 }
 
 std::string WithoutCodEnding(std::string_view path) {

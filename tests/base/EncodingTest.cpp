@@ -135,6 +135,11 @@ TEST(Encoding, CaseMappingOfLetters) {
                              "E \xE0"));
     EXPECT_FALSE(EqualsNoCase("abc", "abd"));
     EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+    EXPECT_TRUE(EndsWithNoCase("Study.COD", ".cod"));
+    EXPECT_TRUE(EndsWithNoCase("caf\xC9", "\xE9"));
+    EXPECT_TRUE(EndsWithNoCase("x", ""));
+    EXPECT_FALSE(EndsWithNoCase("cod", ".cod"));
+    EXPECT_FALSE(EndsWithNoCase("Study.cod ", ".cod"));
 }
 
 // Cross-check of the whole table against the C library's Unicode case

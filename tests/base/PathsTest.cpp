@@ -165,14 +165,19 @@ TEST(ProgramFolder, ShareDirOverrideThenBesideTheExecutable) {
         EXPECT_EQ(ProgramFolder(), "/opt/orvalis/share");
     }
     ScopedEnv share("ORVALIS_SHARE_DIR", std::nullopt);
-    const std::string found = ProgramFolder();
-    if (IsDirectory(ORVALIS_SHARE_DIR)) {
-        // The test runs from the build folder inside the source tree, so the
-        // search above the executable finds the source tree's share/orvalis.
-        EXPECT_TRUE(std::filesystem::equivalent(found, ORVALIS_SHARE_DIR)) << found;
-    } else {
-        // None anywhere above: where an installed program would keep it.
-        const auto exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        EXPECT_EQ(found, (exeFolder.parent_path() / "share/orvalis").string());
+    // The nearest share/orvalis in the executable's folder or a folder above
+    // it (a build inside the source tree finds the source's own); with none
+    // anywhere, where an installed program keeps it: beside its bin folder.
+    namespace fs = std::filesystem;
+    const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    fs::path expected = exeFolder.parent_path() / "share/orvalis";
+    for (fs::path folder = exeFolder;; folder = folder.parent_path()) {
+        if (fs::is_directory(folder / "share/orvalis")) {
+            expected = folder / "share/orvalis";
+            break;
+        }
+        if (folder == folder.parent_path()) break;
     }
+    const std::string found = ProgramFolder();
+    EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(expected)) << found;
 }

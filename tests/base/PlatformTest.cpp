@@ -1,6 +1,5 @@
 #include "base/Platform.h"
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -236,10 +235,10 @@ TEST(Processes, RunAndWaitLetsEventsThroughTwiceASecond) {
     InstallPlatform(PlatformServices{.events = &events});
     ProcessService& processes = *Platform().processes;
 
-    const auto start = std::chrono::steady_clock::now();
+    // A program that ends at once is over before the wait's second turn to
+    // let events through, half a second on.
     EXPECT_EQ(processes.RunAndWait("true", {}), 0);
-    const auto quick = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(quick, std::chrono::milliseconds(400)) << "a program that ends at once costs no wait";
+    EXPECT_LE(events.calls, 1) << "a program that ends at once costs no wait";
 
     events.calls = 0;
     EXPECT_EQ(processes.RunAndWait("sleep", {"1.2"}), 0);

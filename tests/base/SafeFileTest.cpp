@@ -51,7 +51,10 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-const std::string kBinary("line 1\r\n\0\x80\xFF\x1A end", 18);
+// Every byte a line reader could trip over: CR LF, NUL, bytes above 127 and
+// the end-of-file mark (the literal's length counts the NUL inside it).
+using namespace std::string_literals;
+const std::string kBinary = "line 1\r\n\0\x80\xFF\x1A end"s;
 
 } // namespace
 

@@ -1,7 +1,6 @@
 // Truncated, mutated and random RTF: the reader ends every time, with or
 // without an error, and what it read can always be written and read back.
 #include <QTextDocument>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -13,12 +12,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Reads the input; whatever came of it must write out as RTF that reads
 // without error into the same text.
 void ReadAndCheck(const std::string& input, const std::string& what) {
-    const auto start = Clock::now();
     QTextDocument document;
     ReadRtf(input, document);
     const std::string written = WriteRtf(document);
@@ -26,7 +22,6 @@ void ReadAndCheck(const std::string& input, const std::string& what) {
     const RtfReadResult result = ReadRtf(written, again);
     ASSERT_TRUE(result.ok) << what << ": " << result.error << "\n" << written;
     ASSERT_EQ(again.toPlainText(), document.toPlainText()) << what << "\n" << written;
-    ASSERT_LT(Clock::now() - start, std::chrono::seconds(5)) << what;
 }
 
 std::vector<std::string> Seeds() {

@@ -2,6 +2,8 @@
 
 #include "analysis/procedure/ProcedureState.h"
 
+#include <utility>
+
 DataPassState& DataPass() {
     static DataPassState state;
     return state;
@@ -13,6 +15,7 @@ void ClearDataPass() {
     fresh.SortMemoryBudget = s.SortMemoryBudget;
     fresh.FixedSeedGiven = s.FixedSeedGiven;
     fresh.FixedSeed = s.FixedSeed;
+    fresh.ReadProgramPerRecord = s.ReadProgramPerRecord;
     fresh.StopHook = std::move(s.StopHook);
     fresh.ProgressHook = std::move(s.ProgressHook);
     s = std::move(fresh);
@@ -49,4 +52,42 @@ bool ReadingEnded(const DataFileReader& reader, std::string& error) {
         return false;
     }
     return true;
+}
+
+ProgramWord ProgramWordOf(const std::string& entry) {
+    static const std::pair<const char*, ProgramWord> kWords[] = {
+        {"LET", ProgramWord::Let},
+        {"STACK", ProgramWord::Stack},
+        {"RECODE", ProgramWord::Recode},
+        {"COMPUTE", ProgramWord::Compute},
+        {"RECODE-IF", ProgramWord::RecodeIf},
+        {"COMPUTE-IF", ProgramWord::ComputeIf},
+        {"SELECT-IF", ProgramWord::SelectIf},
+        {"REJECT-IF", ProgramWord::RejectIf},
+        {"AVERAGE", ProgramWord::Average},
+        {"SUM", ProgramWord::Sum},
+        {"COUNT", ProgramWord::Count},
+        {"ELSE", ProgramWord::Else},
+        {"AND", ProgramWord::And},
+        {"OR", ProgramWord::Or},
+        {"NONE", ProgramWord::None},
+    };
+    if (entry.empty()) return ProgramWord::Empty;
+    for (const auto& [word, code] : kWords)
+        if (entry == word) return code;
+    return ProgramWord::Other;
+}
+
+ProgramWord ProgramWordAt(size_t i) {
+    const DataPassState& d = DataPass();
+    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
+    return i < d.RecordProgram.size() ? ProgramWordOf(d.RecordProgram[i]) : ProgramWord::Empty;
+}
+
+void FixRecordProgram() {
+    DataPassState& d = DataPass();
+    d.ProgramWords.clear();
+    for (const std::string& entry : d.RecordProgram)
+        d.ProgramWords.push_back(ProgramWordOf(entry));
+    d.ProgramFixed = true;
 }

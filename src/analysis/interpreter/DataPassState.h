@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpreter/FormulaEvaluator.h"
 #include "base/SafeFile.h"
 #include "study/DataFileReader.h"
 
@@ -38,6 +39,84 @@ enum SeriesCommandCode : int {
     kSeriesNormalize = 6,
     kSeriesWeight = 7,
 };
+
+// A RECODE command read once per pass: its variables and its groups.
+struct RecodeGroup {
+    std::string from; // FROM, blanks trimmed
+    bool range = false;
+    bool low = false;  // LOW is LO
+    bool high = false; // HIGH is HI
+    std::string lowText;
+    std::string highText;
+    double fromValue = 0;
+    double lowValue = 0;
+    double highValue = 0;
+    std::string to; // TO, blanks trimmed
+};
+struct RecodeVariable {
+    int number = 0;
+    // Each group's TO fitted to the variable's field, as made for this width
+    // and kind.
+    size_t width = 0;
+    bool numeric = false;
+    bool fitted = false;
+    std::vector<std::string> to;
+};
+struct CompiledRecode {
+    std::string variablesEntry; // the entries it was read from
+    std::string groupsEntry;
+    std::vector<RecodeVariable> variables;
+    std::vector<RecodeGroup> groups;
+};
+
+// One comparison of a condition read once per pass.
+struct ConditionItem {
+    bool blank = false;
+    double value = 0;
+    std::string trimmed;
+};
+struct ConditionReference {
+    int variable = 0;
+    bool numeric = false;
+    bool readable = false; // a field is read (else the left value is empty)
+};
+struct CompiledComparison {
+    std::string leftEntry; // the entries it was read from
+    std::string operatorEntry;
+    std::string rightEntry;
+    int variableCount = 0; // VariableCount when it was read
+    int op = 0;
+    bool literalLeft = false;   // a number or a text on the left
+    bool rightVariable = false; // the right side is a field of the record
+    int rightNumber = 0;
+    std::string right; // the right side, blanks trimmed
+    bool rightBlank = false;
+    double rightValue = 0;
+    std::vector<ConditionItem> items; // "=" and "<>": the values of the list
+    std::vector<ConditionReference> references;
+};
+
+// What a record program entry says, for the dispatch.
+enum class ProgramWord : unsigned char {
+    Other,
+    Empty,
+    Let,
+    Stack,
+    Recode,
+    Compute,
+    RecodeIf,
+    ComputeIf,
+    SelectIf,
+    RejectIf,
+    Average,
+    Sum,
+    Count,
+    Else,
+    And,
+    Or,
+    None,
+};
+ProgramWord ProgramWordOf(const std::string& entry);
 
 struct DataPassState {
     // --- Read from the compiled commands ------------------------------------
@@ -93,6 +172,18 @@ struct DataPassState {
     bool ConditionNumeric = false;
     std::string OutputLine; // the record as BuildOutputRecord assembled it
 
+    // --- The record program read once per pass, by program entry -----------
+    // Set while the pass runs the program over the records: the entries no
+    // longer change, so what was read from them needs no check.
+    bool ProgramFixed = false;
+    std::vector<ProgramWord> ProgramWords;
+    std::vector<std::unique_ptr<CompiledFormula>> Formulas;
+    std::vector<std::unique_ptr<CompiledRecode>> Recodes;
+    std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
+    // The study variables cut from each record (all of them when CutAll).
+    std::vector<int> CutVariables;
+    bool CutAll = true;
+
     // --- Series commands ----------------------------------------------------
     std::vector<std::vector<std::string>> LagQueue; // oldest first
     std::vector<std::string> DifferenceQueue;       // work records, oldest first
@@ -107,6 +198,10 @@ struct DataPassState {
     // each pass seeds from the clock.
     bool FixedSeedGiven = false;
     uint64_t FixedSeed = 0;
+    // Read the record program's entries again for every record, as text, and
+    // cut every field: the reference that reading them once per pass is
+    // tested against.
+    bool ReadProgramPerRecord = false;
     // Run control: polled between records (true ends the pass as stopped),
     // and told how far the reading of the data file has come.
     std::function<bool()> StopHook;
@@ -125,6 +220,12 @@ void ResetDataPass();
 // Field v of the current record in the work list; an empty scratch text for a
 // number outside the list.
 std::string& WorkListField(int v);
+
+// The word of program entry i (an empty entry past the end).
+ProgramWord ProgramWordAt(size_t i);
+// Reads the words of the record program once; the program stays as it is
+// until the pass ends.
+void FixRecordProgram();
 
 // Puts the pass's stop and progress hooks on a reader of the data file.
 void WatchDataPass(DataFileReader& reader);

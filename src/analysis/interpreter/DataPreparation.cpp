@@ -4,6 +4,7 @@
 #include "analysis/interpreter/DataPreparation.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -236,6 +237,42 @@ void ScanCommands() {
     if (d.RejectFirst == 0 && d.RejectLast == 0) d.RejectFirst = kNoLimit;
 }
 
+// Only the study's fields that a command may read or the work study carries
+// are cut from each record: every number written in the record program may
+// name a variable, and so may the series command's variables and the work
+// study's.
+void ChooseFieldsToCut() {
+    const ProcedureState& s = Procedure();
+    DataPassState& d = DataPass();
+    std::vector<char> used(static_cast<size_t>(kFieldLayoutSize), 0);
+    auto use = [&used](double v) {
+        if (v >= 1 && v < kFieldLayoutSize) used[static_cast<size_t>(v)] = 1;
+    };
+    for (const std::string& entry : d.RecordProgram) {
+        for (size_t i = 0; i < entry.size();) {
+            if (entry[i] < '0' || entry[i] > '9') {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9')
+                ++end;
+            use(Val(std::string_view(entry).substr(i, end - i)));
+            i = end;
+        }
+    }
+    for (int i = 1; i <= d.SeriesVariableCount; ++i)
+        use(d.SeriesVariables[static_cast<size_t>(i)]);
+    use(Val(d.DummySource));
+    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i)
+        use(s.VarOriginalNumbers[static_cast<size_t>(i)]);
+    d.CutVariables.clear();
+    if (d.ReadProgramPerRecord) return;
+    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
+        if (used[static_cast<size_t>(v)]) d.CutVariables.push_back(v);
+    d.CutAll = false;
+}
+
 void WriteSkippedNotice(RunContext& run) {
     ProcedureState& s = run.Procedure;
     ResultsWriter& writer = run.Writer;
@@ -292,6 +329,7 @@ void RecordLoop() {
     if (!in.Open(s.DataPath))
         Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
     WatchDataPass(in);
+    FixRecordProgram();
     std::string error;
     while (in.Next()) {
         ++d.RecordNumber;
@@ -360,6 +398,7 @@ void RunPass(RunContext& run) {
     if (!SelectWorkStudyVariables()) throw PassFailure{};
     for (int v = 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         ReadFieldLayout(v);
+    ChooseFieldsToCut();
     std::string error;
     if (d.SeriesCommand == kSeriesNormalize && !RunNormalizePrepass(error)) Fail(error);
     if (d.SeriesCommand == kSeriesDummy && !RunDummyPrepass(error)) Fail(error);
@@ -407,17 +446,30 @@ void SplitRecordFields(std::string_view line) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     auto& list = s.WorkList;
-    list[0] = NumberToText(static_cast<double>(d.RecordNumber));
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, d.RecordNumber);
+    list[0].assign(number, written.ptr);
     for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
-    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v) {
+    auto cut = [&](int v) {
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
         size_t start = static_cast<size_t>(f.start > 0 ? f.start - 1 : 0);
-        if (start >= line.size())
-            list[static_cast<size_t>(v)].clear();
-        else
-            list[static_cast<size_t>(v)].assign(line.substr(start, static_cast<size_t>(f.width)));
+        std::string& field = list[static_cast<size_t>(v)];
+        if (start >= line.size()) {
+            field.clear();
+        } else {
+            const std::string_view text = line.substr(start, static_cast<size_t>(std::max(f.width, 0)));
+            field.resize(text.size());
+            std::memcpy(field.data(), text.data(), text.size());
+        }
+    };
+    if (d.CutAll) {
+        for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
+            cut(v);
+    } else {
+        for (int v : d.CutVariables)
+            if (v <= s.StudyVariableCount) cut(v);
     }
 }
 
@@ -443,13 +495,14 @@ const std::string& BuildOutputRecord() {
         int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
         if (v <= 0 || v >= kFieldLayoutSize) continue;
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
-        size_t width = static_cast<size_t>(std::max(f.width, 0));
-        std::string& value = WorkListField(v);
+        const auto width = static_cast<size_t>(std::max(f.width, 0));
+        std::string& value = static_cast<size_t>(v) < s.WorkList.size() ? s.WorkList[static_cast<size_t>(v)]
+                                                                        : WorkListField(v);
         if (value.size() > width) value.clear(); // too long for its field: a blank field
-        if (f.numeric == 1)
-            out.append(width - value.size(), ' ').append(value);
-        else
-            out.append(value).append(width - value.size(), ' ');
+        const size_t at = out.size();
+        out.resize(at + width, ' ');
+        std::memcpy(out.data() + at + (f.numeric == 1 ? width - value.size() : 0), value.data(),
+                    value.size());
     }
     return out;
 }

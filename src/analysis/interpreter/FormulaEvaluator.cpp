@@ -1,5 +1,7 @@
 #include "analysis/interpreter/FormulaEvaluator.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -281,7 +283,8 @@ Step ResolveFunctions(std::string& t, RandomSource& random) {
 } // namespace
 
 bool IsNumberText(std::string_view text) {
-    std::string t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
+    if (t.empty()) return false;
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0;
@@ -356,8 +359,238 @@ FormulaResult EvaluateFormula(std::string_view formula, const FormulaRecord& rec
 
 namespace {
 
+using FormulaStep = CompiledFormula::Step;
+using StepKind = CompiledFormula::StepKind;
+
+constexpr int kRndIndex = 9;
+constexpr int kMostNesting = 200;
+constexpr int kMostStack = 256;
+
+// Reads an upper-case, blank-free formula into steps in postfix order, or
+// gives up on a form whose text reading is no plain numeric one.
+class FormulaReader {
+public:
+    FormulaReader(std::string_view text, int variableCount, int specialVariableNumber, bool timeSeriesSyntax,
+                  std::vector<FormulaStep>& steps)
+        : t_(text), variableCount_(variableCount), special_(specialVariableNumber),
+          timeSeries_(timeSeriesSyntax), steps_(steps) {}
+
+    bool Read() { return Sum(0) && pos_ == t_.size(); }
+
+private:
+    char Peek() const { return pos_ < t_.size() ? t_[pos_] : '\0'; }
+
+    bool Sum(int nesting) {
+        if (nesting > kMostNesting || !Product(nesting)) return false;
+        while (Peek() == '+' || Peek() == '-') {
+            const char op = t_[pos_++];
+            if (!Product(nesting)) return false;
+            steps_.push_back({StepKind::Operator, op, 0, 0});
+        }
+        return true;
+    }
+    bool Product(int nesting) {
+        if (!Power(nesting)) return false;
+        while (Peek() == '*' || Peek() == '/') {
+            const char op = t_[pos_++];
+            if (!Power(nesting)) return false;
+            steps_.push_back({StepKind::Operator, op, 0, 0});
+        }
+        return true;
+    }
+    bool Power(int nesting) {
+        if (!Primary(nesting)) return false;
+        while (Peek() == '^') {
+            ++pos_;
+            if (!Primary(nesting)) return false;
+            steps_.push_back({StepKind::Operator, '^', 0, 0});
+        }
+        return true;
+    }
+    // A number (a sign may stand before it), a variable, a parenthesis or a
+    // function.
+    bool Primary(int nesting) {
+        const char c = Peek();
+        if (c == '+' || c == '-' || IsDigit(c) || c == '.') return Number();
+        if (c == 'V') return Variable();
+        if (c == '(') return Parenthesis(nesting);
+        for (int f = 0; f < 12; ++f) {
+            if (f == kRndIndex || t_.compare(pos_, 3, kFunctionNames[f]) != 0) continue;
+            pos_ += 3;
+            const char a = Peek();
+            bool ok = false;
+            if (a == '+' || a == '-' || IsDigit(a) || a == '.')
+                ok = Number();
+            else if (a == 'V')
+                ok = Variable();
+            else if (a == '(')
+                ok = Parenthesis(nesting);
+            if (!ok) return false;
+            steps_.push_back({StepKind::Function, 0, f, 0});
+            return true;
+        }
+        return false;
+    }
+    // Digits with a point and an exponent ("E" or "D", a sign, digits).
+    bool Number() {
+        const size_t start = pos_;
+        if (Peek() == '+' || Peek() == '-') ++pos_;
+        size_t digits = 0;
+        while (IsDigit(Peek())) {
+            ++pos_;
+            ++digits;
+        }
+        if (Peek() == '.') {
+            ++pos_;
+            while (IsDigit(Peek())) {
+                ++pos_;
+                ++digits;
+            }
+        }
+        if (digits == 0) return false;
+        if (Peek() == 'E' || Peek() == 'D') {
+            size_t p = pos_ + 1;
+            if (p < t_.size() && (t_[p] == '+' || t_[p] == '-')) ++p;
+            if (p < t_.size() && IsDigit(t_[p])) {
+                pos_ = p;
+                while (IsDigit(Peek()))
+                    ++pos_;
+            }
+        }
+        steps_.push_back({StepKind::Number, 0, 0, Val(t_.substr(start, pos_ - start))});
+        return true;
+    }
+    bool Variable() {
+        ++pos_; // "V"
+        const size_t start = pos_;
+        while (IsDigit(Peek()))
+            ++pos_;
+        const double n = pos_ > start ? Val(t_.substr(start, pos_ - start)) : 0;
+        const bool timeSlot = timeSeries_ && n == special_;
+        if (!timeSlot && (n < 0 || n > variableCount_)) return false; // the text form reports it
+        steps_.push_back({StepKind::Variable, 0, static_cast<int>(n), 0});
+        return true;
+    }
+    bool Parenthesis(int nesting) {
+        ++pos_; // "("
+        if (!Sum(nesting + 1) || Peek() != ')') return false;
+        ++pos_;
+        steps_.push_back({StepKind::Round, 0, 0, 0});
+        return true;
+    }
+
+    std::string_view t_;
+    size_t pos_ = 0;
+    int variableCount_;
+    int special_;
+    bool timeSeries_;
+    std::vector<FormulaStep>& steps_;
+};
+
+// What the text form leaves of a value: the number it reads back from the
+// value's general text (0 + x first, as its left-to-right step starts).
+bool Settle(double x, double& out) {
+    const auto sum = Apply('+', 0, x);
+    if (!sum) return false;
+    out = RoundToFifteenDigits(*sum);
+    return true;
+}
+
+} // namespace
+
+CompiledFormula::CompiledFormula(std::string_view formula, int variableCount, int specialVariableNumber,
+                                 bool timeSeriesSyntax)
+    : text_(formula), variableCount_(variableCount) {
+    const std::string t = UpperNoBlanks(formula);
+    FormulaReader reader(t, variableCount, specialVariableNumber, timeSeriesSyntax, steps_);
+    numeric_ = reader.Read();
+    int height = 0;
+    for (const FormulaStep& step : steps_) {
+        if (step.kind == StepKind::Number || step.kind == StepKind::Variable) ++height;
+        if (step.kind == StepKind::Operator) --height;
+        depth_ = std::max(depth_, height);
+    }
+    if (depth_ > kMostStack) numeric_ = false;
+    if (numeric_) {
+        for (const FormulaStep& step : steps_)
+            if (step.kind == StepKind::Variable) variables_.push_back(step.index);
+    } else {
+        steps_.clear();
+        // Every number after a "V" may be read as a variable.
+        for (size_t v = t.find('V'); v != std::string::npos; v = t.find('V', v + 1)) {
+            size_t end = v + 1;
+            while (end < t.size() && IsDigit(t[end]))
+                ++end;
+            const double n = end > v + 1 ? Val(std::string_view(t).substr(v + 1, end - v - 1)) : 0;
+            if (n >= 0 && n < 1e9) variables_.push_back(static_cast<int>(n));
+        }
+    }
+    std::sort(variables_.begin(), variables_.end());
+    variables_.erase(std::unique(variables_.begin(), variables_.end()), variables_.end());
+}
+
+FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, double& value,
+                                              std::string& message) const {
+    if (!numeric_) {
+        FormulaResult r = EvaluateFormula(text_, record);
+        if (r.status == FormulaStatus::Valid) value = Val(r.value);
+        message = std::move(r.message);
+        return r.status;
+    }
+    static const std::string kEmpty;
+    double stack[kMostStack];
+    int top = 0;
+    for (const FormulaStep& step : steps_) {
+        switch (step.kind) {
+        case StepKind::Number:
+            stack[top++] = step.value;
+            break;
+        case StepKind::Variable: {
+            const auto index = static_cast<size_t>(step.index);
+            const std::string& field =
+                record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
+            if (!IsNumberText(field)) return FormulaStatus::Missing;
+            stack[top++] = Val(field);
+            break;
+        }
+        case StepKind::Operator: {
+            const double right = stack[--top];
+            double left = 0;
+            if (!Settle(stack[top - 1], left)) return FormulaStatus::Missing;
+            const auto r = Apply(step.op, left, right);
+            if (!r) return FormulaStatus::Missing;
+            stack[top - 1] = RoundToFifteenDigits(*r);
+            break;
+        }
+        case StepKind::Round:
+            if (!Settle(stack[top - 1], stack[top - 1])) return FormulaStatus::Missing;
+            break;
+        case StepKind::Function: {
+            // RND never comes here: its draws follow the order of the text.
+            RandomSource& random = record.random ? *record.random : *Platform().random;
+            const auto r = ApplyFunction(step.index, stack[top - 1], random);
+            if (!r) return FormulaStatus::Missing;
+            stack[top - 1] = RoundToFifteenDigits(*r);
+            break;
+        }
+        }
+    }
+    if (!Settle(stack[0], value)) return FormulaStatus::Missing;
+    return FormulaStatus::Valid;
+}
+
+FormulaResult CompiledFormula::Evaluate(const FormulaRecord& record) const {
+    if (!numeric_) return EvaluateFormula(text_, record);
+    double value = 0;
+    std::string message;
+    const FormulaStatus status = EvaluateNumber(record, value, message);
+    return {status, status == FormulaStatus::Valid ? Str(value) : std::string(), std::move(message)};
+}
+
+namespace {
+
 // A number text in exponent form written out in plain digits.
-std::string ExpandExponent(const std::string& v) {
+std::string ExpandExponent(std::string v) {
     size_t e = v.find_first_of("ED");
     if (e == std::string::npos) return v;
     std::string mantissa = v.substr(0, e);
@@ -382,23 +615,56 @@ std::string ExpandExponent(const std::string& v) {
 
 } // namespace
 
-std::string RoundValueText(std::string_view valueText, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double x = Val(valueText) + 5 * std::pow(10.0, -(decimals + 1));
+namespace {
+
+// std::pow(10, n), worked out once for the counts of decimals fields have.
+double PowerOfTen(int n) {
+    constexpr int kLow = -32;
+    constexpr int kHigh = 32;
+    static const auto table = [] {
+        std::array<double, kHigh - kLow + 1> t{};
+        for (int i = kLow; i <= kHigh; ++i)
+            t[static_cast<size_t>(i - kLow)] = std::pow(10.0, i);
+        return t;
+    }();
+    return n >= kLow && n <= kHigh ? table[static_cast<size_t>(n - kLow)] : std::pow(10.0, n);
+}
+
+} // namespace
+
+namespace {
+
+// The rounding of a value text to `decimals` places, on the number the text
+// reads as: halves upward, and no change when the scale overflows.
+double RoundedNumber(double number, int decimals) {
+    double scale = PowerOfTen(decimals);
+    double x = number + 5 * PowerOfTen(-(decimals + 1));
     double rounded = std::floor(x * scale) / scale;
     // So many places that the scale overflows: no double changes by rounding.
     if (std::isfinite(rounded)) x = rounded;
-    return ExpandExponent(Str(x));
+    return x;
+}
+
+} // namespace
+
+std::string RoundValueText(std::string_view valueText, int decimals) {
+    return ExpandExponent(Str(RoundedNumber(Val(valueText), decimals)));
 }
 
 std::string FitFieldValue(std::string_view valueText, int width, int decimals) {
+    return FitFieldNumber(Val(valueText), width, decimals);
+}
+
+std::string FitFieldNumber(double value, int width, int decimals) {
     // Places beyond a double's smallest magnitude show nothing more; a
     // negative count other than -1 is no count of places.
     constexpr int kMostDecimals = 330;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
     if (decimals < -1) decimals = 0;
-    double value = Val(valueText);
-    std::string v = Str(value);
+    // The value as its general text reads back: the text steps below work on
+    // that number where the text form reads a text it has just written.
+    const double number = RoundToFifteenDigits(value);
+    std::string v;
     bool toStep5 = false;
     if (decimals == -1) {
         if (value != Fix(value)) {
@@ -408,20 +674,21 @@ std::string FitFieldValue(std::string_view valueText, int width, int decimals) {
             if (Fix(value) == 0) k = 0;
             int places = width - k - 1;
             if (places < 0) places = 0; // no room for decimals: the width check decides
-            v = Str(Val(RoundValueText(v, places)));
-            v = ExpandExponent(v);
+            v = ExpandExponent(Str(RoundedNumber(number, places)));
             toStep5 = true;
+        } else {
+            v = Str(value);
         }
     } else {
-        v = RoundValueText(v, decimals);
+        v = ExpandExponent(Str(RoundedNumber(number, decimals)));
     }
     if (!toStep5) {
         if (decimals == 0) {
             v = ExpandExponent(Str(Fix(Val(v))));
         } else if (decimals == -1) {
-            v = ExpandExponent(v);
+            v = ExpandExponent(std::move(v));
             size_t point = v.find('.');
-            if (point != std::string::npos) v = v.substr(0, point);
+            if (point != std::string::npos) v.resize(point);
         } else {
             if (v.find('.') == std::string::npos) v += '.';
             size_t point = v.find('.');

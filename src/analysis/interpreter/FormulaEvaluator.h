@@ -34,6 +34,50 @@ inline constexpr const char* kFormulaMismatched = "Mismatched parenthesis in for
 
 FormulaResult EvaluateFormula(std::string_view formula, const FormulaRecord& record);
 
+// A formula read once for a whole pass and evaluated on numbers. It gives
+// what EvaluateFormula gives, value for value and message for message: every
+// step's result is rounded to 15 significant digits as the text form does,
+// operators keep their ranks and order, a sign binds to the number it stands
+// before. Formulas whose text rules have no plain numeric reading (a sign
+// before a variable, a function or a parenthesis; RND, whose draws follow the
+// text's order; letters that are no function; a variable beyond the
+// procedure's) are evaluated by EvaluateFormula itself.
+class CompiledFormula {
+public:
+    CompiledFormula() = default;
+    CompiledFormula(std::string_view formula, int variableCount, int specialVariableNumber,
+                    bool timeSeriesSyntax);
+
+    // Whether the formula is evaluated on numbers (else as text).
+    bool IsNumeric() const { return numeric_; }
+    // The result as EvaluateFormula gives it.
+    FormulaResult Evaluate(const FormulaRecord& record) const;
+    // The result as a number: Valid with the value (what Val of the result
+    // text gives), Missing, or Error with the message.
+    FormulaStatus EvaluateNumber(const FormulaRecord& record, double& value, std::string& message) const;
+    // The variable numbers the formula reads.
+    const std::vector<int>& Variables() const { return variables_; }
+    // What it was read from.
+    const std::string& Text() const { return text_; }
+    int VariableCount() const { return variableCount_; }
+
+    enum class StepKind : unsigned char { Number, Variable, Operator, Round, Function };
+    struct Step {
+        StepKind kind = StepKind::Number;
+        char op = 0;      // Operator: + - * / ^
+        int index = 0;    // Variable: its number; Function: its place in the table
+        double value = 0; // Number: its value
+    };
+
+private:
+    std::string text_;
+    std::vector<Step> steps_;
+    std::vector<int> variables_;
+    int depth_ = 0;
+    int variableCount_ = 0;
+    bool numeric_ = false;
+};
+
 // True when the text (blanks around it ignored) is one number: sign, digits,
 // one point, an "E" or "D" exponent. Field texts must pass this to enter a
 // formula.
@@ -43,6 +87,8 @@ bool IsNumberText(std::string_view text);
 // value text with `decimals` places (-1: as many as the width leaves room for).
 // An empty result is a missing value.
 std::string FitFieldValue(std::string_view valueText, int width, int decimals);
+// The same for a value already read from its text.
+std::string FitFieldNumber(double value, int width, int decimals);
 
 // Rounds a value text to `decimals` places (halves upward) and writes it out
 // in plain digits.

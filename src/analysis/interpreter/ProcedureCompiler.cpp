@@ -68,10 +68,6 @@ std::string& JoinContinuationLines(int& i) {
     return line;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
-}
-
 // A file named in a RUN command: the project folder when it names none, and
 // the extension unless it already has it.
 std::string RunFile(const std::string& name, std::string_view extension) {

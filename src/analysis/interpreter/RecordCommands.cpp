@@ -84,7 +84,7 @@ bool IsHigh(std::string_view t) {
     return t == "HI" || t == "hi" || t == "Hi";
 }
 
-bool RecodeMatches(bool numeric, const std::string& current, const std::string& from) {
+bool RecodeMatchesByText(bool numeric, const std::string& current, const std::string& from) {
     size_t dash = from.size() > 1 ? from.find('-', 1) : std::string::npos;
     if (dash == std::string::npos) {
         if (compiler_text::IsAllBlanks(current) && compiler_text::IsAllBlanks(from)) return true;
@@ -109,7 +109,8 @@ bool RecodeMatches(bool numeric, const std::string& current, const std::string& 
     return current >= low && current <= high;
 }
 
-void RunRecode(const std::string& variables, const std::string& groups) {
+// The reference: the entries read again for every record.
+void RunRecodeByText(const std::string& variables, const std::string& groups) {
     std::string list = variables;
     if (list.empty() || list.back() != ',') list += ',';
     size_t from = 0;
@@ -137,8 +138,127 @@ void RunRecode(const std::string& variables, const std::string& groups) {
                 std::string pad(width - to.size(), ' ');
                 to = numeric ? pad + to : to + pad;
             }
-            if (RecodeMatches(numeric, current, fromText)) {
+            if (RecodeMatchesByText(numeric, current, fromText)) {
                 field = to;
+                break;
+            }
+        }
+    }
+}
+
+// The variables and groups of a RECODE, read once for the pass.
+CompiledRecode ReadRecode(const std::string& variables, const std::string& groups) {
+    CompiledRecode r;
+    r.variablesEntry = variables;
+    r.groupsEntry = groups;
+    std::string list = variables;
+    if (list.empty() || list.back() != ',') list += ',';
+    size_t from = 0;
+    while (from < list.size()) {
+        const size_t comma = list.find(',', from);
+        const std::string_view item = std::string_view(list).substr(from, comma - from);
+        from = comma + 1;
+        if (item.empty()) continue;
+        RecodeVariable v;
+        v.number = static_cast<int>(Val(item));
+        r.variables.push_back(std::move(v));
+    }
+    // Each ")" closes a group, less its first and last characters.
+    size_t groupStart = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] != ')') continue;
+        std::string group = groups.substr(groupStart, i - groupStart + 1);
+        groupStart = i + 1;
+        group = group.size() >= 2 ? group.substr(1, group.size() - 2) : std::string();
+        const size_t eq = group.find('=');
+        RecodeGroup g;
+        g.from = Trim(group.substr(0, eq));
+        g.to = eq == std::string::npos ? std::string() : Trim(group.substr(eq + 1));
+        const size_t dash = g.from.size() > 1 ? g.from.find('-', 1) : std::string::npos;
+        g.range = dash != std::string::npos;
+        if (g.range) {
+            g.lowText = g.from.substr(0, dash);
+            g.highText = g.from.substr(dash + 1);
+            g.low = IsLow(g.lowText);
+            g.high = IsHigh(g.highText);
+            g.lowValue = Val(g.lowText);
+            g.highValue = Val(g.highText);
+        }
+        g.fromValue = Val(g.from);
+        r.groups.push_back(std::move(g));
+    }
+    return r;
+}
+
+// Does the group take the current value (blanks trimmed)? `number` gives
+// the value's number, read once per variable.
+template <typename Number>
+bool RecodeMatches(const RecodeGroup& g, bool numeric, std::string_view current, Number&& number) {
+    if (!g.range) {
+        if (current.empty() && g.from.empty()) return true;
+        if (!numeric) return current == g.from;
+        if (current.empty() || g.from.empty()) return false;
+        return number() == g.fromValue;
+    }
+    if (numeric && current.empty()) return false;
+    if (g.low && g.high) return true;
+    if (numeric) {
+        const double x = number();
+        if (g.low) return x <= g.highValue;
+        if (g.high) return x >= g.lowValue;
+        return x >= g.lowValue && x <= g.highValue;
+    }
+    if (g.low) return current <= std::string_view(g.highText);
+    if (g.high) return current >= std::string_view(g.lowText);
+    return current >= std::string_view(g.lowText) && current <= std::string_view(g.highText);
+}
+
+// The RECODE whose variable list is program entry `index`.
+CompiledRecode& RecodeAt(size_t index) {
+    DataPassState& d = DataPass();
+    const std::string& variables = Entry(index);
+    const std::string& groups = Entry(index + 1);
+    if (d.Recodes.size() <= index) d.Recodes.resize(index + 1);
+    auto& slot = d.Recodes[index];
+    if (!slot || (!d.ProgramFixed && (slot->variablesEntry != variables || slot->groupsEntry != groups)))
+        slot = std::make_unique<CompiledRecode>(ReadRecode(variables, groups));
+    return *slot;
+}
+
+void RunRecode(size_t index) {
+    CompiledRecode& r = RecodeAt(index);
+    for (RecodeVariable& v : r.variables) {
+        const bool numeric = IsNumericFormat(v.number);
+        const auto width = static_cast<size_t>(FieldWidthOf(v.number));
+        if (!v.fitted || v.width != width || v.numeric != numeric) {
+            // TO fitted to the field: numbers to the right, texts to the left.
+            v.to.clear();
+            for (const RecodeGroup& g : r.groups) {
+                std::string to = g.to;
+                if (to.size() < width) {
+                    std::string pad(width - to.size(), ' ');
+                    to = numeric ? pad + to : to + pad;
+                }
+                v.to.push_back(std::move(to));
+            }
+            v.width = width;
+            v.numeric = numeric;
+            v.fitted = true;
+        }
+        std::string& field = WorkListField(v.number);
+        const std::string_view current = TrimBlanks(field);
+        bool read = false;
+        double value = 0;
+        auto number = [&]() {
+            if (!read) {
+                value = Val(current);
+                read = true;
+            }
+            return value;
+        };
+        for (size_t g = 0; g < r.groups.size(); ++g) {
+            if (RecodeMatches(r.groups[g], numeric, current, number)) {
+                field = v.to[g];
                 break;
             }
         }
@@ -164,6 +284,19 @@ bool ReadTarget(const std::string& entry, int& target, int& decimals) {
     return true;
 }
 
+// The formula of program entry `index`, read once for the pass.
+const CompiledFormula& FormulaAt(size_t index) {
+    DataPassState& d = DataPass();
+    const ProcedureState& s = Procedure();
+    const std::string& text = Entry(index);
+    if (d.Formulas.size() <= index) d.Formulas.resize(index + 1);
+    auto& slot = d.Formulas[index];
+    if (!slot || (!d.ProgramFixed && (slot->Text() != text || slot->VariableCount() != s.VariableCount)))
+        slot = std::make_unique<CompiledFormula>(text, s.VariableCount, s.SpecialVariableNumber,
+                                                 s.TimeSeriesSyntax != 0);
+    return *slot;
+}
+
 // Cursor on the target entry; leaves it after the formula (and an ELSE part
 // when a THEN part ran).
 bool RunCompute(std::string& error) {
@@ -174,7 +307,7 @@ bool RunCompute(std::string& error) {
         error = kBadVariable;
         return false;
     }
-    const std::string formula = Entry(d.Cursor + 1);
+    const size_t formulaIndex = d.Cursor + 1;
     d.Cursor += 2;
     if (d.ElseFlag) {
         d.ElseFlag = false;
@@ -186,17 +319,30 @@ bool RunCompute(std::string& error) {
     record.variableCount = s.VariableCount;
     record.specialVariableNumber = s.SpecialVariableNumber;
     record.timeSeriesSyntax = s.TimeSeriesSyntax != 0;
-    FormulaResult r = EvaluateFormula(formula, record);
-    if (r.status == FormulaStatus::Error) {
-        error = r.message;
-        return false;
+    if (d.ReadProgramPerRecord) {
+        FormulaResult r = EvaluateFormula(Entry(formulaIndex), record);
+        if (r.status == FormulaStatus::Error) {
+            error = r.message;
+            return false;
+        }
+        if (r.status == FormulaStatus::Missing) {
+            d.ResultFlag = 0;
+            WorkListField(target).clear();
+            return true;
+        }
+        StoreFieldValue(r.value, target, decimals);
+        return true;
     }
-    if (r.status == FormulaStatus::Missing) {
+    const CompiledFormula& compiled = FormulaAt(formulaIndex);
+    double value = 0;
+    const FormulaStatus status = compiled.EvaluateNumber(record, value, error);
+    if (status == FormulaStatus::Error) return false;
+    if (status == FormulaStatus::Missing) {
         d.ResultFlag = 0;
         WorkListField(target).clear();
         return true;
     }
-    StoreFieldValue(r.value, target, decimals);
+    WorkListField(target) = FitFieldNumber(value, FieldWidthOf(target), decimals);
     return true;
 }
 
@@ -249,7 +395,10 @@ bool RunAggregate(const std::string& word, std::string& error) {
 // Cursor on RECODE's first entry.
 void RunRecodeAt() {
     DataPassState& d = DataPass();
-    RunRecode(Entry(d.Cursor), Entry(d.Cursor + 1));
+    if (d.ReadProgramPerRecord)
+        RunRecodeByText(Entry(d.Cursor), Entry(d.Cursor + 1));
+    else
+        RunRecode(d.Cursor);
     d.Cursor += 2;
     if (d.ElseFlag) {
         d.ElseFlag = false;
@@ -275,26 +424,32 @@ bool RunRecordProgram(bool& failed) {
     d.Cursor = 1;
     d.ElseFlag = false;
     for (;;) {
-        const std::string& word = Entry(d.Cursor);
-        if (word.empty()) return true;
+        const ProgramWord word = ProgramWordAt(d.Cursor);
+        if (word == ProgramWord::Empty) return true;
         d.ResultFlag = 1;
-        if (word == "LET") {
+        switch (word) {
+        case ProgramWord::Let:
             RunLet(Entry(d.Cursor + 1));
             d.Cursor += 2;
-        } else if (word == "STACK") {
+            break;
+        case ProgramWord::Stack:
             RunStack(Entry(d.Cursor + 1));
             d.Cursor += 2;
-        } else if (word == "RECODE") {
+            break;
+        case ProgramWord::Recode:
             ++d.Cursor;
             RunRecodeAt();
-        } else if (word == "COMPUTE") {
+            break;
+        case ProgramWord::Compute:
             ++d.Cursor;
             if (!RunCompute(error)) return fail();
-        } else if (word == "RECODE-IF" || word == "COMPUTE-IF") {
+            break;
+        case ProgramWord::RecodeIf:
+        case ProgramWord::ComputeIf: {
             if (!EvaluateCondition(error)) return fail();
             --d.Cursor; // onto "NONE"
-            d.ElseFlag = Entry(d.Cursor + 3) == "ELSE";
-            bool recode = word == "RECODE-IF";
+            d.ElseFlag = ProgramWordAt(d.Cursor + 3) == ProgramWord::Else;
+            const bool recode = word == ProgramWord::RecodeIf;
             if (d.ResultFlag == 1) {
                 ++d.Cursor;
                 if (recode)
@@ -312,15 +467,24 @@ bool RunRecordProgram(bool& failed) {
                         return fail();
                 }
             }
-        } else if (word == "SELECT-IF" || word == "REJECT-IF") {
+            break;
+        }
+        case ProgramWord::SelectIf:
+        case ProgramWord::RejectIf: {
             if (!EvaluateCondition(error)) return fail();
             --d.Cursor;
-            bool drop = word == "SELECT-IF" ? d.ResultFlag == 0 : d.ResultFlag != 0;
+            const bool drop = word == ProgramWord::SelectIf ? d.ResultFlag == 0 : d.ResultFlag != 0;
             if (drop) return false;
-        } else if (word == "AVERAGE" || word == "SUM" || word == "COUNT") {
-            if (!RunAggregate(word, error)) return fail();
-        } else {
+            break;
+        }
+        case ProgramWord::Average:
+        case ProgramWord::Sum:
+        case ProgramWord::Count:
+            if (!RunAggregate(Entry(d.Cursor), error)) return fail();
+            break;
+        default:
             ++d.Cursor;
+            break;
         }
     }
 }

@@ -212,11 +212,11 @@ bool WriteWorkRecord(std::string_view line, std::string& error) {
         error = "The work data file is not open.";
         return false;
     }
-    std::string text(line);
-    text += "\r\n";
-    if (FileResult r = d.WorkDataFile->Write(text); !r) {
-        error = r.error;
-        return false;
+    for (std::string_view bytes : {line, std::string_view("\r\n")}) {
+        if (FileResult r = d.WorkDataFile->Write(bytes); !r) {
+            error = r.error;
+            return false;
+        }
     }
     ++d.WrittenCount;
     return true;

@@ -7,10 +7,6 @@
 bool HasFolderPart(std::string_view path);
 
 namespace {
-bool EndsWithNoCase(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
-}
-
 // Start of the last path component.
 size_t LastComponent(std::string_view path) {
     size_t sep = path.find_last_of("/\\:");

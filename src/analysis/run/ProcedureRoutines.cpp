@@ -1,7 +1,10 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/crosstabs/Crosstabs.h"
+#include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
+#include "analysis/procedures/frequencies/Frequencies.h"
 
 // A procedure plugs in by naming its routine on its line (a function taking
 // RunContext&) and adding its module to the run module's DEPS.
@@ -12,11 +15,11 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
-        {kProcCrosstabs, "CROSSTABS", nullptr, ""},
-        {kProcDescriptive, "DESCRIPTIVE", nullptr, ""},
+        {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
+        {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
-        {kProcFrequencies, "FREQUENCIES", nullptr, "coded verbatim response"},
+        {kProcFrequencies, "FREQUENCIES", RunFrequencies, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcTTest, "TTEST", nullptr, ""},

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis/options/ProcedureTextHelpers.h"
+#include "support/WorkGrowth.h"
 
 TEST(LocateSelectedProcedures, CountsProceduresAndFindsTheSelection) {
     struct Case {
@@ -72,10 +73,17 @@ TEST(CompactVariableList, Table) {
 }
 
 // Long runs of blanks beside a "-" are removed in one pass, not one blank at
-// a time over the whole text.
+// a time over the whole text: sixteen times the blanks, about the same work
+// per blank (sixteen times as much for a pass per blank).
 TEST(CompactVariableList, LongBlankRunsTakeLinearTime) {
-    const std::string blanks(200000, ' ');
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CompactVariableList("V1" + blanks + "-" + blanks + "V9" + blanks + "V10"), "1-9 10");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    auto listWith = [](size_t blanks) {
+        const std::string run(blanks, ' ');
+        return "V1" + run + "-" + run + "V9" + run + "V10";
+    };
+    EXPECT_EQ(CompactVariableList(listWith(200000)), "1-9 10");
+    const std::string small = listWith(1000);
+    const std::string large = listWith(16000);
+    const double growth = WorkPerUnitGrowth([&] { EXPECT_EQ(CompactVariableList(small), "1-9 10"); },
+                                            [&] { EXPECT_EQ(CompactVariableList(large), "1-9 10"); }, 16);
+    EXPECT_LT(growth, 4.0);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "base/Platform.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
+#include "support/WorkGrowth.h"
 
 namespace {
 
@@ -160,21 +160,35 @@ TEST_F(CodebookTextTest, SmallTextRewrites) {
 }
 
 TEST_F(CodebookTextTest, StripHtmlTagsTakesLongTextsInOnePass) {
-    // 800000 tags: searching from the start and shifting the rest of the text
-    // for every tag takes half a minute here.
-    std::string text;
+    auto tagged = [](size_t tags) {
+        std::string text;
+        for (size_t k = 0; k < tags; ++k)
+            text += "<b>x</b> ";
+        return text + "<unclosed";
+    };
+    std::string text = tagged(400000);
     std::string expected;
-    for (int k = 0; k < 400000; ++k) {
-        text += "<b>x</b> ";
+    for (int k = 0; k < 400000; ++k)
         expected += k == 0 ? "x" : " x";
-    }
-    text += "<unclosed";
     expected += " <unclosed";
-    const auto start = std::chrono::steady_clock::now();
     StripHtmlTags(text);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(text, expected);
-    EXPECT_LT(seconds, 5.0);
+    // Sixteen times the tags, the same work per tag: searching from the start
+    // and shifting the rest of the text for every tag would make it sixteen
+    // times as much per tag.
+    const std::string small = tagged(500);
+    const std::string large = tagged(8000);
+    const double growth = WorkPerUnitGrowth(
+        [&] {
+            std::string input = small;
+            StripHtmlTags(input);
+        },
+        [&] {
+            std::string input = large;
+            StripHtmlTags(input);
+        },
+        16);
+    EXPECT_LT(growth, 4.0);
 }
 
 TEST_F(CodebookTextTest, DefaultNameAndLabel) {

@@ -10,13 +10,10 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/state/ProgramState.h"
 
 void CompilerTest::SetUp() {
-    ResetProcedureState();
-    ResetCodebook();
-    ResetCodebookIo();
-    ResetSettings();
-    ResetMessageChannels();
+    ResetProgramState();
     namespace fs = std::filesystem;
     for (const char* name : {"Survey.cod", "Survey.dat"})
         fs::copy_file(fs::path(ORVALIS_FIXTURES) / "compiler" / name, fs::path(project.Path()) / name);
@@ -24,8 +21,7 @@ void CompilerTest::SetUp() {
 }
 
 void CompilerTest::TearDown() {
-    DeleteTempFiles();
-    ResetProcedureState();
+    ResetProgramState();
 }
 
 CompileOutput CompilerTest::Compile(const std::string& text, int number, bool syntaxTestPass) {

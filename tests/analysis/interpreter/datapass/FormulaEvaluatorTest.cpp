@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "base/Platform.h"
+#include "support/WorkGrowth.h"
 
 namespace {
 
@@ -78,17 +77,28 @@ TEST(FormulaEvaluator, FieldsEnterOnlyAsNumbers) {
 }
 
 TEST(FormulaEvaluator, DeeplyNestedFunctionsStayQuick) {
-    // Every record evaluates its formula afresh: 3000 nested functions took
-    // over 20 s when each skipped "ABS(" rescanned the whole text.
-    std::string formula;
-    for (int i = 0; i < 3000; ++i)
-        formula += "ABS(";
-    formula += "0-V1" + std::string(3000, ')');
-    auto start = std::chrono::steady_clock::now();
-    FormulaResult r = Eval(formula, {"1", " 5"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r.value, " 5");
-    EXPECT_LT(seconds, 5.0);
+    auto nested = [](size_t depth) {
+        std::string formula;
+        for (size_t i = 0; i < depth; ++i)
+            formula += "ABS(";
+        return formula + "0-V1" + std::string(depth, ')');
+    };
+    EXPECT_EQ(Eval(nested(3000), {"1", " 5"}).value, " 5");
+    // Every record evaluates its formula afresh, rewriting the text once per
+    // level: eight times the depth is about eight times the work per level.
+    // When each skipped "ABS(" rescanned the whole text it was sixty-four
+    // times (3000 levels took over 20 s).
+    const std::string shallow = nested(200);
+    const std::string deep = nested(1600);
+    const double growth = WorkPerUnitGrowth(
+        [&] {
+            EXPECT_EQ(Eval(shallow, {"1", " 5"}).value, " 5");
+        },
+        [&] {
+            EXPECT_EQ(Eval(deep, {"1", " 5"}).value, " 5");
+        },
+        8);
+    EXPECT_LT(growth, 20.0);
 }
 
 TEST(FormulaEvaluator, RandomWholeNumbersFromTheGivenSource) {

@@ -1,0 +1,80 @@
+#!/bin/sh
+# DESCRIPTIVE of the eight numeric variables of the peer benchmark study,
+# timed side by side with GNU PSPP (DESCRIPTIVES) and R data.table in one run.
+#
+#   bench/descriptives.sh [RECORDS] [ROUNDS]
+#
+# RECORDS (default 1000000) records are generated once into $BENCH_DATA
+# (default /tmp/orvalis-bench-descriptives) by the peer benchmark's generator,
+# found in $PEER_BENCH (default: the shared bench folder beside the
+# repository). Each tool runs ROUNDS times (default 3), the tools taking turns,
+# and the median wall time and the largest peak memory are printed with the
+# ratios. Needs: the built orvalis-run (make), python3, pspp, Rscript with
+# data.table, GNU time (Debian packages pspp r-base-core r-cran-data.table time).
+set -eu
+
+records=${1:-1000000}
+rounds=${2:-3}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+peer=${PEER_BENCH:-$repo/../shared/bench}
+data=${BENCH_DATA:-/tmp/orvalis-bench-descriptives}
+runner=$repo/build/apps/orvalis-run
+
+for tool in python3 pspp Rscript /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
+[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
+
+mkdir -p "$data"
+if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
+    echo "Generating $records records in $data ..."
+    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
+    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
+    echo "$records" > "$data/records"
+fi
+# The PSPP and R jobs read data.dat.
+if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
+    ln -sf Big.dat "$data/data.dat"
+fi
+cp "$peer/descriptives.sps" "$data/descriptives.sps"
+cat > "$data/Descriptives.pro" <<'EOF'
+STUDY Big
+TITLE Numeric variables
+OPTIONS OA=Y ST=(NC ME US MI MA) DP=2
+DESCRIPTIVE N01-N08
+..
+EOF
+
+# One timed run: "seconds peak-KiB" on stdout.
+timed() {
+    /usr/bin/time -f "%e %M" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
+        echo "failed: $*" >&2
+        cat "$data/out.txt" >&2
+        exit 1
+    }
+    cat "$data/time.txt"
+}
+
+cd "$data"
+: > orvalis.times
+: > pspp.times
+: > r.times
+i=0
+while [ "$i" -lt "$rounds" ]; do
+    timed "$runner" -o "$data/Descriptives.rtf" "$data/Descriptives.pro" >> orvalis.times
+    timed pspp descriptives.sps >> pspp.times
+    timed Rscript "$peer/study.R" descriptives data.dat dt >> r.times
+    i=$((i + 1))
+done
+
+median() { sort -n "$1" | awk '{t[NR] = $1; if ($2 > m) m = $2} END {printf "%s %d", t[int((NR + 1) / 2)], m}'; }
+echo
+echo "DESCRIPTIVE of 8 numeric variables, $records records, median of $rounds runs"
+echo "$(median orvalis.times) $(median pspp.times) $(median r.times)" | awk '{
+    printf "%-22s %9s %9s\n", "tool", "seconds", "peak MiB"
+    printf "%-22s %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $2 / 1024
+    printf "%-22s %9.2f %9.1f\n", "GNU PSPP", $3, $4 / 1024
+    printf "%-22s %9.2f %9.1f\n", "R data.table", $5, $6 / 1024
+    printf "PSPP / Orvalis %.1f x, R data.table / Orvalis %.1f x\n", $3 / $1, $5 / $1
+}'

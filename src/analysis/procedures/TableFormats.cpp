@@ -1,0 +1,44 @@
+#include "analysis/procedures/TableFormats.h"
+
+#include "base/NumberText.h"
+#include "base/RtfText.h"
+
+namespace {
+
+std::string WithDecimals(std::string whole, int decimals) {
+    if (decimals > 0) whole += "." + std::string(static_cast<std::size_t>(decimals), '0');
+    return whole;
+}
+
+} // namespace
+
+std::string CountFormat(bool fractional) {
+    return fractional ? "######0.0" : "######0";
+}
+
+std::string PercentFormat(int decimals) {
+    return WithDecimals("##0", decimals);
+}
+
+std::string MeanFormat(int decimals) {
+    return WithDecimals("###0", decimals);
+}
+
+std::string ChartValueFormat(int decimals) {
+    return WithDecimals("#######0", decimals);
+}
+
+bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts) {
+    return !weightOption.empty() && fractionalCounts != 0;
+}
+
+std::string FormatCell(double value, const std::string& picture) {
+    return Format(value, picture);
+}
+
+std::string TableCellText(std::string_view text) {
+    std::string plain(text);
+    for (char& c : plain)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return EscapeRtfText(plain);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The number formats of the results tables (Format pictures: "#" an
+// optional digit, "0" a required one, "." the point). Every format keeps at
+// least one required digit, so a count or mean of 0 (or below 1) never
+// prints as an empty cell.
+
+#include <string>
+#include <string_view>
+
+// Counts: "######0", or "######0.0" for fractional weighted counts.
+std::string CountFormat(bool fractional);
+// Percents: "##0", or "##0." followed by `decimals` zeros.
+std::string PercentFormat(int decimals);
+// Means and standard deviations: "###0", or "###0." followed by `decimals`
+// zeros.
+std::string MeanFormat(int decimals);
+// Values of chart data: "#######0", or "#######0." followed by `decimals`
+// zeros.
+std::string ChartValueFormat(int decimals);
+
+// Fractional counts are shown when the run weights its records (the
+// WeightOption setting) and the FractionalCounts setting is on.
+bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts);
+
+// A text of the codebook or of the data as RTF for one cell or line of a
+// tab-stop table: tabs and line ends become blanks (they would move the
+// cells), then the text is escaped.
+std::string TableCellText(std::string_view text);
+
+// The value through the Format picture (Format of NumberText.h).
+std::string FormatCell(double value, const std::string& picture);

@@ -1,0 +1,109 @@
+#pragma once
+// One streaming pass over the records for every table of a CROSSTABS call:
+// the data categories of the row and column variables (CC=D), the
+// categories of each control variable, and the weighted counts of each
+// table (the whole file, or one per category of each control variable).
+// Field values are resolved once per distinct field text, so a record costs
+// a few look-ups whatever the number of categories.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/procedures/crosstabs/CrosstabCategories.h"
+
+// The weighted counts of one table before reduction: rows x columns of the
+// call's row and column categories, and the weight of the records that
+// matched no row or column category.
+struct CrosstabCounts {
+    int Rows = 0;
+    int Columns = 0;
+    std::vector<double> Cells; // Rows x Columns
+    double Missing = 0.0;
+    double At(int row, int column) const { return Cells[static_cast<size_t>(row * Columns + column)]; }
+};
+
+// Category index of each distinct field text of one variable.
+class FieldValueCache {
+public:
+    explicit FieldValueCache(int width);
+    // The cached index of the field's raw bytes, or nullptr.
+    const int* Find(std::string_view field) const;
+    void Insert(std::string_view field, int index);
+
+private:
+    std::string Padded(std::string_view field) const;
+    uint64_t Key(std::string_view field) const;
+
+    int width_ = 0;
+    // Fields of one or two bytes index a table directly (blank-padded).
+    std::vector<int> direct_;
+    // Fields of up to 8 bytes (blank-padded) are packed into a number.
+    std::vector<uint64_t> keys_;
+    std::vector<int> values_;
+    std::vector<uint8_t> used_;
+    size_t count_ = 0;
+    std::unordered_map<std::string, int> wide_;
+};
+
+class CrosstabCounter {
+public:
+    // rows, columns and controls hold the label categories; categoriesFromData
+    // adds the values found (CC=D). categoryLimit bounds the row and column
+    // categories.
+    CrosstabCounter(const CrosstabVariable& row, const CrosstabVariable& column,
+                    const std::vector<CrosstabVariable>& controls, CategoryList rows, CategoryList columns,
+                    std::vector<CategoryList> controlCategories, bool categoriesFromData, int categoryLimit);
+
+    // One record (a data line without its line end). `weight` is the case
+    // weight; a weight that is not a number (weightIsNumber false) counts the
+    // record as missing with weight 1 in the tables it belongs to.
+    void AddRecord(std::string_view line, double weight, bool weightIsNumber);
+
+    // True once the row or column variable had more categories than the
+    // limit: no table can be made.
+    bool TooManyCategories() const { return tooMany_; }
+
+    const CategoryList& Rows() const { return rows_; }
+    const CategoryList& Columns() const { return columns_; }
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    const CategoryList& ControlCategories(int control) const;
+
+    // The counts of the whole file (control -1) or of one category of one
+    // control variable.
+    CrosstabCounts Counts(int control, int category) const;
+
+private:
+    struct Table {
+        std::vector<double> cells; // rowCapacity x columnCapacity
+        double missing = 0.0;
+    };
+    struct Control {
+        int start = 0;
+        int width = 0;
+        CategoryList categories;
+        FieldValueCache cache;
+        std::vector<Table> tables; // one per category
+    };
+
+    int Resolve(std::string_view line, int start, int width, CategoryList& categories, FieldValueCache& cache,
+                bool keepEmpty, bool limited);
+    void Grow(int rows, int columns);
+    void AddTo(Table& table, int row, int column, double weight, bool missing);
+
+    int rowStart_ = 0, rowWidth_ = 0, columnStart_ = 0, columnWidth_ = 0;
+    CategoryList rows_;
+    CategoryList columns_;
+    FieldValueCache rowCache_;
+    FieldValueCache columnCache_;
+    std::vector<Control> controls_;
+    Table whole_;
+    bool fromData_ = false;
+    int limit_ = 0;
+    bool tooMany_ = false;
+    int rowCapacity_ = 0;
+    int columnCapacity_ = 0;
+};

@@ -1,0 +1,593 @@
+#include "analysis/procedures/descriptives/DescriptiveStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/options/OptionText.h"
+#include "analysis/output/GraphFileWriter.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/descriptives/BoxPlotItems.h"
+#include "analysis/procedures/descriptives/ChartBlocks.h"
+#include "analysis/procedures/descriptives/ChartData.h"
+#include "analysis/procedures/descriptives/DescriptiveOptions.h"
+#include "analysis/procedures/descriptives/OneTable.h"
+#include "analysis/procedures/descriptives/RangePasses.h"
+#include "analysis/procedures/descriptives/ReportContent.h"
+#include "analysis/procedures/descriptives/ValueTally.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+constexpr int kDescriptiveOptionsEntry = 5; // DefaultOptions_5
+constexpr int32_t kStatisticTab = 720;
+constexpr int32_t kValueTab = 4320;
+
+struct Variable {
+    int Number = 0;
+    DataField Field;
+    std::string DisplayLabel;
+    std::string TitleLabel; // question, else name, else "V" and the number
+    // The data pass.
+    ValueTally Tally;
+    bool Large = false;     // too many distinct values: read again in value ranges
+    double SingleValue = 0; // the value of a variable with one valid case
+    // The results.
+    std::optional<VariableStatistics> Statistics;
+    std::optional<ChartData> Chart;
+};
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+class DescriptiveRun {
+public:
+    DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), limits_(limits) {}
+    void Run();
+
+private:
+    bool SetUp();
+    void ChooseVariables();
+    void Label(Variable& v) const;
+    bool ReadData();
+    void KeepTalliesWithinBudget();
+    MeasureOptions MeasureOptionsOfRun() const;
+    void ComputeStatistics(Variable& v);
+    bool ComputeLargeStatistics(Variable& v);
+    void WriteVariableReport(Variable& v);
+    void WriteOneTable();
+    void AddCharts(const Variable& v, std::vector<GraphBlock>& blocks) const;
+    bool RoomFor(int lines) const;
+    void PrintReportLabel();
+    void PrintStatisticTabs();
+    void PrintTabStops(const TabStopRow& stops);
+    bool Finish(const std::vector<GraphBlock>& summary, const std::vector<GraphBlock>& variableBlocks);
+    void Abandon();
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    DescriptiveLimits limits_;
+    bool weighted_ = false;
+    DataField weightField_;
+    DescriptiveOptions options_;
+    ChartSettings chart_;
+    std::vector<BoxPlotItem> boxItems_;
+    PrintOptions print_;
+    float fontSize_ = 0;
+    std::string graphPath_;
+    std::vector<Variable> variables_;
+    std::string reportLabel_;
+    WrappedLineArray reportLines_{};
+    int reportLineCount_ = 0;
+    std::vector<GraphBlock> variableBlocks_;
+};
+
+bool DescriptiveRun::SetUp() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+    s.ProcedureCode = "DE";
+
+    // The results and graph files are named after the user; a name that is
+    // no safe file name never becomes a path.
+    if (!IsSafeLoginName(writer_.LoginName())) {
+        run_.Errors.Fail("The login name cannot be used in a file name.");
+        return false;
+    }
+    w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
+    graphPath_ = JoinPath(settings.ProjectPath, writer_.LoginName() + ".gph");
+
+    print_ = ParsePrintOptions(run_);
+    writer_.InitResultsWriter();
+    options_.ZoomRatio = print_.zoom;
+    const OptionTextContext context{UpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
+                                    settings.LocalZoom != 0};
+    ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
+    ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);
+
+    // The font size of this procedure: the results size, zoomed, or the PI size.
+    const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;
+    fontSize_ = basePitch;
+    if (options_.ZoomRatio != 1) {
+        fontSize_ = static_cast<float>(Fix(static_cast<double>(basePitch) * options_.ZoomRatio));
+        settings.ResultsFontSize = fontSize_;
+    }
+    if (print_.pitch != 0) {
+        fontSize_ = static_cast<float>(print_.pitch);
+        settings.ResultsFontSize = fontSize_;
+    }
+    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, settings.PaperWidth);
+    w_.LineHeight = w_.MeasuredLineHeight;
+    w_.PageBottom = settings.PaperHeight - print_.bottomMargin;
+    w_.PrintableWidth = settings.PaperWidth - print_.leftMargin - print_.rightMargin - 50;
+
+    chart_.Use3D = settings.GraphUse3D != 0;
+    chart_.FavorTitle = settings.GraphFavorTitle != 0;
+    chart_.HistoDistribBoth = settings.GraphHistoDistribBoth;
+    chart_.WordCount = settings.GraphWordCount;
+    chart_.WordMean = settings.GraphWordMean;
+    chart_.WordMedian = settings.GraphWordMedian;
+    if (options_.OneAnalysis) boxItems_ = ParseBoxPlotItems(settings.GraphBoxWhisker);
+    return true;
+}
+
+void DescriptiveRun::Label(Variable& v) const {
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(v.Number);
+    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+    const std::string name = known ? codebook.VarNames[n] : std::string();
+    const std::string question = known ? codebook.VarQuestions[n] : std::string();
+    const int original =
+        v.Number >= 0 && static_cast<std::size_t>(v.Number) < run_.Procedure.VarOriginalNumbers.size() &&
+                run_.Procedure.VarOriginalNumbers[n] != 0
+            ? run_.Procedure.VarOriginalNumbers[n]
+            : v.Number;
+    const std::string numbered = "V" + IntegerText(original);
+    switch (options_.Labeling) {
+    case LabelingKind::Expanded:
+        v.DisplayLabel = question;
+        break;
+    case LabelingKind::Normal:
+        v.DisplayLabel = name;
+        break;
+    case LabelingKind::Compressed:
+        v.DisplayLabel = numbered;
+        break;
+    case LabelingKind::Unset:
+        break;
+    }
+    v.TitleLabel = !question.empty() ? question : !name.empty() ? name : numbered;
+    if (v.DisplayLabel.empty()) v.DisplayLabel = v.TitleLabel;
+}
+
+void DescriptiveRun::ChooseVariables() {
+    ProcedureState& s = run_.Procedure;
+    const std::string pending = s.CurrentVariable2 + "," + s.VariableList2 + ",";
+    const int count = options_.OneAnalysis ? std::max(1, s.List2Count) : 1;
+    std::size_t from = 0;
+    for (int i = 0; i < count && from < pending.size(); ++i) {
+        const std::size_t comma = pending.find(',', from);
+        const std::string item = pending.substr(from, comma - from);
+        from = comma + 1;
+        if (i > 0 && item.empty()) break;
+        Variable v;
+        v.Number = static_cast<int>(Val(item));
+        v.Field = DataFieldOf(run_.Codebook, v.Number);
+        Label(v);
+        variables_.push_back(std::move(v));
+    }
+    // A one-table run takes the whole list at once.
+    if (options_.OneAnalysis) {
+        for (std::size_t i = 1; i < variables_.size(); ++i) {
+            const std::size_t comma = s.ProcedureVarList.find(',');
+            if (comma == std::string::npos) {
+                s.ProcedureVarList.clear();
+                break;
+            }
+            s.ProcedureVarList.erase(0, comma + 1);
+        }
+    }
+}
+
+bool DescriptiveRun::ReadData() {
+    const ProcedureState& s = run_.Procedure;
+    DataFileReader data(s.DataPath);
+    if (!data.IsOpen()) {
+        run_.Errors.Fail(data.ErrorMessage());
+        return false;
+    }
+    for (const Variable& v : variables_)
+        data.AddField(v.Field);
+    data.SetStopHook([this] { return run_.StopRequested(); });
+    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 4096);
+
+    weighted_ = !TrimBlanks(s.WeightVariable).empty();
+    if (weighted_) weightField_ = DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable)));
+    const bool weighted = weighted_;
+    const DataField weightField = weightField_;
+    std::unordered_map<std::string, double> weights; // weight field text -> weight
+    const std::size_t count = variables_.size();
+    // Records go to the tallies in batches, a variable at a time, so that
+    // the lookups of one batch overlap.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<bool> batched(count);
+    std::vector<std::vector<uint64_t>> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        batched[i] = variables_[i].Field.width <= static_cast<int32_t>(ValueTally::kShortField);
+        if (batched[i]) keys[i].resize(kBatch);
+    }
+    std::vector<double> batchWeights(weighted ? kBatch : 0);
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            if (batched[i] && !variables_[i].Large)
+                variables_[i].Tally.AddShortKeys(keys[i].data(), weighted ? batchWeights.data() : nullptr,
+                                                 filled);
+        filled = 0;
+        KeepTalliesWithinBudget();
+    };
+    while (data.Next()) {
+        double weight = 1;
+        if (weighted) {
+            const std::string text(data.FieldAt(weightField));
+            auto it = weights.find(text);
+            if (it == weights.end()) it = weights.emplace(text, ReadCaseWeight(text)).first;
+            weight = it->second;
+            // A case without a positive weight takes no part.
+            if (!(weight > 0) || !std::isfinite(weight)) continue;
+            batchWeights[filled] = weight;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (batched[i])
+                keys[i][filled] = ValueTally::ShortKey(data.Field(i));
+            else if (!variables_[i].Large)
+                variables_[i].Tally.Add(data.Field(i), weight);
+        }
+        if (++filled == kBatch) flush();
+    }
+    flush();
+    if (data.Failed()) {
+        run_.Errors.Fail(data.ErrorMessage());
+        return false;
+    }
+    return !data.Stopped();
+}
+
+void DescriptiveRun::KeepTalliesWithinBudget() {
+    for (;;) {
+        std::size_t total = 0;
+        Variable* largest = nullptr;
+        for (Variable& v : variables_) {
+            if (v.Large) continue;
+            const std::size_t bytes = v.Tally.MemoryBytes();
+            total += bytes;
+            if (!largest || bytes > largest->Tally.MemoryBytes()) largest = &v;
+        }
+        if (total <= limits_.TallyBytes || !largest) return;
+        largest->Large = true;
+        largest->Tally = ValueTally();
+    }
+}
+
+MeasureOptions DescriptiveRun::MeasureOptionsOfRun() const {
+    MeasureOptions measure;
+    measure.PopulationSize = options_.PopulationSize;
+    measure.IleCount = EffectiveIleCount(options_);
+    if (options_.OneAnalysis) measure.ExtraQuantileRequests = BoxPlotQuantiles(boxItems_);
+    return measure;
+}
+
+void DescriptiveRun::ComputeStatistics(Variable& v) {
+    double missing = 0;
+    const std::vector<ValueRun> runs = v.Tally.Runs(missing);
+    v.Tally = ValueTally();
+    if (!runs.empty()) v.SingleValue = runs.front().Value;
+    const ValueTotals totals = TotalsOfRuns(runs, missing);
+    OrderedMeasures measures(totals, MeasureOptionsOfRun());
+    std::optional<ChartTally> chart;
+    if (totals.StoredCount >= 1 && totals.ValidWeight > 0)
+        chart.emplace(*totals.Minimum, *totals.Maximum, totals.ValidWeight);
+    for (const ValueRun& run : runs) {
+        measures.Add(run);
+        if (chart) chart->Add(run);
+    }
+    v.Statistics = ComputeVariableStatistics(measures.Finish());
+    if (chart) v.Chart = chart->Finish();
+}
+
+bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
+    RangePassSource source;
+    source.DataPath = run_.Procedure.DataPath;
+    source.Field = v.Field;
+    source.Weighted = weighted_;
+    source.WeightField = weightField_;
+    source.StopRequested = [this] { return run_.StopRequested(); };
+    RangePasses passes(std::move(source), limits_.HeldValues);
+    ValueTotals totals;
+    bool ok = passes.ReadTotals(totals);
+    std::optional<OrderedMeasures> measures;
+    std::optional<ChartTally> chart;
+    if (ok) {
+        measures.emplace(totals, MeasureOptionsOfRun());
+        if (totals.StoredCount >= 1 && totals.ValidWeight > 0)
+            chart.emplace(*totals.Minimum, *totals.Maximum, totals.ValidWeight);
+        ok = passes.ReadRuns(totals, [&](const ValueRun& run) {
+            measures->Add(run);
+            if (chart) chart->Add(run);
+        });
+    }
+    if (!ok) {
+        if (!passes.Error().empty()) run_.Errors.Fail(passes.Error());
+        return false;
+    }
+    v.Statistics = ComputeVariableStatistics(measures->Finish());
+    if (chart) v.Chart = chart->Finish();
+    return true;
+}
+
+bool DescriptiveRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void DescriptiveRun::PrintReportLabel() {
+    if (reportLabel_.empty()) return;
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 0));
+    for (int i = 1; i < reportLineCount_; ++i) {
+        writer_.PrintResults(EscapeRtfText(reportLines_[static_cast<std::size_t>(i)]));
+        writer_.EndLine();
+    }
+    writer_.PrintResults("\\ul " + EscapeRtfText(reportLines_[static_cast<std::size_t>(reportLineCount_)]));
+    writer_.PrintResults("\\ulnone ");
+    writer_.EndLine();
+}
+
+void DescriptiveRun::PrintStatisticTabs() {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    positions[1] = kStatisticTab;
+    alignments[1] = "l";
+    positions[2] = kValueTab;
+    alignments[2] = "l";
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 2));
+}
+
+void DescriptiveRun::PrintTabStops(const TabStopRow& stops) {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    const int n = std::min<int>(static_cast<int>(stops.Positions.size()), kTabStopsSize - 1);
+    for (int j = 1; j <= n; ++j) {
+        positions[static_cast<std::size_t>(j)] = stops.Positions[static_cast<std::size_t>(j - 1)];
+        alignments[static_cast<std::size_t>(j)] = stops.Alignments[static_cast<std::size_t>(j - 1)];
+    }
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
+}
+
+void DescriptiveRun::WriteVariableReport(Variable& v) {
+    const VariableStatistics& statistics = *v.Statistics;
+    if (!HasReport(statistics.Measures)) {
+        writer_.PrintResults(ShortCaseLine(statistics.Measures, v.SingleValue));
+        writer_.EndLine();
+        return;
+    }
+    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
+    writer_.PrintResults(w_.PageHeadingRTF);
+    writer_.PrintResults(BodyFontRTF(2 * static_cast<double>(fontSize_)));
+    reportLineCount_ = reportLabel_.empty()
+                           ? 0
+                           : writer_.WrapLabel(reportLabel_, fontSize_, w_.PrintableWidth - 1, reportLines_);
+    PrintReportLabel();
+    PrintStatisticTabs();
+    for (const ReportBlock& block : ReportBlocks(statistics, options_)) {
+        if (!RoomFor(block.RoomLines)) {
+            writer_.NewResultsPage();
+            PrintReportLabel();
+            PrintStatisticTabs();
+        }
+        for (const std::string& line : block.Lines) {
+            writer_.PrintResults(line);
+            writer_.EndLine();
+        }
+    }
+    AddCharts(v, variableBlocks_);
+}
+
+void DescriptiveRun::AddCharts(const Variable& v, std::vector<GraphBlock>& blocks) const {
+    if (!v.Chart) return;
+    if (chart_.HistoDistribBoth == 0 || chart_.HistoDistribBoth == 2)
+        blocks.push_back(HistogramBlock(*v.Chart, v.DisplayLabel, chart_));
+    if (chart_.HistoDistribBoth == 1 || chart_.HistoDistribBoth == 2)
+        blocks.push_back(DistributionBlock(*v.Chart, v.DisplayLabel, chart_));
+}
+
+void DescriptiveRun::WriteOneTable() {
+    OneTableRows rows;
+    std::vector<std::string> labels;
+    std::vector<BoxPlotRow> boxes;
+    int32_t widest = 0;
+    for (int k : options_.TableColumns)
+        rows.Labels[static_cast<std::size_t>(k)] = StatisticColumnLabel(k);
+    for (Variable& v : variables_) {
+        rows.Cells.push_back(TableRowCells(*v.Statistics, options_));
+        labels.push_back(v.DisplayLabel);
+        boxes.push_back(EvaluateBoxPlotItems(boxItems_, v.Statistics->Measures));
+        widest = std::max(widest, writer_.MeasureTextWidth(v.DisplayLabel, fontSize_));
+        const auto& m = v.Statistics->Measures;
+        if (m.StdDeviation && *m.StdDeviation != 0) AddCharts(v, variableBlocks_);
+    }
+
+    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
+    writer_.PrintResults(w_.PageHeadingRTF);
+    writer_.PrintResults(BodyFontRTF(2 * static_cast<double>(fontSize_)));
+    FormatTableCells(rows, options_);
+    const TextWidth width = [this](std::string_view text) {
+        return writer_.MeasureTextWidth(text, fontSize_);
+    };
+    const TableGeometry geometry = MeasureOneTable(rows, options_, widest, w_.PrintableWidth, width);
+    std::vector<std::size_t> order(rows.Cells.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (geometry.TooWide) {
+        writer_.EndLine();
+        writer_.EndLine();
+        writer_.PrintResults("Report is too wide for the paper.");
+    } else {
+        order = SortedRowOrder(rows, options_);
+        const TabStopRow heading = HeadingTabStops(geometry, options_);
+        const TabStopRow values = ValueTabStops(geometry, options_);
+        const auto printHeading = [&] {
+            PrintTabStops(heading);
+            writer_.PrintResults(HeadingLineText(rows, options_, heading.ExtraStop));
+            writer_.EndLine();
+            PrintTabStops(values);
+        };
+        printHeading();
+        const int extra = options_.ExtraSpacing ? 1 : 0;
+        for (std::size_t index : order) {
+            WrappedLineArray lines{};
+            const int count = writer_.WrapLabel(labels[index], fontSize_, geometry.LabelColumnWidth, lines);
+            if (!RoomFor(count + extra)) {
+                writer_.NewResultsPage();
+                printHeading();
+            }
+            for (int i = 0; i < extra; ++i)
+                writer_.EndLine();
+            for (int i = 1; i < count; ++i) {
+                writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+                writer_.EndLine();
+            }
+            if (count >= 1) writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(count)]));
+            writer_.PrintResults(RowCellsText(rows.Cells[index], options_));
+            writer_.EndLine();
+        }
+    }
+
+    // The summary charts follow the table's row order.
+    const std::string runTitle =
+        !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : variables_.back().DisplayLabel;
+    std::vector<std::string> chartLabels;
+    std::vector<std::string> means;
+    std::vector<std::string> medians;
+    std::vector<BoxPlotRow> boxRows;
+    const auto chosen = [&](int k) {
+        return std::find(options_.TableColumns.begin(), options_.TableColumns.end(), k) !=
+               options_.TableColumns.end();
+    };
+    for (std::size_t index : order) {
+        chartLabels.push_back(labels[index]);
+        means.push_back(chosen(kStatMean) ? rows.Cells[index][kStatMean] : std::string());
+        medians.push_back(chosen(kStatMedian) ? rows.Cells[index][kStatMedian] : std::string());
+        boxRows.push_back(boxes[index]);
+    }
+    const std::vector<GraphBlock> summary = {
+        BarBlock(false, false, runTitle, chartLabels, means, chart_),
+        BarBlock(false, true, runTitle, chartLabels, medians, chart_),
+        BarBlock(true, false, runTitle, chartLabels, means, chart_),
+        BarBlock(true, true, runTitle, chartLabels, medians, chart_),
+        BoxWhiskerBlock(runTitle, chartLabels, boxRows, chart_),
+    };
+    if (Finish(summary, variableBlocks_)) run_.Procedure.PassCount = 0;
+}
+
+bool DescriptiveRun::Finish(const std::vector<GraphBlock>& summary,
+                            const std::vector<GraphBlock>& variableBlocks) {
+    writer_.FinishLastPage();
+    writer_.PrintResults("}\r\n");
+    if (FileResult r = writer_.CloseResultsFile(); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    GraphFileWriter graph(graphPath_);
+    for (const GraphBlock& block : summary)
+        graph.Append(block);
+    for (const GraphBlock& block : variableBlocks)
+        graph.Append(block);
+    if (FileResult r = graph.Commit(); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    return true;
+}
+
+void DescriptiveRun::Abandon() {
+    // Stopped or failed: the unfinished document is dropped and the old files
+    // stay as they were.
+    w_.OutputFile.reset();
+    w_.OutputStatus = FileResult{};
+}
+
+void DescriptiveRun::Run() {
+    if (!SetUp()) return;
+    ChooseVariables();
+    if (variables_.empty()) {
+        run_.Errors.Fail("The DESCRIPTIVE procedure has no variable to analyse.");
+        return;
+    }
+    ProcedureState& s = run_.Procedure;
+
+    // Titles and the table-of-contents line.
+    w_.ExpandedTitle = s.ProcedureTitle;
+    if (options_.OneAnalysis) {
+        ReplaceFirst(w_.ExpandedTitle, "(#)", "");
+        s.TOCEntry = !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Descriptive Statistics";
+    } else {
+        const Variable& v = variables_.front();
+        const bool numbered = w_.ExpandedTitle.find("(#)") != std::string::npos;
+        ReplaceFirst(w_.ExpandedTitle, "(#)", v.TitleLabel);
+        reportLabel_ = numbered ? std::string() : v.DisplayLabel;
+        s.TOCEntry = !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Descriptive Statistics: " + v.TitleLabel;
+    }
+    s.TOCEntry += "\t" + Str(w_.PageNumber);
+
+    if (!ReadData()) return;
+    for (Variable& v : variables_) {
+        if (!v.Large) {
+            ComputeStatistics(v);
+        } else if (!ComputeLargeStatistics(v)) {
+            return;
+        }
+    }
+
+    run_.TakePageTexts();
+    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
+        run_.Errors.Fail(r.error);
+        Abandon();
+        return;
+    }
+    writer_.PrintResults(
+        writer_.PageSetupRTF(print_.leftMargin, print_.rightMargin, print_.topMargin, print_.bottomMargin) +
+        "\r\n");
+    if (options_.OneAnalysis) {
+        WriteOneTable();
+        return;
+    }
+    WriteVariableReport(variables_.front());
+    Finish({}, variableBlocks_);
+}
+
+} // namespace
+
+void RunDescriptiveStatistics(RunContext& run) {
+    RunDescriptiveStatisticsWithin(run, DescriptiveLimits{});
+}
+
+void RunDescriptiveStatisticsWithin(RunContext& run, const DescriptiveLimits& limits) {
+    DescriptiveRun(run, limits).Run();
+}

@@ -1,0 +1,187 @@
+#include "analysis/procedures/descriptives/OneTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/descriptives/ValueFormatting.h"
+#include "base/NumberText.h"
+
+namespace {
+
+bool IsWholeNumberColumn(int k) {
+    return k == kStatMinimum || k == kStatMaximum || k == kStatRange || k == kStatSum || k == kStatMedian ||
+           k == kStatMode || k == kStatValidCount;
+}
+
+// The chosen columns, each once.
+std::vector<int> DistinctColumns(const DescriptiveOptions& options) {
+    std::vector<int> columns;
+    for (int k : options.TableColumns)
+        if (std::find(columns.begin(), columns.end(), k) == columns.end()) columns.push_back(k);
+    return columns;
+}
+
+int32_t Whole(double twips) {
+    return CLngClamped(twips);
+}
+
+} // namespace
+
+std::string TableJustification(const DescriptiveOptions& options) {
+    return options.LabelJustification.empty() ? "r" : options.LabelJustification;
+}
+
+void FormatTableCells(OneTableRows& rows, const DescriptiveOptions& options) {
+    const int dp = options.DecimalPlaces;
+    for (auto& row : rows.Cells) {
+        for (int k : DistinctColumns(options)) {
+            auto& cell = row[static_cast<std::size_t>(k)];
+            if (cell == kNotComputed) continue;
+            const bool wholeColumn = IsWholeNumberColumn(k);
+            const auto fmt = [&](double x) {
+                return Format(x, BuildValueFormat(x, false, wholeColumn, true, dp));
+            };
+            if (k == kStatMode) {
+                if (cell.find("Multi") != std::string::npos) {
+                    cell = "----";
+                    continue;
+                }
+                const auto amp = cell.find('&');
+                std::string text = fmt(Val(cell.substr(0, amp)));
+                if (amp != std::string::npos) text += " & " + fmt(Val(cell.substr(amp + 1)));
+                cell = text;
+            } else if (k == kStatConfidence95 || k == kStatConfidence99) {
+                if (cell.size() < 2 || cell.find('/', 1) == std::string::npos) cell = " 0 / 0";
+                const auto slash = cell.find('/', 1);
+                cell = fmt(Val(cell.substr(0, slash))) + " - " + fmt(Val(cell.substr(slash + 1)));
+            } else {
+                cell = fmt(Val(cell));
+            }
+        }
+    }
+}
+
+TableGeometry MeasureOneTable(const OneTableRows& rows, const DescriptiveOptions& options,
+                              int32_t widestLabel, int32_t printableWidth, const TextWidth& width) {
+    TableGeometry g;
+    g.ColumnGap = static_cast<double>(options.ColumnSpacing) * 1440;
+    g.LabelColumnWidth = Whole(static_cast<double>(options.LabelWidth) * 1440);
+    for (int k = 0; k < kStatisticCount; ++k) {
+        const auto column = static_cast<std::size_t>(k);
+        g.ColumnWidths[column] = width(rows.Labels[column]);
+        for (const auto& row : rows.Cells) {
+            const int32_t w = width(row[column]);
+            g.ColumnWidths[column] = std::max(g.ColumnWidths[column], w);
+            g.ValueWidths[column] = std::max(g.ValueWidths[column], w);
+        }
+    }
+    for (int k : DistinctColumns(options)) {
+        const int32_t w = g.ColumnWidths[static_cast<std::size_t>(k)];
+        if (w > 0) g.TableWidth += g.ColumnGap + w;
+    }
+    const double needed = g.TableWidth + (options.ExactWidth ? g.LabelColumnWidth : 0);
+    // A paragraph holds 14 tab stops; the heading may need one more than the columns.
+    const bool tooManyStops = static_cast<int>(options.TableColumns.size()) + 1 > kTabStopsSize - 1;
+    if (needed > printableWidth || tooManyStops) {
+        g.TooWide = true;
+        return g;
+    }
+    if (!options.ExactWidth) {
+        if (g.TableWidth + g.ColumnGap + widestLabel < printableWidth)
+            g.LabelColumnWidth = Whole(g.ColumnGap + widestLabel);
+        else
+            g.LabelColumnWidth = Whole(printableWidth - g.TableWidth - g.ColumnGap);
+    }
+    return g;
+}
+
+std::vector<std::size_t> SortedRowOrder(const OneTableRows& rows, const DescriptiveOptions& options) {
+    const std::size_t count = rows.Cells.size();
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    if (options.SortOrder == 0 || options.TableColumns.empty()) return order;
+    const auto key = static_cast<std::size_t>(options.TableColumns.front());
+    const auto keep = static_cast<int64_t>(options.SortFixedRows);
+    const auto n = static_cast<int64_t>(count);
+    const auto value = [&](int64_t i) {
+        return Val(rows.Cells[order[static_cast<std::size_t>(i - 1)]][key]);
+    };
+    int64_t gap = n - keep;
+    for (;;) {
+        gap /= 2;
+        if (gap <= 0) break;
+        for (int64_t j = 1; j <= n - gap - keep; ++j) {
+            int64_t i = j;
+            for (;;) {
+                const double a = value(i);
+                const double b = value(i + gap);
+                if (options.SortOrder == 1 ? a <= b : a >= b) break;
+                std::swap(order[static_cast<std::size_t>(i - 1)],
+                          order[static_cast<std::size_t>(i + gap - 1)]);
+                i -= gap;
+                if (i < 1) break;
+            }
+        }
+    }
+    return order;
+}
+
+TabStopRow HeadingTabStops(const TableGeometry& g, const DescriptiveOptions& options) {
+    TabStopRow stops;
+    const std::string justification = TableJustification(options);
+    double x = g.LabelColumnWidth;
+    int last = -1;
+    for (int k : options.TableColumns) {
+        const double w = g.ColumnWidths[static_cast<std::size_t>(k)];
+        double position = x + g.ColumnGap + w;
+        if (justification == "l") position = x + g.ColumnGap;
+        if (justification == "c") position = x + g.ColumnGap + w / 2;
+        stops.Positions.push_back(Whole(position));
+        stops.Alignments.push_back(justification);
+        x += g.ColumnGap + w;
+        last = k;
+    }
+    if (last >= 0 && justification != "r" &&
+        g.ValueWidths[static_cast<std::size_t>(last)] == g.ColumnWidths[static_cast<std::size_t>(last)]) {
+        stops.Positions.push_back(Whole(x));
+        stops.Alignments.push_back("r");
+        stops.ExtraStop = true;
+    }
+    return stops;
+}
+
+TabStopRow ValueTabStops(const TableGeometry& g, const DescriptiveOptions& options) {
+    TabStopRow stops;
+    const std::string justification = TableJustification(options);
+    double x = g.LabelColumnWidth;
+    for (int k : options.TableColumns) {
+        const auto column = static_cast<std::size_t>(k);
+        const int32_t w = g.ColumnWidths[column];
+        const int32_t v = g.ValueWidths[column];
+        const int32_t shift = v < w ? (w - v) / 2 : 0;
+        double position = x + g.ColumnGap + w;
+        if (justification == "l") position = x + g.ColumnGap + v;
+        if (justification == "c") position = x + g.ColumnGap + w - shift;
+        stops.Positions.push_back(Whole(position));
+        stops.Alignments.push_back("r");
+        x += g.ColumnGap + w;
+    }
+    return stops;
+}
+
+std::string HeadingLineText(const OneTableRows& rows, const DescriptiveOptions& options, bool extraStop) {
+    std::string text = "\\ul ";
+    for (int k : options.TableColumns)
+        text += "\\tab " + rows.Labels[static_cast<std::size_t>(k)];
+    if (extraStop) text += "\\tab ";
+    return text + "\\ulnone ";
+}
+
+std::string RowCellsText(const TableRow& cells, const DescriptiveOptions& options) {
+    std::string text;
+    for (int k : options.TableColumns)
+        text += "\\tab " + cells[static_cast<std::size_t>(k)];
+    return text;
+}

@@ -1,0 +1,168 @@
+#include "analysis/procedures/frequencies/Frequencies.h"
+
+#include <algorithm>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CategoryList.h"
+#include "analysis/procedures/frequencies/FrequencyFrame.h"
+#include "analysis/procedures/frequencies/FrequencyOptions.h"
+#include "analysis/procedures/frequencies/FrequencyPass.h"
+#include "analysis/procedures/frequencies/FrequencyScan.h"
+#include "analysis/procedures/frequencies/MultipleResponseGroups.h"
+#include "analysis/procedures/frequencies/OneAnalysis.h"
+#include "base/NumberText.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+constexpr int kFrequenciesDefaults = 2; // DefaultOptions entry of FREQUENCIES
+
+// The table of one variable.
+class VariablePass {
+public:
+    VariablePass(RunContext& run, int variable, std::vector<int> remaining)
+        : run_(run), frame_(run), variable_(variable), remaining_(std::move(remaining)) {}
+    void Run();
+
+private:
+    // The tallied texts of the variable: from the scan an earlier pass of the
+    // command made, or from a scan of this and the next variables.
+    const std::vector<TalliedText>* Tally();
+
+    RunContext& run_;
+    FrequencyFrame frame_;
+    int variable_;
+    std::vector<int> remaining_; // this variable and those after it
+    DataField field_;
+    std::optional<DataField> weight_;
+    FrequencyScanResult own_;
+    const FrequencyScanResult* scan_ = nullptr;
+};
+
+const std::vector<TalliedText>* VariablePass::Tally() {
+    const ProcedureState& s = run_.Procedure;
+    FrequencyScanCache& cache = FrequencyScans();
+    if (const FrequencyScanResult* kept = cache.Find(s.DataPath, variable_, field_, weight_)) {
+        scan_ = kept;
+        return kept->TextsOf(variable_, field_);
+    }
+
+    std::vector<ScanVariable> variables{{variable_, field_}};
+    for (int v : remaining_) {
+        if (variables.size() >= kScanBatch) break;
+        const bool listed = std::any_of(variables.begin(), variables.end(),
+                                        [v](const ScanVariable& known) { return known.Number == v; });
+        if (!listed && v >= 0 && v < kCodebookTableSize)
+            variables.push_back({v, DataFieldOf(run_.Codebook, v)});
+    }
+    ScanHooks hooks;
+    hooks.stop = [this] { return run_.StopRequested(); };
+    hooks.progress = [this](int64_t records) { run_.Control.ReportRecords(records); };
+    std::string error;
+
+    const bool shared = variables.size() > 1;
+    FrequencyScanResult scan;
+    cache.CountScan();
+    ScanEnd end = ScanFrequencyFields(s.DataPath, variables, weight_, shared, hooks, scan, error);
+    if (end == ScanEnd::Finished && shared) {
+        cache.Keep(std::move(scan));
+        scan_ = cache.Find(s.DataPath, variable_, field_, weight_);
+        if (scan_ != nullptr) return scan_->TextsOf(variable_, field_);
+        // Too many distinct values to share: this variable is read alone.
+        cache.CountScan();
+        end = ScanFrequencyFields(s.DataPath, {{variable_, field_}}, weight_, false, hooks, own_, error);
+    } else if (end == ScanEnd::Finished) {
+        own_ = std::move(scan);
+    }
+    if (end == ScanEnd::Failed) run_.Errors.Fail(error);
+    if (end != ScanEnd::Finished) return nullptr;
+    scan_ = &own_;
+    return own_.TextsOf(variable_, field_);
+}
+
+void VariablePass::Run() {
+    ProcedureState& s = run_.Procedure;
+    const SettingsValues& settings = run_.Settings;
+    if (!frame_.Start()) return;
+    PassContent content;
+    content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
+                                           settings.LocalZoom != 0, false);
+    const FrequencyOptions& o = content.Options;
+    frame_.SetFont(o.Zoom);
+
+    const VariableNames names = NamesOf(run_, variable_, static_cast<int>(o.Labeling));
+    const PassTitles titles = TitlesOf(run_, names.TitleText, names.Label);
+    content.ExpandedTitle = titles.ExpandedTitle;
+    content.HeadingLabel = titles.HeadingLabel;
+    content.ChartName = names.ShortName;
+    content.ChartTitle = !titles.ExpandedTitle.empty() ? titles.ExpandedTitle : names.Label;
+
+    field_ = DataFieldOf(run_.Codebook, variable_);
+    weight_ = WeightFieldOf(run_);
+    const std::vector<TalliedText>* texts = Tally();
+    if (texts == nullptr) {
+        frame_.Abandon();
+        return;
+    }
+
+    const bool known = variable_ >= 0 && variable_ < kCodebookTableSize;
+    const std::string format = known ? run_.Codebook.VarFormats[static_cast<std::size_t>(variable_)] : "N1";
+    content.Matching = MatchingOfFormat(format);
+    CategoryList list(content.Matching,
+                      o.CategoriesFromData ? CategoryCreation::FromLabelsAndData
+                                           : CategoryCreation::FromLabels,
+                      CategoryLimitOf(scan_->FileLength, scan_->FirstLineLength));
+    if (known) list.AddValueLabels(run_.Codebook.VarResponses[static_cast<std::size_t>(variable_)]);
+    if (!TooManyValueLabels(list.LabelCount())) list.CountTally(*texts);
+    if (TooManyValueLabels(list.LabelCount()) || list.Overflowed()) {
+        frame_.FinishWithMessage(content.ExpandedTitle, kTooManyValues);
+        return;
+    }
+    content.Totals.Total = list.Total;
+    content.Totals.Missing = list.Missing;
+    content.PieDivisor = list.Valid();
+    content.Categories = std::move(list.Categories());
+    WriteFrequencyPass(run_, frame_, content);
+}
+
+} // namespace
+
+void RunFrequencies(RunContext& run) {
+    ProcedureState& s = run.Procedure;
+    s.VariableList1 = s.VariableList2;
+
+    if (AsksOneAnalysis(s.ProcedureOptions)) {
+        RunOneAnalysisFrequencies(run);
+        return;
+    }
+    if (AsksOpenEndedCoding(s.ProcedureOptions)) {
+        // No coder: the command ends with a results document that says so.
+        s.PassCount = 0;
+        FrequencyFrame frame(run);
+        if (!frame.Start()) return;
+        frame.SetFont(std::nullopt);
+        run.Writer.State().ExpandedTitle = s.ProcedureTitle;
+        frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);
+        return;
+    }
+    if (std::optional<std::string> mr = MultipleResponseValue(s.ProcedureOptions)) {
+        if (!mr->empty() && mr->front() == 'Y') {
+            s.ProcedureOptions = ExpandAllVariablesGroup(s.ProcedureOptions, s.ProcedureVarList);
+            mr = MultipleResponseValue(s.ProcedureOptions);
+        }
+        if (const auto group = GroupAtHead(ParseMultipleResponseGroups(*mr), s.ProcedureVarList)) {
+            HandOverGroup(s, *group);
+            RunMultipleResponseFrequencies(run);
+            return;
+        }
+    }
+
+    const int variable = static_cast<int>(CLngClamped(Val(s.CurrentVariable2)));
+    std::vector<int> remaining = ListNumbers(s.ProcedureVarList);
+    TakeOneVariable(s);
+    VariablePass(run, variable, std::move(remaining)).Run();
+    // The kept scan serves the passes of this command only.
+    if (s.List2Index == 999 || run.StopRequested() || run.Errors.Failed()) FrequencyScans().Clear();
+}

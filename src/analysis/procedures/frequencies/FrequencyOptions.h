@@ -1,0 +1,69 @@
+#pragma once
+// The options of a FREQUENCIES table of one variable or of one
+// multiple-response group, read from the stored defaults and then from the
+// procedure's own option text (whose items win). Items are found through the
+// one option reader (OptionText.h): a code counts only where an item begins,
+// never inside a quoted value or another word. A letter rule takes the first
+// character of the value and ignores a letter it does not list; a numeric
+// rule takes the number the value starts with and ignores a value out of
+// its range (CT and CI fall to 0 instead).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FrequencyTableFormat { None, Automatic, Expanded, Compressed };
+enum class FrequencySort { None, ByCode, ByCount };
+enum class FrequencyLabeling { Unset, Expanded, Normal, Compressed };
+// PB: all records (N), records with a response (R), or for a
+// multiple-response group the cases with at least one response (V).
+enum class PercentBase { Cases, Responses, ValidCases };
+enum class MeanLine { None, Mean, MeanAndDeviation };
+
+struct FrequencyOptions {
+    FrequencySort SortType = FrequencySort::None;
+    bool Descending = false;
+    int KeptCount = 0; // last categories left out of the sort
+    bool KeepZeroValues = false;
+    FrequencyTableFormat TableFormat = FrequencyTableFormat::None;
+    bool PrintNumber = false;
+    bool CumulativePercents = false;
+    int DecimalPlaces = 0;
+    FrequencyLabeling Labeling = FrequencyLabeling::Unset;
+    PercentBase Base = PercentBase::Cases;
+    double CriticalT = 0; // 0: no t-tests
+    bool PrintCodes = false;
+    bool CategoriesFromData = false;
+    double ConfidenceLevel = 0; // 0.95 for CI=95; 0: none
+    double Population = 0;      // 0: infinite
+    MeanLine Mean = MeanLine::None;
+    int MeanDecimals = 0;
+    double MinimumValid = 0; // MN: fewer valid cases show "---" for percents
+    bool PercentSymbol = false;
+    bool ExtraSpacing = false;
+    std::optional<double> Zoom; // ZF as a factor (1 = 100 %)
+    bool TruncateLabels = false;
+    // MX of a multiple-response group: the character that marks an answer
+    // (dichotomy mode); empty: code mode.
+    std::optional<char> DichotomyMark;
+};
+
+// Reads one option text into `options` (keys absent from it keep their
+// value). `multipleResponse` accepts PB=V and reads MX; `localZoom` lets ZF
+// count.
+void ApplyFrequencyOptions(FrequencyOptions& options, std::string_view optionText, bool localZoom,
+                           bool multipleResponse);
+
+// The options of one call: the stored defaults, then TF=C making categories
+// from the data, then the procedure's options; cumulative percents leave no
+// room for confidence intervals.
+FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_view procedureOptions,
+                                      bool localZoom, bool multipleResponse);
+
+// The dispatch items of the procedure's own option text: one table of all
+// variables (OA=Y, unless any OA item says N), open-ended coding (OE=Y or
+// OE=C) and the multiple-response item (its value, as written).
+bool AsksOneAnalysis(std::string_view procedureOptions);
+bool AsksOpenEndedCoding(std::string_view procedureOptions);
+std::optional<std::string> MultipleResponseValue(std::string_view procedureOptions);

@@ -1,0 +1,140 @@
+#include "analysis/procedures/frequencies/FrequencyScan.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include "analysis/procedures/CategoryCodes.h"
+
+namespace {
+
+bool SameField(DataField a, DataField b) {
+    return a.start == b.start && a.width == b.width;
+}
+
+bool SameWeight(const std::optional<DataField>& a, const std::optional<DataField>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || SameField(*a, *b);
+}
+
+// Records between two looks at the shared scan's distinct counts.
+constexpr int64_t kCheckEvery = 65536;
+
+} // namespace
+
+std::optional<DataFileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    DataFileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.modifiedNanoseconds =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+const std::vector<TalliedText>* FrequencyScanResult::TextsOf(int number, DataField field) const {
+    for (std::size_t i = 0; i < Variables.size(); ++i)
+        if (Variables[i].Number == number && SameField(Variables[i].Field, field))
+            return Tallies[i] ? &*Tallies[i] : nullptr;
+    return nullptr;
+}
+
+ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanVariable>& variables,
+                            std::optional<DataField> weightField, bool shared, const ScanHooks& hooks,
+                            FrequencyScanResult& result, std::string& error) {
+    result = FrequencyScanResult{};
+    result.DataPath = dataPath;
+    result.WeightField = weightField;
+    result.Variables = variables;
+
+    // The identity is taken before the reading, so a file changed meanwhile
+    // is never taken for the one scanned.
+    const std::optional<DataFileIdentity> identity = IdentityOf(dataPath);
+    DataFileReader data(dataPath);
+    if (!data.IsOpen() || !identity) {
+        error = data.IsOpen() ? "The data file " + dataPath + " cannot be examined." : data.ErrorMessage();
+        return ScanEnd::Failed;
+    }
+    result.Identity = *identity;
+
+    std::vector<FieldTally> tallies;
+    tallies.reserve(variables.size());
+    for (const ScanVariable& v : variables) {
+        data.AddField(v.Field);
+        tallies.emplace_back(v.Field.width);
+    }
+    std::vector<std::size_t> active(variables.size());
+    for (std::size_t i = 0; i < active.size(); ++i)
+        active[i] = i;
+    std::vector<bool> dropped(variables.size(), false);
+
+    if (hooks.stop) data.SetStopHook(hooks.stop);
+    if (hooks.progress)
+        data.SetProgressHook([&](const DataFileProgress& p) { hooks.progress(p.records); }, 65536);
+
+    // Weight fields repeat a few texts; each is read as a number once.
+    std::unordered_map<std::string, std::optional<double>> weights;
+    std::string weightText;
+    int64_t nextCheck = kCheckEvery;
+    while (data.Next()) {
+        if (result.Records == 0) result.FirstLineLength = data.Record().size();
+        ++result.Records;
+        double w = 1;
+        if (weightField) {
+            const std::string_view field = data.FieldAt(*weightField);
+            weightText.assign(field.data(), field.size());
+            auto it = weights.find(weightText);
+            if (it == weights.end()) it = weights.emplace(weightText, CaseWeightOf(field)).first;
+            if (!it->second) {
+                ++result.SkippedRecords;
+                continue;
+            }
+            w = *it->second;
+        }
+        result.CasesWeight += w;
+        for (std::size_t i : active)
+            tallies[i].Add(data.Field(i), w);
+        if (shared && result.Records >= nextCheck) {
+            nextCheck += kCheckEvery;
+            std::erase_if(active, [&](std::size_t i) {
+                if (tallies[i].DistinctCount() <= kSharedDistinctLimit) return false;
+                dropped[i] = true;
+                tallies[i] = FieldTally(1);
+                return true;
+            });
+        }
+    }
+    if (data.Failed()) {
+        error = data.ErrorMessage();
+        return ScanEnd::Failed;
+    }
+    if (data.Stopped()) return ScanEnd::Stopped;
+    result.FileLength = data.Progress().totalBytes;
+
+    result.Tallies.resize(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (shared && tallies[i].DistinctCount() > kSharedDistinctLimit) dropped[i] = true;
+        if (!dropped[i]) result.Tallies[i] = tallies[i].Texts();
+    }
+    return ScanEnd::Finished;
+}
+
+const FrequencyScanResult* FrequencyScanCache::Find(const std::string& dataPath, int number, DataField field,
+                                                    std::optional<DataField> weightField) const {
+    if (!kept_ || kept_->DataPath != dataPath || !SameWeight(kept_->WeightField, weightField)) return nullptr;
+    if (kept_->TextsOf(number, field) == nullptr) return nullptr;
+    const std::optional<DataFileIdentity> now = IdentityOf(dataPath);
+    if (!now || !(*now == kept_->Identity)) return nullptr;
+    return &*kept_;
+}
+
+FrequencyScanCache& FrequencyScans() {
+    static FrequencyScanCache cache;
+    return cache;
+}
+
+void ResetFrequencyScans() {
+    FrequencyScans() = FrequencyScanCache();
+}

@@ -1,0 +1,174 @@
+// The table of one multiple-response group. Code mode: every variable of the
+// group holds one answer code, read against the value labels of the first
+// variable (and, with CC=D, every other code met). Dichotomy mode (MX given):
+// each variable is one answer, given when its field is the MX character.
+
+#include <unordered_map>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CategoryList.h"
+#include "analysis/procedures/frequencies/Frequencies.h"
+#include "analysis/procedures/frequencies/FrequencyFrame.h"
+#include "analysis/procedures/frequencies/FrequencyPass.h"
+#include "analysis/procedures/frequencies/MultipleResponseGroups.h"
+#include "base/NumberText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+constexpr int kFrequenciesDefaults = 2;
+
+class GroupPass {
+public:
+    explicit GroupPass(RunContext& run) : run_(run), frame_(run) {}
+    void Run();
+
+private:
+    // One pass over the data; false when stopped or failed.
+    bool Count(CategoryList& list, const std::vector<DataField>& fields, std::optional<char> mark,
+               ResponseSummary& summary, std::size_t& limit);
+
+    RunContext& run_;
+    FrequencyFrame frame_;
+};
+
+bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, std::optional<char> mark,
+                      ResponseSummary& summary, std::size_t& limit) {
+    const ProcedureState& s = run_.Procedure;
+    DataFileReader data(s.DataPath);
+    if (!data.IsOpen()) {
+        run_.Errors.Fail(data.ErrorMessage());
+        return false;
+    }
+    for (const DataField& field : fields)
+        data.AddField(field);
+    data.SetStopHook([this] { return run_.StopRequested(); });
+    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 65536);
+    const std::optional<DataField> weightField = WeightFieldOf(run_);
+    std::unordered_map<std::string, std::optional<double>> weights;
+    std::vector<Category>& categories = list.Categories();
+    std::size_t firstLine = 0;
+    while (data.Next()) {
+        if (data.RecordNumber() == 1) firstLine = data.Record().size();
+        double w = 1;
+        if (weightField) {
+            const std::string text(data.FieldAt(*weightField));
+            auto it = weights.find(text);
+            if (it == weights.end()) it = weights.emplace(text, CaseWeightOf(text)).first;
+            if (!it->second) continue;
+            w = *it->second;
+        }
+        summary.Cases += w;
+        double r = 0;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            const std::string_view field = TrimBlanks(data.Field(k));
+            if (mark) {
+                if (field.size() == 1 && field.front() == *mark) {
+                    categories[k].Count += w;
+                    r += w;
+                }
+                continue;
+            }
+            if (const auto at = list.Assign(field)) {
+                list.Categories()[*at].Count += w;
+                r += w;
+            } else if (list.Overflowed()) {
+                return true;
+            }
+        }
+        if (r == 0) summary.NoResponseCases += w;
+        summary.Responses += r;
+    }
+    if (data.Failed()) {
+        run_.Errors.Fail(data.ErrorMessage());
+        return false;
+    }
+    limit = CategoryLimitOf(data.Progress().totalBytes, firstLine);
+    return !data.Stopped();
+}
+
+void GroupPass::Run() {
+    ProcedureState& s = run_.Procedure;
+    const SettingsValues& settings = run_.Settings;
+    const CodebookTables& cb = run_.Codebook;
+    if (!frame_.Start()) return;
+    PassContent content;
+    content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
+                                           settings.LocalZoom != 0, true);
+    const FrequencyOptions& o = content.Options;
+    frame_.SetFont(o.Zoom);
+
+    const std::vector<int> group = ListNumbers(s.VariableList2);
+    s.VariableList2 = s.ProcedureVarList;
+    if (group.empty()) return;
+    const int first = group.front();
+    const auto known = [](int v) { return v >= 0 && v < kCodebookTableSize; };
+    const VariableNames names = NamesOf(run_, first, static_cast<int>(o.Labeling));
+    std::string groupLabel = names.Label;
+    const std::string chartWord = (known(first) && !cb.VarNames[static_cast<std::size_t>(first)].empty()
+                                       ? cb.VarNames[static_cast<std::size_t>(first)]
+                                       : VariableNumberText(run_, first)) +
+                                  "+";
+
+    std::vector<DataField> fields;
+    for (int v : group)
+        fields.push_back(DataFieldOf(cb, v));
+
+    const std::string format = known(first) ? cb.VarFormats[static_cast<std::size_t>(first)] : "N1";
+    const bool dichotomy = o.DichotomyMark.has_value();
+    content.Matching = dichotomy ? CodeMatching::Text : MatchingOfFormat(format);
+    // The limit is known after the pass; until then only the data can stop it.
+    CategoryList list(content.Matching,
+                      o.CategoriesFromData ? CategoryCreation::FromLabelsAndData
+                                           : CategoryCreation::FromLabels,
+                      static_cast<std::size_t>(-1));
+    if (dichotomy) {
+        if (s.ProcedureTitle.empty()) s.ProcedureTitle = "Multiple Response: (#)";
+        for (int v : group) {
+            const VariableNames member = NamesOf(run_, v, 1);
+            list.AddLabelled(VariableNumberText(run_, v), member.TitleText);
+        }
+        content.ExpandedTitle = s.ProcedureTitle;
+        ReplaceFirst(content.ExpandedTitle, "(#)",
+                     VariableNumberText(run_, first) + " - " + VariableNumberText(run_, group.back()));
+        run_.Writer.State().ExpandedTitle = content.ExpandedTitle;
+        s.TOCEntry = content.ExpandedTitle + "\t" + Str(run_.Writer.State().PageNumber);
+    } else {
+        const PassTitles titles = TitlesOf(run_, names.TitleText, groupLabel);
+        content.ExpandedTitle = titles.ExpandedTitle;
+        content.HeadingLabel = titles.HeadingLabel;
+        if (known(first)) list.AddValueLabels(cb.VarResponses[static_cast<std::size_t>(first)]);
+        if (o.Labeling == FrequencyLabeling::Compressed)
+            groupLabel += " - " + VariableNumberText(run_, group.back());
+    }
+    content.ChartName = chartWord;
+    content.ChartTitle = !content.ExpandedTitle.empty() ? content.ExpandedTitle : groupLabel;
+
+    ResponseSummary summary;
+    std::size_t limit = 0;
+    const bool tooManyLabels = !dichotomy && TooManyValueLabels(list.LabelCount());
+    if (!tooManyLabels && !Count(list, fields, o.DichotomyMark, summary, limit)) {
+        frame_.Abandon();
+        return;
+    }
+    if (tooManyLabels || list.Overflowed() || list.Categories().size() > limit) {
+        frame_.FinishWithMessage(content.ExpandedTitle, kTooManyGroupValues);
+        return;
+    }
+    content.Totals.Total = summary.Cases;
+    content.Totals.Missing = summary.NoResponseCases;
+    content.Totals.Responses = summary.Responses;
+    content.PieDivisor = summary.Responses;
+    content.Categories = std::move(list.Categories());
+    WriteFrequencyPass(run_, frame_, content);
+}
+
+} // namespace
+
+void RunMultipleResponseFrequencies(RunContext& run) {
+    GroupPass(run).Run();
+}

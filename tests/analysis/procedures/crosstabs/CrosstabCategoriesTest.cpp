@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "analysis/procedures/crosstabs/CrosstabCategories.h"
+#include "analysis/procedures/crosstabs/CrosstabCounter.h"
+#include "analysis/procedures/crosstabs/CrosstabsFormatting.h"
+
+namespace {
+
+std::vector<std::string> Codes(const CategoryList& list) {
+    std::vector<std::string> codes;
+    for (const auto& c : list.Items())
+        codes.push_back(c.Code);
+    return codes;
+}
+
+CategoryList Numeric(std::initializer_list<const char*> codes) {
+    CategoryList list(true);
+    for (const char* code : codes)
+        list.Add(code, "");
+    return list;
+}
+
+CategoryList Text(std::initializer_list<const char*> codes) {
+    CategoryList list(false);
+    for (const char* code : codes)
+        list.Add(code, "");
+    return list;
+}
+
+} // namespace
+
+TEST(CrosstabCategories, ValueLabelItems) {
+    const auto items = ValueLabelItems("1=Yes;extra^^ 2 =No ^^bad^^^^=Not answered^^3=Last", false);
+    ASSERT_EQ(items.size(), 3u); // "bad" and the empty item are passed over, "3=Last" has no marker
+    EXPECT_EQ(items[0].Code, "1");
+    EXPECT_EQ(items[0].Label, "Yes");
+    EXPECT_EQ(items[1].Code, "2");
+    EXPECT_EQ(items[1].Label, "No "); // row and column labels keep their blanks
+    EXPECT_EQ(items[2].Code, "");
+    EXPECT_EQ(items[2].Label, "Not answered");
+    EXPECT_EQ(ValueLabelItems("2 =No ^^", true)[0].Label, "No"); // control labels lose trailing blanks
+    // A ";" before the "=" leaves no code: the item is passed over.
+    EXPECT_TRUE(ValueLabelItems("1;x=Yes^^", false).empty());
+}
+
+TEST(CrosstabCategories, NumericValuesMatchByValueTextsByExactText) {
+    struct Case {
+        bool numeric;
+        std::vector<const char*> codes;
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, {"1", "2"}, "01", 0},       // 01 matches the label code 1
+        {true, {"1.5"}, "1.50", 0},        // and 1.50 matches 1.5
+        {true, {"1", "2"}, "12A", -1},     // a letter makes the field blank: missing
+        {true, {"1", ""}, "12A", 1},       // unless a category has an empty code
+        {true, {"1", ""}, "1e3", 1},       // a small exponent letter is no number
+        {true, {"1000"}, "1E3", 0},        // a capital one is
+        {true, {"", "1"}, "", 0},          // an empty code collects the blanks
+        {true, {"0"}, "", -1},             // and only an empty code does
+        {false, {"ABC"}, "abc", -1},       // text codes are exact
+        {false, {"abc", "abc"}, "abc", 0}, // the first of equal codes wins
+        {false, {""}, "", 0},
+    };
+    for (const auto& c : cases) {
+        CategoryList list(c.numeric);
+        for (const char* code : c.codes)
+            list.Add(code, "");
+        EXPECT_EQ(list.Match(c.value), c.expected) << c.value;
+    }
+}
+
+TEST(CrosstabCategories, ValuesFoundInTheDataBecomeCategories) {
+    CategoryList numbers = Numeric({"1"});
+    EXPECT_EQ(numbers.MatchOrAdd("007"), 1);
+    EXPECT_EQ(numbers.MatchOrAdd("7"), 1);
+    EXPECT_EQ(numbers.MatchOrAdd("1.50"), 2);
+    EXPECT_EQ(numbers.MatchOrAdd("-2"), 3);
+    EXPECT_EQ(numbers.MatchOrAdd(""), -1);
+    EXPECT_EQ(numbers.MatchOrAdd("x"), -1);
+    EXPECT_EQ(Codes(numbers), (std::vector<std::string>{"1", "7", "1.5", "-2"}));
+    EXPECT_EQ(numbers[1].Label, "");
+    // Control variables keep a blank field as a category with an empty code.
+    CategoryList control = Numeric({});
+    EXPECT_EQ(control.MatchOrAdd("3", true), 0);
+    EXPECT_EQ(control.MatchOrAdd("", true), 1);
+    EXPECT_EQ(control.MatchOrAdd("03", true), 0);
+    EXPECT_EQ(control.MatchOrAdd("1", true), 2);
+    EXPECT_EQ(Codes(control), (std::vector<std::string>{"3", "", "1"}));
+}
+
+TEST(CrosstabCategories, SortsOrderNumbersByValueAndTextsByCharacterCodes) {
+    std::vector<int> order;
+    CategoryList numbers = Numeric({"100", "2", "10"});
+    numbers.Sort(order);
+    EXPECT_EQ(Codes(numbers), (std::vector<std::string>{"2", "10", "100"}));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+    CategoryList texts = Text({"2", "100", "10", "b", "B", "a"});
+    texts.Sort(order);
+    EXPECT_EQ(Codes(texts), (std::vector<std::string>{"10", "100", "2", "B", "a", "b"}));
+    // Control categories: the lowest first, numeric codes written canonically,
+    // an empty code kept empty so that blank fields still find it.
+    CategoryList controls = Numeric({"10", "9", "-1", "1.50", ""});
+    controls.SortSelecting(order);
+    EXPECT_EQ(Codes(controls), (std::vector<std::string>{"-1", "", "1.5", "9", "10"}));
+    EXPECT_EQ(order, (std::vector<int>{2, 4, 3, 1, 0}));
+    EXPECT_EQ(controls.Match("1.50"), 2);
+    EXPECT_EQ(controls.Match(""), 1);
+    CategoryList textControls = Text({"b", "B", "a"});
+    textControls.SortSelecting(order);
+    EXPECT_EQ(Codes(textControls), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+TEST(CrosstabCategories, DisplayLabelFollowsTheLabelingOption) {
+    CrosstabVariable v;
+    v.Name = "GENDER";
+    v.Question = "Gender of respondent";
+    v.OriginalNumber = 12;
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Question), "Gender of respondent");
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Name), "GENDER");
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Number), "V12");
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Unset), "Gender of respondent");
+    v.Question.clear();
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Question), "GENDER");
+    v.Name.clear();
+    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Name), "V12");
+}
+
+TEST(CrosstabCategories, CanonicalNumberText) {
+    EXPECT_EQ(CanonicalNumberText("007"), "7");
+    EXPECT_EQ(CanonicalNumberText("1.50"), "1.5");
+    EXPECT_EQ(CanonicalNumberText("-2"), "-2");
+    EXPECT_EQ(CanonicalNumberText("0.5"), ".5");
+    EXPECT_EQ(CanonicalNumberText("+3"), "3");
+}
+
+TEST(CrosstabFormatting, ListFields) {
+    const ListField f = GetListField(",12,7,3,", 2);
+    EXPECT_EQ(f.Text, "7");
+    EXPECT_EQ(f.Start, 4);
+    EXPECT_EQ(f.End, 6);
+    const std::string list = ",12,7,3,";
+    EXPECT_EQ(list.substr(0, static_cast<size_t>(f.Start)) + list.substr(static_cast<size_t>(f.End)),
+              ",12,3,");
+    const ListField first = GetListField(",12,", 0);
+    EXPECT_EQ(first.Text, "");
+    EXPECT_EQ(first.Start, 0);
+    EXPECT_EQ(first.End, 1);
+    EXPECT_EQ(GetListField("12,14,", 0).Text, "12");
+    EXPECT_EQ(GetListField("12,14,", 1).Text, "14");
+    const ListField beyond = GetListField("12,14,", 5);
+    EXPECT_EQ(beyond.Text, "");
+    EXPECT_EQ(beyond.Start, 0);
+    EXPECT_EQ(beyond.End, 0);
+}
+
+TEST(CrosstabFormatting, FixedDecimals) {
+    EXPECT_EQ(FormatFixedDecimals(3.0f, 0), "3.0");
+    EXPECT_EQ(FormatFixedDecimals(0.5f, 2), "0.50");
+    EXPECT_EQ(FormatFixedDecimals(1234567.25f, 2), "1234567.25");
+    EXPECT_EQ(FormatFixedDecimals(-0.12345f, 3), "-0.123");
+    EXPECT_EQ(FormatFixedDecimals(0.0123f, 3), "0.012");
+}
+
+namespace {
+
+CrosstabVariable Field(int start, int width, bool numeric) {
+    CrosstabVariable v;
+    v.StartColumn = start;
+    v.Width = width;
+    v.Numeric = numeric;
+    return v;
+}
+
+} // namespace
+
+TEST(CrosstabCounter, CountsWeightsAndMissingCases) {
+    // Records: row in column 1, column in columns 2-3 (numeric).
+    CategoryList rows(true);
+    rows.Add("1", "Yes");
+    rows.Add("2", "No");
+    CategoryList columns(true);
+    columns.Add("1", "A");
+    CrosstabCounter counter(Field(1, 1, true), Field(2, 2, true), {}, rows, columns, {}, true, 100);
+    counter.AddRecord("101", 1, true);
+    counter.AddRecord("1 1", 2.5, true);
+    counter.AddRecord("2 2", 1, true);
+    counter.AddRecord("207", 1, true);
+    counter.AddRecord("2", 1, true);    // blank column: missing
+    counter.AddRecord("3 1", 1, true);  // 3 becomes a row category (CC=D)
+    counter.AddRecord("1 2", 4, false); // a weight that is no number: missing, weight 1
+    counter.AddRecord("x 1", 1, true);  // not numeric: missing
+    EXPECT_EQ(Codes(counter.Columns()), (std::vector<std::string>{"1", "2", "7"}));
+    EXPECT_EQ(Codes(counter.Rows()), (std::vector<std::string>{"1", "2", "3"}));
+    const CrosstabCounts counts = counter.Counts(-1, 0);
+    ASSERT_EQ(counts.Rows, 3);
+    ASSERT_EQ(counts.Columns, 3);
+    EXPECT_EQ(counts.At(0, 0), 3.5);
+    EXPECT_EQ(counts.At(1, 1), 1);
+    EXPECT_EQ(counts.At(1, 2), 1);
+    EXPECT_EQ(counts.At(2, 0), 1);
+    EXPECT_EQ(counts.Missing, 3);
+}
+
+TEST(CrosstabCounter, LabelsOnlyLeaveUnlabelledValuesMissing) {
+    CategoryList rows(false);
+    rows.Add("a", "");
+    CategoryList columns(false);
+    columns.Add("x", "");
+    CrosstabCounter counter(Field(1, 1, false), Field(2, 1, false), {}, rows, columns, {}, false, 100);
+    counter.AddRecord("ax", 1, true);
+    counter.AddRecord("ay", 1, true);
+    counter.AddRecord("bx", 2, true);
+    EXPECT_EQ(counter.Rows().Count(), 1);
+    EXPECT_EQ(counter.Columns().Count(), 1);
+    EXPECT_EQ(counter.Counts(-1, 0).At(0, 0), 1);
+    EXPECT_EQ(counter.Counts(-1, 0).Missing, 3);
+}
+
+TEST(CrosstabCounter, ControlCategoriesSplitTheCountsAndMatchByValue) {
+    // Row col 1, column col 2, control cols 3-6 (numeric), second control col 7 (text).
+    CategoryList control(true);
+    control.Add("1.5", "Half");
+    CrosstabCounter counter(Field(1, 1, true), Field(2, 1, true), {Field(3, 4, true), Field(7, 1, false)},
+                            CategoryList(true), CategoryList(true), {control, CategoryList(false)}, true,
+                            100);
+    counter.AddRecord("111.50a", 1, true);
+    counter.AddRecord("12 1.5b", 1, true);
+    counter.AddRecord("21    a", 1, true);
+    counter.AddRecord("2  3  a", 1, true); // missing column, control 3
+    counter.AddRecord("1101  ", 1, true);
+    const CategoryList& first = counter.ControlCategories(0);
+    EXPECT_EQ(Codes(first), (std::vector<std::string>{"1.5", "", "3", "01"}));
+    EXPECT_EQ(Codes(counter.ControlCategories(1)), (std::vector<std::string>{"a", "b", ""}));
+    const CrosstabCounts half = counter.Counts(0, 0);
+    EXPECT_EQ(half.At(0, 0), 1); // rows 1,2 and columns 1,2 by first appearance
+    EXPECT_EQ(half.At(0, 1), 1);
+    EXPECT_EQ(half.Missing, 0);
+    EXPECT_EQ(counter.Counts(0, 1).At(1, 0), 1);
+    EXPECT_EQ(counter.Counts(0, 2).Missing, 1);
+    EXPECT_EQ(counter.Counts(0, 3).At(0, 0), 1);
+    // The second control variable counts every record again.
+    EXPECT_EQ(counter.Counts(1, 0).At(0, 0) + counter.Counts(1, 0).At(1, 0), 2);
+    EXPECT_EQ(counter.Counts(1, 0).Missing, 1);
+    EXPECT_EQ(counter.Counts(1, 1).At(0, 1), 1);
+    EXPECT_EQ(counter.Counts(1, 2).At(0, 0), 1);
+}
+
+TEST(CrosstabCounter, TheCategoryLimitStopsTheTable) {
+    CrosstabCounter counter(Field(1, 3, true), Field(4, 1, true), {}, CategoryList(true), CategoryList(true),
+                            {}, true, 100);
+    for (int v = 0; v < 100; ++v) {
+        std::string line = std::to_string(v);
+        line.resize(3, ' ');
+        counter.AddRecord(line + "1", 1, true);
+    }
+    EXPECT_FALSE(counter.TooManyCategories());
+    counter.AddRecord("1001", 1, true);
+    EXPECT_TRUE(counter.TooManyCategories());
+}
+
+TEST(CrosstabCounter, ShortLinesAndWideFieldsReadAsBlanks) {
+    CrosstabCounter counter(Field(1, 12, false), Field(13, 2, true), {}, CategoryList(false),
+                            CategoryList(true), {}, true, 100);
+    counter.AddRecord("long text   1", 1, true);
+    counter.AddRecord("long text    1", 1, true);
+    counter.AddRecord("long text", 1, true); // no column field at all: missing
+    counter.AddRecord("long text  x 1", 1, true);
+    EXPECT_EQ(Codes(counter.Rows()), (std::vector<std::string>{"long text", "long text  x"}));
+    EXPECT_EQ(counter.Counts(-1, 0).At(0, 0), 2);
+    EXPECT_EQ(counter.Counts(-1, 0).At(1, 0), 1);
+    EXPECT_EQ(counter.Counts(-1, 0).Missing, 1);
+}

@@ -1,0 +1,326 @@
+// CROSSTABS run end to end over a small study written by the test: options,
+// counting, control variables, the printed statistics, the page blocks of a
+// wide table, escaping, and what failures and stops leave behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/crosstabs/Crosstabs.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "base/TextMeasurer.h"
+#include "study/CodebookFile.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Variable {
+    std::string name;
+    std::string format;
+    int start;
+    std::string question;
+    std::string responses;
+};
+
+// Variables of the study: ID 1-4, AGEGRP 5, OPINION 6, REGION 7-11 (text),
+// WEIGHT 12-14, WIDE 15-16 (a variable of many codes).
+const std::vector<Variable> kVariables = {
+    {"ID", "N4", 1, "Respondent", ""},
+    {"AGEGRP", "N1", 5, "Age group", "1=Young^^2=Middle^^3=Old^^"},
+    {"OPINION", "N1", 6, "Opinion", "1=Agree^^2=Neutral^^3=Disagree^^"},
+    {"REGION", "A5", 7, "Region", "North=North^^South=South^^"},
+    {"WEIGHT", "N3.1", 12, "Weight", ""},
+    {"WIDE", "N2", 15, "Wide {code} \\ list", ""},
+};
+
+std::string Record(int id, int age, int opinion, const std::string& region, const std::string& weight,
+                   const std::string& wide = "") {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%4d%1d%1d%-5s%3s%2s", id, age, opinion, region.c_str(),
+                  weight.c_str(), wide.c_str());
+    return buffer;
+}
+
+class CrosstabsProcedureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        ResetProcedureState();
+        ResetCodebook();
+        SettingsValues& s = Settings();
+        s.ResultsFontName = "Courier New";
+        s.ResultsFontSize = 10.0f;
+        s.ResultsZoom = 100;
+        s.PaperWidth = 12240;
+        s.PaperHeight = 15840;
+        s.LeftMargin = s.RightMargin = s.TopMargin = s.BottomMargin = 1440;
+        s.PageNumbering = -1;
+        s.ProjectPath = project.Path();
+        s.HeadingFileName = "Heading.rtf";
+        s.FootnoteFileName = "Footnote.rtf";
+        PlatformServices services;
+        services.measurer = &measurer;
+        InstallPlatform(services);
+    }
+    void TearDown() override {
+        ResetSettings();
+        ResetProcedureState();
+        ResetCodebook();
+    }
+
+    // Writes the study with these records and prepares a crosstab request.
+    void Study(const std::vector<std::string>& records, const std::string& row, const std::string& column,
+               const std::string& controls = "", const std::string& options = "") {
+        std::ostringstream cod;
+        cod << "Version: 12.0\r\nLast Modified: 01-01-2025\r\n\r\n";
+        for (const Variable& v : kVariables)
+            cod << "Name = " << v.name << "\r\nFormat = " << v.format << "\r\nStartingColumn = " << v.start
+                << " \r\nQuestion = " << v.question << "\r\nResponse = " << v.responses
+                << "\r\nMissingAllowed = 0 \r\nCapsLock = 0 \r\nAutoAdvance = 0 \r\n\r\n";
+        const std::string stem = project.Path() + "/Survey";
+        ASSERT_TRUE(ReplaceFile(stem + ".cod", cod.str()));
+        std::string data;
+        for (const std::string& r : records)
+            data += r + "\r\n";
+        data += '\x1a';
+        ASSERT_TRUE(ReplaceFile(stem + ".dat", data));
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBook(0, stem, flag, message);
+        ASSERT_EQ(flag, 0) << message;
+        ProcedureState& p = Procedure();
+        p.DataPath = stem + ".dat";
+        p.CodebookPaths[0] = stem;
+        p.StudyVariableCount = static_cast<int>(kVariables.size());
+        p.VariableCount = p.StudyVariableCount;
+        p.CurrentVariable1 = row;
+        p.CurrentVariable2 = column;
+        p.VariableList3 = controls;
+        p.ProcedureOptions = options;
+        p.HeadingText = "Survey";
+        p.ProcedureTitle = "";
+    }
+
+    // Runs the request; the results document, or "" when none was written.
+    std::string Run() {
+        RunContext run(Procedure(), Codebook(), Settings(), "analyst");
+        EXPECT_TRUE(run.Writer.LoadHeadingTemplates(run.Settings));
+        RunCrosstabs(run);
+        errorFlag = run.Errors.ErrorFlag;
+        errorMessage = run.Errors.ErrorMessage;
+        std::string rtf;
+        if (!ReadWholeFile(project.Path() + "/analyst.rtf", rtf)) return {};
+        return rtf;
+    }
+
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+            ++n;
+        return n;
+    }
+
+    static bool BracesBalance(const std::string& rtf) {
+        int depth = 0;
+        for (size_t i = 0; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\') {
+                ++i;
+                continue;
+            }
+            if (rtf[i] == '{') ++depth;
+            if (rtf[i] == '}' && --depth < 0) return false;
+        }
+        return depth == 0;
+    }
+
+    ScopedEnv programFolder{"ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR};
+    ScopedPlatform platform;
+    FixedWidthMeasurer measurer{100.0};
+    TempDir project;
+    int errorFlag = 0;
+    std::string errorMessage;
+};
+
+// Records for a table of counts: rows are AGEGRP codes, columns OPINION codes.
+std::vector<std::string> RecordsOf(const std::vector<std::vector<int>>& cells,
+                                   const std::string& region = "North") {
+    std::vector<std::string> records;
+    int id = 1;
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = 0; j < cells[i].size(); ++j)
+            for (int k = 0; k < cells[i][j]; ++k)
+                records.push_back(Record(id++, static_cast<int>(i) + 1, static_cast<int>(j) + 1, region, ""));
+    return records;
+}
+
+} // namespace
+
+TEST_F(CrosstabsProcedureTest, SquareTablePrintsTheCountsAndTheStatisticsOfRAndPspp) {
+    // t3 of the statistics tests: chi-square 26.795 (R chisq.test), Cramer's
+    // V .481, Kappa .450, tau-b .539 (PSPP CROSSTABS).
+    Study(RecordsOf({{10, 4, 2}, {3, 12, 5}, {1, 6, 15}}), "2", "3", "", " CC=L ST=Y DP=3 PF=NRCT KY=Y BJ=N");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_EQ(errorFlag, 0);
+    EXPECT_TRUE(BracesBalance(rtf));
+    EXPECT_EQ(rtf.back(), '}');
+    EXPECT_NE(rtf.find("\\ul Crosstabs: Age group - By - Opinion\\ulnone \\par "), std::string::npos);
+    for (const char* line :
+         {"Chi-Square = 26.795\\tab Valid Cases = 58 \\par ",
+          "Caution: 2 cells (22%) E<5\\tab Missing Cases = 0 \\par ",
+          "Probability (df=4) = 0.000\\tab Response Rate = 100.0%\\par ",
+          "Cramer's V=0.481\\tab Somer's D =0.536 (X Indep)\\par ",
+          "Tau-B =0.539\\tab Cohen's Kappa =0.450\\par ", "Entropy =2.811\\tab Lambda =0.417\\par "})
+        EXPECT_NE(rtf.find(line), std::string::npos) << line;
+    // The key and the labels in the header, the counts and percents in cells.
+    EXPECT_NE(rtf.find("Number\\line Row %\\line Col %\\line Total %\\cell "), std::string::npos);
+    EXPECT_NE(rtf.find("Agree\\cell Neutral\\cell Disagree\\cell Totals\\cell "), std::string::npos);
+    EXPECT_NE(rtf.find("Young\\cell \\pard \\intbl \\qr 62.5\\cell 25.0\\cell 12.5\\cell 16\\cell "),
+              std::string::npos);
+    EXPECT_EQ(Procedure().TOCEntry, "Crosstabs: Age group - By - Opinion\t 1");
+}
+
+TEST_F(CrosstabsProcedureTest, WeightsCountAndAWeightThatIsNoNumberCountsAsMissing) {
+    std::vector<std::string> records = {
+        Record(1, 1, 1, "North", "2.5"), Record(2, 1, 2, "North", "1.5"),
+        Record(3, 2, 1, "North", "1"),   Record(4, 2, 2, "North", "   "), // blank weight: 1
+        Record(5, 2, 2, "North", "3"),   Record(6, 1, 1, "North", "x"),   // no number: missing
+        Record(7, 3, 1, "North", "2"),   Record(8, 3, 2, "North", "2"),
+    };
+    Study(records, "2", "3", "", " CC=L ST=N");
+    Procedure().WeightVariable = "5";
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    // Valid 2.5 + 1.5 + 1 + 1 + 3 + 2 + 2 = 13; the record weighted "x" is
+    // missing with weight 1.
+    EXPECT_NE(rtf.find("Valid Cases = 13 "), std::string::npos);
+    EXPECT_NE(rtf.find("Missing Cases = 1 "), std::string::npos);
+    EXPECT_NE(rtf.find("Response Rate = 92.9%"), std::string::npos);
+    // R: chisq.test(matrix(c(2.5,1.5,1,4,2,2), 3, byrow=TRUE), correct=FALSE) -> 1.784545455
+    EXPECT_NE(rtf.find("Chi-Square = 1.785"), std::string::npos);
+}
+
+TEST_F(CrosstabsProcedureTest, ControlVariableGivesOneTablePerCategoryOnPagesOfTheirOwn) {
+    std::vector<std::string> records = RecordsOf({{5, 1}, {2, 6}}, "North");
+    for (const std::string& r : RecordsOf({{1, 4}, {6, 2}}, "South"))
+        records.push_back(r);
+    records.push_back(Record(99, 1, 1, "East", "")); // no label: no table under CC=L
+    Study(records, "2", "3", "4", " CC=L ST=Y SC=N");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    const std::string north = "Crosstabs: Age group - By - Opinion  - Controlling For - Region (North=North)";
+    const std::string south = "Crosstabs: Age group - By - Opinion  - Controlling For - Region (South=South)";
+    EXPECT_NE(rtf.find(north), std::string::npos);
+    EXPECT_NE(rtf.find(south), std::string::npos);
+    EXPECT_LT(rtf.find(north), rtf.find(south));
+    EXPECT_EQ(Procedure().TOCEntry, north + "\t 1\r\n" + south + "\t 2");
+    EXPECT_NE(rtf.find("\\page "), std::string::npos);
+    // Each table counts its own records (14 and 13); East has no table.
+    EXPECT_EQ(Count(rtf, "Valid Cases = 14 "), 1);
+    EXPECT_EQ(Count(rtf, "Valid Cases = 13 "), 1);
+    EXPECT_EQ(Count(rtf, "Missing Cases = 0 "), 2);
+}
+
+TEST_F(CrosstabsProcedureTest, ControlCategoriesComeFromLabelsThenDataAndSortByCode) {
+    std::vector<std::string> records;
+    for (const char* region : {"South", "East", "North"})
+        for (const std::string& r : RecordsOf({{2, 1}, {1, 2}}, region))
+            records.push_back(r);
+    auto order = [](const std::string& rtf) {
+        std::string found;
+        for (size_t at = rtf.find("Controlling For - Region ("); at != std::string::npos;
+             at = rtf.find("Controlling For - Region (", at + 1))
+            found += rtf.substr(at + 26, rtf.find(')', at) - at - 26) + ";";
+        return found;
+    };
+    Study(records, "2", "3", "4", " CC=D SC=N ST=N");
+    std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    // Label categories first, then what the data adds (no label).
+    EXPECT_EQ(order(rtf), "North=North;South=South;East=;");
+    Study(records, "2", "3", "4", " CC=D SC=Y ST=N");
+    rtf = Run();
+    EXPECT_EQ(order(rtf), "East=;North=North;South=South;");
+    Study(records, "2", "3", "4", " CC=L SC=N ST=N");
+    rtf = Run();
+    EXPECT_EQ(order(rtf), "North=North;South=South;");
+}
+
+TEST_F(CrosstabsProcedureTest, LabelsAndCodesAreEscapedInTheDocument) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 6; ++i)
+        records.push_back(Record(i + 1, 1 + i % 2, 1, "{x}\\", "", i < 3 ? "7" : "9"));
+    Study(records, "4", "6", "", " CC=D ST=N PC=Y");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_TRUE(BracesBalance(rtf));
+    EXPECT_NE(rtf.find("Wide \\{code\\} \\\\ list"), std::string::npos);
+    EXPECT_NE(rtf.find("\\{x\\}\\\\="), std::string::npos); // the stub: code "=" label
+    EXPECT_EQ(rtf.find("{x}"), std::string::npos);
+}
+
+TEST_F(CrosstabsProcedureTest, FewerThanTwoCasesAndTooManyCategoriesAreReported) {
+    Study({Record(1, 1, 1, "North", "")}, "2", "3", "", " CC=L");
+    std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_NE(rtf.find("Fewer than two cases selected. Crosstabs are not possible.  (Max. =  100 By  100)"),
+              std::string::npos);
+    EXPECT_EQ(rtf.find("Chi-Square"), std::string::npos);
+
+    // The ID as the row variable: 101 different values, one more than L1.
+    std::vector<std::string> many;
+    for (int v = 0; v < 101; ++v)
+        many.push_back(Record(v + 1, 1, 1, "North", ""));
+    Study(many, "1", "3", "", " CC=D L1=100");
+    rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_NE(rtf.find("The matrix is too large"), std::string::npos);
+}
+
+TEST_F(CrosstabsProcedureTest, AWideTableIsCutIntoColumnBlocksAndTheEcologyOptionKeepsThemAll) {
+    std::vector<std::string> records;
+    for (int code = 10; code < 30; ++code)
+        for (int k = 0; k < 2; ++k)
+            records.push_back(Record(code * 2 + k, 1 + k, 1, "North", "", std::to_string(code)));
+    Study(records, "2", "6", "", " CC=D ST=N PF=N CW=.9 CS=.1 LW=1 EW=Y BJ=N");
+    std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    // 9310 twips of line: a 1440 stub and 5 columns of 1440; 20 columns make
+    // blocks of 5, 5, 5 and 4, and the last column goes on with the Totals.
+    EXPECT_EQ(Count(Procedure().TOCEntry, "\r\n"), 4);
+    EXPECT_EQ(Count(rtf, "Totals\\cell \\intbl \\row"), 1);
+    EXPECT_EQ(Count(rtf, "\\page "), 4);
+    // Codes without labels name their columns.
+    EXPECT_NE(rtf.find("\\qc 29\\cell Totals\\cell "), std::string::npos);
+
+    Study(records, "2", "6", "", " CC=D ST=N PF=N CW=.9 CS=.1 LW=1 EW=Y BJ=N EC=Y");
+    rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_EQ(Count(rtf, "\\page "), 0);
+    EXPECT_EQ(Count(Procedure().TOCEntry, "\r\n"), 4); // every block is still there
+}
+
+TEST_F(CrosstabsProcedureTest, AMissingDataFileIsReportedAndAStopLeavesNoDocument) {
+    Study(RecordsOf({{3, 1}, {1, 3}}), "2", "3", "", " CC=L");
+    Procedure().DataPath = project.Path() + "/Nowhere.dat";
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(errorFlag, -1);
+    EXPECT_FALSE(errorMessage.empty());
+
+    Study(RecordsOf({{3, 1}, {1, 3}}), "2", "3", "", " CC=L");
+    RunContext run(Procedure(), Codebook(), Settings(), "analyst");
+    ASSERT_TRUE(run.Writer.LoadHeadingTemplates(run.Settings));
+    run.Control.RequestStop();
+    RunCrosstabs(run);
+    EXPECT_EQ(run.Errors.ErrorFlag, 0);
+    std::string rtf;
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", rtf));
+}

@@ -1,0 +1,81 @@
+#include "analysis/procedures/descriptives/ValueTally.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ValueTally, FieldsReadAsNumbersOrMissing) {
+    struct FieldCase {
+        const char* field;
+        std::optional<double> value;
+    };
+    const FieldCase cases[] = {
+        {" 12", 12},
+        {"12abc", 12},
+        {"0", 0},
+        {"-0", 0},
+        {".0", 0},
+        {"+0", 0},
+        {" -3.25", -3.25},
+        {"abc", std::nullopt},
+        {"x0", std::nullopt},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+        {"  0  ", 0},
+        {"1E999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadFieldValue(c.field), c.value) << '"' << c.field << '"';
+    EXPECT_EQ(ReadCaseWeight("   "), 1);
+    EXPECT_EQ(ReadCaseWeight(" 2.6"), 2.6);
+    EXPECT_EQ(ReadCaseWeight("abc"), 0);
+}
+
+TEST(ValueTally, DistinctTextsMergeIntoValueRuns) {
+    ValueTally tally;
+    const std::pair<const char*, double> records[] = {
+        {" 12", 1}, {"12 ", 2.6}, {" 7", 0.4}, {"   ", 1.5}, {"abc", 2}, {"12", 1}, {" 7", 1}, {"-1", 1},
+    };
+    for (const auto& [field, weight] : records)
+        tally.Add(field, weight);
+    EXPECT_EQ(tally.DistinctTexts(), 7u);
+    double missing = 0;
+    const auto runs = tally.Runs(missing);
+    EXPECT_DOUBLE_EQ(missing, 3.5);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].Value, -1);
+    EXPECT_EQ(runs[1].Value, 7);
+    EXPECT_DOUBLE_EQ(runs[1].Weight, 1.4);
+    EXPECT_EQ(runs[1].Stored, 1) << "weight 0.4 stores no copy";
+    EXPECT_EQ(runs[1].Cases, 2);
+    EXPECT_EQ(runs[2].Value, 12);
+    EXPECT_DOUBLE_EQ(runs[2].Weight, 4.6);
+    EXPECT_EQ(runs[2].Stored, 5);
+    EXPECT_EQ(runs[2].Cases, 3);
+}
+
+TEST(ValueTally, ManyAndWideTextsKeepEveryCount) {
+    ValueTally tally;
+    int64_t records = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 20000; ++i, ++records)
+            tally.Add(std::to_string(i % 7000) + ".5", 1);
+    tally.Add("1234567890.25", 2);
+    tally.Add("1234567890.25 ", 2);
+    double missing = 0;
+    const auto runs = tally.Runs(missing);
+    ASSERT_EQ(runs.size(), 7001u);
+    int64_t cases = 0;
+    for (const auto& run : runs)
+        cases += run.Cases;
+    EXPECT_EQ(cases, records + 2);
+    EXPECT_EQ(runs.back().Value, 1234567890.25);
+    EXPECT_EQ(runs.back().Stored, 4);
+    EXPECT_EQ(runs.front().Value, 0.5);
+    EXPECT_EQ(runs.front().Cases, 9) << "0.5 comes 3 times a round";
+    EXPECT_LT(tally.MemoryBytes(), 1u << 20);
+}
+
+} // namespace

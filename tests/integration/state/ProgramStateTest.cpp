@@ -1,0 +1,76 @@
+// ResetProgramState leaves no module's program-wide state behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "analysis/interpreter/CompilerEnvironment.h"
+#include "analysis/interpreter/DataPassState.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/procedure/ProcedureState.h"
+#include "base/Platform.h"
+#include "design/codebook/CodebookObserver.h"
+#include "startup/SecretStore.h"
+#include "startup/ServerProfiles.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "study/DataRecords.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+#include "support/state/ProgramState.h"
+
+TEST(ProgramState, OneResetPutsEveryModuleBack) {
+    ScopedPlatform platform;
+    TempDir dir;
+    CodebookObserver observer;
+    FileSecretStore secrets(dir.File("secrets"));
+
+    Codebook().VarNames[3] = "AGE";
+    Codebook().VarCount = 3;
+    CodebookIo().ProjectPath = "/somewhere";
+    DataBlocks().LockWaitMilliseconds = 7;
+    Settings().ProjectPath = "/somewhere";
+    SettingsFile().LoginName = "anna";
+    InstallSecretStore(&secrets);
+    ServerProfiles().Password = "secret";
+    RegisterCodebookObserver(&observer);
+    CodebookEdits().OldFieldsDropped = -1;
+    Procedure().VariableCount = 12;
+    Procedure().QuickCodebookFolder = dir.File("quick");
+    std::filesystem::create_directory(Procedure().QuickCodebookFolder);
+    SelectedProcedures().ProcedureCount = 4;
+    DataPass().LetCount = 2;
+    SetStudyMergeHandler([](const std::string&, bool) {});
+    Errors().ErrorFlag = -1;
+    Errors().ErrorMessage = "left over";
+    Messages().MessageText = "left over";
+    StopRequested() = true;
+
+    ResetProgramState();
+
+    EXPECT_EQ(Codebook().VarNames[3], "");
+    EXPECT_EQ(Codebook().VarCount, 0);
+    EXPECT_EQ(CodebookIo().ProjectPath, "");
+    EXPECT_EQ(DataBlocks().LockWaitMilliseconds, DataBlockState{}.LockWaitMilliseconds);
+    EXPECT_EQ(Settings().ProjectPath, "");
+    EXPECT_EQ(SettingsFile().LoginName, SettingsFileState{}.LoginName);
+    EXPECT_NE(&Secrets(), &secrets);
+    EXPECT_EQ(ServerProfiles().Password, "");
+    EXPECT_TRUE(CodebookEdits().Observers.empty());
+    EXPECT_EQ(CodebookEdits().OldFieldsDropped, 0);
+    EXPECT_EQ(Procedure().VariableCount, 0);
+    EXPECT_EQ(Procedure().QuickCodebookFolder, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("quick"))) << "the run's quick codebook folder is removed";
+    EXPECT_EQ(SelectedProcedures().ProcedureCount, 0);
+    EXPECT_EQ(DataPass().LetCount, 0);
+    EXPECT_EQ(Errors().ErrorFlag, 0);
+    EXPECT_EQ(Errors().ErrorMessage, "");
+    EXPECT_EQ(Messages().MessageText, "");
+    EXPECT_FALSE(StopRequested());
+    // The merge falls back to the refusal of a program without a merge.
+    EXPECT_FALSE(CallStudyMerge("S", false));
+    EXPECT_EQ(Errors().ErrorMessage, "Merge not performed.");
+    // The platform's scripted services stay installed.
+    EXPECT_EQ(Platform().messages, &platform.messages);
+}
