@@ -538,11 +538,15 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
         return r.status;
     }
     static const std::string kEmpty;
+    // Values and whether each is already what its general text reads back
+    // as: results of steps are, numbers and fields are not.
     double stack[kMostStack];
+    bool settled[kMostStack];
     int top = 0;
     for (const FormulaStep& step : steps_) {
         switch (step.kind) {
         case StepKind::Number:
+            settled[top] = false;
             stack[top++] = step.value;
             break;
         case StepKind::Variable: {
@@ -550,20 +554,23 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const std::string& field =
                 record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
             if (!IsNumberText(field)) return FormulaStatus::Missing;
+            settled[top] = false;
             stack[top++] = Val(field);
             break;
         }
         case StepKind::Operator: {
             const double right = stack[--top];
-            double left = 0;
-            if (!Settle(stack[top - 1], left)) return FormulaStatus::Missing;
+            double left = stack[top - 1];
+            if (!settled[top - 1] && !Settle(left, left)) return FormulaStatus::Missing;
             const auto r = Apply(step.op, left, right);
             if (!r) return FormulaStatus::Missing;
             stack[top - 1] = RoundToFifteenDigits(*r);
+            settled[top - 1] = true;
             break;
         }
         case StepKind::Round:
-            if (!Settle(stack[top - 1], stack[top - 1])) return FormulaStatus::Missing;
+            if (!settled[top - 1] && !Settle(stack[top - 1], stack[top - 1])) return FormulaStatus::Missing;
+            settled[top - 1] = true;
             break;
         case StepKind::Function: {
             // RND never comes here: its draws follow the order of the text.
@@ -571,11 +578,13 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const auto r = ApplyFunction(step.index, stack[top - 1], random);
             if (!r) return FormulaStatus::Missing;
             stack[top - 1] = RoundToFifteenDigits(*r);
+            settled[top - 1] = true;
             break;
         }
         }
     }
-    if (!Settle(stack[0], value)) return FormulaStatus::Missing;
+    value = stack[0];
+    if (!settled[0] && !Settle(stack[0], value)) return FormulaStatus::Missing;
     return FormulaStatus::Valid;
 }
 

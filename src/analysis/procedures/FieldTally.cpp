@@ -1,5 +1,6 @@
 #include "analysis/procedures/FieldTally.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/procedures/CategoryCodes.h"
@@ -28,8 +29,14 @@ FieldTally::FieldTally(int width) {
     // get one.
     if (width <= 2) {
         directWidth_ = width <= 1 ? 1 : 2;
-        direct_ = std::make_unique<int32_t[]>(width <= 1 ? 257 : kDirectSize);
+        const std::size_t size = width <= 1 ? 257 : kDirectSize;
+        direct_.reset(static_cast<int32_t*>(std::calloc(size, sizeof(int32_t))));
+        if (!direct_) directWidth_ = 0;
     }
+}
+
+void FieldTally::FreeTable::operator()(int32_t* table) const {
+    std::free(table);
 }
 
 FieldTally::FieldTally(FieldTally&&) noexcept = default;

@@ -71,8 +71,13 @@ private:
     std::size_t NewEntry(std::string_view field);
     void Grow();
 
-    std::unique_ptr<int32_t[]> direct_; // fields of up to two bytes: entry + 1, 0 unseen
-    std::size_t directWidth_ = 0;       // longest field the direct table takes
+    struct FreeTable {
+        void operator()(int32_t* table) const;
+    };
+    // Fields of up to two bytes: entry + 1, 0 unseen. Zeroed by the system
+    // page by page as it is touched, so a table costs only what is used.
+    std::unique_ptr<int32_t[], FreeTable> direct_;
+    std::size_t directWidth_ = 0; // longest field the direct table takes
     // Fields of three to seven bytes: open addressing on the packed bytes.
     std::vector<uint64_t> keys_;
     std::vector<int32_t> slots_; // entry + 1, 0 empty

@@ -23,17 +23,20 @@ int64_t StoredCopies(double weight) {
 std::vector<ValueRun> MergeValueRuns(std::vector<ValueRun> entries) {
     std::sort(entries.begin(), entries.end(),
               [](const ValueRun& a, const ValueRun& b) { return a.Value < b.Value; });
-    std::vector<ValueRun> runs;
-    for (const auto& entry : entries) {
-        if (!runs.empty() && runs.back().Value == entry.Value) {
-            runs.back().Weight += entry.Weight;
-            runs.back().Stored += entry.Stored;
-            runs.back().Cases += entry.Cases;
+    // Equal values are added up in place.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept > 0 && entries[kept - 1].Value == entries[i].Value) {
+            ValueRun& run = entries[kept - 1];
+            run.Weight += entries[i].Weight;
+            run.Stored += entries[i].Stored;
+            run.Cases += entries[i].Cases;
         } else {
-            runs.push_back(entry);
+            entries[kept++] = entries[i];
         }
     }
-    return runs;
+    entries.resize(kept);
+    return entries;
 }
 
 std::optional<double> DescriptiveMeasures::Range() const {

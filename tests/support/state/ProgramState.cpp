@@ -7,9 +7,11 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
+#include "startup/DialogRules.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataRecords.h"
@@ -19,14 +21,16 @@ void ResetProgramState() {
     // that lists them.
     DeleteTempFiles();
     SetStudyMergeHandler({});
-    ResetDataPass();
     compiler_env::BindResultsWriter(nullptr);
+    ResetDataPass();
     ResetSelectedProcedures();
     ResetProcedureState();
     ResetCodebookEdits();
     ResetServerProfiles();
     ResetSecretStore();
     ResetSettings();
+    ResetStartup();
+    DialogUnits() = DialogUnitState{};
     ResetDataBlocks();
     ResetCodebookIo();
     ResetCodebook();

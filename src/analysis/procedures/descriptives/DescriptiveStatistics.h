@@ -14,7 +14,7 @@
 // tally would pass it is read again in value ranges of at most HeldValues
 // distinct values (RangePasses.h), which gives the same results.
 struct DescriptiveLimits {
-    std::size_t TallyBytes = std::size_t{64} << 20;
+    std::size_t TallyBytes = std::size_t{16} << 20;
     std::size_t HeldValues = std::size_t{1} << 17;
 };
 

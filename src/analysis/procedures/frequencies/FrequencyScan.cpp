@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "analysis/procedures/CategoryCodes.h"
@@ -61,9 +62,14 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
 
     std::vector<FieldTally> tallies;
     tallies.reserve(variables.size());
+    // Where each field starts (from 0) and how wide it is: cut here rather
+    // than through the reader's layout, once per field of every record.
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> widths;
     for (const ScanVariable& v : variables) {
-        data.AddField(v.Field);
         tallies.emplace_back(v.Field.width);
+        starts.push_back(static_cast<std::size_t>(std::max(v.Field.start, 1) - 1));
+        widths.push_back(static_cast<std::size_t>(std::max(v.Field.width, 0)));
     }
     std::vector<std::size_t> active(variables.size());
     for (std::size_t i = 0; i < active.size(); ++i)
@@ -94,8 +100,14 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
             w = *it->second;
         }
         result.CasesWeight += w;
-        for (std::size_t i : active)
-            tallies[i].Add(data.Field(i), w);
+        const std::string_view record = data.Record();
+        for (std::size_t i : active) {
+            const std::size_t start = starts[i];
+            const std::string_view field =
+                start < record.size() ? record.substr(start, std::min(widths[i], record.size() - start))
+                                      : std::string_view();
+            tallies[i].Add(field, w);
+        }
         if (shared && result.Records >= nextCheck) {
             nextCheck += kCheckEvery;
             std::erase_if(active, [&](std::size_t i) {

@@ -321,6 +321,20 @@ TEST_F(DescriptiveStatisticsTest, OneTableRunOverTheList) {
     EXPECT_NE(graph.find("\r\nEMPTY\t\t\t\t\t\t\t\r\n"), std::string::npos) << "no figures for no case";
 }
 
+TEST_F(DescriptiveStatisticsTest, LabelsByNameOrNumber) {
+    List({2, 5});
+    EXPECT_EQ(Run(" OA=Y ST=(NC) LB=N"), "");
+    EXPECT_TRUE(Has("AGE\\tab 11\\par "));
+    EXPECT_TRUE(Has("EMPTY\\tab 0\\par "));
+    EXPECT_EQ(Run(" OA=Y ST=(NC) LB=C"), "");
+    EXPECT_TRUE(Has("V2\\tab 11\\par "));
+    EXPECT_NE(graph.find("\r\nV2\t"), std::string::npos) << "the box-and-whisker row label";
+    // A question that is empty falls back to the name.
+    EXPECT_EQ(Run(" OA=Y ST=(NC) LB=E"), "");
+    EXPECT_TRUE(Has("Age of respondent\\tab 11\\par "));
+    EXPECT_TRUE(Has("EMPTY\\tab 0\\par "));
+}
+
 TEST_F(DescriptiveStatisticsTest, OneTableRowsSortAndTooWideTables) {
     List({2, 3, 6});
     EXPECT_EQ(Run(" OA=Y ST=(ME) SV=A DP=1"), "");
