@@ -47,36 +47,6 @@ private:
     std::string path_;
 };
 
-int CountProcedures(const std::string& text) {
-    // The run dialog's count: procedures end with ".." lines; a last one
-    // without it counts too.
-    RunRequest probe;
-    int count = 0;
-    std::string lf;
-    for (char c : text)
-        if (c != '\r') lf += c;
-    while (!lf.empty() && lf.back() == '\n')
-        lf.pop_back();
-    if (lf.empty()) return 0;
-    size_t start = 0;
-    bool open = false;
-    while (start <= lf.size()) {
-        size_t end = lf.find('\n', start);
-        if (end == std::string::npos) end = lf.size();
-        std::string line = lf.substr(start, end - start);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (line == "..") {
-            ++count;
-            open = false;
-        } else {
-            open = true;
-        }
-        start = end + 1;
-    }
-    return count + (open ? 1 : 0);
-}
-
 } // namespace
 
 int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) {

@@ -42,14 +42,6 @@ std::string EditorText(std::string_view text) {
     return out;
 }
 
-int CountProcedures(std::string_view text) {
-    const ProcedureSelection saved = SelectedProcedures();
-    LocateSelectedProcedures(text, 0, 0);
-    const int count = text.size() < 3 ? (text.empty() ? 0 : 1) : SelectedProcedures().ProcedureCount;
-    SelectedProcedures() = saved;
-    return count;
-}
-
 int LineOf(std::string_view text, int64_t position) {
     const auto end = static_cast<size_t>(std::min<int64_t>(position, static_cast<int64_t>(text.size())));
     return 1 +
@@ -80,6 +72,15 @@ struct RunController::Session {
     RunReport& report;
     std::string resultsPath;
 };
+
+int CountProcedures(std::string_view text) {
+    const std::string lines = EditorText(text);
+    const ProcedureSelection saved = SelectedProcedures();
+    LocateSelectedProcedures(lines, 0, 0);
+    const int count = lines.size() < 3 ? (lines.empty() ? 0 : 1) : SelectedProcedures().ProcedureCount;
+    SelectedProcedures() = saved;
+    return count;
+}
 
 std::string UserResultsPath(const std::string& projectPath, const std::string& loginName) {
     if (!IsSafeLoginName(loginName)) return {};
@@ -276,7 +277,7 @@ void RunController::RunText(const RunRequest& request, RunReport& report) {
             next.ProcedureFile = chainFile;
             next.Choices = c;
             next.Choices.firstProcedure = 1;
-            next.Choices.lastProcedure = CountProcedures(EditorText(text));
+            next.Choices.lastProcedure = CountProcedures(text);
             next.Choices.batchResultsFile = s.RunResultsFile;
             next.Choices.pageNumber = writer.State().PageNumber;
             RunText(next, report);

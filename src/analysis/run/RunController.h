@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/run/ProcedureRoutines.h"
@@ -97,6 +98,10 @@ private:
     std::atomic<bool> stopPending_{false};
     std::set<std::string> chain_; // procedure files of the running chain
 };
+
+// The number of procedures of a procedure text, as the run dialog counts
+// them: each ends with a ".." line, and a last one without it counts too.
+int CountProcedures(std::string_view text);
 
 // The user's results document: the project folder, the login name and
 // ".rtf"; empty when the login name is no safe file name.

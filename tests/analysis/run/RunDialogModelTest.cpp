@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/run/RunController.h"
 #include "analysis/run/RunDialogModel.h"
 #include "startup/Settings.h"
 #include "support/TempDir.h"
@@ -221,6 +222,27 @@ TEST(RunDialog, RememberedChoicesGoToTheSettings) {
     EXPECT_EQ(Settings().Procedures, 2);
     EXPECT_EQ(Settings().PageNumbering, -1);
     ResetSettings();
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunDialog, ProceduresOfAText) {
+    struct Case {
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"STUDY Shop\nLIST ID", 1},
+        {"A\n..\nB\n..\n", 2},
+        {"A\r\n..\r\nB\r\n", 2}, // as a procedure file holds it; the last ".." may be missing
+        {"A\n..\n\n\n", 1},
+        {"A\n..\nB\n..\nC\n", 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountProcedures(c.text), c.count) << c.text;
 }
 
 } // namespace
