@@ -77,7 +77,9 @@ void CrosstabPrinter::PrintSpacerRow(int cells) {
 }
 
 void CrosstabPrinter::PrintRowLabelCell(std::string stub) {
-    writer_.TruncateWithDots(stub, tableFontSize_, geometry_.StubWidth - geometry_.ColumnGap);
+    // A text exactly as wide as the room (the widest label under EW=N) fits:
+    // the writer shortens only what is not narrower than the width it gets.
+    writer_.TruncateWithDots(stub, tableFontSize_, geometry_.StubWidth - geometry_.ColumnGap + 1);
     writer_.PrintResults(rowDefinition_ + "\\intbl \\qj " + EscapeRtfText(stub) +
                          "\\cell \\pard \\intbl \\qr ");
 }

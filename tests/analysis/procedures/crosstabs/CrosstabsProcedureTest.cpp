@@ -289,6 +289,22 @@ TEST_F(CrosstabsProcedureTest, LabelsAndCodesAreEscapedInTheDocument) {
     EXPECT_EQ(rtf.find("{x}"), std::string::npos);
 }
 
+TEST_F(CrosstabsProcedureTest, TheStubFitsTheTextsItShowsAndStorageFollowsTheCategoriesFound) {
+    // Row categories found only in the data (no value labels): their codes
+    // are shown and the stub is measured over them, so EW=N does not cut
+    // them. A category limit of a hundred million allocates nothing for it.
+    std::vector<std::string> records;
+    for (const char* region : {"Lille", "Brest", "Lille", "Brest"})
+        for (int opinion = 1; opinion <= 2; ++opinion)
+            records.push_back(Record(static_cast<int>(records.size()) + 1, 1, opinion, region, ""));
+    Study(records, "4", "3", "", " CC=D ST=N PF=N EW=N LW=3 L1=100000000 BJ=N KY=N");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_NE(rtf.find("\\qj Lille\\cell "), std::string::npos);
+    EXPECT_NE(rtf.find("\\qj Brest\\cell "), std::string::npos);
+    EXPECT_NE(rtf.find("Valid Cases = 8 "), std::string::npos);
+}
+
 TEST_F(CrosstabsProcedureTest, FewerThanTwoCasesAndTooManyCategoriesAreReported) {
     Study({Record(1, 1, 1, "North", "")}, "2", "3", "", " CC=L");
     std::string rtf = Run();
