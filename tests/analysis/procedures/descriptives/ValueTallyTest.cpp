@@ -108,3 +108,18 @@ TEST(ValueTally, PlainDecimalsReadAsTheGeneralReadingDoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValueTally, KeysOfFieldsInsideARecordAreTheFieldsKeys) {
+    const std::string record = "  12.5 7   abc 1234567";
+    for (std::size_t start = 0; start < record.size(); ++start)
+        for (std::size_t width = 0; width <= ValueTally::kShortField && start + width <= record.size();
+             ++width) {
+            const std::string_view field = std::string_view(record).substr(start, width);
+            EXPECT_EQ(ValueTally::ShortKeyIn(field, record), ValueTally::ShortKey(field))
+                << start << " " << width;
+        }
+}
+
+} // namespace
