@@ -225,7 +225,7 @@ bool DescriptiveRun::ReadData() {
     // Records go to the tallies in batches, a variable at a time, so that
     // the lookups of one batch overlap.
     constexpr std::size_t kBatch = 4096;
-    std::vector<bool> batched(count);
+    std::vector<char> batched(count);
     std::vector<std::vector<uint64_t>> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         batched[i] = variables_[i].Field.width <= static_cast<int32_t>(ValueTally::kShortField);
@@ -254,7 +254,7 @@ bool DescriptiveRun::ReadData() {
         }
         for (std::size_t i = 0; i < count; ++i) {
             if (batched[i])
-                keys[i][filled] = ValueTally::ShortKey(data.Field(i));
+                keys[i][filled] = ValueTally::ShortKeyIn(data.Field(i), data.Record());
             else if (!variables_[i].Large)
                 variables_[i].Tally.Add(data.Field(i), weight);
         }

@@ -5,6 +5,7 @@
 // grows with the distinct texts of the field (at most 100,000 for a
 // six-column field with two decimals), never with the number of records.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -24,6 +25,10 @@ std::optional<double> ReadFieldValue(std::string_view field);
 // the number it holds.
 double ReadCaseWeight(std::string_view field);
 
+// Short fields are keyed by their bytes in the order a little-endian machine
+// loads them (the first byte lowest).
+static_assert(std::endian::native == std::endian::little);
+
 class ValueTally {
 public:
     ValueTally();
@@ -42,6 +47,15 @@ public:
     static uint64_t ShortKey(std::string_view field) {
         uint64_t bytes = 0;
         std::memcpy(&bytes, field.data(), field.size());
+        return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
+    }
+    // The same for a field inside `record`: when eight bytes from the field's
+    // start lie within the record, they are read at once and masked.
+    static uint64_t ShortKeyIn(std::string_view field, std::string_view record) {
+        if (field.data() + 8 > record.data() + record.size() || field.empty()) return ShortKey(field);
+        uint64_t bytes;
+        std::memcpy(&bytes, field.data(), 8);
+        bytes &= ~uint64_t{0} >> (8 * (8 - field.size()));
         return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
     }
     // Records given by the keys of their short fields, each weighing 1 or

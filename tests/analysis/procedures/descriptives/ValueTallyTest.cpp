@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/NumberText.h"
+
 namespace {
 
 TEST(ValueTally, FieldsReadAsNumbersOrMissing) {
@@ -76,6 +78,48 @@ TEST(ValueTally, ManyAndWideTextsKeepEveryCount) {
     EXPECT_EQ(runs.front().Value, 0.5);
     EXPECT_EQ(runs.front().Cases, 9) << "0.5 comes 3 times a round";
     EXPECT_LT(tally.MemoryBytes(), 1u << 20);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ValueTally, PlainDecimalsReadAsTheGeneralReadingDoes) {
+    // Every field of five characters of this alphabet, read both ways.
+    const std::string alphabet = " -+.0159";
+    std::string field(5, ' ');
+    int compared = 0;
+    for (int code = 0; code < 8 * 8 * 8 * 8 * 8; ++code) {
+        int rest = code;
+        for (char& c : field) {
+            c = alphabet[static_cast<std::size_t>(rest % 8)];
+            rest /= 8;
+        }
+        const double general = Val(field);
+        const auto value = ReadFieldValue(field);
+        if (value) {
+            EXPECT_EQ(*value, general) << '"' << field << '"';
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    for (const char* text : {"123456.789012", "  0.1", "999999999999999", "-0.000000000000001", "12.50  "})
+        EXPECT_EQ(*ReadFieldValue(text), Val(text)) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ValueTally, KeysOfFieldsInsideARecordAreTheFieldsKeys) {
+    const std::string record = "  12.5 7   abc 1234567";
+    for (std::size_t start = 0; start < record.size(); ++start)
+        for (std::size_t width = 0; width <= ValueTally::kShortField && start + width <= record.size();
+             ++width) {
+            const std::string_view field = std::string_view(record).substr(start, width);
+            EXPECT_EQ(ValueTally::ShortKeyIn(field, record), ValueTally::ShortKey(field))
+                << start << " " << width;
+        }
 }
 
 } // namespace
