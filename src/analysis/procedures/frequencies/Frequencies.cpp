@@ -89,6 +89,9 @@ void VariablePass::Run() {
     PassContent content;
     content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
                                            settings.LocalZoom != 0, false);
+    // The silent Options check stores the options marked "!" as the
+    // defaults of FREQUENCIES; this pass's options are read already.
+    LoadOptionsDialogSilently(run_, "FR");
     const FrequencyOptions& o = content.Options;
     frame_.SetFont(o.Zoom);
 
@@ -142,6 +145,7 @@ void RunFrequencies(RunContext& run) {
         s.PassCount = 0;
         FrequencyFrame frame(run);
         if (!frame.Start()) return;
+        LoadOptionsDialogSilently(run, "FR");
         frame.SetFont(std::nullopt);
         run.Writer.State().ExpandedTitle = s.ProcedureTitle;
         frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);
