@@ -132,8 +132,24 @@ void VariablePass::Run() {
 
 } // namespace
 
+namespace {
+
+// The kept scan serves the passes of one command only: it goes with the
+// command's last pass, or with a stop or failure.
+struct ScanRelease {
+    RunContext& run;
+    ~ScanRelease() {
+        if (run.Procedure.List2Index == 999 || run.Procedure.PassCount == 0 || run.StopRequested() ||
+            run.Errors.Failed())
+            FrequencyScans().Clear();
+    }
+};
+
+} // namespace
+
 void RunFrequencies(RunContext& run) {
     ProcedureState& s = run.Procedure;
+    const ScanRelease release{run};
     s.VariableList1 = s.VariableList2;
 
     if (AsksOneAnalysis(s.ProcedureOptions)) {
@@ -167,6 +183,4 @@ void RunFrequencies(RunContext& run) {
     std::vector<int> remaining = ListNumbers(s.ProcedureVarList);
     TakeOneVariable(s);
     VariablePass(run, variable, std::move(remaining)).Run();
-    // The kept scan serves the passes of this command only.
-    if (s.List2Index == 999 || run.StopRequested() || run.Errors.Failed()) FrequencyScans().Clear();
 }
