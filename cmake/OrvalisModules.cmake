@@ -47,10 +47,35 @@ function(orvalis_qt_module name)
   endif()
 endfunction()
 
+# Sets `out` to TRUE when one of the libraries, or a library they link
+# (followed through every target), is a Qt library.
+function(_orvalis_links_qt out)
+  set(_pending ${ARGN})
+  set(_seen "")
+  while(_pending)
+    list(POP_FRONT _pending _lib)
+    if(_lib MATCHES "Qt6::|Qt::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET "${_lib}" OR _lib IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_lib})
+    foreach(_property INTERFACE_LINK_LIBRARIES LINK_LIBRARIES)
+      get_target_property(_more ${_lib} ${_property})
+      if(_more)
+        list(APPEND _pending ${_more})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # A test executable from every *.cpp of the calling folder, run by ctest.
-# A folder whose libraries are all core modules (or the core test support)
-# is a core test: its tests carry the ctest label "core" and its executable
-# is part of the `core_tests` target, which the sanitizer build runs.
+# A folder that links no Qt library is a core test: its tests carry the
+# ctest label "core" and its executable is part of the `core_tests` target,
+# which the sanitizer build runs.
 function(orvalis_test_folder name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -62,17 +87,10 @@ function(orvalis_test_folder name)
   target_compile_definitions(${name} PRIVATE
     ORVALIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORVALIS_SHARE_DIR="${PROJECT_SOURCE_DIR}/share/orvalis")
-  get_property(_core_modules GLOBAL PROPERTY ORVALIS_CORE_MODULES)
-  list(APPEND _core_modules base test_program_state)
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
-  set(_core TRUE)
-  foreach(_lib IN LISTS T_LIBS)
-    if(NOT _lib IN_LIST _core_modules)
-      set(_core FALSE)
-    endif()
-  endforeach()
-  if(_core)
+  _orvalis_links_qt(_qt ${T_LIBS})
+  if(NOT _qt)
     list(APPEND _properties LABELS core)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
   endif()

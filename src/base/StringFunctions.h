@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -54,3 +55,7 @@ size_t InStrRev(std::string_view text, std::string_view pattern);
 // put in; an empty pattern changes nothing.
 [[nodiscard]] std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with);
 size_t CountChar(std::string_view text, char c);
+
+// The lines of a text that ends its lines with LF or CR LF; a last line
+// without its line end counts, an empty one after the last line end does not.
+std::vector<std::string_view> SplitLines(std::string_view text);

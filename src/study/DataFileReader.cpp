@@ -1,6 +1,7 @@
 #include "study/DataFileReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ DataFileReader::~DataFileReader() {
     Close();
 }
 
-bool DataFileReader::Open(const std::string& path) {
+bool DataFileReader::OpenFile(const std::string& path) {
     Close();
     path_ = path;
     stopped_ = false;
@@ -48,8 +49,6 @@ bool DataFileReader::Open(const std::string& path) {
     }
     struct stat info {};
     totalBytes_ = ::fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
     begin_ = 0;
     filled_ = 0;
     bufferOffset_ = 0;
@@ -59,11 +58,43 @@ bool DataFileReader::Open(const std::string& path) {
     recordNumber_ = 0;
     recordOffset_ = 0;
     consumed_ = 0;
+    markAt_ = kNoMark;
+    markScanned_ = 0;
     nextProgress_ = progressEvery_;
     return true;
 }
 
+bool DataFileReader::Open(const std::string& path) {
+    if (!OpenFile(path)) return false;
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
+    data_ = buffer_.data();
+    return true;
+}
+
+bool DataFileReader::OpenMapped(const std::string& path) {
+    if (!OpenFile(path)) return false;
+    void* map = totalBytes_ > 0 ? ::mmap(nullptr, totalBytes_, PROT_READ, MAP_PRIVATE, fd_, 0) : MAP_FAILED;
+    if (map == MAP_FAILED) {
+        // An empty file, or one the system does not map: read in pieces.
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
+        data_ = buffer_.data();
+        return true;
+    }
+    mapped_ = static_cast<const char*>(map);
+    mappedSize_ = static_cast<size_t>(totalBytes_);
+    data_ = mapped_;
+    filled_ = mappedSize_;
+    endOfFile_ = true;
+    return true;
+}
+
 void DataFileReader::Close() {
+    if (mapped_) ::munmap(const_cast<char*>(mapped_), mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
+    data_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     done_ = true;
@@ -122,9 +153,11 @@ bool DataFileReader::Fill() {
         std::memmove(buffer_.data(), buffer_.data() + begin_, filled_ - begin_);
         bufferOffset_ += begin_;
         filled_ -= begin_;
+        markScanned_ -= begin_; // no end mark lies before begin_
         begin_ = 0;
     }
     if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    data_ = buffer_.data();
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
         if (n > 0) {
@@ -150,10 +183,16 @@ bool DataFileReader::Next() {
         return false;
     }
     for (;;) {
-        const char* from = buffer_.data() + begin_;
+        const char* from = data_ + begin_;
         const size_t available = filled_ - begin_;
+        // The first end mark of what is in memory is looked for once.
+        if (markAt_ == kNoMark && markScanned_ < filled_) {
+            const void* mark = std::memchr(data_ + markScanned_, kEndMark, filled_ - markScanned_);
+            markAt_ = mark ? static_cast<size_t>(static_cast<const char*>(mark) - data_) : kNoMark;
+            markScanned_ = filled_;
+        }
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', available));
-        if (!lf && !endOfFile_) {
+        if (!lf && !endOfFile_ && markAt_ == kNoMark) {
             if (!Fill()) {
                 Finish();
                 return false;
@@ -163,9 +202,9 @@ bool DataFileReader::Next() {
         size_t length = lf ? static_cast<size_t>(lf - from) : available;
         size_t next = lf ? length + 1 : available;
         bool last = false;
-        if (const auto* mark = static_cast<const char*>(std::memchr(from, kEndMark, length))) {
+        if (markAt_ != kNoMark && markAt_ >= begin_ && markAt_ < begin_ + length) {
             // The end mark ends the data; the text before it on its line is kept.
-            length = static_cast<size_t>(mark - from);
+            length = markAt_ - begin_;
             next = length + 1;
             last = true;
         }
@@ -197,6 +236,14 @@ bool DataFileReader::Next() {
 bool DataFileReader::RecordAt(uint64_t offset, uint32_t length, std::string_view& record) {
     record = {};
     if (fd_ < 0) return false;
+    if (mapped_) {
+        if (offset > mappedSize_ || length > mappedSize_ - offset) {
+            Fail("Cannot read " + path_, EIO);
+            return false;
+        }
+        record = std::string_view(mapped_ + offset, length);
+        return true;
+    }
     fetched_.resize(length);
     size_t done = 0;
     while (done < length) {

@@ -60,6 +60,12 @@ public:
     // Opens a data file for reading from its first record; false with
     // ErrorMessage() and ErrorNumber() when it cannot be opened.
     bool Open(const std::string& path);
+    // The same, with the whole file mapped into memory instead of read in
+    // pieces: records are views of the mapping, and RecordAt gives any record
+    // again without a read (the sort copies records out in their new order).
+    // A file that cannot be mapped is read in pieces.
+    bool OpenMapped(const std::string& path);
+    bool IsMapped() const { return mapped_ != nullptr; }
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -112,6 +118,7 @@ public:
     int ErrorNumber() const { return errorNumber_; }
 
 private:
+    bool OpenFile(const std::string& path);
     bool Fill();
     bool StopAsked() const;
     void Finish();
@@ -120,13 +127,19 @@ private:
     int fd_ = -1;
     std::string path_;
     std::vector<char> buffer_;
+    const char* data_ = nullptr; // the buffer, or the mapping
+    const char* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
     std::string fetched_;       // the record RecordAt read
     size_t begin_ = 0;          // first unread byte of the buffer
     size_t filled_ = 0;         // bytes of the buffer holding file data
     uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     uint64_t totalBytes_ = 0;
-    bool endOfFile_ = false; // the file has no more bytes
-    bool done_ = true;       // no more records: end of data, stop or failure
+    static constexpr size_t kNoMark = static_cast<size_t>(-1);
+    size_t markAt_ = kNoMark; // the first end mark in memory, once found
+    size_t markScanned_ = 0;  // bytes of the buffer looked through for it
+    bool endOfFile_ = false;  // the file has no more bytes
+    bool done_ = true;        // no more records: end of data, stop or failure
 
     std::string_view record_;
     int64_t recordNumber_ = 0;

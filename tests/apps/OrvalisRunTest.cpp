@@ -164,7 +164,7 @@ TEST_F(OrvalisRunTest, WrongCommandLinesAndFiles) {
         {{"--frobnicate", "Satisfaction.pro"}, 1, "unknown option --frobnicate"},
         {{"missing.pro"}, 1, "cannot read the procedure file"},
         {{"--procedures", "5-2", "Satisfaction.pro"}, 1, "Error in procedures to run."},
-        {{"--procedures", "4", "Satisfaction.pro"}, 1, "Error in procedures to run."},
+        {{"--procedures", "99", "Satisfaction.pro"}, 1, "Error in procedures to run."},
         {{"-o", "no/such/folder/out", "Satisfaction.pro"}, 1, "Error in output file name or path."},
         {{"-o", "Orvalis", "Satisfaction.pro"}, 1, "cannot be"},
     };
@@ -179,15 +179,15 @@ TEST_F(OrvalisRunTest, WrongCommandLinesAndFiles) {
 
 TEST_F(OrvalisRunTest, AProcedureThatCannotRunEndsWithItsNotice) {
     project.Write("cross.pro",
-                  "STUDY Satisfaction\r\nCROSSTABS REGION BY GENDER\r\n..\r\nSTUDY Satisfaction\r\n"
+                  "STUDY Satisfaction\r\nCORRELATE OVERALL QUALITY\r\n..\r\nSTUDY Satisfaction\r\n"
                   "LIST ID\r\n..\r\n");
     const Outcome o = Run({"cross.pro"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.err.find("The CROSSTABS procedure is not available in this version."), std::string::npos)
+    EXPECT_NE(o.err.find("The CORRELATE procedure is not available in this version."), std::string::npos)
         << o.err;
     // The document is written, with the line saying so.
     const std::string text = Unrtf(project.File("cross.rtf"));
-    EXPECT_NE(text.find("The CROSSTABS procedure is not available in this version."), std::string::npos);
+    EXPECT_NE(text.find("The CORRELATE procedure is not available in this version."), std::string::npos);
 }
 
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -126,4 +127,19 @@ TEST(StringFunctions, ReplaceAllAndCount) {
     EXPECT_EQ(CountChar("a,b,,c", ','), 3u);
     EXPECT_EQ(CountChar("", ','), 0u);
     EXPECT_EQ(CountChar("\xE9\xE9", '\xE9'), 2u);
+}
+
+TEST(StringFunctions, SplitLines) {
+    using Lines = std::vector<std::string_view>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"a\r\nb\nc", {"a", "b", "c"}},
+        {"a\n", {"a"}},       // no empty line after the last line end
+        {"a\n\n", {"a", ""}}, // but an empty line before it
+        {"\r\n", {""}},
+        {"", {}},
+        {"a\rb\n", {"a\rb"}}, // a lone CR is text
+        {"a\r\r\n", {"a\r"}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(SplitLines(text), lines) << text;
 }

@@ -23,10 +23,10 @@ struct ReadResult {
     std::vector<int64_t> numbers;
 };
 
-ReadResult ReadAll(const std::string& path) {
+ReadResult ReadAll(const std::string& path, bool mapped = false) {
     ReadResult out;
-    DataFileReader reader(path);
-    EXPECT_TRUE(reader.IsOpen()) << reader.ErrorMessage();
+    DataFileReader reader;
+    EXPECT_TRUE(mapped ? reader.OpenMapped(path) : reader.Open(path)) << reader.ErrorMessage();
     while (reader.Next()) {
         out.records.emplace_back(reader.Record());
         out.offsets.push_back(reader.RecordOffset());
@@ -68,10 +68,12 @@ TEST(DataFileReaderTest, LineEndsEndMarkAndLastLine) {
     TempDir dir;
     for (const auto& c : cases) {
         const std::string path = dir.Write("case.dat", c.bytes);
-        ReadResult r = ReadAll(path);
-        EXPECT_EQ(r.records, c.records) << c.name;
-        for (size_t i = 0; i < r.numbers.size(); ++i)
-            EXPECT_EQ(r.numbers[i], static_cast<int64_t>(i + 1)) << c.name;
+        for (bool mapped : {false, true}) {
+            ReadResult r = ReadAll(path, mapped);
+            EXPECT_EQ(r.records, c.records) << c.name << (mapped ? " (mapped)" : "");
+            for (size_t i = 0; i < r.numbers.size(); ++i)
+                EXPECT_EQ(r.numbers[i], static_cast<int64_t>(i + 1)) << c.name;
+        }
     }
 }
 
@@ -122,10 +124,27 @@ TEST(DataFileReaderTest, RecordsAcrossReadsAndLongerThanTheBuffer) {
         bytes += i % 3 == 0 ? "\n" : "\r\n";
     }
     TempDir dir;
-    ReadResult r = ReadAll(dir.Write("long.dat", bytes));
-    ASSERT_EQ(r.records.size(), expected.size());
-    EXPECT_TRUE(r.records == expected);
-    EXPECT_EQ(r.offsets, offsets);
+    const std::string path = dir.Write("long.dat", bytes);
+    for (bool mapped : {false, true}) {
+        ReadResult r = ReadAll(path, mapped);
+        ASSERT_EQ(r.records.size(), expected.size());
+        EXPECT_TRUE(r.records == expected);
+        EXPECT_EQ(r.offsets, offsets);
+    }
+    // Records fetched again by offset and length, in another order.
+    for (bool mapped : {false, true}) {
+        DataFileReader reader;
+        ASSERT_TRUE(mapped ? reader.OpenMapped(path) : reader.Open(path));
+        EXPECT_EQ(reader.IsMapped(), mapped);
+        for (size_t i = expected.size(); i-- > 0;) {
+            std::string_view record;
+            ASSERT_TRUE(reader.RecordAt(offsets[i], static_cast<uint32_t>(expected[i].size()), record));
+            ASSERT_EQ(record, expected[i]) << i;
+        }
+        std::string_view beyond;
+        EXPECT_FALSE(reader.RecordAt(bytes.size() - 2, 10, beyond));
+        EXPECT_TRUE(reader.Failed());
+    }
 }
 
 struct FieldCase {

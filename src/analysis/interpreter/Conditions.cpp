@@ -109,15 +109,8 @@ const std::string& FieldText(int v) {
     return v >= 0 && static_cast<size_t>(v) < list.size() ? list[static_cast<size_t>(v)] : empty;
 }
 
-std::string_view TrimView(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool IsVariableReference(const std::string& text) {
-    return text.size() >= 2 && std::toupper(static_cast<unsigned char>(text[0])) == 'V' &&
-           std::isdigit(static_cast<unsigned char>(text[1]));
+    return text.size() >= 2 && std::toupper(static_cast<unsigned char>(text[0])) == 'V' && IsDigit(text[1]);
 }
 
 // The three entries of a comparison, read once for the pass.
@@ -158,8 +151,7 @@ CompiledComparison ReadComparison(const std::string& leftText, const std::string
             const std::string& f = Codebook().VarFormats[static_cast<size_t>(r.variable)];
             r.numeric = !f.empty() && f[0] == 'N';
         }
-        r.readable = list.size() > 1 && std::isdigit(static_cast<unsigned char>(list[1])) &&
-                     r.variable <= variableCount;
+        r.readable = list.size() > 1 && IsDigit(list[1]) && r.variable <= variableCount;
         c.references.push_back(r);
         const size_t comma = list.find(',');
         list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
@@ -309,7 +301,7 @@ void CompareOperands() {
     }
     for (const ConditionReference& r : c.references) {
         d.ConditionNumeric = r.numeric;
-        const std::string_view l = r.readable ? TrimView(FieldText(r.variable)) : std::string_view();
+        const std::string_view l = r.readable ? TrimBlanks(FieldText(r.variable)) : std::string_view();
         if (CompareWithList(c, r.numeric, l) == 1) {
             d.ResultFlag = 1;
             return;

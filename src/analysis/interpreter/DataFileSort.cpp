@@ -92,20 +92,24 @@ void PutOrderedDouble(unsigned char* out, double value) {
     PutBigEndian(out, bits, 8);
 }
 
-// Sorts entries of fixed size: key bytes, then the record's position (which
-// makes equal keys keep the input order) and its length.
+// Sorts entries of fixed size in 64-bit words: the key bytes (as their
+// big-endian words, so that words compare as the bytes do), then the
+// record's position (which makes equal keys keep the input order) and its
+// length.
 class EntryLayout {
 public:
     EntryLayout(const std::vector<SortKeyField>& keys, bool descending)
         : keys_(keys), descending_(descending) {
         for (const auto& k : keys)
             keyBytes_ += 8 + (k.alphanumeric && k.width > kTextKeyWidth ? static_cast<size_t>(k.width) : 0);
+        keyWords_ = (keyBytes_ + 7) / 8;
+        scratch_.resize(keyWords_ * 8);
     }
-    size_t KeyBytes() const { return keyBytes_; }
-    size_t Stride() const { return keyBytes_ + 12; }
+    size_t Words() const { return keyWords_ + 2; }
 
-    void Encode(std::string_view record, uint64_t position, uint32_t length, unsigned char* out) const {
-        unsigned char* p = out;
+    void Encode(std::string_view record, uint64_t position, uint32_t length, uint64_t* out) const {
+        unsigned char* bytes = scratch_.data();
+        unsigned char* p = bytes;
         for (const auto& k : keys_) {
             std::string_view field;
             size_t from = static_cast<size_t>(std::max(k.start, 1) - 1);
@@ -128,24 +132,30 @@ public:
             }
         }
         if (descending_)
-            for (unsigned char* q = out; q < out + keyBytes_; ++q)
+            for (unsigned char* q = bytes; q < bytes + keyBytes_; ++q)
                 *q = static_cast<unsigned char>(~*q);
-        PutBigEndian(p, position, 8);
-        PutBigEndian(p + 8, length, 4);
+        std::memset(p, 0, keyWords_ * 8 - keyBytes_); // the same padding for every entry
+        for (size_t w = 0; w < keyWords_; ++w)
+            out[w] = GetBigEndian(bytes + 8 * w, 8);
+        out[keyWords_] = position;
+        out[keyWords_ + 1] = length;
     }
 
-    uint64_t Position(const unsigned char* entry) const { return GetBigEndian(entry + keyBytes_, 8); }
-    uint32_t Length(const unsigned char* entry) const {
-        return static_cast<uint32_t>(GetBigEndian(entry + keyBytes_ + 8, 4));
-    }
-    bool Less(const unsigned char* a, const unsigned char* b) const {
-        return std::memcmp(a, b, keyBytes_ + 8) < 0;
+    uint64_t Position(const uint64_t* entry) const { return entry[keyWords_]; }
+    uint32_t Length(const uint64_t* entry) const { return static_cast<uint32_t>(entry[keyWords_ + 1]); }
+    // Keys first, then the position.
+    bool Less(const uint64_t* a, const uint64_t* b) const {
+        for (size_t w = 0; w <= keyWords_; ++w)
+            if (a[w] != b[w]) return a[w] < b[w];
+        return false;
     }
 
 private:
     std::vector<SortKeyField> keys_;
     bool descending_;
     size_t keyBytes_ = 0;
+    size_t keyWords_ = 0;
+    mutable std::vector<unsigned char> scratch_;
 };
 
 // An unnamed temporary file beside `near` (removed by the system when closed).
@@ -166,12 +176,12 @@ bool MakeRunFile(const std::string& folder, Fd& out, std::string& error) {
 // Reads a run file entry by entry through a buffer.
 class RunReader {
 public:
-    RunReader(int fd, size_t stride) : fd_(fd), stride_(stride) { buffer_.resize(stride * 4096); }
+    RunReader(int fd, size_t words) : fd_(fd), words_(words) { buffer_.resize(words * 4096); }
     bool Start() { return ::lseek(fd_, 0, SEEK_SET) == 0 && Fill(); }
-    const unsigned char* Current() const { return buffer_.data() + pos_; }
+    const uint64_t* Current() const { return buffer_.data() + pos_; }
     bool AtEnd() const { return pos_ >= filled_; }
     bool Advance() {
-        pos_ += stride_;
+        pos_ += words_;
         if (pos_ >= filled_) return Fill();
         return true;
     }
@@ -179,9 +189,11 @@ public:
 
 private:
     bool Fill() {
+        const size_t size = buffer_.size() * sizeof(uint64_t);
+        auto* bytes = reinterpret_cast<char*>(buffer_.data());
         size_t got = 0;
-        while (got < buffer_.size()) {
-            ssize_t n = ::read(fd_, buffer_.data() + got, buffer_.size() - got);
+        while (got < size) {
+            ssize_t n = ::read(fd_, bytes + got, size - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 failed = true;
@@ -190,13 +202,14 @@ private:
             if (n == 0) break;
             got += static_cast<size_t>(n);
         }
-        filled_ = got - got % stride_;
+        const size_t words = got / sizeof(uint64_t);
+        filled_ = words - words % words_;
         pos_ = 0;
         return true;
     }
     int fd_;
-    size_t stride_;
-    std::vector<unsigned char> buffer_;
+    size_t words_;
+    std::vector<uint64_t> buffer_;
     size_t pos_ = 0;
     size_t filled_ = 0;
 };
@@ -206,7 +219,7 @@ template <typename Sink>
 bool MergeRuns(std::vector<Fd>& runs, const EntryLayout& layout, Sink&& sink, std::string& error) {
     std::vector<std::unique_ptr<RunReader>> readers;
     for (auto& r : runs) {
-        readers.push_back(std::make_unique<RunReader>(r.fd, layout.Stride()));
+        readers.push_back(std::make_unique<RunReader>(r.fd, layout.Words()));
         if (!readers.back()->Start()) {
             error = SystemError("Cannot read a sort run file");
             return false;
@@ -264,76 +277,81 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         result.error = std::move(message);
         return result;
     };
+    // Mapped, so that the records are copied out in their new order straight
+    // from memory.
     DataFileReader input;
-    if (!input.Open(inputPath)) return fail(input.ErrorMessage());
+    if (!input.OpenMapped(inputPath)) return fail(input.ErrorMessage());
 
-    EntryLayout layout(keys, descending);
-    const size_t stride = layout.Stride();
-    size_t chunkEntries = std::max<size_t>(memoryBudget / (stride + sizeof(uint32_t)), 16);
-    std::vector<unsigned char> chunk;
+    const EntryLayout layout(keys, descending);
+    const size_t words = layout.Words();
+    const size_t entryBytes = words * sizeof(uint64_t);
+    const size_t chunkEntries = std::max<size_t>(memoryBudget / (entryBytes + sizeof(uint32_t)), 16);
+    std::vector<uint64_t> chunk; // `count` entries of `words` words
+    size_t count = 0;
     std::vector<uint32_t> order;
     std::vector<Fd> runs;
     std::string folder = outputPath.substr(0, FindPathSeparator(outputPath));
     std::string error;
+    auto entry = [&](size_t i) { return chunk.data() + i * words; };
 
     auto sortChunk = [&]() {
-        size_t n = chunk.size() / stride;
-        order.resize(n);
-        for (size_t i = 0; i < n; ++i)
+        order.resize(count);
+        for (size_t i = 0; i < count; ++i)
             order[i] = static_cast<uint32_t>(i);
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return layout.Less(chunk.data() + a * stride, chunk.data() + b * stride);
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return layout.Less(entry(a), entry(b)); });
+    };
+    auto writeWords = [&](int fd, const std::vector<uint64_t>& buf) {
+        return WriteAll(fd, reinterpret_cast<const char*>(buf.data()), buf.size() * sizeof(uint64_t));
     };
     auto spill = [&]() -> bool {
         sortChunk();
         Fd run;
         if (!MakeRunFile(folder, run, error)) return false;
-        std::vector<unsigned char> out;
-        out.reserve(std::min<size_t>(order.size() * stride, size_t{1} << 22));
+        std::vector<uint64_t> out;
+        out.reserve(std::min<size_t>(count * words, size_t{1} << 19));
         for (uint32_t i : order) {
-            out.insert(out.end(), chunk.data() + i * stride, chunk.data() + (i + 1) * stride);
-            if (out.size() >= (size_t{1} << 22)) {
-                if (!WriteAll(run.fd, reinterpret_cast<const char*>(out.data()), out.size())) {
+            out.insert(out.end(), entry(i), entry(i) + words);
+            if (out.size() >= (size_t{1} << 19)) {
+                if (!writeWords(run.fd, out)) {
                     error = SystemError("Cannot write a sort run file");
                     return false;
                 }
                 out.clear();
             }
         }
-        if (!WriteAll(run.fd, reinterpret_cast<const char*>(out.data()), out.size())) {
+        if (!writeWords(run.fd, out)) {
             error = SystemError("Cannot write a sort run file");
             return false;
         }
         runs.push_back(std::move(run));
-        chunk.clear();
+        count = 0;
         return true;
     };
 
-    // Read the records in order, keying each one.
-    {
-        std::vector<unsigned char> entry(stride);
-        while (input.Next()) {
-            std::string_view text = input.Record();
-            if (text.size() > UINT32_MAX) return fail("A record of " + inputPath + " is too long to sort.");
-            layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()), entry.data());
-            chunk.insert(chunk.end(), entry.begin(), entry.end());
-            if (chunk.size() / stride >= chunkEntries && !spill()) return fail(error);
-        }
-        if (input.Failed()) return fail(input.ErrorMessage());
+    // Read the records in order, keying each one straight into the chunk.
+    while (input.Next()) {
+        const std::string_view text = input.Record();
+        if (text.size() > UINT32_MAX) return fail("A record of " + inputPath + " is too long to sort.");
+        if (count == chunkEntries && !spill()) return fail(error);
+        if (chunk.size() < (count + 1) * words)
+            chunk.resize(std::min(std::max(chunk.size() * 2, words * 4096), chunkEntries * words));
+        layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()), entry(count));
+        ++count;
     }
+    if (input.Failed()) return fail(input.ErrorMessage());
 
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.error);
     std::string out;
-    auto emit = [&](const unsigned char* e) -> bool {
+    out.reserve(size_t{1} << 20);
+    auto emit = [&](const uint64_t* e) -> bool {
         std::string_view record;
         if (!input.RecordAt(layout.Position(e), layout.Length(e), record)) {
             error = input.ErrorMessage();
             return false;
         }
-        out += record;
-        out += "\r\n";
+        out.append(record).append("\r\n");
         if (out.size() >= (size_t{1} << 20)) {
             if (FileResult w = writer.Write(out); !w) {
                 error = w.error;
@@ -347,9 +365,9 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
     if (runs.empty()) {
         sortChunk();
         for (uint32_t i : order)
-            if (!emit(chunk.data() + i * stride)) return fail(error);
+            if (!emit(entry(i))) return fail(error);
     } else {
-        if (!chunk.empty() && !spill()) return fail(error);
+        if (count > 0 && !spill()) return fail(error);
         chunk = {};
         order = {};
         // Merge in stages when there are more runs than files worth keeping open.
@@ -361,20 +379,19 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
                     group.push_back(std::move(runs[j]));
                 Fd merged;
                 if (!MakeRunFile(folder, merged, error)) return fail(error);
-                std::vector<unsigned char> buf;
+                std::vector<uint64_t> buf;
                 bool ok = MergeRuns(
                     group, layout,
-                    [&](const unsigned char* e) {
-                        buf.insert(buf.end(), e, e + stride);
-                        if (buf.size() >= (size_t{1} << 22)) {
-                            if (!WriteAll(merged.fd, reinterpret_cast<const char*>(buf.data()), buf.size()))
-                                return false;
+                    [&](const uint64_t* e) {
+                        buf.insert(buf.end(), e, e + words);
+                        if (buf.size() >= (size_t{1} << 19)) {
+                            if (!writeWords(merged.fd, buf)) return false;
                             buf.clear();
                         }
                         return true;
                     },
                     error);
-                if (!ok || !WriteAll(merged.fd, reinterpret_cast<const char*>(buf.data()), buf.size()))
+                if (!ok || !writeWords(merged.fd, buf))
                     return fail(error.empty() ? SystemError("Cannot write a sort run file") : error);
                 next.push_back(std::move(merged));
             }

@@ -2,12 +2,8 @@
 
 #include "analysis/procedure/ProcedureState.h"
 
+#include <algorithm>
 #include <utility>
-
-DataPassState& DataPass() {
-    static DataPassState state;
-    return state;
-}
 
 void ClearDataPass() {
     DataPassState& s = DataPass();
@@ -86,8 +82,19 @@ ProgramWord ProgramWordAt(size_t i) {
 
 void FixRecordProgram() {
     DataPassState& d = DataPass();
+    const ProcedureState& s = Procedure();
     d.ProgramWords.clear();
     for (const std::string& entry : d.RecordProgram)
         d.ProgramWords.push_back(ProgramWordOf(entry));
+    d.OutputFields.clear();
+    d.OutputLength = 0;
+    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i) {
+        const int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
+        if (v <= 0 || v >= kFieldLayoutSize) continue;
+        const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
+        const auto width = static_cast<size_t>(std::max(f.width, 0));
+        d.OutputFields.push_back({v, width, f.numeric == 1});
+        d.OutputLength += width;
+    }
     d.ProgramFixed = true;
 }

@@ -177,6 +177,15 @@ struct DataPassState {
     // longer change, so what was read from them needs no check.
     bool ProgramFixed = false;
     std::vector<ProgramWord> ProgramWords;
+    // The work record's fields in order (variable, width, right-justified),
+    // and its length, while the program is fixed.
+    struct OutputField {
+        int variable = 0;
+        size_t width = 0;
+        bool numeric = false;
+    };
+    std::vector<OutputField> OutputFields;
+    size_t OutputLength = 0;
     std::vector<std::unique_ptr<CompiledFormula>> Formulas;
     std::vector<std::unique_ptr<CompiledRecode>> Recodes;
     std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
@@ -211,7 +220,11 @@ struct DataPassState {
     bool Stopped = false; // the last pass ended on a stop request
 };
 
-DataPassState& DataPass();
+// The program-wide instance (inline: the record loop asks for it often).
+inline DataPassState& DataPass() {
+    static DataPassState state;
+    return state;
+}
 // Clears what one pass fills; the caller's settings stay.
 void ClearDataPass();
 // Back to a freshly started program (tests).

@@ -490,19 +490,38 @@ const std::string& BuildOutputRecord() {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     std::string& out = d.OutputLine;
-    out.clear();
-    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i) {
-        int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
+    if (d.ProgramFixed) {
+        out.assign(d.OutputLength, ' ');
+        char* p = out.data();
+        for (const DataPassState::OutputField& f : d.OutputFields) {
+            std::string& value = static_cast<size_t>(f.variable) < s.WorkList.size()
+                                     ? s.WorkList[static_cast<size_t>(f.variable)]
+                                     : WorkListField(f.variable);
+            if (value.size() > f.width) value.clear(); // too long for its field: a blank field
+            std::memcpy(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
+            p += f.width;
+        }
+        return out;
+    }
+    const int count = std::min(s.VariableCount, 2000);
+    size_t length = 0;
+    for (int i = 1; i <= count; ++i) {
+        const int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
+        if (v > 0 && v < kFieldLayoutSize)
+            length += static_cast<size_t>(std::max(d.FieldLayout[static_cast<size_t>(v)].width, 0));
+    }
+    out.assign(length, ' ');
+    char* p = out.data();
+    for (int i = 1; i <= count; ++i) {
+        const int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
         if (v <= 0 || v >= kFieldLayoutSize) continue;
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
         const auto width = static_cast<size_t>(std::max(f.width, 0));
         std::string& value = static_cast<size_t>(v) < s.WorkList.size() ? s.WorkList[static_cast<size_t>(v)]
                                                                         : WorkListField(v);
         if (value.size() > width) value.clear(); // too long for its field: a blank field
-        const size_t at = out.size();
-        out.resize(at + width, ' ');
-        std::memcpy(out.data() + at + (f.numeric == 1 ? width - value.size() : 0), value.data(),
-                    value.size());
+        std::memcpy(p + (f.numeric == 1 ? width - value.size() : 0), value.data(), value.size());
+        p += width;
     }
     return out;
 }

@@ -283,9 +283,8 @@ Step ResolveFunctions(std::string& t, RandomSource& random) {
 } // namespace
 
 bool IsNumberText(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    const std::string_view t = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const std::string_view t = TrimBlanks(text);
+    if (t.empty()) return false;
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0;
@@ -367,10 +366,6 @@ constexpr int kRndIndex = 9;
 constexpr int kMostNesting = 200;
 constexpr int kMostStack = 256;
 
-bool IsDigitChar(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Reads an upper-case, blank-free formula into steps in postfix order, or
 // gives up on a form whose text reading is no plain numeric one.
 class FormulaReader {
@@ -416,7 +411,7 @@ private:
     // function.
     bool Primary(int nesting) {
         const char c = Peek();
-        if (c == '+' || c == '-' || IsDigitChar(c) || c == '.') return Number();
+        if (c == '+' || c == '-' || IsDigit(c) || c == '.') return Number();
         if (c == 'V') return Variable();
         if (c == '(') return Parenthesis(nesting);
         for (int f = 0; f < 12; ++f) {
@@ -424,7 +419,7 @@ private:
             pos_ += 3;
             const char a = Peek();
             bool ok = false;
-            if (a == '+' || a == '-' || IsDigitChar(a) || a == '.')
+            if (a == '+' || a == '-' || IsDigit(a) || a == '.')
                 ok = Number();
             else if (a == 'V')
                 ok = Variable();
@@ -441,13 +436,13 @@ private:
         const size_t start = pos_;
         if (Peek() == '+' || Peek() == '-') ++pos_;
         size_t digits = 0;
-        while (IsDigitChar(Peek())) {
+        while (IsDigit(Peek())) {
             ++pos_;
             ++digits;
         }
         if (Peek() == '.') {
             ++pos_;
-            while (IsDigitChar(Peek())) {
+            while (IsDigit(Peek())) {
                 ++pos_;
                 ++digits;
             }
@@ -456,9 +451,9 @@ private:
         if (Peek() == 'E' || Peek() == 'D') {
             size_t p = pos_ + 1;
             if (p < t_.size() && (t_[p] == '+' || t_[p] == '-')) ++p;
-            if (p < t_.size() && IsDigitChar(t_[p])) {
+            if (p < t_.size() && IsDigit(t_[p])) {
                 pos_ = p;
-                while (IsDigitChar(Peek()))
+                while (IsDigit(Peek()))
                     ++pos_;
             }
         }
@@ -468,7 +463,7 @@ private:
     bool Variable() {
         ++pos_; // "V"
         const size_t start = pos_;
-        while (IsDigitChar(Peek()))
+        while (IsDigit(Peek()))
             ++pos_;
         const double n = pos_ > start ? Val(t_.substr(start, pos_ - start)) : 0;
         const bool timeSlot = timeSeries_ && n == special_;
@@ -524,7 +519,7 @@ CompiledFormula::CompiledFormula(std::string_view formula, int variableCount, in
         // Every number after a "V" may be read as a variable.
         for (size_t v = t.find('V'); v != std::string::npos; v = t.find('V', v + 1)) {
             size_t end = v + 1;
-            while (end < t.size() && IsDigitChar(t[end]))
+            while (end < t.size() && IsDigit(t[end]))
                 ++end;
             const double n = end > v + 1 ? Val(std::string_view(t).substr(v + 1, end - v - 1)) : 0;
             if (n >= 0 && n < 1e9) variables_.push_back(static_cast<int>(n));
@@ -543,11 +538,15 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
         return r.status;
     }
     static const std::string kEmpty;
+    // Values and whether each is already what its general text reads back
+    // as: results of steps are, numbers and fields are not.
     double stack[kMostStack];
+    bool settled[kMostStack];
     int top = 0;
     for (const FormulaStep& step : steps_) {
         switch (step.kind) {
         case StepKind::Number:
+            settled[top] = false;
             stack[top++] = step.value;
             break;
         case StepKind::Variable: {
@@ -555,20 +554,23 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const std::string& field =
                 record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
             if (!IsNumberText(field)) return FormulaStatus::Missing;
+            settled[top] = false;
             stack[top++] = Val(field);
             break;
         }
         case StepKind::Operator: {
             const double right = stack[--top];
-            double left = 0;
-            if (!Settle(stack[top - 1], left)) return FormulaStatus::Missing;
+            double left = stack[top - 1];
+            if (!settled[top - 1] && !Settle(left, left)) return FormulaStatus::Missing;
             const auto r = Apply(step.op, left, right);
             if (!r) return FormulaStatus::Missing;
             stack[top - 1] = RoundToFifteenDigits(*r);
+            settled[top - 1] = true;
             break;
         }
         case StepKind::Round:
-            if (!Settle(stack[top - 1], stack[top - 1])) return FormulaStatus::Missing;
+            if (!settled[top - 1] && !Settle(stack[top - 1], stack[top - 1])) return FormulaStatus::Missing;
+            settled[top - 1] = true;
             break;
         case StepKind::Function: {
             // RND never comes here: its draws follow the order of the text.
@@ -576,11 +578,13 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const auto r = ApplyFunction(step.index, stack[top - 1], random);
             if (!r) return FormulaStatus::Missing;
             stack[top - 1] = RoundToFifteenDigits(*r);
+            settled[top - 1] = true;
             break;
         }
         }
     }
-    if (!Settle(stack[0], value)) return FormulaStatus::Missing;
+    value = stack[0];
+    if (!settled[0] && !Settle(stack[0], value)) return FormulaStatus::Missing;
     return FormulaStatus::Valid;
 }
 

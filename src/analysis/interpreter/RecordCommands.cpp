@@ -84,12 +84,6 @@ bool IsHigh(std::string_view t) {
     return t == "HI" || t == "hi" || t == "Hi";
 }
 
-std::string_view TrimView(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool RecodeMatchesByText(bool numeric, const std::string& current, const std::string& from) {
     size_t dash = from.size() > 1 ? from.find('-', 1) : std::string::npos;
     if (dash == std::string::npos) {
@@ -252,7 +246,7 @@ void RunRecode(size_t index) {
             v.fitted = true;
         }
         std::string& field = WorkListField(v.number);
-        const std::string_view current = TrimView(field);
+        const std::string_view current = TrimBlanks(field);
         bool read = false;
         double value = 0;
         auto number = [&]() {

@@ -9,6 +9,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/RtfText.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -21,27 +22,13 @@ struct ContentsEntry {
     double page = 0;
 };
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Entries from the list's third line on; a line without a tab, or whose
 // only tab ends it, is no entry, and text after a second tab is ignored.
 std::vector<ContentsEntry> ReadEntries(std::string_view list) {
     std::vector<ContentsEntry> entries;
-    const std::vector<std::string> lines = SplitLines(list);
+    const std::vector<std::string_view> lines = SplitLines(list);
     for (size_t i = 2; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string line(lines[i]);
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || tab + 1 == line.size()) continue;
         std::string_view number = std::string_view(line).substr(tab + 1);

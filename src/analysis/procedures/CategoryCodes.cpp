@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 
 std::vector<ValueLabelEntry> ReadValueLabelEntries(std::string_view responses) {
@@ -14,11 +15,11 @@ std::vector<ValueLabelEntry> ReadValueLabelEntries(std::string_view responses) {
         if (marker == std::string_view::npos) break;
         std::string_view entry = responses.substr(from, marker - from);
         from = marker + LineBreakMarker.size();
-        entry = TrimmedView(entry.substr(0, entry.find(';')));
+        entry = TrimBlanks(entry.substr(0, entry.find(';')));
         const std::size_t equals = entry.find('=');
         if (entry.empty() || equals == std::string_view::npos) continue;
         entries.push_back(
-            {std::string(entry.substr(0, equals)), std::string(TrimmedView(entry.substr(equals + 1)))});
+            {std::string(entry.substr(0, equals)), std::string(TrimBlanks(entry.substr(equals + 1)))});
     }
     return entries;
 }
@@ -27,23 +28,16 @@ CodeMatching MatchingOfFormat(std::string_view format) {
     return !format.empty() && format.front() == 'N' ? CodeMatching::Numeric : CodeMatching::Text;
 }
 
-std::string_view TrimmedView(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 bool CodeMatches(std::string_view field, std::string_view code, CodeMatching matching) {
-    field = TrimmedView(field);
+    field = TrimBlanks(field);
     if (matching == CodeMatching::Text) return field == code;
-    const bool blankCode = TrimmedView(code).empty();
+    const bool blankCode = TrimBlanks(code).empty();
     if (field.empty() || blankCode) return field.empty() && blankCode;
     return Val(field) == Val(code);
 }
 
 std::optional<double> ReadNumberText(std::string_view text) {
-    text = TrimmedView(text);
+    text = TrimBlanks(text);
     if (text.empty()) return std::nullopt;
     std::size_t i = 0;
     if (text[i] == '+' || text[i] == '-') ++i;
@@ -57,7 +51,7 @@ std::optional<double> ReadNumberText(std::string_view text) {
 }
 
 std::optional<double> CaseWeightOf(std::string_view field) {
-    if (TrimmedView(field).empty()) return 1.0;
+    if (TrimBlanks(field).empty()) return 1.0;
     return ReadNumberText(field);
 }
 
@@ -73,7 +67,7 @@ void CodeLookup::Add(std::string_view code, std::size_t index) {
         text_.emplace(std::string(code), index);
         return;
     }
-    if (TrimmedView(code).empty()) {
+    if (TrimBlanks(code).empty()) {
         if (!blank_) blank_ = index;
         return;
     }
@@ -81,7 +75,7 @@ void CodeLookup::Add(std::string_view code, std::size_t index) {
 }
 
 std::optional<std::size_t> CodeLookup::Find(std::string_view field) const {
-    field = TrimmedView(field);
+    field = TrimBlanks(field);
     if (matching_ == CodeMatching::Text) {
         const auto it = text_.find(std::string(field));
         if (it == text_.end()) return std::nullopt;

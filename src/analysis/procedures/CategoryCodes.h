@@ -34,9 +34,6 @@ enum class CodeMatching { Text, Numeric };
 // Numeric for a format whose type letter is "N", text otherwise.
 CodeMatching MatchingOfFormat(std::string_view format);
 
-// A text without blanks at either end.
-std::string_view TrimmedView(std::string_view text);
-
 // The matching rule above (the field trimmed by the caller or not).
 bool CodeMatches(std::string_view field, std::string_view code, CodeMatching matching);
 

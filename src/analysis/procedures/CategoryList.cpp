@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 CategoryList::CategoryList(CodeMatching matching, CategoryCreation creation, std::size_t limit)
     : matching_(matching), creation_(creation), limit_(limit), lookup_(matching) {}
@@ -19,7 +20,7 @@ void CategoryList::AddValueLabels(std::string_view responses) {
 }
 
 std::optional<std::size_t> CategoryList::Assign(std::string_view field) {
-    field = TrimmedView(field);
+    field = TrimBlanks(field);
     if (const auto at = lookup_.Find(field)) return at;
     if (field.empty() || creation_ == CategoryCreation::FromLabels) return std::nullopt;
     if (categories_.size() + 1 > limit_) {

@@ -1,14 +1,10 @@
 #include "analysis/procedures/DataFields.h"
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 std::string FieldText(std::string_view record, DataField field) {
-    std::string_view text = CutField(record, field);
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
+    return Trim(CutField(record, field));
 }
 
 std::optional<double> FieldNumber(std::string_view record, DataField field) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/procedures/CategoryCodes.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::vector<TalliedText> FieldTally::Texts() const {
     std::vector<TalliedText> texts;
     std::unordered_map<std::string_view, std::size_t> trimmed;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::string_view text = TrimmedView(raw_[i]);
+        const std::string_view text = TrimBlanks(raw_[i]);
         auto [it, added] = trimmed.emplace(text, texts.size());
         if (added) texts.push_back({std::string(text), 0, 0});
         TalliedText& t = texts[it->second];

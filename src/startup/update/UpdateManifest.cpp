@@ -80,16 +80,7 @@ bool IsUpdatableName(UpdateFileKind kind, std::string_view name) {
 }
 
 std::optional<UpdateManifest> ParseManifest(std::string_view text, std::string* why) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    const std::vector<std::string_view> lines = SplitLines(text);
     if (lines.size() < 4) {
         Fail(why, "The version file has fewer than four lines.");
         return std::nullopt;

@@ -7,13 +7,14 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
+#include "startup/DialogRules.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataRecords.h"
@@ -41,8 +42,11 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     Procedure().QuickCodebookFolder = dir.File("quick");
     std::filesystem::create_directory(Procedure().QuickCodebookFolder);
     SelectedProcedures().ProcedureCount = 4;
-    PrintRun().EcologyFlag = -1;
-    ResultsWriter().PageNumber = 9;
+    Startup().CommandLineFile = "Survey.cod";
+    DialogUnits().MeasurementUnit = kUnitCentimetres;
+    const SettingsValues runSettings;
+    ResultsWriter writer(runSettings);
+    compiler_env::BindResultsWriter(&writer);
     DataPass().LetCount = 2;
     SetStudyMergeHandler([](const std::string&, bool) {});
     Errors().ErrorFlag = -1;
@@ -66,8 +70,12 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     EXPECT_EQ(Procedure().QuickCodebookFolder, "");
     EXPECT_FALSE(std::filesystem::exists(dir.File("quick"))) << "the run's quick codebook folder is removed";
     EXPECT_EQ(SelectedProcedures().ProcedureCount, 0);
-    EXPECT_EQ(PrintRun().EcologyFlag, 0);
-    EXPECT_EQ(ResultsWriter().PageNumber, 1);
+    EXPECT_EQ(Startup().CommandLineFile, "");
+    EXPECT_EQ(DialogUnits().MeasurementUnit, kUnitInches);
+    // The compiler no longer numbers the pages of a writer of an earlier run.
+    writer.State().PageNumber = 9;
+    compiler_env::SetPageNumber(1);
+    EXPECT_EQ(writer.State().PageNumber, 9);
     EXPECT_EQ(DataPass().LetCount, 0);
     EXPECT_EQ(Errors().ErrorFlag, 0);
     EXPECT_EQ(Errors().ErrorMessage, "");

@@ -4,13 +4,14 @@
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/options/ProcedureTextHelpers.h"
-#include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
+#include "startup/DialogRules.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataRecords.h"
@@ -20,15 +21,16 @@ void ResetProgramState() {
     // that lists them.
     DeleteTempFiles();
     SetStudyMergeHandler({});
+    compiler_env::BindResultsWriter(nullptr);
     ResetDataPass();
-    ResetResultsWriter();
     ResetSelectedProcedures();
-    ResetPrintRun();
     ResetProcedureState();
     ResetCodebookEdits();
     ResetServerProfiles();
     ResetSecretStore();
     ResetSettings();
+    ResetStartup();
+    DialogUnits() = DialogUnitState{};
     ResetDataBlocks();
     ResetCodebookIo();
     ResetCodebook();

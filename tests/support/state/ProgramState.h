@@ -4,11 +4,12 @@
 
 // Puts every module's program-wide state back to where the program starts:
 // codebook tables and codebook file context, the data-block buffer, settings
-// and the settings file, the password store choice, server profiles, codebook
-// edits and observers, the procedure state, the selected procedures and the
-// print run, the results writer, the data pass, the run's quick codebooks
-// (their files are deleted) and the merge handler, the message and error
-// channels and the stop flag. The installed platform services stay as they
+// and the settings file, the start-up state and the dialogs' measurement
+// unit, the password store choice, server profiles, codebook edits and
+// observers, the procedure state, the selected procedures, the data pass,
+// the run's quick codebooks (their files are deleted), the merge handler and
+// the results writer bound to the compiler, the message and error channels,
+// the stop flag and the help file. The installed platform services stay as they
 // are: ScopedPlatform installs and removes them; ResetPlatform() puts the
 // headless defaults back.
 void ResetProgramState();

@@ -175,8 +175,15 @@ void CrosstabCounter::AddTo(Table& table, int row, int column, double weight, bo
 void CrosstabCounter::AddRecord(std::string_view line, double weight, bool weightIsNumber) {
     if (tooMany_) return;
     // Column first, then row, as the categories found in the data are added.
-    const int column = Resolve(line, columnStart_, columnWidth_, columns_, columnCache_, false, true);
-    const int row = Resolve(line, rowStart_, rowWidth_, rows_, rowCache_, false, true);
+    // Fields of one or two bytes are looked up in place; others, and values
+    // seen for the first time, go the long way.
+    const int* knownColumn =
+        columnStart_ >= 1 ? columnCache_.FindDirect(line, size_t(columnStart_ - 1)) : nullptr;
+    const int column = knownColumn
+                           ? *knownColumn
+                           : Resolve(line, columnStart_, columnWidth_, columns_, columnCache_, false, true);
+    const int* knownRow = rowStart_ >= 1 ? rowCache_.FindDirect(line, size_t(rowStart_ - 1)) : nullptr;
+    const int row = knownRow ? *knownRow : Resolve(line, rowStart_, rowWidth_, rows_, rowCache_, false, true);
     if (tooMany_) return;
     if (row >= rowCapacity_ || column >= columnCapacity_) Grow(rows_.Count(), columns_.Count());
     const bool missing = row < 0 || column < 0 || !weightIsNumber;

@@ -32,6 +32,18 @@ public:
     explicit FieldValueCache(int width);
     // The cached index of the field's raw bytes, or nullptr.
     const int* Find(std::string_view field) const;
+    // The same for a field of one or two bytes straight from the record (the
+    // hot path of the counting pass); nullptr when not cached or wider.
+    const int* FindDirect(std::string_view line, size_t from) const {
+        if (direct_.empty()) return nullptr;
+        unsigned key = 0;
+        for (int i = 0; i < width_; ++i) {
+            const size_t at = from + static_cast<size_t>(i);
+            key = key << 8 | (at < line.size() ? static_cast<unsigned char>(line[at]) : unsigned{' '});
+        }
+        const int* entry = &direct_[key];
+        return *entry < -1 ? nullptr : entry;
+    }
     void Insert(std::string_view field, int index);
 
 private:

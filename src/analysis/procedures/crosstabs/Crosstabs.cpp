@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "analysis/options/PrintOptions.h"
+#include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
+#include "analysis/procedures/crosstabs/CrosstabCharts.h"
 #include "analysis/procedures/crosstabs/CrosstabCounter.h"
 #include "analysis/procedures/crosstabs/CrosstabInteraction.h"
 #include "analysis/procedures/crosstabs/CrosstabPrinter.h"
@@ -88,6 +90,7 @@ private:
     std::vector<CrosstabVariable> controls_;
     const CrosstabCounter* counter_ = nullptr;
     std::optional<CrosstabPrinter> printer_;
+    std::optional<GraphFileWriter> graph_;
 };
 
 bool Crosstabs::ReadVariable(int number, CrosstabVariable& v) {
@@ -235,8 +238,18 @@ void Crosstabs::RunTableAnalyses(CrosstabTable& table, const CrosstabHeadings& h
 }
 
 void Crosstabs::WriteCharts(const CrosstabTable& table, const CrosstabHeadings& headings) {
-    (void)table;
-    (void)headings;
+    CrosstabChartSettings chart;
+    chart.PercentCountBoth = settings_.GraphPctCntBoth;
+    chart.VerticalHorizontalBoth = settings_.GraphVerHorBoth;
+    chart.Residuals = settings_.GraphResiduals != 0;
+    chart.Use3D = settings_.GraphUse3D != 0;
+    chart.FavorTitle = settings_.GraphFavorTitle != 0;
+    chart.PercentMethod = settings_.GraphPctMethod;
+    chart.WordPercent = settings_.GraphWordPercent;
+    chart.WordCount = settings_.GraphWordCount;
+    for (const GraphBlock& block :
+         CrosstabChartBlocks(table, headings, chart, w_.ExpandedTitle, options_.DecimalPlaces))
+        graph_->Append(block);
 }
 
 void Crosstabs::Run() {
@@ -251,10 +264,11 @@ void Crosstabs::Run() {
     writer_.InitResultsWriter();
     const bool localZoom = settings_.LocalZoom != 0;
     options_.ZoomFactor = print.zoom;
-    // The shipped defaults first, so a stored default text that lacks keys
-    // still gives every option a working value.
-    ReadCrosstabsOptions(kShippedCrosstabsDefaults, options_, localZoom);
-    ReadCrosstabsOptions(settings_.DefaultOptions[kCrosstabsDefaults], options_, localZoom);
+    // An empty stored default text (as the settings template ships it) is
+    // replaced by the shipped one: without a category limit no table could
+    // be made.
+    const std::string& stored = settings_.DefaultOptions[kCrosstabsDefaults];
+    ReadCrosstabsOptions(IsAllBlanks(stored) ? kShippedCrosstabsDefaults : stored, options_, localZoom);
     ReadCrosstabsOptions(s_.ProcedureOptions, options_, localZoom);
     LoadOptionsDialogSilently(run_, "CR");
 
@@ -335,6 +349,9 @@ void Crosstabs::Run() {
     w_.ExpandedTitle = s_.ProcedureTitle;
     ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, VariableLabeling::Question));
     printer_.emplace(writer_, options_, tableFontSize_, settings_.ResultsFontSize, s_.TOCEntry);
+    // The charts of every table level go into one graph file, written whole
+    // at the end.
+    graph_.emplace(JoinPath(settings_.ProjectPath, writer_.LoginName() + ".gph"));
 
     CrosstabHeadings headings;
     headings.RowLabel = row_.DisplayLabel;
@@ -393,7 +410,11 @@ void Crosstabs::Run() {
     }
     writer_.FinishLastPage();
     writer_.PrintResults("}");
-    if (FileResult r = writer_.CloseResultsFile(); !r) run_.Errors.Fail(r.error);
+    if (FileResult r = writer_.CloseResultsFile(); !r) {
+        run_.Errors.Fail(r.error);
+        return;
+    }
+    if (FileResult r = graph_->Commit(); !r) run_.Errors.Fail(r.error);
 }
 
 } // namespace

@@ -47,9 +47,9 @@ struct CrosstabsOptions {
     bool KeepZeroCategories = false;                     // ZV
 };
 
-// The stored default text of CROSSTABS as it ships. The settings template
-// may leave its DefaultOptions_3 empty; every key then comes from here (a
-// category limit of 0 would make every table fail).
+// The stored default text of CROSSTABS as it ships, taken when the
+// settings hold an empty one (a category limit of 0 would make every table
+// fail).
 inline constexpr std::string_view kShippedCrosstabsDefaults =
     "CP=Y PF=NRCT SC=N YA=N ST=Y IA=N RA=N OE=N EQ=N CC=D DP=3 L1=100 CS=.1 CW=.75 LJ=C CJ=C LW=2 EW=N PP=N "
     "LB=E KY=Y PC=N LU=N CU=Y BJ=Y ZV=N";

@@ -4,6 +4,7 @@
 
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ApplyKey(DescriptiveOptions& o, std::string_view key, std::string_view valu
         ApplyYesNo(o.ShowIles, value);
     } else if (key == "DP") {
         const char c = value.front();
-        const int places = c >= '0' && c <= '9' ? c - '0' : 0;
+        const int places = IsDigit(c) ? c - '0' : 0;
         if (places <= 5) o.DecimalPlaces = places;
     } else if (key == "OA") {
         ApplyYesNo(o.OneAnalysis, value);
@@ -116,7 +117,7 @@ void ParseStatisticsList(DescriptiveOptions& options, std::string_view list) {
             list = list.substr(open + 1,
                                close == std::string_view::npos ? std::string_view::npos : close - open - 1);
     }
-    if (list.find_first_not_of(' ') == std::string_view::npos) return;
+    if (IsAllBlanks(list)) return;
     options.TableColumns.clear();
     for (;;) {
         const auto code = list.substr(0, 2);

@@ -21,6 +21,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/RtfText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 std::optional<double> ReadFieldValue(std::string_view field) {
     const auto first = field.find_first_not_of(' ');
@@ -16,7 +17,7 @@ std::optional<double> ReadFieldValue(std::string_view field) {
 }
 
 double ReadCaseWeight(std::string_view field) {
-    if (field.find_first_not_of(' ') == std::string_view::npos) return 1;
+    if (IsAllBlanks(field)) return 1;
     return Val(field);
 }
 

@@ -10,6 +10,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/RtfText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr size_t kMaxValueLabels = 3000;
 constexpr std::string_view kValueSeparator = " --- ";
-
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 // How a pass over the data ended.
 enum class PassEnd { Finished, Stopped, Failed };
@@ -384,18 +377,18 @@ ValueLabelTable::ValueLabelTable(std::string_view responses, std::string_view fo
         from = marker + LineBreakMarker.size();
         entry = entry.substr(0, entry.find(';'));
         const size_t equals = entry.find('=');
-        if (equals == std::string_view::npos || Trimmed(entry).empty()) continue;
+        if (equals == std::string_view::npos || Trim(entry).empty()) continue;
         if (items_.size() >= kMaxValueLabels) {
             tooMany_ = true;
             items_.clear();
             return;
         }
-        items_.push_back({Trimmed(entry.substr(0, equals)), Trimmed(entry.substr(equals + 1))});
+        items_.push_back({Trim(entry.substr(0, equals)), Trim(entry.substr(equals + 1))});
     }
 }
 
 std::string ValueLabelTable::Lookup(std::string_view value) const {
-    std::string trimmed = Trimmed(value);
+    std::string trimmed = Trim(value);
     if (tooMany_) return trimmed;
     for (const Item& item : items_) {
         if (text_) {

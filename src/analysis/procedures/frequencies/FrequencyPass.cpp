@@ -10,6 +10,7 @@
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 #include "analysis/stats/FrequencyStatistics.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 
@@ -24,7 +25,7 @@ bool TooManyValueLabels(std::size_t labels) {
 
 std::optional<DataField> WeightFieldOf(const RunContext& run) {
     const std::string& weight = run.Procedure.WeightVariable;
-    if (weight.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    if (IsAllBlanks(weight)) return std::nullopt;
     return DataFieldOf(run.Codebook, static_cast<int>(Val(weight)));
 }
 

@@ -6,26 +6,13 @@
 #include "analysis/procedures/DataFields.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
+#include "base/StringFunctions.h"
 #include "study/CodebookTables.h"
 
 namespace {
 
 bool InTables(int variable) {
     return variable >= 0 && variable < kCodebookTableSize;
-}
-
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string TrimmedRight(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
 }
 
 std::vector<std::string> Wrapped(const ResultsWriter& writer, std::string_view text, float fontSize,
@@ -61,7 +48,7 @@ std::string ListingHeadingText(int labeling, const CodebookTables& codebook, int
         text = number;
         break;
     case 4:
-        text = Trimmed(label) != name ? name + ": " + label : name;
+        text = Trim(label) != name ? name + ": " + label : name;
         break;
     default:
         break;
@@ -164,7 +151,7 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
             int lines = 0;
             const std::vector<std::string> wrapped =
                 Wrapped(writer, headings[i], settings.FontSize, widths[head] - settings.SpacingTwips, lines);
-            if (!Trimmed(wrapped.front()).empty()) {
+            if (!Trim(wrapped.front()).empty()) {
                 layout.Headings[head].push_back(wrapped.front());
                 layout.HeadingLineCounts[head] += 1;
             }
@@ -212,8 +199,8 @@ ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumb
                 head = i;
                 continue;
             }
-            if (!text[head].empty() && !Trimmed(text[i]).empty()) text[head] += ' ';
-            text[head] += TrimmedRight(text[i]);
+            if (!text[head].empty() && !Trim(text[i]).empty()) text[head] += ' ';
+            text[head] += RTrim(text[i]);
             text[i].clear();
         }
     }
@@ -223,8 +210,8 @@ ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumb
             head = i;
             continue;
         }
-        if (!text[head].empty() && !Trimmed(text[i]).empty()) text[head] += '\n';
-        text[head] += TrimmedRight(text[i]);
+        if (!text[head].empty() && !Trim(text[i]).empty()) text[head] += '\n';
+        text[head] += RTrim(text[i]);
         text[i].clear();
     }
 

@@ -193,7 +193,7 @@ void ReadListingOptions(std::string_view text, bool localZoom, ListingOptions& o
         // Quotes become blanks, and blanks at the ends go.
         for (char& c : heading)
             if (c == '"') c = ' ';
-        options.SupplementalHeading = TrimBlanks(heading);
+        options.SupplementalHeading = Trim(heading);
     }
     if (const std::string v = value("CB"); !v.empty()) {
         if (v.front() == 'Y')

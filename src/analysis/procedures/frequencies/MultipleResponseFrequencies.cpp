@@ -13,6 +13,7 @@
 #include "analysis/procedures/frequencies/FrequencyPass.h"
 #include "analysis/procedures/frequencies/MultipleResponseGroups.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -64,7 +65,7 @@ bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, 
         summary.Cases += w;
         double r = 0;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::string_view field = TrimmedView(data.Field(k));
+            const std::string_view field = TrimBlanks(data.Field(k));
             if (mark) {
                 if (field.size() == 1 && field.front() == *mark) {
                     categories[k].Count += w;

@@ -5,15 +5,12 @@
 #include "analysis/options/OptionText.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
 // Variable lists hold at most 999 items; a longer group can match none.
 constexpr std::size_t kLongestGroup = 1000;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // "V"s out, no blank beside a "-", other blanks become commas.
 std::string GroupText(std::string_view value) {

@@ -6,6 +6,7 @@
 #include "analysis/options/OptionText.h"
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -142,8 +143,7 @@ OneAnalysisOptions ReadOneAnalysisOptions(std::string_view defaults, std::string
     std::string& heading = o.SupplementalHeading;
     if (!heading.empty()) {
         heading.erase(0, 1);
-        while (!heading.empty() && heading.back() == ' ')
-            heading.pop_back();
+        heading = RTrim(heading);
         if (!heading.empty()) heading.pop_back();
     }
     if (o.PrintMean == 0) o.MeanColumnPosition = 0;
@@ -157,10 +157,6 @@ std::string OneAnalysisPercentSign(const OneAnalysisOptions& o) {
 }
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Marks the run of `group` (",5,6,") in a comma-led list.
 void MarkRun(std::string& list, const std::string& group) {

@@ -6,6 +6,7 @@
 
 #include "analysis/procedures/CategoryList.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "study/CodebookTables.h"
 
 double& OneAnalysisTable::Cell(int row, int column) {
@@ -151,7 +152,7 @@ void OneAnalysisCounter::Add(const std::vector<std::string_view>& fields, double
     table_.WeightedRecords += weight;
     for (int r = 0; r < table_.Rows(); ++r) {
         if (table_.RowVariables[static_cast<std::size_t>(r)] == 0) continue;
-        const std::string_view field = TrimmedView(fields[static_cast<std::size_t>(r)]);
+        const std::string_view field = TrimBlanks(fields[static_cast<std::size_t>(r)]);
         const CodeLookup& lookup =
             matching_[static_cast<std::size_t>(r)] == CodeMatching::Text ? text_ : numeric_;
         if (const auto k = lookup.Find(field)) {

@@ -190,7 +190,7 @@ protected:
         DataPass().ReadProgramPerRecord = reference;
         Outcome o;
         EXPECT_EQ(Compile(body, "Gen"), "") << body;
-        PrepareProcedureData();
+        PrepareData();
         o.type = Procedure().ProcedureType;
         o.message = o.type == -1 ? Errors().ErrorMessage : std::string();
         if (o.type != -1) {

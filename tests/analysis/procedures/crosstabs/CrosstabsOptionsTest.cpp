@@ -47,6 +47,11 @@ TEST(CrosstabsOptions, ValuesAreReadByEachKeysRule) {
          "several keys"},
         {"CP Y PC=N CP=N", [](const CrosstabsOptions& o) { return !o.CountPercentTable && !o.PrintCodes; },
          "a key without = is passed over"},
+        // Items are read by the one option parser: a key counts only where an
+        // item begins, never inside a longer word or a quoted value.
+        {"XCP=N CP=Y", [](const CrosstabsOptions& o) { return o.CountPercentTable; }, "XCP is no CP item"},
+        {"SH=\"ST=Y\"", [](const CrosstabsOptions& o) { return !o.PrintStatistics; },
+         "a quoted value hides keys"},
     };
     for (const auto& c : cases) {
         CrosstabsOptions options;

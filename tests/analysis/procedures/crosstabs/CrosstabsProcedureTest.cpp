@@ -188,6 +188,20 @@ TEST_F(CrosstabsProcedureTest, SquareTablePrintsTheCountsAndTheStatisticsOfRAndP
     EXPECT_EQ(Procedure().TOCEntry, "Crosstabs: Age group - By - Opinion\t 1");
 }
 
+TEST_F(CrosstabsProcedureTest, AStoredDefaultTextIsReadAsItStands) {
+    // Keys the stored text lacks keep their initial values: no DP prints one
+    // decimal and the probability three.
+    Settings().DefaultOptions[3] = "CP=N ST=Y L1=100 CC=L";
+    Study(RecordsOf({{10, 4, 2}, {3, 12, 5}, {1, 6, 15}}), "2", "3", "", "");
+    const std::string rtf = Run();
+    ASSERT_FALSE(rtf.empty()) << errorMessage;
+    EXPECT_NE(rtf.find("Chi-Square = 26.8\\tab "), std::string::npos);
+    EXPECT_NE(rtf.find("Probability (df=4) = 0.000"), std::string::npos);
+    EXPECT_NE(rtf.find("Cramer's V=0.5\\tab "), std::string::npos);
+    // CP=N: the title stands without its table.
+    EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
+}
+
 TEST_F(CrosstabsProcedureTest, WeightsCountAndAWeightThatIsNoNumberCountsAsMissing) {
     std::vector<std::string> records = {
         Record(1, 1, 1, "North", "2.5"), Record(2, 1, 2, "North", "1.5"),
@@ -227,6 +241,14 @@ TEST_F(CrosstabsProcedureTest, ControlVariableGivesOneTablePerCategoryOnPagesOfT
     EXPECT_EQ(Count(rtf, "Valid Cases = 14 "), 1);
     EXPECT_EQ(Count(rtf, "Valid Cases = 13 "), 1);
     EXPECT_EQ(Count(rtf, "Missing Cases = 0 "), 2);
+    // The charts of both levels in one graph file: two blocks each.
+    std::string graph;
+    ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.gph", graph));
+    EXPECT_EQ(Count(graph, "\r\n..\r\n"), 4);
+    EXPECT_NE(graph.find("Vertical Bar - Legend: Opinion - Region: North - (Percents)\r\n"),
+              std::string::npos);
+    EXPECT_NE(graph.find("Vertical Bar - Legend: Age group - Region: South - (Percents)\r\n"),
+              std::string::npos);
 }
 
 TEST_F(CrosstabsProcedureTest, ControlCategoriesComeFromLabelsThenDataAndSortByCode) {
@@ -323,4 +345,5 @@ TEST_F(CrosstabsProcedureTest, AMissingDataFileIsReportedAndAStopLeavesNoDocumen
     EXPECT_EQ(run.Errors.ErrorFlag, 0);
     std::string rtf;
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", rtf));
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.gph", rtf));
 }
