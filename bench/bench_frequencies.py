@@ -30,14 +30,15 @@ ROOT = os.path.dirname(HERE)
 
 
 def run_timed(command, cwd, env=None):
-    """Wall seconds and peak memory (KiB) of one run, by /usr/bin/time."""
+    """Wall seconds, processor seconds (user + system) and peak memory (KiB)
+    of one run, by /usr/bin/time."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        full = ["/usr/bin/time", "-o", t.name, "-f", "%e %M"] + command
+        full = ["/usr/bin/time", "-o", t.name, "-f", "%e %U %S %M"] + command
         result = subprocess.run(full, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if result.returncode != 0:
             sys.exit(f"{' '.join(command)} failed:\n{result.stderr.decode(errors='replace')}")
-        seconds, kib = t.read().split()[-2:]
-        return float(seconds), int(kib)
+        wall, user, system, kib = t.read().split()[-4:]
+        return float(wall), float(user) + float(system), int(kib)
 
 
 def prepare(folder, records, peers):
@@ -56,6 +57,15 @@ def prepare(folder, records, peers):
         # Categories from the data too, as the peers count every value.
         f.write(f"STUDY Big\nOPTIONS TF=A PN=Y CP=Y CC=D\nFREQUENCIES {names}\n..\n")
     shutil.copy(os.path.join(peers, "freq.sps"), folder)
+    # The same job on the first ten records: what the 30 passes cost without data.
+    small = os.path.join(folder, "small")
+    os.makedirs(small, exist_ok=True)
+    with open(data, "rb") as f:
+        head = f.read(10 * 112)
+    with open(os.path.join(small, "Big.dat"), "wb") as f:
+        f.write(head)
+    for name in ("Big.cod", "Big.pro"):
+        shutil.copy(os.path.join(folder, name), small)
 
 
 def q01_counts_orvalis(folder):
@@ -100,20 +110,24 @@ def main():
     prepare(folder, args.records, peers)
     env = dict(os.environ, ORVALIS_HOME=os.path.join(folder, "home"), QT_QPA_PLATFORM="offscreen")
 
-    jobs = {"Orvalis (orvalis-run)": ([os.path.abspath(args.orvalis_run), "Big.pro"], env)}
+    orvalis = os.path.abspath(args.orvalis_run)
+    jobs = {"Orvalis (orvalis-run)": ([orvalis, "Big.pro"], env, folder),
+            "Orvalis, first 10 records": ([orvalis, "Big.pro"], env, os.path.join(folder, "small"))}
     if not args.no_peers:
-        jobs["GNU PSPP"] = (["pspp", "freq.sps", "-o", "pspp.txt"], None)
-        jobs["R data.table"] = (["Rscript", os.path.join(peers, "study.R"), "freq", "data.dat", "dt"], None)
+        jobs["GNU PSPP"] = (["pspp", "freq.sps", "-o", "pspp.txt"], None, folder)
+        jobs["R data.table"] = (["Rscript", os.path.join(peers, "study.R"), "freq", "data.dat", "dt"], None, folder)
     # A warm page cache for everyone.
     subprocess.run(["cat", os.path.join(folder, "data.dat")], stdout=subprocess.DEVNULL, check=True)
-    wc, _ = run_timed(["wc", "-l", "data.dat"], folder)
+    wc = run_timed(["wc", "-l", "data.dat"], folder)[0]
 
     times = {name: [] for name in jobs}
+    cpu = {name: [] for name in jobs}
     memory = {name: [] for name in jobs}
     for _ in range(args.repeat):
-        for name, (command, job_env) in jobs.items():
-            seconds, kib = run_timed(command, folder, job_env)
+        for name, (command, job_env, cwd) in jobs.items():
+            seconds, processor, kib = run_timed(command, cwd, job_env)
             times[name].append(seconds)
+            cpu[name].append(processor)
             memory[name].append(kib)
 
     if not args.no_peers:
@@ -123,14 +137,17 @@ def main():
         print(f"Q01 counts agree with PSPP: {'yes' if agree else 'NO'} ({ours} / {theirs})")
 
     base = statistics.median(times["Orvalis (orvalis-run)"])
+    base_cpu = statistics.median(cpu["Orvalis (orvalis-run)"])
     print(f"\n{args.records} records, {os.path.getsize(os.path.join(folder, 'data.dat')) / 1e6:.0f} MB; "
           f"medians of {args.repeat} runs; wc -l {wc:.3f} s; load average {os.getloadavg()[0]:.1f}\n")
-    print(f"| job: FREQUENCIES of 30 variables | wall time | peak memory | time / Orvalis |")
-    print(f"|---|---:|---:|---:|")
+    print("| job: FREQUENCIES of 30 variables | wall time | processor time | peak memory | wall / Orvalis "
+          "| processor / Orvalis |")
+    print("|---|---:|---:|---:|---:|---:|")
     for name in jobs:
         t = statistics.median(times[name])
+        c = statistics.median(cpu[name])
         m = statistics.median(memory[name]) / 1024
-        print(f"| {name} | {t:.2f} s | {m:.0f} MiB | {t / base:.1f} |")
+        print(f"| {name} | {t:.2f} s | {c:.2f} s | {m:.0f} MiB | {t / base:.1f} | {c / base_cpu:.1f} |")
 
 
 if __name__ == "__main__":

@@ -89,6 +89,9 @@ void VariablePass::Run() {
     PassContent content;
     content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
                                            settings.LocalZoom != 0, false);
+    // The silent Options check stores the options marked "!" as the
+    // defaults of FREQUENCIES; this pass's options are read already.
+    LoadOptionsDialogSilently(run_, "FR");
     const FrequencyOptions& o = content.Options;
     frame_.SetFont(o.Zoom);
 
@@ -129,8 +132,24 @@ void VariablePass::Run() {
 
 } // namespace
 
+namespace {
+
+// The kept scan serves the passes of one command only: it goes with the
+// command's last pass, or with a stop or failure.
+struct ScanRelease {
+    RunContext& run;
+    ~ScanRelease() {
+        if (run.Procedure.List2Index == 999 || run.Procedure.PassCount == 0 || run.StopRequested() ||
+            run.Errors.Failed())
+            FrequencyScans().Clear();
+    }
+};
+
+} // namespace
+
 void RunFrequencies(RunContext& run) {
     ProcedureState& s = run.Procedure;
+    const ScanRelease release{run};
     s.VariableList1 = s.VariableList2;
 
     if (AsksOneAnalysis(s.ProcedureOptions)) {
@@ -142,6 +161,7 @@ void RunFrequencies(RunContext& run) {
         s.PassCount = 0;
         FrequencyFrame frame(run);
         if (!frame.Start()) return;
+        LoadOptionsDialogSilently(run, "FR");
         frame.SetFont(std::nullopt);
         run.Writer.State().ExpandedTitle = s.ProcedureTitle;
         frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);
@@ -163,6 +183,4 @@ void RunFrequencies(RunContext& run) {
     std::vector<int> remaining = ListNumbers(s.ProcedureVarList);
     TakeOneVariable(s);
     VariablePass(run, variable, std::move(remaining)).Run();
-    // The kept scan serves the passes of this command only.
-    if (s.List2Index == 999 || run.StopRequested() || run.Errors.Failed()) FrequencyScans().Clear();
 }

@@ -138,6 +138,7 @@ void ApplyFrequencyOptions(FrequencyOptions& o, std::string_view text, bool loca
 FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_view procedureOptions,
                                       bool localZoom, bool multipleResponse) {
     FrequencyOptions o;
+    ApplyFrequencyOptions(o, kShippedFrequencyDefaults, localZoom, multipleResponse);
     ApplyFrequencyOptions(o, defaults, localZoom, multipleResponse);
     if (o.TableFormat == FrequencyTableFormat::Compressed) o.CategoriesFromData = true;
     ApplyFrequencyOptions(o, procedureOptions, localZoom, multipleResponse);

@@ -49,13 +49,21 @@ struct FrequencyOptions {
     std::optional<char> DichotomyMark;
 };
 
+// The stored default text of FREQUENCIES as it ships, read before the
+// user's stored defaults. The settings template leaves DefaultOptions_2
+// empty; without these a FREQUENCIES command with no options would write no
+// table, and a one-analysis table no numbers, in cells and a label column
+// of no width.
+inline constexpr std::string_view kShippedFrequencyDefaults = "TF=A PN=Y PF=NR LW=2 CW=.75 CS=.1";
+
 // Reads one option text into `options` (keys absent from it keep their
 // value). `multipleResponse` accepts PB=V and reads MX; `localZoom` lets ZF
 // count.
 void ApplyFrequencyOptions(FrequencyOptions& options, std::string_view optionText, bool localZoom,
                            bool multipleResponse);
 
-// The options of one call: the stored defaults, then TF=C making categories
+// The options of one call: the shipped defaults, the stored defaults, then
+// TF=C making categories
 // from the data, then the procedure's options; cumulative percents leave no
 // room for confidence intervals.
 FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_view procedureOptions,

@@ -23,17 +23,26 @@ std::vector<PercentPair> SignificantPairs(const std::vector<double>& counts, dou
     return pairs;
 }
 
+namespace {
+
+// "code = label" (the NoValueLabel text for an empty label), as RTF.
+std::string SideText(const PairSide& side, const std::string& noValueLabel) {
+    return TableCellText(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
+}
+
+} // namespace
+
 std::string PairFirstLine(const PercentTTest& test, double df, int sigPrecision, const PairSide& side,
                           const std::string& noValueLabel) {
     const int decimals = sigPrecision > 0 ? sigPrecision : 1;
-    std::string line = "\\ul t\\ulnone (" + NumberToText(df) +
-                       ")=" + Format(test.T, MakeDecimalFormat(test.T, decimals)) +
-                       ", \\ul p\\ulnone =" + Format(test.P, MakeDecimalFormat(test.P, decimals));
-    return line + "\\tab " + PairSecondLine(side, noValueLabel).substr(5);
+    return "\\ul t\\ulnone (" + NumberToTextSingle(ToSingle(df)) +
+           ")=" + Format(test.T, MakeDecimalFormat(test.T, decimals)) +
+           ", \\ul p\\ulnone =" + Format(test.P, MakeDecimalFormat(test.P, decimals)) + "\\tab " +
+           SideText(side, noValueLabel);
 }
 
 std::string PairSecondLine(const PairSide& side, const std::string& noValueLabel) {
-    return "\\tab " + TableCellText(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
+    return "\\tab " + SideText(side, noValueLabel);
 }
 
 PercentTTestWriter::PercentTTestWriter(ResultsWriter& writer, double critical, int sigPrecision,

@@ -99,6 +99,9 @@ void GroupPass::Run() {
     PassContent content;
     content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
                                            settings.LocalZoom != 0, true);
+    // The silent Options check stores the options marked "!" as the
+    // defaults of FREQUENCIES; this pass's options are read already.
+    LoadOptionsDialogSilently(run_, "FR");
     const FrequencyOptions& o = content.Options;
     frame_.SetFont(o.Zoom);
 

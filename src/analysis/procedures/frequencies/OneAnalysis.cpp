@@ -422,6 +422,7 @@ void OneAnalysisRun::Run() {
 
     o_ = ReadOneAnalysisOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
                                 settings.LocalZoom != 0, frame_.Print().zoom);
+    LoadOptionsDialogSilently(run_, "FR");
     for (const std::string& groups : o_.MultipleResponseGroups)
         MarkMultipleResponseRuns(groups, items_, s.ProcedureVarList);
     frame_.SetFont(o_.TableZoom);

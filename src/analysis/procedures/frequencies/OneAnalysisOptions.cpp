@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/options/OptionText.h"
+#include "analysis/procedures/frequencies/FrequencyOptions.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -135,6 +136,7 @@ OneAnalysisOptions ReadOneAnalysisOptions(std::string_view defaults, std::string
                                           bool localZoom, double printZoom) {
     OneAnalysisOptions o;
     o.TableZoom = printZoom;
+    ApplyOneAnalysisOptions(o, kShippedFrequencyDefaults, localZoom);
     ApplyOneAnalysisOptions(o, defaults, localZoom);
     ApplyOneAnalysisOptions(o, procedureOptions, localZoom);
 

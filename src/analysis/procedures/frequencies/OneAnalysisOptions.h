@@ -53,8 +53,9 @@ struct OneAnalysisOptions {
 // Reads one option text into `options`. `localZoom` lets ZF count.
 void ApplyOneAnalysisOptions(OneAnalysisOptions& options, std::string_view optionText, bool localZoom);
 
-// The options of a run: starting from the print options' zoom, the stored
-// defaults, then the procedure's options; then the supplemental heading
+// The options of a run: starting from the print options' zoom, the shipped
+// defaults (kShippedFrequencyDefaults), the stored defaults, then the
+// procedure's options; then the supplemental heading
 // without its quotes, no mean column without a mean, sorting by frequency
 // taken as none.
 OneAnalysisOptions ReadOneAnalysisOptions(std::string_view defaults, std::string_view procedureOptions,

@@ -79,7 +79,7 @@ TEST_F(FrequenciesProcedure, ConfidenceIntervalsOfThePercentShown) {
     // Weighted, percents of the 11 valid cases: n = 11, df = 10.
     List({2});
     procedure->WeightVariable = "3";
-    EXPECT_EQ(Run(" TF=E DP=1 CI=95 PB=R CC=D"), "");
+    EXPECT_EQ(Run(" TF=E PN=N DP=1 CI=95 PB=R CC=D"), "");
     for (const char* line :
          {"\\tab \\ul Is the service good?\\tab Percent\\tab 95% CI\\ulnone \\par ",
           "\\tab Yes\\tab 50.0\\tab +/- 39.8\\par ", "\\tab No\\tab 22.7\\tab +/- 34.1\\par ",
@@ -87,7 +87,7 @@ TEST_F(FrequenciesProcedure, ConfidenceIntervalsOfThePercentShown) {
         EXPECT_TRUE(Has(line)) << line << "\n" << rtf;
     // Unweighted, percents of all 10 records: n = 10, df = 9.
     procedure->WeightVariable.clear();
-    EXPECT_EQ(Run(" TF=E DP=1 CI=95 CC=D"), "");
+    EXPECT_EQ(Run(" TF=E PN=N DP=1 CI=95 CC=D"), "");
     for (const char* line :
          {"\\tab Yes\\tab 40.0\\tab +/- 41.9\\par ", "\\tab No\\tab 30.0\\tab +/- 39.6\\par ",
           "\\tab Maybe\\tab 10.0\\tab +/- 27.6\\par "})
@@ -177,7 +177,9 @@ TEST_F(FrequenciesProcedure, MultipleResponseSummaryOfThreeRecords) {
           "\\tab Average Number Of Responses Per Case = 1.0\\par ",
           "\\tab Number Of Cases With At Least One Response =2\\par ", "\\tab Response Percent = 66.7\\par "})
         EXPECT_TRUE(Has(line)) << line << "\n" << rtf;
-    EXPECT_EQ(procedure->ProcedureOptions, " MR=(4,5) TF=E PN=Y DP=1");
+    // MR=Y became the group of the remaining variables (the silent Options
+    // check then put the items in the order of its rows).
+    EXPECT_NE(procedure->ProcedureOptions.find("MR=(4,5)"), std::string::npos) << procedure->ProcedureOptions;
     EXPECT_EQ(procedure->List2Index, 999);
 }
 
@@ -276,7 +278,7 @@ TEST_F(FrequenciesProcedure, GraphFieldsCannotBreakTheBlocks) {
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].size(), 14u);
     EXPECT_EQ(blocks[0][11], "a b\tc");
-    EXPECT_TRUE(Has("\\tab a b\\tab 67\\par ")) << "a tab of the data does not move the cells";
+    EXPECT_TRUE(Has("\\tab a b\\tab 2\\tab 67\\par ")) << "a tab of the data does not move the cells";
 }
 
 TEST_F(FrequenciesProcedure, AZoomStaysInItsPass) {
@@ -329,6 +331,24 @@ TEST_F(FrequenciesProcedure, OpenEndedCodingIsNotAvailable) {
     EXPECT_EQ(Run(" OE=Y"), "");
     EXPECT_TRUE(Has(kOpenEndedNotAvailable));
     EXPECT_EQ(procedure->PassCount, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrequencyFixture, WithoutOptionsATableOfCountsAndPercents) {
+    List({2});
+    EXPECT_EQ(Run(""), "");
+    EXPECT_TRUE(Has("\\tab \\ul Is the service good?\\tab Number\\tab Percent\\ulnone \\par ")) << rtf;
+    EXPECT_TRUE(Has("\\tab Yes\\tab 4\\tab 40\\par "));
+    EXPECT_TRUE(Has("\\tab Missing Cases = 2\\par ")) << "the unlabelled 4 and the blank";
+
+    // A setting marked "!" becomes a stored default of FREQUENCIES.
+    EXPECT_EQ(Run(" CP=Y!"), "");
+    EXPECT_NE(run->Settings.DefaultOptions[2].find("CP=Y"), std::string::npos)
+        << run->Settings.DefaultOptions[2];
+    EXPECT_TRUE(Has("\\tab Number\\tab Percent\\tab Cumulative\\ulnone "));
 }
 
 } // namespace

@@ -13,11 +13,15 @@ FrequencyOptions Read(std::string_view procedure, std::string_view defaults = ""
 }
 
 TEST(FrequencyOptions, StartValuesWithoutAnyOption) {
+    // The shipped defaults give a table with counts; the rest start as the
+    // procedure defines them.
     const FrequencyOptions o = Read("");
-    EXPECT_EQ(o.TableFormat, FrequencyTableFormat::None);
+    EXPECT_EQ(o.TableFormat, FrequencyTableFormat::Automatic);
+    EXPECT_TRUE(o.PrintNumber);
     EXPECT_EQ(o.SortType, FrequencySort::None);
     EXPECT_FALSE(o.KeepZeroValues);
-    EXPECT_FALSE(o.PrintNumber);
+    EXPECT_FALSE(o.CumulativePercents);
+    EXPECT_EQ(o.DecimalPlaces, 0);
     EXPECT_EQ(o.Base, PercentBase::Cases);
     EXPECT_EQ(o.CriticalT, 0);
     EXPECT_EQ(o.ConfidenceLevel, 0);
@@ -80,9 +84,9 @@ TEST(FrequencyOptions, KeyRules) {
              EXPECT_DOUBLE_EQ(o.ConfidenceLevel, 0.90);
          }},
         // A code inside a quoted heading or inside another word sets nothing.
-        {" SH=\"Base PN=Y PB=R\" XPT=Y TF=E",
+        {" SH=\"Base PN=N PB=R\" XPN=N TF=E",
          [](const FrequencyOptions& o) {
-             EXPECT_FALSE(o.PrintNumber);
+             EXPECT_TRUE(o.PrintNumber);
              EXPECT_EQ(o.Base, PercentBase::Cases);
              EXPECT_EQ(o.TableFormat, FrequencyTableFormat::Expanded);
          }},

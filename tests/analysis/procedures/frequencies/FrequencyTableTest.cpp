@@ -18,8 +18,10 @@ std::vector<Category> Make(std::vector<std::tuple<std::string, std::string, doub
     return categories;
 }
 
+// The options of a table whose stored defaults leave the counts out (the
+// shipped defaults show them).
 FrequencyOptions Options(std::string_view text) {
-    return ReadFrequencyOptions("", text, false, false);
+    return ReadFrequencyOptions(" PN=N", text, false, false);
 }
 
 TEST(FrequencyTableContent, CellsOfTheExpandedRows) {

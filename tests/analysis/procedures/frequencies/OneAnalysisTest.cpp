@@ -17,9 +17,15 @@ OneAnalysisOptions Read(std::string_view procedure, std::string_view defaults = 
 }
 
 TEST(OneAnalysisOptions, KeyRules) {
+    // The shipped defaults: counts and percents, a label column of 2 inches,
+    // cells of .75 with gaps of .1.
     const OneAnalysisOptions none = Read("");
-    EXPECT_EQ(none.PrintCounts + none.PrintPercents, 0) << "without PF neither counts nor percents";
+    EXPECT_EQ(none.PrintCounts + none.PrintPercents, 2);
+    EXPECT_EQ(none.LabelWidth, 2.0f);
+    EXPECT_EQ(none.ColumnWidth, 0.75f);
+    EXPECT_DOUBLE_EQ(none.ColumnSpacing, 0.1);
     EXPECT_EQ(none.LabelJustification, 0);
+    EXPECT_EQ(none.PrintTotal + none.PrintMean, 0);
 
     EXPECT_EQ(Read(" PF=R", " PF=N").PrintCounts, 0);
     EXPECT_EQ(Read(" PF=R", " PF=N").PrintPercents, 1);
@@ -28,6 +34,7 @@ TEST(OneAnalysisOptions, KeyRules) {
         EXPECT_EQ(Read(both).PrintPercents, 1) << both;
     }
     EXPECT_EQ(Read(" PF=N").PrintPercents, 0);
+    EXPECT_EQ(Read("", " PF=R").PrintCounts, 0) << "the stored defaults come after the shipped ones";
 
     EXPECT_EQ(Read(" ST=F").SortType, 0);
     EXPECT_EQ(Read(" ST=C").SortType, 1);
@@ -47,7 +54,7 @@ TEST(OneAnalysisOptions, KeyRules) {
     EXPECT_EQ(Read(" LJ=C CJ=R").LabelJustification, 'c');
     EXPECT_EQ(Read(" LJ=C CJ=R").CodeJustification, 'r');
     EXPECT_EQ(Read(" LW=2 CW=.5 CS=.1").LabelWidth, 2.0f);
-    EXPECT_EQ(Read(" LW=12 CW=4 CS=0").ColumnWidth, 0.0f);
+    EXPECT_EQ(Read(" LW=12 CW=4 CS=0").ColumnWidth, 0.75f) << "out of range: the value before stays";
     EXPECT_EQ(Read(" ZF=150").TableZoom, 1.0);
     EXPECT_EQ(Read(" ZF=150", "", true).TableZoom, 1.5);
 
