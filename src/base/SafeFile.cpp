@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 16;
-
 FileResult SystemFailure(const std::string& what, int err) {
     return FileFailure(what + ": " + std::strerror(err));
 }
@@ -120,7 +118,7 @@ FileResult SafeFileWriter::Write(std::string_view bytes) {
     if (!state_) return state_;
     if (fd_ < 0) return state_ = FileFailure("Cannot write " + Quoted(path_) + ": the file is not open");
     buffer_.append(bytes);
-    if (buffer_.size() >= kFlushSize) return Flush();
+    if (buffer_.size() >= kBufferLimit) return Flush();
     return state_;
 }
 

@@ -30,6 +30,16 @@ public:
 
     FileResult Open(const std::string& path);
     FileResult Write(std::string_view bytes);
+    // Writes `size` bytes that `fill(char* out)` puts straight into the
+    // writer's buffer (all of them), without a copy of its own.
+    template <typename Fill> FileResult WriteInPlace(size_t size, Fill&& fill) {
+        if (!state_ || fd_ < 0) return Write({});
+        const size_t at = buffer_.size();
+        buffer_.resize(at + size);
+        fill(buffer_.data() + at);
+        if (buffer_.size() >= kBufferLimit) return Flush();
+        return state_;
+    }
     FileResult Commit();
     void Abort();
 
@@ -37,6 +47,8 @@ public:
     const std::string& TemporaryPath() const { return tempPath_; }
 
 private:
+    // The buffer goes to the file once it holds this much.
+    static constexpr size_t kBufferLimit = size_t{1} << 16;
     std::string path_;
     std::string tempPath_;
     std::string buffer_;

@@ -486,21 +486,49 @@ void ReadFieldLayout(int v) {
     f.numeric = !format.empty() && format[0] == 'N' ? 1 : 0;
 }
 
+namespace {
+
+// The work record at `p` (OutputLength bytes) while the program is fixed.
+void FillFixedOutputRecord(char* p) {
+    ProcedureState& s = Procedure();
+    const DataPassState& d = DataPass();
+    std::memset(p, ' ', d.OutputLength);
+    for (const DataPassState::OutputField& f : d.OutputFields) {
+        std::string& value = static_cast<size_t>(f.variable) < s.WorkList.size()
+                                 ? s.WorkList[static_cast<size_t>(f.variable)]
+                                 : WorkListField(f.variable);
+        if (value.size() > f.width) value.clear(); // too long for its field: a blank field
+        std::memcpy(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
+        p += f.width;
+    }
+}
+
+} // namespace
+
+bool WriteOutputRecord(std::string& error) {
+    DataPassState& d = DataPass();
+    if (!d.ProgramFixed || !d.WorkDataFile) return WriteWorkRecord(BuildOutputRecord(), error);
+    const size_t length = d.OutputLength;
+    const FileResult r = d.WorkDataFile->WriteInPlace(length + 2, [length](char* out) {
+        FillFixedOutputRecord(out);
+        out[length] = '\r';
+        out[length + 1] = '\n';
+    });
+    if (!r) {
+        error = r.error;
+        return false;
+    }
+    ++d.WrittenCount;
+    return true;
+}
+
 const std::string& BuildOutputRecord() {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     std::string& out = d.OutputLine;
     if (d.ProgramFixed) {
-        out.assign(d.OutputLength, ' ');
-        char* p = out.data();
-        for (const DataPassState::OutputField& f : d.OutputFields) {
-            std::string& value = static_cast<size_t>(f.variable) < s.WorkList.size()
-                                     ? s.WorkList[static_cast<size_t>(f.variable)]
-                                     : WorkListField(f.variable);
-            if (value.size() > f.width) value.clear(); // too long for its field: a blank field
-            std::memcpy(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
-            p += f.width;
-        }
+        out.resize(d.OutputLength);
+        FillFixedOutputRecord(out.data());
         return out;
     }
     const int count = std::min(s.VariableCount, 2000);

@@ -26,6 +26,9 @@ void SplitRecordFields(std::string_view line);
 void ReadFieldLayout(int v);
 // The work-study record from WorkList (also kept in OutputLine).
 const std::string& BuildOutputRecord();
+// Writes the work-study record from WorkList and its CR LF to the work data
+// file: straight into the writer's buffer while the program is fixed.
+bool WriteOutputRecord(std::string& error);
 // Stores a number into variable `target` by its width (decimals -1: as many
 // as fit).
 void StoreFieldValue(std::string_view value, int target, int decimals);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "base/NumberText.h"
@@ -487,6 +488,55 @@ private:
     std::vector<FormulaStep>& steps_;
 };
 
+// A field holding a plain decimal (blanks around it, a sign, digits, one
+// point) of at most 15 significant digits: true with what Val gives, read
+// in the same one division. Such a field always passes IsNumberText. False
+// for every other text, which then goes through IsNumberText and Val.
+bool PlainFieldNumber(std::string_view text, double& value) {
+    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    while (end > p && end[-1] == ' ')
+        --end;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int places = 0;
+    bool any = false;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        any = true;
+        if (point) ++places;
+        if (mantissa != 0 || c != '0') {
+            if (++significant > 15) return false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        }
+    }
+    if (!any || places > 22) return false;
+    if (mantissa == 0) {
+        value = 0.0;
+        return true;
+    }
+    const double m = static_cast<double>(mantissa);
+    value = places == 0 ? m : m / kPowers[places];
+    if (negative) value = -value;
+    return true;
+}
+
 // What the text form leaves of a value: the number it reads back from the
 // value's general text (0 + x first, as its left-to-right step starts).
 bool Settle(double x, double& out) {
@@ -553,9 +603,13 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const auto index = static_cast<size_t>(step.index);
             const std::string& field =
                 record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
-            if (!IsNumberText(field)) return FormulaStatus::Missing;
+            double number = 0;
+            if (!PlainFieldNumber(field, number)) {
+                if (!IsNumberText(field)) return FormulaStatus::Missing;
+                number = Val(field);
+            }
             settled[top] = false;
-            stack[top++] = Val(field);
+            stack[top++] = number;
             break;
         }
         case StepKind::Operator: {
@@ -666,6 +720,47 @@ std::string FitFieldValue(std::string_view valueText, int width, int decimals) {
 
 namespace {
 
+// The text the steps below give before the width check, for 0 to 4
+// decimals and a rounded value of at most 15 digits: the rounded value is
+// then exactly its digits over 10^decimals, and its general text those
+// digits (trailing zeros dropped, no leading zero before the point), which
+// the steps pad to `decimals` places. False when the steps must run.
+bool FixedPlacesText(double number, int decimals, std::string& v) {
+    if (decimals < 0 || decimals > 4) return false;
+    const double scale = PowerOfTen(decimals);
+    const double x = number + 5 * PowerOfTen(-(decimals + 1));
+    const double scaled = std::floor(x * scale);
+    if (!(std::fabs(scaled) < 1e15)) return false; // NaN too
+    const auto digits = static_cast<uint64_t>(std::fabs(scaled));
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    if (decimals == 0) {
+        uint64_t n = digits;
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    } else {
+        uint64_t n = digits;
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        *--p = '.';
+        // A whole part of zero shows no digit, except for zero itself.
+        if (n != 0 || digits == 0) {
+            do {
+                *--p = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+        }
+    }
+    if (scaled < 0) *--p = '-';
+    v.assign(p, end);
+    return true;
+}
+
 // `number` is the value as its general text reads back: the text steps below
 // work on that number where the text form reads a text it has just written.
 std::string FitNumber(double value, double number, int width, int decimals) {
@@ -676,7 +771,9 @@ std::string FitNumber(double value, double number, int width, int decimals) {
     if (decimals < -1) decimals = 0;
     std::string v;
     bool toStep5 = false;
-    if (decimals == -1) {
+    if (FixedPlacesText(number, decimals, v)) {
+        toStep5 = true;
+    } else if (decimals == -1) {
         if (value != Fix(value)) {
             // Digits of the whole part less the leading blank; a "-" counts.
             std::string whole = Str(Fix(value));

@@ -27,7 +27,7 @@ int DecimalsFor(int v) {
 }
 
 bool WriteCurrent(std::string& error) {
-    return WriteWorkRecord(BuildOutputRecord(), error);
+    return WriteOutputRecord(error);
 }
 
 bool LagStep(std::string& error) {

@@ -1,6 +1,7 @@
 #include "PassTestSupport.h"
 
 #include <filesystem>
+#include <map>
 
 #include "DataPassTestSupport.h"
 #include "analysis/interpreter/DataPassState.h"
@@ -52,7 +53,67 @@ std::string PassTest::Compile(const std::string& body, const std::string& study)
     return flag == 0 ? std::string() : message.empty() ? "failed" : message;
 }
 
+namespace {
+
+// Every file under `folder` by its path inside it, with its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadText(entry.path().string());
+    return files;
+}
+
+// Puts the folder back as `files` had it.
+void RestoreFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = fs::path(folder) / name;
+        fs::create_directories(path.parent_path());
+        FILE* f = std::fopen(path.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
 std::vector<std::string> PassTest::Run(const std::string& body, const std::string& study) {
+    int referenceType = 0;
+    std::string referenceMessage;
+    std::map<std::string, std::string> referenceFiles;
+    if (compareWithReference) {
+        const auto before = FolderContents(project.Path());
+        if (Compile(body, study).empty()) {
+            DataPass().ReadProgramPerRecord = true;
+            PrepareData();
+            DataPass().ReadProgramPerRecord = false;
+            referenceType = Procedure().ProcedureType;
+            referenceMessage = Errors().ErrorMessage;
+            referenceFiles = FolderContents(project.Path());
+        }
+        RestoreFolder(project.Path(), before);
+    }
+    std::vector<std::string> lines = RunFast(body, study);
+    if (compareWithReference && !referenceFiles.empty()) {
+        EXPECT_EQ(Procedure().ProcedureType, referenceType) << body;
+        EXPECT_EQ(Errors().ErrorMessage, referenceMessage) << body;
+        const auto files = FolderContents(project.Path());
+        EXPECT_EQ(files.size(), referenceFiles.size()) << body;
+        for (const auto& [name, bytes] : referenceFiles) {
+            const auto found = files.find(name);
+            if (found == files.end())
+                ADD_FAILURE() << body << ": the reference pass left " << name << ", this one did not";
+            else
+                EXPECT_EQ(found->second, bytes) << body << ": " << name;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> PassTest::RunFast(const std::string& body, const std::string& study) {
     std::string message = Compile(body, study);
     EXPECT_EQ(message, "") << body;
     if (!message.empty()) return {};

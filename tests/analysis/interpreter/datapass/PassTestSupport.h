@@ -35,6 +35,10 @@ protected:
     // compiler's message on failure.
     std::string Compile(const std::string& body, const std::string& study = "Shop");
     // Compile and run the pass; the lines of the data file the analysis reads.
+    // Unless compareWithReference is off, the pass first runs as the
+    // reference (every program entry read again for every record, as text,
+    // every field cut) on a copy of the project, and the files it leaves,
+    // its outcome and its message must be the same byte for byte.
     std::vector<std::string> Run(const std::string& body, const std::string& study = "Shop");
     std::vector<std::string> CompiledEntries() const;
     // The data pass in a run over the settings as they are now.
@@ -44,7 +48,11 @@ protected:
 
     TempDir project;
     ScopedPlatform platform;
+    bool compareWithReference = true;
     std::optional<RunContext> run;
+
+private:
+    std::vector<std::string> RunFast(const std::string& body, const std::string& study);
 };
 
 // Helpers for expected work records.
