@@ -71,6 +71,8 @@ FileResult SafeFileWriter::Open(const std::string& path) {
     Abort();
     state_ = FileResult{};
     buffer_.clear();
+    written_ = 0;
+    started_ = 0;
     path_ = path;
     if (path.empty()) return state_ = FileFailure("No file name given");
 
@@ -130,7 +132,16 @@ FileResult SafeFileWriter::Flush() {
         Abort();
         return state_;
     }
+    written_ += buffer_.size();
     buffer_.clear();
+    // Large files: the disk starts on what has been written while the rest
+    // is being made, so that Commit's flush to disk has little left to wait
+    // for. Nothing waits here; Commit still makes it all durable.
+    if (written_ - started_ >= kWritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
     return state_;
 }
 

@@ -3,6 +3,7 @@
 // written to a unique temporary file in the same folder, flushed to disk and
 // renamed over the target. A failure leaves the old file as it was.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ public:
 private:
     // The buffer goes to the file once it holds this much.
     static constexpr size_t kBufferLimit = size_t{1} << 16;
+    // Written bytes the disk is asked to start on at a time.
+    static constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+    uint64_t written_ = 0; // bytes handed to the file
+    uint64_t started_ = 0; // bytes the disk was asked to start on
     std::string path_;
     std::string tempPath_;
     std::string buffer_;

@@ -105,6 +105,30 @@ TEST(SafeFile, WriterChangesNothingBeforeCommit) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
 }
 
+TEST(SafeFile, BytesWrittenInPlaceAndCopiedInMeetInOrder) {
+    TempDir dir;
+    const std::string path = dir.File("large.dat");
+    std::string expected;
+    SafeFileWriter writer(path);
+    // Past the writer's buffer many times and past the steps at which the
+    // disk is asked to start on what was written.
+    for (int i = 0; i < 700000; ++i) {
+        const std::string line = "record " + std::to_string(i) + "\r\n";
+        expected += line;
+        if (i % 3 == 0) {
+            ASSERT_TRUE(writer.Write(line));
+        } else {
+            ASSERT_TRUE(writer.WriteInPlace(
+                line.size(), [&line](char* out) { std::memcpy(out, line.data(), line.size()); }));
+        }
+    }
+    ASSERT_GT(expected.size(), size_t{8} << 20);
+    const FileResult r = writer.Commit();
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(Read(path), expected);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"large.dat"});
+}
+
 TEST(SafeFile, WriterWithoutCommitLeavesTheOldFile) {
     TempDir dir;
     const std::string path = dir.Write("data.dat", "old contents");
@@ -171,6 +195,9 @@ TEST(SafeFile, StreamingFailureIsStickyAndCleansUp) {
         EXPECT_TRUE(failed);
     }
     EXPECT_FALSE(writer.Write("more"));
+    bool filled = false;
+    EXPECT_FALSE(writer.WriteInPlace(4, [&filled](char*) { filled = true; }));
+    EXPECT_FALSE(filled);
     const FileResult r = writer.Commit();
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(std::strerror(EFBIG)), std::string::npos) << r.error;
