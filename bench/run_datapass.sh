@@ -10,7 +10,9 @@
 # DATA_FOLDER: where the study Big is written (kept out of the repository).
 # Every job runs ROUNDS times (default 3), the jobs taking turns, so that a
 # busy moment of the machine falls on all of them alike. Prints the median
-# and the fastest wall time and the median peak memory of each job.
+# and the fastest wall time, the median processor time (user + system) and
+# the median peak memory of each job, and the machine's load average at the
+# start of each round (the machines are shared).
 # Needs: pspp, Rscript with data.table, GNU time (/usr/bin/time).
 set -eu
 
@@ -30,11 +32,12 @@ log="$data/times.txt"
 run() { # name command...
     name=$1
     shift
-    /usr/bin/time -f "$name %e %M" -a -o "$log" "$@" > /dev/null 2>&1 || echo "$name failed" >&2
+    /usr/bin/time -f "$name %e %M %U %S" -a -o "$log" "$@" > /dev/null 2>&1 || echo "$name failed" >&2
 }
 
 i=0
 while [ "$i" -lt "$rounds" ]; do
+    echo "round $((i + 1)): $(uptime)" >&2
     run "cat" cat Big.dat
     run "orvalis-pass" "$bench" "$data" "$records" --job pass
     run "pspp-pass-40" pspp "$peers/datapass.sps"
@@ -53,12 +56,14 @@ middle() { # the median line of sorted numbers on standard input
     sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
 }
 
-printf '%-14s %10s %10s %12s\n' job "median s" "fastest s" "median MiB"
+echo "end: $(uptime)" >&2
+printf '%-14s %10s %10s %10s %12s\n' job "median s" "fastest s" "cpu s" "median MiB"
 for job in cat orvalis-pass pspp-pass-40 pspp-pass-9 r-pass-40 r-pass-9 orvalis-sort pspp-sort r-sort gnu-sort-8 gnu-sort-1; do
     grep -q "^$job " "$log" || continue
     median=$(awk -v job="$job" '$1 == job { print $2 }' "$log" | middle)
     fastest=$(awk -v job="$job" '$1 == job { print $2 }' "$log" | sort -n | head -1)
     memory=$(awk -v job="$job" '$1 == job { print $3 }' "$log" | middle)
-    awk -v j="$job" -v a="$median" -v b="$fastest" -v m="$memory" \
-        'BEGIN { printf "%-14s %10.2f %10.2f %12.1f\n", j, a, b, m / 1024 }'
+    cpu=$(awk -v job="$job" '$1 == job { print $4 + $5 }' "$log" | middle)
+    awk -v j="$job" -v a="$median" -v b="$fastest" -v c="$cpu" -v m="$memory" \
+        'BEGIN { printf "%-14s %10.2f %10.2f %10.2f %12.1f\n", j, a, b, c, m / 1024 }'
 done

@@ -197,6 +197,12 @@ struct DataPassState {
         int decimals = -1;
     };
     std::vector<Target> Targets;
+    // AVERAGE, SUM and COUNT variable lists, while the program is fixed.
+    struct AggregateList {
+        bool read = false;
+        std::vector<int> variables;
+    };
+    std::vector<AggregateList> AggregateLists;
     // The study variables cut from each record (all of them when CutAll).
     std::vector<int> CutVariables;
     bool CutAll = true;

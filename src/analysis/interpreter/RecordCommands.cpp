@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "analysis/interpreter/DataPassState.h"
 
@@ -361,6 +363,32 @@ bool RunCompute(std::string& error) {
     return true;
 }
 
+// The variable numbers of an AVERAGE, SUM or COUNT list (program entry
+// `index`), read once while the program is fixed.
+const std::vector<int>& AggregateListAt(size_t index) {
+    DataPassState& d = DataPass();
+    static std::vector<int> scratch;
+    std::vector<int>* list = &scratch;
+    if (d.ProgramFixed) {
+        if (d.AggregateLists.size() <= index) d.AggregateLists.resize(index + 1);
+        DataPassState::AggregateList& slot = d.AggregateLists[index];
+        if (slot.read) return slot.variables;
+        slot.read = true;
+        list = &slot.variables;
+    }
+    list->clear();
+    const std::string& entry = Entry(index);
+    size_t from = 0;
+    while (from < entry.size()) {
+        const size_t comma = entry.find(',', from);
+        const std::string_view item = std::string_view(entry).substr(
+            from, comma == std::string::npos ? std::string::npos : comma - from);
+        from = comma == std::string::npos ? entry.size() : comma + 1;
+        if (!item.empty()) list->push_back(static_cast<int>(Val(item)));
+    }
+    return *list;
+}
+
 bool RunAggregate(const std::string& word, std::string& error) {
     DataPassState& d = DataPass();
     int target = 0;
@@ -369,18 +397,14 @@ bool RunAggregate(const std::string& word, std::string& error) {
         error = kBadVariable;
         return false;
     }
-    const std::string list = Entry(d.Cursor + 2);
+    const std::vector<int>& variables = AggregateListAt(d.Cursor + 2);
     d.Cursor += 3;
     double sum = 0;
     int present = 0;
     int used = 0;
-    size_t from = 0;
-    while (from < list.size()) {
-        size_t comma = list.find(',', from);
-        std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        from = comma == std::string::npos ? list.size() : comma + 1;
-        if (item.empty()) continue;
-        std::string text = WorkListField(static_cast<int>(Val(item)));
+    std::string text;
+    for (const int v : variables) {
+        text = WorkListField(v);
         if (compiler_text::IsAllBlanks(text)) continue;
         ++present;
         char c = text[0];
@@ -395,14 +419,16 @@ bool RunAggregate(const std::string& word, std::string& error) {
         error = "Overflow";
         return false;
     }
+    // Stored as the value's general text would be: rounded to 15 digits.
+    const int width = FieldWidthOf(target);
     if (word == "SUM") {
-        StoreFieldValue(Str(sum), target, decimals);
+        WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(sum), width, decimals);
     } else if (word == "COUNT") {
-        StoreFieldValue(Str(present), target, 0);
+        WorkListField(target) = FitSettledNumber(present, width, 0);
     } else if (used == 0) {
         WorkListField(target).clear();
     } else {
-        StoreFieldValue(Str(sum / used), target, decimals);
+        WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(sum / used), width, decimals);
     }
     return true;
 }

@@ -328,6 +328,8 @@ TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
         ASSERT_EQ(FitFieldNumber(result, width, decimals), FitByText(Str(result), width, decimals)) << value;
         ASSERT_EQ(FitSettledNumber(result, width, decimals), FitByText(Str(result), width, decimals))
             << value;
+        // A sum or an average goes in as a number, as its general text would.
+        ASSERT_EQ(FitSettledNumber(result, width, decimals), FitFieldValue(text, width, decimals)) << value;
     }
 }
 
