@@ -343,21 +343,21 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
 
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.error);
-    std::string out;
-    out.reserve(size_t{1} << 20);
+    // Each record goes straight into the writer's buffer with its CR LF.
     auto emit = [&](const uint64_t* e) -> bool {
         std::string_view record;
         if (!input.RecordAt(layout.Position(e), layout.Length(e), record)) {
             error = input.ErrorMessage();
             return false;
         }
-        out.append(record).append("\r\n");
-        if (out.size() >= (size_t{1} << 20)) {
-            if (FileResult w = writer.Write(out); !w) {
-                error = w.error;
-                return false;
-            }
-            out.clear();
+        const FileResult w = writer.WriteInPlace(record.size() + 2, [record](char* out) {
+            std::memcpy(out, record.data(), record.size());
+            out[record.size()] = '\r';
+            out[record.size() + 1] = '\n';
+        });
+        if (!w) {
+            error = w.error;
+            return false;
         }
         return true;
     };
@@ -399,7 +399,6 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         }
         if (!MergeRuns(runs, layout, emit, error)) return fail(error);
     }
-    if (FileResult w = writer.Write(out); !w) return fail(w.error);
     if (FileResult c = writer.Commit(); !c) return fail(c.error);
     return result;
 }
