@@ -32,6 +32,8 @@ bool WriteOutputRecord(std::string& error);
 // Stores a number into variable `target` by its width (decimals -1: as many
 // as fit).
 void StoreFieldValue(std::string_view value, int target, int decimals);
+// The same for a number: stored as its general text (Str) would be.
+void StoreFieldNumber(double value, int target, int decimals);
 
 // Runs RecordProgram on the record in WorkList. Returns false when the
 // record is dropped or the pass fails (failed set, ErrorMessage the reason).

@@ -419,16 +419,14 @@ bool RunAggregate(const std::string& word, std::string& error) {
         error = "Overflow";
         return false;
     }
-    // Stored as the value's general text would be: rounded to 15 digits.
-    const int width = FieldWidthOf(target);
     if (word == "SUM") {
-        WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(sum), width, decimals);
+        StoreFieldNumber(sum, target, decimals);
     } else if (word == "COUNT") {
-        WorkListField(target) = FitSettledNumber(present, width, 0);
+        StoreFieldNumber(present, target, 0);
     } else if (used == 0) {
         WorkListField(target).clear();
     } else {
-        WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(sum / used), width, decimals);
+        StoreFieldNumber(sum / used, target, decimals);
     }
     return true;
 }
@@ -451,6 +449,11 @@ void RunRecodeAt() {
 
 void StoreFieldValue(std::string_view value, int target, int decimals) {
     WorkListField(target) = FitFieldValue(value, FieldWidthOf(target), decimals);
+}
+
+void StoreFieldNumber(double value, int target, int decimals) {
+    // RoundToFifteenDigits gives what Val(Str(value)) gives.
+    WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(value), FieldWidthOf(target), decimals);
 }
 
 bool RunRecordProgram(bool& failed) {

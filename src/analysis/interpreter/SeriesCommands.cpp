@@ -105,7 +105,7 @@ bool DifferenceStep(std::string& error) {
                 error = "Overflow";
                 return false;
             }
-            StoreFieldValue(Str(difference), v, DecimalsFor(v));
+            StoreFieldNumber(difference, v, DecimalsFor(v));
             result = current;
         }
         if (result.size() > w)
@@ -131,7 +131,7 @@ bool RsumStep(std::string& error) {
             error = "Overflow";
             return false;
         }
-        StoreFieldValue(Str(sum), v, DecimalsFor(v));
+        StoreFieldNumber(sum, v, DecimalsFor(v));
     }
     return WriteCurrent(error);
 }
@@ -147,7 +147,7 @@ bool NormalizeStep(std::string& error) {
             error = "Overflow";
             return false;
         }
-        StoreFieldValue(Str(z), v, DecimalsFor(v));
+        StoreFieldNumber(z, v, DecimalsFor(v));
     }
     return WriteCurrent(error);
 }

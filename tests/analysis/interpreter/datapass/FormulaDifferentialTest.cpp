@@ -331,6 +331,10 @@ TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
         // A sum or an average goes in as a number, as its general text would.
         ASSERT_EQ(FitSettledNumber(result, width, decimals), FitFieldValue(text, width, decimals)) << value;
     }
+    for (const double x : {HUGE_VAL, -HUGE_VAL, std::nan("")})
+        for (int decimals = -1; decimals <= 3; ++decimals)
+            EXPECT_EQ(FitSettledNumber(RoundToFifteenDigits(x), 6, decimals),
+                      FitFieldValue(Str(x), 6, decimals));
 }
 
 TEST(FormulaDifferential, WhatIsReadAsNumbersAndWhatStaysText) {
