@@ -231,6 +231,15 @@ TEST_F(DescriptiveStatisticsTest, WeightsCountInTheMomentsAndAsCopies) {
     EXPECT_EQ(copies, 13);
 }
 
+TEST_F(DescriptiveStatisticsTest, SettingsMarkedToKeepBecomeTheStoredDefaults) {
+    List({2});
+    EXPECT_EQ(Run(" ME=Y DP=3!"), "");
+    EXPECT_TRUE(Has("\\tab Mean = 39.273\\par ")) << rtf;
+    EXPECT_NE(run->Settings.DefaultOptions[5].find("DP=3"), std::string::npos)
+        << run->Settings.DefaultOptions[5];
+    EXPECT_EQ(run->Settings.DefaultOptions[5].find("ME=Y"), std::string::npos) << "not marked";
+}
+
 TEST_F(DescriptiveStatisticsTest, ShortCasesReplaceTheReport) {
     List({5});
     EXPECT_EQ(Run(" ME=Y"), "");
