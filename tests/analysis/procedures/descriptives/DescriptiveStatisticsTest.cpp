@@ -330,6 +330,18 @@ TEST_F(DescriptiveStatisticsTest, OneTableRunOverTheList) {
     EXPECT_NE(graph.find("\r\nEMPTY\t\t\t\t\t\t\t\r\n"), std::string::npos) << "no figures for no case";
 }
 
+TEST_F(DescriptiveStatisticsTest, OneTableRowOfASingleCaseShowsWhatExists) {
+    // One valid case: its value is the mean, median and minimum; the
+    // unbiased deviation cannot be computed; no per-variable charts.
+    procedure->DataPath =
+        project.Write("One.dat", "  123 7.51.0  4Ann     \r\n  2      2.0  4Bob     \r\n\x1a");
+    List({2, 3});
+    EXPECT_EQ(Run(" OA=Y ST=(ME MD US MI NC) DP=2"), "");
+    EXPECT_TRUE(Has("Age of respondent\\tab 23.00\\tab 23\\tab n/a\\tab 23\\tab 1\\par ")) << rtf;
+    EXPECT_TRUE(Has("Score \\{0-10\\}\\tab 7.50\\tab 7.50\\tab n/a\\tab 7.50\\tab 1\\par ")) << rtf;
+    EXPECT_EQ(BlockNames().size(), 5u) << "the summary charts only";
+}
+
 TEST_F(DescriptiveStatisticsTest, LabelsByNameOrNumber) {
     List({2, 5});
     EXPECT_EQ(Run(" OA=Y ST=(NC) LB=N"), "");
