@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "TempDir.h"
 #include "analysis/window/TextSearch.h"
+#include "analysis/window/Topline.h"
 #include "analysis/window/VariableDetail.h"
 #include "analysis/window/WindowFiles.h"
 #include "study/CodebookFile.h"
@@ -190,6 +194,89 @@ TEST(TextSearchTest, HistoryAndGoTo) {
     EXPECT_EQ(n, 3);
     for (const char* bad : {"8", "0", "abc", "-1"})
         EXPECT_FALSE(GoToNumberAccepted(bad, 7, n)) << bad;
+}
+
+} // namespace
+
+namespace {
+
+class ToplineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCodebook();
+        ResetCodebookIo();
+        NewCodeBook();
+    }
+    void Add(const std::string& name, const std::string& format, const std::string& question = "",
+             const std::string& responses = "") {
+        CodebookTables& cb = Codebook();
+        const int i = ++cb.VarCount;
+        cb.VarNames[i] = name;
+        cb.VarFormats[i] = format;
+        cb.VarQuestions[i] = question;
+        cb.VarResponses[i] = responses;
+    }
+};
+
+TEST_F(ToplineTest, ProceduresByKindOfVariable) {
+    const std::string yesNo = "1=Yes^^2=No^^";
+    Add("SEX", "N1", "Your sex", "1=Male^^2=Female^^");
+    Add("M1", "N1", "Which?", yesNo);
+    Add("M2", "N1", "Which?", yesNo);
+    Add("M3", "N1", "Which?", yesNo);
+    Add("R1", "N1", "Rate A", "1=Low^^2=High^^");
+    Add("R2", "N1", "Rate B", "1=Low^^2=High^^");
+    Add("Q1", "N3");
+    Add("Q2_1", "N3");
+    Add("Q2_2", "N3");
+    Add("Q2_3", "N3");
+    Add("NOTE", "A120", "Comments");
+    Add("CITY", "A40");
+    Add("Today", "A10");
+    Add("RespondentID", "N8");
+    Add("IPAddress", "A15");
+    const std::string text = ToplineProcedureText(ToplineScript{}, "Survey", "Other");
+    const std::string expected =
+        "Study Survey\n\nHeading Topline Analysis of Survey\n\n"
+        "Title (#)\nFrequencies SEX\n..\n\n"
+        "Title (#)\n'Uncomment next line to select only those who had at least one answer\n"
+        "'If M1 - M3 <> \"\" Then Select\nFrequencies M1 - M3\n"
+        "Options MR=(M1 - M3) PB=N ST=F SO=D\n..\n\n"
+        "Title Summary Table of Counts & Percents (R1 - R2)\nFrequencies R1 - R2\n"
+        "Options OA=Y SV=D PC=Y ME=S\n..\n\n"
+        "Title (#)\nDescriptives Q1\n..\n\n"
+        "Title Summary Table of Descriptive Statistics (Q2_1 - Q2_3)\n"
+        "Descriptives Q2_1 - Q2_3\nOptions OA=Y SV=D\n..\n\n"
+        "Title Comments\nIf NOTE = \"\" Then Reject\nList NOTE\nOptions LB=0 BL=Y\n..\n\n"
+        "Title Listing of: CITY\nIf CITY = \"\" Then Reject\nList CITY\nOptions LB=0 BL=N\n..\n\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(ToplineTest, ScriptHeadingKeepsTheStudysOwnData) {
+    TempDir dir;
+    Add("Q1", "N1", "First", "1=A^^2=B^^");
+    Add("Q2", "N1", "Second", "1=A^^2=B^^");
+    Add("Today", "A10");
+    std::ofstream(dir.File("Web.script")) << "heading= <b>Shop</b> <br> Autumn \r\n"
+                                          << "SURVEY CREATION\n"
+                                          << "question=<i>Rate both</i>\n\n"
+                                          << "items Q1 Q2\n";
+    const ToplineScript script = ReadToplineScript(dir.File("Web.cod"));
+    EXPECT_EQ(script.heading, "Shop - Autumn");
+    EXPECT_EQ(FindQuestionInScript(script, "Q1", "Q2"), "Rate both");
+    const std::string text = ToplineProcedureText(script, "Web", "Other");
+    // The answering records go to a study of their own, never over the study's data.
+    EXPECT_NE(text.find("If Counter > 0 Then Select\nSave Web_Answered\n..\n\nStudy Web_Answered\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("\nSave\n"), std::string::npos);
+    EXPECT_NE(text.find("Title Rate both\nFrequencies Q1 - Q2\n"), std::string::npos);
+    EXPECT_NE(text.find("Sort (A) Today\nFrequencies Today\nOptions CP=Y\n..\n"), std::string::npos);
+
+    std::ofstream(dir.File("p.pro")) << "x";
+    EXPECT_EQ(ToplineBackupPathFor(dir.File("p.pro")), dir.File("p-Topline-Backup.pro"));
+    std::ofstream(dir.File("p-Topline-Backup.pro")) << "old";
+    EXPECT_EQ(ToplineBackupPathFor(dir.File("p.pro")), "");
+    EXPECT_EQ(ToplineBackupPathFor(dir.File("none.pro")), "");
 }
 
 } // namespace

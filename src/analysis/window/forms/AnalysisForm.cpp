@@ -31,6 +31,7 @@
 #include "analysis/window/AnalysisLayout.h"
 #include "analysis/window/OptionsLine.h"
 #include "analysis/window/ProcedureEditing.h"
+#include "analysis/window/Topline.h"
 #include "analysis/window/VariableDetail.h"
 #include "analysis/window/WindowFiles.h"
 #include "analysis/window/forms/OptionsDialog.h"
@@ -498,6 +499,8 @@ void AnalysisForm::BuildMenus() {
     });
     system->addSeparator();
     add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
+    system->addSeparator();
+    add(system, "Create &Automatic Topline", "AnalysisSystemTopline", &AnalysisForm::MakeToplineProcedure);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"), this, [] {
@@ -1332,6 +1335,37 @@ void AnalysisForm::AnalysisOptions_Click() {
     c.setPosition(static_cast<int>(procedure.start + procedure.length), QTextCursor::KeepAnchor);
     c.insertText(Q(rebuilt));
     AnalysisText->verticalScrollBar()->setValue(scroll);
+}
+
+void AnalysisForm::MakeToplineProcedure() {
+    if (running_) return;
+    if (procedureFileChanged_) {
+        const int answer = AbortChanges(false);
+        if (answer == 2) return;
+        if (answer == 0) {
+            SaveButton_Click();
+            if (procedureFileChanged_) return;
+        }
+    }
+    WriteChangedCodebook();
+    if (!procedureFilePath_.empty() && PathExists(procedureFilePath_)) {
+        std::string folder;
+        SplitPath(procedureFilePath_, folder, procedureFileName_);
+        procedureFileName_ = UpperCase(procedureFileName_);
+        if (!folder.empty()) Settings().ProjectPath = folder;
+        toplineBackupPath_ = ToplineBackupPathFor(procedureFilePath_);
+    }
+    procedureFileChanged_ = false;
+    if (codebookPath_.empty()) return;
+    std::string folder;
+    std::string study;
+    SplitPath(codebookPath_, folder, study);
+    const ToplineScript script = ReadToplineScript(codebookPath_);
+    SetEditorText(ToplineProcedureText(script, study, Settings().HTML_OtherText));
+    procedureFileChanged_ = false;
+    AnalysisText->setFocus();
+    lastCaretLine_ = -1;
+    AnalysisText_PosChange(true);
 }
 
 void AnalysisForm::ShowSystemFonts() {

@@ -125,6 +125,8 @@ public:
     void AnalysisGoTo_Click();
     void AnalysisOptions_Click();
     void ShowSystemFonts();
+    void MakeToplineProcedure();
+    const std::string& ToplineBackupPath() const { return toplineBackupPath_; }
     void RunButton_Click();
     void StopButton_Click();
     void ToggleVariableList();

@@ -454,3 +454,41 @@ TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, ToplineForAStudyWithAScriptRuns) {
+    std::ofstream(project.File("Satisfaction.script")) << "heading=Customer <br> Satisfaction\n"
+                                                       << "SURVEY CREATION\n";
+    auto form = OpenDemo();
+    const std::string dataBefore = Contents(project.File("Satisfaction.dat"));
+    QAction* topline = form->findChild<QAction*>(QStringLiteral("AnalysisSystemTopline"));
+    ASSERT_NE(topline, nullptr);
+    topline->trigger();
+    const QString text = form->AnalysisText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Study Satisfaction\n\nHeading Customer - Satisfaction\n")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Save Satisfaction_Answered\n..\n\nStudy Satisfaction_Answered\n")));
+    EXPECT_FALSE(form->ProcedureFileChanged());
+    EXPECT_EQ(form->ToplineBackupPath(), project.File("Satisfaction-Topline-Backup.pro"));
+    SaveScreenshot(form.get(), QStringLiteral("analysis-topline"));
+
+    // The run keeps the old file under the backup name and leaves the study's data alone.
+    int shownCount = 0;
+    form->ResultsViewer = [&](const ShownResults&) {
+        ++shownCount;
+        return true;
+    };
+    RunWith(*form, RunMode::Batch, RunOutput::File, QStringLiteral("topline"));
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 300000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    EXPECT_GT(shownCount, 3);
+    EXPECT_TRUE(fs::exists(project.File("Satisfaction-Topline-Backup.pro")));
+    EXPECT_TRUE(fs::exists(project.File("Satisfaction_Answered.dat")));
+    EXPECT_EQ(Contents(project.File("Satisfaction.dat")), dataBefore);
+    EXPECT_FALSE(Contents(project.File("topline.rtf")).empty());
+}
+
+} // namespace
