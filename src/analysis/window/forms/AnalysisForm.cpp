@@ -323,6 +323,7 @@ void AnalysisForm::BuildWorkArea() {
 
     AnalysisText = new ProcedureEditor(this);
     AnalysisText->setParent(workArea_);
+    AnalysisText->show();
     connect(AnalysisText, &QTextEdit::textChanged, this, [this] {
         if (!ignorePositionChange_) procedureFileChanged_ = true;
     });
@@ -549,9 +550,16 @@ void AnalysisForm::ResizeAnalysisForm() {
     const int height = workArea_->height() - 2 * margin;
     VariableNames->setVisible(l->listWidth > 0);
     VariableWidthControl->setVisible(l->splitterVisible);
-    VariableNames->setGeometry(Px(l->listLeft), margin, Px(l->listWidth), height);
-    VariableWidthControl->setGeometry(Px(l->listLeft) - Px(200) - 1, margin, Px(200), height);
-    AnalysisText->setGeometry(Px(l->textLeft) - 2, margin, Px(l->textWidth) + 8, height);
+    const int listLeft = Px(l->listLeft);
+    VariableNames->setGeometry(listLeft, margin, Px(l->listWidth), height);
+    if (l->listWidth > 0) {
+        // The splitter fills the gap between the text and the list.
+        const int gap = Px(200);
+        VariableWidthControl->setGeometry(listLeft - gap, margin, gap, height);
+        AnalysisText->setGeometry(margin, margin, listLeft - gap - margin, height);
+    } else {
+        AnalysisText->setGeometry(margin, margin, workArea_->width() - 2 * margin, height);
+    }
     CurrentStudy->setMinimumWidth(std::max(Px(l->listWidth), 80));
     PleaseWait->move((workArea_->width() - PleaseWait->width()) / 2,
                      (workArea_->height() - PleaseWait->height()) / 2);
@@ -611,9 +619,10 @@ bool AnalysisForm::eventFilter(QObject* watched, QEvent* event) {
         }
         if (type == QEvent::MouseButtonRelease && splitterDragging_) {
             const int w = workArea_->width();
-            const int left = VariableWidthControl->x() + VariableWidthControl->width() / 2;
+            // The list then starts where the splitter was dropped.
+            const int left = VariableWidthControl->x() + VariableWidthControl->width();
             listRatio_ =
-                std::clamp(ListRatioForSplitter(left * kTwipsPerPixel, w * kTwipsPerPixel), 0.05, 0.95);
+                std::clamp(ListRatioForSplitter(left * kTwipsPerPixel + 300, w * kTwipsPerPixel), 0.05, 0.95);
             ResizeAnalysisForm();
             return true;
         }

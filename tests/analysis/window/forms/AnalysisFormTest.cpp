@@ -146,6 +146,15 @@ TEST_F(AnalysisWindow, OpensFromTheRecentListAndFollowsTheCaret) {
     EXPECT_EQ(Settings().ProcList[1], project.File("Satisfaction.pro"));
     SaveScreenshot(&form, QStringLiteral("analysis-window"));
 
+    // Dragging the splitter 100 pixels to the left widens the list by as much.
+    const int listWidth = form.VariableNames->width();
+    QTest::mousePress(form.VariableWidthControl, Qt::LeftButton, Qt::NoModifier, QPoint(5, 40));
+    QTest::mouseMove(form.VariableWidthControl, QPoint(-95, 40));
+    QTest::mouseRelease(form.VariableWidthControl, Qt::LeftButton, Qt::NoModifier, QPoint(-95, 40));
+    EXPECT_GT(form.VariableListWidthRatio(), 0.2);
+    EXPECT_NEAR(form.VariableNames->width(), listWidth + 100, 3);
+    EXPECT_EQ(form.VariableWidthControl->geometry().right() + 1, form.VariableNames->x());
+
     // Hiding the list gives the text the width; resizing never marks the text changed.
     const int withList = form.AnalysisText->width();
     form.AnalysisViewShowVariables->trigger();
