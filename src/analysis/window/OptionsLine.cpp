@@ -28,7 +28,8 @@ void Append(std::string& options, std::string_view item) {
 ProcedureOptionsLines GatherProcedureOptions(std::string_view text, int number) {
     ProcedureOptionsLines p;
     std::string all(text);
-    if (all.size() < 4 || all.compare(all.size() - 4, 4, "\n..\n") != 0) all += "\n..\n";
+    if (!all.empty() && all.back() != '\n') all += '\n';
+    if (all != "..\n" && !all.ends_with("\n..\n")) all += "..\n";
     size_t start = 0;
     for (int n = 1; n < number; ++n) {
         const size_t found = all.find("\n..\n", start == 0 ? 0 : start - 1);

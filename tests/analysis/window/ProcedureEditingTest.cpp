@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TempDir.h"
 #include "analysis/window/AnalysisLayout.h"
 #include "analysis/window/OptionsLine.h"
 #include "analysis/window/ProcedureEditing.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <fstream>
 
-#include "TempDir.h"
 #include "analysis/window/TextSearch.h"
 #include "analysis/window/Topline.h"
 #include "analysis/window/VariableDetail.h"
 #include "analysis/window/WindowFiles.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -655,7 +655,7 @@ bool AnalysisForm::eventFilter(QObject* watched, QEvent* event) {
             VariableNames->clearSelection();
         if (type == QEvent::FocusOut) focusPane_ = 5;
     }
-    if (watched == DetailName || watched == DetailName->lineEdit()) {
+    if (DetailName != nullptr && (watched == DetailName || watched == DetailName->lineEdit())) {
         if (type == QEvent::FocusIn) {
             focusPane_ = 2;
             DetailName->lineEdit()->end(false);

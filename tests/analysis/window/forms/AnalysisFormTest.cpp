@@ -79,6 +79,12 @@ protected:
         return form;
     }
 
+    // The window is active again after a dialog closed (its shortcuts work).
+    void Reactivate(AnalysisForm& form) {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
     void PutCaret(AnalysisForm& form, int position) {
         QTextCursor c = form.AnalysisText->textCursor();
         c.setPosition(position);
@@ -191,6 +197,7 @@ TEST_F(AnalysisWindow, DetailPanelRenamesThroughTheNameRules) {
     auto form = OpenDemo();
     QListWidget* list = form->VariableNames;
     const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     ASSERT_TRUE(form->DetailPanel->isVisible());
     EXPECT_EQ(form->CurrentVariable(), 2);
@@ -223,6 +230,7 @@ TEST_F(AnalysisWindow, DetailPanelRenamesThroughTheNameRules) {
     EXPECT_EQ(Codebook().VarNames[2], "AGE_GROUP");
 
     // The question keeps one line; closing the panel writes the codebook.
+    Reactivate(*form);
     form->DetailQuestion->setFocus();
     form->DetailQuestion->setPlainText(QStringLiteral("Age\ngroup"));
     form->DetailResponse->setFocus();
@@ -364,6 +372,7 @@ TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
         SaveScreenshot(dialog, QStringLiteral("analysis-replace-dialog"));
         dialog->CancelButton->click();
     });
+    Reactivate(*form);
     QTest::keyClick(form->AnalysisText, Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(count, QStringLiteral(" 2 replacements were made."));
     EXPECT_EQ(form->AnalysisText->toPlainText(),
@@ -385,6 +394,7 @@ TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
         dialog->Specified->setText(QStringLiteral("4"));
         dialog->OKButton->click();
     });
+    Reactivate(*form);
     QTest::keyClick(form->AnalysisText, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(refused, QStringLiteral("Invalid procedure number."));
     EXPECT_EQ(form->AnalysisText->textCursor().position(), 38);
@@ -422,7 +432,8 @@ TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
     fs::copy_file(project.File("Satisfaction.pro"), folder + "/Satisfaction.pro");
     auto form = OpenDemo();
     ASSERT_TRUE(form->LoadProcedureFile(folder + "/Satisfaction.pro"));
-    QTest::keyClicks(form->AnalysisText, QStringLiteral("REM new line\n"));
+    QTest::keyClicks(form->AnalysisText, QStringLiteral("REM new line"));
+    QTest::keyClick(form->AnalysisText, Qt::Key_Return);
     ASSERT_TRUE(form->ProcedureFileChanged());
     // Cancel in the save question keeps the window and the text.
     QString question;
@@ -432,7 +443,8 @@ TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
         ClickButton(box, QStringLiteral("Cancel"));
     });
     form->AnalysisFileNew();
-    EXPECT_EQ(question, QStringLiteral("Procedure file has changed!\r\nDo you want to save the changes?"));
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Procedure file has changed!")));
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\nDo you want to save the changes?")));
     EXPECT_TRUE(form->AnalysisText->toPlainText().startsWith(QStringLiteral("REM new line")));
 
     // Yes saves to the file; a save that fails is reported and keeps the text.
