@@ -22,12 +22,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/output/ResultsWriter.h"
 #include "analysis/window/AnalysisLayout.h"
 #include "analysis/window/OptionsLine.h"
 #include "analysis/window/ProcedureEditing.h"
@@ -478,9 +480,20 @@ void AnalysisForm::BuildMenus() {
     AnalysisViewShowDetail =
         add(view, "Variable &Detail", "AnalysisViewShowDetail", &AnalysisForm::ToggleVariableDetail);
     AnalysisViewShowDetail->setCheckable(true);
-    connect(view, &QMenu::aboutToShow, this, [this] {
+    QAction* controls = add(view, "&Control Characters", "AnalysisViewControlCharacters", [this] {
+        // Tabs, blanks and line ends shown or hidden.
+        QTextOption option = AnalysisText->document()->defaultTextOption();
+        const bool shown = option.flags() & QTextOption::ShowTabsAndSpaces;
+        option.setFlags(shown ? QTextOption::Flags()
+                              : QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+        AnalysisText->document()->setDefaultTextOption(option);
+    });
+    connect(view, &QMenu::aboutToShow, this, [this, controls] {
         AnalysisViewShowVariables->setChecked(Settings().ShowVariables != 0);
         AnalysisViewShowDetail->setChecked(showDetail_);
+        const bool shown =
+            AnalysisText->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces;
+        controls->setText(QString::fromLatin1(shown ? "Hide " : "Show ") + QChar(0x00B6));
     });
 
     AnalysisOptions = menuBar()->addAction(QStringLiteral("&Options"));
@@ -497,6 +510,13 @@ void AnalysisForm::BuildMenus() {
         ShownResults batch;
         batch.Path = batchResultsFile_;
         RunShowResults(batch);
+    });
+    add(system, "Current &Table of Contents", "AnalysisSystemTableOfContents", [this] {
+        ResultsWriter writer(Settings(), SettingsFile().LoginName);
+        if (!writer.BuildTableOfContents()) return;
+        ShownResults contents;
+        contents.Path = writer.TableOfContentsPath();
+        RunShowResults(contents);
     });
     system->addSeparator();
     add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
@@ -1532,13 +1552,11 @@ void AnalysisForm::RunShowPrediction(int window) {
 }
 
 bool AnalysisForm::RunLoadChainFile(const std::string& path, std::string& text) {
-    if (!ReadWholeFile(path, text)) return false;
-    const bool was = running_;
-    running_ = false;
-    const bool ok = LoadProcedureFile(path);
-    running_ = was;
+    // The window stays in its run state: the study at the caret is read
+    // when the run is over, not under the running procedures.
+    if (!LoadProcedureFile(path)) return false;
     text = EditorText();
-    return ok;
+    return true;
 }
 
 void AnalysisForm::RunSelectText(int64_t start, int64_t end) {

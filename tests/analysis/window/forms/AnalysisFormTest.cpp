@@ -513,3 +513,42 @@ TEST_F(AnalysisWindow, ToplineForAStudyWithAScriptRuns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, ASyntaxErrorSelectsItsLineAndARunCommandChains) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nLIST ID\n..\nSTUDY Satisfaction\nLIST NOSUCHNAME\n..\n");
+    QString title;
+    RunWith(*form, RunMode::Interactive);
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(title, QStringLiteral("Syntax Error"));
+    EXPECT_EQ(form->LastReport().End, RunEnd::SyntaxError);
+    EXPECT_EQ(form->AnalysisText->textCursor().selectedText(), QStringLiteral("LIST NOSUCHNAME"));
+
+    // RUN chains to another procedure file: it comes into the window and runs.
+    std::ofstream(project.File("Next.pro")) << "STUDY Satisfaction\nLIST ID\n..\n";
+    form->SetEditorText("STUDY Satisfaction\nLIST ID\n..\nSTUDY Satisfaction\nRUN Next\n..\n");
+    int shownCount = 0;
+    form->ResultsViewer = [&](const ShownResults&) {
+        ++shownCount;
+        return true;
+    };
+    RunWith(*form, RunMode::Interactive);
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    EXPECT_EQ(form->ProcedureFilePath(), project.File("Next.pro"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Analysis File: NEXT"));
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY Satisfaction\nLIST ID\n..\n"));
+    EXPECT_GE(shownCount, 2);
+}
+
+} // namespace
