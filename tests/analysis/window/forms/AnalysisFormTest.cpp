@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "analysis/window/forms/PrintProcedures.h"
 #include "analysis/window/forms/RunDialog.h"
 #include "analysis/window/forms/SearchDialogs.h"
+#include "analysis/window/forms/SystemFonts.h"
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
@@ -549,6 +551,49 @@ TEST_F(AnalysisWindow, ASyntaxErrorSelectsItsLineAndARunCommandChains) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Analysis File: NEXT"));
     EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY Satisfaction\nLIST ID\n..\n"));
     EXPECT_GE(shownCount, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, SystemFontsSetTheEditorFont) {
+    auto form = OpenDemo();
+    Settings().ProcFontSize = 10.5f;
+    Settings().ResultsFontSize = 12;
+    QAction* fonts = form->findChild<QAction*>(QStringLiteral("AnalysisSystemFonts"));
+    ASSERT_NE(fonts, nullptr);
+    // A size between the listed ones shows as typed; Cancel changes nothing.
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<SystemFontsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->PSize->currentText(), QStringLiteral("10.5"));
+        EXPECT_EQ(dialog->RSize->currentText(), QStringLiteral("12"));
+        SaveScreenshot(dialog, QStringLiteral("analysis-system-fonts"));
+        dialog->CancelButton->click();
+    });
+    fonts->trigger();
+    EXPECT_FLOAT_EQ(Settings().ProcFontSize, 10.5f);
+
+    QString refusal;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<SystemFontsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->PSize->setEditText(QStringLiteral("big"));
+        WhenModalShows([&](QWidget* box) {
+            refusal = qobject_cast<QMessageBox*>(box)->text();
+            ClickButton(qobject_cast<QMessageBox*>(box), QStringLiteral("OK"));
+            dialog->PSize->setEditText(QStringLiteral("14"));
+            dialog->OKButton->click();
+        });
+        dialog->OKButton->click();
+    });
+    fonts->trigger();
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FLOAT_EQ(Settings().ProcFontSize, 14.0f);
+    EXPECT_EQ(form->AnalysisText->font().pointSizeF(), 14.0);
+    EXPECT_FALSE(Settings().ProcFontName.empty());
+    EXPECT_EQ(Settings().ResultsFontSize, 12.0f);
 }
 
 } // namespace
