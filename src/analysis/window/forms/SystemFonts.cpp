@@ -35,6 +35,7 @@ void Fill(QFontComboBox* font, QComboBox* size, const std::string& name, float p
     const int index = font->findText(FromCp1252(name));
     font->setCurrentIndex(index >= 0 ? index : 0);
     size->setEditable(true);
+    size->setMinimumWidth(size->fontMetrics().horizontalAdvance(QStringLiteral("888.88")) + 40);
     for (int s : kSizes)
         size->addItem(QString::number(s));
     const int sizeIndex = size->findText(SizeText(points));
