@@ -104,10 +104,13 @@ StudyReference StudyAtCaret(std::string_view text, int64_t caret, std::string_vi
     std::string name;
     if (reference.find_first_of(":/\\") != std::string::npos) {
         SplitPath(reference, folder, name);
-        if (!folder.empty() && folder.front() != '/' && folder.back() != ':')
+        if (!folder.empty() && folder.front() != '/' && folder.back() != ':') {
             folder = JoinPath(projectPath, folder);
+            study.projectFolder = true;
+        }
     } else {
         folder = std::string(projectPath);
+        study.projectFolder = true;
         name = reference;
         if (EndsWithNoCase(name, ".cod")) name.resize(name.size() - 4);
     }

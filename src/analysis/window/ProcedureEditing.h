@@ -22,11 +22,12 @@ std::string ProcedureCaption(int number);
 // The study the procedure at the caret works on: the last "STUDY " line
 // (any case) before that procedure's end, in it or in an earlier procedure.
 struct StudyReference {
-    bool named = false;  // a STUDY line was found
-    bool changed = true; // false: the STUDY line is the text's last line and has no line end yet
-    std::string folder;  // the codebook's folder
-    std::string name;    // its base name, as written in upper case
-    std::string path;    // folder, "/", name and ".cod" unless the name holds a "."
+    bool named = false;         // a STUDY line was found
+    bool changed = true;        // false: the STUDY line is the text's last line and has no line end yet
+    std::string folder;         // the codebook's folder
+    bool projectFolder = false; // the folder is the project folder's (no folder, or one within it)
+    std::string name;           // its base name, as written in upper case
+    std::string path;           // folder, "/", name and ".cod" unless the name holds a "."
 };
 StudyReference StudyAtCaret(std::string_view text, int64_t caret, std::string_view projectPath);
 

@@ -65,7 +65,10 @@ TEST(CurrentProcedure, StudyWithFolder) {
     // A folder with a "." in its name still gets the ".cod".
     EXPECT_EQ(abs.path, dir.File("sub.d/Panel.cod"));
     // A relative folder lies in the project folder.
-    EXPECT_EQ(StudyAtCaret("STUDY sub.d/Panel\n", 3, dir.Path()).path, dir.File("sub.d/Panel.cod"));
+    const StudyReference relative = StudyAtCaret("STUDY sub.d/Panel\n", 3, dir.Path());
+    EXPECT_EQ(relative.path, dir.File("sub.d/Panel.cod"));
+    EXPECT_TRUE(relative.projectFolder);
+    EXPECT_FALSE(abs.projectFolder);
 }
 
 TEST(ProcedureMoves, NextAndPrevious) {

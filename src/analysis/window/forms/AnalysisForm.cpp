@@ -812,7 +812,10 @@ void AnalysisForm::AnalysisText_PosChange(bool force) {
     reloadVariableNames_ = false;
     if (RefreshVariableNames(study.path)) {
         codebookPath_ = study.path;
-        Settings().ProjectPath = study.folder;
+        // A study named with a folder of its own makes that folder the
+        // project folder; one named within the project folder leaves it, so
+        // that relative names keep meaning the same files.
+        if (!study.projectFolder) Settings().ProjectPath = study.folder;
         studyName_ = study.name;
     } else {
         codebookPath_.clear();

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "analysis/window/forms/RunDialog.h"
 #include "analysis/window/forms/SearchDialogs.h"
 #include "analysis/window/forms/SystemFonts.h"
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
@@ -79,6 +81,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         EXPECT_TRUE(form->LoadProcedureFile(project.File("Satisfaction.pro")));
         return form;
+    }
+
+    // Types the file's path into a file dialog and presses Enter.
+    static void ChooseFile(QFileDialog* dialog, const std::string& path) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(PathToQt(path));
+        QTest::keyClick(name, Qt::Key_Return);
     }
 
     // The window is active again after a dialog closed (its shortcuts work).
@@ -594,6 +604,43 @@ TEST_F(AnalysisWindow, SystemFontsSetTheEditorFont) {
     EXPECT_EQ(form->AnalysisText->font().pointSizeF(), 14.0);
     EXPECT_FALSE(Settings().ProcFontName.empty());
     EXPECT_EQ(Settings().ResultsFontSize, 12.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, OpeningACodebookAddsAStudyLineAndMergeInsertsAFile) {
+    auto form = OpenDemo();
+    fs::create_directories(project.File("sub"));
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("sub/Panel.cod"));
+    form->SetEditorText("LIST ID\n");
+    PutCaret(*form, 3);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open"));
+        ChooseFile(dialog, project.File("sub/Panel.cod"));
+    });
+    form->OpenButton_Click();
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY sub/Panel\nLIST ID\n"));
+    EXPECT_EQ(form->CodebookPath(), project.File("sub/Panel.cod"));
+    EXPECT_EQ(Settings().ProjectPath, project.Path()); // relative names keep their meaning
+    EXPECT_EQ(form->CurrentStudy->text(), QStringLiteral("PANEL"));
+    EXPECT_GT(form->VariableNames->count(), 0);
+    EXPECT_EQ(form->ProcedureFilePath(), project.File("Satisfaction.pro")); // still the same file
+
+    // Merge puts a file's text in at the caret and marks the text changed.
+    std::ofstream(project.File("sub/Part.pro")) << "REM merged\n";
+    PutCaret(*form, 16);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ChooseFile(dialog, project.File("sub/Part.pro"));
+    });
+    form->findChild<QAction*>(QStringLiteral("AnalysisFileMerge"))->trigger();
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY sub/Panel\nREM merged\nLIST ID\n"));
+    EXPECT_TRUE(form->ProcedureFileChanged());
 }
 
 } // namespace
