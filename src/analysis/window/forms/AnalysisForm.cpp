@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
 #include <QToolButton>
@@ -47,8 +48,10 @@
 #include "base/SafeFile.h"
 #include "base/TextHelpers.h"
 #include "document/QtText.h"
+#include "document/RtfReader.h"
 #include "forms/AboutBox.h"
 #include "forms/HelpWindow.h"
+#include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowPlacement.h"
@@ -197,6 +200,7 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("AnalysisForm"));
     setWindowIcon(ProgramIcon());
     frontEnd_ = std::make_unique<QtRunFrontEnd>(this);
+    SelectDefaultPrinter(BatchPrinter);
     BuildToolbar();
     BuildWorkArea();
     BuildMenus();
@@ -1493,6 +1497,7 @@ void AnalysisForm::RunButton_Click() {
     toplineBackupPath_.clear();
     if (saved.OwnFile) procedureFileChanged_ = false;
 
+    runChoices_ = choices;
     RunRequest request;
     request.ProcedureText = text;
     request.ProcedureFile = saved.Path;
@@ -1545,8 +1550,15 @@ void AnalysisForm::RunPleaseWait(bool shown) {
 bool AnalysisForm::RunShowResults(const ShownResults& results) {
     if (ResultsViewer) return ResultsViewer(results);
     // Without the results window: the document opens in the desktop's
-    // viewer, and a batch run goes on by itself.
-    if (!results.Path.empty() && !results.BatchRun) Platform().processes->OpenDocument(results.Path);
+    // viewer; a batch run to the printer prints it and goes on.
+    if (results.Path.empty()) return true;
+    if (!results.BatchRun) {
+        Platform().processes->OpenDocument(results.Path);
+    } else if (runChoices_.output == RunOutput::Printer) {
+        std::string rtf;
+        QTextDocument document;
+        if (ReadWholeFile(results.Path, rtf) && ReadRtf(rtf, document).ok) document.print(&BatchPrinter);
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -100,6 +101,10 @@ public:
     std::function<bool(const ShownResults&)> ResultsViewer;
     // The prediction window after a saved model (1 one predictor, 2 several).
     std::function<void(int)> PredictionViewer;
+
+    // Without a ResultsViewer, a batch run to the printer prints each
+    // document here (the PrinterName printer).
+    QPrinter BatchPrinter;
 
     // What the design window does when it opens a procedure file here.
     bool LoadProcedureFile(const std::string& path);
@@ -227,6 +232,7 @@ private:
     QThread* worker_ = nullptr;
     std::string runChainFile_;
     int64_t pendingCaret_ = -1;
+    RunChoices runChoices_;
     std::vector<QAction*> recentActions_;
     std::vector<QAction*> runDisabled_;
 };

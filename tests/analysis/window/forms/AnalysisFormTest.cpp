@@ -644,3 +644,21 @@ TEST_F(AnalysisWindow, OpeningACodebookAddsAStudyLineAndMergeInsertsAFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, BatchRunToThePrinterPrintsEachDocument) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nTITLE Printed list\nSELECT 1-3\nLIST ID REGION\n..\n");
+    const std::string pdf = project.File("printed.pdf");
+    form->BatchPrinter.setOutputFormat(QPrinter::PdfFormat);
+    form->BatchPrinter.setOutputFileName(PathToQt(pdf));
+    RunWith(*form, RunMode::Batch, RunOutput::Printer);
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+}
+
+} // namespace
