@@ -372,7 +372,11 @@ void ChartWindow::Redraw() {
     QLegend* legend = chart->legend();
     legend->setFont(LookFont(look_.Legend));
     legend->setLabelColor(PaletteColour(look_.Legend.Colour));
-    legend->setVisible(m.Points > 0 && look_.LegendSize > 0);
+    // A legend of one unnamed series says nothing.
+    bool named = m.GraphType == 1 || m.GraphType == 2;
+    for (int i = 0; i < m.Series && !named; ++i)
+        named = !SeriesName(m, i, nl).isEmpty();
+    legend->setVisible(m.Points > 0 && look_.LegendSize > 0 && named);
     legend->setBackgroundVisible(look_.LegendStyle != 0);
     if (look_.LegendStyle != 0) {
         legend->setBrush(QBrush(Qt::white));
