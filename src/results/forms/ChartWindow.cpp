@@ -21,6 +21,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -162,7 +163,10 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent)
     graObject->setMinimumSize(480, 360);
     graphLayout->addWidget(mdiGraphMover);
     graphLayout->addWidget(graObject, 1);
-    layout->addWidget(mdiGraph, 1);
+    // The chart panel is placed by hand (ResizeGraphicsForm) so that it can be dragged.
+    layout->addStretch(1);
+    mdiGraphMover->installEventFilter(this);
+    mdiGraphMover->setCursor(Qt::SizeAllCursor);
 
     QMenu* file = MenuBar->addMenu("&File");
     file->addAction("&Load", this, &ChartWindow::FileLoad);
@@ -221,7 +225,49 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent)
         ShowGraph(index);
     }
     connect(cboGraphType, &QComboBox::activated, this, &ChartWindow::ShowGraph);
-    resize(900, 680);
+    resize(1100, 700);
+}
+
+void ChartWindow::ResizeGraphicsForm() {
+    // The chart panel: below the list, half the window wide (room for the
+    // chart dialogs beside it), down to the bottom.
+    const int top =
+        PanelControl->isVisible() ? PanelControl->geometry().bottom() + 20 : MenuBar->height() + 20;
+    mdiGraph->setGeometry(10, top, std::max(320, width() / 2), std::max(240, height() - top - 20));
+    mdiGraph->raise();
+}
+
+void ChartWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ResizeGraphicsForm();
+}
+
+void ChartWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ResizeGraphicsForm();
+}
+
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdiGraphMover) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            dragging_ = true;
+            grab_ = mouse->position().toPoint() + mdiGraphMover->pos();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+            dragging_ = false;
+            // The grabbed point goes under the pointer, inside the window.
+            const QPoint at = mdiGraphMover->mapTo(this, mouse->position().toPoint());
+            QPoint place = at - grab_;
+            place.setX(std::clamp(place.x(), 0, std::max(0, width() - mdiGraph->width())));
+            place.setY(std::clamp(place.y(), 0, std::max(0, height() - 40)));
+            mdiGraph->move(place);
+            mdiGraph->raise();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 ChartWindow::~ChartWindow() = default;

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,8 @@ public:
     ChartLook& Look() { return look_; }
     GraphPrintValues& PrintValues() { return print_; }
     QChart* Chart() const;
+    // Places the chart panel in the window.
+    void ResizeGraphicsForm();
 
     QWidget* PanelControl = nullptr;
     QComboBox* cboGraphType = nullptr;
@@ -87,6 +90,11 @@ public:
     QFrame* mdiGraphMover = nullptr;
     QChartView* graObject = nullptr;
     QMenuBar* MenuBar = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FileSaveDelimited();
@@ -105,4 +113,6 @@ private:
     bool graphFileValid_ = false;
     bool copiedToReport_ = false;
     QImage copied_;
+    bool dragging_ = false;
+    QPoint grab_;
 };

@@ -602,6 +602,16 @@ bool ResultsForm::eventFilter(QObject* watched, QEvent* event) {
             QuitButton_Click();
             return true;
         }
+        if (watched == TXTextControl1 && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_B || key->key() == Qt::Key_I || key->key() == Qt::Key_U)) {
+            // Bold, italic, underline are set, not toggled.
+            QTextCharFormat format;
+            if (key->key() == Qt::Key_B) format.setFontWeight(QFont::Bold);
+            if (key->key() == Qt::Key_I) format.setFontItalic(true);
+            if (key->key() == Qt::Key_U) format.setFontUnderline(true);
+            TXTextControl1->mergeCurrentCharFormat(format);
+            return true;
+        }
         if (watched == TXTextControl1 && key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
             TXTextControl1->setOverwriteMode(!TXTextControl1->overwriteMode());
             return true;
@@ -672,7 +682,8 @@ bool ResultsForm::Guard() {
     if (!documentChanged_) return true;
     const int answer = AbortChanges();
     if (answer == 2) return false;
-    if (answer == 0) SaveButton_Click();
+    // A save that fails stops the command, so the edits stay.
+    if (answer == 0 && !SaveButton_Click() && documentChanged_) return false;
     return true;
 }
 

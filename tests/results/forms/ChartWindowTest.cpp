@@ -30,8 +30,9 @@ namespace {
 
 class ChartWindowTest : public ::testing::Test {
 protected:
+    // The demo run installs platform doubles of its own: before the fixture's.
+    static void SetUpTestSuite() { DemoOutputs(); }
     void SetUp() override {
-        DemoOutputs();
         ResetSettings();
         Settings().ProjectPath = folder.Path();
         Settings().GraphPrintStyle = 1;
@@ -228,6 +229,12 @@ TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
     }
     EXPECT_EQ(Settings().GraphDoBoxWhisker, 1);
     EXPECT_EQ(Settings().SettingsChanged, -1);
+
+    // The chart panel is dragged by its title strip.
+    const QPoint before = window.mdiGraph->pos();
+    QTest::mousePress(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(20, 4));
+    QTest::mouseRelease(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(120, 34));
+    EXPECT_EQ(window.mdiGraph->pos(), before + QPoint(100, 30));
 
     window.CopyGraphToReport();
     EXPECT_TRUE(window.GraphCopiedToReport());

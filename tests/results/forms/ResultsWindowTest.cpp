@@ -23,6 +23,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/PlainText.h"
+#include "results/forms/ChartWindow.h"
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
 #include "results/forms/ResultsForm.h"
@@ -46,8 +47,9 @@ int PdfPages(const std::string& pdf) {
 
 class ResultsWindowTest : public ::testing::Test {
 protected:
+    // The demo run installs platform doubles of its own: before the fixture's.
+    static void SetUpTestSuite() { DemoOutputs(); }
     void SetUp() override {
-        DemoOutputs(); // the run resets the settings: first
         ResetSettings();
         Settings().ProjectPath = folder.Path();
         Settings().HistoryLimit = 4;
@@ -407,6 +409,60 @@ TEST_F(ResultsWindowTest, GraphFileGoesWhenTheWindowCloses) {
     EXPECT_TRUE(form.GraphButton->isVisible());
     form.NextTaskButton_Click();
     EXPECT_FALSE(PathExists(graph));
+}
+
+TEST_F(ResultsWindowTest, ChartsCopiedToTheReportGoToTheEnd) {
+    const std::string graph = folder.File("analyst.gph");
+    fs::copy_file(DemoOutput("CROSSTABS").GraphFile, graph);
+    const std::string copy = folder.File("analyst.rtf");
+    fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
+    ResultsWindowRequest request;
+    request.OutputPath = copy;
+    request.GraphFilePath = graph;
+    ResultsForm form(request);
+    form.show();
+    const int pagesBefore = form.TXTextControl1->PageCount();
+    // The chart window opens, the chart goes to the report, the window opens
+    // again and is closed without copying.
+    WhenModalShows([](QWidget* w) {
+        auto* chart = qobject_cast<ChartWindow*>(w);
+        ASSERT_NE(chart, nullptr);
+        WhenModalShows([](QWidget* again) { static_cast<QDialog*>(again)->reject(); });
+        chart->CopyGraphToReport();
+    });
+    form.GraphButton_Click();
+    QTextCursor end(form.TXTextControl1->document());
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(end.charFormat().isImageFormat());
+    EXPECT_TRUE(end.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_GT(form.TXTextControl1->PageCount(), pagesBefore);
+    // The document was saved afterwards.
+    EXPECT_FALSE(form.ResultsDocumentChanged());
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(copy, saved));
+    EXPECT_NE(saved.find("\\pict"), std::string::npos);
+}
+
+TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
+    GoToPageDialog dialog(12);
+    EXPECT_EQ(dialog.Range->text(), "(1-12)");
+    dialog.Specified->setText("13");
+    dialog.OKButton_Click();
+    EXPECT_EQ(platform.messages.Last().text, "Invalid page number.");
+    EXPECT_EQ(dialog.Page(), 0);
+    dialog.Specified->setText("5");
+    dialog.OKButton_Click();
+    EXPECT_EQ(dialog.Page(), 5);
+
+    auto form = Open("");
+    QTest::keyClicks(form->TXTextControl1, "bold");
+    form->TXTextControl1->selectAll();
+    QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(form->TXTextControl1->currentCharFormat().fontWeight(), QFont::Bold);
+    platform.messages.QueueAnswer(kAnswerNo);
+    form->close();
 }
 
 } // namespace
