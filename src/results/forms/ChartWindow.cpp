@@ -104,7 +104,9 @@ QString LabelOf(const ChartModel& m, int point, char newLine) {
 }
 
 QString SeriesName(const ChartModel& m, int series, char newLine) {
-    if (m.Series == 1) return m.LegendLabels.empty() ? QString() : ChartText(m.LegendLabels[0], newLine);
+    // One series: its legend labels belong to the points, except in X-Y charts.
+    if (m.Series == 1)
+        return m.XY && !m.LegendLabels.empty() ? ChartText(m.LegendLabels[0], newLine) : QString();
     return ChartText(m.LegendLabels[series], newLine);
 }
 
@@ -229,11 +231,10 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent)
 }
 
 void ChartWindow::ResizeGraphicsForm() {
-    // The chart panel: below the list, half the window wide (room for the
-    // chart dialogs beside it), down to the bottom.
+    // The chart panel: below the list, across the window, down to the bottom.
     const int top =
-        PanelControl->isVisible() ? PanelControl->geometry().bottom() + 20 : MenuBar->height() + 20;
-    mdiGraph->setGeometry(10, top, std::max(320, width() / 2), std::max(240, height() - top - 20));
+        PanelControl->isVisible() ? PanelControl->geometry().bottom() + 12 : MenuBar->height() + 12;
+    mdiGraph->setGeometry(10, top, std::max(320, width() - 20), std::max(240, height() - top - 10));
     mdiGraph->raise();
 }
 

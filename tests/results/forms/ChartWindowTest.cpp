@@ -233,8 +233,8 @@ TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
     // The chart panel is dragged by its title strip.
     const QPoint before = window.mdiGraph->pos();
     QTest::mousePress(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(20, 4));
-    QTest::mouseRelease(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(120, 34));
-    EXPECT_EQ(window.mdiGraph->pos(), before + QPoint(100, 30));
+    QTest::mouseRelease(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(25, 34));
+    EXPECT_EQ(window.mdiGraph->pos(), before + QPoint(5, 30));
 
     window.CopyGraphToReport();
     EXPECT_TRUE(window.GraphCopiedToReport());
