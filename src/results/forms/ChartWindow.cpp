@@ -298,7 +298,10 @@ void ChartWindow::Redraw() {
     const ChartModel& m = model_;
     const char nl = look_.NewLine;
     auto* chart = new QChart;
-    chart->setTitle(ChartText(m.Title, nl));
+    QString title = ChartText(m.Title, nl);
+    // A title of several lines is drawn as rich text with its line breaks.
+    if (title.contains('\n')) title = title.toHtmlEscaped().replace('\n', "<br>");
+    chart->setTitle(title);
     chart->setTitleFont(LookFont(look_.Title));
     chart->setTitleBrush(PaletteColour(look_.Title.Colour));
     chart->setBackgroundBrush(PaletteColour(print_.BackgroundColor));

@@ -168,7 +168,25 @@ ResultsForm::ResultsForm(const ResultsWindowRequest& request, QWidget* parent)
     connect(TXTextControl1->document(), &QTextDocument::contentsChange, this,
             [this](int, int removed, int added) {
                 if (removed != 0 || added != 0) SetDocumentChanged(true);
+                // What the newest undo step did, for the Undo and Redo captions: added
+                // text is input, removed text a deletion, the same count both ways
+                // formatting. Undo and redo themselves leave the kinds alone.
+                const int newest = TXTextControl1->document()->availableUndoSteps() - 1;
+                if (newest != newestStep_ || newest < 0 || static_cast<size_t>(newest) >= editKinds_.size())
+                    return;
+                if (added > 0 && removed == 0)
+                    editKinds_[newest] = EditKind::Input;
+                else if (removed > 0 && added == 0)
+                    editKinds_[newest] = EditKind::Deletion;
+                else if (removed > 0 && removed == added)
+                    editKinds_[newest] = EditKind::Formatting;
             });
+    connect(TXTextControl1->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = TXTextControl1->document()->availableUndoSteps();
+        editKinds_.resize(static_cast<size_t>(std::max(0, steps - 1)), EditKind::Input);
+        editKinds_.push_back(EditKind::Input);
+        newestStep_ = steps - 1;
+    });
     connect(TXTextControl1, &ResultsDocumentView::rightClicked, this, [this] {
         TXTextControl1->SetZoom(TXTextControl1->Zoom() == 100 ? 50 : 100);
         cboZoom->setEditText(QString::number(TXTextControl1->Zoom()) + "%");
@@ -931,11 +949,16 @@ void ResultsForm::ResultsEditMain_Click() {
     QTextDocument* doc = TXTextControl1->document();
     ResultsEditUndo->setEnabled(doc->isUndoAvailable());
     ResultsEditRedo->setEnabled(doc->isRedoAvailable());
-    // The document does not say what an undo step holds; it is shown as input.
-    ResultsEditUndo->setText(
-        FromCp1252(UndoCaption(doc->isUndoAvailable() ? EditKind::Input : EditKind::None)));
-    ResultsEditRedo->setText(
-        FromCp1252(RedoCaption(doc->isRedoAvailable() ? EditKind::Input : EditKind::None)));
+    // The kinds of the steps as they were recorded; a step recorded before
+    // the window knew (a loaded document has none) reads as input.
+    const int undo = doc->availableUndoSteps();
+    const bool redo = doc->isRedoAvailable();
+    auto kindOf = [this](int step) {
+        return step >= 0 && static_cast<size_t>(step) < editKinds_.size() ? editKinds_[step]
+                                                                          : EditKind::Input;
+    };
+    ResultsEditUndo->setText(FromCp1252(UndoCaption(undo > 0 ? kindOf(undo - 1) : EditKind::None)));
+    ResultsEditRedo->setText(FromCp1252(RedoCaption(redo ? kindOf(undo) : EditKind::None)));
 }
 
 void ResultsForm::ResultsFind_Click() {

@@ -172,6 +172,8 @@ private:
     bool exiting_ = false;
     bool closed_ = false;
     QWidget* placementOwner_ = nullptr;
+    int newestStep_ = -1;
+    std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
 };
 
 // Shows the results window for one procedure's results (or a template, the

@@ -182,7 +182,7 @@ TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
     Settings().GraphNewLineChar = '|';
     ChartWindow window(writer.Path());
     window.show();
-    EXPECT_EQ(window.Chart()->title(), "Region\nof residence");
+    EXPECT_EQ(window.Chart()->title(), "Region<br>of residence");
     EXPECT_FALSE(window.Chart()->legend()->isAttachedToChart());
     SaveScreenshot(&window, "chart-window-pie-corner-legend");
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -456,11 +457,29 @@ TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
     EXPECT_EQ(dialog.Page(), 5);
 
     auto form = Open("");
+    // The Edit menu's captions follow the pending undo and redo steps.
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo");
+    EXPECT_FALSE(form->ResultsEditUndo->isEnabled());
     QTest::keyClicks(form->TXTextControl1, "bold");
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Input");
+    EXPECT_EQ(form->ResultsEditRedo->text(), "Redo");
+    EXPECT_FALSE(form->ResultsEditRedo->isEnabled());
+    QTest::keyClick(form->TXTextControl1, Qt::Key_Backspace);
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Deletion");
+    form->TXTextControl1->undo();
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditRedo->text(), "Redo Deletion");
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Input");
+
     form->TXTextControl1->selectAll();
     QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(form->TXTextControl1->currentCharFormat().fontWeight(), QFont::Bold);
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Formatting");
     platform.messages.QueueAnswer(kAnswerNo);
     form->close();
 }
