@@ -139,7 +139,7 @@ ChartLook ChartLookFromSettings() {
     return look;
 }
 
-ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent)
+ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchRun)
     : QDialog(parent), graphFilePath_(std::move(graphFilePath)) {
     setWindowTitle("Graphics");
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -201,7 +201,7 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent)
     // Opening: the working copies of the print settings, then the graphs.
     const SettingsValues& s = Settings();
     print_.PrinterName = s.PrinterName;
-    print_.Orientation = s.GraphOrientation;
+    print_.Orientation = batchRun ? 2 : s.GraphOrientation;
     print_.FitToPage = s.GraphFitToPage != 0;
     print_.LeftMargin = s.GraphLeftMargin;
     print_.TopMargin = s.GraphTopMargin;

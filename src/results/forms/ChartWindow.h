@@ -57,7 +57,8 @@ ChartLook ChartLookFromSettings();
 class ChartWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ChartWindow(std::string graphFilePath, QWidget* parent = nullptr);
+    // In a batch run the chart prints in the orientation of the procedure's page.
+    explicit ChartWindow(std::string graphFilePath, QWidget* parent = nullptr, bool batchRun = false);
     ~ChartWindow() override;
 
     // Shows graph `index` of the file.

@@ -642,7 +642,7 @@ bool ResultsForm::eventFilter(QObject* watched, QEvent* event) {
 void ResultsForm::GraphButton_Click() {
     while (true) {
         if (request_.BatchRun && NextTaskButton->text() == "Pause") NextTaskButton_Click();
-        ChartWindow chart(request_.GraphFilePath, this);
+        ChartWindow chart(request_.GraphFilePath, this, request_.BatchRun);
         chart.setGeometry(geometry());
         chart.exec();
         if (!chart.GraphCopiedToReport()) break;
@@ -1059,6 +1059,7 @@ void ResultsForm::PageSetup_Click() {
 
 bool ShowResultsWindow(const ResultsWindowRequest& request, QWidget* analysisWindow) {
     ResultsForm form(request, nullptr);
+    form.SetPlacementOwner(analysisWindow);
     if (analysisWindow) {
         if (analysisWindow->isMaximized())
             form.showMaximized();

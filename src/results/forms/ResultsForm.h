@@ -92,6 +92,9 @@ public:
     void FormatColorProc(int kind);
     void PageSetup_Click();
 
+    // The window (the analysis window) that lends its placement and takes
+    // this window's back after Next Task, Quit, Exit and the batch step.
+    void SetPlacementOwner(QWidget* owner) { placementOwner_ = owner; }
     // The printer printing uses (tests point it at a PDF file).
     QPrinter& Printer() { return *printer_; }
     // The document file's path and name, whether it changed, what it is.

@@ -105,9 +105,16 @@ TEST_F(ResultsWindowTest, CaptionAndRunControl) {
     EXPECT_EQ(form->windowTitle(), "Results File: ANALYST");
     EXPECT_TRUE(form->NextTaskButton->isVisibleTo(form.get()));
     EXPECT_TRUE(form->StopRequested());
+    // Next Task goes on with the run and gives the analysis window this
+    // window's placement.
+    QWidget analysis;
+    analysis.setGeometry(50, 60, 500, 400);
+    form->SetPlacementOwner(&analysis);
+    form->setGeometry(30, 40, 900, 700);
     form->NextTaskButton_Click();
     EXPECT_FALSE(form->StopRequested());
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(analysis.geometry().size(), QSize(900, 700));
 
     // Quit ends the run; Alt+Q too.
     form = Open(copy);
