@@ -19,9 +19,9 @@ public:
         if (AtEnd()) return false;
         size_t end = text_.find('\n', pos_);
         if (end == std::string_view::npos) end = text_.size();
-        std::string_view piece = text_.substr(pos_, end - pos_);
-        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        line.assign(piece);
+        std::string_view part = text_.substr(pos_, end - pos_);
+        if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+        line.assign(part);
         pos_ = end + 1;
         return true;
     }
