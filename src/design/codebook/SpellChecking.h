@@ -80,6 +80,8 @@ public:
     void LoadCodebookTexts();
     void LoadTexts(std::vector<SpellText> texts);
     const std::vector<SpellText>& Texts() const { return texts_; }
+    // The words still to come are looked at under these.
+    void SetOptions(const SpellOptions& options) { options_ = options; }
 
     // Moves to the next problem word; false at the end of the last text.
     bool Next();
