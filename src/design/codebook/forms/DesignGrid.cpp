@@ -154,6 +154,17 @@ DesignGrid::DesignGrid(QWidget* parent) : QDialog(parent) {
         if (!moving_) CloseEditor();
     });
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { AdjustMACPanel(); });
+    // Moving with the keys in the grid itself selects the row as a click does.
+    connect(Grid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (moving_ || !current.isValid()) return;
+                const int row = CodebookGridModel::GridRow(current.row());
+                if (row == GridRow) return;
+                if (EditorOpen()) return;
+                moving_ = true;
+                SelectRow(row);
+                moving_ = false;
+            });
 
     FloaterNoSB = new QLineEdit(Grid1->viewport());
     FloaterNoSB->setObjectName(QStringLiteral("FloaterNoSB"));
@@ -667,10 +678,16 @@ void DesignGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void DesignGrid::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+}
+
+void DesignGrid::done(int result) {
+    // However the grid closes (Exit Grid, the close box, Escape), the open
+    // edit is committed and the design window learns the current variable.
     CloseEditor();
     if (Codebook().ContiguousColumns != 0) RenumberGridRows();
     GridReturnRow = GridRow <= Codebook().VarCount ? GridRow : 0;
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 // Row operations.

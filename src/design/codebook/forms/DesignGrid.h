@@ -133,6 +133,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+public:
+    void done(int result) override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
