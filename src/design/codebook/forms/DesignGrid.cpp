@@ -166,10 +166,12 @@ DesignGrid::DesignGrid(QWidget* parent) : QDialog(parent) {
                 moving_ = false;
             });
 
+    Grid1->viewport()->installEventFilter(this);
     FloaterNoSB = new QLineEdit(Grid1->viewport());
     FloaterNoSB->setObjectName(QStringLiteral("FloaterNoSB"));
     FloaterNoSB->setFont(listFont_);
     FloaterNoSB->hide();
+    FloaterNoSB->setContextMenuPolicy(Qt::NoContextMenu);
     FloaterNoSB->installEventFilter(this);
     connect(FloaterNoSB, &QLineEdit::textEdited, this, [] { Codebook().CodebookChanged = -1; });
     Floater = new QPlainTextEdit(Grid1->viewport());
@@ -177,6 +179,8 @@ DesignGrid::DesignGrid(QWidget* parent) : QDialog(parent) {
     Floater->setFont(listFont_);
     Floater->setTabChangesFocus(false);
     Floater->hide();
+    Floater->setContextMenuPolicy(Qt::NoContextMenu);
+    Floater->viewport()->installEventFilter(this);
     Floater->installEventFilter(this);
     connect(Floater, &QPlainTextEdit::textChanged, this, [this] {
         if (!moving_ && Floater->isVisible()) Codebook().CodebookChanged = -1;
@@ -595,6 +599,26 @@ bool DesignGrid::eventFilter(QObject* watched, QEvent* event) {
                 if (!CloseEditor()) holdCell_ = true;
             }
         }
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == Floater->viewport() || watched == FloaterNoSB) &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        // The right or middle button commits the edit and closes the editor.
+        CloseEditor();
+        return true;
+    } else if (watched == Grid1->viewport() && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        // The right or middle button moves only the current cell: neither the
+        // highlight nor the selected variable changes.
+        const QModelIndex index = Grid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        CloseEditor();
+        if (index.isValid()) {
+            moving_ = true;
+            Grid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            moving_ = false;
+        }
+        Grid1->setFocus();
+        return true;
     } else if (watched == AltPanel) {
         // The library panel is dragged by its free area.
         if (event->type() == QEvent::MouseButtonPress) {

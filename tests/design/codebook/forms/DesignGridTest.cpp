@@ -226,11 +226,25 @@ TEST_F(DesignGridWindow, SavesAndTheFileReadsBackEqual) {
     EXPECT_EQ(Codebook().NextFreeColumn, 24);
 }
 
+TEST_F(DesignGridWindow, TheRightButtonCommitsAndMovesOnlyTheCurrentCell) {
+    auto grid = Open();
+    ClickCell(*grid, 1, 1);
+    TypeInto(grid->FloaterNoSB, "YEARS");
+    QTest::mouseClick(grid->FloaterNoSB, Qt::RightButton);
+    EXPECT_FALSE(grid->FloaterNoSB->isVisible());
+    EXPECT_EQ(Codebook().VarNames[1], "YEARS");
+    const QModelIndex index = grid->Model->index(CodebookGridModel::ModelRow(3), 2);
+    QTest::mouseClick(grid->Grid1->viewport(), Qt::RightButton, {}, grid->Grid1->visualRect(index).center());
+    EXPECT_EQ(grid->Grid1->currentIndex().row(), CodebookGridModel::ModelRow(3));
+    EXPECT_EQ(grid->GridRow, 1);
+    EXPECT_FALSE(grid->FloaterNoSB->isVisible());
+}
+
 TEST_F(DesignGridWindow, ClosingHandsBackTheCurrentVariable) {
     auto grid = Open();
     ClickCell(*grid, 2, 4);
     TypeInto(grid->Floater, "Changed");
-    grid->close();
+    QTest::keyClick(grid->Grid1, Qt::Key_Escape); // Escape in the grid closes it, keeping the edit
     EXPECT_EQ(grid->GridReturnRow, 2);
     EXPECT_EQ(Codebook().VarQuestions[2], "Changed");
 }
