@@ -129,6 +129,13 @@ DesignCopyVar::DesignCopyVar(QWidget* parent, const std::string& studyName, cons
     for (QWidget* w :
          std::initializer_list<QWidget*>{CopyAll, CopySelected, PrintLabel1, VariablesToPrint, PrintLabel2})
         selection->addWidget(w);
+    // The selection's label and box keep their room while hidden, so that
+    // showing them does not squeeze the frame.
+    for (QWidget* w : std::initializer_list<QWidget*>{PrintLabel1, VariablesToPrint, PrintLabel2}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     selection->addStretch(1);
     layout->addWidget(frame3, 1, 1);
 

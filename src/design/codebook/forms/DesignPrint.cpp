@@ -66,6 +66,13 @@ DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{PrintAll, PrintSelected, PrintLabel1, VariablesToPrint, PrintLabel2})
         selection->addWidget(w);
+    // The selection's label and box keep their room while hidden, so that
+    // showing them does not squeeze the frame.
+    for (QWidget* w : std::initializer_list<QWidget*>{PrintLabel1, VariablesToPrint, PrintLabel2}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     selection->addStretch(1);
     layout->addWidget(Frame3, 0, 1);
 
