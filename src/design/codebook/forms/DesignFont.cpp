@@ -90,7 +90,9 @@ DesignFont::DesignFont(QWidget* parent) : QDialog(parent) {
         *row.font = Box(frame, row.fontName);
         *row.size = Box(frame, row.sizeName);
         (*row.font)->setMinimumWidth(220);
-        (*row.size)->setMaximumWidth(70);
+        // Room for sizes such as "10.5" beside the arrow.
+        (*row.size)->setMinimumContentsLength(5);
+        (*row.size)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         FillNames(*row.font, row.sortedNames ? sorted : families, *row.name);
         FillSizes(*row.size, row.points);
         line->addWidget(*row.font, 1);
