@@ -240,6 +240,25 @@ TEST_F(DesignGridWindow, TheRightButtonCommitsAndMovesOnlyTheCurrentCell) {
     EXPECT_FALSE(grid->FloaterNoSB->isVisible());
 }
 
+TEST_F(DesignGridWindow, ALockedCodebookKeepsItsStructure) {
+    auto grid = std::make_unique<DesignGrid>();
+    grid->CodebookLocked = true;
+    grid->CurrentVariable = 2;
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    EXPECT_EQ(grid->GridRow, 2);
+    for (QWidget* button : std::initializer_list<QWidget*>{grid->InsertButton, grid->DeleteButton,
+                                                           grid->UpButton, grid->DnButton})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(grid->mnuFileLoadLibrary->isEnabled());
+    EXPECT_FALSE(grid->mnuEditInsert->isEnabled());
+    // The empty row cannot be selected: the last variable is.
+    ClickCell(*grid, 4, 1);
+    EXPECT_EQ(grid->GridRow, 3);
+    EXPECT_EQ(grid->FloaterNoSB->text(), QStringLiteral("CITY"));
+    EXPECT_EQ(Codebook().VarCount, 3);
+}
+
 TEST_F(DesignGridWindow, ClosingHandsBackTheCurrentVariable) {
     auto grid = Open();
     ClickCell(*grid, 2, 4);
