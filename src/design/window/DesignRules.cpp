@@ -175,7 +175,8 @@ std::optional<std::string> SaveQuestionText(bool codebookChanged, int varCount, 
     return subject + " changed!\r\nDo you want to save the changes?";
 }
 
-std::optional<int> FitZoom(double controlWidth, int pageWidth, int leftMargin, int rightMargin, int designView) {
+std::optional<int> FitZoom(double controlWidth, int pageWidth, int leftMargin, int rightMargin,
+                           int designView) {
     const double available = std::nearbyint(controlWidth - 300);
     double needed = pageWidth;
     if (designView == 0) needed -= leftMargin + rightMargin;
@@ -306,8 +307,8 @@ PastedLabels PastedValueLabels(std::string_view selection, bool formatEmpty) {
         if (!item.empty()) filled.push_back(&item);
 
     PastedLabels result;
-    const bool allLabelled =
-        std::all_of(filled.begin(), filled.end(), [](const std::string* s) { return s->find('=') != std::string::npos; });
+    const bool allLabelled = std::all_of(
+        filled.begin(), filled.end(), [](const std::string* s) { return s->find('=') != std::string::npos; });
     const bool allNumbered =
         std::all_of(filled.begin(), filled.end(), [](const std::string* s) { return IsDigit(s->front()); });
     if (allLabelled) {

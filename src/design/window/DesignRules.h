@@ -20,8 +20,8 @@ std::string DesignCaption(std::string_view studyName, std::string_view workspace
 enum class OpenTarget { Codebook, Form, DataFile, Procedure, Workspace };
 struct OpenDecision {
     OpenTarget target = OpenTarget::Workspace;
-    std::string workspaceKind;   // for the workspace: "rtf", "htm", "lst", "txt", "log", other
-    bool richText = false;       // the workspace loads the file as rich text
+    std::string workspaceKind; // for the workspace: "rtf", "htm", "lst", "txt", "log", other
+    bool richText = false;     // the workspace loads the file as rich text
     bool folderToListFolder = false;
 };
 OpenDecision DecideOpen(std::string_view path, std::string_view listExtension);
@@ -59,7 +59,8 @@ std::optional<std::string> SaveQuestionText(bool codebookChanged, int varCount, 
 
 // ZoomFactor that fits the page (or its text area in normal view) to a
 // control `controlWidth` twips wide; nothing when it cannot be computed.
-std::optional<int> FitZoom(double controlWidth, int pageWidth, int leftMargin, int rightMargin, int designView);
+std::optional<int> FitZoom(double controlWidth, int pageWidth, int leftMargin, int rightMargin,
+                           int designView);
 
 // The list entry of variable n: '12. AGE'.
 std::string VariableEntryText(int n, std::string_view name);

@@ -1,7 +1,7 @@
 #include "design/window/FormFile.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -71,8 +71,8 @@ void ClearOffsets() {
 
 std::string FormHeaderText(const FormPage& page) {
     std::string header = page.StudyName + ",";
-    for (int32_t v : {page.ViewMode, page.Zoom, page.PageWidth, page.PageHeight, page.LeftMargin, page.TopMargin,
-                      page.RightMargin, page.BottomMargin})
+    for (int32_t v : {page.ViewMode, page.Zoom, page.PageWidth, page.PageHeight, page.LeftMargin,
+                      page.TopMargin, page.RightMargin, page.BottomMargin})
         header += NumberField(v);
     header += kFormPayloadMarker;
     if (header.size() > static_cast<size_t>(kFormHeaderSize)) return "";

@@ -115,8 +115,10 @@ std::vector<std::string> CompleteDataFileNames(const std::string& text, const st
         paths.push_back(found);
     };
     for (char c : text) {
-        if (c == '\r' || c == '\n' || c == ',') take();
-        else item += c;
+        if (c == '\r' || c == '\n' || c == ',')
+            take();
+        else
+            item += c;
     }
     take();
     return paths;
@@ -200,9 +202,9 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
         }
     } else {
         UpdateCodebookLock();
-        const DataFileDecision decision = DecideDataFileStep(LayoutChanged(), cb.CodebookPath,
-                                                             s.DataFileExists != 0, Settings().CodebookSafety,
-                                                             Settings().DataQuery);
+        const DataFileDecision decision =
+            DecideDataFileStep(LayoutChanged(), cb.CodebookPath, s.DataFileExists != 0,
+                               Settings().CodebookSafety, Settings().DataQuery);
         switch (decision.Step) {
         case DataFileStep::Refuse:
             ShowMessage("Codebook not saved!\r\n\r\nThe current \"Codebook Safety\" setting does not allow "

@@ -94,7 +94,8 @@ TEST(SaveQuestion, AsksOnlyWhenSomethingChanged) {
     EXPECT_FALSE(SaveQuestionText(false, 3, false));
     EXPECT_FALSE(SaveQuestionText(true, 0, false)) << "a changed empty codebook is not asked about";
     EXPECT_EQ(*SaveQuestionText(true, 2, false), "Codebook has changed!\r\nDo you want to save the changes?");
-    EXPECT_EQ(*SaveQuestionText(false, 0, true), "Workspace has changed!\r\nDo you want to save the changes?");
+    EXPECT_EQ(*SaveQuestionText(false, 0, true),
+              "Workspace has changed!\r\nDo you want to save the changes?");
     EXPECT_EQ(*SaveQuestionText(true, 1, true),
               "Codebook and workspace have changed!\r\nDo you want to save the changes?");
 }

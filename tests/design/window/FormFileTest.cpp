@@ -105,7 +105,8 @@ TEST(FormFile, DamagedAndOlderFilesAreRefused) {
         {"negative count", good + std::string("\xff\xff", 2), FormReadStatus::Damaged},
         {"shorter than its table", good + std::string("\x02\x00", 2) + std::string(30, '\0'),
          FormReadStatus::Damaged},
-        {"older page format", oldHeader + std::string("\0\0", 2) + "TX binary page", FormReadStatus::OlderFormat},
+        {"older page format", oldHeader + std::string("\0\0", 2) + "TX binary page",
+         FormReadStatus::OlderFormat},
         {"marker but no rtf", good + std::string("\0\0", 2) + "binary", FormReadStatus::OlderFormat},
     };
     for (const Case& c : cases) {
@@ -134,7 +135,7 @@ TEST(FormFile, TheStudyNameIsAPlainFileName) {
 }
 
 TEST(FormFile, FieldBlanksFollowTheFormat) {
-    EXPECT_EQ(MakeFieldBlank("N3").size(), 7u);  // 1 + Fix(6.3)
+    EXPECT_EQ(MakeFieldBlank("N3").size(), 7u);   // 1 + Fix(6.3)
     EXPECT_EQ(MakeFieldBlank("A10").size(), 26u); // 1 + 25
     EXPECT_EQ(MakeFieldBlank("N1").size(), 3u);
     EXPECT_EQ(MakeFieldBlank("N8.2").size(), 17u);

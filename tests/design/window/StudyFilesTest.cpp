@@ -155,7 +155,8 @@ TEST_F(StudySave, AWidthChangeFollowsCodebookSafety) {
         if (c.outcome == SaveOutcome::Refused) {
             EXPECT_EQ(Contents(codebook), codebookBefore);
             EXPECT_EQ(platform.messages.Last().title, "Codebook & Data File Adjustment");
-            EXPECT_EQ(platform.messages.Last().text.rfind("Codebook not saved!\r\n\r\nThe current \"Codebook Safety\"", 0),
+            EXPECT_EQ(platform.messages.Last().text.rfind(
+                          "Codebook not saved!\r\n\r\nThe current \"Codebook Safety\"", 0),
                       0u);
             EXPECT_EQ(Codebook().CodebookChanged, -1);
         }

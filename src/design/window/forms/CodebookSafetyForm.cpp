@@ -15,15 +15,18 @@ CodebookSafetyForm::CodebookSafetyForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Codebook Safety"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("Changing the format or structure of a codebook can cause problems "
-                                            "when one or more data files use that codebook. "));
+    auto* intro =
+        new QLabel(QStringLiteral("Changing the format or structure of a codebook can cause problems "
+                                  "when one or more data files use that codebook. "));
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    auto* withData = new QGroupBox(QStringLiteral(" If a data file exists with the same name as the codebook: "));
+    auto* withData =
+        new QGroupBox(QStringLiteral(" If a data file exists with the same name as the codebook: "));
     auto* withLayout = new QVBoxLayout(withData);
     // "&&" shows one "&" on screen.
-    const char* safety[] = {"Do not allow changes to codebook", "Allow changes to codebook && ignore data file(s)",
+    const char* safety[] = {"Do not allow changes to codebook",
+                            "Allow changes to codebook && ignore data file(s)",
                             "Allow changes to codebook && automatically adjust data file",
                             "Allow changes to codebook && query about data file(s) that need to be adjusted"};
     for (int i = 0; i < 4; ++i) {
@@ -38,7 +41,8 @@ CodebookSafetyForm::CodebookSafetyForm(QWidget* parent) : QDialog(parent) {
     }
     layout->addWidget(withData);
 
-    auto* noData = new QGroupBox(QStringLiteral(" If no data file exists with the same name as the codebook: "));
+    auto* noData =
+        new QGroupBox(QStringLiteral(" If no data file exists with the same name as the codebook: "));
     auto* noLayout = new QVBoxLayout(noData);
     const char* query[] = {"Do not query about data file(s) that need to be adjusted",
                            "Query about data file(s) that need to be adjusted"};

@@ -182,7 +182,8 @@ void FormDocumentEdit::keyPressEvent(QKeyEvent* event) {
     if (ctrl && (event->key() == Qt::Key_B || event->key() == Qt::Key_I || event->key() == Qt::Key_U)) {
         QTextCharFormat format;
         const QTextCharFormat now = cursor.charFormat();
-        if (event->key() == Qt::Key_B) format.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+        if (event->key() == Qt::Key_B)
+            format.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
         if (event->key() == Qt::Key_I) format.setFontItalic(!now.fontItalic());
         if (event->key() == Qt::Key_U) format.setFontUnderline(!now.fontUnderline());
         cursor.mergeCharFormat(format);
@@ -214,10 +215,12 @@ void FormDocumentEdit::keyPressEvent(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Delete) {
         edits = true;
         if (from == to) editTo = from + 1;
-    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+               !(event->modifiers() & Qt::ControlModifier)) {
         edits = true;
         if (overwriteMode() && from == to) editTo = from + 1;
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+               event->key() == Qt::Key_Tab) {
         edits = true;
     }
     if (edits && !EditAllowed(*document(), editFrom, editTo)) return; // a field is protected
@@ -271,7 +274,8 @@ public:
     void VariableInserted(const CodebookTables&, int n, const std::string&) override {
         auto fields = DocumentFields(*document_);
         for (auto it = fields.rbegin(); it != fields.rend(); ++it)
-            if (it->data.toInt() >= n) SetFieldData(*document_, it->id, QString::number(it->data.toInt() + 1));
+            if (it->data.toInt() >= n)
+                SetFieldData(*document_, it->id, QString::number(it->data.toInt() + 1));
     }
     void VariableDeleted(const CodebookTables&, int n) override {
         for (const DocumentField& f : DocumentFields(*document_)) {
@@ -361,8 +365,9 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_
         FormFieldClicked(id);
     });
     connect(TXTextControl1, &FormDocumentEdit::placeRequested, this, &DesignForm::PlaceFromMouse);
-    for (QWidget* w : {static_cast<QWidget*>(TXTextControl1), static_cast<QWidget*>(RTFControl),
-                       static_cast<QWidget*>(VariableNames), TXTextControl1->viewport(), RTFControl->viewport()})
+    for (QWidget* w :
+         {static_cast<QWidget*>(TXTextControl1), static_cast<QWidget*>(RTFControl),
+          static_cast<QWidget*>(VariableNames), TXTextControl1->viewport(), RTFControl->viewport()})
         w->installEventFilter(this);
 
     FieldNumbers() = std::make_unique<FormFieldNumbers>(TXTextControl1->document());
@@ -401,19 +406,23 @@ void DesignForm::BuildToolBar() {
     button(OpenButton, "OpenButton", QStyle::SP_DialogOpenButton, " Open ", &DesignForm::OpenButton_Click);
     button(SaveButton, "SaveButton", QStyle::SP_DialogSaveButton, " Save ", &DesignForm::SaveButton_Click);
     ToolBarPanel->addSeparator();
-    button(PrintButton, "PrintButton", QStyle::SP_FileDialogDetailedView, " Print ", &DesignForm::PrintButton_Click);
+    button(PrintButton, "PrintButton", QStyle::SP_FileDialogDetailedView, " Print ",
+           &DesignForm::PrintButton_Click);
     ToolBarPanel->addSeparator();
     button(CutButton, "CutButton", QStyle::SP_DialogDiscardButton, " Cut ", &DesignForm::CutButton_Click);
     button(CopyButton, "CopyButton", QStyle::SP_FileDialogNewFolder, " Copy ", &DesignForm::CopyButton_Click);
-    button(PasteButton, "PasteButton", QStyle::SP_FileDialogContentsView, " Paste ", &DesignForm::PasteButton_Click);
+    button(PasteButton, "PasteButton", QStyle::SP_FileDialogContentsView, " Paste ",
+           &DesignForm::PasteButton_Click);
     ToolBarPanel->addSeparator();
-    FindButton = ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Find"));
+    FindButton =
+        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Find"));
     FindButton->setObjectName(QStringLiteral("FindButton"));
     FindButton->setToolTip(QStringLiteral(" Find "));
     connect(FindButton, &QAction::triggered, this,
             [this] { NotBuiltYet(QStringLiteral("The Find dialog of the design window")); });
     ToolBarPanel->addSeparator();
-    button(HelpButton, "HelpButton", QStyle::SP_DialogHelpButton, " Help ", &DesignForm::DesignHelpContents_Click);
+    button(HelpButton, "HelpButton", QStyle::SP_DialogHelpButton, " Help ",
+           &DesignForm::DesignHelpContents_Click);
     AnalysisButton = new QPushButton(QStringLiteral("Analysis"));
     AnalysisButton->setObjectName(QStringLiteral("AnalysisButton"));
     AnalysisButton->setToolTip(QStringLiteral(" Run Analysis "));
@@ -424,7 +433,8 @@ void DesignForm::BuildToolBar() {
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ToolBarPanel->addWidget(spacer);
-    GridButton = ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Grid"));
+    GridButton =
+        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Grid"));
     GridButton->setObjectName(QStringLiteral("GridButton"));
     GridButton->setToolTip(QStringLiteral(" Grid "));
     connect(GridButton, &QAction::triggered, this,
@@ -445,7 +455,8 @@ void DesignForm::BuildToolBar() {
     connect(AltFormat, &QLineEdit::editingFinished, this, &DesignForm::AltFormat_LostFocus);
     altFormatAction_ = ToolBarPanel->addWidget(AltFormat);
     for (QAction* a : ToolBarPanel->actions())
-        if (QWidget* w = ToolBarPanel->widgetForAction(a); w && w != AltFormat) w->setFocusPolicy(Qt::NoFocus);
+        if (QWidget* w = ToolBarPanel->widgetForAction(a); w && w != AltFormat)
+            w->setFocusPolicy(Qt::NoFocus);
 }
 
 void DesignForm::BuildMenus() {
@@ -470,15 +481,21 @@ void DesignForm::BuildMenus() {
     }
     add(DesignFileMenu, QStringLiteral("&Close"), "DesignFileClose", &DesignForm::DesignFileClose);
     DesignFileMenu->addSeparator();
-    add(DesignFileMenu, QStringLiteral("&Save Codebook"), "DesignFileSaveCodebook", &DesignForm::DesignFileSaveCodebook);
-    add(DesignFileMenu, QStringLiteral("Save &Workspace"), "DesignFileSaveWorkspace",
-        [this] { DesignWindow().SaveInPlace = 0; DesignFileSaveWorkspace(); });
+    add(DesignFileMenu, QStringLiteral("&Save Codebook"), "DesignFileSaveCodebook",
+        &DesignForm::DesignFileSaveCodebook);
+    add(DesignFileMenu, QStringLiteral("Save &Workspace"), "DesignFileSaveWorkspace", [this] {
+        DesignWindow().SaveInPlace = 0;
+        DesignFileSaveWorkspace();
+    });
     DesignFileMenu->addSeparator();
-    add(DesignFileMenu, QStringLiteral("Print Set&up..."), "DesignFilePrintSetUp", &DesignForm::DesignFilePrintSetUp);
-    add(DesignFileMenu, QStringLiteral("&Print Codebook"), "DesignFilePrintCodebook", &DesignForm::PrintButton_Click);
+    add(DesignFileMenu, QStringLiteral("Print Set&up..."), "DesignFilePrintSetUp",
+        &DesignForm::DesignFilePrintSetUp);
+    add(DesignFileMenu, QStringLiteral("&Print Codebook"), "DesignFilePrintCodebook",
+        &DesignForm::PrintButton_Click);
     DesignFileMenu->addSeparator();
     recentSeparator_ = DesignFileMenu->addSeparator();
-    exitAction_ = add(DesignFileMenu, QStringLiteral("E&xit"), "DesignFileExit", &DesignForm::DesignFileExit_Click);
+    exitAction_ =
+        add(DesignFileMenu, QStringLiteral("E&xit"), "DesignFileExit", &DesignForm::DesignFileExit_Click);
 
     // Edit
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -490,7 +507,8 @@ void DesignForm::BuildMenus() {
     add(edit, QStringLiteral("&Paste"), "DesignEditPaste", &DesignForm::PasteButton_Click);
     add(edit, QStringLiteral("Select A&ll"), "DesignEditSelectAll", &DesignForm::DesignEditSelectAll_Click);
     edit->addSeparator();
-    add(edit, QStringLiteral("&Find..."), "DesignFind", door(QStringLiteral("The Find dialog of the design window")));
+    add(edit, QStringLiteral("&Find..."), "DesignFind",
+        door(QStringLiteral("The Find dialog of the design window")));
     add(edit, QStringLiteral("R&eplace..."), "DesignReplace",
         door(QStringLiteral("The Replace dialog of the design window")));
 
@@ -514,13 +532,14 @@ void DesignForm::BuildMenus() {
     ruler->setChecked(Settings().FormRuler != 0);
     formOnlyActions_ = {formViewActions_[0], paragraph, ruler};
     formViewActions_[1] = view->addSeparator();
-    DesignViewControlCharacters = add(view, QStringLiteral("&Control Characters"), "DesignViewControlCharacters", [this] {
-        QTextOption option = TXTextControl1->document()->defaultTextOption();
-        const bool on = DesignViewControlCharacters->isChecked();
-        option.setFlags(on ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
-                           : QTextOption::Flags());
-        TXTextControl1->document()->setDefaultTextOption(option);
-    });
+    DesignViewControlCharacters =
+        add(view, QStringLiteral("&Control Characters"), "DesignViewControlCharacters", [this] {
+            QTextOption option = TXTextControl1->document()->defaultTextOption();
+            const bool on = DesignViewControlCharacters->isChecked();
+            option.setFlags(on ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                               : QTextOption::Flags());
+            TXTextControl1->document()->setDefaultTextOption(option);
+        });
     DesignViewControlCharacters->setCheckable(true);
 
     // Format
@@ -540,42 +559,55 @@ void DesignForm::BuildMenus() {
                              [this] { DesignFormatColor(true); });
     QAction* formatSeparator = format->addSeparator();
     formOnlyActions_.insert(formOnlyActions_.end(), {character, textColor, backColor, formatSeparator});
-    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont", door(QStringLiteral("The System Fonts dialog")));
+    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont",
+        door(QStringLiteral("The System Fonts dialog")));
     add(format, QStringLiteral("Codebook &Safety"), "DesignFormatCodebookSafety",
         &DesignForm::DesignFormatCodebookSafety_Click);
-    DesignFormatAutoCopy = add(format, QStringLiteral("&Semi-Automatic Copy/Paste"), "DesignFormatAutoCopy", [this] {
-        Settings().AutoCopy = Settings().AutoCopy == 0 ? 1 : 0;
-        DesignFormatAutoCopy->setChecked(Settings().AutoCopy != 0);
-    });
-    DesignFormatUpdate = add(format, QStringLiteral("Automatically Check for &Updates"), "DesignFormatUpdate", [this] {
-        Settings().AutoUpdate = Settings().AutoUpdate == 0 ? -1 : 0;
-        DesignFormatUpdate->setChecked(Settings().AutoUpdate != 0);
-    });
+    DesignFormatAutoCopy =
+        add(format, QStringLiteral("&Semi-Automatic Copy/Paste"), "DesignFormatAutoCopy", [this] {
+            Settings().AutoCopy = Settings().AutoCopy == 0 ? 1 : 0;
+            DesignFormatAutoCopy->setChecked(Settings().AutoCopy != 0);
+        });
+    DesignFormatUpdate =
+        add(format, QStringLiteral("Automatically Check for &Updates"), "DesignFormatUpdate", [this] {
+            Settings().AutoUpdate = Settings().AutoUpdate == 0 ? -1 : 0;
+            DesignFormatUpdate->setChecked(Settings().AutoUpdate != 0);
+        });
     DesignFormatAutoCopy->setCheckable(true);
     DesignFormatUpdate->setCheckable(true);
 
     // Design
     QMenu* design = menuBar()->addMenu(QStringLiteral("&Design"));
     add(design, QStringLiteral("Design &Grid"), "DesignOptionsGrid", door(QStringLiteral("The Design Grid")));
-    add(design, QStringLiteral("Data Manager &Form"), "DesignOptionsCopyVar", &DesignForm::DesignOptionsCopyVar_Click);
+    add(design, QStringLiteral("Data Manager &Form"), "DesignOptionsCopyVar",
+        &DesignForm::DesignOptionsCopyVar_Click);
     add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
         door(QStringLiteral("The Internet survey script panel")));
-    add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", door(QStringLiteral("The spelling check")));
-    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail", door(QStringLiteral("The e-mail survey")));
+    add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell",
+        door(QStringLiteral("The spelling check")));
+    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail",
+        door(QStringLiteral("The e-mail survey")));
 
     // E-Mail
     QMenu* email = menuBar()->addMenu(QStringLiteral("E-&Mail"));
-    add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite", door(QStringLiteral("The e-mail invitation window")));
+    add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite",
+        door(QStringLiteral("The e-mail invitation window")));
     QMenu* manage = email->addMenu(QStringLiteral("List &Management"));
-    const char* listTools[] = {"&Extract E-Mail Addresses", "&List Statistics", "&Join Two or More Lists", nullptr,
-                               "&Clean, Sort, and Eliminate Duplicates", "&Add ID Numbers to a List",
-                               "Create a List of &Nonresponders", "&Subtract One List from Another List",
+    const char* listTools[] = {"&Extract E-Mail Addresses",
+                               "&List Statistics",
+                               "&Join Two or More Lists",
+                               nullptr,
+                               "&Clean, Sort, and Eliminate Duplicates",
+                               "&Add ID Numbers to a List",
+                               "Create a List of &Nonresponders",
+                               "&Subtract One List from Another List",
                                "&Merge an E-Mail List into a Orvalis Data File"};
     for (int i = 0; i < 9; ++i) {
         if (!listTools[i]) {
             QMenu* split = manage->addMenu(QStringLiteral("S&plit a List"));
             for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"})
-                split->addAction(QString::fromLatin1(kind), this, door(QStringLiteral("The list-splitting window")));
+                split->addAction(QString::fromLatin1(kind), this,
+                                 door(QStringLiteral("The list-splitting window")));
             continue;
         }
         QAction* a = manage->addAction(QString::fromLatin1(listTools[i]));
@@ -587,7 +619,8 @@ void DesignForm::BuildMenus() {
     QMenu* data = menuBar()->addMenu(QStringLiteral("D&ata"));
     add(data, QStringLiteral("&Run Data Manager"), "DesignDataRunDM",
         door(QStringLiteral("The data manager, which enters data on a form,")));
-    add(data, QStringLiteral("&Export Data"), "DesignDataExport", door(QStringLiteral("The import and export dialog")));
+    add(data, QStringLiteral("&Export Data"), "DesignDataExport",
+        door(QStringLiteral("The import and export dialog")));
     add(data, QStringLiteral("&Import Internet File"), "DesignDataImport",
         door(QStringLiteral("The import and export dialog")));
     data->addSeparator();
@@ -596,18 +629,23 @@ void DesignForm::BuildMenus() {
     // Server
     QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
     QMenu* ftp = server->addMenu(QStringLiteral("&FTP"));
-    ftp->addAction(QStringLiteral("&Orvalis"), this, door(QStringLiteral("The hosting server's file manager")));
+    ftp->addAction(QStringLiteral("&Orvalis"), this,
+                   door(QStringLiteral("The hosting server's file manager")));
     add(server, QStringLiteral("&Setup"), "mnuServerSetup", door(QStringLiteral("The Server Setup window")));
 
     // Help
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* contents = add(help, QStringLiteral("&Contents"), "DesignHelpContents", &DesignForm::DesignHelpContents_Click);
+    QAction* contents =
+        add(help, QStringLiteral("&Contents"), "DesignHelpContents", &DesignForm::DesignHelpContents_Click);
     contents->setShortcut(QKeySequence(Qt::Key_F1));
-    add(help, QStringLiteral("&Search For Help On..."), "DesignHelpSearch", &DesignForm::DesignHelpSearch_Click);
+    add(help, QStringLiteral("&Search For Help On..."), "DesignHelpSearch",
+        &DesignForm::DesignHelpSearch_Click);
     help->addSeparator();
-    add(help, QStringLiteral("Download Software &Updates"), "DesignHelpUpdate", &DesignForm::DesignHelpUpdate_Click);
+    add(help, QStringLiteral("Download Software &Updates"), "DesignHelpUpdate",
+        &DesignForm::DesignHelpUpdate_Click);
     help->addSeparator();
-    add(help, QStringLiteral("&About Orvalis For Windows"), "DesignHelpAbout", &DesignForm::DesignHelpAbout_Click);
+    add(help, QStringLiteral("&About Orvalis For Windows"), "DesignHelpAbout",
+        &DesignForm::DesignHelpAbout_Click);
 
     // Opening the File, Design, E-Mail, Data, Server or Help menu closes the
     // detail panel, storing its edits.
@@ -670,7 +708,8 @@ void DesignForm::BuildDetailPanel() {
         DetailCheck[static_cast<size_t>(i)] = new QCheckBox(QString::fromLatin1(captions[i]));
         DetailCheck[static_cast<size_t>(i)]->setObjectName(QStringLiteral("DetailCheck%1").arg(i));
         DetailCheck[static_cast<size_t>(i)]->setCursor(Qt::ArrowCursor);
-        connect(DetailCheck[static_cast<size_t>(i)], &QCheckBox::clicked, this, [this, i] { DetailCheck_Click(i); });
+        connect(DetailCheck[static_cast<size_t>(i)], &QCheckBox::clicked, this,
+                [this, i] { DetailCheck_Click(i); });
         flags->addWidget(DetailCheck[static_cast<size_t>(i)]);
     }
     flags->addStretch();
@@ -691,8 +730,9 @@ void DesignForm::BuildDetailPanel() {
         if (!refreshing_ && !settingCombo_) nameEditPending_ = true;
     });
     connect(DetailFormat, &QLineEdit::editingFinished, this, &DesignForm::DetailFormat_LostFocus);
-    for (QWidget* w : {static_cast<QWidget*>(DetailName->lineEdit()), static_cast<QWidget*>(DetailQuestion),
-                       static_cast<QWidget*>(DetailResponse), DetailQuestion->viewport(), DetailResponse->viewport()})
+    for (QWidget* w :
+         {static_cast<QWidget*>(DetailName), static_cast<QWidget*>(DetailQuestion),
+          static_cast<QWidget*>(DetailResponse), DetailQuestion->viewport(), DetailResponse->viewport()})
         w->installEventFilter(this);
 }
 
@@ -713,8 +753,8 @@ void DesignForm::Form_Load() {
         QFont list = VariableNames->font();
         if (!s.ListBoxFontName.empty()) list.setFamily(Q(s.ListBoxFontName));
         if (s.ListBoxFontSize > 0) list.setPointSizeF(s.ListBoxFontSize);
-        for (QWidget* w : std::initializer_list<QWidget*>{VariableNames, DetailName, DetailFormat, DetailQuestion,
-                                                          DetailResponse})
+        for (QWidget* w : std::initializer_list<QWidget*>{VariableNames, DetailName, DetailFormat,
+                                                          DetailQuestion, DetailResponse})
             w->setFont(list);
     }
     s.StatusBar = 0;
@@ -734,9 +774,10 @@ void DesignForm::Form_Load() {
     DesignWindow().FormDocumentChanged = 0;
     s.SettingsChanged = -1;
     DesignWindow().WorkspaceKind = "txt";
-    RTFControl->setPlaceholderText(
-        tr("No study is open.\n\nOpen a codebook with File > Open > Codebooks or the Open button, or start a new "
-           "one: give the first variable a name and a format in the variable panel (View > Variable Detail)."));
+    RTFControl->setPlaceholderText(tr(
+        "No study is open.\n\nOpen a codebook with File > Open > Codebooks or the Open button, or start a "
+        "new "
+        "one: give the first variable a name and a format in the variable panel (View > Variable Detail)."));
     ShowFormDocument(false);
     MakeCaption();
     status_->setText(tr("No study is open."));
@@ -753,7 +794,8 @@ void DesignForm::MakeCaption() {
     const DesignWindowState& s = DesignWindow();
     setWindowTitle(Q(DesignCaption(s.StudyName, s.WorkspaceName, s.WorkspaceKind)));
     if (!s.StudyName.empty())
-        status_->setText(tr("Codebook %1: %2 variables").arg(Q(Codebook().CodebookPath)).arg(Codebook().VarCount));
+        status_->setText(
+            tr("Codebook %1: %2 variables").arg(Q(Codebook().CodebookPath)).arg(Codebook().VarCount));
 }
 
 void DesignForm::StartTimers() {
@@ -851,7 +893,8 @@ int DesignForm::AskToSave() {
     SaveButton_Click();
     // A save that was cancelled or failed keeps the changes: the command that
     // asked does not go on.
-    if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) || DesignWindow().FormDocumentChanged != 0)
+    if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||
+        DesignWindow().FormDocumentChanged != 0)
         return 2;
     return 0;
 }
@@ -989,7 +1032,8 @@ void DesignForm::OpenButton_Click() {
         path = CompleteOpenName(s.FileToOpen);
         s.FileToOpen.clear();
     } else {
-        const auto chosen = AskOpenFile(QStringLiteral("Open"), OpenDialogFilterText(Settings().InternetExtension));
+        const auto chosen =
+            AskOpenFile(QStringLiteral("Open"), OpenDialogFilterText(Settings().InternetExtension));
         if (!chosen) return;
         path = *chosen;
         if (!PathExists(path)) return;
@@ -1045,7 +1089,9 @@ void DesignForm::ShowWorkspaceFile(const std::string& path, bool richText, const
             return;
         }
     } else {
-        RTFControl->setPlainText(Q(bytes));
+        QString text = Q(bytes);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        RTFControl->setPlainText(text);
     }
     refreshing_ = false;
     s.FormDocumentChanged = 0;
@@ -1163,7 +1209,8 @@ public:
             std::string missing;
             auto paths = CompleteDataFileNames(S(text), Settings().ProjectPath, missing);
             if (missing.empty()) return paths;
-            ShowMessage("Data file \"" + UpperCase(missing) + "\" not found.", "Data File Name Error", kStyleError);
+            ShowMessage("Data file \"" + UpperCase(missing) + "\" not found.", "Data File Name Error",
+                        kStyleError);
         }
     }
     void ShowWait(bool shown) override {
@@ -1229,8 +1276,8 @@ void DesignForm::DesignFileSaveWorkspace() {
         return;
     }
     if (s.WorkspacePath.empty() || s.SaveInPlace == 0) {
-        const auto chosen = AskSaveFile(QStringLiteral("Save Workspace"), SaveWorkspaceFilter(s.WorkspaceKind),
-                                        s.WorkspacePath);
+        const auto chosen = AskSaveFile(QStringLiteral("Save Workspace"),
+                                        SaveWorkspaceFilter(s.WorkspaceKind), s.WorkspacePath);
         if (!chosen) return;
         s.WorkspacePath = *chosen;
         std::string folder;
@@ -1322,9 +1369,10 @@ void DesignForm::DataBackup_Click() {
     }
     const CivilDate today = Platform().clock->Now().date;
     bool ok = false;
-    const QString name = QInputDialog::getText(
-        this, QStringLiteral("Backup Folder Specification"), QStringLiteral("Enter a name for the backup folder."),
-        QLineEdit::Normal, Q(DefaultBackupFolderName(today.year, today.month, today.day)), &ok);
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("Backup Folder Specification"),
+                              QStringLiteral("Enter a name for the backup folder."), QLineEdit::Normal,
+                              Q(DefaultBackupFolderName(today.year, today.month, today.day)), &ok);
     if (!ok || name.isEmpty()) return;
     Platform().busy->SetBusy(true);
     std::string error;
@@ -1333,7 +1381,8 @@ void DesignForm::DataBackup_Click() {
     if (done)
         ShowMessage("All files have been copied to the backup folder.", "Backup Complete", kStyleInformation);
     else
-        ShowMessage("An error occurred while copying files to the backup folder.", "Backup Error", kStyleError);
+        ShowMessage("An error occurred while copying files to the backup folder.", "Backup Error",
+                    kStyleError);
 }
 
 void DesignForm::DesignFormatCodebookSafety_Click() {
@@ -1537,8 +1586,8 @@ bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
     const bool wasBlank = n > cb.VarCount;
     if (n >= cb.VarCount) {
         cb.VarCount = static_cast<int16_t>(n);
-        cb.VarStartColumns[static_cast<size_t>(n)] =
-            cb.VarStartColumns[static_cast<size_t>(n - 1)] + FieldWidth(cb.VarFormats[static_cast<size_t>(n - 1)]);
+        cb.VarStartColumns[static_cast<size_t>(n)] = cb.VarStartColumns[static_cast<size_t>(n - 1)] +
+                                                     FieldWidth(cb.VarFormats[static_cast<size_t>(n - 1)]);
     }
     cb.VarFormats[static_cast<size_t>(n)] = t;
     DetailFormat->setText(Q(t));
@@ -1606,7 +1655,9 @@ void DesignForm::DetailCheck_Click(int index) {
     const int n = DesignWindow().CurrentVariable;
     if (refreshing_ || n < 1 || n > cb.VarCapacity) return;
     const int16_t value = DetailCheck[static_cast<size_t>(index)]->isChecked() ? 1 : 0;
-    auto& table = index == 0 ? cb.VarMissingAllowedFlags : index == 1 ? cb.VarAutoAdvanceFlags : cb.VarCapsLockFlags;
+    auto& table = index == 0   ? cb.VarMissingAllowedFlags
+                  : index == 1 ? cb.VarAutoAdvanceFlags
+                               : cb.VarCapsLockFlags;
     if (table[static_cast<size_t>(n)] != value) {
         table[static_cast<size_t>(n)] = value;
         // A flag is part of the codebook like any other edit.
@@ -1666,7 +1717,9 @@ void DesignForm::CopyPreviousVariable(bool question) {
         DetailQuestion_LostFocus();
         if (DetailResponse->toPlainText().isEmpty()) CopyPreviousVariable(false);
         for (int i = 0; i < 3; ++i) {
-            const auto& table = i == 0 ? cb.VarMissingAllowedFlags : i == 1 ? cb.VarAutoAdvanceFlags : cb.VarCapsLockFlags;
+            const auto& table = i == 0   ? cb.VarMissingAllowedFlags
+                                : i == 1 ? cb.VarAutoAdvanceFlags
+                                         : cb.VarCapsLockFlags;
             DetailCheck[static_cast<size_t>(i)]->setChecked(table[prev] != 0);
             DetailCheck_Click(i);
         }
@@ -1730,9 +1783,10 @@ QString DesignForm::FieldPlaceholder(int n) const {
     const std::string& format = Codebook().VarFormats[static_cast<size_t>(n)];
     const int width = FieldWidth(format);
     const QString label = QStringLiteral("[%1]").arg(n);
-    const QString sized = QStringLiteral("[") +
-                          QString(width, format.empty() || format[0] == 'N' ? QLatin1Char('8') : QLatin1Char('O')) +
-                          QStringLiteral("]");
+    const QString sized =
+        QStringLiteral("[") +
+        QString(width, format.empty() || format[0] == 'N' ? QLatin1Char('8') : QLatin1Char('O')) +
+        QStringLiteral("]");
     const QFontMetricsF metrics(DataInputFont());
     QString text = label;
     bool front = true;
@@ -1858,7 +1912,8 @@ std::string DesignForm::CompileForm(const std::string& pageRtf) {
             for (QTextBlock b = page.begin(); b.isValid() && b != block; b = b.next())
                 before += b.layout() ? b.layout()->lineCount() : 1;
             const QTextLayout* layout = block.layout();
-            const QTextLine line = layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+            const QTextLine line =
+                layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
             if (at && line.isValid()) {
                 const QRectF blockRect = page.documentLayout()->blockBoundingRect(block);
                 at->setX(blockRect.x() + line.cursorToX(position - block.position()));
@@ -1960,7 +2015,8 @@ bool DesignForm::LoadForm() {
         table.FormFieldWidths[static_cast<size_t>(i)] = c.Table.FormFieldWidths[static_cast<size_t>(i)];
         table.FormFieldHeights[static_cast<size_t>(i)] = c.Table.FormFieldHeights[static_cast<size_t>(i)];
         table.FormFieldFontSizes[static_cast<size_t>(i)] = c.Table.FormFieldFontSizes[static_cast<size_t>(i)];
-        table.FormFieldViewOffsets[static_cast<size_t>(i)] = c.Table.FormFieldViewOffsets[static_cast<size_t>(i)];
+        table.FormFieldViewOffsets[static_cast<size_t>(i)] =
+            c.Table.FormFieldViewOffsets[static_cast<size_t>(i)];
     }
     refreshing_ = true;
     const RtfReadResult rtf = ReadRtf(c.PageRtf, *TXTextControl1->document());
@@ -1998,7 +2054,8 @@ bool DesignForm::OpenFormFile(const std::string& path) {
     s.WorkspaceKind = "frm";
     s.WorkspacePath = JoinPath(folder, s.FormName + ".frm");
     std::string codebook = FindExistingPath(JoinPath(folder, PlainStudyName(s.StudyName) + ".cod"));
-    if (s.StudyName.empty() || !PathExists(codebook)) codebook = FindExistingPath(JoinPath(folder, s.FormName + ".cod"));
+    if (s.StudyName.empty() || !PathExists(codebook))
+        codebook = FindExistingPath(JoinPath(folder, s.FormName + ".cod"));
     if (PathExists(codebook) && codebook != FindExistingPath(Codebook().CodebookPath)) {
         Codebook().CodebookPath = codebook;
         LoadCodebook();
@@ -2018,8 +2075,9 @@ void DesignForm::OpenDataFile(const std::string& path) {
     const bool hasForm = PathExists(FindExistingPath(form));
     const bool hasCodebook = PathExists(FindExistingPath(codebook));
     if (!hasForm && hasCodebook) {
-        if (ShowMessage("A data manager form has not been created. Do you want to create a data manager form?",
-                        "Data Manager Form Required", kStyleYesNo) != kAnswerYes)
+        if (ShowMessage(
+                "A data manager form has not been created. Do you want to create a data manager form?",
+                "Data Manager Form Required", kStyleYesNo) != kAnswerYes)
             return;
         Codebook().CodebookPath = FindExistingPath(codebook);
         if (!LoadCodebook()) return;
@@ -2054,10 +2112,11 @@ void DesignForm::DesignOptionsCopyVar_Click() {
     }
     // The variables to copy; the form is named after the study.
     bool ok = false;
-    const QString selection = QInputDialog::getText(this, QStringLiteral("Copy Variable(s) To Form"),
-                                                    QStringLiteral("Variables to copy (numbers and ranges, "
-                                                                   "such as 1-5 8; 0 for an empty form):"),
-                                                    QLineEdit::Normal, QStringLiteral("1-%1").arg(cb.VarCount), &ok);
+    const QString selection =
+        QInputDialog::getText(this, QStringLiteral("Copy Variable(s) To Form"),
+                              QStringLiteral("Variables to copy (numbers and ranges, "
+                                             "such as 1-5 8; 0 for an empty form):"),
+                              QLineEdit::Normal, QStringLiteral("1-%1").arg(cb.VarCount), &ok);
     if (!ok || selection.trimmed().isEmpty()) return;
     if (s.FormPath.empty()) {
         s.FormName = s.StudyName;
@@ -2098,8 +2157,9 @@ namespace {
 QTextEdit* PaneEdit(DesignForm* w, int pane) {
     switch (pane) {
     case 1:
-        return w->DocumentArea->currentWidget() == w->TXTextControl1 ? static_cast<QTextEdit*>(w->TXTextControl1)
-                                                                     : w->RTFControl;
+        return w->DocumentArea->currentWidget() == w->TXTextControl1
+                   ? static_cast<QTextEdit*>(w->TXTextControl1)
+                   : w->RTFControl;
     case 3:
         return w->DetailQuestion;
     case 4:
@@ -2144,7 +2204,9 @@ void DesignForm::CutButton_Click() {
 void DesignForm::CopyButton_Click() {
     DesignWindowState& s = DesignWindow();
     const int pane = s.FocusPane;
-    QWidget* target = pane == 2 ? static_cast<QWidget*>(DetailName) : pane == 5 ? static_cast<QWidget*>(VariableNames) : PaneEdit(this, pane);
+    QWidget* target = pane == 2   ? static_cast<QWidget*>(DetailName)
+                      : pane == 5 ? static_cast<QWidget*>(VariableNames)
+                                  : PaneEdit(this, pane);
     if (!target) return;
     target->setFocus();
     QString text;
@@ -2182,7 +2244,8 @@ void DesignForm::PasteButton_Click() {
             QMimeData data;
             data.setText(Q(text));
             QTextCursor cursor = TXTextControl1->textCursor();
-            if (!EditAllowed(*TXTextControl1->document(), cursor.selectionStart(), cursor.selectionEnd())) return;
+            if (!EditAllowed(*TXTextControl1->document(), cursor.selectionStart(), cursor.selectionEnd()))
+                return;
             cursor.insertText(Q(text), WithoutField(cursor.charFormat()));
             return;
         }
@@ -2225,8 +2288,10 @@ void DesignForm::DesignFormatColor(bool background) {
     const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::black), this);
     if (!chosen.isValid()) return;
     QTextCharFormat f;
-    if (background) f.setBackground(chosen);
-    else f.setForeground(chosen);
+    if (background)
+        f.setBackground(chosen);
+    else
+        f.setForeground(chosen);
     cursor.mergeCharFormat(f);
 }
 
@@ -2235,18 +2300,18 @@ bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn) {
         if (watched == TXTextControl1 || watched == RTFControl) s.FocusPane = 1;
-        if (watched == DetailName->lineEdit()) s.FocusPane = 2;
+        if (watched == DetailName) s.FocusPane = 2;
         if (watched == DetailQuestion || watched == DetailResponse) {
             if (s.FocusPane == 6) Platform().clipboard->SetText("");
             s.FocusPane = watched == DetailQuestion ? 3 : 4;
         }
         if (watched == VariableNames) s.FocusPane = 5;
     } else if (type == QEvent::FocusOut) {
-        if (watched == DetailName->lineEdit() && nameEditPending_) ApplyNameEdit();
+        if (watched == DetailName && nameEditPending_) ApplyNameEdit();
         if (watched == DetailQuestion) DetailQuestion_LostFocus();
         if (watched == DetailResponse) DetailResponse_LostFocus();
         if (watched == VariableNames) s.FocusPane = 5;
-    } else if (type == QEvent::KeyPress && watched == DetailName->lineEdit()) {
+    } else if (type == QEvent::KeyPress && watched == DetailName) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (nameEditPending_ && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
                                  key == Qt::Key_PageDown || key == Qt::Key_Return || key == Qt::Key_Enter))
@@ -2266,16 +2331,18 @@ bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
                (watched == TXTextControl1->viewport() || watched == RTFControl->viewport())) {
         // Semi-automatic copy: selected detail text goes to the caret.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier && Settings().AutoCopy != 0) {
-            QTextEdit* main = watched == RTFControl->viewport() ? RTFControl : static_cast<QTextEdit*>(TXTextControl1);
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier &&
+            Settings().AutoCopy != 0) {
+            QTextEdit* main =
+                watched == RTFControl->viewport() ? RTFControl : static_cast<QTextEdit*>(TXTextControl1);
             QMetaObject::invokeMethod(
                 this,
                 [this, main] {
                     for (QTextEdit* box : {DetailQuestion, DetailResponse}) {
                         QTextCursor c = box->textCursor();
                         if (!c.hasSelection()) continue;
-                        main->textCursor().insertText(c.selectedText().replace(QChar::ParagraphSeparator, '\n') +
-                                                      QStringLiteral("\n"));
+                        main->textCursor().insertText(
+                            c.selectedText().replace(QChar::ParagraphSeparator, '\n') + QStringLiteral("\n"));
                         c.clearSelection();
                         box->setTextCursor(c);
                     }

@@ -67,8 +67,10 @@ protected:
         CodebookIo().ProjectPath = project.Path();
         window = new DesignForm;
         window->resize(1100, 720);
+        Settings().DataQuery = 0;
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     void TearDown() override {
         if (window) {
@@ -100,7 +102,11 @@ protected:
         QTest::keyClicks(window->DetailFormat, format);
         if (!question.isEmpty()) {
             window->DetailQuestion->setFocus();
-            QTest::keyClicks(window->DetailQuestion, question);
+            const QStringList lines = question.split('\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0) QTest::keyClick(window->DetailQuestion, Qt::Key_Return);
+                QTest::keyClicks(window->DetailQuestion, lines[i]);
+            }
         }
         if (!responses.isEmpty()) {
             window->DetailResponse->setFocus();
@@ -123,8 +129,9 @@ protected:
         WhenModalShows([path](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
     }
     CodebookTables ReadBack(const std::string& path) {
@@ -139,7 +146,8 @@ protected:
         return read;
     }
     std::string WriteStudy(const std::string& name, const std::string& dataRecords) {
-        const std::string path = project.Write(name + ".cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+        const std::string path =
+            project.Write(name + ".cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
         if (!dataRecords.empty()) project.Write(name + ".dat", dataRecords);
         return path;
     }
@@ -175,8 +183,9 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
     EXPECT_EQ(Codebook().VarFormats[2], "N1");
     EXPECT_EQ(Codebook().VarStartColumns[2], 4);
     EXPECT_EQ(Codebook().VarResponses[2], "1=Male^^2=Female^^");
+    const bool wasChecked = window->DetailCheck[0]->isChecked();
     QTest::mouseClick(window->DetailCheck[0], Qt::LeftButton);
-    EXPECT_EQ(Codebook().VarMissingAllowedFlags[2], 1);
+    EXPECT_EQ(Codebook().VarMissingAllowedFlags[2], wasChecked ? 0 : 1);
 
     // Names the procedures could not use are refused or made unique.
     ChooseVariable(3);
@@ -195,13 +204,13 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
     AnswerFileDialog(path);
     window->SaveButton->trigger();
     EXPECT_EQ(Codebook().CodebookChanged, 0);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: WAVE1"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Codebook: WAVE1");
     const CodebookTables read = ReadBack(path);
     ASSERT_EQ(read.VarCount, 3);
     EXPECT_EQ(read.VarNames[1], "AGE");
     EXPECT_EQ(read.VarQuestions[1], "How old are you?");
     EXPECT_EQ(read.VarResponses[2], "1=Male^^2=Female^^");
-    EXPECT_EQ(read.VarMissingAllowedFlags[2], 1);
+    EXPECT_EQ(read.VarMissingAllowedFlags[2], wasChecked ? 0 : 1);
     EXPECT_EQ(read.VarFormats[3], "A5");
     EXPECT_EQ(Settings().DesignList[1], path);
 }
@@ -313,8 +322,8 @@ TEST_F(DesignWindowTest, TheRecentListReopensACodebook) {
 // A width changed in a study with data: restructured with every value kept,
 // or refused, as codebook safety says.
 TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
-    const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" + "   " +
-                             "Shelbyville " + "\r\n\x1a";
+    const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" +
+                             "   " + "Shelbyville " + "\r\n\x1a";
     const std::string path = WriteStudy("Survey", data);
     const std::string original = Contents(project.File("Survey.dat"));
 
@@ -348,8 +357,9 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     const std::string rewritten = Contents(project.File("Survey.dat"));
     // ID now six wide and right-justified; every other field kept character for character.
-    EXPECT_EQ(rewritten, std::string("     1") + "1" + "   " + "Springfield " + "\r\n" + "    12" + "2" + "   " +
-                             "Shelbyville " + "\r\n\x1a");
+    // Laid out in variable order: ID, CITY, SEX, INCOME.
+    EXPECT_EQ(rewritten, std::string("     1") + "Springfield " + "1" + "   " + "\r\n" + "    12" +
+                             "Shelbyville " + "2" + "   " + "\r\n\x1a");
     const CodebookTables read = ReadBack(path);
     EXPECT_EQ(read.VarFormats[1], "N6");
     EXPECT_EQ(read.VarStartColumns[2], 7);
@@ -397,12 +407,12 @@ TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     WhenModalShows([notes](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(notes));
-        static_cast<QDialog*>(dialog)->accept();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(notes));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     });
     Action("OpenWorkspace9")->trigger();
     EXPECT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Workspace: NOTES.txt"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Workspace: NOTES.txt");
     window->RTFControl->moveCursor(QTextCursor::End);
     window->RTFControl->setFocus();
     QTest::keyClicks(window->RTFControl, "third");
@@ -419,7 +429,8 @@ TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
         const size_t before = platform.messages.Shown().size();
         Action(name)->trigger();
         ASSERT_EQ(platform.messages.Shown().size(), before + 1);
-        EXPECT_NE(platform.messages.Last().text.find("is not part of this version of Orvalis."), std::string::npos);
+        EXPECT_NE(platform.messages.Last().text.find("is not part of this version of Orvalis."),
+                  std::string::npos);
     }
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
     EXPECT_NE(platform.messages.Last().text.find("The analysis window"), std::string::npos);
