@@ -2150,6 +2150,29 @@ void DesignForm::DesignOptionsCopyVar_Click() {
     ResizeDesignForm();
 }
 
+// An unnamed variable takes its name from text selected in the workspace viewer.
+void DesignForm::PickUpNameFromViewer() {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (refreshing_ || n < 1 || n > cb.VarCapacity || !cb.VarNames[static_cast<size_t>(n)].empty()) return;
+    if (DocumentVisible()) return;
+    QTextCursor selection = RTFControl->textCursor();
+    if (!selection.hasSelection()) return;
+    std::string name =
+        NameFromSelection(S(selection.selectedText().replace(QChar::ParagraphSeparator, '\n')));
+    int16_t flag = 0;
+    std::string message;
+    CheckVariableName(name, flag, message);
+    if (flag != 0 || name.empty()) return;
+    MakeUniqueName(name, static_cast<int16_t>(n));
+    cb.VarNames[static_cast<size_t>(n)] = name;
+    selection.clearSelection();
+    RTFControl->setTextCursor(selection);
+    cb.CodebookChanged = -1;
+    UpdateListEntry(n);
+    nameEditPending_ = false;
+}
+
 // ---- clipboard and edit commands ------------------------------------------------------------
 
 namespace {
@@ -2300,7 +2323,10 @@ bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn) {
         if (watched == TXTextControl1 || watched == RTFControl) s.FocusPane = 1;
-        if (watched == DetailName) s.FocusPane = 2;
+        if (watched == DetailName) {
+            s.FocusPane = 2;
+            PickUpNameFromViewer();
+        }
         if (watched == DetailQuestion || watched == DetailResponse) {
             if (s.FocusPane == 6) Platform().clipboard->SetText("");
             s.FocusPane = watched == DetailQuestion ? 3 : 4;

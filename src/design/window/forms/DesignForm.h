@@ -222,6 +222,7 @@ private:
     void CommitDetailEdits();
     QString FieldPlaceholder(int n) const;
     void ShowFormPage();
+    void PickUpNameFromViewer();
     bool DocumentVisible() const;
 
     std::string& currentStudyName_;

@@ -423,6 +423,28 @@ TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     SaveScreenshot(window, QStringLiteral("design-window-workspace"));
 }
 
+TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
+    const std::string notes = project.Write("questions.txt", "Age (years)\r\n");
+    WhenModalShows([notes](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(notes));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Action("OpenWorkspace9")->trigger();
+    QTextCursor line = window->RTFControl->textCursor();
+    line.movePosition(QTextCursor::Start);
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    window->RTFControl->setTextCursor(line);
+    Action("DesignViewVariable1")->trigger();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->DetailName->setFocus();
+    EXPECT_EQ(Codebook().VarNames[1], "Age__years_");
+    EXPECT_FALSE(window->RTFControl->textCursor().hasSelection());
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+}
+
 TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
     for (const char* name : {"DesignOptionsGrid", "DesignDataRunDM", "DesignEmailInvite", "mnuServerSetup"}) {
         SCOPED_TRACE(name);
