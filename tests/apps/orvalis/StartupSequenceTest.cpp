@@ -182,9 +182,6 @@ TEST_F(DesktopStart, FilesWhoseWindowIsMissingAreToldAbout) {
         {"anna.rtf",
          "Orvalis cannot open \"anna.rtf\" yet: the results window, which shows results documents, is "
          "not part of this version."},
-        {"Survey.frm",
-         "Orvalis cannot open \"Survey.frm\" yet: the data-entry form page of the design window is not "
-         "part of this version."},
         {"Survey.dat",
          "Orvalis cannot open \"Survey.dat\" yet: the data manager, which enters data on a form, is "
          "not part of this version."},
@@ -208,6 +205,10 @@ TEST_F(DesktopStart, FilesWhoseWindowIsMissingAreToldAbout) {
             EXPECT_EQ(platform.messages.Last().style, kStyleInformation);
         }
     }
+    // A form file is opened as the form page; one that is no form says why.
+    window->OpenCommandLineFile(files.Write("Broken.frm", "x"));
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    EXPECT_NE(platform.messages.Last().text.find("cannot be read"), std::string::npos);
     // A codebook that cannot be read is reported.
     window->OpenCommandLineFile(files.File("Missing.cod"));
     EXPECT_EQ(platform.messages.Last().title, "Error");

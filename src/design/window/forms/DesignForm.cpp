@@ -1,20 +1,63 @@
 #include "design/window/forms/DesignForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
-#include <QTextEdit>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "design/codebook/CodebookObserver.h"
+#include "design/codebook/CodebookText.h"
+#include "design/codebook/StructureEdits.h"
+#include "design/codebook/VariableRules.h"
+#include "design/window/Backup.h"
+#include "design/window/DesignRules.h"
+#include "design/window/DesignState.h"
+#include "design/window/FormFile.h"
+#include "design/window/StudyFiles.h"
+#include "design/window/forms/CodebookSafetyForm.h"
+#include "document/DocumentFields.h"
+#include "document/DocumentProperties.h"
+#include "document/PageSetup.h"
 #include "document/QtText.h"
+#include "document/RtfReader.h"
+#include "document/RtfWriter.h"
+#include "document/TwipsDevice.h"
 #include "forms/AboutBox.h"
 #include "forms/HelpWindow.h"
+#include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "startup/DialogRules.h"
@@ -24,39 +67,311 @@
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
-DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+QString Q(const std::string& cp1252) {
+    return FromCp1252(cp1252);
+}
+
+std::string S(const QString& text) {
+    return ToCp1252(text);
+}
+
+// "A (*.a)|*.a|B (*.b)|*.b" as Qt writes filters: the descriptions.
+QString QtFilter(const std::string& filter) {
+    QStringList parts = Q(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const QString patterns = parts[i + 1];
+        if (!description.contains(QLatin1Char('('))) description += QStringLiteral(" (") + patterns + ")";
+        description.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << description;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString PlainTextOf(const std::string& storedWithMarkers) {
+    std::string text = storedWithMarkers;
+    MarkersToLineBreaks(text);
+    QString shown = Q(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+std::string WindowsLines(const QString& text) {
+    std::string out = S(text);
+    std::string crlf;
+    for (char c : out) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+QColor ColourOf(int32_t bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+PageSetup PageFromSettings() {
+    const SettingsValues& s = Settings();
+    PageSetup page;
+    page.paperWidth = s.PaperWidth > 0 ? s.PaperWidth : 12240;
+    page.paperHeight = s.PaperHeight > 0 ? s.PaperHeight : 15840;
+    page.leftMargin = s.LeftMargin;
+    page.topMargin = s.TopMargin;
+    page.rightMargin = s.RightMargin;
+    page.bottomMargin = s.BottomMargin;
+    return page;
+}
+
+QFont DataInputFont() {
+    const SettingsValues& s = Settings();
+    QFont font(s.DataInputFontName.empty() ? QStringLiteral("Arial") : Q(s.DataInputFontName));
+    font.setPointSizeF(s.DataInputFontSize > 0 ? s.DataInputFontSize : 10);
+    return font;
+}
+
+int FieldIdAt(const QTextCursor& cursor) {
+    return cursor.charFormat().property(kFieldIdProperty).toInt();
+}
+
+// The text pasted last by our own cut: only that paste keeps its fields.
+QString& OwnCutText() {
+    static QString text;
+    return text;
+}
+
+} // namespace
+
+// ---- the floating detail panel ---------------------------------------------
+
+void DetailPanelFrame::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        raise();
+        grab_ = event->position().toPoint();
+        dragging_ = true;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void DetailPanelFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) {
+        QPoint to = mapToParent(event->position().toPoint()) - grab_;
+        if (QWidget* p = parentWidget()) {
+            to.setX(std::clamp(to.x(), 0, std::max(0, p->width() - width())));
+            to.setY(std::clamp(to.y(), 0, std::max(0, p->height() - height())));
+        }
+        move(to);
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void DetailPanelFrame::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QFrame::mouseReleaseEvent(event);
+}
+
+// ---- the form page ---------------------------------------------------------
+
+void FormDocumentEdit::keyPressEvent(QKeyEvent* event) {
+    QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    const bool ctrl = event->modifiers() == Qt::ControlModifier;
+    if (ctrl && (event->key() == Qt::Key_B || event->key() == Qt::Key_I || event->key() == Qt::Key_U)) {
+        QTextCharFormat format;
+        const QTextCharFormat now = cursor.charFormat();
+        if (event->key() == Qt::Key_B)
+            format.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+        if (event->key() == Qt::Key_I) format.setFontItalic(!now.fontItalic());
+        if (event->key() == Qt::Key_U) format.setFontUnderline(!now.fontUnderline());
+        cursor.mergeCharFormat(format);
+        return;
+    }
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        // Fields wholly inside the selection, with the character after them,
+        // may go with the cut; a field only partly selected stays.
+        for (const DocumentField& f : DocumentFields(*document()))
+            if (from <= f.start && to > f.end) SetFieldDeletable(*document(), f.id, true);
+        const bool allowed = EditAllowed(*document(), from, to);
+        if (allowed) {
+            OwnCutText() = cursor.selectedText();
+            cut();
+        }
+        for (const DocumentField& f : DocumentFields(*document()))
+            SetFieldDeletable(*document(), f.id, false);
+        return;
+    }
+    int editFrom = from, editTo = to;
+    bool edits = false;
+    if (event->key() == Qt::Key_Backspace) {
+        edits = true;
+        if (from == to) editFrom = std::max(0, from - 1);
+    } else if (event->key() == Qt::Key_Delete) {
+        edits = true;
+        if (from == to) editTo = from + 1;
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+               !(event->modifiers() & Qt::ControlModifier)) {
+        edits = true;
+        if (overwriteMode() && from == to) editTo = from + 1;
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+               event->key() == Qt::Key_Tab) {
+        edits = true;
+    }
+    if (edits && !EditAllowed(*document(), editFrom, editTo)) return; // a field is protected
+    QTextEdit::keyPressEvent(event);
+}
+
+void FormDocumentEdit::insertFromMimeData(const QMimeData* source) {
+    QTextCursor cursor = textCursor();
+    if (!EditAllowed(*document(), cursor.selectionStart(), cursor.selectionEnd())) return;
+    // Only what our own cut took keeps its fields; anything else arrives as
+    // plain text, so no field is ever doubled.
+    if (!OwnCutText().isEmpty() && source->hasText() && source->text() == OwnCutText()) {
+        QTextEdit::insertFromMimeData(source);
+        OwnCutText().clear();
+    } else if (source->hasText()) {
+        cursor.insertText(source->text(), WithoutField(cursor.charFormat()));
+    }
+    for (const DocumentField& f : DocumentFields(*document()))
+        SetFieldDeletable(*document(), f.id, false);
+}
+
+void FormDocumentEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (event->button() == Qt::LeftButton && mods != Qt::NoModifier) {
+        emit placeRequested(mods);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        const int id = FieldIdAt(cursorForPosition(event->position().toPoint()));
+        if (id > 0) emit fieldClicked(id);
+    }
+}
+
+void FormDocumentEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int id = FieldIdAt(cursorForPosition(event->position().toPoint()));
+    if (id > 0) {
+        emit fieldDoubleClicked(id);
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// ---- the form document follows the codebook's structure edits ----------------
+
+namespace {
+
+class FormFieldNumbers : public CodebookObserver {
+public:
+    explicit FormFieldNumbers(QTextDocument* document) : document_(document) {}
+    void VariableInserted(const CodebookTables&, int n, const std::string&) override {
+        auto fields = DocumentFields(*document_);
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+            if (it->data.toInt() >= n)
+                SetFieldData(*document_, it->id, QString::number(it->data.toInt() + 1));
+    }
+    void VariableDeleted(const CodebookTables&, int n) override {
+        for (const DocumentField& f : DocumentFields(*document_)) {
+            const int v = f.data.toInt();
+            if (v == n) {
+                SetFieldDeletable(*document_, f.id, true);
+                DeleteField(*document_, f.id);
+            } else if (v > n) {
+                SetFieldData(*document_, f.id, QString::number(v - 1));
+            }
+        }
+    }
+    void VariablesExchanged(const CodebookTables&, int r, int o) override {
+        for (const DocumentField& f : DocumentFields(*document_)) {
+            const int v = f.data.toInt();
+            if (v == r) SetFieldData(*document_, f.id, QString::number(o));
+            if (v == o) SetFieldData(*document_, f.id, QString::number(r));
+        }
+    }
+
+private:
+    QTextDocument* document_;
+};
+
+std::unique_ptr<FormFieldNumbers>& FieldNumbers() {
+    static std::unique_ptr<FormFieldNumbers> observer;
+    return observer;
+}
+
+} // namespace
+
+// ---- building the window ------------------------------------------------------
+
+DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_(DesignWindow().StudyName) {
     setObjectName(QStringLiteral("DesignForm"));
     setWindowIcon(ProgramIcon());
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &DesignForm::DesignFileExit_Click);
-    exit->setObjectName(QStringLiteral("DesignFileExit"));
+    TXTextControl1 = new FormDocumentEdit;
+    TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
+    TXTextControl1->setAcceptRichText(true);
+    RTFControl = new QTextEdit;
+    RTFControl->setObjectName(QStringLiteral("RTFControl"));
+    RTFControl->setAcceptRichText(false);
+    RTFControl->setTabChangesFocus(false);
+    RTFControl->document()->setDocumentMargin(12);
+    DocumentArea = new QStackedWidget;
+    DocumentArea->addWidget(TXTextControl1);
+    DocumentArea->addWidget(RTFControl);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* contents =
-        help->addAction(QStringLiteral("&Contents"), this, &DesignForm::DesignHelpContents_Click);
-    contents->setObjectName(QStringLiteral("DesignHelpContents"));
-    contents->setShortcut(QKeySequence(Qt::Key_F1));
-    QAction* search =
-        help->addAction(QStringLiteral("&Search For Help On..."), this, &DesignForm::DesignHelpSearch_Click);
-    search->setObjectName(QStringLiteral("DesignHelpSearch"));
-    help->addSeparator();
-    QAction* update = help->addAction(QStringLiteral("Download Software &Updates"), this,
-                                      &DesignForm::DesignHelpUpdate_Click);
-    update->setObjectName(QStringLiteral("DesignHelpUpdate"));
-    help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("&About Orvalis For Windows"), this,
-                                     &DesignForm::DesignHelpAbout_Click);
-    about->setObjectName(QStringLiteral("DesignHelpAbout"));
+    VariableNames = new QListWidget;
+    VariableNames->setObjectName(QStringLiteral("VariableNames"));
+    VariableWidthControl = new QSplitter(Qt::Horizontal);
+    VariableWidthControl->setObjectName(QStringLiteral("VariableWidthControl"));
+    VariableWidthControl->addWidget(DocumentArea);
+    VariableWidthControl->addWidget(VariableNames);
+    VariableWidthControl->setChildrenCollapsible(false);
+    VariableWidthControl->setHandleWidth(6);
+    VariableWidthControl->handle(1)->setToolTip(QStringLiteral(" Adjust Width Of Variable Names "));
+    setCentralWidget(VariableWidthControl);
 
-    // The workspace viewer, empty until a workspace is opened.
-    workspace_ = new QTextEdit;
-    workspace_->setObjectName(QStringLiteral("RTFControl"));
-    workspace_->setReadOnly(true);
-    workspace_->document()->setDocumentMargin(12);
-    setCentralWidget(workspace_);
     status_ = new QLabel;
     statusBar()->addWidget(status_, 1);
+
+    BuildToolBar();
+    BuildMenus();
+    BuildDetailPanel();
+
+    connect(VariableNames, &QListWidget::itemClicked, this, [this] { VariableNames_Click(); });
+    connect(VariableNames, &QListWidget::currentRowChanged, this, [this](int) {
+        if (!refreshing_ && !ignoreNameClick_) VariableNames_Click();
+    });
+    connect(VariableNames, &QListWidget::itemDoubleClicked, this, [this] {
+        if (Settings().DesignShowDetail == 0) DesignViewVariable_Click(1);
+    });
+    connect(VariableWidthControl, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        if (width() > 0) DesignWindow().VariableListWidthRatio = 1.0f - static_cast<float>(pos) / width();
+    });
+    connect(TXTextControl1, &QTextEdit::textChanged, this, [this] {
+        if (!refreshing_) DesignWindow().FormDocumentChanged = -1;
+    });
+    connect(RTFControl, &QTextEdit::textChanged, this, [this] {
+        if (!refreshing_) DesignWindow().FormDocumentChanged = -1;
+    });
+    connect(TXTextControl1, &FormDocumentEdit::fieldClicked, this, &DesignForm::FormFieldClicked);
+    connect(TXTextControl1, &FormDocumentEdit::fieldDoubleClicked, this, [this](int id) {
+        if (Settings().DesignShowDetail == 0) DesignViewVariable_Click(1);
+        FormFieldClicked(id);
+    });
+    connect(TXTextControl1, &FormDocumentEdit::placeRequested, this, &DesignForm::PlaceFromMouse);
+    for (QWidget* w :
+         {static_cast<QWidget*>(TXTextControl1), static_cast<QWidget*>(RTFControl),
+          static_cast<QWidget*>(VariableNames), TXTextControl1->viewport(), RTFControl->viewport()})
+        w->installEventFilter(this);
+
+    FieldNumbers() = std::make_unique<FormFieldNumbers>(TXTextControl1->document());
+    RegisterCodebookObserver(FieldNumbers().get());
 
     CommandLineTimer.setSingleShot(true);
     CommandLineTimer.setInterval(100);
@@ -68,23 +383,419 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent) {
     Form_Load();
 }
 
+DesignForm::~DesignForm() {
+    if (FieldNumbers()) {
+        UnregisterCodebookObserver(FieldNumbers().get());
+        FieldNumbers().reset();
+    }
+}
+
+void DesignForm::BuildToolBar() {
+    ToolBarPanel = addToolBar(QStringLiteral("Toolbar"));
+    ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
+    ToolBarPanel->setMovable(false);
+    ToolBarPanel->setIconSize(QSize(20, 20));
+    QStyle* st = style();
+    auto button = [&](QAction*& action, const char* name, QStyle::StandardPixmap icon, const char* tip,
+                      void (DesignForm::*slot)()) {
+        action = ToolBarPanel->addAction(st->standardIcon(icon), QString::fromLatin1(tip).trimmed());
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(QString::fromLatin1(tip));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    button(OpenButton, "OpenButton", QStyle::SP_DialogOpenButton, " Open ", &DesignForm::OpenButton_Click);
+    button(SaveButton, "SaveButton", QStyle::SP_DialogSaveButton, " Save ", &DesignForm::SaveButton_Click);
+    ToolBarPanel->addSeparator();
+    button(PrintButton, "PrintButton", QStyle::SP_FileDialogDetailedView, " Print ",
+           &DesignForm::PrintButton_Click);
+    ToolBarPanel->addSeparator();
+    button(CutButton, "CutButton", QStyle::SP_DialogDiscardButton, " Cut ", &DesignForm::CutButton_Click);
+    button(CopyButton, "CopyButton", QStyle::SP_FileDialogNewFolder, " Copy ", &DesignForm::CopyButton_Click);
+    button(PasteButton, "PasteButton", QStyle::SP_FileDialogContentsView, " Paste ",
+           &DesignForm::PasteButton_Click);
+    ToolBarPanel->addSeparator();
+    FindButton =
+        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Find"));
+    FindButton->setObjectName(QStringLiteral("FindButton"));
+    FindButton->setToolTip(QStringLiteral(" Find "));
+    connect(FindButton, &QAction::triggered, this,
+            [this] { NotBuiltYet(QStringLiteral("The Find dialog of the design window")); });
+    ToolBarPanel->addSeparator();
+    button(HelpButton, "HelpButton", QStyle::SP_DialogHelpButton, " Help ",
+           &DesignForm::DesignHelpContents_Click);
+    AnalysisButton = new QPushButton(QStringLiteral("Analysis"));
+    AnalysisButton->setObjectName(QStringLiteral("AnalysisButton"));
+    AnalysisButton->setToolTip(QStringLiteral(" Run Analysis "));
+    AnalysisButton->setFocusPolicy(Qt::NoFocus);
+    connect(AnalysisButton, &QPushButton::clicked, this, &DesignForm::AnalysisButton_Click);
+    ToolBarPanel->addSeparator();
+    ToolBarPanel->addWidget(AnalysisButton);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBarPanel->addWidget(spacer);
+    GridButton =
+        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Grid"));
+    GridButton->setObjectName(QStringLiteral("GridButton"));
+    GridButton->setToolTip(QStringLiteral(" Grid "));
+    connect(GridButton, &QAction::triggered, this,
+            [this] { NotBuiltYet(QStringLiteral("The Design Grid")); });
+    ToolBarPanel->addSeparator();
+    InsertButton = ToolBarPanel->addAction(QStringLiteral("Insert"));
+    InsertButton->setObjectName(QStringLiteral("InsertButton"));
+    InsertButton->setToolTip(QStringLiteral(" Insert Variable "));
+    connect(InsertButton, &QAction::triggered, this, &DesignForm::InsertButton_Click);
+    DeleteButton = ToolBarPanel->addAction(QStringLiteral("Delete"));
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    DeleteButton->setToolTip(QStringLiteral(" Delete Variable "));
+    connect(DeleteButton, &QAction::triggered, this, &DesignForm::DeleteButton_Click);
+    AltFormat = new QLineEdit;
+    AltFormat->setObjectName(QStringLiteral("AltFormat"));
+    AltFormat->setToolTip(QStringLiteral(" Format "));
+    AltFormat->setFixedWidth(70);
+    connect(AltFormat, &QLineEdit::editingFinished, this, &DesignForm::AltFormat_LostFocus);
+    altFormatAction_ = ToolBarPanel->addWidget(AltFormat);
+    for (QAction* a : ToolBarPanel->actions())
+        if (QWidget* w = ToolBarPanel->widgetForAction(a); w && w != AltFormat)
+            w->setFocusPolicy(Qt::NoFocus);
+}
+
+void DesignForm::BuildMenus() {
+    auto add = [this](QMenu* menu, const QString& caption, const char* name, auto slot) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    auto door = [this](const QString& what) { return [this, what] { NotBuiltYet(what); }; };
+
+    // File
+    DesignFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    DesignFileMenu->setObjectName(QStringLiteral("DesignFileMain"));
+    OpenWorkspaceMenu = DesignFileMenu->addMenu(QStringLiteral("&Open"));
+    OpenWorkspaceMenu->setObjectName(QStringLiteral("OpenWorkspace"));
+    const auto items = OpenWorkspaceItems(Settings().InternetExtension, Settings().ListExtension);
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        QAction* a = OpenWorkspaceMenu->addAction(Q(items[static_cast<size_t>(i)].caption));
+        a->setObjectName(QStringLiteral("OpenWorkspace%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { OpenWorkspace_Click(i); });
+    }
+    add(DesignFileMenu, QStringLiteral("&Close"), "DesignFileClose", &DesignForm::DesignFileClose);
+    DesignFileMenu->addSeparator();
+    add(DesignFileMenu, QStringLiteral("&Save Codebook"), "DesignFileSaveCodebook",
+        &DesignForm::DesignFileSaveCodebook);
+    add(DesignFileMenu, QStringLiteral("Save &Workspace"), "DesignFileSaveWorkspace", [this] {
+        DesignWindow().SaveInPlace = 0;
+        DesignFileSaveWorkspace();
+    });
+    DesignFileMenu->addSeparator();
+    add(DesignFileMenu, QStringLiteral("Print Set&up..."), "DesignFilePrintSetUp",
+        &DesignForm::DesignFilePrintSetUp);
+    add(DesignFileMenu, QStringLiteral("&Print Codebook"), "DesignFilePrintCodebook",
+        &DesignForm::PrintButton_Click);
+    DesignFileMenu->addSeparator();
+    recentSeparator_ = DesignFileMenu->addSeparator();
+    exitAction_ =
+        add(DesignFileMenu, QStringLiteral("E&xit"), "DesignFileExit", &DesignForm::DesignFileExit_Click);
+
+    // Edit
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("&Undo"), "DesignEditUndo", &DesignForm::DesignEditUndo_Click)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    edit->addSeparator();
+    add(edit, QStringLiteral("Cu&t"), "DesignEditCut", &DesignForm::CutButton_Click);
+    add(edit, QStringLiteral("&Copy"), "DesignEditCopy", &DesignForm::CopyButton_Click);
+    add(edit, QStringLiteral("&Paste"), "DesignEditPaste", &DesignForm::PasteButton_Click);
+    add(edit, QStringLiteral("Select A&ll"), "DesignEditSelectAll", &DesignForm::DesignEditSelectAll_Click);
+    edit->addSeparator();
+    add(edit, QStringLiteral("&Find..."), "DesignFind",
+        door(QStringLiteral("The Find dialog of the design window")));
+    add(edit, QStringLiteral("R&eplace..."), "DesignReplace",
+        door(QStringLiteral("The Replace dialog of the design window")));
+
+    // View
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    DesignViewVariable[0] = add(view, QStringLiteral("Variable &List"), "DesignViewVariable0",
+                                [this] { DesignViewVariable_Click(0); });
+    DesignViewVariable[1] = add(view, QStringLiteral("Variable &Detail"), "DesignViewVariable1",
+                                [this] { DesignViewVariable_Click(1); });
+    for (QAction* a : DesignViewVariable)
+        a->setCheckable(true);
+    formViewActions_[0] = view->addSeparator();
+    QAction* paragraph = add(view, QStringLiteral("&Paragraph Bar"), "DesignViewParagraphBar", [this] {
+        Settings().FormParagraphBar = Settings().FormParagraphBar == 0 ? -1 : 0;
+    });
+    QAction* ruler = add(view, QStringLiteral("&Ruler"), "DesignViewRuler",
+                         [this] { Settings().FormRuler = Settings().FormRuler == 0 ? -1 : 0; });
+    paragraph->setCheckable(true);
+    ruler->setCheckable(true);
+    paragraph->setChecked(Settings().FormParagraphBar != 0);
+    ruler->setChecked(Settings().FormRuler != 0);
+    formOnlyActions_ = {formViewActions_[0], paragraph, ruler};
+    formViewActions_[1] = view->addSeparator();
+    DesignViewControlCharacters =
+        add(view, QStringLiteral("&Control Characters"), "DesignViewControlCharacters", [this] {
+            QTextOption option = TXTextControl1->document()->defaultTextOption();
+            const bool on = DesignViewControlCharacters->isChecked();
+            option.setFlags(on ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                               : QTextOption::Flags());
+            TXTextControl1->document()->setDefaultTextOption(option);
+        });
+    DesignViewControlCharacters->setCheckable(true);
+
+    // Format
+    QMenu* format = menuBar()->addMenu(QStringLiteral("F&ormat"));
+    QAction* character = add(format, QStringLiteral("&Character..."), "DesignFormatCharacter", [this] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, TXTextControl1->currentFont(), this);
+        if (ok) {
+            QTextCharFormat f;
+            f.setFont(font);
+            TXTextControl1->textCursor().mergeCharFormat(f);
+        }
+    });
+    QAction* textColor = add(format, QStringLiteral("Te&xt Color..."), "DesignFormatTextColor",
+                             [this] { DesignFormatColor(false); });
+    QAction* backColor = add(format, QStringLiteral("&Background Color..."), "DesignFormatBackgroundColor",
+                             [this] { DesignFormatColor(true); });
+    QAction* formatSeparator = format->addSeparator();
+    formOnlyActions_.insert(formOnlyActions_.end(), {character, textColor, backColor, formatSeparator});
+    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont",
+        door(QStringLiteral("The System Fonts dialog")));
+    add(format, QStringLiteral("Codebook &Safety"), "DesignFormatCodebookSafety",
+        &DesignForm::DesignFormatCodebookSafety_Click);
+    DesignFormatAutoCopy =
+        add(format, QStringLiteral("&Semi-Automatic Copy/Paste"), "DesignFormatAutoCopy", [this] {
+            Settings().AutoCopy = Settings().AutoCopy == 0 ? 1 : 0;
+            DesignFormatAutoCopy->setChecked(Settings().AutoCopy != 0);
+        });
+    DesignFormatUpdate =
+        add(format, QStringLiteral("Automatically Check for &Updates"), "DesignFormatUpdate", [this] {
+            Settings().AutoUpdate = Settings().AutoUpdate == 0 ? -1 : 0;
+            DesignFormatUpdate->setChecked(Settings().AutoUpdate != 0);
+        });
+    DesignFormatAutoCopy->setCheckable(true);
+    DesignFormatUpdate->setCheckable(true);
+
+    // Design
+    QMenu* design = menuBar()->addMenu(QStringLiteral("&Design"));
+    add(design, QStringLiteral("Design &Grid"), "DesignOptionsGrid", door(QStringLiteral("The Design Grid")));
+    add(design, QStringLiteral("Data Manager &Form"), "DesignOptionsCopyVar",
+        &DesignForm::DesignOptionsCopyVar_Click);
+    add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
+        door(QStringLiteral("The Internet survey script panel")));
+    add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell",
+        door(QStringLiteral("The spelling check")));
+    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail",
+        door(QStringLiteral("The e-mail survey")));
+
+    // E-Mail
+    QMenu* email = menuBar()->addMenu(QStringLiteral("E-&Mail"));
+    add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite",
+        door(QStringLiteral("The e-mail invitation window")));
+    QMenu* manage = email->addMenu(QStringLiteral("List &Management"));
+    const char* listTools[] = {"&Extract E-Mail Addresses",
+                               "&List Statistics",
+                               "&Join Two or More Lists",
+                               nullptr,
+                               "&Clean, Sort, and Eliminate Duplicates",
+                               "&Add ID Numbers to a List",
+                               "Create a List of &Nonresponders",
+                               "&Subtract One List from Another List",
+                               "&Merge an E-Mail List into a Orvalis Data File"};
+    for (int i = 0; i < 9; ++i) {
+        if (!listTools[i]) {
+            QMenu* split = manage->addMenu(QStringLiteral("S&plit a List"));
+            for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"})
+                split->addAction(QString::fromLatin1(kind), this,
+                                 door(QStringLiteral("The list-splitting window")));
+            continue;
+        }
+        QAction* a = manage->addAction(QString::fromLatin1(listTools[i]));
+        a->setObjectName(QStringLiteral("Manage%1").arg(i));
+        connect(a, &QAction::triggered, this, door(QStringLiteral("The e-mail list tools")));
+    }
+
+    // Data
+    QMenu* data = menuBar()->addMenu(QStringLiteral("D&ata"));
+    add(data, QStringLiteral("&Run Data Manager"), "DesignDataRunDM",
+        door(QStringLiteral("The data manager, which enters data on a form,")));
+    add(data, QStringLiteral("&Export Data"), "DesignDataExport",
+        door(QStringLiteral("The import and export dialog")));
+    add(data, QStringLiteral("&Import Internet File"), "DesignDataImport",
+        door(QStringLiteral("The import and export dialog")));
+    data->addSeparator();
+    add(data, QStringLiteral("&Backup"), "DataBackup", &DesignForm::DataBackup_Click);
+
+    // Server
+    QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
+    QMenu* ftp = server->addMenu(QStringLiteral("&FTP"));
+    ftp->addAction(QStringLiteral("&Orvalis"), this,
+                   door(QStringLiteral("The hosting server's file manager")));
+    add(server, QStringLiteral("&Setup"), "mnuServerSetup", door(QStringLiteral("The Server Setup window")));
+
+    // Help
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents =
+        add(help, QStringLiteral("&Contents"), "DesignHelpContents", &DesignForm::DesignHelpContents_Click);
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    add(help, QStringLiteral("&Search For Help On..."), "DesignHelpSearch",
+        &DesignForm::DesignHelpSearch_Click);
+    help->addSeparator();
+    add(help, QStringLiteral("Download Software &Updates"), "DesignHelpUpdate",
+        &DesignForm::DesignHelpUpdate_Click);
+    help->addSeparator();
+    add(help, QStringLiteral("&About Orvalis For Windows"), "DesignHelpAbout",
+        &DesignForm::DesignHelpAbout_Click);
+
+    // Opening the File, Design, E-Mail, Data, Server or Help menu closes the
+    // detail panel, storing its edits.
+    for (QMenu* m : {DesignFileMenu, design, email, data, server, help})
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            if (DetailPanel && DetailPanel->isVisible()) {
+                Settings().DesignShowDetail = 0;
+                DesignViewVariable[1]->setChecked(false);
+                CommitDetailEdits();
+                DetailPanel->hide();
+            }
+        });
+}
+
+void DesignForm::BuildDetailPanel() {
+    DetailPanel = new DetailPanelFrame(this);
+    DetailPanel->setObjectName(QStringLiteral("DetailPanel"));
+    DetailPanel->setFrameShape(QFrame::StyledPanel);
+    DetailPanel->setFrameShadow(QFrame::Raised);
+    DetailPanel->setAutoFillBackground(true);
+    DetailPanel->setCursor(Qt::SizeAllCursor);
+    auto* grid = new QGridLayout(DetailPanel);
+    grid->setContentsMargins(10, 8, 10, 10);
+    auto* title = new QLabel(QStringLiteral("<b>Variable</b>"));
+    DetailPanelClose = new QPushButton(QStringLiteral("X"));
+    DetailPanelClose->setObjectName(QStringLiteral("DetailPanelClose"));
+    DetailPanelClose->setFixedSize(24, 22);
+    DetailPanelClose->setCursor(Qt::ArrowCursor);
+    DetailName = new QComboBox;
+    DetailName->setObjectName(QStringLiteral("DetailName"));
+    DetailName->setEditable(true);
+    DetailName->setInsertPolicy(QComboBox::NoInsert);
+    DetailName->setMinimumWidth(180);
+    DetailFormat = new QLineEdit;
+    DetailFormat->setObjectName(QStringLiteral("DetailFormat"));
+    DetailFormat->setFixedWidth(70);
+    DetailQuestion = new QTextEdit;
+    DetailQuestion->setObjectName(QStringLiteral("DetailQuestion"));
+    DetailQuestion->setAcceptRichText(false);
+    DetailQuestion->setTabChangesFocus(true);
+    DetailResponse = new QTextEdit;
+    DetailResponse->setObjectName(QStringLiteral("DetailResponse"));
+    DetailResponse->setAcceptRichText(false);
+    DetailResponse->setTabChangesFocus(true);
+    for (QTextEdit* box : {DetailQuestion, DetailResponse})
+        box->setCursor(Qt::IBeamCursor);
+
+    grid->addWidget(title, 0, 0);
+    grid->addWidget(DetailName, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Format")), 0, 2);
+    grid->addWidget(DetailFormat, 0, 3);
+    grid->addWidget(DetailPanelClose, 0, 4, Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("Question")), 1, 0, 1, 5);
+    grid->addWidget(DetailQuestion, 2, 0, 1, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Value labels")), 3, 0, 1, 5);
+    grid->addWidget(DetailResponse, 4, 0, 1, 5);
+    auto* flags = new QHBoxLayout;
+    const char* captions[] = {"Missing OK", "Auto Advance", "Caps Only"};
+    for (int i = 0; i < 3; ++i) {
+        DetailCheck[static_cast<size_t>(i)] = new QCheckBox(QString::fromLatin1(captions[i]));
+        DetailCheck[static_cast<size_t>(i)]->setObjectName(QStringLiteral("DetailCheck%1").arg(i));
+        DetailCheck[static_cast<size_t>(i)]->setCursor(Qt::ArrowCursor);
+        connect(DetailCheck[static_cast<size_t>(i)], &QCheckBox::clicked, this,
+                [this, i] { DetailCheck_Click(i); });
+        flags->addWidget(DetailCheck[static_cast<size_t>(i)]);
+    }
+    flags->addStretch();
+    grid->addLayout(flags, 5, 0, 1, 5);
+    grid->setRowStretch(2, 1);
+    grid->setRowStretch(4, 2);
+    DetailPanel->resize(430, 330);
+    DetailPanel->hide();
+
+    connect(DetailPanelClose, &QPushButton::clicked, this, [this] {
+        Settings().DesignShowDetail = 0;
+        DesignViewVariable[1]->setChecked(false);
+        CommitDetailEdits();
+        DetailPanel->hide();
+    });
+    connect(DetailName, &QComboBox::activated, this, [this](int index) { DetailName_Click(index); });
+    connect(DetailName, &QComboBox::editTextChanged, this, [this] {
+        if (!refreshing_ && !settingCombo_) nameEditPending_ = true;
+    });
+    connect(DetailFormat, &QLineEdit::editingFinished, this, &DesignForm::DetailFormat_LostFocus);
+    for (QWidget* w :
+         {static_cast<QWidget*>(DetailName), static_cast<QWidget*>(DetailQuestion),
+          static_cast<QWidget*>(DetailResponse), DetailQuestion->viewport(), DetailResponse->viewport()})
+        w->installEventFilter(this);
+}
+
+// ---- load, caption, activation, exit --------------------------------------------
+
 void DesignForm::Form_Load() {
+    refreshing_ = true;
+    LoadDesignWindowState();
     SetHelpFilePath(JoinPath(ProgramFolder(), "help"));
     DialogUnits().MeasurementUnit = kUnitInches;
+    SettingsValues& s = Settings();
+    QFont design(s.DesignFontName.empty() ? QStringLiteral("Arial") : Q(s.DesignFontName));
+    design.setPointSizeF(s.DesignFontSize > 0 ? s.DesignFontSize : 10);
+    TXTextControl1->document()->setDefaultFont(design);
+    RTFControl->document()->setDefaultFont(design);
+    StorePageSetup(*TXTextControl1->document(), PageFromSettings());
+    if (!s.ListBoxFontName.empty() || s.ListBoxFontSize > 0) {
+        QFont list = VariableNames->font();
+        if (!s.ListBoxFontName.empty()) list.setFamily(Q(s.ListBoxFontName));
+        if (s.ListBoxFontSize > 0) list.setPointSizeF(s.ListBoxFontSize);
+        for (QWidget* w : std::initializer_list<QWidget*>{VariableNames, DetailName, DetailFormat,
+                                                          DetailQuestion, DetailResponse})
+            w->setFont(list);
+    }
+    s.StatusBar = 0;
+    s.DesignShowDetail = 0;
+    DesignViewVariable[0]->setChecked(s.DesignShowVariables != 0);
+    DesignViewVariable[1]->setChecked(false);
+    DesignFormatUpdate->setChecked(s.AutoUpdate != 0);
+    DesignFormatAutoCopy->setChecked(s.AutoCopy != 0);
+    DesignViewControlCharacters->setVisible(false);
+    formViewActions_[1]->setVisible(false);
+    UpdateDesignFileMenu();
+
     NewCodeBook();
-    Settings().SettingsChanged = -1;
+    Codebook().CodebookPath.clear();
+    RefreshVariableNames();
+    Codebook().CodebookChanged = 0;
+    DesignWindow().FormDocumentChanged = 0;
+    s.SettingsChanged = -1;
+    DesignWindow().WorkspaceKind = "txt";
+    RTFControl->setPlaceholderText(tr(
+        "No study is open.\n\nOpen a codebook with File > Open > Codebooks or the Open button, or start a "
+        "new "
+        "one: give the first variable a name and a format in the variable panel (View > Variable Detail)."));
+    ShowFormDocument(false);
     MakeCaption();
     status_->setText(tr("No study is open."));
-    workspace_->setPlaceholderText(tr(
-        "No study is open.\n\nThis version of Orvalis starts, keeps your settings, opens a codebook named "
-        "when it "
-        "starts, and offers help, the About box and software updates. The windows that edit codebooks, enter "
-        "data and run procedures come with later versions; Help > Contents tells more."));
     resize(1000, 700);
+    refreshing_ = false;
+    ResizeDesignForm();
+}
+
+const std::string& DesignForm::StudyName() const {
+    return currentStudyName_;
 }
 
 void DesignForm::MakeCaption() {
-    setWindowTitle(FromCp1252(MainWindowCaption(studyName_)));
+    const DesignWindowState& s = DesignWindow();
+    setWindowTitle(Q(DesignCaption(s.StudyName, s.WorkspaceName, s.WorkspaceKind)));
+    if (!s.StudyName.empty())
+        status_->setText(
+            tr("Codebook %1: %2 variables").arg(Q(Codebook().CodebookPath)).arg(Codebook().VarCount));
 }
 
 void DesignForm::StartTimers() {
@@ -107,47 +818,37 @@ void DesignForm::CommandLineTimer_Timer() {
     OpenCommandLineFile(Startup().CommandLineFile);
 }
 
-void DesignForm::NotBuiltYet(const std::string& path, const char* what) {
-    std::string folder, name;
-    SplitPathWithExtension(path, folder, name);
-    ShowMessage("Orvalis cannot open \"" + name + "\" yet: " + what + " is not part of this version.",
-                std::string(kProductTitle), kStyleInformation);
+void DesignForm::NotBuiltYet(const QString& what) {
+    ShowMessage(S(what) + " is not part of this version of Orvalis.", std::string(kProductTitle),
+                kStyleInformation);
 }
 
 void DesignForm::OpenCommandLineFile(const std::string& path) {
+    auto notBuilt = [&](const char* what) {
+        std::string folder, name;
+        SplitPathWithExtension(path, folder, name);
+        ShowMessage("Orvalis cannot open \"" + name + "\" yet: " + what + " is not part of this version.",
+                    std::string(kProductTitle), kStyleInformation);
+    };
+    DesignWindow().WorkspaceKind.clear();
     switch (KindOfCommandLineFile(path)) {
-    case CommandLineFileKind::Codebook: {
-        int16_t errorFlag = 0;
-        std::string errorMessage;
-        ReadCodeBook(0, path, errorFlag, errorMessage);
-        if (errorFlag != 0) {
-            ShowMessage(errorMessage, "Error", kStyleError);
-            if (Codebook().VarCount == 0) return;
-        }
+    case CommandLineFileKind::Codebook:
         Codebook().CodebookPath = path;
-        std::string folder;
-        SplitPath(path, folder, studyName_);
+        LoadCodebook();
         MakeCaption();
-        status_->setText(tr("Codebook %1: %2 variables").arg(PathToQt(path)).arg(Codebook().VarCount));
-        workspace_->setPlaceholderText(tr("The codebook %1 is open: %2 variables.\n\nThe design window, "
-                                          "which shows and edits its variables, "
-                                          "comes with a later version of Orvalis.")
-                                           .arg(FromCp1252(UpperCase(studyName_)))
-                                           .arg(Codebook().VarCount));
         break;
-    }
     case CommandLineFileKind::DataFile:
         // Data files open in the data manager, on their form only.
-        if (!FormFileFor(path).empty()) NotBuiltYet(path, "the data manager, which enters data on a form,");
+        if (!FormFileFor(path).empty()) notBuilt("the data manager, which enters data on a form,");
         break;
     case CommandLineFileKind::Procedure:
-        NotBuiltYet(path, "the analysis window, which edits and runs procedure files,");
+        notBuilt("the analysis window, which edits and runs procedure files,");
         break;
     case CommandLineFileKind::Results:
-        NotBuiltYet(path, "the results window, which shows results documents,");
+        notBuilt("the results window, which shows results documents,");
         break;
     case CommandLineFileKind::Form:
-        NotBuiltYet(path, "the data-entry form page of the design window");
+        OpenFormFile(path);
         break;
     case CommandLineFileKind::None:
     case CommandLineFileKind::Other:
@@ -162,15 +863,549 @@ void DesignForm::HandedFile(const QString& path) {
     if (!path.isEmpty()) OpenCommandLineFile(PathFromQt(path));
 }
 
+void DesignForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void DesignForm::Form_Activate() {
+    DesignWindowState& s = DesignWindow();
+    if (s.ReloadCodebookOnActivate != 0) {
+        s.ReloadCodebookOnActivate = 0;
+        if (s.SavedCodebookPath.empty()) {
+            Codebook().CodebookPath.clear();
+            s.StudyName.clear();
+        } else {
+            Codebook().CodebookPath = s.SavedCodebookPath;
+            s.StudyName = s.SavedStudyName;
+            LoadCodebook();
+        }
+        MakeCaption();
+        ResizeDesignForm();
+    }
+    s.ReloadCodebookOnActivate = 0;
+}
+
+int DesignForm::AskToSave() {
+    CommitDetailEdits();
+    const int answer = AbortChanges();
+    if (answer != 0) return answer;
+    SaveButton_Click();
+    // A save that was cancelled or failed keeps the changes: the command that
+    // asked does not go on.
+    if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||
+        DesignWindow().FormDocumentChanged != 0)
+        return 2;
+    return 0;
+}
+
+void DesignForm::closeEvent(QCloseEvent* event) {
+    if (AskToSave() == 2) {
+        event->ignore();
+        return;
+    }
+    RestoreSavedPageSettings();
+    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+    HelpWindow::CloseIfOpen();
+    event->accept();
+}
+
 void DesignForm::DesignFileExit_Click() {
     close();
 }
 
+void DesignForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ResizeDesignForm();
+}
+
+bool DesignForm::DocumentVisible() const {
+    return DocumentArea->currentWidget() == TXTextControl1;
+}
+
+void DesignForm::ShowFormDocument(bool shown) {
+    DocumentArea->setCurrentWidget(shown ? static_cast<QWidget*>(TXTextControl1) : RTFControl);
+    for (QAction* a : formOnlyActions_)
+        a->setVisible(shown);
+    DesignViewControlCharacters->setVisible(shown);
+    formViewActions_[1]->setVisible(shown);
+}
+
+void DesignForm::ResizeDesignForm() {
+    const SettingsValues& s = Settings();
+    const bool list = DesignViewVariable[0]->isChecked();
+    VariableNames->setVisible(list);
+    InsertButton->setVisible(list);
+    DeleteButton->setVisible(list);
+    if (altFormatAction_) altFormatAction_->setVisible(list);
+    ToolBarPanel->setVisible(s.ToolBar != 0);
+    const int total = std::max(1, VariableWidthControl->width());
+    const int listWidth =
+        std::min(static_cast<int>(std::lround(DesignWindow().VariableListWidthRatio * total)), total / 2);
+    if (list) VariableWidthControl->setSizes({total - listWidth, listWidth});
+    if (DetailPanel->isVisible()) {
+        DetailPanel->move(std::clamp(DetailPanel->x(), 0, std::max(0, width() - DetailPanel->width())),
+                          std::clamp(DetailPanel->y(), 0, std::max(0, height() - DetailPanel->height())));
+        DetailPanel->raise();
+    }
+}
+
+void DesignForm::DesignViewVariable_Click(int index) {
+    SettingsValues& s = Settings();
+    if (index == 0) {
+        s.DesignShowVariables = s.DesignShowVariables == 0 ? -1 : 0;
+        DesignViewVariable[0]->setChecked(s.DesignShowVariables != 0);
+        ResizeDesignForm();
+        return;
+    }
+    s.DesignShowDetail = s.DesignShowDetail == 0 ? -1 : 0;
+    DesignViewVariable[1]->setChecked(s.DesignShowDetail != 0);
+    if (s.DesignShowDetail != 0) {
+        if (!detailPlaced_) {
+            DetailPanel->move((width() - DetailPanel->width()) / 2, (height() - DetailPanel->height()) / 2);
+            detailPlaced_ = true;
+        }
+        DetailPanel->show();
+        DetailPanel->raise();
+    } else {
+        CommitDetailEdits();
+        DetailPanel->hide();
+    }
+}
+
+// ---- file dialogs ----------------------------------------------------------------------
+
+std::optional<std::string> DesignForm::AskOpenFile(const QString& title, const std::string& filter) {
+    QFileDialog dialog(this, title, Q(Settings().ProjectPath), QtFilter(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return PathFromQt(dialog.selectedFiles().front());
+}
+
+std::optional<std::string> DesignForm::AskSaveFile(const QString& title, const std::string& filter,
+                                                   const std::string& current) {
+    std::string folder = current.empty() ? Settings().ProjectPath : ParentFolder(current);
+    if (folder.empty()) folder = Settings().ProjectPath;
+    QFileDialog dialog(this, title, Q(folder), QtFilter(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The save itself asks before replacing what matters (codebooks).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!current.empty()) dialog.selectFile(Q(FileNameOf(current)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return PathFromQt(dialog.selectedFiles().front());
+}
+
+// ---- opening ---------------------------------------------------------------------------
+
+bool DesignForm::LoadCodebook() {
+    refreshing_ = true;
+    const bool ok = LoadCodebookFile();
+    refreshing_ = false;
+    if (!ok) {
+        // A codebook that could not be read is not named as the open study.
+        Codebook().CodebookPath.clear();
+        DesignWindow().StudyName.clear();
+        RefreshVariableNames();
+        return false;
+    }
+    RefreshVariableNames();
+    UpdateDesignList();
+    SetCodebookLockButtons();
+    return true;
+}
+
+void DesignForm::SetCodebookLockButtons() {
+    const bool locked = DesignWindow().CodebookLocked != 0;
+    InsertButton->setEnabled(!locked);
+    DeleteButton->setEnabled(!locked);
+}
+
+void DesignForm::OpenButton_Click() {
+    DesignWindowState& s = DesignWindow();
+    if (AskToSave() == 2) return;
+    ClearOffsets();
+    std::string path;
+    if (!s.FileToOpen.empty()) {
+        path = CompleteOpenName(s.FileToOpen);
+        s.FileToOpen.clear();
+    } else {
+        const auto chosen =
+            AskOpenFile(QStringLiteral("Open"), OpenDialogFilterText(Settings().InternetExtension));
+        if (!chosen) return;
+        path = *chosen;
+        if (!PathExists(path)) return;
+    }
+    OpenPath(path);
+}
+
+void DesignForm::OpenPath(const std::string& path) {
+    DesignWindowState& s = DesignWindow();
+    const OpenDecision d = DecideOpen(path, Settings().ListExtension);
+    switch (d.target) {
+    case OpenTarget::Codebook:
+        Codebook().CodebookPath = path;
+        LoadCodebook();
+        break;
+    case OpenTarget::Form:
+        OpenFormFile(path);
+        return;
+    case OpenTarget::DataFile:
+        Codebook().DataFilePath = path;
+        OpenDataFile(path);
+        return;
+    case OpenTarget::Procedure: {
+        s.PendingProcedureFile = path;
+        std::string folder;
+        SplitPath(path, folder, s.ProcedureFileName);
+        if (!folder.empty()) Settings().ProjectPath = folder;
+        AnalysisButton_Click();
+        return;
+    }
+    case OpenTarget::Workspace:
+        ShowWorkspaceFile(path, d.richText, d.workspaceKind);
+        if (d.folderToListFolder) CodebookIo().ListFolder = ParentFolder(path);
+        break;
+    }
+    MakeCaption();
+    ResizeDesignForm();
+}
+
+void DesignForm::ShowWorkspaceFile(const std::string& path, bool richText, const std::string& kind) {
+    DesignWindowState& s = DesignWindow();
+    std::string bytes, error;
+    if (!ReadWholeFile(path, bytes, &error)) {
+        ShowMessage(error, "Error", kStyleError);
+        return;
+    }
+    refreshing_ = true;
+    if (richText) {
+        const RtfReadResult read = ReadRtf(bytes, *RTFControl->document());
+        if (!read.ok) {
+            refreshing_ = false;
+            ShowMessage(read.error, "Error", kStyleError);
+            return;
+        }
+    } else {
+        QString text = Q(bytes);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        RTFControl->setPlainText(text);
+    }
+    refreshing_ = false;
+    s.FormDocumentChanged = 0;
+    s.WorkspaceKind = kind;
+    s.WorkspacePath = path;
+    std::string folder;
+    SplitPath(path, folder, s.WorkspaceName);
+    ShowFormDocument(false);
+    RTFControl->setFocus();
+}
+
+void DesignForm::OpenWorkspace_Click(int index) {
+    DesignWindowState& s = DesignWindow();
+    // Every kind of File > Open asks about a changed codebook or workspace.
+    if (AskToSave() == 2) return;
+    ClearOffsets();
+    const auto items = OpenWorkspaceItems(Settings().InternetExtension, Settings().ListExtension);
+    const OpenWorkspaceItem& item = items[static_cast<size_t>(index)];
+    std::string path;
+    if (index == 10) {
+        // The active user's own settings file, written first so it shows the values in force.
+        if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+        path = SettingsFilePath();
+    } else {
+        const auto chosen = AskOpenFile(QStringLiteral("Open"), item.filter);
+        if (!chosen) {
+            MakeCaption();
+            return;
+        }
+        path = *chosen;
+    }
+    if (PathExists(path)) {
+        std::string folder, base;
+        SplitPath(path, folder, base);
+        switch (index) {
+        case 0:
+            Codebook().CodebookPath = path;
+            LoadCodebook();
+            break;
+        case 1:
+            OpenFormFile(path);
+            break;
+        case 2:
+            Codebook().DataFilePath = path;
+            s.DataFileName = base;
+            OpenDataFile(path);
+            break;
+        case 3:
+            s.PendingProcedureFile = path;
+            s.ProcedureFileName = base;
+            Settings().ProjectPath = folder;
+            AnalysisButton_Click();
+            return;
+        default:
+            refreshing_ = true;
+            TXTextControl1->clear();
+            refreshing_ = false;
+            ShowWorkspaceFile(path, index == 4, item.kind);
+            break;
+        }
+    }
+    MakeCaption();
+    ResizeDesignForm();
+}
+
+// ---- the recent list ---------------------------------------------------------------
+
+void DesignForm::UpdateDesignList() {
+    PutFirstInRecentList(Settings().DesignList, Settings().HistoryLimit, Codebook().CodebookPath);
+    UpdateDesignFileMenu();
+}
+
+void DesignForm::UpdateDesignFileMenu() {
+    for (QAction* a : recentActions_) {
+        DesignFileMenu->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    for (const auto& [place, caption] :
+         RecentMenuItems(Settings().DesignList, Settings().HistoryLimit, Settings().ProjectPath)) {
+        auto* a = new QAction(Q(caption), DesignFileMenu);
+        a->setObjectName(QStringLiteral("DesignFileRecent%1").arg(place));
+        const int p = place;
+        connect(a, &QAction::triggered, this, [this, p] { DesignFileOpenPrevious(p); });
+        DesignFileMenu->insertAction(recentSeparator_, a);
+        recentActions_.push_back(a);
+    }
+}
+
+void DesignForm::DesignFileOpenPrevious(int place) {
+    DesignWindow().FileToOpen = Settings().DesignList[static_cast<size_t>(place)];
+    OpenButton_Click();
+}
+
+// ---- saving, new, close --------------------------------------------------------------
+
+namespace {
+
+class WindowSaveQuestions : public SaveCodebookQuestions {
+public:
+    explicit WindowSaveQuestions(DesignForm* window) : window_(window) {}
+    std::optional<std::string> AskCodebookName(const std::string& current) override {
+        return window_->AskSaveFile(QStringLiteral("Save Codebook"), "Codebooks (*.cod)|*.cod", current);
+    }
+    std::optional<std::vector<std::string>> AskDataFiles(const std::string& studyDataFile) override {
+        QString text = Q(studyDataFile.empty() ? "" : FileNameOf(studyDataFile));
+        for (;;) {
+            bool ok = false;
+            text = QInputDialog::getMultiLineText(
+                window_, QStringLiteral("Special Operation"),
+                QStringLiteral("List the data files that use this codebook, one per line.\n"
+                               "Each is rewritten in the codebook's new layout."),
+                text, &ok);
+            if (!ok) return std::nullopt;
+            std::string missing;
+            auto paths = CompleteDataFileNames(S(text), Settings().ProjectPath, missing);
+            if (missing.empty()) return paths;
+            ShowMessage("Data file \"" + UpperCase(missing) + "\" not found.", "Data File Name Error",
+                        kStyleError);
+        }
+    }
+    void ShowWait(bool shown) override {
+        Platform().busy->SetBusy(shown);
+        window_->statusBar()->showMessage(shown ? QStringLiteral("Please Wait") : QString());
+    }
+
+private:
+    DesignForm* window_;
+};
+
+} // namespace
+
+bool DesignForm::SaveCodebookNow(bool inPlace) {
+    CommitDetailEdits();
+    WindowSaveQuestions questions(this);
+    const SaveOutcome outcome = SaveCodebook(questions, inPlace);
+    MakeCaption();
+    if (outcome == SaveOutcome::Saved) {
+        UpdateDesignList();
+        SetCodebookLockButtons();
+        UpdateListEntry(0);
+    }
+    return outcome == SaveOutcome::Saved;
+}
+
+void DesignForm::DesignFileSaveCodebook() {
+    SaveCodebookNow(false);
+}
+
+void DesignForm::SaveButton_Click() {
+    CommitDetailEdits();
+    DesignWindowState& s = DesignWindow();
+    if (Codebook().VarCount > 0) {
+        if (FindColumnGaps()) RecalculateStartColumns();
+        if (!SaveCodebookNow(true)) return;
+    }
+    const QTextEdit* main = DocumentVisible() ? static_cast<QTextEdit*>(TXTextControl1) : RTFControl;
+    if (main->toPlainText().isEmpty()) return;
+    s.SaveInPlace = -1;
+    DesignFileSaveWorkspace();
+    s.SaveInPlace = 0;
+}
+
+void DesignForm::DesignFileSaveWorkspace() {
+    DesignWindowState& s = DesignWindow();
+    const bool form = s.WorkspaceKind == "frm";
+    const QString content = form ? TXTextControl1->toPlainText() : RTFControl->toPlainText();
+    if (content.isEmpty()) {
+        ShowMessage("There is nothing to save.", "Error", kStyleError);
+        MakeCaption();
+        return;
+    }
+    if (s.WorkspaceKind == "ini") {
+        const FileResult r = ReplaceFile(s.WorkspacePath, WindowsLines(RTFControl->toPlainText()));
+        if (!r) {
+            ShowMessage(r.error, "Error", kStyleError);
+            return;
+        }
+        if (FileResult read = ReadSettings(); !read) ShowMessage(read.error, "Error", kStyleError);
+        s.FormDocumentChanged = 0;
+        MakeCaption();
+        return;
+    }
+    if (s.WorkspacePath.empty() || s.SaveInPlace == 0) {
+        const auto chosen = AskSaveFile(QStringLiteral("Save Workspace"),
+                                        SaveWorkspaceFilter(s.WorkspaceKind), s.WorkspacePath);
+        if (!chosen) return;
+        s.WorkspacePath = *chosen;
+        std::string folder;
+        SplitPath(s.WorkspacePath, folder, s.WorkspaceName);
+        s.WorkspaceKind = WorkspaceKindOf(s.WorkspacePath);
+    }
+    bool saved = false;
+    if (s.WorkspaceKind == "frm") {
+        if (!TXTextControl1->toPlainText().isEmpty()) {
+            s.FormName = s.WorkspaceName;
+            s.FormPath = s.WorkspacePath;
+            saved = SaveForm();
+            if (!saved) return;
+        }
+    } else if (!RTFControl->toPlainText().isEmpty()) {
+        const std::string bytes = s.WorkspaceKind == "rtf" ? WriteRtf(*RTFControl->document())
+                                                           : WindowsLines(RTFControl->toPlainText());
+        const FileResult r = ReplaceFile(s.WorkspacePath, bytes);
+        if (!r) {
+            ShowMessage(r.error, "Error", kStyleError);
+            return;
+        }
+        saved = true;
+    }
+    if (!saved) ShowMessage("There is nothing to save.", "Error", kStyleError);
+    MakeCaption();
+    if (saved) s.FormDocumentChanged = 0;
+}
+
+void DesignForm::DesignFileNew() {
+    DesignWindowState& s = DesignWindow();
+    if (AskToSave() == 2) return;
+    ClearOffsets();
+    refreshing_ = true;
+    NewCodeBook();
+    RTFControl->clear();
+    TXTextControl1->clear();
+    StorePageSetup(*TXTextControl1->document(), PageFromSettings());
+    refreshing_ = false;
+    ShowFormDocument(false);
+    Codebook().VarCount = 0;
+    Codebook().CodebookPath.clear();
+    Codebook().DataFilePath.clear();
+    Codebook().CodebookChanged = 0;
+    TakeOldLayout();
+    s.StudyName.clear();
+    s.DataFileName.clear();
+    s.FormPath.clear();
+    s.FormName.clear();
+    s.WorkspacePath.clear();
+    s.WorkspaceName.clear();
+    s.WorkspaceKind.clear();
+    s.SavedCodebookPath.clear();
+    s.SavedStudyName.clear();
+    s.DataFileExists = 0;
+    s.CodebookLocked = 0;
+    SetCodebookLockButtons();
+    RefreshVariableNames();
+    Codebook().CodebookChanged = 0;
+    s.FormDocumentChanged = 0;
+    MakeCaption();
+    status_->setText(tr("No study is open."));
+    ResizeDesignForm();
+}
+
+void DesignForm::DesignFileClose() {
+    DesignFileNew();
+}
+
+void DesignForm::DesignFilePrintSetUp() {
+    QPrinter printer;
+    SelectDefaultPrinter(printer);
+    ChoosePrinter(this, printer);
+}
+
+void DesignForm::PrintButton_Click() {
+    if (Codebook().VarCount <= 0) {
+        ShowMessage("There are no variables. There is nothing to print.", "Error", kStyleError);
+        return;
+    }
+    DesignWindow().ReloadCodebookOnActivate = 0;
+    NotBuiltYet(QStringLiteral("The codebook printout"));
+}
+
+void DesignForm::DataBackup_Click() {
+    if (Codebook().VarCount <= 0) {
+        ShowMessage("You must load a codebook before running Backup.", "Error", kStyleError);
+        return;
+    }
+    const CivilDate today = Platform().clock->Now().date;
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("Backup Folder Specification"),
+                              QStringLiteral("Enter a name for the backup folder."), QLineEdit::Normal,
+                              Q(DefaultBackupFolderName(today.year, today.month, today.day)), &ok);
+    if (!ok || name.isEmpty()) return;
+    Platform().busy->SetBusy(true);
+    std::string error;
+    const bool done = BackupProjectFolder(Settings().ProjectPath, S(name), SettingsFilePath(), error);
+    Platform().busy->SetBusy(false);
+    if (done)
+        ShowMessage("All files have been copied to the backup folder.", "Backup Complete", kStyleInformation);
+    else
+        ShowMessage("An error occurred while copying files to the backup folder.", "Backup Error",
+                    kStyleError);
+}
+
+void DesignForm::DesignFormatCodebookSafety_Click() {
+    CodebookSafetyForm dialog(this);
+    dialog.exec();
+    if (Codebook().CodebookPath.empty()) return;
+    UpdateCodebookLock();
+    SetCodebookLockButtons();
+}
+
+void DesignForm::AnalysisButton_Click() {
+    // The analysis window is not built yet: nothing is handed over, so the
+    // codebook in memory stays as it is.
+    NotBuiltYet(QStringLiteral("The analysis window, which edits and runs procedure files,"));
+}
+
 void DesignForm::DesignHelpContents_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
     HelpWindow::Instance()->ShowContents(PathToQt(JoinPath(ProgramFolder(), "help")));
 }
 
 void DesignForm::DesignHelpSearch_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
     HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help")));
 }
 
@@ -179,11 +1414,973 @@ void DesignForm::DesignHelpUpdate_Click() {
 }
 
 void DesignForm::DesignHelpAbout_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
     ShowAboutBox(this);
 }
 
-void DesignForm::closeEvent(QCloseEvent* event) {
-    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
-    HelpWindow::CloseIfOpen();
-    event->accept();
+void DesignForm::FixVariableNames() {
+    CodebookTables& cb = Codebook();
+    DesignWindowState& s = DesignWindow();
+    if (cb.VarCount <= 0) {
+        ShowMessage("There are no variables.", "Error", kStyleError);
+        s.SharedFlag = 0;
+        return;
+    }
+    s.SharedFlag = -1;
+    const int count = cb.VarCount;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = HtmlSafeVariableName(cb.VarNames[i], i);
+        if (name == cb.VarNames[i]) continue;
+        cb.VarNames[i] = name;
+        cb.CodebookChanged = -1;
+        UpdateListEntry(i);
+    }
+    nameEditPending_ = false;
+}
+
+// ---- the variable list and the detail panel ---------------------------------------------
+
+void DesignForm::RefreshVariableNames() {
+    const CodebookTables& cb = Codebook();
+    refreshing_ = true;
+    settingCombo_ = true;
+    VariableNames->clear();
+    DetailName->clear();
+    for (int i = 1; i <= cb.VarCount; ++i) {
+        const QString entry = Q(VariableEntryText(i, cb.VarNames[i]));
+        VariableNames->addItem(entry);
+        DetailName->addItem(entry);
+    }
+    if (cb.VarCount > 0) {
+        VariableNames->addItem(QString());
+        DetailName->addItem(QString());
+    } else {
+        VariableNames->addItem(QStringLiteral("1. ") + QString::fromLatin1(kNewVariableLabel));
+        DetailName->addItem(QStringLiteral("1. "));
+    }
+    settingCombo_ = false;
+    refreshing_ = false;
+    DetailName_Click(0);
+}
+
+void DesignForm::UpdateListEntry(int n) {
+    if (n <= 0) return;
+    const QString entry = Q(VariableEntryText(n, Codebook().VarNames[static_cast<size_t>(n)]));
+    settingCombo_ = true;
+    if (n - 1 < DetailName->count()) DetailName->setItemText(n - 1, entry);
+    if (n - 1 < VariableNames->count()) VariableNames->item(n - 1)->setText(entry);
+    if (DetailName->currentIndex() == n - 1) DetailName->setEditText(entry);
+    settingCombo_ = false;
+}
+
+void DesignForm::ShowVariableDetail(int n) {
+    const CodebookTables& cb = Codebook();
+    refreshing_ = true;
+    settingCombo_ = true;
+    DetailName->setCurrentIndex(n - 1);
+    nameEditPending_ = false;
+    if (n - 1 == DetailName->count() - 1) {
+        const std::string& name = cb.VarNames[static_cast<size_t>(n)];
+        DetailName->setItemText(n - 1, Q(VariableEntryText(n, name)));
+        VariableNames->item(n - 1)->setText(name.empty() ? QString::number(n) + ". " + kNewVariableLabel
+                                                         : Q(VariableEntryText(n, name)));
+    }
+    DetailName->setEditText(DetailName->itemText(n - 1));
+    DetailFormat->setText(Q(cb.VarFormats[static_cast<size_t>(n)]));
+    AltFormat->setText(Q(cb.VarFormats[static_cast<size_t>(n)]));
+    DetailQuestion->setPlainText(PlainTextOf(cb.VarQuestions[static_cast<size_t>(n)]));
+    DetailResponse->setPlainText(PlainTextOf(cb.VarResponses[static_cast<size_t>(n)]));
+    DetailCheck[0]->setChecked(cb.VarMissingAllowedFlags[static_cast<size_t>(n)] != 0);
+    DetailCheck[1]->setChecked(cb.VarAutoAdvanceFlags[static_cast<size_t>(n)] != 0);
+    DetailCheck[2]->setChecked(cb.VarCapsLockFlags[static_cast<size_t>(n)] != 0);
+    settingCombo_ = false;
+    refreshing_ = false;
+}
+
+void DesignForm::DetailName_Click(int index) {
+    const CodebookTables& cb = Codebook();
+    DesignWindowState& s = DesignWindow();
+    if (index < 0) return;
+    if (index >= cb.VarCapacity) index = cb.VarCapacity - 1;
+    if (nameEditPending_) ApplyNameEdit();
+    s.CurrentVariable = static_cast<int16_t>(index + 1);
+    ShowVariableDetail(s.CurrentVariable);
+    ignoreNameClick_ = true;
+    VariableNames->setCurrentRow(index);
+    ignoreNameClick_ = false;
+    if (DocumentVisible()) {
+        const int id = FindVariableField(s.CurrentVariable);
+        if (id > 0) SelectVariableField(id);
+    }
+}
+
+void DesignForm::VariableNames_Click() {
+    const CodebookTables& cb = Codebook();
+    DesignWindowState& s = DesignWindow();
+    int index = VariableNames->currentRow();
+    if (index < 0) return;
+    if (index >= cb.VarCapacity) index = cb.VarCapacity - 1;
+    if (index >= cb.VarCount && s.CodebookLocked != 0 && cb.VarCount > 0) {
+        // Codebook safety allows no new variable: back to the last one.
+        index = cb.VarCount - 1;
+    }
+    if (index != s.CurrentVariable - 1) {
+        CommitDetailEdits();
+        DetailName_Click(index);
+        return;
+    }
+    if (VariableNames->currentRow() != index) {
+        ignoreNameClick_ = true;
+        VariableNames->setCurrentRow(index);
+        ignoreNameClick_ = false;
+    }
+    if (DocumentVisible()) {
+        const int id = FindVariableField(s.CurrentVariable);
+        if (id > 0) SelectVariableField(id);
+    }
+}
+
+void DesignForm::ApplyNameEdit() {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    nameEditPending_ = false;
+    if (n < 1 || n > cb.VarCapacity) return;
+    std::string name = TypedVariableName(S(DetailName->currentText()));
+    int16_t flag = 0;
+    std::string message;
+    CheckVariableName(name, flag, message);
+    if (flag != 0) {
+        // A name the procedures could not tell from a number is not stored.
+        ShowMessage(message, "Name Error", kStyleError);
+        UpdateListEntry(n);
+        return;
+    }
+    MakeUniqueName(name, static_cast<int16_t>(n));
+    if (name == cb.VarNames[static_cast<size_t>(n)]) {
+        UpdateListEntry(n);
+        return;
+    }
+    cb.VarNames[static_cast<size_t>(n)] = name;
+    cb.CodebookChanged = -1;
+    UpdateListEntry(n);
+}
+
+bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (n < 1 || n > cb.VarCapacity) return false;
+    std::string t = UpperCase(typed);
+    if (t == cb.VarFormats[static_cast<size_t>(n)]) return true;
+    if (Trim(t).empty() && cb.VarFormats[static_cast<size_t>(n)].empty()) return true;
+    int16_t flag = 0;
+    std::string message;
+    CheckVariableFormat(t, flag, message);
+    if (flag != 0) {
+        ignoreNameClick_ = true;
+        VariableNames->setCurrentRow(n - 1);
+        ignoreNameClick_ = false;
+        ShowMessage(message, "Format Error", kStyleError);
+        if (box && box->isVisible()) box->setFocus();
+        return false;
+    }
+    const bool wasBlank = n > cb.VarCount;
+    if (n >= cb.VarCount) {
+        cb.VarCount = static_cast<int16_t>(n);
+        cb.VarStartColumns[static_cast<size_t>(n)] = cb.VarStartColumns[static_cast<size_t>(n - 1)] +
+                                                     FieldWidth(cb.VarFormats[static_cast<size_t>(n - 1)]);
+    }
+    cb.VarFormats[static_cast<size_t>(n)] = t;
+    DetailFormat->setText(Q(t));
+    AltFormat->setText(Q(t));
+    if (cb.ContiguousColumns != 0) RecalculateStartColumns();
+    UpdateNextFreeColumn();
+    cb.CodebookChanged = -1;
+    if (const int id = FindVariableField(n); id > 0) {
+        ReplaceFieldText(*TXTextControl1->document(), id, FieldPlaceholder(n));
+    }
+    if (wasBlank) {
+        // The blank entry has become a variable: a new blank entry follows it.
+        UpdateListEntry(n);
+        refreshing_ = true;
+        VariableNames->addItem(QString());
+        DetailName->addItem(QString());
+        refreshing_ = false;
+    }
+    status_->setText(tr("%1 variables").arg(cb.VarCount));
+    return true;
+}
+
+void DesignForm::DetailFormat_LostFocus() {
+    if (refreshing_) return;
+    StoreFormat(S(DetailFormat->text()), DetailFormat);
+}
+
+void DesignForm::AltFormat_LostFocus() {
+    if (refreshing_) return;
+    StoreFormat(S(AltFormat->text()), AltFormat);
+}
+
+void DesignForm::DetailQuestion_LostFocus() {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (refreshing_ || n < 1 || n > cb.VarCapacity) return;
+    const std::string q = StoredQuestionText(S(DetailQuestion->toPlainText()));
+    if (q != cb.VarQuestions[static_cast<size_t>(n)]) {
+        cb.VarQuestions[static_cast<size_t>(n)] = q;
+        cb.CodebookChanged = -1;
+    }
+}
+
+void DesignForm::DetailResponse_LostFocus() {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (refreshing_ || n < 1 || n > cb.VarCapacity) return;
+    const std::string r = StoredResponseText(S(DetailResponse->toPlainText()));
+    if (r != cb.VarResponses[static_cast<size_t>(n)]) {
+        cb.VarResponses[static_cast<size_t>(n)] = r;
+        cb.CodebookChanged = -1;
+    }
+}
+
+void DesignForm::CommitDetailEdits() {
+    if (refreshing_) return;
+    if (nameEditPending_) ApplyNameEdit();
+    DetailFormat_LostFocus();
+    DetailQuestion_LostFocus();
+    DetailResponse_LostFocus();
+}
+
+void DesignForm::DetailCheck_Click(int index) {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (refreshing_ || n < 1 || n > cb.VarCapacity) return;
+    const int16_t value = DetailCheck[static_cast<size_t>(index)]->isChecked() ? 1 : 0;
+    auto& table = index == 0   ? cb.VarMissingAllowedFlags
+                  : index == 1 ? cb.VarAutoAdvanceFlags
+                               : cb.VarCapsLockFlags;
+    if (table[static_cast<size_t>(n)] != value) {
+        table[static_cast<size_t>(n)] = value;
+        // A flag is part of the codebook like any other edit.
+        cb.CodebookChanged = -1;
+    }
+}
+
+void DesignForm::InsertButton_Click() {
+    CodebookTables& cb = Codebook();
+    CommitDetailEdits();
+    const int selected = DetailName->currentIndex();
+    if (VariableNames->count() >= cb.VarCapacity + 1 || selected < 0 || selected == DetailName->count() - 1)
+        return;
+    const int p = selected + 1;
+    if (!InsertVariable(static_cast<int16_t>(p))) return;
+    RefreshVariableNames();
+    DetailName_Click(p - 1);
+    cb.CodebookChanged = -1;
+}
+
+void DesignForm::DeleteButton_Click() {
+    CodebookTables& cb = Codebook();
+    CommitDetailEdits();
+    const int selected = DetailName->currentIndex();
+    if (selected < 0 || selected == DetailName->count() - 1) return;
+    const int p = selected + 1;
+    if (cb.VarCount == 1) {
+        DesignFileNew();
+        return;
+    }
+    if (!DeleteVariable(static_cast<int16_t>(p))) return;
+    RefreshVariableNames();
+    DetailName_Click(std::min(p - 1, DetailName->count() - 1));
+    cb.CodebookChanged = -1;
+}
+
+void DesignForm::CopyPreviousVariable(bool question) {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (n < 2) return;
+    QTextEdit* box = question ? DetailQuestion : DetailResponse;
+    if (!box->toPlainText().isEmpty()) return;
+    if (nameEditPending_) ApplyNameEdit();
+    const size_t prev = static_cast<size_t>(n - 1);
+    if (cb.VarNames[static_cast<size_t>(n)].empty()) {
+        std::string name = cb.VarNames[prev];
+        MakeUniqueName(name, static_cast<int16_t>(n));
+        DetailName->setEditText(Q(name));
+        ApplyNameEdit();
+    }
+    if (question || DetailFormat->text().isEmpty()) {
+        DetailFormat->setText(Q(cb.VarFormats[prev]));
+        StoreFormat(cb.VarFormats[prev], DetailFormat);
+    }
+    if (question) {
+        DetailQuestion->setPlainText(PlainTextOf(cb.VarQuestions[prev]));
+        DetailQuestion_LostFocus();
+        if (DetailResponse->toPlainText().isEmpty()) CopyPreviousVariable(false);
+        for (int i = 0; i < 3; ++i) {
+            const auto& table = i == 0   ? cb.VarMissingAllowedFlags
+                                : i == 1 ? cb.VarAutoAdvanceFlags
+                                         : cb.VarCapsLockFlags;
+            DetailCheck[static_cast<size_t>(i)]->setChecked(table[prev] != 0);
+            DetailCheck_Click(i);
+        }
+        DetailQuestion->moveCursor(QTextCursor::Start);
+    } else {
+        DetailResponse->setPlainText(PlainTextOf(cb.VarResponses[prev]));
+        DetailResponse->moveCursor(QTextCursor::Start);
+        DetailResponse_LostFocus();
+    }
+    cb.CodebookChanged = -1;
+}
+
+void DesignForm::PasteIntoDetail(bool question) {
+    if (Settings().AutoCopy == 0) return;
+    QTextCursor source = RTFControl->textCursor();
+    if (!source.hasSelection()) return;
+    QString selected = source.selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    if (question) {
+        DetailQuestion->textCursor().insertText(Q(PastedQuestion(S(selected))));
+        DetailQuestion_LostFocus();
+        DetailQuestion->setFocus();
+    } else {
+        const PastedLabels labels = PastedValueLabels(S(selected), DetailFormat->text().isEmpty());
+        QString text = Q(labels.text);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        DetailResponse->textCursor().insertText(text);
+        if (!labels.format.empty()) {
+            DetailFormat->setText(Q(labels.format));
+            StoreFormat(labels.format, DetailFormat);
+        }
+        DetailResponse_LostFocus();
+        DetailResponse->setFocus();
+    }
+    source.clearSelection();
+    RTFControl->setTextCursor(source);
+    Codebook().CodebookChanged = -1;
+}
+
+// ---- the form page ---------------------------------------------------------------------
+
+int DesignForm::FindVariableField(int n) const {
+    const QString data = QString::number(n);
+    for (const DocumentField& f : DocumentFields(*TXTextControl1->document()))
+        if (f.data == data) return f.id;
+    return 0;
+}
+
+void DesignForm::SelectVariableField(int id) {
+    const auto field = FindField(*TXTextControl1->document(), id);
+    if (!field) return;
+    QTextCursor cursor(TXTextControl1->document());
+    const int last = TXTextControl1->document()->characterCount() - 1;
+    cursor.setPosition(field->start);
+    cursor.setPosition(std::min(field->end + 1, last), QTextCursor::KeepAnchor);
+    TXTextControl1->setTextCursor(cursor);
+}
+
+QString DesignForm::FieldPlaceholder(int n) const {
+    const std::string& format = Codebook().VarFormats[static_cast<size_t>(n)];
+    const int width = FieldWidth(format);
+    const QString label = QStringLiteral("[%1]").arg(n);
+    const QString sized =
+        QStringLiteral("[") +
+        QString(width, format.empty() || format[0] == 'N' ? QLatin1Char('8') : QLatin1Char('O')) +
+        QStringLiteral("]");
+    const QFontMetricsF metrics(DataInputFont());
+    QString text = label;
+    bool front = true;
+    while (metrics.horizontalAdvance(text) < metrics.horizontalAdvance(sized)) {
+        text = front ? QStringLiteral(" ") + text : text + QStringLiteral(" ");
+        front = !front;
+    }
+    return text;
+}
+
+int DesignForm::PlaceVariable(int n, bool withTexts) {
+    CodebookTables& cb = Codebook();
+    if (n < 1 || n > cb.VarCount || cb.VarFormats[static_cast<size_t>(n)].empty()) return n;
+    int last = n;
+    const std::string& question = cb.VarQuestions[static_cast<size_t>(n)];
+    if (!question.empty())
+        while (last < cb.VarCount && cb.VarQuestions[static_cast<size_t>(last + 1)] == question &&
+               !cb.VarFormats[static_cast<size_t>(last + 1)].empty())
+            ++last;
+    QTextCursor cursor = TXTextControl1->textCursor();
+    cursor.clearSelection();
+    QTextCharFormat plain = WithoutField(cursor.charFormat());
+    plain.clearForeground();
+    plain.clearBackground();
+    if (cursor.position() == 0) cursor.insertText(QStringLiteral(" "), plain);
+    if (withTexts) {
+        cursor.insertBlock();
+        cursor.insertText(PlainTextOf(question.empty() ? GetVariableName(static_cast<int16_t>(n)) : question),
+                          plain);
+        cursor.insertBlock();
+        std::string responses = cb.VarResponses[static_cast<size_t>(n)];
+        for (std::string_view line : SplitLines([&] {
+                 MarkersToLineBreaks(responses);
+                 return std::string_view(responses);
+             }())) {
+            std::string shown(line);
+            if (const size_t semi = shown.find(';'); semi != std::string::npos) shown.erase(semi);
+            if (Trim(shown).empty()) continue;
+            cursor.insertText(QStringLiteral("    ") + Q(Trim(shown)), plain);
+            cursor.insertBlock();
+        }
+    }
+    QTextCharFormat fieldFormat = plain;
+    fieldFormat.setFont(DataInputFont());
+    fieldFormat.setForeground(ColourOf(Settings().CurrentFieldForeColor));
+    fieldFormat.setBackground(ColourOf(Settings().CurrentFieldBackColor));
+    for (int v = n; v <= last; ++v) {
+        cursor.insertText(QStringLiteral(" "), plain);
+        cursor.setCharFormat(fieldFormat);
+        InsertField(cursor, FieldPlaceholder(v), QString::number(v));
+        cursor.setCharFormat(plain);
+        cursor.insertText(QStringLiteral(" "), plain);
+    }
+    if (withTexts) cursor.insertBlock();
+    TXTextControl1->setTextCursor(cursor);
+    DesignWindow().FormDocumentChanged = -1;
+    return last;
+}
+
+void DesignForm::PlaceFromMouse(Qt::KeyboardModifiers modifiers) {
+    DesignWindowState& s = DesignWindow();
+    DetailFormat_LostFocus();
+    if (const int id = FindVariableField(s.CurrentVariable); id > 0) {
+        SelectVariableField(id);
+        return;
+    }
+    const int i = VariableNames->currentRow() + 1;
+    if (i < 1 || i > Codebook().VarCount || Codebook().VarFormats[static_cast<size_t>(i)].empty()) return;
+    const int last = PlaceVariable(i, !(modifiers & Qt::AltModifier));
+    if (last < DetailName->count()) DetailName_Click(last);
+}
+
+void DesignForm::FormFieldClicked(int id) {
+    const auto field = FindField(*TXTextControl1->document(), id);
+    if (!field) return;
+    const int v = field->data.toInt();
+    if (v < 1 || v > DetailName->count()) return;
+    DetailName_Click(v - 1);
+    SelectVariableField(id);
+    if (AltFormat->isVisible()) AltFormat->setFocus();
+}
+
+void DesignForm::ShowFormPage() {
+    ShowFormDocument(true);
+    TXTextControl1->setFocus();
+}
+
+// The page laid out at 1440 dots per inch, so positions come out in twips.
+std::string DesignForm::CompileForm(const std::string& pageRtf) {
+    const CodebookTables& cb = Codebook();
+    const SettingsValues& s = Settings();
+    QTextDocument page;
+    page.setDefaultFont(TXTextControl1->document()->defaultFont());
+    ReadRtf(pageRtf, page);
+    page.documentLayout()->setPaintDevice(const_cast<TwipsDevice*>(&Twips1440()));
+    page.setDocumentMargin(0);
+    const int printable = std::max(1, s.PaperWidth - s.LeftMargin - s.RightMargin);
+    page.setTextWidth(printable);
+    FormFieldTable& table = FormFields();
+    const QFont inputFont = DataInputFont();
+    const QFontMetricsF metrics(inputFont, &Twips1440());
+    for (const DocumentField& f : DocumentFields(page)) {
+        const int v = f.data.toInt();
+        if (v < 1 || v > cb.VarCount) continue;
+        const QString blank = Q(MakeFieldBlank(cb.VarFormats[static_cast<size_t>(v)]));
+        SetFieldChangeable(page, f.id, true);
+        ReplaceFieldText(page, f.id, blank);
+        SetFieldChangeable(page, f.id, false);
+        const auto now = FindField(page, f.id);
+        if (!now) continue;
+        QTextCursor cursor(&page);
+        cursor.setPosition(now->start);
+        cursor.setPosition(now->end, QTextCursor::KeepAnchor);
+        // The compiled page shows the input areas without their field colours.
+        QTextCharFormat colours = cursor.charFormat();
+        colours.clearForeground();
+        colours.clearBackground();
+        cursor.setCharFormat(colours);
+        page.documentLayout()->documentSize(); // lays the page out
+        auto lineOf = [&](int position, QPointF* at) {
+            const QTextBlock block = page.findBlock(position);
+            int before = 0;
+            for (QTextBlock b = page.begin(); b.isValid() && b != block; b = b.next())
+                before += b.layout() ? b.layout()->lineCount() : 1;
+            const QTextLayout* layout = block.layout();
+            const QTextLine line =
+                layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+            if (at && line.isValid()) {
+                const QRectF blockRect = page.documentLayout()->blockBoundingRect(block);
+                at->setX(blockRect.x() + line.cursorToX(position - block.position()));
+                at->setY(blockRect.y() + line.y());
+            }
+            return before + (line.isValid() ? line.lineNumber() : 0);
+        };
+        QPointF at;
+        const int firstLine = lineOf(now->start, &at);
+        const int lastLine = lineOf(std::max(now->start, now->end - 1), nullptr);
+        const double w = metrics.horizontalAdvance(blank) + 50;
+        const double h = metrics.height() + 50;
+        double x = at.x();
+        double width = w;
+        if (x + width > printable) width = std::max(0.0, printable - x);
+        table.FormFieldIds[static_cast<size_t>(v)] = static_cast<int16_t>(f.id);
+        table.FormFieldLines[static_cast<size_t>(v)] = static_cast<int16_t>(lastLine - firstLine + 1);
+        table.FormFieldLefts[static_cast<size_t>(v)] = static_cast<int32_t>(std::lround(x));
+        table.FormFieldTops[static_cast<size_t>(v)] = static_cast<int32_t>(std::lround(at.y()));
+        table.FormFieldWidths[static_cast<size_t>(v)] = static_cast<int16_t>(std::lround(width));
+        table.FormFieldHeights[static_cast<size_t>(v)] = static_cast<int16_t>(std::lround(h));
+        table.FormFieldFontSizes[static_cast<size_t>(v)] =
+            static_cast<int16_t>(std::lround(cursor.charFormat().font().pointSizeF()));
+    }
+    return WriteRtf(page, PageFromSettings());
+}
+
+bool DesignForm::SaveForm() {
+    DesignWindowState& s = DesignWindow();
+    const SettingsValues& settings = Settings();
+    if (s.FormPath.empty()) return false;
+    FormFileContents contents;
+    contents.Page.StudyName = s.StudyName;
+    contents.Page.ViewMode = settings.DesignView != 0 ? 1 : 0;
+    contents.Page.Zoom = settings.ZoomFactor > 0 ? settings.ZoomFactor : 100;
+    const PageSetup page = PageFromSettings();
+    contents.Page.PageWidth = page.paperWidth;
+    contents.Page.PageHeight = page.paperHeight;
+    contents.Page.LeftMargin = page.leftMargin;
+    contents.Page.TopMargin = page.topMargin;
+    contents.Page.RightMargin = page.rightMargin;
+    contents.Page.BottomMargin = page.bottomMargin;
+    contents.Count = Codebook().VarCount;
+    const std::string pageRtf = WriteRtf(*TXTextControl1->document(), page);
+    // The field table is measured on the compiled page; both files carry it.
+    const std::string compiled = CompileForm(pageRtf);
+    contents.Table = FormFields();
+    contents.PageRtf = pageRtf;
+    std::string error;
+    if (!WriteFormFile(s.FormPath, contents, error)) {
+        ShowMessage(error, "Error", kStyleError);
+        return false;
+    }
+    std::string folder;
+    SplitPath(s.FormPath, folder, s.FormName);
+    const std::string compiledPath = JoinPath(folder, s.FormName + ".frc");
+    if (settings.CompileInDesign == 0) {
+        std::remove(compiledPath.c_str());
+    } else {
+        contents.PageRtf = compiled;
+        if (!WriteFormFile(compiledPath, contents, error)) {
+            ShowMessage(error, "Error", kStyleError);
+            return false;
+        }
+    }
+    s.FormDocumentChanged = 0;
+    return true;
+}
+
+bool DesignForm::LoadForm() {
+    DesignWindowState& s = DesignWindow();
+    if (s.FormPath.empty()) return false;
+    const FormReadResult read = ReadFormFile(s.FormPath);
+    if (read.Status == FormReadStatus::OlderFormat) {
+        if (ShowMessage(read.Error, "Form File", kStyleYesNo) == kAnswerYes) {
+            // A new page built from the codebook, saved under the old name when the user saves.
+            refreshing_ = true;
+            TXTextControl1->clear();
+            refreshing_ = false;
+            ShowFormPage();
+            for (int v = 1; v <= Codebook().VarCount; v = PlaceVariable(v, true) + 1) {
+            }
+            s.FormDocumentChanged = -1;
+            return true;
+        }
+        return false;
+    }
+    if (read.Status != FormReadStatus::Ok) {
+        ShowMessage(read.Error, "Error", kStyleError);
+        return false;
+    }
+    const FormFileContents& c = read.Contents;
+    FormFieldTable& table = FormFields();
+    for (int i = 1; i <= c.Count; ++i) {
+        table.FormFieldIds[static_cast<size_t>(i)] = c.Table.FormFieldIds[static_cast<size_t>(i)];
+        table.FormFieldLines[static_cast<size_t>(i)] = c.Table.FormFieldLines[static_cast<size_t>(i)];
+        table.FormFieldLefts[static_cast<size_t>(i)] = c.Table.FormFieldLefts[static_cast<size_t>(i)];
+        table.FormFieldTops[static_cast<size_t>(i)] = c.Table.FormFieldTops[static_cast<size_t>(i)];
+        table.FormFieldWidths[static_cast<size_t>(i)] = c.Table.FormFieldWidths[static_cast<size_t>(i)];
+        table.FormFieldHeights[static_cast<size_t>(i)] = c.Table.FormFieldHeights[static_cast<size_t>(i)];
+        table.FormFieldFontSizes[static_cast<size_t>(i)] = c.Table.FormFieldFontSizes[static_cast<size_t>(i)];
+        table.FormFieldViewOffsets[static_cast<size_t>(i)] =
+            c.Table.FormFieldViewOffsets[static_cast<size_t>(i)];
+    }
+    refreshing_ = true;
+    const RtfReadResult rtf = ReadRtf(c.PageRtf, *TXTextControl1->document());
+    refreshing_ = false;
+    if (!rtf.ok) {
+        ShowMessage("The form file " + s.FormPath + " cannot be read: " + rtf.error, "Error", kStyleError);
+        return false;
+    }
+    if (s.StudyName.empty()) s.StudyName = c.Page.StudyName;
+    SettingsValues& settings = Settings();
+    settings.DesignView = static_cast<int16_t>(c.Page.ViewMode);
+    settings.PaperWidth = static_cast<int16_t>(c.Page.PageWidth);
+    settings.PaperHeight = static_cast<int16_t>(c.Page.PageHeight);
+    settings.LeftMargin = static_cast<int16_t>(c.Page.LeftMargin);
+    settings.TopMargin = static_cast<int16_t>(c.Page.TopMargin);
+    settings.RightMargin = static_cast<int16_t>(c.Page.RightMargin);
+    settings.BottomMargin = static_cast<int16_t>(c.Page.BottomMargin);
+    StorePageSetup(*TXTextControl1->document(), PageFromSettings());
+    s.FormDocumentChanged = 0;
+    ShowFormPage();
+    DesignViewControlCharacters->setVisible(true);
+    return true;
+}
+
+bool DesignForm::OpenFormFile(const std::string& path) {
+    DesignWindowState& s = DesignWindow();
+    s.FormPath = path;
+    std::string folder;
+    SplitPath(path, folder, s.FormName);
+    if (!LoadForm()) {
+        MakeCaption();
+        return false;
+    }
+    s.WorkspaceName = s.FormName;
+    s.WorkspaceKind = "frm";
+    s.WorkspacePath = JoinPath(folder, s.FormName + ".frm");
+    std::string codebook = FindExistingPath(JoinPath(folder, PlainStudyName(s.StudyName) + ".cod"));
+    if (s.StudyName.empty() || !PathExists(codebook))
+        codebook = FindExistingPath(JoinPath(folder, s.FormName + ".cod"));
+    if (PathExists(codebook) && codebook != FindExistingPath(Codebook().CodebookPath)) {
+        Codebook().CodebookPath = codebook;
+        LoadCodebook();
+    }
+    MakeCaption();
+    ResizeDesignForm();
+    return true;
+}
+
+void DesignForm::OpenDataFile(const std::string& path) {
+    DesignWindowState& s = DesignWindow();
+    std::string folder, base;
+    SplitPath(path, folder, base);
+    s.DataFileName = base;
+    const std::string form = JoinPath(folder, base + ".frm");
+    const std::string codebook = JoinPath(folder, base + ".cod");
+    const bool hasForm = PathExists(FindExistingPath(form));
+    const bool hasCodebook = PathExists(FindExistingPath(codebook));
+    if (!hasForm && hasCodebook) {
+        if (ShowMessage(
+                "A data manager form has not been created. Do you want to create a data manager form?",
+                "Data Manager Form Required", kStyleYesNo) != kAnswerYes)
+            return;
+        Codebook().CodebookPath = FindExistingPath(codebook);
+        if (!LoadCodebook()) return;
+        refreshing_ = true;
+        TXTextControl1->clear();
+        refreshing_ = false;
+        ShowFormPage();
+        for (int v = 1; v <= Codebook().VarCount; v = PlaceVariable(v, true) + 1) {
+        }
+        s.FormPath = form;
+        s.FormName = base;
+        s.WorkspacePath = form;
+        s.WorkspaceName = base;
+        s.WorkspaceKind = "frm";
+        SaveButton_Click();
+        MakeCaption();
+    }
+    NotBuiltYet(QStringLiteral("The data manager, which enters data on a form,"));
+}
+
+void DesignForm::DesignOptionsCopyVar_Click() {
+    DesignWindowState& s = DesignWindow();
+    CodebookTables& cb = Codebook();
+    CommitDetailEdits();
+    if (cb.VarCount <= 0) {
+        ShowMessage("There are no variables.", "Error", kStyleError);
+        return;
+    }
+    if (s.StudyName.empty()) {
+        ShowMessage("You must save the codebook before creating a Data Manager Form.", "Error", kStyleError);
+        return;
+    }
+    // The variables to copy; the form is named after the study.
+    bool ok = false;
+    const QString selection =
+        QInputDialog::getText(this, QStringLiteral("Copy Variable(s) To Form"),
+                              QStringLiteral("Variables to copy (numbers and ranges, "
+                                             "such as 1-5 8; 0 for an empty form):"),
+                              QLineEdit::Normal, QStringLiteral("1-%1").arg(cb.VarCount), &ok);
+    if (!ok || selection.trimmed().isEmpty()) return;
+    if (s.FormPath.empty()) {
+        s.FormName = s.StudyName;
+        s.FormPath = JoinPath(Settings().ProjectPath, s.StudyName + ".frm");
+    }
+    s.WorkspacePath = s.FormPath;
+    s.WorkspaceName = s.FormName;
+    s.WorkspaceKind = "frm";
+    s.ReloadCodebookOnActivate = 0;
+    if (!DocumentVisible()) {
+        refreshing_ = true;
+        RTFControl->clear();
+        TXTextControl1->clear();
+        refreshing_ = false;
+        ShowFormPage();
+    }
+    if (selection.trimmed() == QStringLiteral("0")) {
+        TXTextControl1->setPlainText(QStringLiteral(" "));
+    } else {
+        StopRequested() = false;
+        for (int v : FormSelectionVariables(S(selection))) {
+            Platform().events->DoEvents();
+            if (StopRequested()) break;
+            if (v > cb.VarCount || FindVariableField(v) > 0) continue;
+            PlaceVariable(v, true);
+        }
+    }
+    SaveForm();
+    MakeCaption();
+    UpdateDesignList();
+    ResizeDesignForm();
+}
+
+// An unnamed variable takes its name from text selected in the workspace viewer.
+void DesignForm::PickUpNameFromViewer() {
+    CodebookTables& cb = Codebook();
+    const int n = DesignWindow().CurrentVariable;
+    if (refreshing_ || n < 1 || n > cb.VarCapacity || !cb.VarNames[static_cast<size_t>(n)].empty()) return;
+    if (DocumentVisible()) return;
+    QTextCursor selection = RTFControl->textCursor();
+    if (!selection.hasSelection()) return;
+    std::string name =
+        NameFromSelection(S(selection.selectedText().replace(QChar::ParagraphSeparator, '\n')));
+    int16_t flag = 0;
+    std::string message;
+    CheckVariableName(name, flag, message);
+    if (flag != 0 || name.empty()) return;
+    MakeUniqueName(name, static_cast<int16_t>(n));
+    cb.VarNames[static_cast<size_t>(n)] = name;
+    selection.clearSelection();
+    RTFControl->setTextCursor(selection);
+    cb.CodebookChanged = -1;
+    UpdateListEntry(n);
+    nameEditPending_ = false;
+}
+
+// ---- clipboard and edit commands ------------------------------------------------------------
+
+namespace {
+
+QTextEdit* PaneEdit(DesignForm* w, int pane) {
+    switch (pane) {
+    case 1:
+        return w->DocumentArea->currentWidget() == w->TXTextControl1
+                   ? static_cast<QTextEdit*>(w->TXTextControl1)
+                   : w->RTFControl;
+    case 3:
+        return w->DetailQuestion;
+    case 4:
+        return w->DetailResponse;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void DesignForm::CutButton_Click() {
+    DesignWindowState& s = DesignWindow();
+    const int pane = s.FocusPane;
+    if (pane == 2) {
+        DetailName->setFocus();
+        return;
+    }
+    if (pane == 5) {
+        VariableNames->setFocus();
+        return;
+    }
+    QTextEdit* edit = PaneEdit(this, pane);
+    if (!edit) return;
+    edit->setFocus();
+    QTextCursor cursor = edit->textCursor();
+    if (!cursor.hasSelection()) return;
+    s.ClipboardSourcePane = static_cast<int16_t>(pane);
+    if (edit == TXTextControl1) {
+        QKeyEvent cut(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, QStringLiteral("x"));
+        QApplication::sendEvent(TXTextControl1, &cut);
+        return;
+    }
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    Platform().clipboard->SetText(S(text));
+    cursor.removeSelectedText();
+    if (edit == DetailQuestion) DetailQuestion_LostFocus();
+    if (edit == DetailResponse) DetailResponse_LostFocus();
+}
+
+void DesignForm::CopyButton_Click() {
+    DesignWindowState& s = DesignWindow();
+    const int pane = s.FocusPane;
+    QWidget* target = pane == 2   ? static_cast<QWidget*>(DetailName)
+                      : pane == 5 ? static_cast<QWidget*>(VariableNames)
+                                  : PaneEdit(this, pane);
+    if (!target) return;
+    target->setFocus();
+    QString text;
+    if (QTextEdit* edit = PaneEdit(this, pane)) {
+        text = edit->textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    } else if (pane == 2) {
+        text = DetailName->lineEdit()->selectedText();
+    } else if (pane == 5 && VariableNames->currentItem()) {
+        text = VariableNames->currentItem()->text();
+    }
+    if (text.isEmpty()) return;
+    Platform().clipboard->SetText(S(text));
+    s.ClipboardSourcePane = static_cast<int16_t>(pane);
+}
+
+void DesignForm::PasteButton_Click() {
+    DesignWindowState& s = DesignWindow();
+    const int pane = s.FocusPane;
+    if (pane == 2) {
+        DetailName->setFocus();
+        return;
+    }
+    if (pane == 5) {
+        VariableNames->setFocus();
+        return;
+    }
+    QTextEdit* edit = PaneEdit(this, pane);
+    if (!edit) return;
+    edit->setFocus();
+    std::string text = Platform().clipboard->GetText();
+    if (pane == 1) {
+        if (s.ClipboardSourcePane == 4) text = ResponsesForMainText(text);
+        if (edit == TXTextControl1) {
+            QMimeData data;
+            data.setText(Q(text));
+            QTextCursor cursor = TXTextControl1->textCursor();
+            if (!EditAllowed(*TXTextControl1->document(), cursor.selectionStart(), cursor.selectionEnd()))
+                return;
+            cursor.insertText(Q(text), WithoutField(cursor.charFormat()));
+            return;
+        }
+        edit->textCursor().insertText(Q(text));
+        return;
+    }
+    if (pane == 3) {
+        std::string one = text + " ";
+        std::string joined;
+        for (size_t i = 0; i < one.size(); ++i) {
+            if (one.compare(i, 2, "\r\n") == 0) {
+                joined += ' ';
+                ++i;
+            } else {
+                joined += one[i];
+            }
+        }
+        DetailQuestion->textCursor().insertText(Q(Trim(joined)));
+        return;
+    }
+    QString pasted = Q(text);
+    pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    DetailResponse->textCursor().insertText(pasted);
+}
+
+void DesignForm::DesignEditUndo_Click() {
+    if (!DocumentVisible()) return;
+    TXTextControl1->undo();
+}
+
+void DesignForm::DesignEditSelectAll_Click() {
+    QTextEdit* edit = DocumentVisible() ? static_cast<QTextEdit*>(TXTextControl1) : RTFControl;
+    edit->selectAll();
+}
+
+void DesignForm::DesignFormatColor(bool background) {
+    QTextCursor cursor = TXTextControl1->textCursor();
+    const QTextCharFormat now = cursor.charFormat();
+    const QColor start = background ? now.background().color() : now.foreground().color();
+    const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::black), this);
+    if (!chosen.isValid()) return;
+    QTextCharFormat f;
+    if (background)
+        f.setBackground(chosen);
+    else
+        f.setForeground(chosen);
+    cursor.mergeCharFormat(f);
+}
+
+bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
+    DesignWindowState& s = DesignWindow();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn) {
+        if (watched == TXTextControl1 || watched == RTFControl) s.FocusPane = 1;
+        if (watched == DetailName) {
+            s.FocusPane = 2;
+            PickUpNameFromViewer();
+        }
+        if (watched == DetailQuestion || watched == DetailResponse) {
+            if (s.FocusPane == 6) Platform().clipboard->SetText("");
+            s.FocusPane = watched == DetailQuestion ? 3 : 4;
+        }
+        if (watched == VariableNames) s.FocusPane = 5;
+    } else if (type == QEvent::FocusOut) {
+        if (watched == DetailName && nameEditPending_) ApplyNameEdit();
+        if (watched == DetailQuestion) DetailQuestion_LostFocus();
+        if (watched == DetailResponse) DetailResponse_LostFocus();
+        if (watched == VariableNames) s.FocusPane = 5;
+    } else if (type == QEvent::KeyPress && watched == DetailName) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (nameEditPending_ && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                                 key == Qt::Key_PageDown || key == Qt::Key_Return || key == Qt::Key_Enter))
+            ApplyNameEdit();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    } else if (type == QEvent::MouseButtonPress &&
+               (watched == DetailQuestion->viewport() || watched == DetailResponse->viewport())) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            CopyPreviousVariable(watched == DetailQuestion->viewport());
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonRelease &&
+               (watched == DetailQuestion->viewport() || watched == DetailResponse->viewport())) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            PasteIntoDetail(watched == DetailQuestion->viewport());
+    } else if (type == QEvent::MouseButtonRelease &&
+               (watched == TXTextControl1->viewport() || watched == RTFControl->viewport())) {
+        // Semi-automatic copy: selected detail text goes to the caret.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier &&
+            Settings().AutoCopy != 0) {
+            QTextEdit* main =
+                watched == RTFControl->viewport() ? RTFControl : static_cast<QTextEdit*>(TXTextControl1);
+            QMetaObject::invokeMethod(
+                this,
+                [this, main] {
+                    for (QTextEdit* box : {DetailQuestion, DetailResponse}) {
+                        QTextCursor c = box->textCursor();
+                        if (!c.hasSelection()) continue;
+                        main->textCursor().insertText(
+                            c.selectedText().replace(QChar::ParagraphSeparator, '\n') + QStringLiteral("\n"));
+                        c.clearSelection();
+                        box->setTextCursor(c);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    } else if (type == QEvent::KeyPress && watched == RTFControl) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            RTFControl->textCursor().insertText(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,59 +1,242 @@
 #pragma once
-// The design window: the program's main window, which the start-up shows and
-// whose closing ends the program.
+// The design window: the program's main window. It holds the data-entry form
+// page (or, in its place, the workspace viewer that shows any other opened
+// file), the variable list beside it and the floating variable detail panel;
+// it opens, saves, backs up and prints studies and leads to the other windows.
+// A door to a window that is not built yet says so in a message.
 //
-// So far it holds what the start-up needs: its load, the opening of a file
-// named on the command line (or handed over by a later start), the Help
-// menu (contents, search, program update, About box) and File > Exit, which
-// writes the settings. The codebook panels, the form page and the doors to
-// the other windows are still to come; a door to a window that is not built
-// yet says so.
+// The window stays thin: the rules (captions, opening by file kind, the save
+// sequence, the recent list, the detail texts, the form files) live in
+// design/window and are called from the handlers here.
 
+#include <QFrame>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
+#include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QLabel;
-class QTextEdit;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+
+// The floating detail panel: dragged by its background or its flag labels.
+class DetailPanelFrame : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint grab_;
+    bool dragging_ = false;
+};
+
+// The form page: fields are protected against edits that would break them.
+class FormDocumentEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    using QTextEdit::QTextEdit;
+signals:
+    void fieldClicked(int id);
+    void fieldDoubleClicked(int id);
+    void placeRequested(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
 
 class DesignForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit DesignForm(QWidget* parent = nullptr);
+    ~DesignForm() override;
 
     // The load's one-shot timers: the automatic update check when it is due
     // (500 ms), then the command-line file; otherwise the command-line file
     // alone (100 ms).
     void StartTimers();
-    // Opens a file by its ending: a codebook is read into the codebook
-    // tables; the other kinds name the window that would open them.
+    // Opens a file named on the command line by its ending.
     void OpenCommandLineFile(const std::string& path);
     // A later start handed this file: the window comes to the front and opens it.
     void HandedFile(const QString& path);
 
-    const std::string& StudyName() const { return studyName_; }
+    const std::string& StudyName() const;
 
+    // Commands (menus and toolbar).
+    void OpenButton_Click();
+    void SaveButton_Click();
+    void PrintButton_Click();
+    void CutButton_Click();
+    void CopyButton_Click();
+    void PasteButton_Click();
+    void InsertButton_Click();
+    void DeleteButton_Click();
+    void AnalysisButton_Click();
+    void DesignFileNew();
+    void DesignFileClose();
     void DesignFileExit_Click();
+    void DesignFileSaveCodebook();
+    void DesignFileSaveWorkspace();
+    void DesignFilePrintSetUp();
+    void OpenWorkspace_Click(int index);
+    void DesignFileOpenPrevious(int place);
+    void DataBackup_Click();
+    void DesignOptionsCopyVar_Click();
+    void DesignFormatCodebookSafety_Click();
+    void DesignEditSelectAll_Click();
+    void DesignEditUndo_Click();
     void DesignHelpContents_Click();
     void DesignHelpSearch_Click();
     void DesignHelpUpdate_Click();
     void DesignHelpAbout_Click();
+    void DesignViewVariable_Click(int index);
+    void FixVariableNames();
+
+    // The codebook load behind Open (CodebookPath already set).
+    bool LoadCodebook();
+    // Saves the codebook (in place when the study has a name and inPlace).
+    bool SaveCodebookNow(bool inPlace);
+    // Rebuilds the variable list and the name combo from the tables.
+    void RefreshVariableNames();
+    // Shows variable n in the detail panel.
+    void ShowVariableDetail(int n);
+    // Stores the text typed into the name combo as the current variable's name.
+    void ApplyNameEdit();
+    void DetailFormat_LostFocus();
+    void DetailQuestion_LostFocus();
+    void DetailResponse_LostFocus();
+    void MakeCaption();
+    void ResizeDesignForm();
+    // The save question; 0 Yes (saved first), 1 No, 2 Cancel.
+    int AskToSave();
+
+    // The form page.
+    int FindVariableField(int n) const;
+    void SelectVariableField(int id);
+    // Puts variable n at the caret: its field only, or with its question and
+    // value labels; the last variable placed (a run sharing one question is
+    // placed together).
+    int PlaceVariable(int n, bool withTexts);
+    bool SaveForm();
+    bool LoadForm();
+    bool OpenFormFile(const std::string& path);
+    void OpenDataFile(const std::string& path);
+    // The form page as the data manager shows it (fields made blank) and the
+    // field table measured on it; the page itself is not changed.
+    std::string CompileForm(const std::string& pageRtf);
+
+    // File dialogs: nothing when cancelled. Tests answer them as modal dialogs.
+    std::optional<std::string> AskOpenFile(const QString& title, const std::string& filter);
+    std::optional<std::string> AskSaveFile(const QString& title, const std::string& filter,
+                                           const std::string& current);
+
+    // Controls, named as the window's design names them.
+    QToolBar* ToolBarPanel = nullptr;
+    QAction* OpenButton = nullptr;
+    QAction* SaveButton = nullptr;
+    QAction* PrintButton = nullptr;
+    QAction* CutButton = nullptr;
+    QAction* CopyButton = nullptr;
+    QAction* PasteButton = nullptr;
+    QAction* FindButton = nullptr;
+    QAction* HelpButton = nullptr;
+    QAction* GridButton = nullptr;
+    QAction* InsertButton = nullptr;
+    QAction* DeleteButton = nullptr;
+    QPushButton* AnalysisButton = nullptr;
+    QLineEdit* AltFormat = nullptr;
+    QStackedWidget* DocumentArea = nullptr;
+    FormDocumentEdit* TXTextControl1 = nullptr;
+    QTextEdit* RTFControl = nullptr;
+    QListWidget* VariableNames = nullptr;
+    QSplitter* VariableWidthControl = nullptr;
+    DetailPanelFrame* DetailPanel = nullptr;
+    QPushButton* DetailPanelClose = nullptr;
+    QComboBox* DetailName = nullptr;
+    QLineEdit* DetailFormat = nullptr;
+    QTextEdit* DetailQuestion = nullptr;
+    QTextEdit* DetailResponse = nullptr;
+    std::array<QCheckBox*, 3> DetailCheck{};
+    QMenu* DesignFileMenu = nullptr;
+    QMenu* OpenWorkspaceMenu = nullptr;
+    std::array<QAction*, 2> DesignViewVariable{};
+    QAction* DesignViewControlCharacters = nullptr;
+    QAction* DesignFormatAutoCopy = nullptr;
+    QAction* DesignFormatUpdate = nullptr;
 
     QTimer CommandLineTimer;
     QTimer UpdateTimer;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildDetailPanel();
     void Form_Load();
-    void MakeCaption();
+    void Form_Activate();
     void CommandLineTimer_Timer();
     void UpdateTimer_Timer();
-    void NotBuiltYet(const std::string& path, const char* what);
+    void UpdateDesignList();
+    void UpdateDesignFileMenu();
+    void NotBuiltYet(const QString& what);
+    void OpenPath(const std::string& path);
+    void ShowWorkspaceFile(const std::string& path, bool richText, const std::string& kind);
+    void ShowFormDocument(bool shown);
+    void SetCodebookLockButtons();
+    void VariableNames_Click();
+    void DetailName_Click(int index);
+    void DetailCheck_Click(int index);
+    void AltFormat_LostFocus();
+    void CopyPreviousVariable(bool question);
+    void PasteIntoDetail(bool question);
+    void FormFieldClicked(int id);
+    void PlaceFromMouse(Qt::KeyboardModifiers modifiers);
+    void UpdateListEntry(int n);
+    bool StoreFormat(const std::string& typed, QWidget* box);
+    void DesignFormatColor(bool background);
+    void CommitDetailEdits();
+    QString FieldPlaceholder(int n) const;
+    void ShowFormPage();
+    void PickUpNameFromViewer();
+    bool DocumentVisible() const;
 
-    std::string studyName_;
-    QTextEdit* workspace_ = nullptr;
+    std::string& currentStudyName_;
+    bool nameEditPending_ = false;
+    bool ignoreNameClick_ = false;
+    bool refreshing_ = false;
+    bool closing_ = false;
+    std::vector<QAction*> recentActions_;
+    QAction* exitAction_ = nullptr;
     QLabel* status_ = nullptr;
+    QAction* altFormatAction_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    bool settingCombo_ = false;
+    bool detailPlaced_ = false;
+    std::vector<QAction*> formOnlyActions_;
+    std::array<QAction*, 2> formViewActions_{};
 };

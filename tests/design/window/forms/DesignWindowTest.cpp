@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include "WindowTest.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "design/codebook/CodebookObserver.h"
+#include "design/window/DesignState.h"
+#include "design/window/FormFile.h"
+#include "design/window/forms/CodebookSafetyForm.h"
+#include "design/window/forms/DesignForm.h"
+#include "document/DocumentFields.h"
+#include "document/RtfReader.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return "(missing)";
+    return text;
+}
+
+// A design window on the settings template, in a home and project folder of its own.
+class DesignWindowTest : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir project;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ScopedPlatform platform;
+    DesignForm* window = nullptr;
+
+    void SetUp() override {
+        ResetSettings();
+        ResetStartup();
+        ResetCodebook();
+        ResetCodebookIo();
+        ResetCodebookEdits();
+        ResetDesignWindow();
+        ResetFormFields();
+        ASSERT_TRUE(ReadSettings());
+        Settings().ProjectPath = project.Path();
+        CodebookIo().ProjectPath = project.Path();
+        window = new DesignForm;
+        window->resize(1100, 720);
+        Settings().DataQuery = 0;
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override {
+        if (window) {
+            Codebook().CodebookChanged = 0;
+            DesignWindow().FormDocumentChanged = 0;
+            window->close();
+            delete window;
+        }
+        ResetCodebook();
+        ResetCodebookEdits();
+        ResetDesignWindow();
+        ResetSettings();
+    }
+
+    QAction* Action(const char* name) {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+    // Types a name and a format for the variable the panel shows, as a user does.
+    void TypeVariable(const QString& name, const QString& format, const QString& question = {},
+                      const QString& responses = {}) {
+        QLineEdit* nameBox = window->DetailName->lineEdit();
+        nameBox->setFocus();
+        nameBox->selectAll();
+        QTest::keyClicks(nameBox, name);
+        window->DetailFormat->setFocus();
+        window->DetailFormat->selectAll();
+        QTest::keyClicks(window->DetailFormat, format);
+        if (!question.isEmpty()) {
+            window->DetailQuestion->setFocus();
+            const QStringList lines = question.split('\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0) QTest::keyClick(window->DetailQuestion, Qt::Key_Return);
+                QTest::keyClicks(window->DetailQuestion, lines[i]);
+            }
+        }
+        if (!responses.isEmpty()) {
+            window->DetailResponse->setFocus();
+            for (const QString& line : responses.split('\n')) {
+                QTest::keyClicks(window->DetailResponse, line);
+                QTest::keyClick(window->DetailResponse, Qt::Key_Return);
+            }
+        }
+        window->DetailFormat->setFocus();
+        QTest::keyClick(window->DetailFormat, Qt::Key_Return);
+    }
+    void ChooseVariable(int n) {
+        QListWidgetItem* item = window->VariableNames->item(n - 1);
+        ASSERT_NE(item, nullptr);
+        const QRect rect = window->VariableNames->visualItemRect(item);
+        QTest::mouseClick(window->VariableNames->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // Answers the next file dialog with `path`.
+    static void AnswerFileDialog(const std::string& path) {
+        WhenModalShows([path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+    }
+    CodebookTables ReadBack(const std::string& path) {
+        const CodebookTables saved = Codebook();
+        int16_t flag = 0;
+        std::string message;
+        NewCodeBook();
+        ReadCodeBook(0, path, flag, message);
+        EXPECT_EQ(flag, 0) << message;
+        CodebookTables read = Codebook();
+        Codebook() = saved;
+        return read;
+    }
+    std::string WriteStudy(const std::string& name, const std::string& dataRecords) {
+        const std::string path =
+            project.Write(name + ".cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+        if (!dataRecords.empty()) project.Write(name + ".dat", dataRecords);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(DesignWindowTest, StartsEmptyWithTheVariableListAndItsNewEntry) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_EQ(window->VariableNames->count(), 1);
+    EXPECT_EQ(window->VariableNames->item(0)->text(), QStringLiteral("1. < New >"));
+    EXPECT_EQ(window->DetailName->itemText(0), QStringLiteral("1. "));
+    EXPECT_FALSE(window->DetailPanel->isVisible());
+    EXPECT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
+    EXPECT_EQ(Settings().DesignShowDetail, 0);
+    EXPECT_EQ(Settings().SettingsChanged, -1);
+    SaveScreenshot(window, QStringLiteral("design-window-empty"));
+}
+
+// A new study: variables typed into the detail panel, saved, read back.
+TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
+    Action("DesignViewVariable1")->trigger();
+    ASSERT_TRUE(window->DetailPanel->isVisible());
+    TypeVariable("AGE", "n3", "How old\nare you?");
+    EXPECT_EQ(Codebook().VarCount, 1);
+    EXPECT_EQ(Codebook().VarFormats[1], "N3");
+    EXPECT_EQ(Codebook().VarQuestions[1], "How old are you?");
+    EXPECT_EQ(window->VariableNames->count(), 2) << "a blank entry follows the new variable";
+
+    ChooseVariable(2);
+    TypeVariable("SEX", "1", "Sex", "1=Male\n\n2=Female");
+    EXPECT_EQ(Codebook().VarCount, 2);
+    EXPECT_EQ(Codebook().VarFormats[2], "N1");
+    EXPECT_EQ(Codebook().VarStartColumns[2], 4);
+    EXPECT_EQ(Codebook().VarResponses[2], "1=Male^^2=Female^^");
+    const bool wasChecked = window->DetailCheck[0]->isChecked();
+    QTest::mouseClick(window->DetailCheck[0], Qt::LeftButton);
+    EXPECT_EQ(Codebook().VarMissingAllowedFlags[2], wasChecked ? 0 : 1);
+
+    // Names the procedures could not use are refused or made unique.
+    ChooseVariable(3);
+    TypeVariable("age", "A5");
+    EXPECT_EQ(Codebook().VarNames[3], "age_2");
+    ChooseVariable(3);
+    window->DetailName->lineEdit()->setFocus();
+    window->DetailName->lineEdit()->selectAll();
+    QTest::keyClicks(window->DetailName->lineEdit(), "V12");
+    window->DetailFormat->setFocus();
+    EXPECT_EQ(Codebook().VarNames[3], "age_2");
+    EXPECT_EQ(platform.messages.Last().title, "Name Error");
+    SaveScreenshot(window, QStringLiteral("design-window-detail-panel"));
+
+    const std::string path = project.File("Wave1.cod");
+    AnswerFileDialog(path);
+    window->SaveButton->trigger();
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Codebook: WAVE1");
+    const CodebookTables read = ReadBack(path);
+    ASSERT_EQ(read.VarCount, 3);
+    EXPECT_EQ(read.VarNames[1], "AGE");
+    EXPECT_EQ(read.VarQuestions[1], "How old are you?");
+    EXPECT_EQ(read.VarResponses[2], "1=Male^^2=Female^^");
+    EXPECT_EQ(read.VarMissingAllowedFlags[2], wasChecked ? 0 : 1);
+    EXPECT_EQ(read.VarFormats[3], "A5");
+    EXPECT_EQ(Settings().DesignList[1], path);
+}
+
+TEST_F(DesignWindowTest, InsertAndDeleteRenumberTheVariables) {
+    Codebook().CodebookPath = WriteStudy("Survey", "");
+    ASSERT_TRUE(window->LoadCodebook());
+    const int before = Codebook().VarCount;
+    ChooseVariable(2);
+    window->InsertButton->trigger();
+    EXPECT_EQ(Codebook().VarCount, before + 1);
+    EXPECT_EQ(Codebook().VarNames[3], "CITY");
+    EXPECT_EQ(window->VariableNames->item(1)->text(), QStringLiteral("2. "));
+    EXPECT_EQ(DesignWindow().CurrentVariable, 2);
+    window->DeleteButton->trigger();
+    EXPECT_EQ(Codebook().VarCount, before);
+    EXPECT_EQ(Codebook().VarNames[2], "CITY");
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+}
+
+// The study's form page: variables placed with Ctrl and Alt clicks, saved as
+// form and compiled form, opened again with its fields.
+TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
+    Settings().CompileInDesign = -1;
+    Codebook().CodebookPath = WriteStudy("Survey", "");
+    ASSERT_TRUE(window->LoadCodebook());
+    WhenModalShows([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("1-2"));
+        input->accept();
+    });
+    Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_EQ(window->DocumentArea->currentWidget(), window->TXTextControl1);
+    EXPECT_GT(window->FindVariableField(1), 0);
+    EXPECT_GT(window->FindVariableField(2), 0);
+    EXPECT_EQ(window->FindVariableField(3), 0);
+
+    // Ctrl-click puts the variable chosen in the list at the caret.
+    ChooseVariable(3);
+    window->TXTextControl1->moveCursor(QTextCursor::End);
+    const QPoint end = window->TXTextControl1->cursorRect().center();
+    QTest::mouseClick(window->TXTextControl1->viewport(), Qt::LeftButton, Qt::ControlModifier, end);
+    EXPECT_GT(window->FindVariableField(3), 0);
+    // Typing over a field does not break it.
+    const int id = window->FindVariableField(1);
+    window->SelectVariableField(id);
+    window->TXTextControl1->setFocus();
+    QTest::keyClick(window->TXTextControl1, Qt::Key_Delete);
+    EXPECT_EQ(window->FindVariableField(1), id);
+    SaveScreenshot(window, QStringLiteral("design-window-form-page"));
+
+    const std::string form = project.File("Survey.frm");
+    window->SaveButton->trigger();
+    EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
+    const FormReadResult read = ReadFormFile(form);
+    ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
+    EXPECT_EQ(read.Contents.Count, Codebook().VarCount);
+    EXPECT_EQ(read.Contents.Table.FormFieldLines[1], 1);
+    EXPECT_GT(read.Contents.Table.FormFieldWidths[1], 0);
+    EXPECT_EQ(read.Contents.Table.FormFieldLines[4], 0) << "a variable without a field";
+    const FormReadResult compiled = ReadFormFile(project.File("Survey.frc"));
+    ASSERT_EQ(compiled.Status, FormReadStatus::Ok);
+    EXPECT_EQ(compiled.Contents.Table, read.Contents.Table);
+    QTextDocument page;
+    ASSERT_TRUE(ReadRtf(compiled.Contents.PageRtf, page).ok);
+    for (const DocumentField& f : DocumentFields(page))
+        EXPECT_TRUE(f.text.trimmed().isEmpty()) << "the compiled page shows blank input areas";
+
+    // A fresh window opens the form with its fields and its codebook.
+    window->DesignFileNew();
+    EXPECT_EQ(window->FindVariableField(1), 0);
+    ASSERT_TRUE(window->OpenFormFile(form));
+    EXPECT_GT(window->FindVariableField(1), 0);
+    EXPECT_GT(window->FindVariableField(3), 0);
+    EXPECT_EQ(Codebook().VarNames[1], "ID");
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Orvalis for Windows     Workspace: SURVEY.frm     Codebook: SURVEY"));
+}
+
+TEST_F(DesignWindowTest, AnOlderFormFileIsRefusedWithAnOffer) {
+    std::string header = "SURVEY, 0, 100, 12240, 15840, 1000, 1000, 1000, 1000,";
+    header.resize(100, ' ');
+    const std::string form = project.Write("Old.frm", header + std::string("\0\0", 2) + "binary page");
+    platform.messages.QueueAnswer(kAnswerNo);
+    EXPECT_FALSE(window->OpenFormFile(form));
+    EXPECT_NE(platform.messages.Last().text.find("Do you want to build a new form from the codebook?"),
+              std::string::npos);
+    EXPECT_EQ(Contents(form).substr(0, 6), "SURVEY") << "the old file is left alone";
+}
+
+TEST_F(DesignWindowTest, TheRecentListReopensACodebook) {
+    const std::string first = WriteStudy("First", "");
+    const std::string second = WriteStudy("Second", "");
+    Codebook().CodebookPath = first;
+    window->LoadCodebook();
+    Codebook().CodebookPath = second;
+    window->LoadCodebook();
+    window->DesignFileNew();
+    QAction* recent = Action("DesignFileRecent2");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->text().startsWith(QStringLiteral("&2 ")));
+    recent->trigger();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: FIRST"));
+    EXPECT_EQ(Settings().DesignList[1], first);
+    EXPECT_EQ(Settings().DesignList[2], second);
+}
+
+// A width changed in a study with data: restructured with every value kept,
+// or refused, as codebook safety says.
+TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
+    const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" +
+                             "   " + "Shelbyville " + "\r\n\x1a";
+    const std::string path = WriteStudy("Survey", data);
+    const std::string original = Contents(project.File("Survey.dat"));
+
+    Settings().CodebookSafety = 0;
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    EXPECT_FALSE(window->InsertButton->isEnabled()) << "codebook safety locks the structure";
+    ChooseVariable(1);
+    window->AltFormat->setFocus();
+    window->AltFormat->selectAll();
+    QTest::keyClicks(window->AltFormat, "N6");
+    QTest::keyClick(window->AltFormat, Qt::Key_Return);
+    EXPECT_EQ(Codebook().VarFormats[1], "N6");
+    window->SaveButton->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "Codebook & Data File Adjustment");
+    EXPECT_EQ(Contents(project.File("Survey.dat")), original);
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+
+    // Codebook Safety: adjust the data file automatically.
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CodebookSafetyForm*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        SaveScreenshot(dialog, QStringLiteral("codebook-safety"));
+        QTest::mouseClick(dialog->CodebookSafetySelection[2], Qt::LeftButton);
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    Action("DesignFormatCodebookSafety")->trigger();
+    EXPECT_EQ(Settings().CodebookSafety, 2);
+    EXPECT_TRUE(window->InsertButton->isEnabled());
+    window->SaveButton->trigger();
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    const std::string rewritten = Contents(project.File("Survey.dat"));
+    // ID now six wide and right-justified; every other field kept character for character.
+    // Laid out in variable order: ID, CITY, SEX, INCOME.
+    EXPECT_EQ(rewritten, std::string("     1") + "Springfield " + "1" + "   " + "\r\n" + "    12" +
+                             "Shelbyville " + "2" + "   " + "\r\n\x1a");
+    const CodebookTables read = ReadBack(path);
+    EXPECT_EQ(read.VarFormats[1], "N6");
+    EXPECT_EQ(read.VarStartColumns[2], 7);
+}
+
+TEST_F(DesignWindowTest, ExitAsksAboutChangesAndHonoursCancel) {
+    const std::string path = WriteStudy("Survey", "");
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    const std::string before = Contents(path);
+    ChooseVariable(2);
+    window->DetailQuestion->setFocus();
+    QTest::keyClicks(window->DetailQuestion, " (edited)");
+    window->DetailFormat->setFocus();
+    ASSERT_EQ(Codebook().CodebookChanged, -1);
+
+    platform.messages.QueueAnswer(kAnswerCancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(platform.messages.Last().text, "Codebook has changed!\r\nDo you want to save the changes?");
+
+    platform.messages.QueueAnswer(kAnswerNo);
+    Settings().ViewMode = 7;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(Contents(path), before) << "No saves nothing";
+    EXPECT_NE(Contents(SettingsFilePath()).find("\r\nViewMode = 7 \r\n"), std::string::npos);
+}
+
+TEST_F(DesignWindowTest, ExitWithYesSavesFirst) {
+    const std::string path = WriteStudy("Survey", "");
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    ChooseVariable(1);
+    window->DetailQuestion->setFocus();
+    window->DetailQuestion->selectAll();
+    QTest::keyClicks(window->DetailQuestion, "Respondent id");
+    window->DetailFormat->setFocus();
+    platform.messages.QueueAnswer(kAnswerYes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadBack(path).VarQuestions[1], "Respondent id");
+}
+
+TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
+    const std::string notes = project.Write("notes.txt", "first line\r\nsecond line\r\n");
+    WhenModalShows([notes](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(notes));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Action("OpenWorkspace9")->trigger();
+    EXPECT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Workspace: NOTES.txt");
+    window->RTFControl->moveCursor(QTextCursor::End);
+    window->RTFControl->setFocus();
+    QTest::keyClicks(window->RTFControl, "third");
+    EXPECT_EQ(DesignWindow().FormDocumentChanged, -1);
+    window->SaveButton->trigger();
+    EXPECT_EQ(Contents(notes), "first line\r\nsecond line\r\nthird");
+    EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
+    SaveScreenshot(window, QStringLiteral("design-window-workspace"));
+}
+
+TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
+    const std::string notes = project.Write("questions.txt", "Age (years)\r\n");
+    WhenModalShows([notes](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(notes));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Action("OpenWorkspace9")->trigger();
+    QTextCursor line = window->RTFControl->textCursor();
+    line.movePosition(QTextCursor::Start);
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    window->RTFControl->setTextCursor(line);
+    Action("DesignViewVariable1")->trigger();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->DetailName->setFocus();
+    EXPECT_EQ(Codebook().VarNames[1], "Age__years_");
+    EXPECT_FALSE(window->RTFControl->textCursor().hasSelection());
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+}
+
+TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
+    for (const char* name : {"DesignOptionsGrid", "DesignDataRunDM", "DesignEmailInvite", "mnuServerSetup"}) {
+        SCOPED_TRACE(name);
+        const size_t before = platform.messages.Shown().size();
+        Action(name)->trigger();
+        ASSERT_EQ(platform.messages.Shown().size(), before + 1);
+        EXPECT_NE(platform.messages.Last().text.find("is not part of this version of Orvalis."),
+                  std::string::npos);
+    }
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    EXPECT_NE(platform.messages.Last().text.find("The analysis window"), std::string::npos);
+}
+
+TEST_F(DesignWindowTest, BackupCopiesTheProjectFolder) {
+    Codebook().CodebookPath = WriteStudy("Survey", "   1\r\n");
+    ASSERT_TRUE(window->LoadCodebook());
+    platform.clock.Set(LocalDateTime{CivilDate{2024, 3, 13}, 9, 0, 0});
+    WhenModalShows([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->textValue(), QStringLiteral("Backup-03-13-2024"));
+        input->accept();
+    });
+    Action("DataBackup")->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "Backup Complete");
+    EXPECT_EQ(Contents(project.File("Backup-03-13-2024/Survey.dat")), "   1\r\n");
+    EXPECT_TRUE(PathExists(project.File("Backup-03-13-2024/Orvalis.ini")));
+}
+
+TEST_F(DesignWindowTest, FixVariableNamesMakesHtmlNames) {
+    NewCodeBook();
+    Codebook().VarCount = 3;
+    Codebook().VarNames[1] = "age group";
+    Codebook().VarNames[2] = "";
+    Codebook().VarNames[3] = "Q.1";
+    for (int i = 1; i <= 3; ++i)
+        Codebook().VarFormats[i] = "N1";
+    window->RefreshVariableNames();
+    window->FixVariableNames();
+    EXPECT_EQ(window->VariableNames->item(0)->text(), QStringLiteral("1. age_group"));
+    EXPECT_EQ(window->VariableNames->item(1)->text(), QStringLiteral("2. Var2"));
+    EXPECT_EQ(window->VariableNames->item(2)->text(), QStringLiteral("3. Q_1"));
+}
