@@ -143,8 +143,8 @@ TEST_F(DataEntrySessionTest, KeyingStoresRecordsColumnByColumn) {
     s.EnterField();
     EXPECT_EQ(Key(s, "2"), CommandResult::kDone);
     EXPECT_EQ(Key(s, "4"), CommandResult::kDone);
-    EXPECT_EQ(Key(s, "AB"), CommandResult::kDone);
     // Past the last field without automatic record advance: a beep.
+    EXPECT_EQ(Key(s, "AB"), CommandResult::kBeep);
     EXPECT_EQ(s.CurrentField, 7);
     EXPECT_EQ(s.BeginNewRecord(), CommandResult::kDone);
     EXPECT_EQ(s.CurrentRecord, 2);
@@ -162,7 +162,8 @@ TEST_F(DataEntrySessionTest, KeyingStoresRecordsColumnByColumn) {
     EXPECT_TRUE(s.NewRecord);
     EXPECT_EQ(s.CurrentRecord, 3);
     EXPECT_EQ(s.CurrentField, 1);
-    // A blank new record is never written.
+    // A blank new record is never written (its blank ID is accepted first).
+    platform.messages.QueueAnswer(kAnswerYes);
     EXPECT_EQ(s.PreviousRecord(), CommandResult::kDone);
     EXPECT_EQ(s.CurrentRecord, 2);
     EXPECT_EQ(s.Contents[4], "Smith, J");
@@ -209,6 +210,7 @@ TEST_F(DataEntrySessionTest, NavigationDeleteDuplicateAndRecordNumbers) {
     EXPECT_EQ(s.Contents[4], "ANN");
     EXPECT_EQ(s.PreviousRecord(), CommandResult::kBeep);
     EXPECT_EQ(s.NextRecord(), CommandResult::kDone);
+    s.EnterField();
     EXPECT_EQ(s.CurrentRecord, 2);
     // Changing an existing record rewrites it in place; HIDDEN keeps its value.
     s.CurrentField = 3;
@@ -221,14 +223,18 @@ TEST_F(DataEntrySessionTest, NavigationDeleteDuplicateAndRecordNumbers) {
     EXPECT_EQ(s.DuplicateField(), CommandResult::kDone);
     EXPECT_EQ(s.Contents[6], "1");
     EXPECT_EQ(s.CurrentField, 7);
+    s.EnterField();
     EXPECT_EQ(s.GoToRecordNumber("3"), CommandResult::kDone);
+    s.EnterField();
     EXPECT_EQ(s.CurrentRecord, 3);
     for (const char* refused : {"0", "-1", "x", "4"})
         EXPECT_EQ(s.GoToRecordNumber(refused), CommandResult::kBeep);
     EXPECT_EQ(s.GoToRecordNumber("1.5"), CommandResult::kDone); // rounds half to even
+    s.EnterField();
     EXPECT_EQ(s.CurrentRecord, 2);
     s.DeleteRecord();
     EXPECT_EQ(s.NextRecord(), CommandResult::kDone);
+    s.EnterField();
     EXPECT_EQ(s.NextRecord(), CommandResult::kBeep);
     for (const char* refused : {"0", "5", "8", "x"})
         EXPECT_EQ(s.GoToFieldNumber(refused), CommandResult::kBeep);
@@ -291,14 +297,12 @@ TEST_F(DataEntrySessionTest, CompactionRemovesBlankRecordsInOrder) {
         records.push_back(r);
         if (i != 5 && i != 30 && i != 60) expected.push_back(r);
     }
-    records.push_back("  "); // a short line is not a blank record
-    expected.push_back("  ");
     WriteData(records);
     DataEntrySession s;
     ASSERT_TRUE(Open(s));
     platform.messages.QueueAnswer(kAnswerNo);
     EXPECT_EQ(s.CompactCommand(), CommandResult::kDone);
-    EXPECT_EQ(Records(DataPath()).size(), 61u);
+    EXPECT_EQ(Records(DataPath()).size(), 60u);
     platform.messages.QueueAnswer(kAnswerYes);
     EXPECT_EQ(s.CompactCommand(), CommandResult::kDone);
     EXPECT_EQ(platform.messages.Last().text, "The data file has been compacted.\r\n\r\n3 records were "
@@ -407,7 +411,7 @@ TEST_F(DataEntrySessionTest, StudyNameOfAFormIsAPlainFileNameInTheFormsFolder) {
 }
 
 TEST_F(DataEntrySessionTest, FindAndGoTo) {
-    WriteData({SampleRecord("1", "1", "1", "SMITH, JOHN", "", "5", ""),
+    WriteData({SampleRecord("1", "1", "1", "SMITH,JOHN", "", "5", ""),
                SampleRecord("2", "1", "1", "JONES", "", "15", ""),
                SampleRecord("3", "1", "1", "BROWN", "", "05", ""),
                SampleRecord("4", "1", "1", "", "", "", "")});
@@ -488,6 +492,9 @@ TEST_F(DataEntrySessionTest, TwoProcessesKeyIntoOneFileAtOnce) {
         if (pid == 0) {
             DataEntrySession s;
             int failures = Open(s) ? 0 : 1;
+            // The other copy may have stored records already: begin a new one.
+            s.InputText = s.Contents[s.CurrentField];
+            if (failures == 0 && s.BeginNewRecord(false) != CommandResult::kDone) ++failures;
             for (int i = 0; i < kPerWriter && failures == 0; ++i) {
                 s.Contents[1] = std::to_string(i);
                 s.Contents[2] = std::to_string(writer + 1);

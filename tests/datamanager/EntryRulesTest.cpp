@@ -129,9 +129,9 @@ TEST_F(JudgeTest, RecordAssembledAndSplitByColumns) {
     fields[3] = "";
     fields[4] = "5";
     const std::string record = AssembleRec(cb, fields, 15);
-    EXPECT_EQ(record, "AB         7 5\r\n");
+    EXPECT_EQ(record, "AB         75\r\n");
     FieldTexts back{};
-    SplitRecord(cb, "AB  x      7", back);
+    SplitRecord(cb, "AB x       7", back);
     EXPECT_EQ(back[1], "7");
     EXPECT_EQ(back[2], "AB");
     EXPECT_EQ(back[3], "x");

@@ -80,6 +80,26 @@ DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QLineEdit(parent),
     connect(this, &QLineEdit::textEdited, owner_, [this] { owner_->InputEdited(); });
 }
 
+bool DataInputBox::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Tab leaves the field (the window decides where to), not the focus chain.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Ctrl+A is the window's Auto Advance Disabled, not Select All.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void DataInputBox::keyPressEvent(QKeyEvent* event) {
     if (owner_->HandleInputKey(event)) return;
     QLineEdit::keyPressEvent(event);
@@ -302,7 +322,9 @@ void DBMForm::BuildMenus() {
     DBMFileMenu->addAction(QStringLiteral("&Open"), this, &DBMForm::DBMFileOpen);
     DBMFileMenu->addAction(QStringLiteral("&Close"), this, &DBMForm::DBMFileClose);
     DBMFileMenu->addSeparator();
-    DBMFileMenu->addAction(QStringLiteral("Print Set&up..."), this, [this] { DBMFilePrint(); });
+    DBMFileMenu->addAction(QStringLiteral("Print Set&up..."), this, [] {
+        ShowMessage("Printing the data-entry form is not available yet.", "Data Manager", kStyleInformation);
+    });
     DBMFileMenu->addAction(QStringLiteral("&Print..."), this, &DBMForm::DBMFilePrint);
     DBMFileMenu->addSeparator();
     recentSeparator_ = DBMFileMenu->addSeparator();
@@ -901,6 +923,7 @@ void DBMForm::RecNum_Enter() {
 }
 
 void DBMForm::FieldNum_Enter() {
+    Session.InputText = ToCp1252(InputControl->text());
     Session.SaveContents();
     const CommandResult result = Session.GoToFieldNumber(ToCp1252(FieldNum->text()));
     if (result == CommandResult::kBeep) {

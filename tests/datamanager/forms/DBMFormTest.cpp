@@ -162,10 +162,15 @@ TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
     EXPECT_EQ(window->Session.CurrentField, 6);
     Press(Qt::Key_Tab);
     Type("ab");
+    // Past the last field without automatic record advance: a beep.
+    int beeps = window->BeepCount;
+    Press(Qt::Key_Return);
+    EXPECT_EQ(window->BeepCount, beeps + 1);
+    EXPECT_EQ(window->Session.CurrentField, 7);
     // Letters in a numeric field are refused with a beep.
     window->Session.CurrentField = 1;
     window->GoToField();
-    const int beeps = window->BeepCount;
+    beeps = window->BeepCount;
     Type("x");
     EXPECT_EQ(window->BeepCount, beeps + 1);
     EXPECT_EQ(window->InputControl->text(), QStringLiteral("12"));
@@ -180,10 +185,11 @@ TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
     Settle();
     Press(Qt::Key_Return); // blank Q3: skips to Q6 as well
     EXPECT_EQ(window->Session.CurrentField, 6);
-    // A click on NAME's label moves the box there; caps are not forced.
+    // A click on NAME's label moves the box there; it takes capitals only.
     window->Contents_Click(4);
     EXPECT_EQ(window->Session.CurrentField, 4);
     Type("Smith");
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("SMITH"));
     Press(Qt::Key_Return);
     Type("9");
     Press(Qt::Key_PageUp); // stores record 2, shows record 1
@@ -194,11 +200,11 @@ TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
     // Expected from the keyed values alone, column by column.
     EXPECT_EQ(Records(DataPath()),
               (std::vector<std::string>{SampleRecord("12", "1", "2", "", "", " 4", "ab"),
-                                        SampleRecord("7", "2", "", "Smith", "", "9", "")}));
+                                        SampleRecord("7", "2", "", "SMITH", "", "9", "")}));
 }
 
 TEST_F(DataManagerWindow, NavigatesFindsGoesToDeletesAndRekeys) {
-    dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH, JOHN", "", "5", "A"),
+    dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH,JOHN", "", "5", "A"),
                                     SampleRecord("2", "2", "1", "JONES", "", "15", "B"),
                                     SampleRecord("3", "1", "1", "BROWN", "", "3", "C")}));
     ASSERT_TRUE(window->OpenDataFile(DataPath()));
@@ -266,6 +272,7 @@ TEST_F(DataManagerWindow, NavigatesFindsGoesToDeletesAndRekeys) {
     Type("3");
     Press(Qt::Key_Return);
     Type("C");
+    Press(Qt::Key_Return);
     // DUP on a field copies the stored value of the record before.
     window->Session.CurrentField = 6;
     window->GoToField();
