@@ -76,7 +76,9 @@ inline FormFileContent SampleForm(const std::string& studyName, const std::vecto
         }
         form.fields.push_back(field);
     }
-    std::string page = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    std::string page =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\sa200\\b\\fs28 Customer survey\\b0\\par "
+        "\\pard\\sa160\\fs20 ";
     for (size_t k = 0; k < variables.size(); ++k) {
         if (!variables[k].onForm) continue;
         page += std::to_string(k + 1) + ". " + variables[k].question + ": {\\field{\\*\\fldinst ORVFIELD " +

@@ -597,7 +597,7 @@ static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int var
     const QRect b = page->cursorRect(end);
     const int width =
         b.top() == a.top() ? std::max(b.left() - a.left(), 24) : page->viewport()->width() - a.left() - 8;
-    return QRect(a.left(), a.top() - 2, width, std::max(a.height(), b.bottom() - a.top()) + 4);
+    return QRect(a.left(), a.top(), width, std::max(a.height(), b.bottom() - a.top()));
 }
 
 void DBMForm::LayoutFieldLabels() {
