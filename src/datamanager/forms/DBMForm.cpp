@@ -30,8 +30,10 @@
 #include "document/DocumentFields.h"
 #include "document/QtText.h"
 #include "document/RtfReader.h"
+#include "forms/AboutBox.h"
 #include "forms/QtPlatform.h"
 #include "startup/Settings.h"
+#include "startup/forms/DownloadUpdates.h"
 
 namespace {
 
@@ -395,6 +397,12 @@ void DBMForm::BuildMenus() {
     QAction* contents = DBMHelpMenu->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(0); });
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     DBMHelpMenu->addAction(QStringLiteral("&Search For Help On..."), this, [] { ShowHelpContext(0); });
+    DBMHelpMenu->addSeparator();
+    DBMHelpMenu->addAction(QStringLiteral("&About Orvalis For Windows"), this,
+                           [this] { ShowAboutBox(this); });
+    DBMHelpMenu->addSeparator();
+    DBMHelpMenu->addAction(QStringLiteral("Software &Updates"), this,
+                           [this] { ShowDownloadUpdates(this, false); });
     connect(DBMHelpMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
 }
 
