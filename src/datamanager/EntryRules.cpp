@@ -197,3 +197,20 @@ bool IsBlankRecord(std::string_view text, int32_t recordLength) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; }) ||
            std::all_of(text.begin(), text.end(), [](char c) { return c == '\0'; });
 }
+
+std::string MakeFieldValueText(const CodebookTables& codebook, int variable, std::string_view caption,
+                               TextMeasurer& measurer, const FontSpec& font) {
+    const int width = FieldWidth(codebook.VarFormats[variable]);
+    const bool numeric = IsNumericVariable(codebook, variable);
+    const std::string full =
+        "[" + std::string(static_cast<size_t>(std::max(width, 0)), numeric ? '8' : 'O') + "]";
+    const std::string value = "[" + std::string(caption) + "]";
+    if (measurer.TextWidth(value, font) >= measurer.TextWidth(full, font)) return value;
+    const double missing = width - static_cast<double>(caption.size());
+    if (numeric) {
+        const std::string blanks(static_cast<size_t>(std::max(0.0, Int(missing / 2 * 2.5))), ' ');
+        return "[" + blanks + std::string(caption) + blanks + "]";
+    }
+    return "[" + std::string(caption) +
+           std::string(static_cast<size_t>(std::max(0.0, Int(missing * 2.5))), ' ') + "]";
+}

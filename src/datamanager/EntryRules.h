@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextMeasurer.h"
 #include "study/CodebookTables.h"
 
 // One text per variable (entries 1..VarCount), as the field labels hold them.
@@ -53,6 +54,13 @@ std::string AssembleRec(const CodebookTables& codebook, const FieldTexts& fields
 // The field texts of a record (as read, without its CR LF): each field's
 // bytes without leading and trailing blanks.
 void SplitRecord(const CodebookTables& codebook, std::string_view record, FieldTexts& fields);
+
+// The text printed in a variable's field when the form is printed with the
+// record's values: the caption in brackets, padded with blanks inside the
+// brackets (after a text, around a number) when it is narrower than a full
+// field ("[8888]" or "[OOO]") measured in `font`.
+std::string MakeFieldValueText(const CodebookTables& codebook, int variable, std::string_view caption,
+                               TextMeasurer& measurer, const FontSpec& font);
 
 // A deleted record: L - 2 blanks, or L - 2 bytes of code 0.
 bool IsBlankRecord(std::string_view text, int32_t recordLength);

@@ -138,6 +138,29 @@ TEST_F(JudgeTest, RecordAssembledAndSplitByColumns) {
     EXPECT_EQ(back[4], ""); // the record ends before the field
 }
 
+TEST_F(JudgeTest, PrintedFieldTexts) {
+    CodebookTables& cb = Codebook();
+    cb.VarFormats[1] = "N4";
+    cb.VarFormats[2] = "A3";
+    FixedWidthMeasurer measurer;
+    const FontSpec font{"Arial", 10.0};
+    struct Case {
+        int variable;
+        const char* caption;
+        const char* printed;
+    } cases[] = {
+        {1, "12", "[  12  ]"},   // Int(2 / 2 x 2.5) blanks on each side
+        {1, "", "[          ]"}, // twice Int(4 / 2 x 2.5)
+        {1, "1234", "[1234]"},   // as wide as the template: no blanks
+        {2, "AB", "[AB  ]"},     // Int(1 x 2.5) blanks after a text
+        {2, "", "[       ]"},    // Int(3 x 2.5)
+        {2, "ABC", "[ABC]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakeFieldValueText(cb, c.variable, c.caption, measurer, font), c.printed) << c.caption;
+    }
+}
+
 TEST(EntryRulesTest, BlankRecords) {
     EXPECT_TRUE(IsBlankRecord("    ", 6));
     EXPECT_TRUE(IsBlankRecord(std::string(4, '\0'), 6));

@@ -30,7 +30,11 @@
 #include "document/DocumentFields.h"
 #include "document/QtText.h"
 #include "document/RtfReader.h"
+#include <QPrintDialog>
+#include <QPrinter>
+
 #include "forms/AboutBox.h"
+#include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
@@ -139,6 +143,12 @@ DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), 
                                                           QStringLiteral("Data Files (*.dat)"));
         chosen = PathFromQt(path);
         return !path.isEmpty();
+    };
+    ChoosePrintSettings = [this](QPrinter& printer, int lastPage) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, std::max(lastPage, 1));
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return dialog.exec() == QDialog::Accepted;
     };
     ChooseForm = [this](const std::string& suggested, std::string& chosen) {
         const QString path = QFileDialog::getOpenFileName(
@@ -324,8 +334,9 @@ void DBMForm::BuildMenus() {
     DBMFileMenu->addAction(QStringLiteral("&Open"), this, &DBMForm::DBMFileOpen);
     DBMFileMenu->addAction(QStringLiteral("&Close"), this, &DBMForm::DBMFileClose);
     DBMFileMenu->addSeparator();
-    DBMFileMenu->addAction(QStringLiteral("Print Set&up..."), this, [] {
-        ShowMessage("Printing the data-entry form is not available yet.", "Data Manager", kStyleInformation);
+    DBMFileMenu->addAction(QStringLiteral("Print Set&up..."), this, [this] {
+        QPrinter printer;
+        ChoosePrinter(this, printer); // keeps the choice in PrinterName
     });
     DBMFileMenu->addAction(QStringLiteral("&Print..."), this, &DBMForm::DBMFilePrint);
     DBMFileMenu->addSeparator();
@@ -540,12 +551,41 @@ void DBMForm::DBMFileOpenPrevious(int place) {
     DBMFileOpen();
 }
 
+std::unique_ptr<QTextDocument> DBMForm::PrintDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    ReadRtf(Session.PageDocument, *document);
+    const SettingsValues& s = Settings();
+    const std::string fontName = s.DataInputFontName.empty() ? std::string("Arial") : s.DataInputFontName;
+    const FontSpec font{fontName, s.DataInputFontSize > 0 ? s.DataInputFontSize : 10.0};
+    for (int n = 1; n <= Session.Tables().VarCount; ++n) {
+        if (!Session.HasField(n)) continue;
+        const std::string text =
+            MakeFieldValueText(Session.Tables(), n, Session.Contents[n], *Platform().measurer, font);
+        ReplaceFieldText(*document, Session.FormFields[n].id, Q(text));
+    }
+    const FormHeaderValues& page = Session.FormPage;
+    document->setPageSize(QSizeF(page.pageWidth / 15.0, page.pageHeight / 15.0));
+    return document;
+}
+
 void DBMForm::DBMFilePrint() {
-    if (TXTextControl1->document()->isEmpty()) {
+    if (!Session.IsOpen() || TXTextControl1->document()->isEmpty()) {
         ShowMessage("The form is blank. There is nothing to print.", "Error", kStyleError);
         return;
     }
-    ShowMessage("Printing the data-entry form is not available yet.", "Data Manager", kStyleInformation);
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    std::unique_ptr<QTextDocument> document = PrintDocument();
+    QPrinter printer;
+    SelectDefaultPrinter(printer);
+    const FormHeaderValues& page = Session.FormPage;
+    printer.setPageOrientation(page.pageHeight < page.pageWidth ? QPageLayout::Landscape
+                                                                : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(page.leftMargin / 20.0, page.topMargin / 20.0, page.rightMargin / 20.0,
+                                     page.bottomMargin / 20.0),
+                           QPageLayout::Point);
+    if (!ChoosePrintSettings(printer, document->pageCount())) return;
+    document->print(&printer);
 }
 
 void DBMForm::closeEvent(QCloseEvent* event) {

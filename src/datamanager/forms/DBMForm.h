@@ -14,7 +14,11 @@
 #include "datamanager/DataEntrySession.h"
 #include "datamanager/forms/FormPageCompiler.h"
 
+#include <memory>
+
 class QAction;
+class QPrinter;
+class QTextDocument;
 class QCheckBox;
 class QComboBox;
 class QDockWidget;
@@ -56,6 +60,8 @@ public:
     std::function<bool(std::string& chosen)> ChooseDataFile;
     std::function<bool(const std::string& suggested, std::string& chosen)> ChooseForm;
     std::function<bool(std::string& chosen)> ChooseCodebook;
+    // The print dialog (page range and copies); tests replace it.
+    std::function<bool(QPrinter& printer, int lastPage)> ChoosePrintSettings;
 
     // --- Controls -----------------------------------------------------------
     QWidget* ToolBarPanel = nullptr;
@@ -112,6 +118,8 @@ public:
     void DBMFileExit();
     void DBMFileOpenPrevious(int place);
     void DBMFilePrint();
+    // The compiled page with every field showing its value in brackets.
+    std::unique_ptr<QTextDocument> PrintDocument();
 
     void GoToField();
     void LayoutFieldLabels();

@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -322,6 +323,32 @@ TEST_F(DataManagerWindow, VerifiesByDoubleEntryAndCompacts) {
                                         SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
     EXPECT_EQ(window->Session.CurrentRecord, 1);
     EXPECT_EQ(window->Contents[4]->text(), QStringLiteral("ANN"));
+}
+
+TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {
+    window->DBMFilePrint();
+    EXPECT_EQ(platform.messages.Last().text, "The form is blank. There is nothing to print.");
+    dir.Write("Survey.dat", DataOf({SampleRecord("12", "1", "2", "AB", "", "4", "Z")}));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    const QString text = window->PrintDocument()->toPlainText();
+    // Numbers padded on both sides, texts after, as wide as an empty field.
+    EXPECT_TRUE(text.contains(QStringLiteral("Respondent number: [ 12 ]"))) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Name: [AB") + QString(20, QLatin1Char(' ')) + QStringLiteral("]")))
+        << text.toStdString();
+    const std::string pdf = dir.File("form.pdf");
+    int lastPage = 0;
+    window->ChoosePrintSettings = [&](QPrinter& printer, int last) {
+        lastPage = last;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    window->DBMFilePrint();
+    EXPECT_EQ(lastPage, 1);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(pdf, bytes));
+    EXPECT_EQ(bytes.substr(0, 4), "%PDF");
 }
 
 TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
