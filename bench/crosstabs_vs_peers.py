@@ -8,7 +8,8 @@ the peak memory of each.
                                 [--runs 3] [--peers DIR]
 
 --peers is the folder of the peer jobs (gen_study.py, crosstabs.sps, study.R,
-pairs.tsv); by default ../shared/bench beside the source tree. The study is
+pairs.tsv); by default shared/bench beside the source tree (or beside its
+folder of worktrees). The study is
 generated into --work (a folder under /tmp by default) when it is not there
 yet; keep it out of the repository. Needs /usr/bin/time, pspp, Rscript and the
 R package data.table (Debian: time pspp r-base-core r-cran-data.table).
@@ -16,6 +17,7 @@ R package data.table (Debian: time pspp r-base-core r-cran-data.table).
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -26,19 +28,55 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def timed(command, cwd, env=None):
-    """Wall seconds and peak resident kilobytes of one run."""
+    """Wall seconds, processor seconds (user + system) and peak resident
+    kilobytes of one run."""
     fd, report = tempfile.mkstemp(prefix="xt-time-")
     os.close(fd)
     try:
-        done = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report] + command, cwd=cwd, env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        done = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command, cwd=cwd,
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if done.returncode != 0:
             sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()[-400:]}")
         with open(report) as f:
-            seconds, kilobytes = f.read().split()[-2:]
-        return float(seconds), int(kilobytes)
+            seconds, user, system, kilobytes = f.read().split()[-4:]
+        return float(seconds), float(user) + float(system), int(kilobytes)
     finally:
         os.remove(report)
+
+
+def first_table_totals_orvalis(work):
+    """The column totals of the first crosstab (every column block of it),
+    sorted, from the results document."""
+    with open(os.path.join(work, "Bench.rtf"), "rb") as f:
+        text = f.read().decode("cp1252")
+    # Every page of a table repeats its title; the next table names Q02.
+    second = text.find("Crosstabs: Question Q02")
+    totals = []
+    for row in re.findall(r"Totals\\cell (.*?)\\row", text[:second]):
+        totals += [int(n) for n in re.findall(r"(\d+)\\cell", row)]
+    return sorted(totals)
+
+
+def first_table_totals_pspp(work):
+    """The same figures from PSPP's text output (its Total row, every panel)."""
+    with open(os.path.join(work, "pspp.txt"), encoding="utf-8") as f:
+        text = f.read()
+    # The table's own title line (the summary names the pairs in its rows).
+    start = re.search(r"^\s+q01 \u00d7 q25\s*$", text, re.M).end()
+    end = re.search(r"^\s+q02 \u00d7 q11\s*$", text, re.M).start()
+    totals = []
+    for row in re.findall(r"^\|Total Count\|(.*)$", text[start:end], re.M):
+        totals += [int(n) for n in re.findall(r"\d+", row)]
+    return sorted(totals)
+
+
+def default_peers():
+    """shared/bench beside the source tree, or beside the folder of worktrees."""
+    for up in ("..", os.path.join("..", "..")):
+        folder = os.path.normpath(os.path.join(ROOT, up, "shared", "bench"))
+        if os.path.exists(os.path.join(folder, "gen_study.py")):
+            return folder
+    return os.path.normpath(os.path.join(ROOT, "..", "shared", "bench"))
 
 
 def main():
@@ -47,7 +85,7 @@ def main():
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "orvalis-crosstabs-bench"))
     parser.add_argument("--records", type=int, default=1000000)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--peers", default=os.path.join(os.path.dirname(ROOT), "shared", "bench"))
+    parser.add_argument("--peers", default=default_peers())
     args = parser.parse_args()
 
     runner = os.path.join(args.build, "apps", "orvalis-run")
@@ -89,23 +127,39 @@ def main():
         ("GNU PSPP", ["pspp", "-O", "format=txt", "-o", os.path.join(work, "pspp.txt"), "crosstabs.sps"], None),
         ("R data.table", ["Rscript", os.path.join(peers, "study.R"), "crosstabs", data, "dt"], None),
     ]
+    subprocess.run(["cat", data], stdout=subprocess.DEVNULL, check=True)  # a warm page cache
+    load_before = open("/proc/loadavg").read().split()[:3]
     results = {name: [] for name, _, _ in jobs}
     # Rounds of all three, so that a busy spell of the machine hits each.
     for _ in range(args.runs):
         for name, command, job_env in jobs:
             results[name].append(timed(command, work, job_env))
 
-    ours = statistics.median(s for s, _ in results[jobs[0][0]])
-    print(f"\nCROSSTABS of {len(pairs)} pairs over {args.records} records, medians of {args.runs} runs:\n")
-    print(f"| tool | median | runs | peak memory | Orvalis faster by |")
-    print(f"|---|---:|---|---:|---:|")
+    load_after = open("/proc/loadavg").read().split()[:3]
+
+    # A fast wrong answer is no result: the first table's column totals of
+    # Orvalis and PSPP must be the same figures.
+    ours_totals, pspp_totals = first_table_totals_orvalis(work), first_table_totals_pspp(work)
+    agree = bool(ours_totals) and ours_totals == pspp_totals
+    print(f"Q01 by Q25 column totals agree with PSPP: {'yes' if agree else 'NO'} "
+          f"({len(ours_totals)} figures / {len(pspp_totals)})")
+
+    ours = statistics.median(s for s, _, _ in results[jobs[0][0]])
+    ours_cpu = statistics.median(c for _, c, _ in results[jobs[0][0]])
+    print(f"\nCROSSTABS of {len(pairs)} pairs over {args.records} records, medians of {args.runs} runs; "
+          f"load average {' '.join(load_before)} before, {' '.join(load_after)} after "
+          f"({os.cpu_count()} processors):\n")
+    print("| tool | median wall | runs | median processor | peak memory | wall / Orvalis | processor / Orvalis |")
+    print("|---|---:|---|---:|---:|---:|---:|")
     for name, _, _ in jobs:
-        seconds = [s for s, _ in results[name]]
+        seconds = [s for s, _, _ in results[name]]
         median = statistics.median(seconds)
-        peak = max(k for _, k in results[name]) / 1024
-        ratio = "" if name == jobs[0][0] else f"{median / ours:.1f}x"
+        cpu = statistics.median(c for _, c, _ in results[name])
+        peak = max(k for _, _, k in results[name]) / 1024
+        ratio = "" if name == jobs[0][0] else f"{median / ours:.1f}"
+        cpu_ratio = "" if name == jobs[0][0] else f"{cpu / ours_cpu:.1f}"
         runs = ", ".join(f"{s:.2f}" for s in seconds)
-        print(f"| {name} | {median:.2f} s | {runs} | {peak:.1f} MiB | {ratio} |")
+        print(f"| {name} | {median:.2f} s | {runs} | {cpu:.2f} s | {peak:.1f} MiB | {ratio} | {cpu_ratio} |")
 
 
 if __name__ == "__main__":

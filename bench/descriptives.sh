@@ -7,16 +7,21 @@
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-descriptives) by the peer benchmark's generator,
 # found in $PEER_BENCH (default: the shared bench folder beside the
-# repository). Each tool runs ROUNDS times (default 3), the tools taking turns,
-# and the median wall time and the largest peak memory are printed with the
-# ratios. Needs: the built orvalis-run (make), python3, pspp, Rscript with
-# data.table, GNU time (Debian packages pspp r-base-core r-cran-data.table time).
+# repository, or beside its parent folder). Each tool runs ROUNDS times
+# (default 3), the tools taking turns, and the median wall time, the median
+# processor time (user + system) and the largest peak memory are printed with
+# the ratios and the load average before and after (on a busy machine the
+# processor times compare better). Needs: the built orvalis-run (make),
+# python3, pspp, Rscript with data.table, GNU time (Debian packages pspp
+# r-base-core r-cran-data.table time).
 set -eu
 
 records=${1:-1000000}
 rounds=${2:-3}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 peer=${PEER_BENCH:-$repo/../shared/bench}
+# A worktree one folder further down finds it one level up.
+[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
 data=${BENCH_DATA:-/tmp/orvalis-bench-descriptives}
 runner=$repo/build/apps/orvalis-run
 
@@ -46,17 +51,18 @@ DESCRIPTIVE N01-N08
 ..
 EOF
 
-# One timed run: "seconds peak-KiB" on stdout.
+# One timed run: "seconds peak-KiB processor-seconds" on stdout.
 timed() {
-    /usr/bin/time -f "%e %M" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
+    /usr/bin/time -f "%e %M %U %S" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
         echo "failed: $*" >&2
         cat "$data/out.txt" >&2
         exit 1
     }
-    cat "$data/time.txt"
+    awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$data/time.txt"
 }
 
 cd "$data"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 : > orvalis.times
 : > pspp.times
 : > r.times
@@ -68,13 +74,19 @@ while [ "$i" -lt "$rounds" ]; do
     i=$((i + 1))
 done
 
-median() { sort -n "$1" | awk '{t[NR] = $1; if ($2 > m) m = $2} END {printf "%s %d", t[int((NR + 1) / 2)], m}'; }
+# "wall-median peak-KiB processor-median" of a tool's runs.
+median() {
+    sort -n -k1,1 "$1" | awk '{t[NR] = $1; if ($2 > m) m = $2} END {printf "%s %d ", t[int((NR + 1) / 2)], m}'
+    sort -n -k3,3 "$1" | awk '{c[NR] = $3} END {printf "%s", c[int((NR + 1) / 2)]}'
+}
 echo
 echo "DESCRIPTIVE of 8 numeric variables, $records records, median of $rounds runs"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 echo "$(median orvalis.times) $(median pspp.times) $(median r.times)" | awk '{
-    printf "%-22s %9s %9s\n", "tool", "seconds", "peak MiB"
-    printf "%-22s %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $2 / 1024
-    printf "%-22s %9.2f %9.1f\n", "GNU PSPP", $3, $4 / 1024
-    printf "%-22s %9.2f %9.1f\n", "R data.table", $5, $6 / 1024
-    printf "PSPP / Orvalis %.1f x, R data.table / Orvalis %.1f x\n", $3 / $1, $5 / $1
+    printf "%-22s %9s %9s %9s\n", "tool", "seconds", "cpu s", "peak MiB"
+    printf "%-22s %9.2f %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $3, $2 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "GNU PSPP", $4, $6, $5 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "R data.table", $7, $9, $8 / 1024
+    printf "wall: PSPP / Orvalis %.1f x, R data.table / Orvalis %.1f x\n", $4 / $1, $7 / $1
+    printf "processor: PSPP / Orvalis %.1f x, R data.table / Orvalis %.1f x\n", $6 / $3, $9 / $3
 }'

@@ -114,7 +114,14 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
     for (const char* piece :
          {"Respondents who left a comment", "Faster delivery, please", "Order form shows {error} after login",
           "Invoice said 12\\3 instead of 12/3", "Promoters", "Answers of the first three respondents",
-          "Respondent number --- 1", "Region --- East"})
+          "Respondent number --- 1", "Region --- East",
+          // FREQUENCIES: a table with its t-tests, the multiple-response group
+          // and the one-analysis table.
+          "T-tests between group percents", "Ratings of 5 (very satisfied), weighted: V6 - V9",
+          "Number Of Cases With At Least One Response =", "Base: 300 respondents",
+          // CROSSTABS with a control variable: one table and its statistics per region.
+          "Controlling For - Region (1=North)", "Controlling For - Region (3=East)",
+          "Chi-Square = ", "Residual Analysis: "})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())

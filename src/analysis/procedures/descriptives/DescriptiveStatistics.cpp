@@ -119,6 +119,9 @@ bool DescriptiveRun::SetUp() {
                                     settings.LocalZoom != 0};
     ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
     ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);
+    // The silent Options check stores the settings marked "!" as the
+    // defaults of DESCRIPTIVE; this call's options are read already.
+    LoadOptionsDialogSilently(run_, "DE");
 
     // The font size of this procedure: the results size, zoomed, or the PI size.
     const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;

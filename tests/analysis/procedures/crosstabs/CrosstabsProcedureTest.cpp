@@ -227,7 +227,7 @@ TEST_F(CrosstabsProcedureTest, ControlVariableGivesOneTablePerCategoryOnPagesOfT
     for (const std::string& r : RecordsOf({{1, 4}, {6, 2}}, "South"))
         records.push_back(r);
     records.push_back(Record(99, 1, 1, "East", "")); // no label: no table under CC=L
-    Study(records, "2", "3", "4", " CC=L ST=Y SC=N");
+    Study(records, "2", "3", "4", " CC=L ST=Y SC=N DP=3");
     const std::string rtf = Run();
     ASSERT_FALSE(rtf.empty()) << errorMessage;
     const std::string north = "Crosstabs: Age group - By - Opinion  - Controlling For - Region (North=North)";
@@ -241,6 +241,54 @@ TEST_F(CrosstabsProcedureTest, ControlVariableGivesOneTablePerCategoryOnPagesOfT
     EXPECT_EQ(Count(rtf, "Valid Cases = 14 "), 1);
     EXPECT_EQ(Count(rtf, "Valid Cases = 13 "), 1);
     EXPECT_EQ(Count(rtf, "Missing Cases = 0 "), 2);
+    // Each level's statistics are its own table's. PSPP 1.6.2 on the same
+    // cells (DATA LIST LIST /g r c w. 1 1 1 5 ... 2 2 2 2. WEIGHT BY w.
+    // SET FORMAT=F8.3. CROSSTABS /TABLES=r BY c BY g /STATISTICS=CHISQ PHI
+    // CC LAMBDA GAMMA D BTAU CTAU KAPPA): North chi-square 4.667 p .031, phi
+    // .577, CC .500, tau-b .577, tau-c .571, gamma .875, kappa .571, lambda
+    // (r dependent) .500, Somers' d .583 (c dependent) .571 (r dependent)
+    // .577 (symmetric); South 3.745 p .053, .537, .473, -.537, -.521, -.846,
+    // -.512, .400, -.550, -.524, -.537. R: chisq.test(matrix(c(5,1,2,6), 2,
+    // byrow=TRUE), correct=FALSE) 4.666667, p 0.030754; (c(1,4,6,2)) 3.745238,
+    // p 0.052958. Odds ratio, Yule's Q and Y, entropy and distribution index
+    // from base R: t <- c(5,1,2,6); p <- t/sum(t); H <- -sum(p*log2(p));
+    // o <- t[1]*t[4]/(t[2]*t[3]); H, H/log2(4), o, (o-1)/(o+1),
+    // (sqrt(o)-1)/(sqrt(o)+1) -> 1.7274 0.8637 15 0.8750 0.5896 and for
+    // c(1,4,6,2) 1.7381 0.8691 0.0833 -0.8462 -0.5520; tau-a 2(P-Q)/(N(N-1)) =
+    // 56/182 = .308 and -2*22/156 = -.282.
+    const std::vector<std::string> northLines = {
+        "Chi-Square = 4.667\\tab Valid Cases = 14 \\par ",
+        "Probability (df=1) = 0.031\\tab Response Rate = 100.0%\\par ",
+        "Phi=0.577\\tab Somer's D =0.583 (X Indep)\\par ",
+        "Contingency Coeff. =0.500\\tab Somer's D =0.571 (Y Indep)\\par ",
+        "Tau-A =0.308\\tab Somer's D =0.577 (Symm)\\par ",
+        "Tau-B =0.577\\tab Cohen's Kappa =0.571\\par ",
+        "Tau-C = 0.571\\tab Gamma = 0.875\\par ",
+        "Entropy =1.727\\tab Lambda =0.500\\par ",
+        "Distribution Index =0.864\\tab Yule's Q =0.875\\par ",
+        "Odds Ratio = 15.000\\tab Yule's Y =0.590\\par ",
+    };
+    const std::vector<std::string> southLines = {
+        "Chi-Square = 3.745\\tab Valid Cases = 13 \\par ",
+        "Probability (df=1) = 0.053\\tab Response Rate = 100.0%\\par ",
+        "Phi=0.537\\tab Somer's D =-0.550 (X Indep)\\par ",
+        "Contingency Coeff. =0.473\\tab Somer's D =-0.524 (Y Indep)\\par ",
+        "Tau-A =-0.282\\tab Somer's D =-0.537 (Symm)\\par ",
+        "Tau-B =-0.537\\tab Cohen's Kappa =-0.512\\par ",
+        "Tau-C = -0.521\\tab Gamma = -0.846\\par ",
+        "Entropy =1.738\\tab Lambda =0.400\\par ",
+        "Distribution Index =0.869\\tab Yule's Q =-0.846\\par ",
+        "Odds Ratio = 0.083\\tab Yule's Y =-0.552\\par ",
+    };
+    const size_t southStart = rtf.find(south);
+    for (const std::string& line : northLines) {
+        const size_t at = rtf.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_LT(at, southStart) << line;
+    }
+    for (const std::string& line : southLines)
+        EXPECT_NE(rtf.find(line, southStart), std::string::npos) << line;
+
     // The charts of both levels in one graph file: two blocks each.
     std::string graph;
     ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.gph", graph));

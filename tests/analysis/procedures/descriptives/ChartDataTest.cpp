@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -156,6 +158,121 @@ TEST(ChartData, SmoothingOnAHandComputedCurve) {
     std::vector<float> tiny = {0, 5, 0};
     SmoothDistribution(tiny, 2);
     EXPECT_EQ(tiny[2], 0.0f);
+}
+
+// The charts counted the plain way, as a check on the tally by runs: every
+// stored copy on its own, in ascending order, with the number of classes
+// known before the count starts.
+ChartData CountCopyByCopy(const std::vector<ValueRun>& runs, double minimum, double maximum,
+                          double validWeight) {
+    std::vector<double> copies;
+    for (const auto& run : runs)
+        copies.insert(copies.end(), static_cast<std::size_t>(run.Stored), run.Value);
+    ChartData c;
+    c.Low = static_cast<float>(minimum);
+    c.High = static_cast<float>(maximum);
+    const float r = c.High - c.Low;
+    c.DistinctValueCount = 1;
+    for (std::size_t i = 1; i < copies.size(); ++i)
+        if (copies[i] != copies[i - 1]) ++c.DistinctValueCount;
+    const double classes = std::trunc(validWeight / 5);
+    c.ClassCount = static_cast<int>(std::max(1.0, std::min({classes, 20.0, c.DistinctValueCount * 1.0})));
+    c.ClassWidth = r / static_cast<float>(c.ClassCount);
+    const double l = std::log(validWeight);
+    c.PlannedPoints = static_cast<int>(std::clamp(std::trunc(l * l * l / 4), 3.0, 500.0));
+    const float span = r + 0.1f * r;
+    c.CurveStep = span / static_cast<float>(c.PlannedPoints);
+    c.CurveStart = c.Low - 0.05f * span;
+    c.TailLength = std::max(1, c.PlannedPoints / 20);
+    c.HistogramCounts.assign(static_cast<std::size_t>(c.ClassCount + 3), 0.0f);
+    c.CurveCounts.assign(static_cast<std::size_t>(c.PlannedPoints + 2 * c.TailLength + 3), 0.0f);
+
+    int j = c.TailLength + 1;
+    float edge = c.CurveStart;
+    float tally = 0;
+    int k = 1;
+    float top = c.Low + c.ClassWidth;
+    float count = 0;
+    for (double copy : copies) {
+        const auto v = static_cast<float>(copy);
+        while (v > edge) {
+            c.CurveCounts.at(static_cast<std::size_t>(j)) = tally;
+            edge = c.CurveStart + static_cast<float>(j) * c.CurveStep;
+            ++j;
+            tally = 0;
+        }
+        tally += 1;
+        while (k < c.ClassCount && v > top) {
+            c.HistogramCounts[static_cast<std::size_t>(k)] = count;
+            ++k;
+            top = c.Low + static_cast<float>(k) * c.ClassWidth;
+            count = 0;
+        }
+        count += 1;
+    }
+    c.HistogramCounts[static_cast<std::size_t>(k)] = count;
+    c.CurveCounts.at(static_cast<std::size_t>(j)) = tally;
+    const int last = j;
+    auto y = [&](int i) -> float& { return c.CurveCounts.at(static_cast<std::size_t>(i)); };
+    int first = 0;
+    for (int i = c.TailLength + 1; i <= last && first == 0; ++i)
+        if (y(i) != 0) first = i;
+    for (int i = first; i >= 3; --i)
+        y(i - 1) = y(i) > 2 ? std::sqrt(y(i)) : y(i) / 2;
+    for (int i = last + 1; i <= last + c.TailLength; ++i)
+        y(i) = y(i - 1) > 2 ? std::sqrt(y(i - 1)) : y(i - 1) / 2;
+    c.CurvePointCount = last + c.TailLength + 1;
+    SmoothDistribution(c.CurveCounts, c.CurvePointCount);
+    SmoothDistribution(c.CurveCounts, c.CurvePointCount);
+    return c;
+}
+
+TEST(ChartData, TallyByRunsEqualsTheCountCopyByCopy) {
+    // Samples of many shapes: few and many distinct values, repeats, weights
+    // (copies from rounding, some below 0.5), values on class tops and
+    // curve edges, a narrow range where single precision decides.
+    uint32_t state = 2024;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int sample = 0; sample < 60; ++sample) {
+        SCOPED_TRACE(sample);
+        const int size = 2 + static_cast<int>(next() % (sample < 30 ? 60 : 3000));
+        const int distinct = 1 + static_cast<int>(next() % (sample % 3 == 0 ? 4 : 400));
+        const double scale = sample % 4 == 0 ? 1e-4 : sample % 4 == 1 ? 0.5 : 37.25;
+        std::vector<ValueRun> entries;
+        for (int i = 0; i < size; ++i) {
+            const double value = 3 + scale * static_cast<double>(next() % static_cast<uint32_t>(distinct));
+            const double weight = sample % 2 == 0 ? 1 : 0.3 + static_cast<double>(next() % 40) / 10;
+            entries.push_back({value, weight, StoredCopies(weight), 1});
+        }
+        const auto runs = MergeValueRuns(entries);
+        double w = 0;
+        double low = 0;
+        double high = 0;
+        bool any = false;
+        for (const auto& run : runs) {
+            w += run.Weight;
+            if (run.Stored < 1) continue;
+            if (!any) low = run.Value;
+            high = run.Value;
+            any = true;
+        }
+        if (!any) continue;
+        const ChartData a = PrepareChartData(runs, low, high, w);
+        const ChartData b = CountCopyByCopy(runs, low, high, w);
+        EXPECT_EQ(a.DistinctValueCount, b.DistinctValueCount);
+        ASSERT_EQ(a.ClassCount, b.ClassCount);
+        EXPECT_EQ(a.ClassWidth, b.ClassWidth);
+        EXPECT_EQ(a.HistogramCounts, b.HistogramCounts);
+        EXPECT_EQ(a.PlannedPoints, b.PlannedPoints);
+        EXPECT_EQ(a.CurveStep, b.CurveStep);
+        ASSERT_EQ(a.CurvePointCount, b.CurvePointCount);
+        const auto points = static_cast<std::size_t>(a.CurvePointCount) + 1;
+        EXPECT_EQ(std::vector<float>(a.CurveCounts.begin(), a.CurveCounts.begin() + points),
+                  std::vector<float>(b.CurveCounts.begin(), b.CurveCounts.begin() + points));
+    }
 }
 
 TEST(ChartData, RoundToDecimalsRoundsHalvesUp) {

@@ -231,6 +231,15 @@ TEST_F(DescriptiveStatisticsTest, WeightsCountInTheMomentsAndAsCopies) {
     EXPECT_EQ(copies, 13);
 }
 
+TEST_F(DescriptiveStatisticsTest, SettingsMarkedToKeepBecomeTheStoredDefaults) {
+    List({2});
+    EXPECT_EQ(Run(" ME=Y DP=3!"), "");
+    EXPECT_TRUE(Has("\\tab Mean = 39.273\\par ")) << rtf;
+    EXPECT_NE(run->Settings.DefaultOptions[5].find("DP=3"), std::string::npos)
+        << run->Settings.DefaultOptions[5];
+    EXPECT_EQ(run->Settings.DefaultOptions[5].find("ME=Y"), std::string::npos) << "not marked";
+}
+
 TEST_F(DescriptiveStatisticsTest, ShortCasesReplaceTheReport) {
     List({5});
     EXPECT_EQ(Run(" ME=Y"), "");
@@ -319,6 +328,18 @@ TEST_F(DescriptiveStatisticsTest, OneTableRunOverTheList) {
     EXPECT_NE(graph.find("\r\nAge of respondent\t 23 \t 32 \t 35 \t 42.5 \t 61 \t 39.27273 \t"),
               std::string::npos);
     EXPECT_NE(graph.find("\r\nEMPTY\t\t\t\t\t\t\t\r\n"), std::string::npos) << "no figures for no case";
+}
+
+TEST_F(DescriptiveStatisticsTest, OneTableRowOfASingleCaseShowsWhatExists) {
+    // One valid case: its value is the mean, median and minimum; the
+    // unbiased deviation cannot be computed; no per-variable charts.
+    procedure->DataPath =
+        project.Write("One.dat", "  123 7.51.0  4Ann     \r\n  2      2.0  4Bob     \r\n\x1a");
+    List({2, 3});
+    EXPECT_EQ(Run(" OA=Y ST=(ME MD US MI NC) DP=2"), "");
+    EXPECT_TRUE(Has("Age of respondent\\tab 23.00\\tab 23\\tab n/a\\tab 23\\tab 1\\par ")) << rtf;
+    EXPECT_TRUE(Has("Score \\{0-10\\}\\tab 7.50\\tab 7.50\\tab n/a\\tab 7.50\\tab 1\\par ")) << rtf;
+    EXPECT_EQ(BlockNames().size(), 5u) << "the summary charts only";
 }
 
 TEST_F(DescriptiveStatisticsTest, LabelsByNameOrNumber) {
@@ -431,6 +452,56 @@ TEST_F(DescriptiveStatisticsTest, ValueRangePassesOnManyDistinctValues) {
         EXPECT_EQ(graph, wholeGraph) << weight;
         EXPECT_NE(rtf.find("Valid Cases = "), std::string::npos);
     }
+}
+
+TEST_F(DescriptiveStatisticsTest, APopulationBelowOneVariablesWeightSkipsOnlyThatVariable) {
+    // Rscript -e 'sc <- c(7.5,8,6.5,9,5.5,7,8.5,6,9.5,4); age <- c(23,35,41,35,52,29,35,61,47,33,41);
+    //   cat(sprintf("%.6f", c(sd(age)/sqrt(11), sd(sc)/sqrt(10)*sqrt(1-10/10.5), sd(sc)/sqrt(10))))'
+    //   3.253225 0.117345 0.537742
+    // AGE (11 cases) comes first and exceeds the population of 10.5; SCORE
+    // (10 cases) after it still gets the correction.
+    List({2, 3});
+    EXPECT_EQ(Run(" OA=Y ST=(SE NC) FP=10.5 DP=4"), "");
+    EXPECT_TRUE(Has("Age of respondent\\tab 3.2532\\tab 11\\par ")) << rtf;
+    EXPECT_TRUE(Has("Score \\{0-10\\}\\tab 0.1173\\tab 10\\par ")) << rtf;
+    // The same one variable at a time.
+    List({3});
+    EXPECT_EQ(Run(" SE=Y FP=10.5 DP=4"), "");
+    EXPECT_TRUE(Has("\\tab Corrected Standard Error Of The Mean  = 0.1173\\par "));
+    EXPECT_TRUE(Has("Population Size  = 10.5 "));
+}
+
+TEST_F(DescriptiveStatisticsTest, AGraphFileLeftBesideTheResultsDoesNotMixIn) {
+    // Files a stopped or crashed run may have left: the old graph file and
+    // its moved-aside copy. The run's graph file holds only its own blocks.
+    project.Write("analyst.gph", "Stale: old\r\n 3 \r\n..\r\n");
+    project.Write("analyst.grt", "Stale: moved aside\r\n 3 \r\n..\r\n");
+    List({2, 3});
+    EXPECT_EQ(Run(" OA=Y ST=(ME) DP=2"), "");
+    EXPECT_EQ(graph.find("Stale"), std::string::npos);
+    EXPECT_EQ(BlockNames().size(), 9u);
+    EXPECT_EQ(BlockNames().front(), "Vertical Bar (Mean)");
+    EXPECT_EQ(BlockNames().back(), "Distribution: Score {0-10}");
+}
+
+TEST_F(DescriptiveStatisticsTest, CasesWithoutAPositiveWeightTakeNoPart) {
+    // Rscript -e 'x <- c(20, 50); w <- c(1, 2); m <- weighted.mean(x, w);
+    //   cat(m, sqrt(sum(w * (x - m)^2) / (sum(w) - 1)), "\n")'
+    //   40 17.32051
+    // Weights 0, -1 and a weight field that holds no number leave their
+    // cases out: neither valid nor missing.
+    procedure->DataPath = project.Write("Weights.dat", "  120 7.51.0  4Ann     \r\n"
+                                                       "  230 8.00.0  4Bob     \r\n"
+                                                       "  340 6.5-1.  4Cy      \r\n"
+                                                       "  450 9.02.0  4Di      \r\n"
+                                                       "  560 5.5abc  4Ed      \r\n\x1a");
+    procedure->WeightVariable = "4";
+    List({2});
+    EXPECT_EQ(Run(" ME=Y US=Y MI=Y MA=Y DP=2"), "");
+    for (const char* line : {"\\tab Minimum = 20\\par ", "\\tab Maximum = 50\\par ",
+                             "\\tab Mean = 40.00\\par ", "\\tab Standard Deviation (Unbiased) = 17.32\\par ",
+                             "Valid Cases = 3 \\par Missing Cases = 0 \\par "})
+        EXPECT_TRUE(Has(line)) << line << rtf;
 }
 
 TEST_F(DescriptiveStatisticsTest, AStopLeavesTheEarlierFilesWhole) {

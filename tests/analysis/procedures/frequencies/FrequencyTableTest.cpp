@@ -8,6 +8,7 @@
 
 #include "FrequencyFixture.h"
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/frequencies/FrequencyCharts.h"
 
 namespace {
 
@@ -99,6 +100,38 @@ TEST(FrequencyTableContent, MeanAndSummaryLines) {
     // Weighted missing counts print as they are kept.
     FrequencyTotals weighted{12, 2.5, std::nullopt};
     EXPECT_EQ(SummaryLines(weighted, Options(""), true)[0], "Missing Cases = 2.5");
+}
+
+TEST(FrequencyChartContent, PercentsOfTheUnroundedBaseAndZeroOnAnEmptyBase) {
+    FrequencyChartSettings settings;
+    settings.PercentCountBoth = 2;
+    settings.VerticalLabeling = 1;
+    settings.NEquals = "n=";
+    FrequencyChartInput in;
+    in.ShortName = "Q";
+    in.Decimals = 1;
+    // Weighted counts 5.5, 2.5 and .5 of a valid base of 8.5 (R: round(100 *
+    // c(5.5, 2.5, .5) / 8.5, 1) -> 64.7 29.4 5.9); a base rounded to 9 would
+    // give 61.1 27.8 5.6.
+    in.Categories = Make({{"1", "Yes", 5.5}, {"2", "No", 2.5}, {"3", "Maybe", 0.5}});
+    in.PieDivisor = in.PercentBase = 8.5;
+    auto blocks = FrequencyChartBlocks(in, settings);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].DataRows[0], (std::vector<std::string>{"64.7", "29.4", "5.9"}));
+    EXPECT_EQ(blocks[1].DataRows[0], (std::vector<std::string>{"64.7", "29.4", "5.9"}));
+    EXPECT_EQ(blocks[2].DataRows[0], (std::vector<std::string>{"5.5", "2.5", ".5"}));
+    EXPECT_EQ(blocks[1].SetLabels[0], "Yes (64.7%)");
+
+    // No valid record: every percent is 0, never a division by zero; the
+    // mean and percent pictures keep a digit before the point.
+    in.Categories = Make({{"1", "Yes", 0}, {"2", "No", 0}});
+    in.PieDivisor = in.PercentBase = 0;
+    blocks = FrequencyChartBlocks(in, settings);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].DataRows[0], (std::vector<std::string>{"0.0", "0.0"}));
+    EXPECT_EQ(blocks[1].DataRows[0], (std::vector<std::string>{"0.0", "0.0"}));
+    EXPECT_EQ(blocks[1].SetLabels[0], "Yes (0.0%)");
+    EXPECT_EQ(ChartDataLabel(4, "Yes", 0, 0, 1, "n="), "Yes (n=0)");
 }
 
 TEST(FrequencyTableContent, CompressedLayout) {

@@ -110,6 +110,30 @@ TEST_F(OneAnalysisProcedure, AWideTableIsSplitIntoPanels) {
     EXPECT_TRUE(Has("\\ul \\tab 9\\tab 10\\tab \\ulnone ")) << rtf;
     EXPECT_TRUE(Has("ID\\tab 0\\tab 0\\tab 0\\tab 0\\tab 0\\tab 1\\tab 1")) << rtf;
     EXPECT_TRUE(Has("ID\\tab 1\\tab 1\\par ")) << rtf;
+
+    // Thirty unused labels and the ten codes of the data: forty columns, more
+    // than one table of 25 holds. Every column reaches a panel: thirty empty
+    // cells and ten cells of one record each, over the panels' ID rows.
+    std::string labels;
+    for (int code = 201; code <= 230; ++code)
+        labels += std::to_string(code) + "=L" + std::to_string(code) + "^^";
+    codebook->VarResponses[1] = labels;
+    EXPECT_EQ(Run(" OA=Y PF=N CC=D ZV=Y PC=Y LW=1 CW=.4 CS=.05"), "");
+    for (int code = 201; code <= 230; ++code)
+        EXPECT_TRUE(Has("\\tab " + std::to_string(code) + "\\tab ")) << code;
+    EXPECT_TRUE(Has("\\tab 10\\tab \\ulnone ")) << "the last code column closes the last panel";
+    int zeros = 0;
+    int ones = 0;
+    int panels = 0;
+    for (std::size_t at = rtf.find("ID\\tab "); at != std::string::npos; at = rtf.find("ID\\tab ", at + 1)) {
+        ++panels;
+        const std::string row = rtf.substr(at, rtf.find("\\par ", at) - at);
+        zeros += Count(row, "\\tab 0");
+        ones += Count(row, "\\tab 1");
+    }
+    EXPECT_GE(panels, 4) << rtf;
+    EXPECT_EQ(zeros, 30) << rtf;
+    EXPECT_EQ(ones, 10) << rtf;
 }
 
 TEST_F(OneAnalysisProcedure, TTestsOfEachRow) {

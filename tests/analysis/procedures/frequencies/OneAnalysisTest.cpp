@@ -221,7 +221,7 @@ TEST_F(OneAnalysisRows, Shaping) {
     EXPECT_EQ(text.ColumnCodes[1] + text.ColumnCodes[2] + text.ColumnCodes[3], "1029");
 
     // Empty columns go; groups fold; Total and Mean columns; mean 4, SD 2 for
-    // codes 1 and 5 weighing 1 and 3.
+    // codes 1 and 5 weighing 1 and 3 (R: x <- c(1,5,5,5); mean(x), sd(x) -> 4 2).
     OneAnalysisTable g = Build("1,-2,3,");
     Count(g, {{{"1", "5", "1"}, 1}, {{"3", "3", "1"}, 3}});
     DropEmptyColumns(g);
