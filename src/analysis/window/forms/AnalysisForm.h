@@ -1,0 +1,238 @@
+#pragma once
+// The analysis window: the procedure text of one procedure file, the
+// variables of the study the procedure at the caret names, a floating panel
+// to correct one variable, and the run of the procedures.
+//
+// The run loop runs on a worker thread. While it runs the editor, the menus
+// and the Run button are disabled, the wait panel with its Stop button stands
+// in the middle, and the loop's calls (messages, questions, results) come
+// to this thread. A procedure's results are shown by the ResultsViewer hook;
+// without one the finished document is opened in the desktop's viewer.
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analysis/run/RunController.h"
+#include "analysis/run/RunDialogModel.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QThread;
+class QToolButton;
+class AnalysisForm;
+class QtRunFrontEnd;
+
+// The procedure editor: plain text, wrapped at its width, with the window's
+// own key routing and the double-click that inserts variable names.
+class ProcedureEditor : public QTextEdit {
+public:
+    explicit ProcedureEditor(AnalysisForm* form);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    AnalysisForm* form_;
+};
+
+// The window's last size (twips) and state (0 normal, 1 minimized, 2
+// maximized), kept when it loses the focus or closes, for the next opening.
+struct AnalysisWindowPlace {
+    int height = 0;
+    int width = 0;
+    int state = 0;
+};
+AnalysisWindowPlace& AnalysisWindowGeometry();
+
+class AnalysisForm : public QMainWindow {
+public:
+    explicit AnalysisForm(QWidget* parent = nullptr);
+    ~AnalysisForm() override;
+
+    // Toolbar.
+    QWidget* ToolBarPanel = nullptr;
+    QToolButton* OpenButton = nullptr;
+    QToolButton* SaveButton = nullptr;
+    QToolButton* PrintButton = nullptr;
+    QToolButton* CutButton = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* PasteButton = nullptr;
+    QToolButton* FindButton = nullptr;
+    QToolButton* HelpButton = nullptr;
+    QPushButton* RunButton = nullptr;
+    QLabel* Progress = nullptr;
+    QLabel* CurrentProc = nullptr;
+    QLabel* CurrentStudy = nullptr;
+    // Work area.
+    ProcedureEditor* AnalysisText = nullptr;
+    QListWidget* VariableNames = nullptr;
+    QWidget* VariableWidthControl = nullptr;
+    QFrame* DetailPanel = nullptr;
+    QComboBox* DetailName = nullptr;
+    QLabel* DetailFormat = nullptr;
+    QPlainTextEdit* DetailQuestion = nullptr;
+    QPlainTextEdit* DetailResponse = nullptr;
+    QToolButton* DetailPanelClose = nullptr;
+    QFrame* PleaseWait = nullptr;
+    QPushButton* StopButton = nullptr;
+    // Menus.
+    QMenu* AnalysisFileMenu = nullptr;
+    QAction* AnalysisViewShowVariables = nullptr;
+    QAction* AnalysisViewShowDetail = nullptr;
+    QAction* AnalysisOptions = nullptr;
+
+    // Shows one procedure's results and returns when the user is done with
+    // them: true to go on, false to end the run. Called on this window's
+    // thread. Unset: the document opens in the desktop's viewer.
+    std::function<bool(const ShownResults&)> ResultsViewer;
+    // The prediction window after a saved model (1 one predictor, 2 several).
+    std::function<void(int)> PredictionViewer;
+
+    // Without a ResultsViewer, a batch run to the printer prints each
+    // document here (the PrinterName printer).
+    QPrinter BatchPrinter;
+
+    // What the design window does when it opens a procedure file here.
+    bool LoadProcedureFile(const std::string& path);
+
+    // Commands.
+    void AnalysisFileNew();
+    void AnalysisFileClose() { AnalysisFileNew(); }
+    void OpenButton_Click();
+    void OpenChosenFile(const std::string& path);
+    void AnalysisFileOpenPrevious(int entry); // entry 1..10 of the recent list
+    void MergeFile();
+    void SaveButton_Click();
+    void AnalysisFileSaveAs();
+    void PrintButton_Click();
+    void AnalysisFilePrintSetUp();
+    void CutButton_Click();
+    void CopyButton_Click();
+    void PasteButton_Click();
+    void NextProc();
+    void PrevProc();
+    void AnalysisFind_Click();
+    void AnalysisReplace_Click();
+    void AnalysisGoTo_Click();
+    void AnalysisOptions_Click();
+    void ShowSystemFonts();
+    void MakeToplineProcedure();
+    const std::string& ToplineBackupPath() const { return toplineBackupPath_; }
+    void RunButton_Click();
+    void StopButton_Click();
+    void ToggleVariableList();
+    void ToggleVariableDetail();
+    void DetailPanelClose_Click();
+
+    // The caret-position handler; `force` re-evaluates even on the same line.
+    void AnalysisText_PosChange(bool force = false);
+    // Inserts the selected variables' names at the caret (the editor's double-click).
+    bool InsertSelectedVariables();
+    void ShowVariableDetail(int n);
+    void ApplyDetailName();
+
+    // State the tests look at.
+    bool Running() const { return running_; }
+    const RunReport& LastReport() const { return lastReport_; }
+    const std::string& ProcedureFilePath() const { return procedureFilePath_; }
+    const std::string& CodebookPath() const { return codebookPath_; }
+    bool ProcedureFileChanged() const { return procedureFileChanged_; }
+    int CurrentVariable() const { return currentVariable_; }
+    double VariableListWidthRatio() const { return listRatio_; }
+    int FocusPane() const { return focusPane_; }
+    void SetFocusPane(int pane) { focusPane_ = pane; }
+    void SetToplineBackupPath(const std::string& path) { toplineBackupPath_ = path; }
+    // The text of the editor in the program's encoding, lines by line feeds.
+    std::string EditorText() const;
+    void SetEditorText(const std::string& text);
+
+    // Called on this thread by the run's front end.
+    void RunStatus(const std::string& caption);
+    void RunPleaseWait(bool shown);
+    bool RunShowResults(const ShownResults& results);
+    void RunShowPrediction(int window);
+    bool RunLoadChainFile(const std::string& path, std::string& text);
+    void RunSelectText(int64_t start, int64_t end);
+    void RunPlaceCaret(int64_t position);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class ProcedureEditor;
+    void BuildMenus();
+    void KeepGeometry();
+    void BuildToolbar();
+    void BuildWorkArea();
+    void BuildDetailPanel();
+    void ResizeAnalysisForm();
+    void LayoutDetailPanel();
+    void ApplyEditorFormat();
+    bool RefreshVariableNames(const std::string& path);
+    void ClearVariableDetail();
+    void ClearStudy();
+    void UpdateProcList();
+    void UpdateAnalysisFileMenu();
+    void MakeCaption();
+    // The save question before a text is abandoned; false: the command stops.
+    bool PassSaveChecks();
+    int AbortChanges(bool codebook);
+    bool WriteProcedureFile(const std::string& path);
+    bool WriteChangedCodebook();
+    void SetRunState(bool running);
+    void RunFinished();
+    void LeaveDetailBox(QObject* box);
+    void SelectEditor(int64_t start, int64_t length);
+    void PasteInto(QWidget* target, int pane);
+
+    QWidget* workArea_ = nullptr;
+    std::string procedureFilePath_;
+    std::string procedureFileName_;
+    std::string codebookPath_;
+    std::string studyName_;
+    std::string toplineBackupPath_;
+    std::string batchResultsFile_;
+    int pageNumber_ = 0;
+    bool procedureFileChanged_ = false;
+    bool ignorePositionChange_ = true;
+    int lastCaretLine_ = -1;
+    bool reloadVariableNames_ = false;
+    int focusPane_ = 1;
+    int clipboardSourcePane_ = 0;
+    int currentVariable_ = 0;
+    bool nameEditPending_ = false;
+    bool showDetail_ = false;
+    double listRatio_ = 0.2;
+    bool splitterDragging_ = false;
+    bool panelDragging_ = false;
+    QPoint dragStart_;
+    bool running_ = false;
+    bool modalMessageOpen_ = false;
+    RunReport lastReport_;
+    std::unique_ptr<QtRunFrontEnd> frontEnd_;
+    std::unique_ptr<RunController> controller_;
+    QThread* worker_ = nullptr;
+    std::string runChainFile_;
+    int64_t pendingCaret_ = -1;
+    RunChoices runChoices_;
+    std::vector<QAction*> recentActions_;
+    std::vector<QAction*> runDisabled_;
+};

@@ -1,0 +1,664 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "WindowTest.h"
+#include "analysis/interpreter/DataPassState.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/procedure/ProcedureState.h"
+#include "analysis/window/forms/AnalysisForm.h"
+#include "analysis/window/forms/OptionsDialog.h"
+#include "analysis/window/forms/PrintProcedures.h"
+#include "analysis/window/forms/RunDialog.h"
+#include "analysis/window/forms/SearchDialogs.h"
+#include "analysis/window/forms/SystemFonts.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "document/QtText.h"
+#include "forms/QtPlatform.h"
+#include "startup/SecretStore.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Examples() {
+    return (fs::path(ORVALIS_FIXTURES).parent_path().parent_path() / "examples").string();
+}
+
+std::string Contents(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+}
+
+class AnalysisWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProcedureState();
+        ResetCodebook();
+        ResetCodebookIo();
+        ResetSettings();
+        ResetDataPass();
+        ResetSelectedProcedures();
+        ResetSecretStore();
+        SettingsFile().LoginName = "analyst";
+        ASSERT_TRUE(ReadSettings().ok);
+        Settings().ProjectPath = project.Path();
+        for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
+            fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
+        FindHistory().clear();
+        ReplaceHistory().clear();
+    }
+
+    // A window with the demo procedure file open, shown.
+    std::unique_ptr<AnalysisForm> OpenDemo() {
+        auto form = std::make_unique<AnalysisForm>();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(form->LoadProcedureFile(project.File("Satisfaction.pro")));
+        return form;
+    }
+
+    // Types the file's path into a file dialog and presses Enter.
+    static void ChooseFile(QFileDialog* dialog, const std::string& path) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(PathToQt(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
+    // The window is active again after a dialog closed (its shortcuts work).
+    void Reactivate(AnalysisForm& form) {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    void PutCaret(AnalysisForm& form, int position) {
+        QTextCursor c = form.AnalysisText->textCursor();
+        c.setPosition(position);
+        form.AnalysisText->setTextCursor(c);
+    }
+
+    // Runs through the Run dialog with the given mode and output; `file`
+    // names the batch results file.
+    void RunWith(AnalysisForm& form, RunMode mode, RunOutput output = RunOutput::Printer,
+                 const QString& file = QString()) {
+        WhenModalShows([=](QWidget* modal) {
+            auto* dialog = dynamic_cast<RunDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->ProceduresButton[0]->click();
+            dialog->ModeButton[static_cast<int>(mode)]->click();
+            if (mode == RunMode::Batch) {
+                dialog->OutputButton[static_cast<int>(output)]->click();
+                if (output == RunOutput::File) dialog->BatchResultsFileName->setText(file);
+            }
+            SaveScreenshot(dialog, QStringLiteral("analysis-run-dialog-%1").arg(static_cast<int>(mode)));
+            dialog->OKButton->click();
+        });
+        QTest::mouseClick(form.RunButton, Qt::LeftButton);
+    }
+
+    TempDir home;
+    TempDir project;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    QtPlatform platform;
+};
+
+TEST_F(AnalysisWindow, OpensFromTheRecentListAndFollowsTheCaret) {
+    Settings().ProcList[1] = project.File("Satisfaction.pro");
+    Settings().ShowVariables = -1;
+    AnalysisForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Analysis"));
+    EXPECT_EQ(form.CurrentProc->text(), QStringLiteral("Proc: 1"));
+    EXPECT_FALSE(form.DetailPanel->isVisible());
+
+    QAction* recent = form.AnalysisFileMenu->findChild<QAction*>(QStringLiteral("AnalysisFileRecent1"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), QStringLiteral("&1 Satisfaction"));
+    recent->trigger();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Analysis File: SATISFACTION"));
+    EXPECT_FALSE(form.ProcedureFileChanged());
+    EXPECT_EQ(form.CurrentStudy->text(), QStringLiteral("SATISFACTION"));
+    EXPECT_EQ(form.CodebookPath(), project.File("Satisfaction.cod"));
+    EXPECT_EQ(form.VariableNames->count(), Codebook().VarCount);
+    ASSERT_GT(form.VariableNames->count(), 3);
+    EXPECT_EQ(form.VariableNames->item(0)->text(), FromCp1252("1. " + Codebook().VarNames[1]));
+
+    // Ctrl+Down moves to the next procedure; the indicator follows.
+    form.AnalysisText->setFocus();
+    QTest::keyClick(form.AnalysisText, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(form.CurrentProc->text(), QStringLiteral("Proc: 2"));
+    EXPECT_TRUE(form.AnalysisText->textCursor().selectedText().startsWith(QStringLiteral("STUDY")));
+    QTest::keyClick(form.AnalysisText, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(form.CurrentProc->text(), QStringLiteral("Proc: 3"));
+    QTest::keyClick(form.AnalysisText, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(form.CurrentProc->text(), QStringLiteral("Proc: 2"));
+    EXPECT_EQ(Settings().ProcList[1], project.File("Satisfaction.pro"));
+    SaveScreenshot(&form, QStringLiteral("analysis-window"));
+
+    // Dragging the splitter 100 pixels to the left widens the list by as much.
+    const int listWidth = form.VariableNames->width();
+    QTest::mousePress(form.VariableWidthControl, Qt::LeftButton, Qt::NoModifier, QPoint(5, 40));
+    QTest::mouseMove(form.VariableWidthControl, QPoint(-95, 40));
+    QTest::mouseRelease(form.VariableWidthControl, Qt::LeftButton, Qt::NoModifier, QPoint(-95, 40));
+    EXPECT_GT(form.VariableListWidthRatio(), 0.2);
+    EXPECT_NEAR(form.VariableNames->width(), listWidth + 100, 3);
+    EXPECT_EQ(form.VariableWidthControl->geometry().right() + 1, form.VariableNames->x());
+
+    // Hiding the list gives the text the width; resizing never marks the text changed.
+    const int withList = form.AnalysisText->width();
+    form.AnalysisViewShowVariables->trigger();
+    EXPECT_FALSE(form.VariableNames->isVisible());
+    EXPECT_GT(form.AnalysisText->width(), withList);
+    form.resize(700, 500);
+    EXPECT_FALSE(form.ProcedureFileChanged());
+}
+
+TEST_F(AnalysisWindow, DoubleClickInsertsTheSelectedVariables) {
+    Settings().ShowVariables = -1;
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nLIST\n\n");
+    form->AnalysisText_PosChange(true);
+    ASSERT_GT(form->VariableNames->count(), 5);
+    const CodebookTables& cb = Codebook();
+    form->VariableNames->item(0)->setSelected(true);
+    form->VariableNames->item(1)->setSelected(true);
+    form->VariableNames->item(2)->setSelected(true);
+    form->VariableNames->item(4)->setSelected(true);
+    // A double-click on the empty last line.
+    PutCaret(*form, 24);
+    const QRect caret = form->AnalysisText->cursorRect();
+    QTest::mouseDClick(form->AnalysisText->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(caret.left() + 1, caret.center().y()));
+    const std::string expected = " " + cb.VarNames[1] + " - " + cb.VarNames[3] + " " + cb.VarNames[5];
+    EXPECT_EQ(form->AnalysisText->document()->findBlockByNumber(2).text(), FromCp1252(expected));
+    EXPECT_TRUE(form->VariableNames->selectedItems().isEmpty());
+    EXPECT_TRUE(form->ProcedureFileChanged());
+}
+
+TEST_F(AnalysisWindow, DetailPanelRenamesThroughTheNameRules) {
+    Settings().ShowVariables = -1;
+    auto form = OpenDemo();
+    QListWidget* list = form->VariableNames;
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    ASSERT_TRUE(form->DetailPanel->isVisible());
+    EXPECT_EQ(form->CurrentVariable(), 2);
+    EXPECT_EQ(form->DetailFormat->text(), FromCp1252(Codebook().VarFormats[2]));
+    SaveScreenshot(form.get(), QStringLiteral("analysis-detail-panel"));
+
+    // A name with a blank keeps both words; Down applies it first.
+    form->DetailName->setFocus();
+    form->DetailName->lineEdit()->selectAll();
+    QTest::keyClicks(form->DetailName->lineEdit(), QStringLiteral("AGE GROUP"));
+    QTest::keyClick(form->DetailName->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(Codebook().VarNames[2], "AGE_GROUP");
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2. AGE_GROUP"));
+    EXPECT_NE(Codebook().CodebookChanged, 0);
+
+    // A "Vnnn" name is refused with the rule's message and changes nothing.
+    form->ShowVariableDetail(2);
+    QString refusal;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        refusal = box->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    form->DetailName->setFocus();
+    form->DetailName->lineEdit()->selectAll();
+    QTest::keyClicks(form->DetailName->lineEdit(), QStringLiteral("V12"));
+    QTest::keyClick(form->DetailName->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("Variable names cannot begin with Vx.")));
+    EXPECT_EQ(Codebook().VarNames[2], "AGE_GROUP");
+
+    // The question keeps one line; closing the panel writes the codebook.
+    Reactivate(*form);
+    form->DetailQuestion->setFocus();
+    form->DetailQuestion->setPlainText(QStringLiteral("Age\ngroup"));
+    form->DetailResponse->setFocus();
+    EXPECT_EQ(Codebook().VarQuestions[2], "Age group");
+    QTest::mouseClick(form->DetailPanelClose, Qt::LeftButton);
+    EXPECT_FALSE(form->DetailPanel->isVisible());
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_NE(Contents(project.File("Satisfaction.cod")).find("AGE_GROUP"), std::string::npos);
+}
+
+TEST_F(AnalysisWindow, OptionsDialogEditsTheOptionsLine) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nDESCRIPTIVE AGE\nOP MI=Y\n MA=Y\n..\n");
+    PutCaret(*form, 20);
+    int defaultsIndex = 0;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<OptionsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const int row = dialog->RowOfCode("SU");
+        ASSERT_GE(row, 0);
+        QTableWidgetItem* setting = dialog->Grid1->item(row, 2);
+        setting->setText(QStringLiteral("Q")); // not one of N and Y
+        EXPECT_EQ(setting->background().color(), QColor(255, 160, 160));
+        setting->setText(QStringLiteral("y!"));
+        EXPECT_EQ(setting->text(), QStringLiteral("Y!"));
+        EXPECT_NE(setting->background().color(), QColor(255, 160, 160));
+        defaultsIndex = dialog->Model().DefaultOptionsIndex();
+        SaveScreenshot(dialog, QStringLiteral("analysis-options-dialog"));
+        dialog->OKButton->click();
+    });
+    form->AnalysisOptions->trigger();
+    const QString text = form->AnalysisText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("STUDY Satisfaction\nDESCRIPTIVE AGE\nOptions ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MI=Y")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SU=Y!")));
+    EXPECT_FALSE(text.contains(QStringLiteral("OP MI")));
+    ASSERT_GT(defaultsIndex, 0);
+    EXPECT_NE(Settings().DefaultOptions[static_cast<size_t>(defaultsIndex)].find("SU=Y"), std::string::npos);
+
+    // Cancel changes nothing.
+    const QString before = form->AnalysisText->toPlainText();
+    WhenModalShows([](QWidget* modal) { dynamic_cast<OptionsDialog*>(modal)->CancelButton->click(); });
+    form->AnalysisOptions->trigger();
+    EXPECT_EQ(form->AnalysisText->toPlainText(), before);
+}
+
+TEST_F(AnalysisWindow, TestOnlyRunReportsCorrectSyntax) {
+    auto form = OpenDemo();
+    QString message;
+    RunWith(*form, RunMode::TestOnly);
+    // The message comes while the run waits on its thread.
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(message, QStringLiteral("All syntax is correct."));
+    EXPECT_EQ(form->LastReport().End, RunEnd::SyntaxCorrect);
+    EXPECT_TRUE(form->RunButton->isEnabled());
+}
+
+TEST_F(AnalysisWindow, InteractiveRunShowsEachProcedureAndStopEndsIt) {
+    auto form = OpenDemo();
+    std::vector<ShownResults> shown;
+    bool editorLockedDuringRun = false;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        shown.push_back(results);
+        editorLockedDuringRun = form->AnalysisText->isReadOnly() && !form->RunButton->isEnabled();
+        EXPECT_TRUE(fs::exists(results.Path)) << results.Path;
+        if (shown.size() == 1) SaveScreenshot(form.get(), QStringLiteral("analysis-running"));
+        // Stop after the second procedure: the rest are skipped.
+        if (shown.size() == 2) QTest::mouseClick(form->StopButton, Qt::LeftButton);
+        return true;
+    };
+    RunWith(*form, RunMode::Interactive);
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 120000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Stopped);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(editorLockedDuringRun);
+    EXPECT_FALSE(form->AnalysisText->isReadOnly());
+    EXPECT_FALSE(form->PleaseWait->isVisible());
+    EXPECT_EQ(form->CurrentProc->text().left(5), QStringLiteral("Proc:"));
+}
+
+TEST_F(AnalysisWindow, BatchRunToAFileWritesTheBatchFile) {
+    auto form = OpenDemo();
+    int shownCount = 0;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        EXPECT_TRUE(results.BatchRun);
+        ++shownCount;
+        return true;
+    };
+    RunWith(*form, RunMode::Batch, RunOutput::File, QStringLiteral("batch"));
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 180000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    const std::string batch = Contents(project.File("batch.rtf"));
+    ASSERT_FALSE(batch.empty());
+    EXPECT_EQ(batch.substr(0, 5), "{\\rtf");
+    EXPECT_GT(shownCount, 3);
+    EXPECT_EQ(Settings().Mode, 1);
+    EXPECT_EQ(Settings().Output, 1);
+}
+
+TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
+    auto form = OpenDemo();
+    form->SetEditorText("LIST AGE\n..\nLIST age\n..\nLIST SEX\n");
+    PutCaret(*form, 0);
+    form->AnalysisText->setFocus();
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<FindDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->FindThis->setCurrentText(QStringLiteral("age"));
+        dialog->FindNextButton->click();
+        SaveScreenshot(dialog, QStringLiteral("analysis-find-dialog"));
+        dialog->CancelButton->click();
+    });
+    QTest::keyClick(form->AnalysisText, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(form->AnalysisText->textCursor().selectionStart(), 5);
+    EXPECT_EQ(FindHistory().front(), "age");
+
+    QString count;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<ReplaceDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->FindThis->currentText(), QStringLiteral("AGE")); // the selection
+        dialog->ReplaceWith->setCurrentText(QStringLiteral("INCOME"));
+        dialog->SearchButton[0]->click();
+        WhenModalShows([&](QWidget* box) {
+            count = qobject_cast<QMessageBox*>(box)->text();
+            ClickButton(qobject_cast<QMessageBox*>(box), QStringLiteral("OK"));
+        });
+        dialog->ReplaceAllButton->click();
+        SaveScreenshot(dialog, QStringLiteral("analysis-replace-dialog"));
+        dialog->CancelButton->click();
+    });
+    Reactivate(*form);
+    QTest::keyClick(form->AnalysisText, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(count, QStringLiteral(" 2 replacements were made."));
+    EXPECT_EQ(form->AnalysisText->toPlainText(),
+              QStringLiteral("LIST INCOME\n..\nLIST INCOME\n..\nLIST SEX\n"));
+    EXPECT_TRUE(form->ProcedureFileChanged());
+
+    // Go To: 4 is refused, 3 goes to the end of procedure 3's first line.
+    QString refused;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<GoToDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Range->text(), QStringLiteral("(1-3)"));
+        WhenModalShows([&](QWidget* box) {
+            refused = qobject_cast<QMessageBox*>(box)->text();
+            ClickButton(qobject_cast<QMessageBox*>(box), QStringLiteral("OK"));
+            dialog->Specified->setText(QStringLiteral("3"));
+            dialog->OKButton->click();
+        });
+        dialog->Specified->setText(QStringLiteral("4"));
+        dialog->OKButton->click();
+    });
+    Reactivate(*form);
+    QTest::keyClick(form->AnalysisText, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(refused, QStringLiteral("Invalid procedure number."));
+    EXPECT_EQ(form->AnalysisText->textCursor().position(), 38);
+    EXPECT_EQ(form->CurrentProc->text(), QStringLiteral("Proc: 3"));
+}
+
+TEST_F(AnalysisWindow, PrintsProceduresToAPdf) {
+    auto form = OpenDemo();
+    const std::string pdf = project.File("procedures.pdf");
+    std::string printed;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->Msg->text().startsWith(QStringLiteral("There are currently")));
+        dialog->PrintSelection[2]->click();
+        dialog->ProcsToPrint->setText(QStringLiteral("2, 4"));
+        dialog->Printer.setOutputFormat(QPrinter::PdfFormat);
+        dialog->Printer.setOutputFileName(PathToQt(pdf));
+        SaveScreenshot(dialog, QStringLiteral("analysis-print-dialog"));
+        dialog->OKButton->click();
+        printed = dialog->PrintedText();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+    EXPECT_EQ(printed.rfind("Procedure File: ", 0), 0u);
+    EXPECT_NE(printed.find("Promoters"), std::string::npos);               // procedure 2
+    EXPECT_NE(printed.find("DESCRIPTIVE OVERALL"), std::string::npos);     // procedure 4
+    EXPECT_EQ(printed.find("first three respondents"), std::string::npos); // not 3
+}
+
+TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
+    const std::string folder = project.File("sub");
+    fs::create_directories(folder);
+    fs::copy_file(project.File("Satisfaction.pro"), folder + "/Satisfaction.pro");
+    auto form = OpenDemo();
+    ASSERT_TRUE(form->LoadProcedureFile(folder + "/Satisfaction.pro"));
+    QTest::keyClicks(form->AnalysisText, QStringLiteral("REM new line"));
+    QTest::keyClick(form->AnalysisText, Qt::Key_Return);
+    ASSERT_TRUE(form->ProcedureFileChanged());
+    // Cancel in the save question keeps the window and the text.
+    QString question;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        question = box->text();
+        ClickButton(box, QStringLiteral("Cancel"));
+    });
+    form->AnalysisFileNew();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Procedure file has changed!")));
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\nDo you want to save the changes?")));
+    EXPECT_TRUE(form->AnalysisText->toPlainText().startsWith(QStringLiteral("REM new line")));
+
+    // Yes saves to the file; a save that fails is reported and keeps the text.
+    fs::rename(folder, folder + "-moved");
+    std::vector<QString> titles;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        titles.push_back(box->windowTitle());
+        WhenModalShows([&](QWidget* next) {
+            auto* failure = qobject_cast<QMessageBox*>(next);
+            titles.push_back(failure->windowTitle());
+            ClickButton(failure, QStringLiteral("OK"));
+        });
+        ClickButton(box, QStringLiteral("Yes"));
+    });
+    form->close();
+    fs::rename(folder + "-moved", folder);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], QStringLiteral("Error"));
+    EXPECT_TRUE(form->ProcedureFileChanged());
+
+    WhenModalShows(
+        [](QWidget* modal) { ClickButton(qobject_cast<QMessageBox*>(modal), QStringLiteral("Yes")); });
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Contents(folder + "/Satisfaction.pro").rfind("REM new line\n", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, ToplineForAStudyWithAScriptRuns) {
+    std::ofstream(project.File("Satisfaction.script")) << "heading=Customer <br> Satisfaction\n"
+                                                       << "SURVEY CREATION\n";
+    auto form = OpenDemo();
+    const std::string dataBefore = Contents(project.File("Satisfaction.dat"));
+    QAction* topline = form->findChild<QAction*>(QStringLiteral("AnalysisSystemTopline"));
+    ASSERT_NE(topline, nullptr);
+    topline->trigger();
+    const QString text = form->AnalysisText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Study Satisfaction\n\nHeading Customer - Satisfaction\n")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Save Satisfaction_Answered\n..\n\nStudy Satisfaction_Answered\n")));
+    EXPECT_FALSE(form->ProcedureFileChanged());
+    EXPECT_EQ(form->ToplineBackupPath(), project.File("Satisfaction-Topline-Backup.pro"));
+    SaveScreenshot(form.get(), QStringLiteral("analysis-topline"));
+
+    // The run keeps the old file under the backup name and leaves the study's data alone.
+    int shownCount = 0;
+    form->ResultsViewer = [&](const ShownResults&) {
+        ++shownCount;
+        return true;
+    };
+    RunWith(*form, RunMode::Batch, RunOutput::File, QStringLiteral("topline"));
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 300000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    EXPECT_GT(shownCount, 3);
+    EXPECT_TRUE(fs::exists(project.File("Satisfaction-Topline-Backup.pro")));
+    EXPECT_TRUE(fs::exists(project.File("Satisfaction_Answered.dat")));
+    EXPECT_EQ(Contents(project.File("Satisfaction.dat")), dataBefore);
+    EXPECT_FALSE(Contents(project.File("topline.rtf")).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, ASyntaxErrorSelectsItsLineAndARunCommandChains) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nLIST ID\n..\nSTUDY Satisfaction\nLIST NOSUCHNAME\n..\n");
+    QString title;
+    RunWith(*form, RunMode::Interactive);
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(title, QStringLiteral("Syntax Error"));
+    EXPECT_EQ(form->LastReport().End, RunEnd::SyntaxError);
+    EXPECT_EQ(form->AnalysisText->textCursor().selectedText(), QStringLiteral("LIST NOSUCHNAME"));
+
+    // RUN chains to another procedure file: it comes into the window and runs.
+    std::ofstream(project.File("Next.pro")) << "STUDY Satisfaction\nLIST ID\n..\n";
+    form->SetEditorText("STUDY Satisfaction\nLIST ID\n..\nSTUDY Satisfaction\nRUN Next\n..\n");
+    int shownCount = 0;
+    form->ResultsViewer = [&](const ShownResults&) {
+        ++shownCount;
+        return true;
+    };
+    RunWith(*form, RunMode::Interactive);
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    EXPECT_EQ(form->ProcedureFilePath(), project.File("Next.pro"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Analysis File: NEXT"));
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY Satisfaction\nLIST ID\n..\n"));
+    EXPECT_GE(shownCount, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, SystemFontsSetTheEditorFont) {
+    auto form = OpenDemo();
+    Settings().ProcFontSize = 10.5f;
+    Settings().ResultsFontSize = 12;
+    QAction* fonts = form->findChild<QAction*>(QStringLiteral("AnalysisSystemFonts"));
+    ASSERT_NE(fonts, nullptr);
+    // A size between the listed ones shows as typed; Cancel changes nothing.
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<SystemFontsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->PSize->currentText(), QStringLiteral("10.5"));
+        EXPECT_EQ(dialog->RSize->currentText(), QStringLiteral("12"));
+        SaveScreenshot(dialog, QStringLiteral("analysis-system-fonts"));
+        dialog->CancelButton->click();
+    });
+    fonts->trigger();
+    EXPECT_FLOAT_EQ(Settings().ProcFontSize, 10.5f);
+
+    QString refusal;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<SystemFontsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->PSize->setEditText(QStringLiteral("big"));
+        WhenModalShows([&](QWidget* box) {
+            refusal = qobject_cast<QMessageBox*>(box)->text();
+            ClickButton(qobject_cast<QMessageBox*>(box), QStringLiteral("OK"));
+            dialog->PSize->setEditText(QStringLiteral("14"));
+            dialog->OKButton->click();
+        });
+        dialog->OKButton->click();
+    });
+    fonts->trigger();
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FLOAT_EQ(Settings().ProcFontSize, 14.0f);
+    EXPECT_EQ(form->AnalysisText->font().pointSizeF(), 14.0);
+    EXPECT_FALSE(Settings().ProcFontName.empty());
+    EXPECT_EQ(Settings().ResultsFontSize, 12.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, OpeningACodebookAddsAStudyLineAndMergeInsertsAFile) {
+    auto form = OpenDemo();
+    fs::create_directories(project.File("sub"));
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("sub/Panel.cod"));
+    form->SetEditorText("LIST ID\n");
+    PutCaret(*form, 3);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open"));
+        ChooseFile(dialog, project.File("sub/Panel.cod"));
+    });
+    form->OpenButton_Click();
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY sub/Panel\nLIST ID\n"));
+    EXPECT_EQ(form->CodebookPath(), project.File("sub/Panel.cod"));
+    EXPECT_EQ(Settings().ProjectPath, project.Path()); // relative names keep their meaning
+    EXPECT_EQ(form->CurrentStudy->text(), QStringLiteral("PANEL"));
+    EXPECT_GT(form->VariableNames->count(), 0);
+    EXPECT_EQ(form->ProcedureFilePath(), project.File("Satisfaction.pro")); // still the same file
+
+    // Merge puts a file's text in at the caret and marks the text changed.
+    std::ofstream(project.File("sub/Part.pro")) << "REM merged\n";
+    PutCaret(*form, 16);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ChooseFile(dialog, project.File("sub/Part.pro"));
+    });
+    form->findChild<QAction*>(QStringLiteral("AnalysisFileMerge"))->trigger();
+    EXPECT_EQ(form->AnalysisText->toPlainText(), QStringLiteral("STUDY sub/Panel\nREM merged\nLIST ID\n"));
+    EXPECT_TRUE(form->ProcedureFileChanged());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, BatchRunToThePrinterPrintsEachDocument) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nTITLE Printed list\nSELECT 1-3\nLIST ID REGION\n..\n");
+    const std::string pdf = project.File("printed.pdf");
+    form->BatchPrinter.setOutputFormat(QPrinter::PdfFormat);
+    form->BatchPrinter.setOutputFileName(PathToQt(pdf));
+    RunWith(*form, RunMode::Batch, RunOutput::Printer);
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+}
+
+} // namespace
