@@ -1,6 +1,7 @@
 #include "document/PageLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -105,4 +106,17 @@ int PagedLayout::LineAt(int position) const {
     if (!target.isValid()) return lines;
     const QTextLine line = target.layout()->lineForTextPosition(position - target.position());
     return lines + (line.isValid() ? line.lineNumber() : 0) + 1;
+}
+
+void PagedLayout::DrawPage(QPainter& painter, int page) const {
+    const double height = PageHeight();
+    const QRectF area(0, (page - 1) * height, PageWidth(), height);
+    painter.save();
+    painter.translate(0, -area.top());
+    painter.setClipRect(area, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = area;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    copy_->documentLayout()->draw(&painter, context);
+    painter.restore();
 }

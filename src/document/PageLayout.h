@@ -6,6 +6,7 @@
 
 #include "document/PageSetup.h"
 
+class QPainter;
 class QTextDocument;
 
 // The number of pages as the document's page breaks divide it: 1 and one more
@@ -36,6 +37,9 @@ public:
     // Height and width of the text area of a page, in twips.
     double PageHeight() const;
     double PageWidth() const;
+    // Draws the text area of page `page` (from 1) with its top left corner at
+    // the painter's origin, one painter unit to the twip.
+    void DrawPage(QPainter& painter, int page) const;
 
 private:
     std::unique_ptr<QTextDocument> copy_;

@@ -1,0 +1,714 @@
+#include "results/forms/ChartWindow.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
+#include <QScatterSeries>
+#include <QSplineSeries>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "document/QtText.h"
+#include "forms/AboutBox.h"
+#include "forms/Printers.h"
+#include "forms/QtPlatform.h"
+#include "results/ResultsRules.h"
+#include "results/forms/ChartDialogs.h"
+#include "startup/Settings.h"
+
+int& SelectedGraphIndex() {
+    static int index = 0;
+    return index;
+}
+
+namespace {
+
+QColor PaletteColour(int index) {
+    if (index < 0 || index > 15) return Qt::black;
+    return QColor::fromRgb(ChartPalette()[index]);
+}
+
+// A chart text with the line-break character made a line break.
+QString ChartText(const std::string& text, char newLine) {
+    QString out = FromCp1252(text);
+    if (newLine != 0) out.replace(QChar(static_cast<unsigned char>(newLine)), QChar('\n'));
+    return out;
+}
+
+QFont LookFont(const ChartLook::Font& f) {
+    QFont font(FromCp1252(f.Name.empty() ? std::string("Arial") : f.Name));
+    font.setPointSizeF(std::max(4, FontPointsFromSevenths(f.Size)));
+    const FontStyleBits style = FontStyleOf(f.Style);
+    font.setItalic(style.Italic);
+    font.setBold(style.Bold);
+    font.setUnderline(style.Underline);
+    return font;
+}
+
+// Series colours: the palette chosen, or patterns in black for monochrome
+// print styles.
+QBrush SeriesBrush(int i, const GraphPrintValues& print) {
+    static const QColor solid[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xd9, 0x4f, 0x2b),
+                                   QColor(0x3a, 0x9e, 0x4a), QColor(0xe8, 0xb0, 0x1c),
+                                   QColor(0x7b, 0x4f, 0xb8), QColor(0x1c, 0xa3, 0xb0),
+                                   QColor(0xb8, 0x3a, 0x7a), QColor(0x80, 0x80, 0x80)};
+    const bool mono = print.PrintStyle == 0 || print.PrintStyle == 2;
+    if (mono) {
+        static const Qt::BrushStyle patterns[] = {Qt::SolidPattern,     Qt::BDiagPattern, Qt::Dense4Pattern,
+                                                  Qt::CrossPattern,     Qt::FDiagPattern, Qt::HorPattern,
+                                                  Qt::DiagCrossPattern, Qt::VerPattern};
+        return QBrush(i % 8 == 0 ? QColor(0x40, 0x40, 0x40) : QColor(Qt::black), patterns[i % 8]);
+    }
+    QColor c = solid[i % 8];
+    if (print.Palette == 1) c = c.lighter(150);
+    if (print.Palette == 2) {
+        const int g = qGray(c.rgb());
+        c = QColor(g, g, g);
+    }
+    return QBrush(c);
+}
+
+QString LabelOf(const ChartModel& m, int point, char newLine) {
+    if (point < static_cast<int>(m.AxisLabels.size()) && !m.AxisLabels[point].empty())
+        return ChartText(m.AxisLabels[point], newLine);
+    if (m.Series == 1 && point < static_cast<int>(m.LegendLabels.size()))
+        return ChartText(m.LegendLabels[point], newLine);
+    return QString::number(point + 1);
+}
+
+QString SeriesName(const ChartModel& m, int series, char newLine) {
+    // One series: its legend labels belong to the points, except in X-Y charts.
+    if (m.Series == 1)
+        return m.XY && !m.LegendLabels.empty() ? ChartText(m.LegendLabels[0], newLine) : QString();
+    return ChartText(m.LegendLabels[series], newLine);
+}
+
+void StyleAxis(QAbstractAxis* axis, const ChartLook& look) {
+    axis->setLabelsFont(LookFont(look.Labels));
+    axis->setLabelsColor(PaletteColour(look.Labels.Colour));
+    axis->setTitleFont(LookFont(look.OtherTitles));
+    axis->setTitleBrush(PaletteColour(look.OtherTitles.Colour));
+}
+
+} // namespace
+
+ChartLook ChartLookFromSettings() {
+    const SettingsValues& s = Settings();
+    ChartLook look;
+    look.LegendPosition = s.GraphLegendPosition;
+    look.LegendSize = s.GraphLegendSize > 0 ? s.GraphLegendSize : 100;
+    look.LegendStyle = s.GraphBackgroundLegendStyle;
+    look.Title = {s.GraphTitleFontName, s.GraphTitleFontSize > 0 ? s.GraphTitleFontSize : 98,
+                  s.GraphTitleFontStyle, s.GraphTitleForeground};
+    look.OtherTitles = {s.GraphOtherTitlesFontName,
+                        s.GraphOtherTitlesFontSize > 0 ? s.GraphOtherTitlesFontSize : 70,
+                        s.GraphOtherTitlesFontStyle, s.GraphOtherTitlesForeground};
+    look.Labels = {s.GraphLabelsFontName, s.GraphLabelsFontSize > 0 ? s.GraphLabelsFontSize : 63,
+                   s.GraphLabelsFontStyle, s.GraphLabelsForeground};
+    look.Legend = {s.GraphLegendFontName, s.GraphLegendFontSize > 0 ? s.GraphLegendFontSize : 63,
+                   s.GraphLegendFontStyle, s.GraphLegendForeground};
+    look.NewLine =
+        s.GraphNewLineChar > 0 && s.GraphNewLineChar < 256 ? static_cast<char>(s.GraphNewLineChar) : '|';
+    return look;
+}
+
+ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchRun)
+    : QDialog(parent), graphFilePath_(std::move(graphFilePath)) {
+    setWindowTitle("Graphics");
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MenuBar = new QMenuBar(this);
+    layout->setMenuBar(MenuBar);
+    PanelControl = new QWidget(this);
+    auto* panel = new QHBoxLayout(PanelControl);
+    cboGraphType = new QComboBox(PanelControl);
+    cboGraphType->setMinimumWidth(360);
+    panel->addWidget(cboGraphType);
+    panel->addStretch(1);
+    layout->addWidget(PanelControl);
+    mdiGraph = new QFrame(this);
+    mdiGraph->setFrameShape(QFrame::StyledPanel);
+    auto* graphLayout = new QVBoxLayout(mdiGraph);
+    mdiGraphMover = new QFrame(mdiGraph);
+    mdiGraphMover->setFixedHeight(8);
+    mdiGraphMover->setStyleSheet("background-color: palette(highlight);");
+    graObject = new QChartView(mdiGraph);
+    graObject->setRenderHint(QPainter::Antialiasing);
+    graObject->setMinimumSize(480, 360);
+    graphLayout->addWidget(mdiGraphMover);
+    graphLayout->addWidget(graObject, 1);
+    // The chart panel is placed by hand (ResizeGraphicsForm) so that it can be dragged.
+    layout->addStretch(1);
+    mdiGraphMover->installEventFilter(this);
+    mdiGraphMover->setCursor(Qt::SizeAllCursor);
+
+    QMenu* file = MenuBar->addMenu("&File");
+    file->addAction("&Load", this, &ChartWindow::FileLoad);
+    file->addAction("&Save", this, &ChartWindow::FileSave);
+    file->addAction("Save &Delimited File", this, &ChartWindow::FileSaveDelimited);
+    file->addAction("Save &Graph Image", this, &ChartWindow::FileSaveImage);
+    file->addAction("Print Set&up...", this, &ChartWindow::EditPrintSetup);
+    file->addAction("&Print", QKeySequence::Print, this, &ChartWindow::FilePrint);
+    file->addAction("E&xit", this, &QDialog::accept);
+    QMenu* edit = MenuBar->addMenu("&Edit");
+    edit->addAction("&Labels && Legend", this, &ChartWindow::EditLabels);
+    edit->addAction("Creation &Settings", this, &ChartWindow::EditCreationSettings);
+    edit->addAction("Copy Graph To &Report", this, &ChartWindow::CopyGraphToReport);
+    edit->addAction("&Copy Graph To Clipboard", this, [this] {
+        QApplication::clipboard()->setImage(Picture());
+        ShowMessage("Graph was copied to the clipboard.", "", 0);
+    });
+    edit->addAction("Copy &Data To Clipboard", this, [this] {
+        QApplication::clipboard()->clear();
+        QApplication::clipboard()->setText(
+            FromCp1252(MakeDelimitedData(model_, '\t', Settings().QuoteAlphaFields != 0, false)));
+        ShowMessage("Data was copied to the clipboard.", "", 0);
+    });
+    edit->addAction("C&lear Graph", this, &ChartWindow::ClearGraph);
+    QMenu* help = MenuBar->addMenu("&Help");
+    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
+    help->addAction("&Search for Help On...", this, [] { ShowHelpContext(0); });
+    help->addAction("&About Orvalis for Windows", this, [this] { ShowAboutBox(this); });
+
+    // Opening: the working copies of the print settings, then the graphs.
+    const SettingsValues& s = Settings();
+    print_.PrinterName = s.PrinterName;
+    print_.Orientation = batchRun ? 2 : s.GraphOrientation;
+    print_.FitToPage = s.GraphFitToPage != 0;
+    print_.LeftMargin = s.GraphLeftMargin;
+    print_.TopMargin = s.GraphTopMargin;
+    print_.Width = s.GraphWidth > 0 ? s.GraphWidth : 6;
+    print_.Height = s.GraphHeight > 0 ? s.GraphHeight : 4;
+    print_.ForegroundColor = s.GraphForegroundColor;
+    print_.BackgroundColor = s.GraphBackgroundColor;
+    print_.Palette = s.GraphPalette;
+    print_.PrintStyle = s.GraphPrintStyle;
+    look_ = ChartLookFromSettings();
+
+    const GraphList list = ScanPredefinedGraphs(graphFilePath_);
+    graphFileValid_ = list.Valid && !list.Names.empty();
+    if (!list.Error.empty()) ShowMessage(list.Error, "", 0);
+    for (const std::string& name : list.Names)
+        cboGraphType->addItem(FromCp1252(name));
+    if (!graphFileValid_) {
+        PanelControl->hide();
+        ClearGraph();
+    } else {
+        const int index = std::clamp(SelectedGraphIndex(), 0, cboGraphType->count() - 1);
+        cboGraphType->setCurrentIndex(index);
+        ShowGraph(index);
+    }
+    connect(cboGraphType, &QComboBox::activated, this, &ChartWindow::ShowGraph);
+    resize(1100, 700);
+}
+
+void ChartWindow::ResizeGraphicsForm() {
+    // The chart panel: below the list, across the window, down to the bottom.
+    const int top =
+        PanelControl->isVisible() ? PanelControl->geometry().bottom() + 12 : MenuBar->height() + 12;
+    mdiGraph->setGeometry(10, top, std::max(320, width() - 20), std::max(240, height() - top - 10));
+    mdiGraph->raise();
+}
+
+void ChartWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ResizeGraphicsForm();
+}
+
+void ChartWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ResizeGraphicsForm();
+}
+
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdiGraphMover) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            dragging_ = true;
+            grab_ = mouse->position().toPoint() + mdiGraphMover->pos();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+            dragging_ = false;
+            // The grabbed point goes under the pointer, inside the window.
+            const QPoint at = mdiGraphMover->mapTo(this, mouse->position().toPoint());
+            QPoint place = at - grab_;
+            place.setX(std::clamp(place.x(), 0, std::max(0, width() - mdiGraph->width())));
+            place.setY(std::clamp(place.y(), 0, std::max(0, height() - 40)));
+            mdiGraph->move(place);
+            mdiGraph->raise();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+ChartWindow::~ChartWindow() = default;
+
+QChart* ChartWindow::Chart() const {
+    return graObject->chart();
+}
+
+void ChartWindow::ShowGraph(int index) {
+    SelectedGraphIndex() = index;
+    if (cboGraphType->currentIndex() != index) cboGraphType->setCurrentIndex(index);
+    const GraphRead read = ReadPlotData(graphFilePath_, index, Settings().GraphBarTop100Pct != 0);
+    if (!read.Error.empty()) ShowMessage(read.Error, "", 0);
+    model_ = read.Chart;
+    look_ = ChartLookFromSettings();
+    Redraw();
+}
+
+void ChartWindow::ClearGraph() {
+    model_ = ChartModel{};
+    auto* chart = new QChart;
+    chart->setTitle("Orvalis for Windows");
+    graObject->setChart(chart);
+}
+
+void ChartWindow::Redraw() {
+    const ChartModel& m = model_;
+    const char nl = look_.NewLine;
+    auto* chart = new QChart;
+    QString title = ChartText(m.Title, nl);
+    // A title of several lines is drawn as rich text with its line breaks.
+    if (title.contains('\n')) title = title.toHtmlEscaped().replace('\n', "<br>");
+    chart->setTitle(title);
+    chart->setTitleFont(LookFont(look_.Title));
+    chart->setTitleBrush(PaletteColour(look_.Title.Colour));
+    chart->setBackgroundBrush(PaletteColour(print_.BackgroundColor));
+    const bool border = print_.PrintStyle >= 2;
+    chart->setBackgroundPen(border ? QPen(PaletteColour(print_.ForegroundColor), 2) : QPen(Qt::NoPen));
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    if (m.Points > 0 && m.Series > 0) {
+        switch (m.GraphType) {
+        case 1:
+        case 2: { // pies (the three-dimensional pie is drawn flat)
+            auto* series = new QPieSeries;
+            for (int p = 0; p < m.Points; ++p) {
+                QPieSlice* slice = series->append(LabelOf(m, p, nl), m.Value(p, 0));
+                slice->setBrush(SeriesBrush(p, print_));
+                slice->setLabelVisible(m.LabelMode == 1);
+                slice->setLabelFont(LookFont(look_.Labels));
+            }
+            chart->addSeries(series);
+            break;
+        }
+        case 8:
+        case 14:
+        case 9: { // curves and scatter: X-Y points
+            const bool scatter = m.GraphType == 9;
+            std::vector<QPointF> points;
+            for (int p = 0; p < m.Points; ++p)
+                points.emplace_back(m.XY ? m.XValue(p, 0) : p + 1, m.Value(p, 0));
+            if (!scatter)
+                std::sort(points.begin(), points.end(), [](auto a, auto b) { return a.x() < b.x(); });
+            QXYSeries* series = scatter ? static_cast<QXYSeries*>(new QScatterSeries) : new QSplineSeries;
+            for (const QPointF& point : points)
+                series->append(point);
+            series->setName(SeriesName(m, 0, nl));
+            if (scatter) {
+                static_cast<QScatterSeries*>(series)->setMarkerSize(8);
+                series->setBrush(SeriesBrush(0, print_));
+            } else {
+                QPen pen(SeriesBrush(0, print_).color(), Settings().GraphThickLines != 0 ? 3 : 2);
+                if (Settings().GraphPatternedLines != 0) pen.setStyle(Qt::DashLine);
+                series->setPen(pen);
+            }
+            chart->addSeries(series);
+            auto* x = new QValueAxis;
+            auto* y = new QValueAxis;
+            x->setTitleText(ChartText(m.BottomTitle, nl));
+            y->setTitleText(ChartText(m.LeftTitle, nl));
+            chart->addAxis(x, Qt::AlignBottom);
+            chart->addAxis(y, Qt::AlignLeft);
+            series->attachAxis(x);
+            series->attachAxis(y);
+            StyleAxis(x, look_);
+            StyleAxis(y, look_);
+            break;
+        }
+        case 17: { // box and whisker: one box per point from its figures
+            auto* series = new QBoxPlotSeries;
+            for (int p = 0; p < m.Points; ++p) {
+                std::vector<double> v;
+                for (int s = 0; s < m.Series; ++s)
+                    v.push_back(m.Value(p, s));
+                std::sort(v.begin(), v.end());
+                const size_t n = v.size();
+                auto* box =
+                    new QBoxSet(v.front(), v[n / 4], v[n / 2], v[(3 * n) / 4 < n ? (3 * n) / 4 : n - 1],
+                                v.back(), LabelOf(m, p, nl));
+                box->setBrush(SeriesBrush(p, print_));
+                series->append(box);
+            }
+            chart->addSeries(series);
+            chart->createDefaultAxes();
+            for (QAbstractAxis* axis : chart->axes())
+                StyleAxis(axis, look_);
+            break;
+        }
+        default: { // bars (the three-dimensional bar is drawn flat)
+            const bool horizontal = m.GraphStyle == 1;
+            QAbstractBarSeries* series =
+                horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries) : new QBarSeries;
+            QStringList categories;
+            for (int p = 0; p < m.Points; ++p)
+                categories << LabelOf(m, p, nl);
+            for (int s = 0; s < m.Series; ++s) {
+                auto* set = new QBarSet(SeriesName(m, s, nl));
+                for (int p = 0; p < m.Points; ++p)
+                    *set << m.Value(p, s);
+                set->setBrush(SeriesBrush(s, print_));
+                set->setPen(QPen(PaletteColour(print_.ForegroundColor)));
+                series->append(set);
+            }
+            chart->addSeries(series);
+            auto* categoryAxis = new QBarCategoryAxis;
+            categoryAxis->append(categories);
+            auto* valueAxis = new QValueAxis;
+            if (m.FixedValueAxis) {
+                valueAxis->setRange(m.AxisMinimum, m.AxisMaximum);
+                valueAxis->setTickCount(m.AxisTicks + 1);
+            }
+            categoryAxis->setTitleText(ChartText(m.BottomTitle, nl));
+            valueAxis->setTitleText(ChartText(m.LeftTitle, nl));
+            chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+            chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+            series->attachAxis(categoryAxis);
+            series->attachAxis(valueAxis);
+            if (!m.FixedValueAxis) valueAxis->applyNiceNumbers();
+            StyleAxis(categoryAxis, look_);
+            StyleAxis(valueAxis, look_);
+            if (horizontal) {
+                // The titles stay with their sides of the chart.
+                categoryAxis->setTitleText(ChartText(m.LeftTitle, nl));
+                valueAxis->setTitleText(ChartText(m.BottomTitle, nl));
+            }
+            break;
+        }
+        }
+    }
+
+    QLegend* legend = chart->legend();
+    legend->setFont(LookFont(look_.Legend));
+    legend->setLabelColor(PaletteColour(look_.Legend.Colour));
+    // A legend of one unnamed series says nothing.
+    bool named = m.GraphType == 1 || m.GraphType == 2;
+    for (int i = 0; i < m.Series && !named; ++i)
+        named = !SeriesName(m, i, nl).isEmpty();
+    legend->setVisible(m.Points > 0 && look_.LegendSize > 0 && named);
+    legend->setBackgroundVisible(look_.LegendStyle != 0);
+    if (look_.LegendStyle != 0) {
+        legend->setBrush(QBrush(Qt::white));
+        legend->setPen(QPen(look_.LegendStyle == 4 ? QColor(Qt::gray) : QColor(Qt::black),
+                            look_.LegendStyle == 2 || look_.LegendStyle == 3 ? 2 : 1));
+    }
+    const int position = look_.LegendPosition;
+    switch (position) {
+    case 2:
+        legend->setAlignment(Qt::AlignTop);
+        break;
+    case 4:
+        legend->setAlignment(Qt::AlignLeft);
+        break;
+    case 6:
+        legend->setAlignment(Qt::AlignBottom);
+        break;
+    case 1:
+    case 3:
+    case 5:
+    case 7: {
+        // Corners: a legend of its own placed in the chart's corner.
+        legend->detachFromChart();
+        legend->setBackgroundVisible(true);
+        auto place = [chart, legend, position] {
+            const QRectF area = chart->plotArea();
+            // Room for every entry: the widest label beside its marker.
+            const QFontMetricsF metrics(legend->font());
+            double width = 0;
+            const QList<QLegendMarker*> markers = legend->markers();
+            for (const QLegendMarker* marker : markers)
+                width = std::max(width, metrics.horizontalAdvance(marker->label()));
+            const QSizeF size =
+                QSizeF(width + 3 * metrics.height() + 12, markers.size() * (metrics.height() + 6) + 16)
+                    .boundedTo(area.size());
+            const double x = position == 1 || position == 7 ? area.right() - size.width() : area.left();
+            const double y = position == 1 || position == 3 ? area.top() : area.bottom() - size.height();
+            legend->setGeometry(QRectF(QPointF(x, y), size));
+            legend->update();
+        };
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+        break;
+    }
+    default:
+        legend->setAlignment(Qt::AlignRight);
+        break;
+    }
+    graObject->setChart(chart);
+}
+
+QImage ChartWindow::Picture(int width, int height) {
+    const QSize size(width > 0 ? width : std::max(graObject->width(), 640),
+                     height > 0 ? height : std::max(graObject->height(), 480));
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QSize old = graObject->size();
+    graObject->resize(size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    graObject->render(&painter);
+    painter.end();
+    graObject->resize(old);
+    return image;
+}
+
+bool ChartWindow::SaveDelimited(const std::string& path, char delimiter, std::string& error) const {
+    const std::string text =
+        MakeDelimitedData(model_, delimiter, Settings().QuoteAlphaFields != 0, delimiter == ',');
+    const FileResult saved = ReplaceFile(path, text);
+    if (!saved) error = saved.error;
+    return static_cast<bool>(saved);
+}
+
+bool ChartWindow::SaveImage(const std::string& path, std::string& error) {
+    const QString file = PathToQt(path);
+    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        const QSize size(std::max(graObject->width(), 640), std::max(graObject->height(), 480));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(cboGraphType->currentText());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            error = "The picture file cannot be written.";
+            return false;
+        }
+        const QSize old = graObject->size();
+        graObject->resize(size);
+        graObject->render(&painter);
+        painter.end();
+        graObject->resize(old);
+        return true;
+    }
+    if (!Picture().save(file)) {
+        error = "The picture file cannot be written.";
+        return false;
+    }
+    return true;
+}
+
+bool ChartWindow::SaveChartFile(const std::string& path, std::string& error) const {
+    const ChartModel& m = model_;
+    QJsonObject o;
+    o["format"] = "orvalis-chart";
+    o["version"] = 1;
+    o["name"] = FromCp1252(m.Name);
+    o["type"] = m.GraphType;
+    o["style"] = m.GraphStyle;
+    o["valueKind"] = m.ValueKind;
+    o["grid"] = m.GridStyle;
+    o["title"] = FromCp1252(m.Title);
+    o["bottomTitle"] = FromCp1252(m.BottomTitle);
+    o["leftTitle"] = FromCp1252(m.LeftTitle);
+    o["rightTitle"] = FromCp1252(m.RightTitle);
+    o["points"] = m.Points;
+    o["series"] = m.Series;
+    QJsonArray axis, legend, values, xs;
+    for (const auto& l : m.AxisLabels)
+        axis.append(FromCp1252(l));
+    for (const auto& l : m.LegendLabels)
+        legend.append(FromCp1252(l));
+    for (double v : m.Values)
+        values.append(v);
+    for (double v : m.XValues)
+        xs.append(v);
+    o["axisLabels"] = axis;
+    o["legendLabels"] = legend;
+    o["values"] = values;
+    o["xValues"] = xs;
+    o["xy"] = m.XY;
+    o["fixedValueAxis"] = m.FixedValueAxis;
+    o["axisMinimum"] = m.AxisMinimum;
+    o["axisMaximum"] = m.AxisMaximum;
+    o["axisTicks"] = m.AxisTicks;
+    o["labelMode"] = m.LabelMode;
+    o["legendPosition"] = look_.LegendPosition;
+    const QByteArray json = QJsonDocument(o).toJson();
+    const FileResult saved = ReplaceFile(path, std::string_view(json.constData(), json.size()));
+    if (!saved) error = saved.error;
+    return static_cast<bool>(saved);
+}
+
+bool ChartWindow::LoadChartFile(const std::string& path, std::string& error) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, &error)) return false;
+    QJsonParseError parse;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &parse);
+    const QJsonObject o = doc.object();
+    if (doc.isNull() || o["format"].toString() != "orvalis-chart") {
+        error = "The file is no Orvalis chart file.";
+        return false;
+    }
+    ChartModel m;
+    if (!m.SetCounts(o["points"].toInt(), o["series"].toInt())) {
+        error = "The chart file holds no chart.";
+        return false;
+    }
+    const QJsonArray axis = o["axisLabels"].toArray(), legend = o["legendLabels"].toArray();
+    const QJsonArray values = o["values"].toArray(), xs = o["xValues"].toArray();
+    if (axis.size() != m.Points || legend.size() != m.LegendCount() ||
+        values.size() != static_cast<qsizetype>(m.Values.size()) ||
+        xs.size() != static_cast<qsizetype>(m.XValues.size())) {
+        error = "The chart file is damaged.";
+        return false;
+    }
+    m.Name = ToCp1252(o["name"].toString());
+    m.GraphType = static_cast<int16_t>(o["type"].toInt());
+    m.GraphStyle = static_cast<int16_t>(o["style"].toInt());
+    m.ValueKind = static_cast<int16_t>(o["valueKind"].toInt());
+    m.GridStyle = static_cast<int16_t>(o["grid"].toInt());
+    m.Title = ToCp1252(o["title"].toString());
+    m.BottomTitle = ToCp1252(o["bottomTitle"].toString());
+    m.LeftTitle = ToCp1252(o["leftTitle"].toString());
+    m.RightTitle = ToCp1252(o["rightTitle"].toString());
+    for (qsizetype i = 0; i < axis.size(); ++i)
+        m.AxisLabels[i] = ToCp1252(axis[i].toString());
+    for (qsizetype i = 0; i < legend.size(); ++i)
+        m.LegendLabels[i] = ToCp1252(legend[i].toString());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        m.Values[i] = values[i].toDouble();
+    for (qsizetype i = 0; i < xs.size(); ++i)
+        m.XValues[i] = xs[i].toDouble();
+    m.XY = o["xy"].toBool();
+    m.FixedValueAxis = o["fixedValueAxis"].toBool();
+    m.AxisMinimum = o["axisMinimum"].toDouble();
+    m.AxisMaximum = o["axisMaximum"].toDouble();
+    m.AxisTicks = o["axisTicks"].toInt();
+    m.LabelMode = o["labelMode"].toInt();
+    look_.LegendPosition = std::clamp(o["legendPosition"].toInt(), 0, 7);
+    model_ = m;
+    Redraw();
+    return true;
+}
+
+void ChartWindow::PrintChart(QPrinter& printer) {
+    if (print_.Orientation == 0) printer.setPageOrientation(QPageLayout::Portrait);
+    if (print_.Orientation == 1) printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    const double dpi = printer.resolution();
+    QRectF target;
+    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
+    if (print_.FitToPage) {
+        target = page.adjusted(print_.LeftMargin * dpi, print_.TopMargin * dpi, -print_.LeftMargin * dpi,
+                               -print_.TopMargin * dpi);
+    } else {
+        // The geometry exactly as set, in inches.
+        target =
+            QRectF(print_.LeftMargin * dpi, print_.TopMargin * dpi, print_.Width * dpi, print_.Height * dpi);
+    }
+    const QSize size(static_cast<int>(print_.Width * 96), static_cast<int>(print_.Height * 96));
+    const QSize old = graObject->size();
+    graObject->resize(size.expandedTo(QSize(320, 240)));
+    graObject->render(&painter, target);
+    graObject->resize(old);
+    painter.end();
+}
+
+void ChartWindow::CopyGraphToReport() {
+    copied_ = Picture();
+    QApplication::clipboard()->setImage(copied_);
+    copiedToReport_ = true;
+    accept();
+}
+
+void ChartWindow::FileSaveDelimited() {
+    QString filter;
+    const QString path =
+        QFileDialog::getSaveFileName(this, "Save", PathToQt(Settings().ProjectPath),
+                                     "Tab Delimited (*.txt);;Comma Delimited (*.csv)", &filter);
+    if (path.isEmpty()) return;
+    // The delimiter follows the kind chosen.
+    const char delimiter = filter.startsWith("Comma") ? ',' : '\t';
+    std::string error;
+    if (!SaveDelimited(PathFromQt(path), delimiter, error)) ShowMessage(error, "Error", kStyleError);
+}
+
+void ChartWindow::FileSaveImage() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, "Save", PathToQt(Settings().ProjectPath),
+                                     "PNG Image (*.png);;JPEG Compliant (*.jpg);;SVG Drawing (*.svg)");
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!SaveImage(PathFromQt(path), error)) ShowMessage(error, "Error", kStyleError);
+}
+
+void ChartWindow::FileLoad() {
+    const QString path = QFileDialog::getOpenFileName(this, "Load", PathToQt(Settings().ProjectPath),
+                                                      "Orvalis Chart (*.orvchart)");
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!LoadChartFile(PathFromQt(path), error)) ShowMessage(error, "Error", kStyleError);
+}
+
+void ChartWindow::FileSave() {
+    const QString path = QFileDialog::getSaveFileName(this, "Save", PathToQt(Settings().ProjectPath),
+                                                      "Orvalis Chart (*.orvchart)");
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!SaveChartFile(PathFromQt(path), error)) ShowMessage(error, "Error", kStyleError);
+}
+
+void ChartWindow::FilePrint() {
+    QPrinter printer(QPrinter::HighResolution);
+    SelectDefaultPrinter(printer);
+    PrintChart(printer);
+}
+
+void ChartWindow::EditLabels() {
+    GraphText dialog(this, this);
+    dialog.exec();
+}
+
+void ChartWindow::EditCreationSettings() {
+    GraphLayout dialog(this);
+    dialog.exec();
+}
+
+void ChartWindow::EditPrintSetup() {
+    GraphPrintSetup dialog(this, this);
+    dialog.exec();
+}

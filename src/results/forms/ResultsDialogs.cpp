@@ -1,0 +1,512 @@
+#include "results/forms/ResultsDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QTextTableFormat>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/NumberText.h"
+#include "base/Platform.h"
+#include "document/PlainText.h"
+#include "document/QtText.h"
+#include "forms/DocumentDialogs.h"
+#include "results/ResultsRules.h"
+#include "results/forms/ResultsDocumentView.h"
+#include "startup/DialogRules.h"
+#include "startup/Settings.h"
+
+namespace {
+
+std::u16string ToU16(const QString& text) {
+    return text.toStdU16String();
+}
+QString FromU16(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+} // namespace
+
+// ---- the document as the search sees it -------------------------------------------
+
+std::u16string DocumentSearchTarget::PlainText() const {
+    return ToU16(PositionText(*view_->document()));
+}
+
+int DocumentSearchTarget::SelStart() const {
+    return view_->textCursor().selectionStart();
+}
+
+int DocumentSearchTarget::SelLength() const {
+    const QTextCursor cursor = view_->textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void DocumentSearchTarget::Select(int start, int length) {
+    QTextCursor cursor = view_->textCursor();
+    const int end = view_->document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(start, 0, end));
+    cursor.setPosition(std::clamp(start + length, 0, end), QTextCursor::KeepAnchor);
+    view_->setTextCursor(cursor);
+}
+
+void DocumentSearchTarget::ReplaceSelection(const std::u16string& text) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.insertText(FromU16(text));
+    view_->setTextCursor(cursor);
+}
+
+// ---- find and replace -----------------------------------------------------------------
+
+FindReplaceDialog::FindReplaceDialog(ResultsDocumentView* view, bool replace, QWidget* parent)
+    : QDialog(parent), view_(view), replace_(replace), target_(view) {
+    setWindowTitle(replace ? "Replace" : "Find");
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* fields = new QFormLayout;
+    FindThis = new QComboBox(this);
+    FindThis->setEditable(true);
+    FindThis->setMinimumWidth(260);
+    fields->addRow("Find What:", FindThis);
+    if (replace) {
+        ReplaceWith = new QComboBox(this);
+        ReplaceWith->setEditable(true);
+        fields->addRow("Replace With:", ReplaceWith);
+    }
+    left->addLayout(fields);
+    auto* frame = new QGroupBox("Search", this);
+    auto* options = new QHBoxLayout(frame);
+    const char* captions[] = {"All", "Forward", "Backward", "Selected Text"};
+    for (int i = 0; i < 4; ++i) {
+        SearchButton[i] = new QRadioButton(captions[i], frame);
+        options->addWidget(SearchButton[i]);
+        connect(SearchButton[i], &QRadioButton::clicked, this, [this] {
+            if (search_) search_->RestartCycle();
+        });
+    }
+    left->addWidget(frame);
+    left->addStretch(1);
+    layout->addLayout(left, 1);
+    auto* buttons = new QVBoxLayout;
+    FindNextButton = new QPushButton("Find Next", this);
+    CancelButton = new QPushButton("Cancel", this);
+    ReplaceButton = new QPushButton("Replace", this);
+    buttons->addWidget(FindNextButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(ReplaceButton);
+    if (replace) {
+        ReplaceAllButton = new QPushButton("Replace All", this);
+        buttons->addWidget(ReplaceAllButton);
+        connect(ReplaceAllButton, &QPushButton::clicked, this, &FindReplaceDialog::ReplaceAllButton_Click);
+    }
+    HelpButton = new QPushButton("Help", this);
+    buttons->addWidget(HelpButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    FindNextButton->setDefault(true);
+    connect(FindNextButton, &QPushButton::clicked, this, &FindReplaceDialog::FindNextButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ReplaceButton, &QPushButton::clicked, this, &FindReplaceDialog::ReplaceButton_Click);
+    connect(HelpButton, &QPushButton::clicked, this, [replace] { ShowHelpContext(replace ? 106 : 105); });
+    connect(FindThis, &QComboBox::editTextChanged, this, [this] {
+        if (!settingUp_ && search_) search_->RestartCycle();
+    });
+    FindThis->installEventFilter(this);
+
+    // The load step.
+    SearchState& shared = SharedSearchState();
+    search_ = std::make_unique<ResultsSearch>(
+        target_, shared, Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4, replace);
+    FillList(FindThis, shared.FindHistory);
+    if (replace) FillList(ReplaceWith, shared.ReplaceHistory);
+    const ResultsSearch::LoadResult load = search_->Load();
+    SearchButton[3]->setEnabled(load.SelectedTextEnabled);
+    SearchButton[static_cast<int>(load.Scope)]->setChecked(true);
+    FindThis->setEditText(FromU16(load.FindText));
+    if (replace && load.ReplaceWithFirst) setTabOrder(ReplaceWith, FindThis);
+    (load.ReplaceWithFirst ? ReplaceWith : FindThis)->setFocus();
+    settingUp_ = false;
+}
+
+FindReplaceDialog::~FindReplaceDialog() = default;
+
+void FindReplaceDialog::FillList(QComboBox* box,
+                                 const std::array<std::u16string, kSearchHistorySize + 1>& history) {
+    const QString text = box->currentText();
+    box->clear();
+    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, kSearchHistorySize);
+    for (int i = 1; i <= limit; ++i)
+        if (!history[i].empty()) box->addItem(FromU16(history[i]));
+    box->setEditText(history[1].empty() ? text : FromU16(history[1]));
+}
+
+SearchScope FindReplaceDialog::Scope() const {
+    for (int i = 0; i < 4; ++i)
+        if (SearchButton[i]->isChecked()) return static_cast<SearchScope>(i);
+    return SearchScope::All;
+}
+
+bool FindReplaceDialog::Prepare() {
+    SearchState& shared = SharedSearchState();
+    const QString find = FindThis->currentText();
+    if (find.isEmpty()) return false;
+    const int limit = Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4;
+    settingUp_ = true;
+    if (ToU16(find) != shared.FindHistory[1]) {
+        UpdateHistory(shared.FindHistory, ToU16(find), limit);
+        FillList(FindThis, shared.FindHistory);
+    }
+    if (replace_ && ToU16(ReplaceWith->currentText()) != shared.ReplaceHistory[1]) {
+        UpdateHistory(shared.ReplaceHistory, ToU16(ReplaceWith->currentText()), limit);
+        FillList(ReplaceWith, shared.ReplaceHistory);
+    }
+    settingUp_ = false;
+    return true;
+}
+
+void FindReplaceDialog::FindNextButton_Click() {
+    if (!Prepare()) return;
+    std::string message;
+    if (search_->FindNext(Scope(), ToU16(FindThis->currentText()), message)) return;
+    LastMessage = message;
+    ShowMessage(message, "Find Next", kStyleWarning);
+    if (replace_) FindThis->setFocus();
+}
+
+void FindReplaceDialog::ReplaceButton_Click() {
+    SearchState& shared = SharedSearchState();
+    if (!replace_) {
+        // Over to the Replace dialog with the find text.
+        if (!FindThis->currentText().isEmpty()) {
+            shared.SharedFlag = 1;
+            UpdateHistory(shared.FindHistory, ToU16(FindThis->currentText()),
+                          Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4);
+        } else {
+            shared.SharedFlag = 0;
+        }
+        shared.SwitchToReplace = true;
+        accept();
+        return;
+    }
+    if (!Prepare()) return;
+    search_->Replace(ToU16(FindThis->currentText()), ToU16(ReplaceWith->currentText()));
+}
+
+void FindReplaceDialog::ReplaceAllButton_Click() {
+    if (!Prepare()) return;
+    const int count =
+        search_->ReplaceAll(Scope(), ToU16(FindThis->currentText()), ToU16(ReplaceWith->currentText()));
+    LastMessage = ResultsSearch::ReplaceAllMessage(count);
+    ShowMessage(LastMessage, "Replace All", kStyleWarning);
+    FindThis->setFocus();
+}
+
+bool FindReplaceDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FindThis && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            FindNextButton_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- page set-up ------------------------------------------------------------------------
+
+PageSetupDialog::PageSetupDialog(ResultsDocumentView* view, QWidget* parent) : QDialog(parent), view_(view) {
+    setWindowTitle("Page Setup");
+    auto* layout = new QGridLayout(this);
+    const QString unit = DialogUnits().MeasurementUnit == kUnitInches ? "inch" : "cm";
+    auto* printer = new QGroupBox("Current Printer", this);
+    auto* printerLayout = new QHBoxLayout(printer);
+    CurrentPrinter = new QLabel(Settings().PrinterName.empty() ? QString("None Selected")
+                                                               : FromCp1252(Settings().PrinterName),
+                                printer);
+    printerLayout->addWidget(CurrentPrinter);
+    layout->addWidget(printer, 0, 0, 1, 2);
+
+    auto box = [&](QGridLayout* grid, int row, const QString& caption, QLineEdit*& edit, int unitIndex) {
+        auto* label = new QLabel(caption);
+        edit = new QLineEdit;
+        edit->setMaximumWidth(90);
+        label->setBuddy(edit);
+        lblMeasurement[unitIndex] = new QLabel(unit);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(lblMeasurement[unitIndex], row, 2);
+    };
+    auto* paper = new QGroupBox("Paper", this);
+    auto* paperGrid = new QGridLayout(paper);
+    cboPaperSize = new QComboBox(paper);
+    for (int i = 0; i <= kUserDefinedPaper; ++i)
+        cboPaperSize->addItem(QString::fromLatin1(PaperSizeName(i).data(), PaperSizeName(i).size()));
+    paperGrid->addWidget(cboPaperSize, 0, 0, 1, 3);
+    box(paperGrid, 1, "&Width:", txtPaperWidth, 0);
+    box(paperGrid, 2, "&Height:", txtPaperHeight, 1);
+    layout->addWidget(paper, 1, 0);
+
+    auto* orientation = new QGroupBox("Orientation", this);
+    auto* orientationLayout = new QVBoxLayout(orientation);
+    cboOrientation[0] = new QRadioButton("Portrait", orientation);
+    cboOrientation[1] = new QRadioButton("Landscape", orientation);
+    orientationLayout->addWidget(cboOrientation[0]);
+    orientationLayout->addWidget(cboOrientation[1]);
+    layout->addWidget(orientation, 1, 1);
+
+    auto* margins = new QGroupBox("Page Margins", this);
+    auto* marginGrid = new QGridLayout(margins);
+    box(marginGrid, 0, "&Left:", txtLeftMargin, 2);
+    box(marginGrid, 1, "&Top:", txtTopMargin, 3);
+    box(marginGrid, 2, "&Right:", txtRightMargin, 4);
+    box(marginGrid, 3, "&Bottom:", txtBottomMargin, 5);
+    layout->addWidget(margins, 2, 0, 1, 2);
+
+    SaveAsDefault = new QCheckBox("Save As Default", this);
+    layout->addWidget(SaveAsDefault, 3, 0);
+    auto* buttons = new QHBoxLayout;
+    btnOK = new QPushButton("OK", this);
+    btnCancel = new QPushButton("Cancel", this);
+    btnOK->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+
+    // The load.
+    filling_ = true;
+    const PageSetup& page = view_->Page();
+    (page.paperHeight > page.paperWidth ? cboOrientation[0] : cboOrientation[1])->setChecked(true);
+    txtLeftMargin->setText(Twips2DlgText(page.leftMargin));
+    txtTopMargin->setText(Twips2DlgText(page.topMargin));
+    txtRightMargin->setText(Twips2DlgText(page.rightMargin));
+    txtBottomMargin->setText(Twips2DlgText(page.bottomMargin));
+    txtPaperWidth->setText(Twips2DlgText(page.paperWidth));
+    txtPaperHeight->setText(Twips2DlgText(page.paperHeight));
+    filling_ = false;
+    MatchPaperSize();
+    Validate();
+
+    for (QLineEdit* edit :
+         {txtLeftMargin, txtTopMargin, txtRightMargin, txtBottomMargin, txtPaperWidth, txtPaperHeight})
+        connect(edit, &QLineEdit::textChanged, this, &PageSetupDialog::Validate);
+    connect(txtPaperWidth, &QLineEdit::editingFinished, this, &PageSetupDialog::MatchPaperSize);
+    connect(txtPaperHeight, &QLineEdit::editingFinished, this, &PageSetupDialog::MatchPaperSize);
+    connect(cboPaperSize, &QComboBox::activated, this, &PageSetupDialog::PaperChosen);
+    connect(cboOrientation[0], &QRadioButton::clicked, this, [this] { OrientationChosen(0); });
+    connect(cboOrientation[1], &QRadioButton::clicked, this, [this] { OrientationChosen(1); });
+    connect(btnOK, &QPushButton::clicked, this, &PageSetupDialog::btnOk_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PageSetupDialog::ValidatePageValues() const {
+    PageValues v;
+    v.PaperWidth = DlgText2Twips(txtPaperWidth->text());
+    v.PaperHeight = DlgText2Twips(txtPaperHeight->text());
+    v.LeftMargin = DlgText2Twips(txtLeftMargin->text());
+    v.TopMargin = DlgText2Twips(txtTopMargin->text());
+    v.RightMargin = DlgText2Twips(txtRightMargin->text());
+    v.BottomMargin = DlgText2Twips(txtBottomMargin->text());
+    return ::ValidatePageValues(v);
+}
+
+void PageSetupDialog::Validate() {
+    if (!filling_) btnOK->setEnabled(ValidatePageValues());
+}
+
+void PageSetupDialog::MatchPaperSize() {
+    const int index = ::MatchPaperSize(DlgText2Twips(txtPaperWidth->text()),
+                                       DlgText2Twips(txtPaperHeight->text()), cboOrientation[1]->isChecked());
+    cboPaperSize->setCurrentIndex(index);
+    PaperChosen(index);
+}
+
+void PageSetupDialog::PaperChosen(int index) {
+    if (index < 0 || index >= kUserDefinedPaper) return;
+    const PaperSize& size = PaperSizes()[index];
+    QString width = Twips2DlgText(size.Width);
+    QString height = Twips2DlgText(size.Height);
+    if (cboOrientation[1]->isChecked()) std::swap(width, height);
+    txtPaperWidth->setText(width);
+    txtPaperHeight->setText(height);
+}
+
+void PageSetupDialog::OrientationChosen(int index) {
+    int32_t width = DlgText2Twips(txtPaperWidth->text());
+    int32_t height = DlgText2Twips(txtPaperHeight->text());
+    OrientPage(width, height, index == 1);
+    txtPaperWidth->setText(Twips2DlgText(width));
+    txtPaperHeight->setText(Twips2DlgText(height));
+}
+
+void PageSetupDialog::btnOk_Click() {
+    if (!ValidatePageValues()) return;
+    PageSetup page = view_->Page();
+    page.leftMargin = DlgText2Twips(txtLeftMargin->text());
+    page.topMargin = DlgText2Twips(txtTopMargin->text());
+    page.rightMargin = DlgText2Twips(txtRightMargin->text());
+    page.bottomMargin = DlgText2Twips(txtBottomMargin->text());
+    page.paperWidth = DlgText2Twips(txtPaperWidth->text());
+    page.paperHeight = DlgText2Twips(txtPaperHeight->text());
+    view_->SetPage(page);
+    SettingsValues& s = Settings();
+    s.PaperSize = static_cast<int16_t>(cboPaperSize->currentIndex());
+    if (SaveAsDefault->isChecked()) {
+        s.SettingsChanged = -1;
+        s.LeftMargin = static_cast<int16_t>(page.leftMargin);
+        s.TopMargin = static_cast<int16_t>(page.topMargin);
+        s.RightMargin = static_cast<int16_t>(page.rightMargin);
+        s.BottomMargin = static_cast<int16_t>(page.bottomMargin);
+        s.PaperWidth = static_cast<int16_t>(page.paperWidth);
+        s.PaperHeight = static_cast<int16_t>(page.paperHeight);
+    }
+    accept();
+}
+
+// ---- go to ----------------------------------------------------------------------------
+
+GoToPageDialog::GoToPageDialog(int pageCount, QWidget* parent) : QDialog(parent), pageCount_(pageCount) {
+    setWindowTitle("Go To");
+    auto* layout = new QGridLayout(this);
+    GoToWhat = new QLabel("Go to page:", this);
+    Range = new QLabel(FromCp1252(GoToRange(pageCount)), this);
+    Specified = new QLineEdit(this);
+    Specified->setMaximumWidth(80);
+    OKButton = new QPushButton("OK", this);
+    CancelButton = new QPushButton("Cancel", this);
+    OKButton->setDefault(true);
+    layout->addWidget(GoToWhat, 0, 0);
+    layout->addWidget(Specified, 0, 1);
+    layout->addWidget(Range, 0, 2);
+    layout->addWidget(OKButton, 1, 1);
+    layout->addWidget(CancelButton, 1, 2);
+    connect(OKButton, &QPushButton::clicked, this, &GoToPageDialog::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        page_ = 0;
+        reject();
+    });
+}
+
+void GoToPageDialog::OKButton_Click() {
+    const int page = CIntClamped(Val(ToCp1252(Specified->text())));
+    if (page < 1 || page > pageCount_) {
+        ShowMessage("Invalid page number.", "Go To", kStyleWarning);
+        return;
+    }
+    page_ = page;
+    accept();
+}
+
+// ---- insert table -----------------------------------------------------------------------
+
+TableDialog::TableDialog(ResultsDocumentView* view, QWidget* parent) : QDialog(parent), view_(view) {
+    setWindowTitle("Table Attributes");
+    auto* layout = new QGridLayout(this);
+    cboRows = new QComboBox(this);
+    cboColumns = new QComboBox(this);
+    cboRows->setEditable(true);
+    cboColumns->setEditable(true);
+    for (int i = 1; i <= 100; ++i)
+        cboRows->addItem(QString::number(i));
+    for (int i = 1; i <= 50; ++i)
+        cboColumns->addItem(QString::number(i));
+    cboRows->setCurrentIndex(1);
+    cboColumns->setCurrentIndex(1);
+    btnOK = new QPushButton("Ok", this);
+    btnCancel = new QPushButton("Cancel", this);
+    btnOK->setDefault(true);
+    layout->addWidget(new QLabel("Rows:", this), 0, 0);
+    layout->addWidget(cboRows, 0, 1);
+    layout->addWidget(new QLabel("Columns:", this), 1, 0);
+    layout->addWidget(cboColumns, 1, 1);
+    layout->addWidget(btnOK, 0, 2);
+    layout->addWidget(btnCancel, 1, 2);
+    connect(btnOK, &QPushButton::clicked, this, &TableDialog::btnOk_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TableDialog::btnOk_Click() {
+    const int rows = TableCount(ToCp1252(cboRows->currentText()));
+    const int columns = TableCount(ToCp1252(cboColumns->currentText()));
+    // A table needs at least one row and one column; larger ones are capped
+    // at the lists' ends.
+    if (rows >= 1 && columns >= 1) {
+        QTextTableFormat format;
+        format.setBorder(1);
+        format.setCellPadding(2);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        view_->textCursor().insertTable(std::min(rows, 100), std::min(columns, 50), format);
+    }
+    accept();
+}
+
+// ---- print preview ------------------------------------------------------------------------
+
+PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog(parent), view_(view) {
+    setWindowTitle("Print Preview");
+    const PageSetup& page = view->Page();
+    const PreviewLayout preview = PreviewLayoutFor(page.paperWidth, page.paperHeight, view->PageCount());
+    pagesPerView_ = preview.PagesPerView;
+    pictureWidth_ = pagesPerView_ == 2 ? 360 : 620;
+    auto* layout = new QGridLayout(this);
+    Label1 = new QLabel(this);
+    Picture1 = new QLabel(this);
+    Picture2 = new QLabel(this);
+    for (QLabel* picture : {Picture1, Picture2}) {
+        picture->setFrameShape(QFrame::Box);
+        picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    }
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setRange(0, preview.ScrollMaximum);
+    VScroll1->setPageStep(5);
+    Cancel = new QPushButton("Close", this);
+    layout->addWidget(Label1, 0, 0, 1, 2);
+    layout->addWidget(Picture1, 1, 0);
+    layout->addWidget(Picture2, 1, 1);
+    layout->addWidget(VScroll1, 0, 2, 3, 1);
+    layout->addWidget(Cancel, 2, 0, 1, 2, Qt::AlignRight);
+    Picture2->setVisible(pagesPerView_ == 2);
+    connect(VScroll1, &QScrollBar::valueChanged, this, &PrintPreview::ShowView);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::accept);
+    ShowView();
+}
+
+int PrintPreview::View() const {
+    return VScroll1->value();
+}
+
+void PrintPreview::ShowView() {
+    const int v = VScroll1->value();
+    Label1->setText(FromCp1252(PreviewLabel(v, pagesPerView_)));
+    Picture1->setPixmap(QPixmap::fromImage(view_->PageImage(v * pagesPerView_ + 1, pictureWidth_)));
+    if (pagesPerView_ == 2)
+        Picture2->setPixmap(QPixmap::fromImage(view_->PageImage(v * 2 + 2, pictureWidth_)));
+}
+
+void PrintPreview::CheckPgKeys(int key) {
+    const int v = VScroll1->value();
+    if (key == Qt::Key_PageDown && v < VScroll1->maximum()) VScroll1->setValue(v + 1);
+    if (key == Qt::Key_PageUp && v > 0) VScroll1->setValue(v - 1);
+}
+
+void PrintPreview::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
+        CheckPgKeys(event->key());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The results window's dialogs: find and replace, page set-up, go to page,
+// insert table, and the print preview. Each is made for one use and shown
+// modally; the controls are public for the tests.
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "results/ResultsSearch.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class ResultsDocumentView;
+
+// The document control as the search sees it: positions of PositionText.
+class DocumentSearchTarget : public SearchTarget {
+public:
+    explicit DocumentSearchTarget(ResultsDocumentView* view) : view_(view) {}
+    std::u16string PlainText() const override;
+    int SelStart() const override;
+    int SelLength() const override;
+    void Select(int start, int length) override;
+    void ReplaceSelection(const std::u16string& text) override;
+
+private:
+    ResultsDocumentView* view_;
+};
+
+class FindReplaceDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `replace`: the Replace dialog, else the Find dialog.
+    FindReplaceDialog(ResultsDocumentView* view, bool replace, QWidget* parent = nullptr);
+    ~FindReplaceDialog() override;
+
+    void FindNextButton_Click();
+    void ReplaceButton_Click();
+    void ReplaceAllButton_Click();
+
+    QComboBox* FindThis = nullptr;
+    QComboBox* ReplaceWith = nullptr; // Replace dialog only
+    std::array<QRadioButton*, 4> SearchButton{};
+    QPushButton* FindNextButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* ReplaceButton = nullptr;
+    QPushButton* ReplaceAllButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+    // The last message shown (tests).
+    std::string LastMessage;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SearchScope Scope() const;
+    bool Prepare(); // histories; false when there is no find text
+    void FillList(QComboBox* box, const std::array<std::u16string, kSearchHistorySize + 1>& history);
+
+    ResultsDocumentView* view_;
+    bool replace_;
+    DocumentSearchTarget target_;
+    std::unique_ptr<ResultsSearch> search_;
+    bool settingUp_ = true;
+};
+
+class PageSetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PageSetupDialog(ResultsDocumentView* view, QWidget* parent = nullptr);
+
+    void btnOk_Click();
+    void MatchPaperSize();
+    bool ValidatePageValues() const;
+
+    QLabel* CurrentPrinter = nullptr;
+    QComboBox* cboPaperSize = nullptr;
+    QLineEdit* txtPaperWidth = nullptr;
+    QLineEdit* txtPaperHeight = nullptr;
+    std::array<QRadioButton*, 2> cboOrientation{};
+    QLineEdit* txtLeftMargin = nullptr;
+    QLineEdit* txtTopMargin = nullptr;
+    QLineEdit* txtRightMargin = nullptr;
+    QLineEdit* txtBottomMargin = nullptr;
+    std::array<QLabel*, 6> lblMeasurement{};
+    QCheckBox* SaveAsDefault = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void PaperChosen(int index);
+    void OrientationChosen(int index);
+    void Validate();
+
+    ResultsDocumentView* view_;
+    bool filling_ = false;
+};
+
+class GoToPageDialog : public QDialog {
+    Q_OBJECT
+public:
+    GoToPageDialog(int pageCount, QWidget* parent = nullptr);
+    // The page chosen; 0 when cancelled.
+    int Page() const { return page_; }
+    void OKButton_Click();
+
+    QLabel* GoToWhat = nullptr;
+    QLabel* Range = nullptr;
+    QLineEdit* Specified = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+private:
+    int pageCount_;
+    int page_ = 0;
+};
+
+class TableDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TableDialog(ResultsDocumentView* view, QWidget* parent = nullptr);
+    void btnOk_Click();
+
+    QComboBox* cboRows = nullptr;
+    QComboBox* cboColumns = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    ResultsDocumentView* view_;
+};
+
+class PrintPreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrintPreview(ResultsDocumentView* view, QWidget* parent = nullptr);
+    void CheckPgKeys(int key);
+    int View() const;
+    int PagesPerView() const { return pagesPerView_; }
+
+    QLabel* Picture1 = nullptr;
+    QLabel* Picture2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowView();
+
+    ResultsDocumentView* view_;
+    int pagesPerView_ = 1;
+    int pictureWidth_ = 0;
+};

@@ -1,0 +1,256 @@
+#include "results/forms/ResultsDocumentView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextOption>
+#include <algorithm>
+
+#include "base/SafeFile.h"
+#include "document/PageLayout.h"
+#include "document/RtfReader.h"
+#include "document/RtfWriter.h"
+
+namespace {
+
+// The gap painted between two pages in page view, in pixels.
+constexpr int kPageGap = 8;
+
+} // namespace
+
+int ZoomDevice::metric(PaintDeviceMetric metric) const {
+    switch (metric) {
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return dpi_;
+    case PdmWidth:
+    case PdmHeight:
+        return 10000;
+    case PdmWidthMM:
+    case PdmHeightMM:
+        return 10000 * 254 / 10 / dpi_;
+    case PdmDepth:
+        return 32;
+    case PdmNumColors:
+        return 0x7fffffff;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+}
+
+ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
+    setAcceptRichText(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    document()->setUseDesignMetrics(true);
+    document()->documentLayout()->setPaintDevice(zoomDevice_.get());
+    ApplyMargins();
+    ApplyLayout();
+    document()->clearUndoRedoStacks();
+}
+
+void ResultsDocumentView::SetPage(const PageSetup& page) {
+    page_ = page;
+    ApplyMargins();
+    ApplyLayout();
+}
+
+void ResultsDocumentView::SetViewMode(int mode) {
+    viewMode_ = mode == 0 ? 0 : 1;
+    ApplyLayout();
+}
+
+void ResultsDocumentView::SetZoom(int percent) {
+    zoom_ = std::clamp(percent, 10, 400);
+    ApplyLayout();
+}
+
+void ResultsDocumentView::SetControlCharacters(bool shown) {
+    controlCharacters_ = shown;
+    QTextOption option = document()->defaultTextOption();
+    QTextOption::Flags flags = option.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, shown);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, shown);
+    option.setFlags(flags);
+    document()->setDefaultTextOption(option);
+    viewport()->update();
+}
+
+void ResultsDocumentView::SetGridLines(bool shown) {
+    gridLines_ = shown;
+    viewport()->update();
+}
+
+void ResultsDocumentView::ApplyMargins() {
+    // Margins of the root frame are in pixels of 96 per inch (twips / 15);
+    // the layout scales them with the zoom, and in page view it keeps them
+    // on every page.
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setLeftMargin(page_.leftMargin / 15.0);
+    root.setRightMargin(page_.rightMargin / 15.0);
+    root.setTopMargin(page_.topMargin / 15.0);
+    root.setBottomMargin(page_.bottomMargin / 15.0);
+    if (root != document()->rootFrame()->frameFormat()) document()->rootFrame()->setFrameFormat(root);
+}
+
+void ResultsDocumentView::ApplyLayout() {
+    zoomDevice_->SetDpi(std::max(1, 96 * zoom_ / 100));
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(static_cast<int>(ToDevice(page_.paperWidth)));
+    const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
+    document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
+}
+
+void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    // The editor lays the document out as one long page on resizing.
+    const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
+    if (document()->pageSize().height() != height)
+        document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
+}
+
+void ResultsDocumentView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    const int dx = horizontalScrollBar()->value();
+    const int dy = verticalScrollBar()->value();
+    const double paperWidth = ToDevice(page_.paperWidth);
+    // The desk beside the paper.
+    const QColor desk(0x9a, 0xa0, 0xa6);
+    painter.fillRect(QRectF(paperWidth - dx, 0, viewport()->width(), viewport()->height()), desk);
+    if (viewMode_ == 1) {
+        const double pageHeight = ToDevice(page_.paperHeight);
+        const int first = static_cast<int>(dy / pageHeight) + 1;
+        const int last = static_cast<int>((dy + viewport()->height()) / pageHeight) + 1;
+        for (int k = first; k <= last; ++k) {
+            const double y = k * pageHeight - dy;
+            painter.fillRect(QRectF(-dx, y - kPageGap / 2.0, paperWidth, kPageGap), desk);
+        }
+    }
+    if (gridLines_) {
+        // Table grid lines: a light frame around every cell.
+        painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            QTextCursor cursor(block);
+            if (!cursor.currentTable()) continue;
+            QRectF rect = layout->blockBoundingRect(block);
+            painter.drawRect(rect.translated(-dx, -dy));
+        }
+    }
+}
+
+void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        emit rightClicked();
+        event->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {
+    std::string rtf;
+    if (!ReadWholeFile(path, rtf, &error)) return false;
+    QTextDocument loaded;
+    const RtfReadResult read = ReadRtf(rtf, loaded);
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    ReadRtf(rtf, *document());
+    filePage_ = read.page;
+    ApplyMargins();
+    ApplyLayout();
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+    return true;
+}
+
+bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::string& error) {
+    std::string contents;
+    if (!ReadWholeFile(path, contents, &error)) return false;
+    QTextCursor cursor = textCursor();
+    if (asRtf) {
+        const RtfReadResult read = InsertRtf(contents, cursor);
+        if (!read.ok) {
+            error = read.error;
+            return false;
+        }
+    } else {
+        QString text = QString::fromLatin1(contents.data(), static_cast<qsizetype>(contents.size()));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        cursor.insertText(text);
+    }
+    setTextCursor(cursor);
+    return true;
+}
+
+FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {
+    PageSetup page = page_;
+    page.landscape = page.paperWidth > page.paperHeight;
+    return ReplaceFile(path, WriteRtf(*document(), page));
+}
+
+int ResultsDocumentView::PageCount() const {
+    return PagedLayout(*document(), page_).PageCount();
+}
+
+int ResultsDocumentView::PageAt(int position) const {
+    return PagedLayout(*document(), page_).PageAt(position);
+}
+
+void ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int copies) const {
+    const PagedLayout layout(*document(), page_);
+    last = std::min(last, layout.PageCount());
+    first = std::max(first, 1);
+    if (first > last) return;
+    printer.setFullPage(true);
+    printer.setPageOrientation(page_.paperHeight >= page_.paperWidth ? QPageLayout::Portrait
+                                                                     : QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QSizeF(std::min(page_.paperWidth, page_.paperHeight) / 1440.0,
+                                         std::max(page_.paperWidth, page_.paperHeight) / 1440.0),
+                                  QPageSize::Inch));
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    const double scale = printer.resolution() / 1440.0;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int page = first; page <= last; ++page) {
+            if (copy > 0 || page > first) printer.newPage();
+            painter.save();
+            painter.scale(scale, scale);
+            painter.translate(page_.leftMargin, page_.topMargin);
+            layout.DrawPage(painter, page);
+            painter.restore();
+        }
+    }
+    painter.end();
+}
+
+QImage ResultsDocumentView::PageImage(int page, int width) const {
+    const double scale = static_cast<double>(width) / page_.paperWidth;
+    QImage image(width, static_cast<int>(page_.paperHeight * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const PagedLayout layout(*document(), page_);
+    if (page < 1 || page > layout.PageCount()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.translate(page_.leftMargin, page_.topMargin);
+    layout.DrawPage(painter, page);
+    return image;
+}

@@ -1,0 +1,1070 @@
+#include "results/forms/ResultsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/TextHelpers.h"
+#include "document/PlainText.h"
+#include "document/QtText.h"
+#include "forms/AboutBox.h"
+#include "forms/Printers.h"
+#include "forms/QtPlatform.h"
+#include "results/forms/ChartWindow.h"
+#include "results/forms/ResultsDialogs.h"
+#include "results/forms/ResultsDocumentView.h"
+#include "startup/DialogRules.h"
+#include "startup/Settings.h"
+
+// A ruler under the tool bars: inches or centimetres along the paper, with
+// the margins shaded.
+class RulerBar : public QWidget {
+public:
+    explicit RulerBar(ResultsDocumentView* view, QWidget* parent = nullptr) : QWidget(parent), view_(view) {
+        setFixedHeight(22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const PageSetup& page = view_->Page();
+        const double scale = 96.0 * view_->Zoom() / 100.0 / 1440.0;
+        const int x0 = view_->viewport()->x() + view_->x() - view_->horizontalScrollBar()->value();
+        p.fillRect(QRectF(x0, 3, page.paperWidth * scale, height() - 6), QColor(0xd8, 0xd8, 0xd8));
+        p.fillRect(QRectF(x0 + page.leftMargin * scale, 3,
+                          (page.paperWidth - page.leftMargin - page.rightMargin) * scale, height() - 6),
+                   Qt::white);
+        p.setPen(Qt::darkGray);
+        const bool cm = DialogUnits().MeasurementUnit == kUnitCentimetres;
+        const double step = cm ? 567.0 : 1440.0;
+        QFont small = font();
+        small.setPointSizeF(7);
+        p.setFont(small);
+        for (int i = 0; i * step <= page.paperWidth; ++i) {
+            const double x = x0 + i * step * scale;
+            p.drawLine(QPointF(x, height() - 8), QPointF(x, height() - 3));
+            if (i > 0) p.drawText(QPointF(x - 3, height() - 9), QString::number(i));
+            const double half = x + step * scale / 2;
+            p.drawLine(QPointF(half, height() - 6), QPointF(half, height() - 3));
+        }
+    }
+
+private:
+    ResultsDocumentView* view_;
+};
+
+namespace {
+
+// The hourglass while a file is read or written.
+class BusyPointerGuard {
+public:
+    BusyPointerGuard() { Platform().busy->SetBusy(true); }
+    ~BusyPointerGuard() { Platform().busy->SetBusy(false); }
+    BusyPointerGuard(const BusyPointerGuard&) = delete;
+    BusyPointerGuard& operator=(const BusyPointerGuard&) = delete;
+};
+
+QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap pixmap, const QString& text,
+                        const QString& tip) {
+    auto* b = new QToolButton(parent);
+    if (pixmap != QStyle::SP_CustomBase) b->setIcon(parent->style()->standardIcon(pixmap));
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setToolButtonStyle(pixmap == QStyle::SP_CustomBase ? Qt::ToolButtonTextOnly
+                                                          : Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QFrame* Separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
+}
+
+PageSetup SettingsPage() {
+    const SettingsValues& s = Settings();
+    auto orDefault = [](int value, int fallback) { return value > 0 ? value : fallback; };
+    return {orDefault(s.PaperWidth, 12240),
+            orDefault(s.PaperHeight, 15840),
+            orDefault(s.LeftMargin, 1440),
+            orDefault(s.TopMargin, 1440),
+            orDefault(s.RightMargin, 1440),
+            orDefault(s.BottomMargin, 1440),
+            false};
+}
+
+} // namespace
+
+ResultsForm::ResultsForm(const ResultsWindowRequest& request, QWidget* parent)
+    : QMainWindow(parent), request_(request), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setWindowTitle("Results");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    SelectDefaultPrinter(*printer_);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TXTextControl1 = new ResultsDocumentView(central);
+    BuildToolBar();
+    layout->addWidget(ToolBarPanel);
+    layout->addWidget(TXButtonBar1);
+    TXRuler1 = new RulerBar(TXTextControl1, central);
+    layout->addWidget(TXRuler1);
+    layout->addWidget(TXTextControl1, 1);
+    setCentralWidget(central);
+    UpdatingBatchFile = new QLabel("Updating Batch File", TXTextControl1);
+    UpdatingBatchFile->setAlignment(Qt::AlignCenter);
+    UpdatingBatchFile->setFrameShape(QFrame::Panel);
+    UpdatingBatchFile->setAutoFillBackground(true);
+    UpdatingBatchFile->resize(220, 60);
+    UpdatingBatchFile->hide();
+    BuildMenus();
+    TXTextControl1->installEventFilter(this);
+
+    FocusTimer.setSingleShot(true);
+    FocusTimer.setInterval(100);
+    AutoNextTaskTimer.setSingleShot(true);
+    SendKeysTimer.setSingleShot(true);
+    SendKeysTimer.setInterval(100);
+    connect(&FocusTimer, &QTimer::timeout, this, [this] { TXTextControl1->setFocus(); });
+    connect(&AutoNextTaskTimer, &QTimer::timeout, this, &ResultsForm::AutoNextTaskTimer_Timer);
+    connect(&SendKeysTimer, &QTimer::timeout, this, &ResultsForm::SendKeysTimer_Timer);
+    connect(TXTextControl1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (removed != 0 || added != 0) SetDocumentChanged(true);
+                // What the newest undo step did, for the Undo and Redo captions: added
+                // text is input, removed text a deletion, the same count both ways
+                // formatting. Undo and redo themselves leave the kinds alone.
+                const int newest = TXTextControl1->document()->availableUndoSteps() - 1;
+                if (newest != newestStep_ || newest < 0 || static_cast<size_t>(newest) >= editKinds_.size())
+                    return;
+                if (added > 0 && removed == 0)
+                    editKinds_[newest] = EditKind::Input;
+                else if (removed > 0 && added == 0)
+                    editKinds_[newest] = EditKind::Deletion;
+                else if (removed > 0 && removed == added)
+                    editKinds_[newest] = EditKind::Formatting;
+            });
+    connect(TXTextControl1->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = TXTextControl1->document()->availableUndoSteps();
+        editKinds_.resize(static_cast<size_t>(std::max(0, steps - 1)), EditKind::Input);
+        editKinds_.push_back(EditKind::Input);
+        newestStep_ = steps - 1;
+    });
+    connect(TXTextControl1, &ResultsDocumentView::rightClicked, this, [this] {
+        TXTextControl1->SetZoom(TXTextControl1->Zoom() == 100 ? 50 : 100);
+        cboZoom->setEditText(QString::number(TXTextControl1->Zoom()) + "%");
+        TXRuler1->update();
+    });
+    resize(1000, 760);
+    Form_Load();
+}
+
+ResultsForm::~ResultsForm() = default;
+
+void ResultsForm::BuildToolBar() {
+    ToolBarPanel = new QWidget(this);
+    auto* bar = new QHBoxLayout(ToolBarPanel);
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->setSpacing(3);
+    OpenButton = ToolButton(ToolBarPanel, QStyle::SP_DialogOpenButton, "Open", " Open ");
+    SaveButton = ToolButton(ToolBarPanel, QStyle::SP_DialogSaveButton, "Save", " Save ");
+    PrintButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogDetailedView, "Print", " Print ");
+    CutButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Cut", " Cut ");
+    CopyButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Copy", " Copy ");
+    PasteButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Paste", " Paste ");
+    FindButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogContentsView, "Find", " Find ");
+    PreviewButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogInfoView, "Preview", " Preview ");
+    cboZoom = new QComboBox(ToolBarPanel);
+    cboZoom->setEditable(true);
+    cboZoom->addItems({"30%", "50%", "75%", "100%", "200%"});
+    cboZoom->setToolTip(" Zoom ");
+    cboZoom->setMinimumWidth(80);
+    HelpButton = ToolButton(ToolBarPanel, QStyle::SP_DialogHelpButton, "Help", " Help ");
+    GraphButton = ToolButton(ToolBarPanel, QStyle::SP_ComputerIcon, "Graphics", " Graphics ");
+    CtrlCharsButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, QString(QChar(182)),
+                                 QString(" Show/Hide ") + QChar(182) + " ");
+    NextTaskButton = new QToolButton(ToolBarPanel);
+    NextTaskButton->setText("Next Task");
+    QuitButton = new QToolButton(ToolBarPanel);
+    QuitButton->setText("Quit");
+    QuitButton->setToolTip(" Quit <Alt Q> ");
+    for (QWidget* w : std::initializer_list<QWidget*>{OpenButton, SaveButton})
+        bar->addWidget(w);
+    bar->addWidget(Separator(ToolBarPanel));
+    bar->addWidget(PrintButton);
+    bar->addWidget(Separator(ToolBarPanel));
+    for (QWidget* w : std::initializer_list<QWidget*>{CutButton, CopyButton, PasteButton})
+        bar->addWidget(w);
+    bar->addWidget(Separator(ToolBarPanel));
+    bar->addWidget(FindButton);
+    bar->addWidget(Separator(ToolBarPanel));
+    for (QWidget* w : std::initializer_list<QWidget*>{PreviewButton, cboZoom, HelpButton, GraphButton})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{CtrlCharsButton, NextTaskButton, QuitButton})
+        bar->addWidget(w);
+
+    connect(OpenButton, &QToolButton::clicked, this, &ResultsForm::OpenButton_Click);
+    connect(SaveButton, &QToolButton::clicked, this, [this] { SaveButton_Click(); });
+    connect(PrintButton, &QToolButton::clicked, this, &ResultsForm::PrintButton_Click);
+    connect(CutButton, &QToolButton::clicked, this, [this] {
+        TXTextControl1->cut();
+        TXTextControl1->setFocus();
+    });
+    connect(CopyButton, &QToolButton::clicked, this, [this] {
+        TXTextControl1->copy();
+        TXTextControl1->setFocus();
+    });
+    connect(PasteButton, &QToolButton::clicked, this, [this] {
+        TXTextControl1->paste();
+        TXTextControl1->setFocus();
+    });
+    connect(FindButton, &QToolButton::clicked, this, &ResultsForm::ResultsFind_Click);
+    connect(PreviewButton, &QToolButton::clicked, this, &ResultsForm::ResultsFilePrintPreview);
+    connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(0); });
+    connect(GraphButton, &QToolButton::clicked, this, &ResultsForm::GraphButton_Click);
+    connect(CtrlCharsButton, &QToolButton::clicked, this, &ResultsForm::ToggleControlCharacters);
+    connect(NextTaskButton, &QToolButton::clicked, this, &ResultsForm::NextTaskButton_Click);
+    connect(QuitButton, &QToolButton::clicked, this, &ResultsForm::QuitButton_Click);
+    connect(cboZoom, &QComboBox::activated, this, [this] { ApplyZoomBox(); });
+    cboZoom->lineEdit()->installEventFilter(this);
+    connect(cboZoom->lineEdit(), &QLineEdit::returnPressed, this, &ResultsForm::ApplyZoomBox);
+
+    // The formatting bar: font, size, bold, italic, underline, alignment.
+    TXButtonBar1 = new QWidget(this);
+    auto* format = new QHBoxLayout(TXButtonBar1);
+    format->setContentsMargins(8, 2, 8, 2);
+    auto* font = new QFontComboBox(TXButtonBar1);
+    auto* size = new QComboBox(TXButtonBar1);
+    size->setEditable(true);
+    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24})
+        size->addItem(QString::number(points));
+    format->addWidget(font);
+    format->addWidget(size);
+    auto style = [this, format](const QString& text, auto apply) {
+        auto* b = new QToolButton(TXButtonBar1);
+        b->setText(text);
+        b->setAutoRaise(true);
+        format->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, apply] {
+            QTextCharFormat f;
+            apply(f);
+            TXTextControl1->mergeCurrentCharFormat(f);
+            TXTextControl1->setFocus();
+        });
+        return b;
+    };
+    style("B", [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); })->setStyleSheet("font-weight:bold");
+    style("I", [](QTextCharFormat& f) { f.setFontItalic(true); })->setStyleSheet("font-style:italic");
+    style("U", [](QTextCharFormat& f) {
+        f.setFontUnderline(true);
+    })->setStyleSheet("text-decoration:underline");
+    for (const auto& [text, align] : std::initializer_list<std::pair<const char*, Qt::Alignment>>{
+             {"Left", Qt::AlignLeft}, {"Centre", Qt::AlignHCenter}, {"Right", Qt::AlignRight}}) {
+        auto* b = new QToolButton(TXButtonBar1);
+        b->setText(text);
+        b->setAutoRaise(true);
+        format->addWidget(b);
+        const Qt::Alignment a = align;
+        connect(b, &QToolButton::clicked, this, [this, a] { TXTextControl1->setAlignment(a); });
+    }
+    format->addStretch(1);
+    connect(font, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        QTextCharFormat cf;
+        cf.setFontFamilies({f.family()});
+        TXTextControl1->mergeCurrentCharFormat(cf);
+    });
+    connect(size, &QComboBox::textActivated, this, [this](const QString& text) {
+        QTextCharFormat cf;
+        const double points = text.toDouble();
+        if (points > 0) cf.setFontPointSize(points);
+        TXTextControl1->mergeCurrentCharFormat(cf);
+    });
+}
+
+void ResultsForm::BuildMenus() {
+    ResultsFileMenu = menuBar()->addMenu("&File");
+    ResultsEditMenu = menuBar()->addMenu("&Edit");
+    ResultsViewMenu = menuBar()->addMenu("&View");
+    QMenu* insert = menuBar()->addMenu("&Insert");
+    QMenu* formatMenu = menuBar()->addMenu("F&ormat");
+    QMenu* help = menuBar()->addMenu("&Help");
+    UpdateResultsFileMenu();
+
+    ResultsEditUndo = ResultsEditMenu->addAction("&Undo", this, [this] { TXTextControl1->undo(); });
+    ResultsEditRedo = ResultsEditMenu->addAction("&Redo", this, [this] { TXTextControl1->redo(); });
+    ResultsEditMenu->addSeparator();
+    ResultsEditMenu->addAction("Cu&t", QKeySequence::Cut, TXTextControl1, &QTextEdit::cut);
+    ResultsEditMenu->addAction("&Copy", QKeySequence::Copy, TXTextControl1, &QTextEdit::copy);
+    ResultsEditMenu->addAction("&Paste", QKeySequence::Paste, TXTextControl1, &QTextEdit::paste);
+    ResultsEditMenu->addSeparator();
+    ResultsEditMenu->addAction("&Go To", QKeySequence("Ctrl+G"), this, &ResultsForm::ResultsGoTo_Click);
+    ResultsEditMenu->addAction("&Find...", QKeySequence("Ctrl+F"), this, &ResultsForm::ResultsFind_Click);
+    ResultsEditMenu->addAction("R&eplace...", QKeySequence("Ctrl+H"), this,
+                               &ResultsForm::ResultsReplace_Click);
+    ResultsEditMenu->addAction("Select A&ll", QKeySequence("Ctrl+A"), this, &ResultsForm::SelectAll);
+    QAction* deleteRows = ResultsEditMenu->addAction("Delete Table Rows", this, [this] {
+        QTextCursor cursor = TXTextControl1->textCursor();
+        if (QTextTable* table = cursor.currentTable()) {
+            int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+            if (cursor.hasComplexSelection())
+                cursor.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+            else {
+                firstRow = table->cellAt(cursor).row();
+                rows = 1;
+            }
+            table->removeRows(firstRow, rows);
+        }
+    });
+    connect(ResultsEditMenu, &QMenu::aboutToShow, this, [this, deleteRows] {
+        ResultsEditMain_Click();
+        deleteRows->setEnabled(TXTextControl1->textCursor().currentTable() != nullptr);
+    });
+
+    ResultsViewMode = ResultsViewMenu->addAction("Page View", this, &ResultsForm::ResultsViewMode_Click);
+    ResultsViewParagraphBar =
+        ResultsViewMenu->addAction("&Paragraph Bar", this, &ResultsForm::ToggleParagraphBar);
+    ResultsViewRuler = ResultsViewMenu->addAction("&Ruler", this, &ResultsForm::ToggleRuler);
+    ResultsViewControlCharacters =
+        ResultsViewMenu->addAction("&Control Characters", this, &ResultsForm::ToggleControlCharacters);
+    ResultsViewTableGridLines =
+        ResultsViewMenu->addAction("Table &Grid Lines", this, &ResultsForm::ToggleGridLines);
+    for (QAction* a :
+         {ResultsViewParagraphBar, ResultsViewRuler, ResultsViewControlCharacters, ResultsViewTableGridLines})
+        a->setCheckable(true);
+    QMenu* zoom = ResultsViewMenu->addMenu("&Zoom");
+    const char* captions[] = {"&30%", "&50%", "&75%", "&100%", "&200%", "&Page Width"};
+    for (int i = 1; i <= 6; ++i) {
+        ResultsViewZoomItem[i] =
+            zoom->addAction(captions[i - 1], this, [this, i] { ResultsViewZoomItem_Click(i); });
+        ResultsViewZoomItem[i]->setCheckable(true);
+    }
+    connect(ResultsViewMenu, &QMenu::aboutToShow, this, [this] {
+        const SettingsValues& s = Settings();
+        ResultsViewMode->setText(s.ViewMode != 0 ? "Normal" : "Page View");
+        ResultsViewParagraphBar->setChecked(s.ParagraphBar != 0);
+        ResultsViewRuler->setChecked(s.Ruler != 0);
+        ResultsViewControlCharacters->setChecked(s.ControlCharacters != 0);
+        ResultsViewTableGridLines->setChecked(s.GridLines != 0);
+        const int zooms[] = {30, 50, 75, 100, 200};
+        for (int i = 1; i <= 6; ++i)
+            ResultsViewZoomItem[i]->setChecked(
+                s.AutoZoomFlag != 0 ? i == 6 : i <= 5 && zooms[i - 1] == TXTextControl1->Zoom());
+    });
+
+    QMenu* image = insert->addMenu("&Image");
+    image->addAction("At &caret position...", this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, "Insert Image", PathToQt(Settings().ProjectPath), "Images (*.png *.jpg *.jpeg *.bmp)");
+        if (path.isEmpty()) return;
+        QImage picture(path);
+        if (picture.isNull()) {
+            ShowMessage("Cannot Insert image: " + ToCp1252(path) + ". Error the file is no picture.", "", 0);
+            return;
+        }
+        TXTextControl1->document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path),
+                                                picture);
+        TXTextControl1->textCursor().insertImage(picture);
+    });
+    insert->addAction("&Table...", this, &ResultsForm::InsertTable);
+
+    formatMenu->addAction("Te&xt Color...", this, [this] { FormatColorProc(1); });
+    formatMenu->addAction("&Background Color...", this, [this] { FormatColorProc(2); });
+    formatMenu->addAction("Pa&ge Setup...", this, &ResultsForm::PageSetup_Click);
+
+    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
+    help->addAction("&Search For Help On...", this, [] { ShowHelpContext(0); });
+    help->addAction("&About Orvalis For Windows", this, [this] { ShowAboutBox(this); });
+}
+
+void ResultsForm::UpdateResultsFileMenu() {
+    ResultsFileMenu->clear();
+    RecentFileItems.clear();
+    ResultsFileMenu->addAction("&New", QKeySequence::New, this, &ResultsForm::ResultsFileNew);
+    ResultsFileMenu->addAction("&Open...", QKeySequence::Open, this, &ResultsForm::OpenButton_Click);
+    ResultsFileMenu->addAction("&Merge...", this, &ResultsForm::MergeFile);
+    ResultsFileMenu->addAction("&Close", this, &ResultsForm::ResultsFileNew);
+    ResultsFileMenu->addAction("Save &As...", this, [this] { ResultsFileSaveAs(); });
+    ResultsFileMenu->addAction("&Save", QKeySequence::Save, this, [this] { SaveButton_Click(); });
+    ResultsFileMenu->addSeparator();
+    ResultsFileMenu->addAction("Print Set&up...", this, &ResultsForm::ResultsFilePrintSetUp);
+    ResultsFileMenu->addAction("Print Pre&view...", this, &ResultsForm::ResultsFilePrintPreview);
+    ResultsFileMenu->addAction("&Print...", QKeySequence::Print, this, &ResultsForm::ResultsFilePrint);
+    ResultsFileMenu->addSeparator();
+    const SettingsValues& s = Settings();
+    const int limit = std::clamp<int>(s.HistoryLimit, 1, 10);
+    for (int k = 1; k <= limit; ++k) {
+        if (s.ResultsList[k].empty()) continue;
+        QAction* a =
+            ResultsFileMenu->addAction(FromCp1252(RecentMenuCaption(k, s.ResultsList[k], s.ProjectPath)),
+                                       this, [this, k] { ResultsFileOpenPrevious(k); });
+        RecentFileItems.push_back(a);
+    }
+    ResultsFileMenu->addSeparator();
+    ResultsFileMenu->addAction("E&xit", this, &ResultsForm::ResultsFileExit);
+}
+
+void ResultsForm::Form_Load() {
+    SettingsValues& s = Settings();
+    s.StatusBar = 0;
+    s.ShowToolTips = -1;
+    TXTextControl1->setCurrentFont(QFont(FromCp1252(s.ResultsFontName.empty() ? "Arial" : s.ResultsFontName),
+                                         s.ResultsFontSize > 0 ? static_cast<int>(s.ResultsFontSize) : 10));
+    TXTextControl1->SetPage(SettingsPage());
+    TXTextControl1->SetViewMode(s.ViewMode);
+    TXTextControl1->SetZoom(s.ZoomFactor > 0 ? s.ZoomFactor : 100);
+    TXTextControl1->SetGridLines(s.GridLines != 0);
+    TXTextControl1->SetControlCharacters(s.ControlCharacters != 0);
+    ShowZoom();
+
+    resultsFilePath_ = request_.OutputPath;
+    if (!resultsFilePath_.empty()) {
+        BusyPointerGuard busy;
+        std::string error;
+        if (!TXTextControl1->LoadRtfFile(resultsFilePath_, error)) {
+            loadFailed_ = true;
+            // The caption stays "Results"; the run goes on when the window closes.
+            stopRequested_ = false;
+            ShowMessage(std::string(kResultsLoadError) + Upper(resultsFilePath_) + " not found.", "Error",
+                        kStyleError);
+            resultsFilePath_.clear();
+            TXTextControl1->SetPage(SettingsPage());
+            SetDocumentChanged(false);
+            ResizeResultsForm();
+            return;
+        }
+        std::string folder;
+        SplitPath(resultsFilePath_, folder, resultsFileName_);
+        UpdateResultList();
+    }
+    kind_ =
+        ResultsKindOf(request_.OutputPath, s.HeadingFileName, s.FootnoteFileName, request_.BatchResultsFile);
+    MakeCaption();
+    SetDocumentChanged(false);
+    ResizeResultsForm();
+    stopRequested_ = true;
+    if (request_.BatchRun) {
+        NextTaskButton->setText("Pause");
+        stopRequested_ = false;
+        AutoNextTaskTimer.setInterval(std::max(1, request_.BatchTimerInterval));
+        AutoNextTaskTimer.start();
+    }
+    FocusTimer.start();
+}
+
+void ResultsForm::MakeCaption() {
+    setWindowTitle(FromCp1252(
+        ResultsCaption(kind_.Kind, request_.OutputPath, request_.BatchResultsFile, resultsFileName_)));
+}
+
+void ResultsForm::ResizeResultsForm() {
+    const SettingsValues& s = Settings();
+    TXButtonBar1->setVisible(s.ParagraphBar != 0);
+    TXRuler1->setVisible(s.Ruler != 0);
+    if (s.AutoZoomFlag != 0) AutoZoom();
+    NextTaskButton->setVisible(!kind_.SpecialFile && !loadFailed_);
+    GraphButton->setVisible(GraphFileExists());
+    TXRuler1->update();
+}
+
+void ResultsForm::SetDocumentChanged(bool changed) {
+    documentChanged_ = changed;
+    TXTextControl1->document()->setModified(changed);
+}
+
+void ResultsForm::ShowZoom() {
+    cboZoom->setEditText(QString::number(Settings().ZoomFactor) + "%");
+}
+
+bool ResultsForm::GraphFileExists() const {
+    return !request_.GraphFilePath.empty() && PathExists(request_.GraphFilePath);
+}
+
+void ResultsForm::DeleteGraphFile() {
+    if (GraphFileExists()) QFile::remove(PathToQt(request_.GraphFilePath));
+}
+
+bool ResultsForm::Exec() {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (closed_) loop.quit();
+    });
+    poll.start(20);
+    if (!closed_) loop.exec();
+    return !stopRequested_;
+}
+
+// ---- run control -----------------------------------------------------------------
+
+void ResultsForm::NextTaskButton_Click() {
+    TXTextControl1->setFocus();
+    if (request_.BatchRun) {
+        AutoNextTaskTimer.stop();
+        if (NextTaskButton->text() == "Pause") {
+            NextTaskButton->setText("Start");
+            paused_ = true;
+        } else {
+            paused_ = false;
+            AutoNextTaskTimer.setInterval(10);
+            AutoNextTaskTimer.start();
+        }
+        return;
+    }
+    stopRequested_ = false;
+    ResultsFileExit();
+}
+
+void ResultsForm::QuitButton_Click() {
+    stopRequested_ = true;
+    AutoNextTaskTimer.stop();
+    ResultsFileExit();
+}
+
+int ResultsForm::AbortChanges() {
+    const int answer =
+        ShowMessage("Text has changed!\r\nDo you want to save the changes?", "Warning", kStyleYesNoCancel);
+    if (answer == kAnswerYes) return 0;
+    if (answer == kAnswerNo) return 1;
+    return 2;
+}
+
+void ResultsForm::ResultsFileExit() {
+    if (documentChanged_) {
+        const int answer = AbortChanges();
+        if (answer == 2) return;
+        // A save that fails keeps the window open, so the edits are not lost.
+        if (answer == 0 && !SaveButton_Click() && documentChanged_) return;
+    }
+    TakePlacementBack();
+    exiting_ = true;
+    close();
+}
+
+void ResultsForm::TakePlacementBack() {
+    if (!placementOwner_) return;
+    if (isMaximized())
+        placementOwner_->showMaximized();
+    else
+        placementOwner_->setGeometry(geometry());
+}
+
+void ResultsForm::closeEvent(QCloseEvent* event) {
+    if (!exiting_ && documentChanged_) {
+        // The close box asks about unsaved edits like every other way out.
+        const int answer = AbortChanges();
+        if (answer == 2 || (answer == 0 && !SaveButton_Click() && documentChanged_)) {
+            event->ignore();
+            return;
+        }
+    }
+    AutoNextTaskTimer.stop();
+    SendKeysTimer.stop();
+    DeleteGraphFile();
+    closed_ = true;
+    event->accept();
+}
+
+void ResultsForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Q && event->modifiers() == Qt::AltModifier) {
+        QuitButton_Click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool ResultsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Q && key->modifiers() == Qt::AltModifier) {
+            QuitButton_Click();
+            return true;
+        }
+        if (watched == TXTextControl1 && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_B || key->key() == Qt::Key_I || key->key() == Qt::Key_U)) {
+            // Bold, italic, underline are set, not toggled.
+            QTextCharFormat format;
+            if (key->key() == Qt::Key_B) format.setFontWeight(QFont::Bold);
+            if (key->key() == Qt::Key_I) format.setFontItalic(true);
+            if (key->key() == Qt::Key_U) format.setFontUnderline(true);
+            TXTextControl1->mergeCurrentCharFormat(format);
+            return true;
+        }
+        if (watched == TXTextControl1 && key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            TXTextControl1->setOverwriteMode(!TXTextControl1->overwriteMode());
+            return true;
+        }
+    }
+    if (watched == cboZoom->lineEdit() && event->type() == QEvent::FocusOut) ApplyZoomBox();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ResultsForm::GraphButton_Click() {
+    while (true) {
+        if (request_.BatchRun && NextTaskButton->text() == "Pause") NextTaskButton_Click();
+        ChartWindow chart(request_.GraphFilePath, this, request_.BatchRun);
+        chart.setGeometry(geometry());
+        chart.exec();
+        if (!chart.GraphCopiedToReport()) break;
+        // The chart goes to the end of the document on a page of its own.
+        QTextCursor cursor(TXTextControl1->document());
+        cursor.movePosition(QTextCursor::End);
+        if (Settings().SavePaper != 0) {
+            cursor.insertBlock();
+            cursor.insertBlock();
+        } else {
+            QTextBlockFormat page = cursor.blockFormat();
+            page.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.insertBlock(page);
+        }
+        cursor.insertImage(chart.CopiedImage());
+        TXTextControl1->setTextCursor(cursor);
+    }
+    if (documentChanged_) SaveButton_Click();
+    TXTextControl1->setFocus();
+    SetSelection(0, 0);
+}
+
+void ResultsForm::AutoNextTaskTimer_Timer() {
+    AutoNextTaskTimer.stop();
+    if (request_.BatchToPrinter) {
+        const int pages = TXTextControl1->PageCount();
+        TXTextControl1->PrintPages(*printer_, 1, pages, 1);
+        TXTextControl1->setFocus();
+        stopRequested_ = false;
+        documentChanged_ = false;
+        ResultsFileExit();
+        return;
+    }
+    // The run appends the results file to the batch results file (and then
+    // its contents line) once the window has closed.
+    NextTaskButton->hide();
+    UpdatingBatchFile->move((TXTextControl1->width() - UpdatingBatchFile->width()) / 2,
+                            (TXTextControl1->height() - UpdatingBatchFile->height()) / 2);
+    UpdatingBatchFile->show();
+    SetSelection(0, 0);
+    SendKeysTimer.start();
+}
+
+void ResultsForm::SendKeysTimer_Timer() {
+    SendKeysTimer.stop();
+    SetDocumentChanged(false);
+    UpdatingBatchFile->hide();
+    stopRequested_ = false;
+    ResultsFileExit();
+}
+
+// ---- file ------------------------------------------------------------------------
+
+bool ResultsForm::Guard() {
+    if (!documentChanged_) return true;
+    const int answer = AbortChanges();
+    if (answer == 2) return false;
+    // A save that fails stops the command, so the edits stay.
+    if (answer == 0 && !SaveButton_Click() && documentChanged_) return false;
+    return true;
+}
+
+void ResultsForm::ResultsFileNew() {
+    if (!Guard()) return;
+    resultsFilePath_.clear();
+    resultsFileName_.clear();
+    MakeCaption();
+    TXTextControl1->clear();
+    TXTextControl1->document()->clearUndoRedoStacks();
+    TXTextControl1->SetPage(SettingsPage());
+    TXTextControl1->document()->clearUndoRedoStacks();
+    SetDocumentChanged(false);
+    ResizeResultsForm();
+}
+
+void ResultsForm::OpenButton_Click() {
+    if (!Guard()) return;
+    const QString path =
+        QFileDialog::getOpenFileName(this, "Open", PathToQt(Settings().ProjectPath), "Results Files (*.rtf)");
+    if (!path.isEmpty()) OpenFile(PathFromQt(path));
+    TXTextControl1->setFocus();
+}
+
+bool ResultsForm::OpenFile(const std::string& path) {
+    BusyPointerGuard busy;
+    std::string error;
+    // The path becomes the document's only after it loaded, so a failed load
+    // can never lead to the old document being saved over that file.
+    if (!TXTextControl1->LoadRtfFile(path, error)) return false;
+    resultsFilePath_ = path;
+    const PageSetup file = TXTextControl1->FilePage();
+    PageSetup page = SettingsPage();
+    int32_t* target[] = {&page.paperWidth, &page.paperHeight, &page.leftMargin,
+                         &page.topMargin,  &page.rightMargin, &page.bottomMargin};
+    const int32_t given[] = {file.paperWidth, file.paperHeight, file.leftMargin,
+                             file.topMargin,  file.rightMargin, file.bottomMargin};
+    for (int i = 0; i < 6; ++i)
+        if (given[i] > 0) *target[i] = given[i];
+    TXTextControl1->SetPage(page);
+    TXTextControl1->document()->clearUndoRedoStacks();
+    std::string folder;
+    SplitPath(path, folder, resultsFileName_);
+    MakeCaption();
+    SetDocumentChanged(false);
+    UpdateResultList();
+    ResizeResultsForm();
+    return true;
+}
+
+void ResultsForm::ResultsFileOpenPrevious(int k) {
+    if (!Guard()) return;
+    const std::string path = Settings().ResultsList[k];
+    if (!OpenFile(path)) ShowMessage("File " + Upper(path) + " not found.", "Error", kStyleError);
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::MergeFile() {
+    const QString path = QFileDialog::getOpenFileName(this, "Merge", PathToQt(Settings().ProjectPath),
+                                                      "Results Files (*.rtf);;Text (*.txt)");
+    if (!path.isEmpty()) MergeFromFile(PathFromQt(path));
+    TXTextControl1->setFocus();
+}
+
+bool ResultsForm::MergeFromFile(const std::string& path) {
+    BusyPointerGuard busy;
+    const std::string ending = Upper(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    std::string error;
+    if (!TXTextControl1->InsertFile(path, ending == "RTF", error)) return false;
+    SetDocumentChanged(true);
+    return true;
+}
+
+bool ResultsForm::SaveButton_Click() {
+    if (TXTextControl1->document()->isEmpty()) {
+        ShowMessage(std::string(kNothingToSave), "Error", kStyleError);
+        return false;
+    }
+    if (resultsFilePath_.empty()) return ResultsFileSaveAs();
+    return SaveToFile(resultsFilePath_);
+}
+
+bool ResultsForm::SaveToFile(const std::string& path) {
+    BusyPointerGuard busy;
+    const FileResult saved = TXTextControl1->SaveRtfFile(path);
+    if (!saved) {
+        // The document stays marked changed, so no way out loses it.
+        ShowMessage("The results could not be saved to " + path + ": " + saved.error, "Error", kStyleError);
+        return false;
+    }
+    SetDocumentChanged(false);
+    return true;
+}
+
+bool ResultsForm::ResultsFileSaveAs() {
+    if (TXTextControl1->document()->isEmpty()) {
+        ShowMessage(std::string(kNothingToSave), "Error", kStyleError);
+        return false;
+    }
+    QString proposed = PathToQt(JoinPath(Settings().ProjectPath, resultsFileName_));
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save As", proposed, "Results Files (*.rtf)");
+    if (chosen.isEmpty()) return false;
+    const std::string path = PathFromQt(chosen);
+    if (!SaveToFile(path)) return false;
+    resultsFilePath_ = path;
+    std::string folder;
+    SplitPath(path, folder, resultsFileName_);
+    if (kind_.Kind == ResultsFileKind::Heading) Settings().HeadingFileName = path;
+    if (kind_.Kind == ResultsFileKind::Footnote) Settings().FootnoteFileName = path;
+    MakeCaption();
+    UpdateResultList();
+    return true;
+}
+
+void ResultsForm::UpdateResultList() {
+    SettingsValues& s = Settings();
+    UpdateRecentList(s.ResultsList, resultsFilePath_, s.HistoryLimit > 0 ? s.HistoryLimit : 4);
+    UpdateResultsFileMenu();
+}
+
+// ---- view ------------------------------------------------------------------------
+
+void ResultsForm::ApplyZoomBox() {
+    const std::optional<int> zoom = ZoomFromText(ToCp1252(cboZoom->currentText()));
+    if (!zoom) {
+        cboZoom->setEditText(QString::number(TXTextControl1->Zoom()) + "%");
+        return;
+    }
+    SettingsValues& s = Settings();
+    if (*zoom != TXTextControl1->Zoom()) s.AutoZoomFlag = 0;
+    TXTextControl1->SetZoom(*zoom);
+    s.ZoomFactor = static_cast<int16_t>(*zoom);
+    cboZoom->setEditText(QString::number(*zoom) + "%");
+    TXRuler1->update();
+}
+
+void ResultsForm::AutoZoom() {
+    SettingsValues& s = Settings();
+    const PageSetup& page = TXTextControl1->Page();
+    // The control's width in twips at the screen's resolution.
+    const int widthTwips = TXTextControl1->viewport()->width() * 15;
+    s.ZoomFactor = static_cast<int16_t>(std::clamp(
+        PageWidthZoom(widthTwips, page.paperWidth, page.leftMargin, page.rightMargin, s.ViewMode != 0), 10,
+        400));
+    s.AutoZoomFlag = -1;
+    TXTextControl1->SetZoom(s.ZoomFactor);
+    ShowZoom();
+}
+
+void ResultsForm::ResultsViewZoomItem_Click(int i) {
+    SettingsValues& s = Settings();
+    if (i == 6) {
+        AutoZoom();
+    } else {
+        const int zooms[] = {30, 50, 75, 100, 200};
+        s.ZoomFactor = static_cast<int16_t>(zooms[i - 1]);
+        s.AutoZoomFlag = 0;
+    }
+    TXTextControl1->SetZoom(s.ZoomFactor);
+    ShowZoom();
+    for (int k = 1; k <= 6; ++k)
+        ResultsViewZoomItem[k]->setChecked(k == i);
+    TXRuler1->update();
+}
+
+void ResultsForm::ResultsViewMode_Click() {
+    SettingsValues& s = Settings();
+    s.ViewMode = s.ViewMode == 0 ? 1 : 0;
+    TXTextControl1->SetViewMode(s.ViewMode);
+    ResizeResultsForm();
+}
+
+void ResultsForm::ToggleParagraphBar() {
+    Settings().ParagraphBar = static_cast<int16_t>(~Settings().ParagraphBar);
+    ResizeResultsForm();
+}
+
+void ResultsForm::ToggleRuler() {
+    Settings().Ruler = static_cast<int16_t>(~Settings().Ruler);
+    ResizeResultsForm();
+}
+
+void ResultsForm::ToggleControlCharacters() {
+    TXTextControl1->setFocus();
+    Settings().ControlCharacters = static_cast<int16_t>(~Settings().ControlCharacters);
+    TXTextControl1->SetControlCharacters(Settings().ControlCharacters != 0);
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::ToggleGridLines() {
+    Settings().GridLines = static_cast<int16_t>(~Settings().GridLines);
+    TXTextControl1->SetGridLines(Settings().GridLines != 0);
+}
+
+// ---- print -----------------------------------------------------------------------
+
+void ResultsForm::PrintButton_Click() {
+    PrintDocument(false);
+}
+
+void ResultsForm::ResultsFilePrint() {
+    PrintDocument(true);
+}
+
+void ResultsForm::PrintDocument(bool withDialog) {
+    if (TXTextControl1->document()->isEmpty()) {
+        ShowMessage(std::string(kNothingToPrint), "Error", kStyleError);
+        return;
+    }
+    const int last = TXTextControl1->PageCount();
+    int first = 1;
+    int to = last;
+    int copies = 1;
+    if (withDialog) {
+        QPrintDialog dialog(printer_.get(), this);
+        dialog.setMinMax(1, last);
+        dialog.setFromTo(1, last);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (printer_->printRange() == QPrinter::PageRange) {
+            first = printer_->fromPage();
+            to = printer_->toPage();
+        }
+        copies = std::max(1, printer_->copyCount());
+        printer_->setCopyCount(1);
+    }
+    TXTextControl1->PrintPages(*printer_, first, to, copies);
+}
+
+void ResultsForm::ResultsFilePrintPreview() {
+    TXTextControl1->setFocus();
+    PrintPreview preview(TXTextControl1, this);
+    preview.exec();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::ResultsFilePrintSetUp() {
+    ChoosePrinter(this, *printer_);
+    ResizeResultsForm();
+}
+
+// ---- edit, insert, format -----------------------------------------------------------
+
+void ResultsForm::ResultsEditMain_Click() {
+    QTextDocument* doc = TXTextControl1->document();
+    ResultsEditUndo->setEnabled(doc->isUndoAvailable());
+    ResultsEditRedo->setEnabled(doc->isRedoAvailable());
+    // The kinds of the steps as they were recorded; a step recorded before
+    // the window knew (a loaded document has none) reads as input.
+    const int undo = doc->availableUndoSteps();
+    const bool redo = doc->isRedoAvailable();
+    auto kindOf = [this](int step) {
+        return step >= 0 && static_cast<size_t>(step) < editKinds_.size() ? editKinds_[step]
+                                                                          : EditKind::Input;
+    };
+    ResultsEditUndo->setText(FromCp1252(UndoCaption(undo > 0 ? kindOf(undo - 1) : EditKind::None)));
+    ResultsEditRedo->setText(FromCp1252(RedoCaption(redo ? kindOf(undo) : EditKind::None)));
+}
+
+void ResultsForm::ResultsFind_Click() {
+    SharedSearchState().SharedFlag = 0;
+    {
+        FindReplaceDialog find(TXTextControl1, false, this);
+        find.exec();
+    }
+    if (SharedSearchState().SwitchToReplace)
+        ResultsReplace_Click();
+    else
+        TXTextControl1->setFocus();
+}
+
+void ResultsForm::ResultsReplace_Click() {
+    FindReplaceDialog replace(TXTextControl1, true, this);
+    SharedSearchState().SharedFlag = 0;
+    replace.exec();
+}
+
+void ResultsForm::ResultsGoTo_Click() {
+    GoToPageDialog dialog(TXTextControl1->PageCount(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    GoToPage(dialog.Page());
+}
+
+void ResultsForm::GoToPage(int page) {
+    if (page < 1) return;
+    if (page == 1) {
+        SetSelection(0, 0);
+        return;
+    }
+    // The first paragraph that starts on the page (or the first position on it).
+    const int end = TXTextControl1->document()->characterCount() - 1;
+    int low = 0;
+    int high = end;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (TXTextControl1->PageAt(mid) >= page)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    SetSelection(low, 0);
+    TXTextControl1->ensureCursorVisible();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::SetSelection(int start, int length) {
+    QTextCursor cursor = TXTextControl1->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    TXTextControl1->setTextCursor(cursor);
+}
+
+void ResultsForm::SelectAll() {
+    TXTextControl1->setFocus();
+    TXTextControl1->selectAll();
+}
+
+void ResultsForm::InsertTable() {
+    TableDialog dialog(TXTextControl1, this);
+    dialog.exec();
+}
+
+void ResultsForm::FormatColorProc(int kind) {
+    QTextCursor cursor = TXTextControl1->textCursor();
+    // A selection of more than one colour starts the dialog at black.
+    std::optional<QColor> current;
+    bool mixed = false;
+    const int from = cursor.selectionStart();
+    const int to = std::max(cursor.selectionEnd(), from + 1);
+    for (int p = from + 1; p <= to; ++p) {
+        QTextCursor probe(TXTextControl1->document());
+        probe.setPosition(p);
+        const QTextCharFormat f = probe.charFormat();
+        const QColor c = kind == 1 ? f.foreground().color() : f.background().color();
+        if (current && *current != c) mixed = true;
+        current = c;
+    }
+    const QColor start = mixed || !current ? QColor(Qt::black) : *current;
+    const QColor chosen = QColorDialog::getColor(start, this);
+    if (!chosen.isValid()) return;
+    if (!mixed && current && chosen == *current) return;
+    QTextCharFormat f;
+    if (kind == 1)
+        f.setForeground(chosen);
+    else
+        f.setBackground(chosen);
+    TXTextControl1->mergeCurrentCharFormat(f);
+}
+
+void ResultsForm::PageSetup_Click() {
+    PageSetupDialog dialog(TXTextControl1, this);
+    dialog.exec();
+    ResizeResultsForm();
+}
+
+bool ShowResultsWindow(const ResultsWindowRequest& request, QWidget* analysisWindow) {
+    ResultsForm form(request, nullptr);
+    form.SetPlacementOwner(analysisWindow);
+    if (analysisWindow) {
+        if (analysisWindow->isMaximized())
+            form.showMaximized();
+        else
+            form.setGeometry(analysisWindow->geometry());
+    }
+    return form.Exec();
+}

@@ -1,0 +1,187 @@
+#pragma once
+// The results window: the results document of the procedure just run (or a
+// template, the batch results file, an empty editor) in a paged view, with
+// the file, edit, view, insert and format commands, printing, find and
+// replace, and the run's control: Next Task goes on with the run, Quit ends
+// it. In a batch run the window prints its document or lets the run append
+// it to the batch results file by itself after the batch delay.
+//
+// The analysis window opens it through ShowResultsWindow (below).
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "results/ResultsRules.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QToolButton;
+class ResultsDocumentView;
+class RulerBar;
+
+struct ResultsWindowRequest {
+    std::string OutputPath;       // the document to show; empty: an empty editor
+    std::string GraphFilePath;    // the run's graph file (deleted when the window closes); may be empty
+    std::string BatchResultsFile; // the batch results file of the run (the window's caption names it)
+    bool BatchRun = false;        // a batch run: the window steps on by itself
+    bool BatchToPrinter = false;  // batch output Printer (else the run appends the document to its file)
+    int BatchTimerInterval = 1;   // milliseconds before the batch step
+};
+
+class ResultsForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ResultsForm(const ResultsWindowRequest& request, QWidget* parent = nullptr);
+    ~ResultsForm() override;
+
+    // Shows the window modally until it closes; true when the run goes on
+    // (StopRequested 0).
+    bool Exec();
+
+    // ---- run control
+    void NextTaskButton_Click();
+    void QuitButton_Click();
+    void ResultsFileExit();
+    // The save question: 0 Yes, 1 No, 2 Cancel.
+    int AbortChanges();
+    void GraphButton_Click();
+    void AutoNextTaskTimer_Timer();
+    void SendKeysTimer_Timer();
+
+    // ---- file
+    void ResultsFileNew();
+    void OpenButton_Click();
+    bool OpenFile(const std::string& path); // Open after the dialog
+    void MergeFile();
+    bool MergeFromFile(const std::string& path);
+    bool SaveButton_Click();
+    bool ResultsFileSaveAs();
+    bool SaveToFile(const std::string& path);
+    void ResultsFileOpenPrevious(int k);
+
+    // ---- view
+    void ApplyZoomBox();
+    void ResultsViewZoomItem_Click(int i);
+    void ResultsViewMode_Click();
+    void ToggleParagraphBar();
+    void ToggleRuler();
+    void ToggleControlCharacters();
+    void ToggleGridLines();
+    void AutoZoom();
+
+    // ---- print
+    void PrintButton_Click();
+    void ResultsFilePrint();
+    void ResultsFilePrintPreview();
+    void ResultsFilePrintSetUp();
+
+    // ---- edit, insert, format
+    void ResultsEditMain_Click();
+    void ResultsFind_Click();
+    void ResultsReplace_Click();
+    void ResultsGoTo_Click();
+    void GoToPage(int page);
+    void SelectAll();
+    void InsertTable();
+    void FormatColorProc(int kind);
+    void PageSetup_Click();
+
+    // The window (the analysis window) that lends its placement and takes
+    // this window's back after Next Task, Quit, Exit and the batch step.
+    void SetPlacementOwner(QWidget* owner) { placementOwner_ = owner; }
+    // The printer printing uses (tests point it at a PDF file).
+    QPrinter& Printer() { return *printer_; }
+    // The document file's path and name, whether it changed, what it is.
+    const std::string& ResultsFilePath() const { return resultsFilePath_; }
+    const std::string& ResultsFileName() const { return resultsFileName_; }
+    bool ResultsDocumentChanged() const { return documentChanged_; }
+    ResultsFileKind FileKind() const { return kind_.Kind; }
+    bool StopRequested() const { return stopRequested_; }
+    bool Paused() const { return paused_; }
+
+    // Controls, named as the tests and the help name them.
+    ResultsDocumentView* TXTextControl1 = nullptr;
+    QWidget* TXButtonBar1 = nullptr;
+    QWidget* TXRuler1 = nullptr;
+    QWidget* ToolBarPanel = nullptr;
+    QToolButton* OpenButton = nullptr;
+    QToolButton* SaveButton = nullptr;
+    QToolButton* PrintButton = nullptr;
+    QToolButton* CutButton = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* PasteButton = nullptr;
+    QToolButton* FindButton = nullptr;
+    QToolButton* PreviewButton = nullptr;
+    QToolButton* HelpButton = nullptr;
+    QToolButton* GraphButton = nullptr;
+    QToolButton* CtrlCharsButton = nullptr;
+    QToolButton* NextTaskButton = nullptr;
+    QToolButton* QuitButton = nullptr;
+    QComboBox* cboZoom = nullptr;
+    QLabel* UpdatingBatchFile = nullptr;
+    QTimer FocusTimer;
+    QTimer AutoNextTaskTimer;
+    QTimer SendKeysTimer;
+    QMenu* ResultsFileMenu = nullptr;
+    QMenu* ResultsViewMenu = nullptr;
+    QMenu* ResultsEditMenu = nullptr;
+    QAction* ResultsViewMode = nullptr;
+    QAction* ResultsViewParagraphBar = nullptr;
+    QAction* ResultsViewRuler = nullptr;
+    QAction* ResultsViewControlCharacters = nullptr;
+    QAction* ResultsViewTableGridLines = nullptr;
+    std::array<QAction*, 7> ResultsViewZoomItem{};
+    QAction* ResultsEditUndo = nullptr;
+    QAction* ResultsEditRedo = nullptr;
+    std::vector<QAction*> RecentFileItems;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void BuildMenus();
+    void BuildToolBar();
+    void MakeCaption();
+    void ResizeResultsForm();
+    void UpdateResultList();
+    void UpdateResultsFileMenu();
+    bool Guard(); // the save question before New, Open and Open recent; false: Cancel
+    void SetDocumentChanged(bool changed);
+    void ShowZoom();
+    bool GraphFileExists() const;
+    void DeleteGraphFile();
+    void PrintDocument(bool withDialog);
+    void TakePlacementBack();
+    void SetSelection(int start, int length);
+
+    ResultsWindowRequest request_;
+    std::unique_ptr<QPrinter> printer_;
+    std::string resultsFilePath_;
+    std::string resultsFileName_;
+    bool documentChanged_ = false;
+    ResultsKind kind_;
+    bool stopRequested_ = true;
+    bool paused_ = false;
+    bool loadFailed_ = false;
+    bool exiting_ = false;
+    bool closed_ = false;
+    QWidget* placementOwner_ = nullptr;
+    int newestStep_ = -1;
+    std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
+};
+
+// Shows the results window for one procedure's results (or a template, the
+// batch results file, or an empty editor) and returns when it has closed:
+// true when the run goes on, false when the user ended it (Quit, Exit, or
+// the close box in an interactive run). `analysisWindow` lends its placement
+// and gets the results window's back.
+bool ShowResultsWindow(const ResultsWindowRequest& request, QWidget* analysisWindow);

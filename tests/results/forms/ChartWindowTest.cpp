@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLegend>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSvgRenderer>
+#include <QTest>
+#include <set>
+
+#include "ResultsFixture.h"
+#include "WindowTest.h"
+#include "analysis/output/GraphFileWriter.h"
+#include "base/SafeFile.h"
+#include "results/GraphFile.h"
+#include "results/forms/ChartDialogs.h"
+#include "results/forms/ChartWindow.h"
+#include "startup/Settings.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class ChartWindowTest : public ::testing::Test {
+protected:
+    // The demo run installs platform doubles of its own: before the fixture's.
+    static void SetUpTestSuite() { DemoOutputs(); }
+    void SetUp() override {
+        ResetSettings();
+        Settings().ProjectPath = folder.Path();
+        Settings().GraphPrintStyle = 1;
+        Settings().GraphBackgroundColor = 15;
+        Settings().GraphLegendSize = 100;
+        SelectedGraphIndex() = 0;
+    }
+    void TearDown() override { ResetSettings(); }
+
+    // The delimited file as Python's csv module reads it.
+    std::vector<std::vector<std::string>> PythonCsv(const std::string& path, const char* delimiter) {
+        QProcess python;
+        python.start("python3",
+                     {"-c",
+                      QString("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),"
+                              "delimiter=sys.argv[2]))\n"
+                              "print('\\x1e'.join('\\x1f'.join(r) for r in rows),end='')"),
+                      QString::fromStdString(path), delimiter});
+        EXPECT_TRUE(python.waitForFinished(30000));
+        std::vector<std::vector<std::string>> rows;
+        for (const QString& row : QString::fromUtf8(python.readAllStandardOutput()).split(QChar(0x1e))) {
+            std::vector<std::string> cells;
+            for (const QString& cell : row.split(QChar(0x1f)))
+                cells.push_back(cell.toStdString());
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    TempDir folder;
+    ScopedPlatform platform;
+};
+
+TEST_F(ChartWindowTest, DrawsEveryBlockTheProceduresWrite) {
+    int drawn = 0;
+    std::set<int> types;
+    for (const ProcedureOutput& out : DemoOutputs()) {
+        if (out.GraphFile.empty()) continue;
+        const GraphList list = ScanPredefinedGraphs(out.GraphFile);
+        ASSERT_TRUE(list.Valid) << out.GraphFile;
+        ChartWindow window(out.GraphFile);
+        window.show();
+        ASSERT_EQ(window.cboGraphType->count(), static_cast<int>(list.Names.size()));
+        for (int i = 0; i < window.cboGraphType->count(); ++i) {
+            window.ShowGraph(i);
+            const ChartModel& m = window.Model();
+            EXPECT_GT(m.Points, 0) << list.Names[i];
+            EXPECT_FALSE(window.Chart()->series().isEmpty()) << list.Names[i];
+            const QImage picture = window.Picture(640, 480);
+            EXPECT_FALSE(picture.isNull());
+            if (types.insert(m.GraphType).second)
+                SaveScreenshot(&window, QString("chart-type%1-%2").arg(m.GraphType).arg(out.Kind.c_str()));
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 3);
+    // Pies and bars at least.
+    EXPECT_GT(types.count(1) + types.count(2), 0u);
+    EXPECT_GT(types.count(3) + types.count(4), 0u);
+    EXPECT_GT(types.count(8) + types.count(14), 0u);
+    EXPECT_TRUE(platform.messages.Shown().empty());
+}
+
+TEST_F(ChartWindowTest, ExportsReadBackAsTheChart) {
+    const std::string graph = DemoOutput("CROSSTABS").GraphFile;
+    ASSERT_FALSE(graph.empty());
+    ChartWindow window(graph);
+    window.show();
+    const ChartModel& m = window.Model();
+    ASSERT_GT(m.Series, 1);
+
+    std::string error;
+    const std::string csv = folder.File("chart.csv");
+    ASSERT_TRUE(window.SaveDelimited(csv, ',', error)) << error;
+    auto rows = PythonCsv(csv, ",");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(m.Points + 1));
+    EXPECT_EQ(rows[0][0], "");
+    for (int s = 0; s < m.Series; ++s)
+        EXPECT_EQ(rows[0][s + 1], m.LegendLabels[s]);
+    for (int p = 0; p < m.Points; ++p) {
+        EXPECT_EQ(rows[p + 1][0], m.AxisLabels[p]);
+        for (int s = 0; s < m.Series; ++s)
+            EXPECT_DOUBLE_EQ(std::stod("0" + rows[p + 1][s + 1]), m.Value(p, s));
+    }
+    const std::string tab = folder.File("chart.txt");
+    ASSERT_TRUE(window.SaveDelimited(tab, '\t', error));
+    EXPECT_EQ(PythonCsv(tab, "\t"), rows);
+
+    const std::string svg = folder.File("chart.svg");
+    ASSERT_TRUE(window.SaveImage(svg, error)) << error;
+    QSvgRenderer renderer(QString::fromStdString(svg));
+    EXPECT_TRUE(renderer.isValid());
+    for (const char* name : {"chart.png", "chart.jpg"}) {
+        ASSERT_TRUE(window.SaveImage(folder.File(name), error));
+        EXPECT_FALSE(QImage(QString::fromStdString(folder.File(name))).isNull()) << name;
+    }
+
+    // The own chart file keeps the chart.
+    const std::string own = folder.File("chart.orvchart");
+    ASSERT_TRUE(window.SaveChartFile(own, error));
+    ChartWindow other("");
+    ASSERT_TRUE(other.LoadChartFile(own, error)) << error;
+    EXPECT_EQ(other.Model().Values, m.Values);
+    EXPECT_EQ(other.Model().LegendLabels, m.LegendLabels);
+    EXPECT_FALSE(other.LoadChartFile(csv, error));
+
+    // Printed to a PDF at the set geometry.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(folder.File("chart.pdf")));
+    window.PrintValues().LeftMargin = 0.5;
+    window.PrintChart(printer);
+    std::string pdf;
+    ASSERT_TRUE(ReadWholeFile(folder.File("chart.pdf"), pdf));
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+}
+
+TEST_F(ChartWindowTest, MissingOrDamagedGraphFiles) {
+    ChartWindow missing(folder.File("none.gph"));
+    EXPECT_FALSE(missing.GraphFileValid());
+    EXPECT_TRUE(missing.PanelControl->isHidden());
+    EXPECT_EQ(missing.Chart()->title(), "Orvalis for Windows");
+    EXPECT_TRUE(platform.messages.Shown().empty());
+
+    const std::string damaged = folder.Write("damaged.gph", "Pie\r\n1\r\n0\r\n");
+    ChartWindow window(damaged);
+    EXPECT_FALSE(window.GraphFileValid());
+    EXPECT_EQ(platform.messages.Last().text, "Error in Orvalis's Graphics File!");
+}
+
+TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
+    GraphBlock pie;
+    pie.Name = "Pie Chart of Region";
+    pie.GraphType = 1;
+    pie.Title = "Region|of residence";
+    pie.RowCount = 1;
+    pie.ValuesPerRow = 3;
+    pie.PointLabels = {"North", "South", "West"};
+    pie.SetLabels = {"", "", ""};
+    pie.DataRows = {{"10", "20", "30"}};
+    GraphFileWriter writer(folder.File("analyst.gph"));
+    writer.Append(pie);
+    ASSERT_TRUE(writer.Commit().ok);
+
+    Settings().GraphLegendPosition = 1; // top right: a legend placed in the corner
+    Settings().GraphNewLineChar = '|';
+    ChartWindow window(writer.Path());
+    window.show();
+    EXPECT_EQ(window.Chart()->title(), "Region<br>of residence");
+    EXPECT_FALSE(window.Chart()->legend()->isAttachedToChart());
+    SaveScreenshot(&window, "chart-window-pie-corner-legend");
+
+    {
+        GraphText text(&window, &window);
+        EXPECT_EQ(text.LegendText->count(), 3); // one entry per slice
+        text.LegendText->setCurrentIndex(2);
+        text.LegendText->lineEdit()->setText("Westerly");
+        emit text.LegendText->lineEdit()->textEdited("Westerly");
+        EXPECT_EQ(window.Model().LegendLabels[2], "Westerly");
+        text.LegendSpace->setText("150");
+        emit text.LegendSpace->textEdited("150");
+        EXPECT_EQ(window.Look().LegendSize, 100);
+        text.LegendPosition[6]->click();
+        EXPECT_EQ(window.Look().LegendPosition, 6);
+        EXPECT_TRUE(window.Chart()->legend()->isAttachedToChart());
+        text.SaveAsDefault->setChecked(true);
+        SaveScreenshot(&text, "chart-labels-legend-dialog");
+        text.accept();
+    }
+    EXPECT_EQ(Settings().GraphLegendPosition, 6);
+
+    {
+        GraphPrintSetup setup(&window, &window);
+        setup.Foreground->setChecked(true);
+        setup.SwatchClick(25, 46); // a border line: nothing
+        EXPECT_EQ(window.PrintValues().ForegroundColor, 0);
+        setup.SwatchClick(26, 46);
+        EXPECT_EQ(window.PrintValues().ForegroundColor, 9);
+        setup.txtLeft->setText("6,5");
+        SaveScreenshot(&setup, "chart-print-setup-dialog");
+        setup.OKButton_Click();
+    }
+    EXPECT_DOUBLE_EQ(window.PrintValues().LeftMargin, 6);
+    EXPECT_EQ(Settings().GraphLeftMargin, 0); // not saved as default
+
+    Settings().GraphDoBoxWhisker = -1;
+    {
+        GraphLayout layout(&window);
+        layout.show();
+        EXPECT_TRUE(layout.BoxWhisker->isChecked());
+        SaveScreenshot(&layout, "chart-creation-settings-dialog");
+        layout.close();
+    }
+    EXPECT_EQ(Settings().GraphDoBoxWhisker, 1);
+    EXPECT_EQ(Settings().SettingsChanged, -1);
+
+    // The chart panel is dragged by its title strip.
+    const QPoint before = window.mdiGraph->pos();
+    QTest::mousePress(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(20, 4));
+    QTest::mouseRelease(window.mdiGraphMover, Qt::LeftButton, Qt::NoModifier, QPoint(25, 34));
+    EXPECT_EQ(window.mdiGraph->pos(), before + QPoint(5, 30));
+
+    window.CopyGraphToReport();
+    EXPECT_TRUE(window.GraphCopiedToReport());
+    EXPECT_FALSE(window.CopiedImage().isNull());
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "ResultsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "analysis/interpreter/DataPassState.h"
+#include "analysis/interpreter/QuickCodebooks.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/procedure/ProcedureState.h"
+#include "analysis/run/RunController.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "startup/SecretStore.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TempDir& Store() {
+    static TempDir store;
+    return store;
+}
+
+class KeepingFrontEnd : public RunFrontEnd {
+public:
+    std::string project;
+    std::vector<ProcedureOutput> outputs;
+    int Message(const std::string&, const std::string&, int style) override {
+        return DefaultMessageAnswer(style);
+    }
+    bool ShowResults(const ShownResults& results) override {
+        if (results.Path.empty()) return true;
+        ProcedureOutput out;
+        out.Procedure = results.Procedure;
+        out.Results = Store().File("results-" + std::to_string(outputs.size()) + ".rtf");
+        fs::copy_file(results.Path, out.Results, fs::copy_options::overwrite_existing);
+        const std::string graph = JoinPath(project, "analyst.gph");
+        if (PathExists(graph) && fs::file_size(graph) > 0) {
+            out.GraphFile = Store().File("graph-" + std::to_string(outputs.size()) + ".gph");
+            fs::copy_file(graph, out.GraphFile, fs::copy_options::overwrite_existing);
+        }
+        outputs.push_back(out);
+        return true;
+    }
+    bool LoadProcedureFile(const std::string& path, std::string& text) override {
+        return ReadWholeFile(path, text);
+    }
+};
+
+std::vector<ProcedureOutput> RunDemo() {
+    TempDir home;
+    TempDir project;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ScopedPlatform platform;
+    ResetProcedureState();
+    ResetCodebook();
+    ResetCodebookIo();
+    ResetSettings();
+    ResetDataPass();
+    ResetSelectedProcedures();
+    ResetSecretStore();
+    SettingsFile().LoginName = "analyst";
+    EXPECT_TRUE(ReadSettings().ok);
+    Settings().ProjectPath = project.Path();
+    // Histograms and distribution curves both, and box plots.
+    Settings().GraphHistoDistribBoth = 2;
+    Settings().GraphDoBoxWhisker = 1;
+    const fs::path examples = fs::path(ORVALIS_SHARE_DIR) / ".." / ".." / "examples";
+    for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})
+        fs::copy_file(examples / name, fs::path(project.Path()) / name);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile((examples / "Satisfaction.pro").string(), text));
+
+    KeepingFrontEnd frontEnd;
+    frontEnd.project = project.Path();
+    RunController run(frontEnd);
+    RunRequest request;
+    request.ProcedureText = text;
+    request.ProcedureFile = project.File("Satisfaction.pro");
+    request.Choices.firstProcedure = 1;
+    request.Choices.lastProcedure = CountProcedures(text);
+    const RunReport report = run.Run(request);
+    EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+
+    const char* kinds[] = {"",
+                           "LIST",
+                           "LIST",
+                           "LIST",
+                           "DESCRIPTIVE",
+                           "DESCRIPTIVE",
+                           "FREQUENCIES",
+                           "FREQUENCIES",
+                           "FREQUENCIES",
+                           "CROSSTABS"};
+    for (ProcedureOutput& out : frontEnd.outputs)
+        if (out.Procedure >= 1 && out.Procedure <= 9) out.Kind = kinds[out.Procedure];
+    ResetProcedureState();
+    ResetCodebook();
+    ResetDataPass();
+    ResetSecretStore();
+    ResetSettings();
+    return frontEnd.outputs;
+}
+
+} // namespace
+
+const std::vector<ProcedureOutput>& DemoOutputs() {
+    static const std::vector<ProcedureOutput> outputs = RunDemo();
+    return outputs;
+}
+
+const ProcedureOutput& DemoOutput(const std::string& kind) {
+    for (const ProcedureOutput& out : DemoOutputs())
+        if (out.Kind == kind) return out;
+    static const ProcedureOutput none;
+    ADD_FAILURE() << "no output of " << kind;
+    return none;
+}
+
+std::string ScratchFolder() {
+    return Store().Path();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Results documents and graph files as the procedures write them: the demo
+// procedure file (listings, descriptive statistics, frequencies, crosstabs)
+// is run once through the run loop, and each procedure's results document
+// and graph file are kept for the window tests.
+
+#include <string>
+#include <vector>
+
+struct ProcedureOutput {
+    int Procedure = 0;
+    std::string Kind;      // "LIST", "DESCRIPTIVE", "FREQUENCIES", "CROSSTABS"
+    std::string Results;   // a copy of its results document
+    std::string GraphFile; // a copy of its graph file; empty when it wrote none
+};
+
+// The outputs of the demo run (made on first use).
+const std::vector<ProcedureOutput>& DemoOutputs();
+// The first output of a kind.
+const ProcedureOutput& DemoOutput(const std::string& kind);
+// A folder for the tests' own files (lives as long as the test program).
+std::string ScratchFolder();

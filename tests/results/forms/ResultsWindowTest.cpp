@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <filesystem>
+
+#include "ResultsFixture.h"
+#include "WindowTest.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "document/PlainText.h"
+#include "results/forms/ChartWindow.h"
+#include "results/forms/ResultsDialogs.h"
+#include "results/forms/ResultsDocumentView.h"
+#include "results/forms/ResultsForm.h"
+#include "startup/DialogRules.h"
+#include "startup/Settings.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int PdfPages(const std::string& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf)});
+    if (!info.waitForFinished(30000)) return -1;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+class ResultsWindowTest : public ::testing::Test {
+protected:
+    // The demo run installs platform doubles of its own: before the fixture's.
+    static void SetUpTestSuite() { DemoOutputs(); }
+    void SetUp() override {
+        ResetSettings();
+        Settings().ProjectPath = folder.Path();
+        Settings().HistoryLimit = 4;
+        Settings().ViewMode = 1;
+        Settings().ZoomFactor = 100;
+        Settings().Ruler = -1;
+        Settings().ParagraphBar = -1;
+        ResetSharedSearchState();
+        DialogUnits().MeasurementUnit = kUnitInches;
+    }
+    void TearDown() override { ResetSettings(); }
+
+    std::unique_ptr<ResultsForm> Open(const std::string& path, bool batch = false) {
+        ResultsWindowRequest request;
+        request.OutputPath = path;
+        request.BatchRun = batch;
+        auto form = std::make_unique<ResultsForm>(request);
+        form->show();
+        return form;
+    }
+
+    TempDir folder;
+    ScopedPlatform platform;
+};
+
+TEST_F(ResultsWindowTest, ProcedureResultsPaginateAsTheirPrintedPdf) {
+    std::vector<std::string> documents;
+    for (const char* kind : {"LIST", "DESCRIPTIVE", "FREQUENCIES", "CROSSTABS"})
+        documents.push_back(DemoOutput(kind).Results);
+    documents.push_back(std::string(ORVALIS_FIXTURES) + "/rtf/word-heading.rtf");
+    int shot = 0;
+    for (const std::string& path : documents) {
+        auto form = Open(path);
+        ASSERT_FALSE(platform.messages.Shown().size()) << platform.messages.Last().text;
+        const int pages = form->TXTextControl1->PageCount();
+        EXPECT_GE(pages, 1);
+        const std::string pdf = folder.File("printed-" + std::to_string(shot) + ".pdf");
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(QString::fromStdString(pdf));
+        form->PrintButton_Click();
+        EXPECT_EQ(PdfPages(pdf), pages) << path;
+        if (shot == 3) SaveScreenshot(form.get(), "results-window-crosstabs");
+        if (shot == 2) SaveScreenshot(form.get(), "results-window-frequencies");
+        ++shot;
+    }
+}
+
+TEST_F(ResultsWindowTest, CaptionAndRunControl) {
+    const std::string copy = folder.File("analyst.rtf");
+    fs::copy_file(DemoOutput("LIST").Results, copy);
+    auto form = Open(copy);
+    EXPECT_EQ(form->windowTitle(), "Results File: ANALYST");
+    EXPECT_TRUE(form->NextTaskButton->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->StopRequested());
+    // Next Task goes on with the run and gives the analysis window this
+    // window's placement.
+    QWidget analysis;
+    analysis.setGeometry(50, 60, 500, 400);
+    form->SetPlacementOwner(&analysis);
+    form->setGeometry(30, 40, 900, 700);
+    form->NextTaskButton_Click();
+    EXPECT_FALSE(form->StopRequested());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(analysis.geometry().size(), QSize(900, 700));
+
+    // Quit ends the run; Alt+Q too.
+    form = Open(copy);
+    QTest::keyClick(form->TXTextControl1, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_TRUE(form->StopRequested());
+    EXPECT_FALSE(form->isVisible());
+
+    // The empty editor: no Next Task button.
+    form = Open("");
+    EXPECT_EQ(form->windowTitle(), "Results File: None");
+    EXPECT_FALSE(form->NextTaskButton->isVisibleTo(form.get()));
+}
+
+TEST_F(ResultsWindowTest, EveryWayOutAsksAboutEdits) {
+    const std::string copy = folder.File("edited.rtf");
+    fs::copy_file(DemoOutput("DESCRIPTIVE").Results, copy);
+    auto form = Open(copy);
+    QTest::keyClicks(form->TXTextControl1, "Note: ");
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+
+    // Cancel keeps the window open, for the close box as for Next Task.
+    platform.messages.QueueAnswer(kAnswerCancel);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(platform.messages.Last().text, "Text has changed!\r\nDo you want to save the changes?");
+    platform.messages.QueueAnswer(kAnswerCancel);
+    form->NextTaskButton_Click();
+    EXPECT_TRUE(form->isVisible());
+    // Yes saves and closes.
+    platform.messages.QueueAnswer(kAnswerYes);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+
+    auto again = Open(copy);
+    EXPECT_TRUE(again->TXTextControl1->toPlainText().startsWith("Note: "));
+    EXPECT_FALSE(again->ResultsDocumentChanged());
+}
+
+TEST_F(ResultsWindowTest, EditSaveRoundTripKeepsTextAndPage) {
+    const std::string copy = folder.File("round.rtf");
+    fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
+    auto form = Open(copy);
+    PageSetup page = form->TXTextControl1->Page();
+    page.paperWidth = 16837;
+    page.paperHeight = 11906;
+    form->TXTextControl1->SetPage(page);
+    QTest::keyClicks(form->TXTextControl1, "Edited ");
+    ASSERT_TRUE(form->SaveButton_Click());
+    const QString text = form->TXTextControl1->toPlainText();
+
+    // Opened from the File menu, the file's own page comes back.
+    auto other = Open("");
+    ASSERT_TRUE(other->OpenFile(copy));
+    EXPECT_EQ(other->TXTextControl1->toPlainText(), text);
+    EXPECT_EQ(other->TXTextControl1->Page().paperWidth, 16837);
+    EXPECT_EQ(Settings().ResultsList[1], copy);
+    // Saved again, the file does not change.
+    std::string first, second;
+    ASSERT_TRUE(ReadWholeFile(copy, first));
+    ASSERT_TRUE(other->SaveToFile(folder.File("again.rtf")));
+    ASSERT_TRUE(ReadWholeFile(folder.File("again.rtf"), second));
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(ResultsWindowTest, FailuresLoseNothing) {
+    // A results file that is missing: the message, the caption "Results", and
+    // closing goes on with the run.
+    auto form = Open(folder.File("missing.rtf"));
+    EXPECT_EQ(
+        platform.messages.Last().text,
+        "An unknown error occurred in the analysis and no output file was generated. File " +
+            [&] {
+                std::string p = folder.File("MISSING.RTF");
+                for (char& c : p)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                return p;
+            }() +
+            " not found.");
+    EXPECT_EQ(form->windowTitle(), "Results");
+    form->close();
+    EXPECT_FALSE(form->StopRequested());
+
+    // A failed open keeps the document's own file; a failed save keeps it changed.
+    const std::string copy = folder.File("kept.rtf");
+    fs::copy_file(DemoOutput("LIST").Results, copy);
+    form = Open(copy);
+    const std::string garbage = folder.Write("garbage.rtf", "{\\rtf1 {{{{");
+    EXPECT_FALSE(form->OpenFile(folder.File("nothing-here.rtf")));
+    EXPECT_EQ(form->ResultsFilePath(), copy);
+    (void)garbage;
+    QTest::keyClicks(form->TXTextControl1, "x");
+    EXPECT_FALSE(form->SaveToFile(folder.File("no/such/folder/out.rtf")));
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    // Saving an empty document says so.
+    form->TXTextControl1->clear();
+    EXPECT_FALSE(form->SaveButton_Click());
+    EXPECT_EQ(platform.messages.Last().text, "There is nothing to save.");
+    platform.messages.QueueAnswer(kAnswerNo);
+    form->close();
+}
+
+TEST_F(ResultsWindowTest, RecentFilesAndMerge) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(folder.File("r" + std::to_string(i) + ".rtf"));
+        fs::copy_file(DemoOutput("LIST").Results, files.back());
+    }
+    auto form = Open("");
+    for (const std::string& f : files)
+        ASSERT_TRUE(form->OpenFile(f));
+    EXPECT_EQ(Settings().ResultsList[1], files[4]);
+    EXPECT_EQ(Settings().ResultsList[4], files[1]);
+    EXPECT_EQ(form->RecentFileItems.size(), 4u);
+    EXPECT_EQ(form->RecentFileItems[0]->text(), "&1 r4");
+
+    // Merge: a text file goes in as text and marks the document changed.
+    const std::string note = folder.Write("note.TXT", "Merged note line");
+    ASSERT_TRUE(form->MergeFromFile(note));
+    EXPECT_TRUE(form->TXTextControl1->toPlainText().contains("Merged note line"));
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    EXPECT_EQ(form->ResultsFilePath(), files[4]);
+
+    // A recent entry whose file went away.
+    fs::remove(files[3]);
+    platform.messages.QueueAnswer(kAnswerNo); // the save question
+    form->ResultsFileOpenPrevious(2);
+    EXPECT_EQ(
+        platform.messages.Last().text, "File " + [&] {
+            std::string p = files[3];
+            for (char& c : p)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            return p;
+        }() + " not found.");
+}
+
+TEST_F(ResultsWindowTest, ZoomAndViews) {
+    auto form = Open(DemoOutput("FREQUENCIES").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    const int heightAt100 = view->document()->documentLayout()->documentSize().height();
+    form->cboZoom->setEditText("120");
+    form->ApplyZoomBox();
+    EXPECT_EQ(view->Zoom(), 120);
+    EXPECT_EQ(form->cboZoom->currentText(), "120%");
+    EXPECT_EQ(Settings().ZoomFactor, 120);
+    EXPECT_GT(view->document()->documentLayout()->documentSize().height(), heightAt100);
+    for (const char* bad : {"5", "450"}) {
+        form->cboZoom->setEditText(bad);
+        form->ApplyZoomBox();
+        EXPECT_EQ(view->Zoom(), 120);
+        EXPECT_EQ(form->cboZoom->currentText(), "120%");
+    }
+    // Page width, then a typed zoom clears it.
+    form->ResultsViewZoomItem_Click(6);
+    EXPECT_EQ(Settings().AutoZoomFlag, -1);
+    form->cboZoom->setEditText("75");
+    form->ApplyZoomBox();
+    EXPECT_EQ(Settings().AutoZoomFlag, 0);
+    // The right mouse button: 100 and 50.
+    form->ResultsViewZoomItem_Click(4);
+    QTest::mouseClick(view->viewport(), Qt::RightButton);
+    EXPECT_EQ(view->Zoom(), 50);
+    QTest::mouseClick(view->viewport(), Qt::RightButton);
+    EXPECT_EQ(view->Zoom(), 100);
+
+    // Normal and page view lay out the same pages; page view is taller by the page gaps.
+    const int pages = view->PageCount();
+    form->ResultsViewMode_Click();
+    EXPECT_EQ(view->ViewMode(), 0);
+    EXPECT_EQ(view->PageCount(), pages);
+    SaveScreenshot(form.get(), "results-window-normal-view");
+    form->ResultsViewMode_Click();
+    EXPECT_EQ(view->ViewMode(), 1);
+    // Hiding the bars.
+    form->ToggleRuler();
+    form->ToggleParagraphBar();
+    EXPECT_FALSE(form->TXRuler1->isVisible());
+    EXPECT_FALSE(form->TXButtonBar1->isVisible());
+}
+
+TEST_F(ResultsWindowTest, FindAndReplaceInTheDocument) {
+    auto form = Open("");
+    QTextCursor cursor(form->TXTextControl1->document());
+    cursor.insertText("alpha beta\nalpha gamma");
+    cursor.insertTable(1, 2);
+    cursor.insertText("alpha");
+    form->TXTextControl1->moveCursor(QTextCursor::Start);
+
+    FindReplaceDialog find(form->TXTextControl1, false, form.get());
+    find.FindThis->setEditText("ALPHA");
+    find.FindNextButton_Click();
+    EXPECT_EQ(form->TXTextControl1->textCursor().selectedText(), "alpha");
+    EXPECT_EQ(form->TXTextControl1->textCursor().selectionStart(), 11);
+    find.FindNextButton_Click();
+    EXPECT_EQ(form->TXTextControl1->textCursor().selectedText(), "alpha"); // in the table cell
+    find.FindNextButton_Click();
+    EXPECT_EQ(form->TXTextControl1->textCursor().selectionStart(), 0); // wrapped to the start
+    find.FindNextButton_Click();
+    EXPECT_EQ(find.LastMessage, "The specified region has been searched.");
+    EXPECT_EQ(SharedSearchState().FindHistory[1], u"ALPHA");
+
+    form->TXTextControl1->moveCursor(QTextCursor::Start);
+    FindReplaceDialog replace(form->TXTextControl1, true, form.get());
+    replace.FindThis->setEditText("alpha");
+    replace.ReplaceWith->setEditText("omega");
+    replace.ReplaceAllButton_Click();
+    EXPECT_EQ(replace.LastMessage, " 3 replacements were made.");
+    EXPECT_FALSE(form->TXTextControl1->toPlainText().contains("alpha"));
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    SaveScreenshot(&replace, "results-replace-dialog");
+}
+
+TEST_F(ResultsWindowTest, PageSetUpGoToAndPreview) {
+    auto form = Open(DemoOutput("CROSSTABS").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    {
+        PageSetupDialog dialog(view, form.get());
+        dialog.cboPaperSize->setCurrentIndex(3);
+        emit dialog.cboPaperSize->activated(3);
+        EXPECT_EQ(dialog.txtPaperWidth->text(), "8.50");
+        EXPECT_EQ(dialog.txtPaperHeight->text(), "11.00");
+        dialog.cboOrientation[1]->click();
+        EXPECT_EQ(dialog.txtPaperWidth->text(), "11.00");
+        // Landscape A4 is a page the settings can hold.
+        dialog.cboPaperSize->setCurrentIndex(0);
+        emit dialog.cboPaperSize->activated(0);
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+        dialog.txtLeftMargin->setText("0");
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        dialog.txtLeftMargin->setText("6");
+        dialog.txtRightMargin->setText("6"); // no printable width
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        dialog.txtLeftMargin->setText("1");
+        dialog.txtRightMargin->setText("1");
+        dialog.SaveAsDefault->setChecked(true);
+        SaveScreenshot(&dialog, "results-page-setup");
+        dialog.btnOk_Click();
+    }
+    EXPECT_EQ(view->Page().paperWidth, DlgString2Twips("11.69"));
+    EXPECT_EQ(Settings().PaperWidth, DlgString2Twips("11.69"));
+    EXPECT_EQ(Settings().PaperSize, 0);
+
+    const int pages = view->PageCount();
+    ASSERT_GE(pages, 2);
+    form->GoToPage(pages);
+    EXPECT_EQ(view->PageAt(view->textCursor().position()), pages);
+    ASSERT_GT(view->textCursor().position(), 0);
+    EXPECT_EQ(view->PageAt(view->textCursor().position() - 1), pages - 1);
+    form->GoToPage(1);
+    EXPECT_EQ(view->textCursor().position(), 0);
+
+    PrintPreview preview(view, form.get());
+    EXPECT_EQ(preview.PagesPerView(), 1); // landscape: one page a view
+    EXPECT_EQ(preview.Label1->text(), "Page 1");
+    preview.CheckPgKeys(Qt::Key_PageDown);
+    EXPECT_EQ(preview.Label1->text(), "Page 2");
+    preview.CheckPgKeys(Qt::Key_PageUp);
+    preview.CheckPgKeys(Qt::Key_PageUp);
+    EXPECT_EQ(preview.View(), 0);
+    SaveScreenshot(&preview, "results-print-preview");
+}
+
+TEST_F(ResultsWindowTest, BatchStepClosesTheWindowAndPauseHoldsIt) {
+    ResultsWindowRequest request;
+    request.OutputPath = DemoOutput("LIST").Results;
+    request.BatchRun = true;
+    request.BatchTimerInterval = 1;
+    {
+        ResultsForm form(request);
+        EXPECT_EQ(form.NextTaskButton->text(), "Pause");
+        EXPECT_TRUE(form.Exec()); // the batch step closes it; the run goes on
+    }
+    {
+        ResultsForm form(request);
+        form.show();
+        form.NextTaskButton_Click();
+        EXPECT_EQ(form.NextTaskButton->text(), "Start");
+        QTest::qWait(150);
+        EXPECT_TRUE(form.isVisible());
+        form.NextTaskButton_Click(); // Start
+        EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+        EXPECT_FALSE(form.StopRequested());
+    }
+    {
+        ResultsForm form(request);
+        form.show();
+        form.QuitButton_Click();
+        EXPECT_TRUE(form.StopRequested());
+    }
+}
+
+TEST_F(ResultsWindowTest, GraphFileGoesWhenTheWindowCloses) {
+    const std::string graph = folder.File("analyst.gph");
+    fs::copy_file(DemoOutput("CROSSTABS").GraphFile, graph);
+    ResultsWindowRequest request;
+    request.OutputPath = DemoOutput("CROSSTABS").Results;
+    request.GraphFilePath = graph;
+    ResultsForm form(request);
+    form.show();
+    EXPECT_TRUE(form.GraphButton->isVisible());
+    form.NextTaskButton_Click();
+    EXPECT_FALSE(PathExists(graph));
+}
+
+TEST_F(ResultsWindowTest, ChartsCopiedToTheReportGoToTheEnd) {
+    const std::string graph = folder.File("analyst.gph");
+    fs::copy_file(DemoOutput("CROSSTABS").GraphFile, graph);
+    const std::string copy = folder.File("analyst.rtf");
+    fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
+    ResultsWindowRequest request;
+    request.OutputPath = copy;
+    request.GraphFilePath = graph;
+    ResultsForm form(request);
+    form.show();
+    const int pagesBefore = form.TXTextControl1->PageCount();
+    // The chart window opens, the chart goes to the report, the window opens
+    // again and is closed without copying.
+    WhenModalShows([](QWidget* w) {
+        auto* chart = qobject_cast<ChartWindow*>(w);
+        ASSERT_NE(chart, nullptr);
+        WhenModalShows([](QWidget* again) { static_cast<QDialog*>(again)->reject(); });
+        chart->CopyGraphToReport();
+    });
+    form.GraphButton_Click();
+    QTextCursor end(form.TXTextControl1->document());
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(end.charFormat().isImageFormat());
+    EXPECT_TRUE(end.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_GT(form.TXTextControl1->PageCount(), pagesBefore);
+    // The document was saved afterwards.
+    EXPECT_FALSE(form.ResultsDocumentChanged());
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(copy, saved));
+    EXPECT_NE(saved.find("\\pict"), std::string::npos);
+}
+
+TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
+    GoToPageDialog dialog(12);
+    EXPECT_EQ(dialog.Range->text(), "(1-12)");
+    dialog.Specified->setText("13");
+    dialog.OKButton_Click();
+    EXPECT_EQ(platform.messages.Last().text, "Invalid page number.");
+    EXPECT_EQ(dialog.Page(), 0);
+    dialog.Specified->setText("5");
+    dialog.OKButton_Click();
+    EXPECT_EQ(dialog.Page(), 5);
+
+    auto form = Open("");
+    // The Edit menu's captions follow the pending undo and redo steps.
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo");
+    EXPECT_FALSE(form->ResultsEditUndo->isEnabled());
+    QTest::keyClicks(form->TXTextControl1, "bold");
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Input");
+    EXPECT_EQ(form->ResultsEditRedo->text(), "Redo");
+    EXPECT_FALSE(form->ResultsEditRedo->isEnabled());
+    QTest::keyClick(form->TXTextControl1, Qt::Key_Backspace);
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Deletion");
+    form->TXTextControl1->undo();
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditRedo->text(), "Redo Deletion");
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Input");
+
+    form->TXTextControl1->selectAll();
+    QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(form->TXTextControl1, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(form->TXTextControl1->currentCharFormat().fontWeight(), QFont::Bold);
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Formatting");
+    platform.messages.QueueAnswer(kAnswerNo);
+    form->close();
+}
+
+} // namespace
