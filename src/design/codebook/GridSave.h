@@ -1,0 +1,48 @@
+#pragma once
+// The design grid's Save command: check every format, close gaps between the
+// fields, choose the file, protect or adjust the data files when the data
+// record's layout changed (settings CodebookSafety and DataQuery), then
+// write the codebook. Data files are all read and checked before any of them
+// is rewritten, and success is reported only once the codebook is written.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the save asks of its window.
+class GridSaveInteraction {
+public:
+    virtual ~GridSaveInteraction() = default;
+    // The save dialog for a codebook never saved; false when cancelled.
+    virtual bool AskCodebookPath(std::string& path) = 0;
+    // Which data files to adjust (pre-filled with the study's data file when
+    // it exists); false when cancelled. Paths of existing files.
+    virtual bool AskDataFiles(std::vector<std::string>& files) = 0;
+    // The wait panel while data files are rewritten.
+    virtual void ShowWait(bool shown) = 0;
+};
+
+struct GridSaveState {
+    std::string StudyName;   // in and out: the saved study's base name
+    std::string ProjectPath; // in and out: the saved study's folder
+    bool DataFileExists = false;
+    int16_t CodebookSafety = 0;
+    int16_t DataQuery = 0;
+};
+
+enum class GridSaveOutcome {
+    Saved,
+    NothingToSave, // no variables
+    BadFormat,     // a format failed its check
+    Cancelled,     // the save dialog or the data-file query
+    Refused,       // CodebookSafety 0 with a data file
+    Failed,        // a data file could not be adjusted, or the codebook not written
+};
+
+// Runs the whole command on Codebook(); messages go through ShowMessage.
+GridSaveOutcome SaveCodebookFromGrid(GridSaveState& state, GridSaveInteraction& interaction);
+
+// 'Variable 12 has an invalid format. This must be fixed before saving the codebook.'
+std::string InvalidFormatMessage(int variable);
+// The refusal under CodebookSafety 0.
+std::string CodebookSafetyRefusalMessage();
