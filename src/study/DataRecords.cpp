@@ -87,7 +87,7 @@ bool LockRange(int fd, short type, int64_t start, int64_t length) {
         if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return true;
         if (error != EAGAIN && error != EACCES) return FailIo("locking", error);
         if (std::chrono::steady_clock::now() >= deadline) {
-            return Fail("The data file is locked by another user or program. Please try again in a moment.");
+            return Fail(std::string(kDataFileLockedMessage));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -280,9 +280,9 @@ bool PutDataRecord(int fileNumber, int32_t recordLength, int32_t& recordNumber, 
         !CheckTextLength(recordLength, text)) {
         return false;
     }
-    // The whole file: an append counts and writes under the same lock, so two
+    // The whole data: an append counts and writes under the same lock, so two
     // copies appending at once get consecutive record numbers.
-    if (!LockRange(fileNumber, F_WRLCK, 0, 0)) return false;
+    if (!LockRange(fileNumber, F_WRLCK, 0, kDataWriteLockLength)) return false;
     bool ok = true;
     if (endFlag != 0) {
         int32_t count = 0;
@@ -291,6 +291,6 @@ bool PutDataRecord(int fileNumber, int32_t recordLength, int32_t& recordNumber, 
         if (ok) recordNumber = count + 1;
     }
     if (ok) ok = WriteRecordBytes(fileNumber, recordLength, recordNumber, RecordBytes(text, endFlag), false);
-    UnlockRange(fileNumber, 0, 0);
+    UnlockRange(fileNumber, 0, kDataWriteLockLength);
     return ok;
 }

@@ -25,6 +25,17 @@
 inline constexpr int kDataBlockSize = 4096;
 inline constexpr char kDataEndMark = 26; // Ctrl-Z
 
+// The write lock every copy takes before it counts and writes covers bytes 0
+// up to kDataWriteLockLength (far beyond any data). The byte at
+// kDataOpenMarkOffset lies outside it: a copy that keeps the file open holds a
+// shared lock there, so that compaction can tell whether others have it open.
+inline constexpr int64_t kDataWriteLockLength = int64_t{1} << 62;
+inline constexpr int64_t kDataOpenMarkOffset = kDataWriteLockLength;
+
+// The error message of an operation that gave up waiting for another copy's lock.
+inline constexpr std::string_view kDataFileLockedMessage =
+    "The data file is locked by another user or program. Please try again in a moment.";
+
 struct DataBlockState {
     // The one buffer through which every block of every data file passes; its
     // content means something only between the read of a block and its use.

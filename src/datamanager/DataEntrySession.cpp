@@ -1,0 +1,789 @@
+#include "datamanager/DataEntrySession.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/NumberText.h"
+#include "base/Platform.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string Digits(int64_t value) {
+    return IntegerText(value);
+}
+
+// A number typed into a box: its leading number, rounded half to even.
+int64_t TypedNumber(const std::string& text) {
+    return CLngClamped(Val(text));
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace
+
+std::vector<std::string> ParseIntoWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+std::string SoundexOfWords(std::string_view text) {
+    std::string codes;
+    for (std::string word : ParseIntoWords(text)) {
+        Soundex(word);
+        codes += word;
+    }
+    return codes;
+}
+
+DataEntrySession::DataEntrySession() : codebook_(Codebook()) {}
+
+// --- Opening and closing -------------------------------------------------------
+
+bool DataEntrySession::FailOpen(const std::string& message) {
+    if (!message.empty()) ShowMessage(message, "Error", kStyleError);
+    CloseDataFile();
+    return false;
+}
+
+void DataEntrySession::CloseDataFile() {
+    store_.Close();
+    CodebookPath.clear();
+    StudyName.clear();
+    DataFilePath.clear();
+    DataFileName.clear();
+    FormPath.clear();
+    FormName.clear();
+    FormHeader.clear();
+    EntryRecordLength = 0;
+    CurrentRecord = 1;
+    NewRecord = false;
+    CurrentField = 1;
+    FirstField = 1;
+    LastField = 0;
+    LastVisitedField = 0;
+    InputText.clear();
+    PageDocument.clear();
+    FormPage = FormHeaderValues{};
+    for (auto& text : Contents)
+        text.clear();
+    FormFields.fill(FormField{});
+    FieldVerified.fill(false);
+    ReturnField.fill(0);
+    NewCodeBook();
+}
+
+bool DataEntrySession::ReadForm(FormFileAccess& files, const std::string& path, FormFileContent& content) {
+    std::string error;
+    if (!files.ReadForm(path, content, error)) return false;
+    if (content.fields.size() > 2000) {
+        Errors().ErrorMessage = "The form file has more than 2000 fields.";
+        return false;
+    }
+    return true;
+}
+
+bool DataEntrySession::OpenDataFile(const std::string& path, OpenServices& services) {
+    if (Settings().AutoCompactDataFile != 0 && IsOpen()) AutoCompact();
+    // Nothing of the file open so far is kept: no record of it can be written
+    // through the new codebook.
+    CloseDataFile();
+    if (services.files == nullptr) return FailOpen("No form file reader is available.");
+
+    DataFilePath = path;
+    std::string folder;
+    SplitPath(path, folder, DataFileName);
+    Settings().ProjectPath = folder;
+    UpdateDBMList();
+
+    std::string formPath = path.size() > 4 ? path.substr(0, path.size() - 4) + ".frm" : path + ".frm";
+    if (!FileExists(formPath)) {
+        std::string chosen;
+        if (!services.chooseForm || !services.chooseForm(JoinPath(folder, DataFileName + ".frm"), chosen)) {
+            return FailOpen({});
+        }
+        formPath = chosen;
+    }
+    FormFileContent content;
+    std::string error;
+    if (!services.files->ReadForm(formPath, content, error)) {
+        return FailOpen("The form file cannot be read." + kCrLf + kCrLf + error);
+    }
+    FormPath = formPath;
+    std::string formFolder;
+    SplitPath(formPath, formFolder, FormName);
+    FormHeader = content.header;
+    const std::string headerName = PlainStudyName(FormHeader.substr(0, FormHeader.find(',')));
+    StudyName = headerName;
+
+    bool found = false;
+    for (const std::string& name : {headerName, DataFileName}) {
+        if (name.empty()) continue;
+        const std::string candidate = JoinPath(formFolder, name + ".cod");
+        if (FileExists(candidate)) {
+            CodebookPath = candidate;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        std::string chosen;
+        if (!services.chooseCodebook || !services.chooseCodebook(chosen)) return FailOpen({});
+        CodebookPath = chosen;
+    }
+    std::string codebookFolder;
+    SplitPath(CodebookPath, codebookFolder, StudyName);
+    NewCodeBook();
+    int16_t errorFlag = 0;
+    std::string errorMessage;
+    ReadCodeBook(0, CodebookPath, errorFlag, errorMessage);
+    if (errorFlag != 0) return FailOpen(errorMessage);
+    if (!MakeValid(codebook_, ValidCodes)) {
+        const std::string message = "At least one starting column in the codebook is set to zero." + kCrLf +
+                                    kCrLf + "This problem must be corrected before entering data." + kCrLf +
+                                    "Use Design, Grid, Options, Automatic Start Columns to" + kCrLf +
+                                    "fix this problem. Data Manager will end.";
+        return FailOpen(message);
+    }
+    if (found) {
+        SavedCodebookPath = CodebookPath;
+        SavedStudyName = StudyName;
+    }
+    // The study name stays the header's (the codebook may have another).
+    if (!headerName.empty()) StudyName = headerName;
+
+    // The compiled form, unless it must be compiled (again).
+    const FormFileChoice choice = ChooseFormFile(FormPath, CodebookPath, Settings().ForceCompile != 0);
+    bool compile = choice.compileNeeded;
+    if (!compile) {
+        FormFileContent compiled;
+        if (ReadForm(*services.files, choice.path, compiled)) {
+            content = std::move(compiled);
+        } else {
+            compile = true;
+        }
+    }
+    if (content.fields.size() > 2000) return FailOpen("The form file has more than 2000 fields.");
+    if (compile) {
+        if (services.compiler == nullptr || !services.compiler->Compile(codebook_, content, error)) {
+            return FailOpen("The form cannot be compiled." + kCrLf + kCrLf + error);
+        }
+        if (choice.writeCompiled || (!choice.compileNeeded && Settings().ForceCompile == 0)) {
+            // A compiled form that cannot be written is compiled again next time.
+            services.files->WriteCompiledForm(CompiledFormPath(FormPath), content, error);
+        }
+    }
+    for (size_t k = 0; k < content.fields.size() && k + 1 < kCodebookTableSize; ++k) {
+        FormFields[k + 1] = content.fields[k];
+    }
+    FormPage = ParseFormHeader(FormHeader);
+    PageDocument = std::move(content.page);
+    InitializeContents();
+
+    if (!store_.Open(DataFilePath)) return FailOpen(store_.ErrorMessage());
+    if (!RecordSizeMatches()) return false;
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return FailOpen({});
+    CurrentRecord = 1;
+    if (count > 0) {
+        if (!ShowRecord(1)) return FailOpen({});
+    } else {
+        DisplayRecord({});
+    }
+    // A file without records opens on a new record (also one that holds only
+    // its end mark).
+    NewRecord = count == 0;
+    CurrentField = FirstField;
+    EnterField();
+    return true;
+}
+
+void DataEntrySession::InitializeContents() {
+    for (auto& text : Contents)
+        text.clear();
+    InputText.clear();
+    LastVisitedField = 0;
+    const int count = codebook_.VarCount;
+    FirstField = 0;
+    LastField = 0;
+    for (int n = 1; n <= count; ++n) {
+        if (FormFields[n].lines > 0) {
+            if (FirstField == 0) FirstField = n;
+            LastField = n;
+        }
+    }
+    if (FirstField == 0) FirstField = 1;
+    if (LastField == 0) LastField = count;
+    CurrentField = FirstField;
+    EntryRecordLength = ::EntryRecordLength(codebook_);
+}
+
+bool DataEntrySession::RecordSizeMatches() {
+    // The first line of the file (the text before its first carriage return).
+    std::string first;
+    const int fd = store_.Descriptor();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size == 0) return true;
+    char buffer[4096];
+    int64_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got <= 0) break;
+        const std::string_view part(buffer, static_cast<size_t>(got));
+        const size_t cr = part.find('\r');
+        first.append(part.substr(0, cr));
+        if (cr != std::string_view::npos) break;
+        offset += got;
+    }
+    if (static_cast<int64_t>(first.size()) + 2 == EntryRecordLength) return true;
+    const std::string message =
+        "The data file cannot be edited because the data record size does not match the codebook." + kCrLf +
+        kCrLf + "Codebook Name: " + StudyName + kCrLf + "The codebook defines a data record as having" +
+        Str(EntryRecordLength - 2) + " characters." + kCrLf + kCrLf + "Data File Name: " + DataFileName +
+        kCrLf + "The actual size of the records in the data file is" +
+        Str(static_cast<double>(first.size())) + " characters.";
+    FailOpen(message);
+    return false;
+}
+
+std::string DataEntrySession::MakeCaption() const {
+    if (DataFileName.empty()) return VerificationMode ? "Data Verification" : "Data Manager";
+    return (VerificationMode ? "Data Verification:  " : "Data File:  ") + Upper(DataFileName);
+}
+
+void DataEntrySession::UpdateDBMList() {
+    SettingsValues& settings = Settings();
+    const int limit = std::clamp<int>(settings.HistoryLimit, 1, kRecentListLimit);
+    std::vector<std::string> kept;
+    for (int k = 1; k <= limit; ++k) {
+        const std::string& entry = settings.DataList[k];
+        if (!entry.empty() && Upper(entry) != Upper(DataFilePath)) kept.push_back(entry);
+    }
+    settings.DataList[1] = DataFilePath;
+    for (int k = 2; k <= limit; ++k) {
+        settings.DataList[k] =
+            static_cast<size_t>(k - 2) < kept.size() ? kept[static_cast<size_t>(k - 2)] : "";
+    }
+    settings.SettingsChanged = -1;
+}
+
+// --- Fields ------------------------------------------------------------------------
+
+bool DataEntrySession::HasField(int variable) const {
+    return variable >= 1 && variable <= codebook_.VarCount && FormFields[variable].lines > 0;
+}
+
+bool DataEntrySession::SkipsInForce() const {
+    return NewRecord || VerificationMode || Settings().DisableSkips == 0;
+}
+
+bool DataEntrySession::CheckInput(int& skipTarget, bool& questionShown) {
+    skipTarget = 0;
+    questionShown = false;
+    const int v = CurrentField;
+    if (v < 1 || v > codebook_.VarCount) return true;
+    if (VerificationMode) {
+        if (InputText.empty()) return true;
+        const std::string stored = Contents[v];
+        if (Trim(InputText) == Trim(stored)) {
+            FieldVerified[v] = true;
+        } else {
+            FieldVerified[v] = false;
+            questionShown = true;
+            const int answer = ShowMessage("Previous Data: " + stored + kCrLf + kCrLf +
+                                               "Current Data: " + InputText + kCrLf + kCrLf + "Use new data?",
+                                           "Verification Error", kStyleYesNo);
+            if (answer != kAnswerYes) {
+                InputText = stored;
+                return false;
+            }
+            Contents[v] = InputText;
+            FieldVerified[v] = true;
+        }
+    }
+    const InputJudgement judgement =
+        JudgeInput(InputText, v, codebook_, ValidCodes[v], SkipsInForce(), Contents);
+    if (!judgement.valid) {
+        questionShown = true;
+        const int answer = ShowMessage(judgement.reason + kCrLf + kCrLf + "Accept invalid data?",
+                                       "Data Input Error", kStyleYesNo + 256);
+        return answer == kAnswerYes;
+    }
+    skipTarget = judgement.skipTarget;
+    return true;
+}
+
+void DataEntrySession::SaveContents() {
+    const int v = CurrentField;
+    if (v < 1 || v > codebook_.VarCount) return;
+    const std::string text = RTrim(InputText);
+    if (VerificationMode && (InputText.empty() || text != Contents[v])) return;
+    Contents[v] = text;
+}
+
+void DataEntrySession::NullContents() {
+    for (int n = 1; n <= codebook_.VarCount; ++n)
+        Contents[n].clear();
+    InputText.clear();
+}
+
+void DataEntrySession::EnterField() {
+    if (CurrentField < 1 || CurrentField >= kCodebookTableSize) return;
+    if (LastVisitedField < CurrentField) ReturnField[CurrentField] = LastVisitedField;
+    LastVisitedField = CurrentField;
+    InputText = VerificationMode && !FieldVerified[CurrentField] ? std::string() : Contents[CurrentField];
+}
+
+CommandResult DataEntrySession::FindNextField() {
+    if (CurrentField != LastField) {
+        for (int k = CurrentField + 1; k <= LastField; ++k) {
+            if (FormFields[k].lines > 0) {
+                CurrentField = k;
+                break;
+            }
+        }
+        return CommandResult::kDone;
+    }
+    if (Settings().AutoRecordAdvance == 0) return CommandResult::kBeep;
+    if (!PutDataRecord()) return CommandResult::kFailed;
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+    if (CurrentRecord > count) return CommandResult::kDone;
+    // The record was stored just now; the new one needs no second check.
+    if (CurrentRecord == count) return BeginNewRecord(false);
+    if (!ShowRecord(CurrentRecord + 1)) return CommandResult::kFailed;
+    CurrentField = FirstField;
+    return CommandResult::kDone;
+}
+
+CommandResult DataEntrySession::FindPrevField() {
+    if (CurrentField == FirstField) return CommandResult::kBeep;
+    for (int k = CurrentField - 1; k >= 1; --k) {
+        if (FormFields[k].lines > 0) {
+            CurrentField = k;
+            break;
+        }
+    }
+    return CommandResult::kDone;
+}
+
+CommandResult DataEntrySession::LeaveFieldForward(int skipTarget) {
+    if (skipTarget != 0 && skipTarget <= LastField) {
+        CurrentField = skipTarget;
+        return CommandResult::kDone;
+    }
+    if (skipTarget > LastField) {
+        int32_t count = 0;
+        if (!CountDataRecords(count)) return CommandResult::kFailed;
+        if (count == CurrentRecord || NewRecord) return BeginNewRecord(false);
+        CurrentField = FirstField;
+        if (LeaveRecord(false) != CommandResult::kDone) return CommandResult::kFailed;
+        if (!ShowRecord(CurrentRecord + 1)) return CommandResult::kFailed;
+        NewRecord = false;
+        return CommandResult::kDone;
+    }
+    return FindNextField();
+}
+
+CommandResult DataEntrySession::ReturnToPreviousField() {
+    if (SkipsInForce() && CurrentField >= 1 && CurrentField < kCodebookTableSize &&
+        ReturnField[CurrentField] != 0) {
+        CurrentField = ReturnField[CurrentField];
+        return CommandResult::kDone;
+    }
+    return FindPrevField();
+}
+
+CommandResult DataEntrySession::PreviousFieldButton() {
+    if (CurrentField == FirstField) return CommandResult::kBeep;
+    for (int k = CurrentField - 1; k >= FirstField; --k) {
+        if (FormFields[k].lines > 0) {
+            CurrentField = k;
+            break;
+        }
+    }
+    return CommandResult::kDone;
+}
+
+CommandResult DataEntrySession::NextFieldButton() {
+    if (CurrentField == LastField) return CommandResult::kBeep;
+    for (int k = CurrentField + 1; k <= LastField; ++k) {
+        if (FormFields[k].lines > 0) {
+            CurrentField = k;
+            break;
+        }
+    }
+    return CommandResult::kDone;
+}
+
+CommandResult DataEntrySession::GoToFieldNumber(const std::string& text) {
+    const int64_t n = TypedNumber(text);
+    if (n < 1 || n > codebook_.VarCount || !HasField(static_cast<int>(n))) return CommandResult::kBeep;
+    CurrentField = static_cast<int>(n);
+    return CommandResult::kDone;
+}
+
+// --- Records -------------------------------------------------------------------------
+
+void DataEntrySession::DisplayRecord(std::string_view record) {
+    SplitRecord(codebook_, record, Contents);
+    ReturnField.fill(0);
+    FieldVerified.fill(false);
+    LastVisitedField = 0;
+}
+
+bool DataEntrySession::CountDataRecords(int32_t& count) {
+    count = 0;
+    if (store_.Count(EntryRecordLength, count)) return true;
+    ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+    return false;
+}
+
+bool DataEntrySession::ShowRecord(int32_t number) {
+    std::string text;
+    int16_t endFlag = 0;
+    if (!store_.Read(EntryRecordLength, number, text, endFlag)) {
+        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+        return false;
+    }
+    CurrentRecord = number;
+    DisplayRecord(text);
+    return true;
+}
+
+bool DataEntrySession::PutDataRecord() {
+    if (!IsOpen()) return true;
+    const std::string record = AssembleRec(codebook_, Contents, EntryRecordLength);
+    const std::string text = record.substr(0, record.size() - 2);
+    for (;;) {
+        bool ok = true;
+        int32_t count = 0;
+        ok = store_.Count(EntryRecordLength, count);
+        // A record beyond the end of the file can only be appended.
+        const bool append = ok && (NewRecord || CurrentRecord > count);
+        if (ok && append && Trim(text).empty()) {
+            CurrentRecord = count + 1;
+            return true; // a blank new record stays pending
+        }
+        if (ok) {
+            int32_t number = CurrentRecord;
+            ok = store_.Put(EntryRecordLength, number, text, append);
+            if (ok) {
+                CurrentRecord = number;
+                NewRecord = false;
+                if (Settings().DisableFailSafe == 0) {
+                    // The record as the file now holds it.
+                    std::string back;
+                    int16_t endFlag = 0;
+                    if (store_.Read(EntryRecordLength, CurrentRecord, back, endFlag)) DisplayRecord(back);
+                }
+                return true;
+            }
+        }
+        const int answer = ShowMessage(store_.ErrorMessage() + kCrLf + kCrLf +
+                                           "The record is kept on the form. Try again to store it?",
+                                       "Error", kStyleYesNo + 256);
+        if (answer != kAnswerYes) return false;
+    }
+}
+
+CommandResult DataEntrySession::LeaveRecord(bool check) {
+    if (check) {
+        int skip = 0;
+        bool asked = false;
+        if (!CheckInput(skip, asked)) return CommandResult::kRefused;
+    }
+    SaveContents();
+    return PutDataRecord() ? CommandResult::kDone : CommandResult::kFailed;
+}
+
+CommandResult DataEntrySession::BeginNewRecord(bool check) {
+    AutoAdvanceDisabled = false;
+    const CommandResult left = LeaveRecord(check);
+    if (left != CommandResult::kDone) return left;
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+    if (VerificationMode) ToggleVerification();
+    CurrentRecord = count + 1;
+    NewRecord = true;
+    NullContents();
+    ReturnField.fill(0);
+    FieldVerified.fill(false);
+    LastVisitedField = 0;
+    CurrentField = FirstField;
+    return CommandResult::kDone;
+}
+
+CommandResult DataEntrySession::PreviousRecord() {
+    const CommandResult left = LeaveRecord(true);
+    if (left != CommandResult::kDone) return left;
+    if (CurrentRecord <= 1) return CommandResult::kBeep;
+    NewRecord = false;
+    return ShowRecord(CurrentRecord - 1) ? CommandResult::kDone : CommandResult::kFailed;
+}
+
+CommandResult DataEntrySession::NextRecord() {
+    const CommandResult left = LeaveRecord(true);
+    if (left != CommandResult::kDone) return left;
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+    if (CurrentRecord >= count) return CommandResult::kBeep;
+    NewRecord = false;
+    return ShowRecord(CurrentRecord + 1) ? CommandResult::kDone : CommandResult::kFailed;
+}
+
+CommandResult DataEntrySession::GoToRecordNumber(const std::string& text) {
+    if (!PutDataRecord()) return CommandResult::kFailed;
+    const int64_t n = TypedNumber(text);
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+    if (n > count || n <= 0) return CommandResult::kBeep;
+    NewRecord = false;
+    return ShowRecord(static_cast<int32_t>(n)) ? CommandResult::kDone : CommandResult::kFailed;
+}
+
+CommandResult DataEntrySession::DuplicateField() {
+    if (CurrentRecord <= 1) return CommandResult::kBeep;
+    std::string previous;
+    int16_t endFlag = 0;
+    if (!store_.Read(EntryRecordLength, CurrentRecord - 1, previous, endFlag)) {
+        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+        return CommandResult::kFailed;
+    }
+    FieldTexts fields;
+    SplitRecord(codebook_, previous, fields);
+    Contents[CurrentField] = fields[CurrentField];
+    InputText = fields[CurrentField];
+    FindNextField();
+    return CommandResult::kDone;
+}
+
+void DataEntrySession::DeleteRecord() {
+    NullContents();
+    ++DeletionCount;
+}
+
+// --- Verification and compaction -------------------------------------------------------
+
+void DataEntrySession::ToggleVerification() {
+    if (VerificationMode) {
+        if (CurrentField >= 1 && CurrentField < kCodebookTableSize) InputText = Contents[CurrentField];
+        VerificationMode = false;
+    } else {
+        InputText.clear();
+        VerificationMode = true;
+    }
+}
+
+CommandResult DataEntrySession::CompactCommand() {
+    if (!IsOpen()) return CommandResult::kDone;
+    const int answer = ShowMessage("This process will eliminate blank records from" + kCrLf +
+                                       "the data file. Record numbers will change." + kCrLf + kCrLf +
+                                       "Do you want to compact the data file?",
+                                   "Warning", kStyleYesNo + 256);
+    if (answer != kAnswerYes) return CommandResult::kDone;
+    int32_t eliminated = 0;
+    int32_t kept = 0;
+    if (!store_.Compact(EntryRecordLength, eliminated, kept)) {
+        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+        if (!store_.IsOpen()) CloseDataFile();
+        return CommandResult::kFailed;
+    }
+    NewRecord = false;
+    CurrentField = FirstField;
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+    CurrentRecord = 1;
+    if (count > 0) {
+        ShowRecord(1);
+    } else {
+        DisplayRecord({});
+        NewRecord = true;
+    }
+    ShowMessage("The data file has been compacted." + kCrLf + kCrLf + Digits(eliminated) +
+                    " records were deleted." + kCrLf + "The data file now contains " + Digits(kept) +
+                    " records.",
+                "File Information", kStyleInformation);
+    return CommandResult::kDone;
+}
+
+void DataEntrySession::AutoCompact() {
+    if (DeletionCount == 0 || !IsOpen()) return;
+    if (Settings().AutoCompactDataFile == 2) {
+        const int answer = ShowMessage("Do you want to compact the data file?", "Warning", kStyleYesNo + 256);
+        if (answer != kAnswerYes) return;
+    }
+    int32_t eliminated = 0;
+    int32_t kept = 0;
+    if (!store_.Compact(EntryRecordLength, eliminated, kept)) {
+        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+        if (!store_.IsOpen()) CloseDataFile();
+        return;
+    }
+    NewRecord = false;
+    CurrentField = FirstField;
+    CurrentRecord = 1;
+    int32_t count = 0;
+    if (CountDataRecords(count) && count > 0) {
+        ShowRecord(1);
+    } else {
+        DisplayRecord({});
+        NewRecord = true;
+    }
+    DeletionCount = 0;
+}
+
+// --- Find and go to --------------------------------------------------------------------------
+
+void DataEntrySession::UpdateFindList(const std::string& typed) {
+    const std::string text = typed.empty() ? std::string(" ") : typed;
+    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, 10);
+    std::vector<std::string> list{text};
+    for (int k = 1; k <= limit; ++k) {
+        if (!FindHistory[k].empty() && FindHistory[k] != text) list.push_back(FindHistory[k]);
+    }
+    for (int k = 1; k <= 10; ++k) {
+        FindHistory[k] =
+            k <= limit && static_cast<size_t>(k - 1) < list.size() ? list[static_cast<size_t>(k - 1)] : "";
+    }
+}
+
+bool DataEntrySession::FieldMatches(const std::string& record, const std::string& findText, bool numeric,
+                                    double value) const {
+    FieldTexts fields;
+    SplitRecord(codebook_, record, fields);
+    const std::string field = Upper(fields[CurrentField]);
+    if (field.empty()) return findText.empty();
+    if (numeric) {
+        if (FindMethod == 0) return Val(field) == value;
+        return field.find(findText) != std::string::npos;
+    }
+    switch (FindMethod) {
+    case 0:
+        return field == findText;
+    case 1:
+        return field.find(findText) != std::string::npos;
+    default:
+        return SoundexOfWords(field).find(findText) != std::string::npos;
+    }
+}
+
+bool DataEntrySession::ScanFor(int32_t from, int32_t to, const std::string& findText, bool numeric,
+                               double value, int32_t& found) {
+    const int step = from <= to ? 1 : -1;
+    for (int32_t r = from;; r += step) {
+        std::string text;
+        int16_t endFlag = 0;
+        if (!store_.Read(EntryRecordLength, r, text, endFlag)) {
+            ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+            return false;
+        }
+        if (endFlag == 0 && FieldMatches(text, findText, numeric, value)) {
+            found = r;
+            return true;
+        }
+        if (r == to) return false;
+    }
+}
+
+CommandResult DataEntrySession::FindNextStep(const std::string& typed, int32_t& searchStart) {
+    if (Trim(typed) != Trim(FindHistory[1])) UpdateFindList(typed);
+    std::string findText = Upper(Trim(typed));
+    const bool numeric = IsNumericVariable(codebook_, CurrentField);
+    const double value = numeric ? Val(findText) : 0.0;
+    if (!numeric && FindMethod == 2) findText = SoundexOfWords(findText);
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return CommandResult::kFailed;
+
+    int32_t found = 0;
+    auto show = [&](int32_t record) {
+        SearchWrapped = true;
+        NewRecord = false;
+        ShowRecord(record);
+        InputText = Contents[CurrentField];
+    };
+    auto failure = [&] {
+        const std::string message = SearchWrapped ? "The specified region has been searched."
+                                    : numeric     ? "Search value not found."
+                                                  : "Search text not found.";
+        ShowMessage(message, "Find Next", kStyleWarning);
+        SearchWrapped = false;
+        return CommandResult::kDone;
+    };
+    if (count == 0) return failure();
+    switch (FindDirection) {
+    case 1:
+        if (CurrentRecord >= count) return CommandResult::kBeep;
+        if (ScanFor(CurrentRecord + 1, count, findText, numeric, value, found)) {
+            show(found);
+            return CommandResult::kDone;
+        }
+        return failure();
+    case 2:
+        if (CurrentRecord <= 1) return CommandResult::kBeep;
+        if (ScanFor(std::min(CurrentRecord - 1, count), 1, findText, numeric, value, found)) {
+            show(found);
+            return CommandResult::kDone;
+        }
+        return failure();
+    default: {
+        searchStart = std::clamp(searchStart, 1, count);
+        const int32_t first = CurrentRecord + 1 > count ? 1 : CurrentRecord + 1;
+        const int32_t last = first < searchStart ? searchStart : count;
+        if (ScanFor(first, last, findText, numeric, value, found)) {
+            show(found);
+            return found == searchStart ? failure() : CommandResult::kDone;
+        }
+        if (last == searchStart) return failure();
+        if (ScanFor(1, searchStart, findText, numeric, value, found)) {
+            show(found);
+            return found == searchStart ? failure() : CommandResult::kDone;
+        }
+        return failure();
+    }
+    }
+}
+
+bool DataEntrySession::GoToRecordValue(const std::string& text) {
+    const int64_t a = TypedNumber(text);
+    int32_t count = 0;
+    if (!CountDataRecords(count)) return false;
+    if (a > 0 && a <= count) {
+        CurrentRecord = static_cast<int32_t>(a);
+        return true;
+    }
+    ShowMessage("Invalid record number.", "Go To", kStyleWarning);
+    return false;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The state of the data manager window and every command on it that does not
+// need a widget: opening and closing a data file with its form and codebook,
+// the input check, moving between fields and records, new, duplicate and
+// deleted records, storing the record shown, double-entry verification,
+// compaction, find and go to. The window keeps its input box's text in
+// InputText before it calls a command and shows what the command leaves.
+//
+// Questions and messages go through the platform's message service
+// (ShowMessage); a command the user may not give (before record 1, past the
+// last field ...) comes back as kBeep for the window to sound.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "datamanager/DataFileStore.h"
+#include "datamanager/EntryRules.h"
+#include "datamanager/FormDescription.h"
+#include "study/CodebookTables.h"
+
+enum class CommandResult {
+    kDone,    // done; the window shows the new state
+    kBeep,    // refused without a message
+    kRefused, // the input check kept the user in the field (its message was shown)
+    kFailed,  // a file step failed (its message was shown); the record is kept
+};
+
+// What opening a data file asks of the window.
+struct OpenServices {
+    FormFileAccess* files = nullptr;
+    FormCompiler* compiler = nullptr;
+    // The open dialogs: a form for the data file, a codebook for the form.
+    // false when cancelled.
+    std::function<bool(const std::string& suggested, std::string& chosen)> chooseForm;
+    std::function<bool(std::string& chosen)> chooseCodebook;
+};
+
+class DataEntrySession {
+public:
+    // Works on the program-wide codebook tables.
+    DataEntrySession();
+
+    // --- Window state ---------------------------------------------------
+    std::string DataFilePath, DataFileName, FormPath, FormName, FormHeader;
+    std::string StudyName, CodebookPath, SavedCodebookPath, SavedStudyName;
+    int32_t EntryRecordLength = 0; // 0 while no data file is open
+    int32_t CurrentRecord = 1;
+    bool NewRecord = false;
+    int CurrentField = 1;
+    int FirstField = 1;
+    int LastField = 0;
+    bool VerificationMode = false;
+    bool AutoAdvanceDisabled = false;
+    int LastVisitedField = 0;
+    int DeletionCount = 0;
+    std::array<std::string, kCodebookTableSize> ValidCodes;
+    FieldTexts Contents; // the field labels' texts
+    std::array<bool, kCodebookTableSize> FieldVerified{};
+    std::array<int, kCodebookTableSize> ReturnField{};
+    std::array<FormField, kCodebookTableSize> FormFields{};
+    FormHeaderValues FormPage; // the form's page settings
+    std::string PageDocument;  // the compiled page (RTF)
+    std::string InputText;     // the input box's text
+
+    // Find state that outlives the find dialog.
+    std::array<std::string, 11> FindHistory; // entries 1..10, newest first
+    int FindDirection = 0;                   // 0 All, 1 Forward, 2 Backward
+    int FindMethod = 0;                      // 0 Exact, 1 Partial, 2 Soundex
+    bool SearchWrapped = false;
+
+    CodebookTables& Tables() { return codebook_; }
+    DataFileStore& Store() { return store_; }
+    bool IsOpen() const { return EntryRecordLength != 0; }
+
+    // --- Opening and closing ---------------------------------------------
+    // Opens a data file with its form and codebook. On any failure (a
+    // cancelled dialog, an unreadable form or codebook, a zero start column, a
+    // record size that does not match) the message has been shown and the
+    // session is empty: nothing of a previous file stays open.
+    bool OpenDataFile(const std::string& path, OpenServices& services);
+    // Closes the data file and empties the session (no record is stored here).
+    void CloseDataFile();
+    // The window's caption.
+    std::string MakeCaption() const;
+
+    // --- Fields -----------------------------------------------------------
+    bool HasField(int variable) const;
+    bool SkipsInForce() const;
+    // Judges the input for the current field; skipTarget 0 for none. false
+    // when the user must stay in the field. questionShown: a message box was
+    // answered (the window then ignores the release of the key that answered).
+    bool CheckInput(int& skipTarget, bool& questionShown);
+    void SaveContents();
+    void NullContents();
+    // The input box arrives at CurrentField: the skip trail and its text.
+    void EnterField();
+    CommandResult FindNextField();
+    CommandResult FindPrevField();
+    // After a passed check and SaveContents: to the skip target, or on.
+    CommandResult LeaveFieldForward(int skipTarget);
+    // The Up key: back along the skip trail, or to the previous field.
+    CommandResult ReturnToPreviousField();
+    // Previous and Next Field buttons, and a field number typed.
+    CommandResult PreviousFieldButton();
+    CommandResult NextFieldButton();
+    CommandResult GoToFieldNumber(const std::string& text);
+
+    // --- Records ------------------------------------------------------------
+    void DisplayRecord(std::string_view record);
+    // Stores the record shown (appends a new one unless it is blank). A
+    // failure is shown with the question whether to try again; false when it
+    // was not stored, the record staying in Contents.
+    bool PutDataRecord();
+    bool CountDataRecords(int32_t& count);
+    bool ShowRecord(int32_t number);
+    // Check, save and store the record shown (check: the input check first).
+    CommandResult LeaveRecord(bool check);
+    CommandResult BeginNewRecord(bool check = true);
+    CommandResult PreviousRecord();
+    CommandResult NextRecord();
+    // The record number box: stores the record, then shows record n.
+    CommandResult GoToRecordNumber(const std::string& text);
+    CommandResult DuplicateField();
+    void DeleteRecord();
+
+    // --- Verification and compaction ---------------------------------------
+    void ToggleVerification();
+    // Compact Data File: asks, compacts, shows record 1 and reports.
+    CommandResult CompactCommand();
+    // The automatic compaction after deletions (setting AutoCompactDataFile).
+    void AutoCompact();
+
+    // --- Find and go to ------------------------------------------------------
+    // One Find Next step with the search text as typed; searchStart is the
+    // dialog's start record. kBeep: Forward on the last or Backward on the
+    // first record. A record found is shown; nothing found gives the message.
+    CommandResult FindNextStep(const std::string& typed, int32_t& searchStart);
+    void UpdateFindList(const std::string& typed);
+    // The Go To dialog's OK: false (message shown) for a number out of range.
+    bool GoToRecordValue(const std::string& text);
+
+    // Puts the data file at the head of the recent list (settings DataList).
+    void UpdateDBMList();
+
+private:
+    bool FailOpen(const std::string& message);
+    bool ReadForm(FormFileAccess& files, const std::string& path, FormFileContent& content);
+    void InitializeContents();
+    bool RecordSizeMatches();
+    bool ScanFor(int32_t from, int32_t to, const std::string& findText, bool numeric, double value,
+                 int32_t& found);
+    bool FieldMatches(const std::string& record, const std::string& findText, bool numeric,
+                      double value) const;
+
+    CodebookTables& codebook_;
+    DataFileStore store_;
+};
+
+// A text's words of capital letters (everything else separates them).
+std::vector<std::string> ParseIntoWords(std::string_view text);
+// The sound codes of a text's words, joined in order.
+std::string SoundexOfWords(std::string_view text);

@@ -1,0 +1,285 @@
+#include "datamanager/DataFileStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "base/NumberText.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "datamanager/EntryRules.h"
+#include "study/DataRecords.h"
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string SystemText(int error) {
+    return std::system_category().message(error);
+}
+
+bool ReadAt(int fd, char* into, size_t length, int64_t offset, size_t& got) {
+    got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, into + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+DataFileStore::~DataFileStore() {
+    Close();
+}
+
+bool DataFileStore::Fail(std::string message) {
+    error_ = std::move(message);
+    Errors().ErrorFlag = -1;
+    Errors().ErrorMessage = error_;
+    return false;
+}
+
+bool DataFileStore::TryLock(short type, int64_t start, int64_t length, bool& busy) {
+    busy = false;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    for (;;) {
+        if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+        const int error = errno;
+        if (error == EINTR) continue;
+        // A file system without record locks: the file is used unlocked, as
+        // the block layer does.
+        if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return true;
+        if (error == EAGAIN || error == EACCES) {
+            busy = true;
+            return false;
+        }
+        return Fail("The data file cannot be locked." + std::string(kCrLf) + std::string(kCrLf) +
+                    SystemText(error));
+    }
+}
+
+void DataFileStore::Unlock(int64_t start, int64_t length) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
+    }
+}
+
+bool DataFileStore::Acquire(short type, int64_t start, int64_t length) {
+    const auto began = std::chrono::steady_clock::now();
+    for (;;) {
+        bool busy = false;
+        if (TryLock(type, start, length, busy)) return true;
+        if (!busy) return false;
+        const int waited = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count());
+        if (waited >= kQuietWaitMilliseconds) {
+            const bool goOn =
+                waiter_ != nullptr ? waiter_->KeepWaiting(waited) : waited < kUnattendedWaitMilliseconds;
+            if (!goOn) {
+                cancelled_ = true;
+                return Fail(std::string(kDataFileLockedMessage));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool DataFileStore::OpenFile() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            const int error = errno;
+            return Fail("The data file cannot be opened." + std::string(kCrLf) + std::string(kCrLf) + path_ +
+                        std::string(kCrLf) + SystemText(error));
+        }
+        if (!Acquire(F_RDLCK, kDataOpenMarkOffset, 1)) {
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        // A compaction may have replaced the file while this copy waited.
+        if (StillCurrent()) return true;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return Fail("The data file keeps being replaced by another program; it was not opened.");
+}
+
+bool DataFileStore::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    error_.clear();
+    cancelled_ = false;
+    replaced_ = false;
+    return OpenFile();
+}
+
+void DataFileStore::Close() {
+    if (fd_ >= 0) ::close(fd_); // releases every lock of this descriptor
+    fd_ = -1;
+}
+
+bool DataFileStore::StillCurrent() {
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) != 0) return false;
+    if (::stat(path_.c_str(), &named) != 0) return false;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+bool DataFileStore::WithRetry(const std::function<bool()>& operation) {
+    error_.clear();
+    cancelled_ = false;
+    if (fd_ < 0) return Fail("No data file is open.");
+    const auto began = std::chrono::steady_clock::now();
+    for (;;) {
+        if (operation()) return true;
+        if (Errors().ErrorMessage != kDataFileLockedMessage) return Fail(Errors().ErrorMessage);
+        const int waited = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count());
+        const bool goOn =
+            waiter_ != nullptr ? waiter_->KeepWaiting(waited) : waited < kUnattendedWaitMilliseconds;
+        if (!goOn) {
+            cancelled_ = true;
+            return Fail(std::string(kDataFileLockedMessage));
+        }
+    }
+}
+
+bool DataFileStore::Count(int32_t recordLength, int32_t& count) {
+    return WithRetry([&] { return CountDataRecords(fd_, recordLength, count); });
+}
+
+bool DataFileStore::Read(int32_t recordLength, int32_t recordNumber, std::string& text, int16_t& endFlag) {
+    return WithRetry([&] { return ReadDataRecord(fd_, recordLength, recordNumber, text, endFlag); });
+}
+
+bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string_view text, bool append) {
+    error_.clear();
+    cancelled_ = false;
+    replaced_ = false;
+    if (fd_ < 0) return Fail("No data file is open.");
+    if (!StillCurrent()) {
+        replaced_ = true;
+        Close();
+        if (!OpenFile()) return false;
+        if (!append) {
+            return Fail("The data file was replaced by another program after this record was read." +
+                        std::string(kCrLf) + std::string(kCrLf) + "The record was not stored. Record" +
+                        Str(recordNumber) + " of the new file may hold another case.");
+        }
+    }
+    if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
+    // The block layer takes the same lock again (this descriptor already holds
+    // it) and releases it when the record is written.
+    const bool ok = PutDataRecord(fd_, recordLength, recordNumber, text, append ? 1 : 0);
+    Unlock(0, kDataWriteLockLength);
+    if (!ok) return Fail(Errors().ErrorMessage);
+    return true;
+}
+
+bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept) {
+    eliminated = 0;
+    kept = 0;
+    error_.clear();
+    cancelled_ = false;
+    if (fd_ < 0) return Fail("No data file is open.");
+    if (recordLength < 2) return Fail("The data file has no records to compact.");
+    if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
+    bool busy = false;
+    if (!TryLock(F_WRLCK, kDataOpenMarkOffset, 1, busy)) {
+        Unlock(0, kDataWriteLockLength);
+        if (busy) {
+            // Back to the shared mark this copy holds while the file is open.
+            bool ignored = false;
+            TryLock(F_RDLCK, kDataOpenMarkOffset, 1, ignored);
+            return Fail("The data file cannot be compacted while other users have it open.");
+        }
+        return false;
+    }
+    auto release = [&] {
+        Unlock(0, kDataWriteLockLength);
+        bool ignored = false;
+        TryLock(F_RDLCK, kDataOpenMarkOffset, 1, ignored);
+    };
+    // The records are read here directly: the block layer's own read locks
+    // would give up parts of the write lock this descriptor holds.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        release();
+        return Fail("The data file cannot be read." + std::string(kCrLf) + SystemText(errno));
+    }
+    std::string data(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    if (!ReadAt(fd_, data.data(), data.size(), 0, got)) {
+        const int error = errno;
+        release();
+        return Fail("The data file cannot be read." + std::string(kCrLf) + SystemText(error));
+    }
+    data.resize(got);
+    // The end of the data as the record count finds it: the first end mark of
+    // the last block, else its last line feed.
+    const int64_t size = static_cast<int64_t>(data.size());
+    const int64_t lastBlockStart = size == 0 ? 0 : (size - 1) / kDataBlockSize * kDataBlockSize;
+    const std::string_view lastBlock = std::string_view(data).substr(static_cast<size_t>(lastBlockStart));
+    int64_t end = 0;
+    const size_t mark = lastBlock.find(kDataEndMark);
+    if (mark != std::string_view::npos) {
+        end = lastBlockStart + static_cast<int64_t>(mark);
+    } else {
+        const size_t lineFeed = lastBlock.rfind('\n');
+        end = lineFeed == std::string_view::npos ? lastBlockStart
+                                                 : lastBlockStart + static_cast<int64_t>(lineFeed) + 1;
+    }
+    const int64_t count = end / recordLength;
+
+    SafeFileWriter writer;
+    FileResult result = writer.Open(path_);
+    for (int64_t i = 0; result && i < count; ++i) {
+        std::string_view record = std::string_view(data).substr(static_cast<size_t>(i * recordLength));
+        const size_t cr = record.find('\r');
+        const size_t stop = std::min({cr, record.find(kDataEndMark), record.size()});
+        record = record.substr(0, stop);
+        if (IsBlankRecord(record, recordLength)) {
+            ++eliminated;
+            continue;
+        }
+        ++kept;
+        result = writer.Write(record);
+        if (result) result = writer.Write(kCrLf);
+    }
+    if (result) result = writer.Write(std::string_view(&kDataEndMark, 1));
+    if (result) result = writer.Commit();
+    if (!result) {
+        writer.Abort();
+        release();
+        eliminated = 0;
+        kept = 0;
+        return Fail("The data file could not be compacted; it was left as it was." + std::string(kCrLf) +
+                    std::string(kCrLf) + result.error);
+    }
+    Close();
+    return OpenFile();
+}

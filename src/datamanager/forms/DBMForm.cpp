@@ -1,0 +1,1073 @@
+#include "datamanager/forms/DBMForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/Platform.h"
+#include "base/TextHelpers.h"
+#include "datamanager/forms/DBMDialogs.h"
+#include "document/DocumentFields.h"
+#include "document/QtText.h"
+#include "document/RtfReader.h"
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "forms/AboutBox.h"
+#include "forms/Printers.h"
+#include "forms/QtPlatform.h"
+#include "startup/Settings.h"
+#include "startup/forms/DownloadUpdates.h"
+
+namespace {
+
+QString Q(const std::string& bytes) {
+    return FromCp1252(bytes);
+}
+
+QString ColourName(int32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF).name();
+}
+
+// Shows a cancellable wait while another copy holds the data file's lock.
+class WaitingForOtherUser : public LockWaiter {
+public:
+    explicit WaitingForOtherUser(QWidget* owner) : owner_(owner) {}
+    bool KeepWaiting(int) override {
+        if (!dialog_) {
+            dialog_ = new QProgressDialog(
+                QStringLiteral("Waiting for another user to finish with the data file..."),
+                QStringLiteral("Cancel"), 0, 0, owner_);
+            dialog_->setWindowTitle(QStringLiteral("Data Manager"));
+            dialog_->setMinimumDuration(0);
+            dialog_->show();
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const bool goOn = !dialog_->wasCanceled();
+        if (!goOn) Done();
+        return goOn;
+    }
+    void Done() {
+        if (dialog_) dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+
+private:
+    QWidget* owner_;
+    QProgressDialog* dialog_ = nullptr;
+};
+
+} // namespace
+
+// --- The input box ----------------------------------------------------------------
+
+DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
+    setFrame(true);
+    connect(this, &QLineEdit::textEdited, owner_, [this] { owner_->InputEdited(); });
+}
+
+bool DataInputBox::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Tab leaves the field (the window decides where to), not the focus chain.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Ctrl+A is the window's Auto Advance Disabled, not Select All.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void DataInputBox::keyPressEvent(QKeyEvent* event) {
+    if (owner_->HandleInputKey(event)) return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void DataInputBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (!owner_->DetailPanel->isVisible()) owner_->DBMViewVariable_Click(1);
+}
+
+void DataInputBox::focusOutEvent(QFocusEvent* event) {
+    // What was typed reaches the field whatever takes the focus.
+    owner_->Session.InputText = ToCp1252(text());
+    owner_->Session.SaveContents();
+    QLineEdit::focusOutEvent(event);
+}
+
+// --- The window ------------------------------------------------------------------------
+
+DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), files_(files) {
+    setObjectName(QStringLiteral("DBMForm"));
+    resize(9675 / 15, 6465 / 15);
+    SettingsValues& s = Settings();
+    savedPaper_[0] = s.PaperWidth;
+    savedPaper_[1] = s.PaperHeight;
+    savedPaper_[2] = s.LeftMargin;
+    savedPaper_[3] = s.TopMargin;
+    savedPaper_[4] = s.RightMargin;
+    savedPaper_[5] = s.BottomMargin;
+    BuildControls();
+    BuildMenus();
+    ChooseDataFile = [this](std::string& chosen) {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Data File"),
+                                                          PathToQt(Settings().ProjectPath),
+                                                          QStringLiteral("Data Files (*.dat)"));
+        chosen = PathFromQt(path);
+        return !path.isEmpty();
+    };
+    ChoosePrintSettings = [this](QPrinter& printer, int lastPage) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, std::max(lastPage, 1));
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ChooseForm = [this](const std::string& suggested, std::string& chosen) {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Select A Form"), PathToQt(suggested), QStringLiteral("Forms (*.frm)"));
+        chosen = PathFromQt(path);
+        return !path.isEmpty();
+    };
+    ChooseCodebook = [this](std::string& chosen) {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Codebook"),
+                                                          PathToQt(Settings().ProjectPath),
+                                                          QStringLiteral("Codebooks (*.cod)"));
+        chosen = PathFromQt(path);
+        return !path.isEmpty();
+    };
+    Session.CloseDataFile();
+    RefreshVariableNames();
+    EnableRecordControls(false);
+    MakeCaption();
+}
+
+DBMForm::~DBMForm() {
+    Session.Store().SetWaiter(nullptr);
+}
+
+void DBMForm::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 2, 4, 4);
+    outer->setSpacing(4);
+
+    ToolBarPanel = new QFrame(central);
+    ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
+    auto* bar = new QHBoxLayout(ToolBarPanel);
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->setSpacing(6);
+    auto button = [&](const QString& caption, const QString& tip, int width) {
+        auto* b = new QPushButton(caption, ToolBarPanel);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        if (width > 0) b->setFixedWidth(width);
+        return b;
+    };
+    auto separator = [&] {
+        auto* line = new QFrame(ToolBarPanel);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(line);
+    };
+    NewRecButton = button(QStringLiteral("New Record"), QStringLiteral(" Enter New Data "), 0);
+    bar->addWidget(NewRecButton);
+    separator();
+    auto* label1 = new QLabel(QStringLiteral("Record\nSelect"), ToolBarPanel);
+    label1->setAlignment(Qt::AlignCenter);
+    bar->addWidget(label1);
+    PrevRecButton = button(QStringLiteral("<"), QStringLiteral(" Previous Record "), 28);
+    RecNum = new QLineEdit(ToolBarPanel);
+    RecNum->setObjectName(QStringLiteral("RecNum"));
+    RecNum->setToolTip(QStringLiteral(" Current Record "));
+    RecNum->setAlignment(Qt::AlignCenter);
+    RecNum->setFixedWidth(64);
+    NextRecButton = button(QStringLiteral(">"), QStringLiteral(" Next Record "), 28);
+    FindButton = button(QStringLiteral("Find"), QStringLiteral(" Search Data File "), 0);
+    bar->addWidget(PrevRecButton);
+    bar->addWidget(RecNum);
+    bar->addWidget(NextRecButton);
+    bar->addWidget(FindButton);
+    separator();
+    auto* label2 = new QLabel(QStringLiteral("Field\nSelect"), ToolBarPanel);
+    label2->setAlignment(Qt::AlignCenter);
+    bar->addWidget(label2);
+    UpButton = button(QStringLiteral("\u25B2"), QStringLiteral(" Previous Field "), 28);
+    FieldNum = new QLineEdit(ToolBarPanel);
+    FieldNum->setObjectName(QStringLiteral("FieldNum"));
+    FieldNum->setToolTip(QStringLiteral("Current Field"));
+    FieldNum->setAlignment(Qt::AlignCenter);
+    FieldNum->setFixedWidth(48);
+    DnButton = button(QStringLiteral("\u25BC"), QStringLiteral(" Next Field "), 28);
+    bar->addWidget(UpButton);
+    bar->addWidget(FieldNum);
+    bar->addWidget(DnButton);
+    separator();
+    HelpButton = button(QStringLiteral("Help"), QStringLiteral("Help"), 0);
+    bar->addWidget(HelpButton);
+    bar->addStretch(1);
+    DupButton = button(QStringLiteral("DUP"), QStringLiteral(" Duplicate Field From Previous Record "), 48);
+    DelButton = button(QStringLiteral("DEL"), QStringLiteral(" Delete Current Record "), 48);
+    bar->addWidget(DupButton);
+    bar->addWidget(DelButton);
+    outer->addWidget(ToolBarPanel);
+
+    Splitter = new QSplitter(Qt::Horizontal, central);
+    TXTextControl1 = new QTextEdit(Splitter);
+    TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
+    TXTextControl1->setReadOnly(true);
+    TXTextControl1->setTextInteractionFlags(Qt::NoTextInteraction);
+    TXTextControl1->setStyleSheet(QStringLiteral("QTextEdit { background: white; }"));
+    TXTextControl1->viewport()->installEventFilter(this);
+    VariableNames = new QListWidget(Splitter);
+    VariableNames->setObjectName(QStringLiteral("VariableNames"));
+    VariableNames->hide();
+    Splitter->addWidget(TXTextControl1);
+    Splitter->addWidget(VariableNames);
+    Splitter->setStretchFactor(0, 4);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setHandleWidth(8);
+    Splitter->setToolTip(Settings().ShowToolTips != 0 ? QStringLiteral(" Adjust Width Of Variable Names ")
+                                                      : QString());
+    outer->addWidget(Splitter, 1);
+    setCentralWidget(central);
+
+    InputControl = new DataInputBox(this, TXTextControl1->viewport());
+    InputControl->setObjectName(QStringLiteral("InputControl"));
+    InputControl->hide();
+
+    DetailPanel = new QDockWidget(QStringLiteral("Variable Detail"), this);
+    DetailPanel->setObjectName(QStringLiteral("DetailPanel"));
+    auto* panel = new QWidget(DetailPanel);
+    auto* grid = new QGridLayout(panel);
+    DetailName = new QComboBox(panel);
+    DetailFormat = new QLineEdit(panel);
+    DetailFormat->setReadOnly(true);
+    DetailFormat->setMaximumWidth(70);
+    DetailQuestion = new QTextEdit(panel);
+    DetailResponse = new QTextEdit(panel);
+    grid->addWidget(DetailName, 0, 0, 1, 2);
+    grid->addWidget(DetailFormat, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Question"), panel), 1, 0, 1, 3);
+    grid->addWidget(DetailQuestion, 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Responses"), panel), 3, 0, 1, 3);
+    grid->addWidget(DetailResponse, 4, 0, 1, 3);
+    const char* checks[] = {"Missing OK", "Auto Advance", "Caps Only"};
+    for (int k = 0; k < 3; ++k) {
+        DetailCheck[k] = new QCheckBox(QString::fromLatin1(checks[k]), panel);
+        grid->addWidget(DetailCheck[k], 5, k);
+    }
+    DetailPanel->setWidget(panel);
+    addDockWidget(Qt::RightDockWidgetArea, DetailPanel);
+    DetailPanel->setFloating(true);
+    DetailPanel->resize(4110 / 15, 3795 / 15);
+    DetailPanel->hide();
+
+    connect(NewRecButton, &QPushButton::clicked, this, &DBMForm::NewRecButton_Click);
+    connect(PrevRecButton, &QPushButton::clicked, this, &DBMForm::PrevRecButton_Click);
+    connect(NextRecButton, &QPushButton::clicked, this, &DBMForm::NextRecButton_Click);
+    connect(UpButton, &QPushButton::clicked, this, &DBMForm::UpButton_Click);
+    connect(DnButton, &QPushButton::clicked, this, &DBMForm::DnButton_Click);
+    connect(DupButton, &QPushButton::clicked, this, &DBMForm::DupButton_Click);
+    connect(DelButton, &QPushButton::clicked, this, &DBMForm::DelButton_Click);
+    connect(FindButton, &QPushButton::clicked, this, &DBMForm::DBMFind_Click);
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(0); });
+    connect(RecNum, &QLineEdit::returnPressed, this, &DBMForm::RecNum_Enter);
+    connect(FieldNum, &QLineEdit::returnPressed, this, &DBMForm::FieldNum_Enter);
+    connect(TXTextControl1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { LayoutFieldLabels(); });
+    connect(VariableNames, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (ignoreNameClick_ || row < 0) return;
+        if (DetailName->currentIndex() != row) DetailName->setCurrentIndex(row);
+    });
+    connect(VariableNames, &QListWidget::itemDoubleClicked, this, [this] {
+        if (!DetailPanel->isVisible()) DBMViewVariable_Click(1);
+    });
+    connect(DetailName, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (ignoreNameClick_ || index < 0) return;
+        const int v = index + 1;
+        ShowVariableDetail(v);
+        ignoreNameClick_ = true;
+        VariableNames->setCurrentRow(index);
+        ignoreNameClick_ = false;
+        if (Session.IsOpen() && Session.HasField(v) && v != Session.CurrentField) {
+            Session.InputText = ToCp1252(InputControl->text());
+            Session.SaveContents();
+            Session.CurrentField = v;
+            GoToField();
+        }
+    });
+    connect(DetailPanel, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (DBMViewDetail != nullptr) DBMViewDetail->setChecked(shown);
+    });
+}
+
+void DBMForm::BuildMenus() {
+    DBMFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    DBMFileMenu->addAction(QStringLiteral("&Open"), this, &DBMForm::DBMFileOpen);
+    DBMFileMenu->addAction(QStringLiteral("&Close"), this, &DBMForm::DBMFileClose);
+    DBMFileMenu->addSeparator();
+    DBMFileMenu->addAction(QStringLiteral("Print Set&up..."), this, [this] {
+        QPrinter printer;
+        ChoosePrinter(this, printer); // keeps the choice in PrinterName
+    });
+    DBMFileMenu->addAction(QStringLiteral("&Print..."), this, &DBMForm::DBMFilePrint);
+    DBMFileMenu->addSeparator();
+    recentSeparator_ = DBMFileMenu->addSeparator();
+    exitAction_ = DBMFileMenu->addAction(QStringLiteral("E&xit"), this, &DBMForm::DBMFileExit);
+    connect(DBMFileMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
+    UpdateDBMFileMenu();
+
+    DBMEditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    DBMEditNewRec =
+        DBMEditMenu->addAction(QStringLiteral("Begin &New Record"), this, &DBMForm::NewRecButton_Click);
+    DBMGoTo = DBMEditMenu->addAction(QStringLiteral("&Go To Record..."), this, &DBMForm::DBMGoTo_Click);
+    DBMGoTo->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    DBMEditMenu->addSeparator();
+    DBMFind = DBMEditMenu->addAction(QStringLiteral("&Search Data File..."), this, &DBMForm::DBMFind_Click);
+    DBMFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    DBMFindContinue =
+        DBMEditMenu->addAction(QStringLiteral("&Continue Search"), this, &DBMForm::DBMFindContinue_Click);
+    DBMFindContinue->setShortcut(QKeySequence(Qt::Key_F3));
+    DBMEditMenu->addSeparator();
+    DBMEditDup = DBMEditMenu->addAction(QStringLiteral("Du&plicate Field From Previous Record"), this,
+                                        &DBMForm::DupButton_Click);
+    DBMEditDup->setShortcut(QKeySequence(Qt::Key_F5));
+    DBMEditDeleteRec =
+        DBMEditMenu->addAction(QStringLiteral("&Delete Current Record"), this, &DBMForm::DelButton_Click);
+    DBMEditMenu->addSeparator();
+    DBMEditIgnoreAutoAdvance = DBMEditMenu->addAction(QStringLiteral("&Auto Advance Disabled"), this,
+                                                      &DBMForm::DBMEditIgnoreAutoAdvance_Click);
+    DBMEditIgnoreAutoAdvance->setCheckable(true);
+    DBMEditIgnoreAutoAdvance->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(DBMEditMenu, &QMenu::aboutToShow, this, [this] {
+        DBMEditIgnoreAutoAdvance->setChecked(Session.AutoAdvanceDisabled);
+        SaveRecordOnMenu();
+    });
+
+    DBMViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    DBMViewList =
+        DBMViewMenu->addAction(QStringLiteral("Variable &List"), this, [this] { DBMViewVariable_Click(0); });
+    DBMViewList->setCheckable(true);
+    DBMViewDetail = DBMViewMenu->addAction(QStringLiteral("Variable &Detail"), this,
+                                           [this] { DBMViewVariable_Click(1); });
+    DBMViewDetail->setCheckable(true);
+    connect(DBMViewMenu, &QMenu::aboutToShow, this, [this] {
+        if (Session.Tables().VarCount > 0) {
+            SaveRecordOnMenu();
+        } else {
+            Beep();
+        }
+    });
+
+    DBMOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+    DBMOptionsDIS = DBMOptionsMenu->addAction(QStringLiteral("&Data Input Settings"), this,
+                                              &DBMForm::DBMOptionsDIS_Click);
+    DBMOptionsMenu->addSeparator();
+    DBMOptionsCDF =
+        DBMOptionsMenu->addAction(QStringLiteral("&Compact Data File"), this, &DBMForm::DBMOptionsCDF_Click);
+    DBMOptionsMenu->addSeparator();
+    DBMOptionsVerification = DBMOptionsMenu->addAction(QStringLiteral("Double Entry &Verification"), this,
+                                                       &DBMForm::DBMOptionsVerification_Click);
+    DBMOptionsVerification->setCheckable(true);
+    DBMOptionsMenu->addSeparator();
+    DBMOptionsCompile = DBMOptionsMenu->addAction(QStringLiteral("&Recompile Form When Loading Data File"),
+                                                  this, &DBMForm::DBMOptionsCompile_Click);
+    DBMOptionsCompile->setCheckable(true);
+    DBMOptionsCompile->setChecked(Settings().ForceCompile != 0);
+    connect(DBMOptionsMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
+
+    DBMHelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents = DBMHelpMenu->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(0); });
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    DBMHelpMenu->addAction(QStringLiteral("&Search For Help On..."), this, [] { ShowHelpContext(0); });
+    DBMHelpMenu->addSeparator();
+    DBMHelpMenu->addAction(QStringLiteral("&About Orvalis For Windows"), this,
+                           [this] { ShowAboutBox(this); });
+    DBMHelpMenu->addSeparator();
+    DBMHelpMenu->addAction(QStringLiteral("Software &Updates"), this,
+                           [this] { ShowDownloadUpdates(this, false); });
+    connect(DBMHelpMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
+}
+
+void DBMForm::UpdateDBMFileMenu() {
+    for (QAction* action : recentActions_) {
+        DBMFileMenu->removeAction(action);
+        action->deleteLater();
+    }
+    recentActions_.clear();
+    const SettingsValues& s = Settings();
+    const int limit = std::clamp<int>(s.HistoryLimit, 0, kRecentListLimit);
+    for (int k = 1; k <= limit; ++k) {
+        if (s.DataList[k].empty()) continue;
+        std::string shown = s.DataList[k];
+        ShortenPath(shown, s.ProjectPath);
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(k).arg(Q(shown)), DBMFileMenu);
+        connect(action, &QAction::triggered, this, [this, k] { DBMFileOpenPrevious(k); });
+        DBMFileMenu->insertAction(recentSeparator_, action);
+        recentActions_.push_back(action);
+    }
+}
+
+void DBMForm::EnableRecordControls(bool enabled) {
+    ToolBarPanel->setEnabled(enabled);
+    RecNum->setEnabled(enabled);
+    FieldNum->setEnabled(enabled);
+    DBMEditMenu->menuAction()->setVisible(enabled);
+    DBMViewMenu->menuAction()->setVisible(enabled);
+    DBMOptionsMenu->menuAction()->setVisible(enabled);
+    for (QAction* a : {DBMEditNewRec, DBMGoTo, DBMFind, DBMFindContinue, DBMEditDup, DBMEditDeleteRec,
+                       DBMEditIgnoreAutoAdvance}) {
+        a->setEnabled(enabled);
+    }
+}
+
+void DBMForm::MakeCaption() {
+    setWindowTitle(Q(Session.MakeCaption()));
+}
+
+void DBMForm::Beep() {
+    ++BeepCount;
+    QApplication::beep();
+}
+
+// --- Opening and closing ------------------------------------------------------------
+
+void DBMForm::DBMFileOpen() {
+    std::string path = FileToOpen;
+    FileToOpen.clear();
+    if (path.empty() && !ChooseDataFile(path)) return;
+    OpenDataFile(path);
+}
+
+bool DBMForm::OpenDataFile(const std::string& path) {
+    WaitingForOtherUser waiter(this);
+    Session.Store().SetWaiter(&waiter);
+    OpenServices services;
+    services.files = files_;
+    services.compiler = &compiler_;
+    services.chooseForm = ChooseForm;
+    services.chooseCodebook = ChooseCodebook;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = Session.OpenDataFile(path, services);
+    QApplication::restoreOverrideCursor();
+    waiter.Done();
+    Session.Store().SetWaiter(nullptr);
+    UpdateDBMFileMenu();
+    LoadPage();
+    RefreshVariableNames();
+    EnableRecordControls(ok);
+    MakeCaption();
+    if (ok) {
+        // The page follows the form while it is open.
+        SettingsValues& s = Settings();
+        const FormHeaderValues& page = Session.FormPage;
+        s.PaperWidth = static_cast<int16_t>(page.pageWidth);
+        s.PaperHeight = static_cast<int16_t>(page.pageHeight);
+        s.LeftMargin = static_cast<int16_t>(page.leftMargin);
+        s.TopMargin = static_cast<int16_t>(page.topMargin);
+        s.RightMargin = static_cast<int16_t>(page.rightMargin);
+        s.BottomMargin = static_cast<int16_t>(page.bottomMargin);
+        s.ViewMode = static_cast<int16_t>(page.viewMode);
+        AutoZoom();
+        GoToField();
+    }
+    return ok;
+}
+
+void DBMForm::LoadPage() {
+    for (QLabel* label : Contents)
+        delete label;
+    Contents.assign(1, nullptr);
+    TXTextControl1->clear();
+    InputControl->hide();
+    if (!Session.IsOpen()) return;
+    QTextDocument* document = TXTextControl1->document();
+    ReadRtf(Session.PageDocument, *document);
+    const FormHeaderValues& page = Session.FormPage;
+    document->setDocumentMargin(8);
+    TXTextControl1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    TXTextControl1->setLineWrapColumnOrWidth((page.pageWidth - page.leftMargin - page.rightMargin) / 15);
+    const SettingsValues& s = Settings();
+    for (int n = 1; n <= Session.Tables().VarCount; ++n) {
+        auto* label = new QLabel(TXTextControl1->viewport());
+        label->setObjectName(QStringLiteral("Contents%1").arg(n));
+        label->setAlignment(IsNumericVariable(Session.Tables(), n) ? Qt::AlignCenter
+                                                                   : (Qt::AlignLeft | Qt::AlignVCenter));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: %2; border: %3; padding: 0 2px; }")
+                .arg(ColourName(s.OtherFieldForeColor), ColourName(s.OtherFieldBackColor),
+                     s.OtherFieldShowBorder != 0 ? QStringLiteral("1px solid #7a7a7a")
+                                                 : QStringLiteral("none")));
+        label->installEventFilter(this);
+        label->hide();
+        Contents.push_back(label);
+    }
+    InputControl->raise();
+}
+
+void DBMForm::DBMFileClose() {
+    Session.CloseDataFile();
+    LoadPage();
+    RefreshVariableNames();
+    EnableRecordControls(false);
+    MakeCaption();
+}
+
+void DBMForm::DBMFileExit() {
+    close();
+}
+
+void DBMForm::DBMFileOpenPrevious(int place) {
+    if (place < 1 || place >= kRecentListSize) return;
+    FileToOpen = Settings().DataList[place];
+    DBMFileOpen();
+}
+
+std::unique_ptr<QTextDocument> DBMForm::PrintDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    ReadRtf(Session.PageDocument, *document);
+    const SettingsValues& s = Settings();
+    const std::string fontName = s.DataInputFontName.empty() ? std::string("Arial") : s.DataInputFontName;
+    const FontSpec font{fontName, s.DataInputFontSize > 0 ? s.DataInputFontSize : 10.0};
+    for (int n = 1; n <= Session.Tables().VarCount; ++n) {
+        if (!Session.HasField(n)) continue;
+        const std::string text =
+            MakeFieldValueText(Session.Tables(), n, Session.Contents[n], *Platform().measurer, font);
+        ReplaceFieldText(*document, Session.FormFields[n].id, Q(text));
+    }
+    const FormHeaderValues& page = Session.FormPage;
+    document->setPageSize(QSizeF(page.pageWidth / 15.0, page.pageHeight / 15.0));
+    return document;
+}
+
+void DBMForm::DBMFilePrint() {
+    if (!Session.IsOpen() || TXTextControl1->document()->isEmpty()) {
+        ShowMessage("The form is blank. There is nothing to print.", "Error", kStyleError);
+        return;
+    }
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    std::unique_ptr<QTextDocument> document = PrintDocument();
+    QPrinter printer;
+    SelectDefaultPrinter(printer);
+    const FormHeaderValues& page = Session.FormPage;
+    printer.setPageOrientation(page.pageHeight < page.pageWidth ? QPageLayout::Landscape
+                                                                : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(page.leftMargin / 20.0, page.topMargin / 20.0, page.rightMargin / 20.0,
+                                     page.bottomMargin / 20.0),
+                           QPageLayout::Point);
+    if (!ChoosePrintSettings(printer, document->pageCount())) return;
+    document->print(&printer);
+}
+
+void DBMForm::closeEvent(QCloseEvent* event) {
+    if (Session.IsOpen()) {
+        Session.InputText = ToCp1252(InputControl->text());
+        Session.SaveContents();
+        Session.PutDataRecord();
+        if (Settings().AutoCompactDataFile != 0) Session.AutoCompact();
+    }
+    Session.CloseDataFile();
+    SettingsValues& s = Settings();
+    s.PaperWidth = static_cast<int16_t>(savedPaper_[0]);
+    s.PaperHeight = static_cast<int16_t>(savedPaper_[1]);
+    s.LeftMargin = static_cast<int16_t>(savedPaper_[2]);
+    s.TopMargin = static_cast<int16_t>(savedPaper_[3]);
+    s.RightMargin = static_cast<int16_t>(savedPaper_[4]);
+    s.BottomMargin = static_cast<int16_t>(savedPaper_[5]);
+    event->accept();
+}
+
+void DBMForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    AutoZoom();
+    LayoutFieldLabels();
+}
+
+void DBMForm::AutoZoom() {
+    const FormHeaderValues& page = Session.FormPage;
+    double usable = page.pageWidth;
+    if (page.viewMode == 0) usable -= page.leftMargin + page.rightMargin;
+    if (usable <= 0) return;
+    const double available = TXTextControl1->width() * 15.0 - 300;
+    Settings().ZoomFactor = static_cast<int16_t>(std::clamp(available / usable * 100.0, 10.0, 400.0));
+}
+
+// --- Fields ---------------------------------------------------------------------------------
+
+void DBMForm::SaveRecordOnMenu() {
+    if (!Session.IsOpen()) return;
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    Session.PutDataRecord();
+    ShowInput();
+}
+
+// The rectangle of a variable's field in the page view (viewport coordinates).
+static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int variable) {
+    const FormField& field = session.FormFields[variable];
+    if (field.lines <= 0) return {};
+    const std::optional<DocumentField> found = FindField(*page->document(), field.id);
+    if (!found) return {};
+    QTextCursor start(page->document());
+    start.setPosition(found->start);
+    QTextCursor end(page->document());
+    end.setPosition(found->end);
+    const QRect a = page->cursorRect(start);
+    const QRect b = page->cursorRect(end);
+    const int width =
+        b.top() == a.top() ? std::max(b.left() - a.left(), 24) : page->viewport()->width() - a.left() - 8;
+    return QRect(a.left(), a.top(), width, std::max(a.height(), b.bottom() - a.top()));
+}
+
+void DBMForm::LayoutFieldLabels() {
+    if (!Session.IsOpen()) return;
+    bool showBox = false;
+    const QRect view = TXTextControl1->viewport()->rect();
+    const SettingsValues& s = Settings();
+    for (int i = 1; i < static_cast<int>(Contents.size()); ++i) {
+        QLabel* label = Contents[i];
+        const QRect rect = FieldRect(TXTextControl1, Session, i);
+        if (rect.isNull() || !view.intersects(rect)) {
+            label->hide();
+            continue;
+        }
+        label->setGeometry(rect);
+        const bool visible = Session.FieldVerified[i] || !Session.VerificationMode;
+        label->setText(Q(Session.Contents[i]));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: %2; border: %3; padding: 0 2px; }")
+                .arg(ColourName(visible ? s.OtherFieldForeColor : s.OtherFieldBackColor),
+                     ColourName(s.OtherFieldBackColor),
+                     s.OtherFieldShowBorder != 0 ? QStringLiteral("1px solid #7a7a7a")
+                                                 : QStringLiteral("none")));
+        label->show();
+        if (i == Session.CurrentField) {
+            showBox = true;
+            InputControl->setGeometry(rect);
+        }
+    }
+    InputControl->setVisible(showBox);
+    if (showBox) InputControl->raise();
+}
+
+void DBMForm::ShowInput() {
+    InputControl->setText(Q(Session.InputText));
+    InputControl->selectAll();
+}
+
+void DBMForm::GoToField() {
+    if (!Session.IsOpen()) return;
+    const int v = Session.CurrentField;
+    Session.EnterField();
+    ignoreNameClick_ = true;
+    if (v >= 1 && v <= DetailName->count()) {
+        DetailName->setCurrentIndex(v - 1);
+        VariableNames->setCurrentRow(v - 1);
+        ShowVariableDetail(v);
+    }
+    ignoreNameClick_ = false;
+    // Scroll the field to the middle of the view.
+    const QRect rect = FieldRect(TXTextControl1, Session, v);
+    if (!rect.isNull()) {
+        QScrollBar* bar = TXTextControl1->verticalScrollBar();
+        const int centre = TXTextControl1->viewport()->height() / 2;
+        bar->setValue(bar->value() + rect.top() - centre + (Settings().CenterOffset - 500) / 15);
+    }
+    RecNum->setText(QString::number(Session.CurrentRecord));
+    FieldNum->setText(QString::number(v));
+    const CodebookTables& cb = Session.Tables();
+    InputControl->setMaxLength(std::max(FieldWidth(cb.VarFormats[v]), 1));
+    const SettingsValues& s = Settings();
+    InputControl->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; background: %2; }")
+            .arg(ColourName(s.CurrentFieldForeColor), ColourName(s.CurrentFieldBackColor)));
+    InputControl->setAlignment(IsNumericVariable(cb, v) ? Qt::AlignCenter : Qt::AlignLeft);
+    ShowInput();
+    LayoutFieldLabels();
+    OvertypeMode = false;
+    InputControl->setFocus();
+}
+
+void DBMForm::RefreshVariableNames() {
+    ignoreNameClick_ = true;
+    VariableNames->clear();
+    DetailName->clear();
+    const CodebookTables& cb = Session.Tables();
+    for (int n = 1; n <= cb.VarCount; ++n) {
+        const QString entry = QString::number(n) + QStringLiteral(". ") + Q(cb.VarNames[n]);
+        VariableNames->addItem(entry);
+        DetailName->addItem(entry);
+    }
+    if (cb.VarCount == 0) {
+        VariableNames->addItem(QStringLiteral("<No Variables>"));
+        DetailName->addItem(QStringLiteral("<No Variables>"));
+        DetailFormat->clear();
+        DetailQuestion->clear();
+        DetailResponse->clear();
+    } else {
+        ShowVariableDetail(Session.CurrentField);
+    }
+    ignoreNameClick_ = false;
+}
+
+void DBMForm::ShowVariableDetail(int variable) {
+    const CodebookTables& cb = Session.Tables();
+    if (variable < 1 || variable > cb.VarCount) return;
+    DetailFormat->setText(Q(cb.VarFormats[variable]));
+    std::string question = cb.VarQuestions[variable];
+    MarkersToLineBreaks(question);
+    std::string responses = cb.VarResponses[variable];
+    MarkersToLineBreaks(responses);
+    DetailQuestion->setPlainText(Q(question));
+    DetailResponse->setPlainText(Q(responses));
+    DetailCheck[0]->setChecked(cb.VarMissingAllowedFlags[variable] != 0);
+    DetailCheck[1]->setChecked(cb.VarAutoAdvanceFlags[variable] != 0);
+    DetailCheck[2]->setChecked(cb.VarCapsLockFlags[variable] != 0);
+}
+
+void DBMForm::ApplyResult(CommandResult result) {
+    if (result == CommandResult::kBeep) Beep();
+    if (!Session.IsOpen()) {
+        LoadPage();
+        RefreshVariableNames();
+        EnableRecordControls(false);
+        MakeCaption();
+        return;
+    }
+    if (result == CommandResult::kRefused) {
+        ShowInput();
+        InputControl->setFocus();
+        return;
+    }
+    GoToField();
+}
+
+void DBMForm::CheckSaveThen(const std::function<CommandResult()>& command) {
+    Session.InputText = ToCp1252(InputControl->text());
+    ApplyResult(command());
+}
+
+void DBMForm::LeaveField(bool backward) {
+    Session.InputText = ToCp1252(InputControl->text());
+    int skip = 0;
+    bool asked = false;
+    if (!Session.CheckInput(skip, asked)) {
+        ApplyResult(CommandResult::kRefused);
+        return;
+    }
+    Session.SaveContents();
+    ApplyResult(backward ? Session.FindPrevField() : Session.LeaveFieldForward(skip));
+}
+
+bool DBMForm::HandleInputKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const CodebookTables& cb = Session.Tables();
+    const int v = Session.CurrentField;
+    CharacterKey = false;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        LeaveField(key == Qt::Key_Backtab || mods != Qt::NoModifier);
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        LeaveField(false);
+        return true;
+    }
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        Session.InputText = ToCp1252(InputControl->text());
+        ApplyResult(key == Qt::Key_PageUp ? Session.PreviousRecord() : Session.NextRecord());
+        return true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (key == Qt::Key_Down) {
+            LeaveField(false);
+            return true;
+        }
+        Session.InputText = ToCp1252(InputControl->text());
+        int skip = 0;
+        bool asked = false;
+        if (!Session.CheckInput(skip, asked)) {
+            ApplyResult(CommandResult::kRefused);
+            return true;
+        }
+        Session.SaveContents();
+        ApplyResult(Session.ReturnToPreviousField());
+        return true;
+    }
+    if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+        OvertypeMode = !OvertypeMode;
+        return true;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_D) {
+        DupButton_Click();
+        return true;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_V) {
+        std::string pasted = Platform().clipboard->GetText();
+        pasted.erase(std::remove(pasted.begin(), pasted.end(), '\n'), pasted.end());
+        pasted.erase(std::remove(pasted.begin(), pasted.end(), '\r'), pasted.end());
+        Platform().clipboard->SetText(pasted);
+        InputControl->insert(Q(pasted));
+        return true;
+    }
+    const QString typed = event->text();
+    if (typed.isEmpty() || typed.at(0).unicode() < 32 || (mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    const QChar c = typed.at(0);
+    // Letters, digits and blanks, and the keypad, are character keys; the
+    // punctuation of the main keyboard does not advance a full box.
+    CharacterKey = c.isLetterOrNumber() || c == QLatin1Char(' ') || (event->modifiers() & Qt::KeypadModifier);
+    if (IsNumericVariable(cb, v)) {
+        static const QString kAllowed = QStringLiteral("+- 0123456789.");
+        const bool atStart = InputControl->cursorPosition() == 0 || InputControl->selectionStart() == 0;
+        if (!kAllowed.contains(c) || (QStringLiteral("+- ").contains(c) && !atStart)) {
+            Beep();
+            CharacterKey = false;
+            return true;
+        }
+    }
+    const bool full = InputControl->text().size() >= InputControl->maxLength();
+    if (OvertypeMode && !InputControl->hasSelectedText() &&
+        InputControl->cursorPosition() < InputControl->text().size()) {
+        InputControl->setSelection(InputControl->cursorPosition(), 1);
+    } else if (full && !InputControl->hasSelectedText()) {
+        Beep();
+        return true;
+    }
+    if (cb.VarCapsLockFlags[v] != 0) {
+        InputControl->insert(typed.toUpper());
+        InputEdited();
+        return true;
+    }
+    return false;
+}
+
+void DBMForm::InputEdited() {
+    const CodebookTables& cb = Session.Tables();
+    const int v = Session.CurrentField;
+    if (!CharacterKey || inAutoAdvance_ || Session.AutoAdvanceDisabled || cb.VarAutoAdvanceFlags[v] == 0)
+        return;
+    if (InputControl->text().size() < InputControl->maxLength()) return;
+    if (Session.FormFields[v].lines > 1) return;
+    inAutoAdvance_ = true;
+    // As the Enter that a full box sends: after this key is done.
+    QTimer::singleShot(0, this, [this] {
+        inAutoAdvance_ = false;
+        LeaveField(false);
+    });
+}
+
+bool DBMForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 1; i < static_cast<int>(Contents.size()); ++i) {
+            if (Contents[i] == watched) {
+                Contents_Click(i);
+                if (event->type() == QEvent::MouseButtonDblClick && !DetailPanel->isVisible())
+                    DBMViewVariable_Click(1);
+                return true;
+            }
+        }
+    }
+    if (watched == TXTextControl1->viewport() && event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, [this] { LayoutFieldLabels(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void DBMForm::Contents_Click(int variable) {
+    Session.InputText = ToCp1252(InputControl->text());
+    int skip = 0;
+    bool asked = false;
+    if (!Session.CheckInput(skip, asked)) {
+        ApplyResult(CommandResult::kRefused);
+        return;
+    }
+    Session.SaveContents();
+    Session.CurrentField = variable;
+    GoToField();
+}
+
+// --- Record commands ------------------------------------------------------------------------
+
+void DBMForm::NewRecButton_Click() {
+    CheckSaveThen([this] { return Session.BeginNewRecord(); });
+    TXTextControl1->verticalScrollBar()->setValue(0);
+    LayoutFieldLabels();
+    MakeCaption();
+}
+
+void DBMForm::PrevRecButton_Click() {
+    CheckSaveThen([this] { return Session.PreviousRecord(); });
+}
+
+void DBMForm::NextRecButton_Click() {
+    CheckSaveThen([this] { return Session.NextRecord(); });
+}
+
+void DBMForm::UpButton_Click() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    ApplyResult(Session.PreviousFieldButton());
+}
+
+void DBMForm::DnButton_Click() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    ApplyResult(Session.NextFieldButton());
+}
+
+void DBMForm::DupButton_Click() {
+    if (Session.VerificationMode) return;
+    Session.InputText = ToCp1252(InputControl->text());
+    ApplyResult(Session.DuplicateField());
+}
+
+void DBMForm::DelButton_Click() {
+    if (Session.VerificationMode) return;
+    Session.DeleteRecord();
+    ShowInput();
+    LayoutFieldLabels();
+}
+
+void DBMForm::RecNum_Enter() {
+    const std::string typed = ToCp1252(RecNum->text());
+    const CommandResult result = Session.GoToRecordNumber(typed);
+    if (result == CommandResult::kBeep) {
+        Beep();
+        RecNum->setFocus();
+        return;
+    }
+    ApplyResult(result);
+}
+
+void DBMForm::FieldNum_Enter() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    const CommandResult result = Session.GoToFieldNumber(ToCp1252(FieldNum->text()));
+    if (result == CommandResult::kBeep) {
+        Beep();
+        FieldNum->setFocus();
+        return;
+    }
+    ApplyResult(result);
+}
+
+void DBMForm::DBMEditIgnoreAutoAdvance_Click() {
+    Session.AutoAdvanceDisabled = !Session.AutoAdvanceDisabled;
+    DBMEditIgnoreAutoAdvance->setChecked(Session.AutoAdvanceDisabled);
+}
+
+void DBMForm::DBMViewVariable_Click(int index) {
+    if (index == 0) {
+        VariableNames->setVisible(!VariableNames->isVisible());
+        DBMViewList->setChecked(VariableNames->isVisible());
+        if (VariableNames->isVisible()) Splitter->setSizes({width() * 4 / 5, width() / 5});
+        QTimer::singleShot(0, this, [this] { LayoutFieldLabels(); });
+    } else {
+        DetailPanel->setVisible(!DetailPanel->isVisible());
+        DBMViewDetail->setChecked(DetailPanel->isVisible());
+    }
+}
+
+// --- Options -----------------------------------------------------------------------------------
+
+void DBMForm::DBMOptionsVerification_Click() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.ToggleVerification();
+    const bool on = Session.VerificationMode;
+    DBMOptionsVerification->setChecked(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{DupButton, DelButton})
+        w->setEnabled(!on);
+    DBMEditDup->setEnabled(!on);
+    DBMEditDeleteRec->setEnabled(!on);
+    DBMOptionsCDF->setEnabled(!on);
+    MakeCaption();
+    ShowInput();
+    LayoutFieldLabels();
+}
+
+void DBMForm::DBMOptionsCDF_Click() {
+    WaitingForOtherUser waiter(this);
+    Session.Store().SetWaiter(&waiter);
+    const CommandResult result = Session.CompactCommand();
+    waiter.Done();
+    Session.Store().SetWaiter(nullptr);
+    ApplyResult(result);
+}
+
+void DBMForm::DBMOptionsCompile_Click() {
+    Settings().ForceCompile = Settings().ForceCompile != 0 ? 0 : 1;
+    Settings().SettingsChanged = -1;
+    DBMOptionsCompile->setChecked(Settings().ForceCompile != 0);
+}
+
+void DBMForm::DBMOptionsDIS_Click() {
+    DBMSettings dialog(this);
+    if (dialog.exec() == QDialog::Accepted) LayoutFieldLabels();
+    GoToField();
+}
+
+// --- Find and go to -------------------------------------------------------------------------------
+
+void DBMForm::DBMFind_Click() {
+    Session.InputText = ToCp1252(InputControl->text());
+    int skip = 0;
+    bool asked = false;
+    if (!Session.CheckInput(skip, asked)) {
+        ApplyResult(CommandResult::kRefused);
+        return;
+    }
+    Session.SaveContents();
+    if (!Session.PutDataRecord()) return;
+    DBMFindDlg dialog(this);
+    dialog.exec();
+    GoToField();
+}
+
+void DBMForm::DBMFindContinue_Click() {
+    Session.PutDataRecord();
+    DBMFindDlg dialog(this);
+    dialog.FindNextButton_Click();
+    GoToField();
+}
+
+void DBMForm::DBMGoTo_Click() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    Session.PutDataRecord();
+    DBMGoToDlg dialog(this);
+    dialog.exec();
+    Session.NewRecord = false;
+    Session.ShowRecord(Session.CurrentRecord);
+    GoToField();
+}

@@ -1,0 +1,183 @@
+#pragma once
+// The data manager window: the data-entry form page of a study with one
+// label per variable showing the record's values and one input box over the
+// field being keyed; tool bar, variable list, detail panel and menus. The
+// rules live in DataEntrySession; the handlers here read the controls, call
+// it and show the result.
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datamanager/DataEntrySession.h"
+#include "datamanager/forms/FormPageCompiler.h"
+
+#include <memory>
+
+class QAction;
+class QPrinter;
+class QTextDocument;
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTextEdit;
+class DBMForm;
+
+// The input box: a one-line box whose keys the window handles.
+class DataInputBox : public QLineEdit {
+    Q_OBJECT
+public:
+    DataInputBox(DBMForm* owner, QWidget* parent);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    DBMForm* owner_;
+};
+
+class DBMForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `files` reads and writes the form files (the design window's code).
+    explicit DBMForm(FormFileAccess* files, QWidget* parent = nullptr);
+    ~DBMForm() override;
+
+    DataEntrySession Session;
+    // A data file to open without asking (the design window sets it).
+    std::string FileToOpen;
+    // The open dialogs; tests replace them.
+    std::function<bool(std::string& chosen)> ChooseDataFile;
+    std::function<bool(const std::string& suggested, std::string& chosen)> ChooseForm;
+    std::function<bool(std::string& chosen)> ChooseCodebook;
+    // The print dialog (page range and copies); tests replace it.
+    std::function<bool(QPrinter& printer, int lastPage)> ChoosePrintSettings;
+
+    // --- Controls -----------------------------------------------------------
+    QWidget* ToolBarPanel = nullptr;
+    QPushButton* NewRecButton = nullptr;
+    QPushButton* PrevRecButton = nullptr;
+    QLineEdit* RecNum = nullptr;
+    QPushButton* NextRecButton = nullptr;
+    QPushButton* FindButton = nullptr;
+    QPushButton* UpButton = nullptr;
+    QLineEdit* FieldNum = nullptr;
+    QPushButton* DnButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+    QPushButton* DupButton = nullptr;
+    QPushButton* DelButton = nullptr;
+    QSplitter* Splitter = nullptr;
+    QTextEdit* TXTextControl1 = nullptr;
+    std::vector<QLabel*> Contents; // entry n for variable n (entry 0 unused)
+    DataInputBox* InputControl = nullptr;
+    QListWidget* VariableNames = nullptr;
+    QDockWidget* DetailPanel = nullptr;
+    QComboBox* DetailName = nullptr;
+    QLineEdit* DetailFormat = nullptr;
+    QTextEdit* DetailQuestion = nullptr;
+    QTextEdit* DetailResponse = nullptr;
+    QCheckBox* DetailCheck[3] = {nullptr, nullptr, nullptr};
+    QMenu* DBMFileMenu = nullptr;
+    QMenu* DBMEditMenu = nullptr;
+    QMenu* DBMViewMenu = nullptr;
+    QMenu* DBMOptionsMenu = nullptr;
+    QMenu* DBMHelpMenu = nullptr;
+    QAction* DBMEditNewRec = nullptr;
+    QAction* DBMGoTo = nullptr;
+    QAction* DBMFind = nullptr;
+    QAction* DBMFindContinue = nullptr;
+    QAction* DBMEditDup = nullptr;
+    QAction* DBMEditDeleteRec = nullptr;
+    QAction* DBMEditIgnoreAutoAdvance = nullptr;
+    QAction* DBMViewList = nullptr;
+    QAction* DBMViewDetail = nullptr;
+    QAction* DBMOptionsDIS = nullptr;
+    QAction* DBMOptionsCDF = nullptr;
+    QAction* DBMOptionsVerification = nullptr;
+    QAction* DBMOptionsCompile = nullptr;
+
+    int BeepCount = 0; // refused moves (tests count them)
+    bool CharacterKey = false;
+    bool OvertypeMode = false;
+
+    // --- Commands -------------------------------------------------------------
+    // Opens FileToOpen, or asks for a data file.
+    void DBMFileOpen();
+    bool OpenDataFile(const std::string& path);
+    void DBMFileClose();
+    void DBMFileExit();
+    void DBMFileOpenPrevious(int place);
+    void DBMFilePrint();
+    // The compiled page with every field showing its value in brackets.
+    std::unique_ptr<QTextDocument> PrintDocument();
+
+    void GoToField();
+    void LayoutFieldLabels();
+    void MakeCaption();
+    void RefreshVariableNames();
+    void ShowVariableDetail(int variable);
+    void SaveRecordOnMenu();
+
+    // Leaving the field forward (Enter, Tab, Down, automatic advance).
+    void LeaveField(bool backward);
+    void CheckSaveThen(const std::function<CommandResult()>& command);
+
+    void NewRecButton_Click();
+    void PrevRecButton_Click();
+    void NextRecButton_Click();
+    void UpButton_Click();
+    void DnButton_Click();
+    void DupButton_Click();
+    void DelButton_Click();
+    void RecNum_Enter();
+    void FieldNum_Enter();
+    void Contents_Click(int variable);
+    void DBMEditIgnoreAutoAdvance_Click();
+    void DBMViewVariable_Click(int index);
+    void DBMOptionsVerification_Click();
+    void DBMOptionsCDF_Click();
+    void DBMOptionsCompile_Click();
+    void DBMOptionsDIS_Click();
+    void DBMFind_Click();
+    void DBMFindContinue_Click();
+    void DBMGoTo_Click();
+    void Beep();
+
+    // Called by the input box.
+    bool HandleInputKey(QKeyEvent* event);
+    void InputEdited();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void UpdateDBMFileMenu();
+    void EnableRecordControls(bool enabled);
+    void LoadPage();
+    void ShowInput();
+    void ApplyResult(CommandResult result);
+    void AutoZoom();
+
+    FormFileAccess* files_ = nullptr;
+    FormPageCompiler compiler_;
+    std::vector<QAction*> recentActions_;
+    QAction* exitAction_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    int32_t savedPaper_[6] = {0, 0, 0, 0, 0, 0};
+    bool ignoreNameClick_ = false;
+    bool inAutoAdvance_ = false;
+};

@@ -1,0 +1,393 @@
+#include "datamanager/forms/DBMForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "WindowTest.h"
+#include "base/SafeFile.h"
+#include "datamanager/StudyFixture.h"
+#include "datamanager/forms/DBMDialogs.h"
+#include "datamanager/forms/FormPageCompiler.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+#include "support/state/ProgramState.h"
+
+namespace {
+
+using namespace dmtest;
+
+constexpr char kZ = 26;
+
+std::vector<std::string> Records(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes));
+    bytes = bytes.substr(0, bytes.find(kZ));
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < bytes.size()) {
+        const size_t end = bytes.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(bytes.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+std::string DataOf(const std::vector<std::string>& records) {
+    std::string bytes;
+    for (const std::string& r : records)
+        bytes += r + "\r\n";
+    return bytes + kZ;
+}
+
+class DataManagerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        Settings().HistoryLimit = 4;
+        Settings().CurrentFieldForeColor = 0;
+        Settings().CurrentFieldBackColor = 0xC0FFFF;
+        Settings().OtherFieldForeColor = 0x800000;
+        Settings().OtherFieldBackColor = 0xF0F0F0;
+        Settings().OtherFieldShowBorder = 1;
+        Settings().CenterOffset = 500;
+        dir.Write("Survey.cod", CodebookText(SampleVariables()));
+        dir.Write("Survey.frm", FakeFormFiles::Serialize(SampleForm("Survey", SampleVariables())));
+        window = std::make_unique<DBMForm>(&files);
+        window->resize(900, 620);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        ResetProgramState();
+    }
+    std::string DataPath() const { return dir.File("Survey.dat"); }
+
+    void Type(const QString& text) {
+        QTest::keyClicks(window->InputControl, text);
+        QApplication::processEvents();
+    }
+    void Press(Qt::Key key) {
+        QTest::keyClick(window->InputControl, key);
+        QApplication::processEvents();
+    }
+    // The queued automatic advance runs.
+    void Settle() {
+        for (int k = 0; k < 3; ++k)
+            QApplication::processEvents();
+    }
+
+    ScopedPlatform platform;
+    TempDir dir;
+    FakeFormFiles files;
+    std::unique_ptr<DBMForm> window;
+};
+
+TEST_F(DataManagerWindow, CompilesTheFormAndPlacesTheFields) {
+    FormPageCompiler compiler;
+    FormFileContent form = SampleForm("Survey", SampleVariables());
+    form.fields.assign(7, FormField{});
+    int16_t errorFlag = 0;
+    std::string message;
+    ReadCodeBook(0, dir.File("Survey.cod"), errorFlag, message);
+    ASSERT_EQ(errorFlag, 0) << message;
+    std::string error;
+    ASSERT_TRUE(compiler.Compile(Codebook(), form, error)) << error;
+    EXPECT_EQ(form.fields[4].lines, 0); // HIDDEN has no field
+    int lastTop = 0;
+    for (int v : {1, 2, 3, 4, 6, 7}) {
+        const FormField& f = form.fields[static_cast<size_t>(v - 1)];
+        EXPECT_EQ(f.lines, 1) << v;
+        EXPECT_GT(f.top, lastTop) << v; // one field per line, downwards
+        lastTop = f.top;
+        EXPECT_GT(f.width, 0);
+        EXPECT_EQ(f.fontSize, 10);
+    }
+    // Wider variables get wider fields: NAME (A10) more than SEX (N1).
+    EXPECT_GT(form.fields[3].width, form.fields[1].width);
+    // The page keeps its fields, now blank.
+    EXPECT_NE(form.page.find("ORVFIELD"), std::string::npos);
+    EXPECT_EQ(form.page.find("____"), std::string::npos);
+    EXPECT_EQ(MakeFieldBlank(Codebook(), 4), std::string(26, ' '));
+    EXPECT_EQ(MakeFieldBlank(Codebook(), 2), std::string(3, ' '));
+}
+
+TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
+    EXPECT_TRUE(window->InputControl->isVisible());
+    EXPECT_EQ(window->Session.CurrentField, 1);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-new-record"));
+
+    // ID: not full, Enter moves on.
+    Type("12");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(window->Session.CurrentField, 2);
+    // SEX: one character fills the box and advances by itself.
+    Type("1");
+    Settle();
+    EXPECT_EQ(window->Session.CurrentField, 3);
+    // Q3 = 2 skips NAME and goes to Q6.
+    Type("2");
+    Settle();
+    EXPECT_EQ(window->Session.CurrentField, 6);
+    // A refused value: the question, No keeps the box on Q6.
+    platform.messages.QueueAnswer(kAnswerNo);
+    Type("7");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(platform.messages.Last().text, "7 is not valid.\r\n\r\nAccept invalid data?");
+    EXPECT_EQ(window->Session.CurrentField, 6);
+    EXPECT_TRUE(window->InputControl->hasSelectedText());
+    Type("4");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    // Up returns along the skip to Q3.
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(window->Session.CurrentField, 3);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(window->Session.CurrentField, 6);
+    Press(Qt::Key_Tab);
+    Type("ab");
+    // Past the last field without automatic record advance: a beep.
+    int beeps = window->BeepCount;
+    Press(Qt::Key_Return);
+    EXPECT_EQ(window->BeepCount, beeps + 1);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    // Letters in a numeric field are refused with a beep.
+    window->Session.CurrentField = 1;
+    window->GoToField();
+    beeps = window->BeepCount;
+    Type("x");
+    EXPECT_EQ(window->BeepCount, beeps + 1);
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("12"));
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-keying"));
+
+    QTest::mouseClick(window->NewRecButton, Qt::LeftButton);
+    EXPECT_EQ(window->Session.CurrentRecord, 2);
+    EXPECT_EQ(window->RecNum->text(), QStringLiteral("2"));
+    Type("7");
+    Press(Qt::Key_Return);
+    Type("2");
+    Settle();
+    Press(Qt::Key_Return); // blank Q3: skips to Q6 as well
+    EXPECT_EQ(window->Session.CurrentField, 6);
+    // A click on NAME's label moves the box there; it takes capitals only.
+    window->Contents_Click(4);
+    EXPECT_EQ(window->Session.CurrentField, 4);
+    Type("Smith");
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("SMITH"));
+    Press(Qt::Key_Return);
+    Type("9");
+    Press(Qt::Key_PageUp); // stores record 2, shows record 1
+    EXPECT_EQ(window->Session.CurrentRecord, 1);
+    EXPECT_EQ(window->Contents[4]->text(), QString());
+    EXPECT_EQ(window->Contents[1]->text(), QStringLiteral("12"));
+
+    // Expected from the keyed values alone, column by column.
+    EXPECT_EQ(Records(DataPath()),
+              (std::vector<std::string>{SampleRecord("12", "1", "2", "", "", " 4", "ab"),
+                                        SampleRecord("7", "2", "", "SMITH", "", "9", "")}));
+}
+
+TEST_F(DataManagerWindow, NavigatesFindsGoesToDeletesAndRekeys) {
+    dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH,JOHN", "", "5", "A"),
+                                    SampleRecord("2", "2", "1", "JONES", "", "15", "B"),
+                                    SampleRecord("3", "1", "1", "BROWN", "", "3", "C")}));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(window->Session.CurrentRecord, 2);
+    Press(Qt::Key_PageDown);
+    const int beeps = window->BeepCount;
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(window->BeepCount, beeps + 1);
+    // A record number typed in the tool bar.
+    window->RecNum->setText(QStringLiteral("1"));
+    window->RecNum_Enter();
+    EXPECT_EQ(window->Session.CurrentRecord, 1);
+
+    // Find: JONES in NAME by partial match.
+    window->Session.CurrentField = 4;
+    window->GoToField();
+    WhenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<DBMFindDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->MethodButton[1]->setChecked(true);
+        dialog->FindThis->setCurrentText(QStringLiteral("jon"));
+        SaveScreenshot(dialog, QStringLiteral("datamanager-find"));
+        QTest::mouseClick(dialog->FindNextButton, Qt::LeftButton);
+        EXPECT_EQ(window->Session.CurrentRecord, 2);
+        dialog->reject();
+    });
+    window->DBMFind_Click();
+    EXPECT_EQ(window->Session.CurrentRecord, 2);
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("JONES"));
+
+    // Go to record 3; an invalid number keeps the dialog open.
+    WhenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<DBMGoToDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Range->text(), QStringLiteral("(1-3)"));
+        dialog->Specified->setText(QStringLiteral("4"));
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        EXPECT_EQ(platform.messages.Last().text, "Invalid record number.");
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->Specified->setText(QStringLiteral("2.6"));
+        SaveScreenshot(dialog, QStringLiteral("datamanager-goto"));
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    window->DBMGoTo_Click();
+    EXPECT_EQ(window->Session.CurrentRecord, 3);
+
+    // Delete record 3, move away: it is stored blank, keeping its number.
+    QTest::mouseClick(window->DelButton, Qt::LeftButton);
+    EXPECT_EQ(window->Contents[4]->text(), QString());
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(Records(DataPath())[2], std::string(22, ' '));
+    // Keyed again, the record is back.
+    Press(Qt::Key_PageDown);
+    window->Session.CurrentField = 1;
+    window->GoToField();
+    Type("3");
+    Press(Qt::Key_Return);
+    Type("1");
+    Settle();
+    Type("1");
+    Settle();
+    Type("BROWN");
+    Press(Qt::Key_Return);
+    Type("3");
+    Press(Qt::Key_Return);
+    Type("C");
+    Press(Qt::Key_Return);
+    // DUP on a field copies the stored value of the record before.
+    window->Session.CurrentField = 6;
+    window->GoToField();
+    QTest::mouseClick(window->DupButton, Qt::LeftButton);
+    EXPECT_EQ(window->Contents[6]->text(), QStringLiteral("15"));
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(Records(DataPath())[2], SampleRecord("3", "1", "1", "BROWN", "", "15", "C"));
+}
+
+TEST_F(DataManagerWindow, VerifiesByDoubleEntryAndCompacts) {
+    dir.Write("Survey.dat", DataOf({SampleRecord("21", "1", "1", "ANN", "", "1", "A"), std::string(22, ' '),
+                                    SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    window->DBMOptionsVerification->trigger();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data Verification:  SURVEY"));
+    EXPECT_FALSE(window->DupButton->isEnabled());
+    EXPECT_FALSE(window->DBMOptionsCDF->isEnabled());
+    EXPECT_EQ(window->InputControl->text(), QString()); // the stored value is hidden
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-verification"));
+    // A deliberate mismatch: No keeps the stored 21.
+    platform.messages.QueueAnswer(kAnswerNo);
+    Type("12");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(platform.messages.Last().title, "Verification Error");
+    EXPECT_EQ(platform.messages.Last().text,
+              "Previous Data: 21\r\n\r\nCurrent Data: 12\r\n\r\nUse new data?");
+    EXPECT_EQ(window->Session.CurrentField, 1);
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("21"));
+    Press(Qt::Key_Return); // the stored value now matches
+    EXPECT_EQ(window->Session.CurrentField, 2);
+    EXPECT_TRUE(window->Session.FieldVerified[1]);
+    // Yes takes the second keying.
+    platform.messages.QueueAnswer(kAnswerYes);
+    Type("2");
+    Settle();
+    window->DBMOptionsVerification->trigger();
+    EXPECT_TRUE(window->DupButton->isEnabled());
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(Records(DataPath())[0], SampleRecord("21", "2", "1", "ANN", "", "1", "A"));
+
+    // Compact: the blank record goes.
+    platform.messages.QueueAnswer(kAnswerYes);
+    window->DBMOptionsCDF->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "File Information");
+    EXPECT_EQ(Records(DataPath()),
+              (std::vector<std::string>{SampleRecord("21", "2", "1", "ANN", "", "1", "A"),
+                                        SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
+    EXPECT_EQ(window->Session.CurrentRecord, 1);
+    EXPECT_EQ(window->Contents[4]->text(), QStringLiteral("ANN"));
+}
+
+TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {
+    window->DBMFilePrint();
+    EXPECT_EQ(platform.messages.Last().text, "The form is blank. There is nothing to print.");
+    dir.Write("Survey.dat", DataOf({SampleRecord("12", "1", "2", "AB", "", "4", "Z")}));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    const QString text = window->PrintDocument()->toPlainText();
+    // Numbers padded on both sides, texts after, as wide as an empty field.
+    EXPECT_TRUE(text.contains(QStringLiteral("Respondent number: [ 12 ]"))) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Name: [AB") + QString(20, QLatin1Char(' ')) + QStringLiteral("]")))
+        << text.toStdString();
+    const std::string pdf = dir.File("form.pdf");
+    int lastPage = 0;
+    window->ChoosePrintSettings = [&](QPrinter& printer, int last) {
+        lastPage = last;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    window->DBMFilePrint();
+    EXPECT_EQ(lastPage, 1);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(pdf, bytes));
+    EXPECT_EQ(bytes.substr(0, 4), "%PDF");
+}
+
+TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    window->DBMViewVariable_Click(0);
+    window->DBMViewVariable_Click(1);
+    EXPECT_TRUE(window->VariableNames->isVisible());
+    EXPECT_EQ(window->VariableNames->item(3)->text(), QStringLiteral("4. NAME"));
+    // Choosing a variable in the list moves the box to its field.
+    window->VariableNames->setCurrentRow(3);
+    EXPECT_EQ(window->Session.CurrentField, 4);
+    EXPECT_EQ(window->DetailFormat->text(), QStringLiteral("A10"));
+    EXPECT_TRUE(window->DetailCheck[2]->isChecked());
+    // ... but not to a variable without one.
+    window->VariableNames->setCurrentRow(4);
+    EXPECT_EQ(window->Session.CurrentField, 4);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-list-detail"));
+
+    WhenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<DBMSettings*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->Advance->isChecked());
+        dialog->Advance->setChecked(true);
+        dialog->ShowBorder->setChecked(false);
+        SaveScreenshot(dialog, QStringLiteral("datamanager-settings"));
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    window->DBMOptionsDIS_Click();
+    EXPECT_EQ(Settings().AutoRecordAdvance, -1);
+    EXPECT_EQ(Settings().OtherFieldShowBorder, 0);
+
+    // The recent list and closing: the window empties, the list keeps the file.
+    window->DBMFileClose();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data Manager"));
+    EXPECT_FALSE(window->InputControl->isVisible());
+    EXPECT_EQ(Settings().DataList[1], DataPath());
+    window->DBMFileOpenPrevious(1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-reopened"));
+}
+
+} // namespace
