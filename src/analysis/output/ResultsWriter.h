@@ -168,6 +168,9 @@ public:
     std::string TableOfContentsListPath() const;
     // The document: the list's path and ".rtf" (empty with the list's path).
     std::string TableOfContentsPath() const;
+    // The run's graph file: the project folder, the user's name and ".gph".
+    // Empty when the login name is no safe file name.
+    std::string GraphFilePath() const;
     // Appends the procedure's TOC entry (one or more lines joined by CR LF)
     // to the list, starting the list with "Table of Contents" and an empty
     // line. The list is replaced whole, so a failed write leaves it as it was.

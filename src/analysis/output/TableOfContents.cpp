@@ -57,6 +57,11 @@ std::string ResultsWriter::TableOfContentsListPath() const {
     return JoinPath(settings_.ProjectPath, loginName_ + "-TOC");
 }
 
+std::string ResultsWriter::GraphFilePath() const {
+    if (!IsSafeLoginName(loginName_)) return {};
+    return JoinPath(settings_.ProjectPath, loginName_ + ".gph");
+}
+
 std::string ResultsWriter::TableOfContentsPath() const {
     const std::string list = TableOfContentsListPath();
     return list.empty() ? list : list + ".rtf";

@@ -351,7 +351,7 @@ void Crosstabs::Run() {
     printer_.emplace(writer_, options_, tableFontSize_, settings_.ResultsFontSize, s_.TOCEntry);
     // The charts of every table level go into one graph file, written whole
     // at the end.
-    graph_.emplace(JoinPath(settings_.ProjectPath, writer_.LoginName() + ".gph"));
+    graph_.emplace(writer_.GraphFilePath());
 
     CrosstabHeadings headings;
     headings.RowLabel = row_.DisplayLabel;

@@ -110,7 +110,7 @@ bool DescriptiveRun::SetUp() {
         return false;
     }
     w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
-    graphPath_ = JoinPath(settings.ProjectPath, writer_.LoginName() + ".gph");
+    graphPath_ = writer_.GraphFilePath();
 
     print_ = ParsePrintOptions(run_);
     writer_.InitResultsWriter();

@@ -37,7 +37,7 @@ bool FrequencyFrame::Start() {
         return false;
     }
     State().OutputPath = JoinPath(run_.Settings.ProjectPath, writer.LoginName() + ".rtf");
-    graphPath_ = JoinPath(run_.Settings.ProjectPath, writer.LoginName() + ".gph");
+    graphPath_ = writer.GraphFilePath();
     print_ = ParsePrintOptions(run_);
     writer.InitResultsWriter();
     return true;

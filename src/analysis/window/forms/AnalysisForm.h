@@ -106,6 +106,9 @@ public:
     // document here (the PrinterName printer).
     QPrinter BatchPrinter;
 
+    // The choices of the current (or last) run: its mode, output and batch file.
+    const RunChoices& CurrentRunChoices() const { return runChoices_; }
+
     // What the design window does when it opens a procedure file here.
     bool LoadProcedureFile(const std::string& path);
 

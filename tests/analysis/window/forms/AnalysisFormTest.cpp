@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "analysis/window/forms/AnalysisForm.h"
 #include "analysis/window/forms/OptionsDialog.h"
 #include "analysis/window/forms/PrintProcedures.h"
+#include "analysis/window/forms/ResultsWindowDoor.h"
 #include "analysis/window/forms/RunDialog.h"
 #include "analysis/window/forms/SearchDialogs.h"
 #include "analysis/window/forms/SystemFonts.h"
@@ -33,6 +35,7 @@
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
+#include "results/forms/ResultsForm.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -659,6 +662,52 @@ TEST_F(AnalysisWindow, BatchRunToThePrinterPrintsEachDocument) {
     EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::file_size(pdf), 500u);
+}
+
+} // namespace
+
+namespace {
+
+// The results window, once it is shown.
+ResultsForm* ShownResultsForm() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<ResultsForm*>(widget); form && form->isVisible()) return form;
+    return nullptr;
+}
+
+TEST_F(AnalysisWindow, RunsShowTheirResultsInTheResultsWindow) {
+    auto form = OpenDemo();
+    ConnectResultsWindow(*form);
+
+    // A batch run: every procedure's window steps on by itself and the
+    // batch file holds the results.
+    RunWith(*form, RunMode::Batch, RunOutput::File, QStringLiteral("viawindow"));
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 180000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    const std::string batch = Contents(project.File("viawindow.rtf"));
+    EXPECT_EQ(batch.substr(0, 5), "{\\rtf");
+    EXPECT_NE(batch.find("Respondents who left a comment"), std::string::npos);
+    EXPECT_EQ(ShownResultsForm(), nullptr);
+
+    // An interactive run: the first procedure's results wait in the window
+    // (in its own modal loop); Quit there ends the run.
+    QString caption;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ResultsForm* results = ShownResultsForm();
+        if (results == nullptr) return;
+        watch.stop();
+        caption = results->windowTitle();
+        SaveScreenshot(results, QStringLiteral("analysis-results-window"));
+        results->QuitButton_Click();
+    });
+    watch.start();
+    RunWith(*form, RunMode::Interactive);
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 120000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Stopped);
+    EXPECT_EQ(caption, "Results File: ANALYST");
 }
 
 } // namespace
