@@ -21,18 +21,6 @@ bool Older(const struct timespec& a, const struct timespec& b) {
 
 } // namespace
 
-std::string PlainStudyName(std::string_view name) {
-    std::string text = Trim(name);
-    const size_t cut = text.find_last_of("/\\:");
-    if (cut != std::string::npos) text = text.substr(cut + 1);
-    text = Trim(text);
-    if (text == "." || text == "..") return {};
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 32) return {};
-    }
-    return text;
-}
-
 FormHeaderValues ParseFormHeader(std::string_view header) {
     FormHeaderValues values;
     std::vector<std::string> items;

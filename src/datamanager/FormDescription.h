@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design/window/FormFile.h" // PlainStudyName: one rule for both windows
 #include "study/CodebookTables.h"
 
 // One variable's input field, in twips of the page at zoom 100.
@@ -49,11 +50,6 @@ struct FormHeaderValues {
     int bottomMargin = 1440;
 };
 FormHeaderValues ParseFormHeader(std::string_view header);
-
-// The study name of a header reduced to a plain file name: only its last path
-// component, never "." or "..", so the codebook is looked for in the form's
-// folder only. Empty when nothing usable is left.
-std::string PlainStudyName(std::string_view name);
 
 // Reads and writes the form files; the design window's form-file code.
 class FormFileAccess {

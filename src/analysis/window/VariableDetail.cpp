@@ -43,7 +43,7 @@ std::string VariableItemText(int n, std::string_view name) {
     return std::to_string(n) + ". " + std::string(name);
 }
 
-std::string TypedVariableName(std::string_view typed) {
+std::string TypedDetailName(std::string_view typed) {
     std::string t(typed);
     // Only a leading item number ("3. ") is cut, so a name typed with a
     // blank in it reaches the name check whole.
@@ -63,7 +63,7 @@ RenameResult RenameVariable(int n, std::string_view typed) {
         result.message = "No variable is shown.";
         return result;
     }
-    std::string name = TypedVariableName(typed);
+    std::string name = TypedDetailName(typed);
     if (name.empty()) {
         result.message = "A variable needs a name.";
         return result;

@@ -10,10 +10,11 @@
 // The list item of variable n: "n. NAME".
 std::string VariableItemText(int n, std::string_view name);
 
-// The name typed into the name box: the part after a "n." prefix, trimmed.
+// The name typed into the name box: the part after a "n." prefix, trimmed
+// (the design window keeps a rule of its own, TypedVariableName).
 // "3. AGE" and " AGE " give "AGE"; "AGE GROUP" stays "AGE GROUP" (the check
 // then makes it "AGE_GROUP").
-std::string TypedVariableName(std::string_view typed);
+std::string TypedDetailName(std::string_view typed);
 
 struct RenameResult {
     bool applied = false;

@@ -142,6 +142,15 @@ std::string WorkspaceKindOf(std::string_view path) {
     return dot == std::string::npos ? "" : four.substr(dot + 1);
 }
 
+std::string ProcedureFileOfCodebook(std::string_view codebookPath) {
+    const size_t keep = codebookPath.size() >= 4 ? codebookPath.size() - 4 : 0;
+    return std::string(codebookPath.substr(0, keep)) + ".pro";
+}
+
+std::string NewProcedureText(std::string_view studyName) {
+    return "Study " + std::string(studyName) + "\r\n";
+}
+
 void PutFirstInRecentList(std::array<std::string, 11>& list, int limit, const std::string& path) {
     limit = std::clamp(limit, 1, 10);
     std::vector<std::string> rest;

@@ -47,6 +47,12 @@ std::string SaveWorkspaceFilter(std::string_view kind);
 // lower-cased last four characters; empty when those hold no ".".
 std::string WorkspaceKindOf(std::string_view path);
 
+// The procedure file the analysis window opens for a codebook: the codebook's
+// path with its last four characters (".cod") replaced by ".pro".
+std::string ProcedureFileOfCodebook(std::string_view codebookPath);
+// The text a new procedure file starts with: "Study ", the study's name, CR LF.
+std::string NewProcedureText(std::string_view studyName);
+
 // Puts `path` first in the recent list (places 1..limit, compared in upper
 // case; later places drop out). A limit above 10 counts as 10.
 void PutFirstInRecentList(std::array<std::string, 11>& list, int limit, const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -86,11 +87,21 @@ bool WriteFormFile(const std::string& path, const FormFileContents& contents, st
         error = "The study name \"" + contents.Page.StudyName + "\" is too long for the form file.";
         return false;
     }
+    return WriteFormFileWithHeader(path, header, contents, error);
+}
+
+bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
+                             const FormFileContents& contents, std::string& error) {
+    if (header.size() > static_cast<size_t>(kFormHeaderSize)) {
+        error = "The form file's header is longer than 100 characters.";
+        return false;
+    }
     if (contents.Count < 0 || contents.Count > kMaxFormVariables) {
         error = "A form holds at most 2000 variables.";
         return false;
     }
     std::string bytes = header;
+    bytes.resize(kFormHeaderSize, ' ');
     PutInt16(bytes, contents.Count);
     const FormFieldTable& t = contents.Table;
     for (int i = 1; i <= contents.Count; ++i) {
@@ -113,21 +124,24 @@ bool WriteFormFile(const std::string& path, const FormFileContents& contents, st
 }
 
 std::string PlainStudyName(std::string_view name) {
-    std::string n(name);
-    for (char& c : n)
-        if (c == '\\') c = '/';
-    if (const size_t slash = n.rfind('/'); slash != std::string::npos) n = n.substr(slash + 1);
-    if (n.size() > 2 && n[1] == ':') n = n.substr(2);
-    if (const size_t dot = n.rfind('.'); dot != std::string::npos && dot > 0) n = n.substr(0, dot);
-    n = Trim(n);
-    if (n == "." || n == ".." || n.find('\0') != std::string::npos) return "";
-    return n;
+    std::string text = Trim(name);
+    if (const size_t cut = text.find_last_of("/\\:"); cut != std::string::npos) text = text.substr(cut + 1);
+    text = Trim(text);
+    if (text.size() > 4 && LowerCase(std::string_view(text).substr(text.size() - 4)) == ".cod")
+        text = Trim(std::string_view(text).substr(0, text.size() - 4));
+    if (text == "." || text == "..") return {};
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 32) return {};
+    return text;
+}
+
+std::string OlderFormText(const std::string& path) {
+    return "The form file " + path +
+           " was made by an earlier version of the program: its page cannot be read here.";
 }
 
 std::string OlderFormMessage(const std::string& path) {
-    return "The form file " + path +
-           " was made by an earlier version of the program: its page cannot be read here.\r\n\r\n"
-           "Do you want to build a new form from the codebook?";
+    return OlderFormText(path) + "\r\n\r\nDo you want to build a new form from the codebook?";
 }
 
 FormReadResult ReadFormFile(const std::string& path) {
@@ -155,6 +169,7 @@ FormReadResult ReadFormFile(const std::string& path) {
         at = comma + 1;
     }
     if (parts.size() < 9) return damaged("its header is not complete.");
+    result.Header = std::string(header);
     FormFileContents& c = result.Contents;
     c.Page.StudyName = PlainStudyName(parts[0]);
     int32_t* numbers[] = {&c.Page.ViewMode,   &c.Page.Zoom,      &c.Page.PageWidth,   &c.Page.PageHeight,

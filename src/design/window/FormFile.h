@@ -65,20 +65,31 @@ struct FormFileContents {
 // Writes the whole file in one step (the old file stays when it fails).
 // Fails when the header does not fit or the count is outside 0..2000.
 bool WriteFormFile(const std::string& path, const FormFileContents& contents, std::string& error);
+// The same with a header given as it was read from another form file (blank
+// padded to 100 bytes); the compiled form keeps its form's header this way.
+bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
+                             const FormFileContents& contents, std::string& error);
 
 enum class FormReadStatus { Ok, Missing, Damaged, OlderFormat };
 struct FormReadResult {
     FormReadStatus Status = FormReadStatus::Ok;
     std::string Error; // for the user
     FormFileContents Contents;
+    std::string Header; // the 100 header bytes as read
 };
 // Reads a form file. The study name of the header comes back as a plain file
 // name (folders and ending taken off), since callers look for it beside the form.
 FormReadResult ReadFormFile(const std::string& path);
 
-// A name from a file reduced to a plain base name: no folder, no ending,
-// never "." or "..".
+// A study name read from a file reduced to a plain base name, so that the
+// codebook is only ever looked for in the form's own folder: the last part
+// after any "/", "\\" or ":", blanks trimmed, a ".cod" ending taken off (other
+// dots belong to the name). Empty for ".", ".." or a name holding control
+// characters.
 std::string PlainStudyName(std::string_view name);
+
+// The message for a form file of the older format, without the question.
+std::string OlderFormText(const std::string& path);
 
 // The blank run that stands for a variable's input area on the compiled page:
 // 1 + Fix(width x 2.1) blanks for a numeric format, 1 + Fix(width x 2.5)

@@ -8,16 +8,21 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <optional>
 
 #include "StartupSequence.h"
 #include "WindowTest.h"
+#include "analysis/window/forms/AnalysisForm.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "datamanager/forms/DBMForm.h"
+#include "design/window/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "forms/HelpWindow.h"
 #include "forms/SingleInstance.h"
+#include "results/forms/ResultsForm.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
@@ -167,43 +172,71 @@ TEST_F(DesktopStart, ACodebookNamedOnTheCommandLineIsOpened) {
     window->close();
 }
 
-// Files whose window is not built yet are named in a message, never dropped
-// silently; a data file without its form opens nothing, as it always did.
-TEST_F(DesktopStart, FilesWhoseWindowIsMissingAreToldAbout) {
+// Each kind of file named on the command line opens in its own window: a
+// procedure file in the analysis window, a results document in the results
+// window, a data file with its form in the data manager. A data file without
+// its form and other files open nothing.
+TEST_F(DesktopStart, EachKindOfFileOpensItsWindow) {
     TempDir files;
+    files.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    FormFileContents form;
+    form.Page.StudyName = "Survey";
+    form.Count = 4;
+    form.PageRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\fs20 Respondent: "
+                   "{\\field{\\*\\fldinst ORVFIELD 1 0 0 1}{\\fldrslt ____}}\\par }";
+    std::string error;
+    ASSERT_TRUE(WriteFormFile(files.File("Survey.frm"), form, error)) << error;
     struct Case {
         std::string name;
-        std::string message;
+        std::string contents;
+        std::string window; // the caption of the window that opens; empty: none
     };
     const std::vector<Case> cases = {
-        {"Survey.pro",
-         "Orvalis cannot open \"Survey.pro\" yet: the analysis window, which edits and runs procedure "
-         "files, is not part of this version."},
-        {"anna.rtf",
-         "Orvalis cannot open \"anna.rtf\" yet: the results window, which shows results documents, is "
-         "not part of this version."},
-        {"Survey.dat",
-         "Orvalis cannot open \"Survey.dat\" yet: the data manager, which enters data on a form, is "
-         "not part of this version."},
-        {"Other.dat", ""},
-        {"notes.txt", ""},
+        {"Survey.pro", "STUDY Survey\r\nLIST ID\r\n..\r\n", "Analysis File: SURVEY"},
+        {"anna.rtf", "{\\rtf1\\ansi Results of anna\\par }", "Results File: ANNA"},
+        {"Survey.dat", "", "Data File:  SURVEY"},
+        {"Other.dat", "", ""},
+        {"notes.txt", "x", ""},
     };
-    files.Write("Survey.frm", "form");
     StartupSequence startup(Quick());
     ASSERT_TRUE(startup.Start(""));
     DesignForm* window = WaitForMainWindow(startup);
     ASSERT_NE(window, nullptr);
+    ASSERT_NE(Settings().AnalysisModal, 0); // the template's: the analysis window is modal too
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string path = files.Write(c.name, c.contents);
         const size_t before = platform.messages.Shown().size();
-        window->OpenCommandLineFile(files.Write(c.name, "x"));
-        if (c.message.empty()) {
-            EXPECT_EQ(platform.messages.Shown().size(), before);
-        } else {
-            ASSERT_EQ(platform.messages.Shown().size(), before + 1);
-            EXPECT_EQ(platform.messages.Last().text, c.message);
-            EXPECT_EQ(platform.messages.Last().style, kStyleInformation);
-        }
+        QString caption;
+        std::string shownFile;
+        // The window that opens (each is modal) is read and closed.
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (!shown->isVisible()) continue;
+                if (auto* analysis = dynamic_cast<AnalysisForm*>(shown)) {
+                    shownFile = analysis->ProcedureFilePath();
+                } else if (auto* results = dynamic_cast<ResultsForm*>(shown)) {
+                    shownFile = results->ResultsFilePath();
+                } else if (auto* dm = dynamic_cast<DBMForm*>(shown)) {
+                    shownFile = dm->Session.DataFilePath;
+                } else {
+                    continue;
+                }
+                watch.stop();
+                caption = shown->windowTitle();
+                EXPECT_TRUE(shown->isModal());
+                shown->close();
+                return;
+            }
+        });
+        watch.start();
+        window->OpenCommandLineFile(path);
+        EXPECT_EQ(caption.toStdString(), c.window);
+        EXPECT_EQ(shownFile, c.window.empty() ? "" : path);
+        EXPECT_EQ(platform.messages.Shown().size(), before);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     // A form file is opened as the form page; one that is no form says why.
     window->OpenCommandLineFile(files.Write("Broken.frm", "x"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "startup/Settings.h"
@@ -194,4 +196,18 @@ TEST(DesignWindowLoad, SetsTheSurveyConstants) {
     RestoreSavedPageSettings();
     EXPECT_EQ(Settings().PaperWidth, 12240);
     EXPECT_EQ(DefaultBackupFolderName(2024, 3, 13), "Backup-03-13-2024");
+}
+
+TEST(AnalysisDoor, TheCodebooksProcedureFileAndANewText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/s/Poll.cod", "/s/Poll.pro"},
+        {"/s/Poll.COD", "/s/Poll.pro"},
+        {"/s/Wave 2.1.cod", "/s/Wave 2.1.pro"},
+        {"/s.dir/x.cod", "/s.dir/x.pro"},
+        {"abc", ".pro"},
+    };
+    for (const auto& [codebook, procedure] : cases)
+        EXPECT_EQ(ProcedureFileOfCodebook(codebook), procedure) << codebook;
+    EXPECT_EQ(NewProcedureText("Poll"), "Study Poll\r\n");
+    EXPECT_EQ(NewProcedureText(""), "Study \r\n");
 }

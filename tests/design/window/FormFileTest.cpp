@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -126,6 +128,22 @@ TEST(FormFile, TheStudyNameIsAPlainFileName) {
     EXPECT_EQ(PlainStudyName("../../etc/passwd"), "passwd");
     EXPECT_EQ(PlainStudyName(".."), "");
     EXPECT_EQ(PlainStudyName("Wave 2.cod"), "Wave 2");
+    // One rule for the design window and the data manager: only a ".cod"
+    // ending is taken off, since other dots belong to a study's name.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Survey 2.1", "Survey 2.1"},
+        {"SURVEY.COD", "SURVEY"},
+        {"  Poll  ", "Poll"},
+        {"D:Poll", "Poll"},
+        {"..\\..\\x", "x"},
+        {"a/.", ""},
+        {std::string("Po\0ll", 5), ""},
+        {"Po\tll", ""},
+        {".cod", ".cod"},
+        {"x.cod.cod", "x.cod"},
+    };
+    for (const auto& [name, plain] : cases)
+        EXPECT_EQ(PlainStudyName(name), plain) << name;
     TempDir dir;
     FormFileContents c = Sample();
     c.Page.StudyName = "../../secret";

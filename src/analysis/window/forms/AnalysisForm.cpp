@@ -1116,6 +1116,24 @@ bool AnalysisForm::LoadProcedureFile(const std::string& path) {
     return true;
 }
 
+void AnalysisForm::StartProcedureFile(const std::string& path, const std::string& text) {
+    SetEditorText(text);
+    procedureFilePath_ = path;
+    std::string folder;
+    SplitPath(path, folder, procedureFileName_);
+    if (!folder.empty()) Settings().ProjectPath = folder;
+    procedureFileName_ = UpperCase(procedureFileName_);
+    MakeCaption();
+    QTextCursor c = AnalysisText->textCursor();
+    c.movePosition(QTextCursor::End);
+    AnalysisText->setTextCursor(c);
+    procedureFileChanged_ = false;
+    AnalysisText->setFocus();
+    lastCaretLine_ = -1;
+    reloadVariableNames_ = true;
+    AnalysisText_PosChange(true);
+}
+
 namespace {
 
 // A file dialog the tests can answer like a user: a Qt dialog, not the desktop's.

@@ -111,6 +111,12 @@ public:
 
     // What the design window does when it opens a procedure file here.
     bool LoadProcedureFile(const std::string& path);
+    // A procedure file that does not exist yet: the editor starts with `text`
+    // (the caret at its end) and Save writes it to `path`.
+    void StartProcedureFile(const std::string& path, const std::string& text);
+    // Another window read a codebook into the shared tables: the study at the
+    // caret is read again when this window is next activated.
+    void RequestVariableReload() { reloadVariableNames_ = true; }
 
     // Commands.
     void AnalysisFileNew();

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -28,20 +30,27 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
+#include "analysis/window/forms/AnalysisForm.h"
+#include "analysis/window/forms/ResultsWindowDoor.h"
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "datamanager/DesignFormFiles.h"
+#include "datamanager/forms/DBMForm.h"
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/CodebookText.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/VariableRules.h"
+#include "design/codebook/forms/DesignFont.h"
 #include "design/window/Backup.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
@@ -60,6 +69,7 @@
 #include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
+#include "results/forms/ResultsForm.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
@@ -90,6 +100,23 @@ QString QtFilter(const std::string& filter) {
     }
     return out.join(QStringLiteral(";;"));
 }
+
+// Calls `activated` whenever the watched window becomes the active window,
+// before the window's own activation handling.
+class ActivationWatch : public QObject {
+public:
+    ActivationWatch(std::function<void()> activated, QObject* parent)
+        : QObject(parent), activated_(std::move(activated)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) activated_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> activated_;
+};
 
 QString PlainTextOf(const std::string& storedWithMarkers) {
     std::string text = storedWithMarkers;
@@ -559,8 +586,7 @@ void DesignForm::BuildMenus() {
                              [this] { DesignFormatColor(true); });
     QAction* formatSeparator = format->addSeparator();
     formOnlyActions_.insert(formOnlyActions_.end(), {character, textColor, backColor, formatSeparator});
-    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont",
-        door(QStringLiteral("The System Fonts dialog")));
+    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont", &DesignForm::DesignOptionsFont_Click);
     add(format, QStringLiteral("Codebook &Safety"), "DesignFormatCodebookSafety",
         &DesignForm::DesignFormatCodebookSafety_Click);
     DesignFormatAutoCopy =
@@ -617,8 +643,7 @@ void DesignForm::BuildMenus() {
 
     // Data
     QMenu* data = menuBar()->addMenu(QStringLiteral("D&ata"));
-    add(data, QStringLiteral("&Run Data Manager"), "DesignDataRunDM",
-        door(QStringLiteral("The data manager, which enters data on a form,")));
+    add(data, QStringLiteral("&Run Data Manager"), "DesignDataRunDM", &DesignForm::DesignDataRunDM_Click);
     add(data, QStringLiteral("&Export Data"), "DesignDataExport",
         door(QStringLiteral("The import and export dialog")));
     add(data, QStringLiteral("&Import Internet File"), "DesignDataImport",
@@ -824,13 +849,8 @@ void DesignForm::NotBuiltYet(const QString& what) {
 }
 
 void DesignForm::OpenCommandLineFile(const std::string& path) {
-    auto notBuilt = [&](const char* what) {
-        std::string folder, name;
-        SplitPathWithExtension(path, folder, name);
-        ShowMessage("Orvalis cannot open \"" + name + "\" yet: " + what + " is not part of this version.",
-                    std::string(kProductTitle), kStyleInformation);
-    };
-    DesignWindow().WorkspaceKind.clear();
+    DesignWindowState& s = DesignWindow();
+    s.WorkspaceKind.clear();
     switch (KindOfCommandLineFile(path)) {
     case CommandLineFileKind::Codebook:
         Codebook().CodebookPath = path;
@@ -839,14 +859,28 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
         break;
     case CommandLineFileKind::DataFile:
         // Data files open in the data manager, on their form only.
-        if (!FormFileFor(path).empty()) notBuilt("the data manager, which enters data on a form,");
+        Codebook().DataFilePath = path;
+        if (!FormFileFor(path).empty()) {
+            OpenDataFile(path);
+            s.WorkspaceKind.clear();
+        }
         break;
-    case CommandLineFileKind::Procedure:
-        notBuilt("the analysis window, which edits and runs procedure files,");
+    case CommandLineFileKind::Procedure: {
+        s.PendingProcedureFile = path;
+        std::string folder;
+        SplitPath(path, folder, s.ProcedureFileName);
+        if (!folder.empty()) Settings().ProjectPath = folder;
+        AnalysisButton_Click();
         break;
-    case CommandLineFileKind::Results:
-        notBuilt("the results window, which shows results documents,");
+    }
+    case CommandLineFileKind::Results: {
+        // A results document opens in the results window, as an editor of its
+        // own. A reload still due from an earlier door stays due.
+        ResultsWindowRequest request;
+        request.OutputPath = path;
+        ShowResultsWindow(request, this);
         break;
+    }
     case CommandLineFileKind::Form:
         OpenFormFile(path);
         break;
@@ -870,11 +904,17 @@ void DesignForm::changeEvent(QEvent* event) {
 
 void DesignForm::Form_Activate() {
     DesignWindowState& s = DesignWindow();
+    // A run reads the shared codebook tables: they are not replaced under it.
+    if (analysisForm_ && analysisForm_->Running()) return;
     if (s.ReloadCodebookOnActivate != 0) {
         s.ReloadCodebookOnActivate = 0;
         if (s.SavedCodebookPath.empty()) {
+            // This window had no codebook: whatever another window read into
+            // the shared tables is not shown as this window's.
+            NewCodeBook();
             Codebook().CodebookPath.clear();
             s.StudyName.clear();
+            RefreshVariableNames();
         } else {
             Codebook().CodebookPath = s.SavedCodebookPath;
             s.StudyName = s.SavedStudyName;
@@ -900,6 +940,12 @@ int DesignForm::AskToSave() {
 }
 
 void DesignForm::closeEvent(QCloseEvent* event) {
+    // The analysis window asks about its own unsaved text first; Cancel there
+    // keeps the program running.
+    if (analysisForm_ && analysisForm_->isVisible() && !analysisForm_->close()) {
+        event->ignore();
+        return;
+    }
     if (AskToSave() == 2) {
         event->ignore();
         return;
@@ -1393,10 +1439,162 @@ void DesignForm::DesignFormatCodebookSafety_Click() {
     SetCodebookLockButtons();
 }
 
+AnalysisForm* DesignForm::AnalysisWindow() const {
+    return analysisForm_.data();
+}
+
+bool DesignForm::HandOverCodebook() {
+    DesignWindowState& s = DesignWindow();
+    CodebookTables& cb = Codebook();
+    // Handed over already and not taken back: the tables may hold another
+    // window's codebook, which is neither this window's to edit nor to save.
+    if (s.ReloadCodebookOnActivate != 0) return true;
+    CommitDetailEdits();
+    // The other window may read another codebook into the shared tables:
+    // unsaved edits would be lost, so a save that does not happen stops the door.
+    if (cb.VarCount > 0 && cb.CodebookChanged != 0 && !SaveCodebookNow(true)) return false;
+    s.ReloadCodebookOnActivate = -1;
+    s.SavedCodebookPath = cb.CodebookPath;
+    s.SavedStudyName = s.StudyName;
+    return true;
+}
+
 void DesignForm::AnalysisButton_Click() {
-    // The analysis window is not built yet: nothing is handed over, so the
-    // codebook in memory stays as it is.
-    NotBuiltYet(QStringLiteral("The analysis window, which edits and runs procedure files,"));
+    DesignWindowState& s = DesignWindow();
+    if (!HandOverCodebook()) return;
+    // An open analysis window only comes forward; a pending file stays pending.
+    if (analysisForm_ && analysisForm_->isVisible()) {
+        if (analysisForm_->isMinimized()) analysisForm_->showNormal();
+        analysisForm_->raise();
+        analysisForm_->activateWindow();
+        return;
+    }
+    // The focus returns to the document pane afterwards.
+    (DocumentVisible() ? static_cast<QWidget*>(TXTextControl1) : RTFControl)->setFocus();
+    // Each opening starts from a freshly loaded window.
+    delete analysisForm_.data();
+    analysisForm_ = new AnalysisForm(this);
+    analysisForm_->setAttribute(Qt::WA_DeleteOnClose, false);
+    ConnectResultsWindow(*analysisForm_);
+    // Both windows stay open and share the codebook tables: each time the
+    // analysis window is activated, this window's codebook is handed over
+    // again and the analysis window reads its own study afresh, so neither
+    // ever edits the other's codebook.
+    analysisForm_->installEventFilter(new ActivationWatch(
+        [this] {
+            if (!analysisForm_ || analysisForm_->Running()) return;
+            if (HandOverCodebook()) analysisForm_->RequestVariableReload();
+        },
+        analysisForm_));
+    const std::string& codebookPath = Codebook().CodebookPath;
+    if (!codebookPath.empty() || !s.PendingProcedureFile.empty()) {
+        std::string procedureFile = s.PendingProcedureFile;
+        s.PendingProcedureFile.clear();
+        if (procedureFile.empty()) procedureFile = ProcedureFileOfCodebook(codebookPath);
+        // The file as it is spelled on disk, whatever the case of its ending.
+        if (const std::string found = FindExistingPath(procedureFile); PathExists(found))
+            procedureFile = found;
+        std::string folder;
+        SplitPath(procedureFile, folder, s.ProcedureFileName);
+        if (!folder.empty()) Settings().ProjectPath = folder;
+        if (PathExists(procedureFile)) {
+            if (!analysisForm_->LoadProcedureFile(procedureFile))
+                ShowMessage("The procedure file " + procedureFile + " cannot be read.", "Error", kStyleError);
+        } else {
+            analysisForm_->StartProcedureFile(procedureFile, NewProcedureText(s.StudyName));
+        }
+    }
+    ShowAnalysisWindow();
+}
+
+void DesignForm::ShowAnalysisWindow() {
+    AnalysisForm& form = *analysisForm_;
+    if (Settings().AnalysisModal != 0) {
+        // Modal: the analysis window lies over the design window and the
+        // design window returns to view when it closes.
+        form.setWindowModality(Qt::ApplicationModal);
+        if (isMaximized()) {
+            form.showMaximized();
+        } else {
+            form.setGeometry(geometry());
+            form.showNormal();
+        }
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (!analysisForm_ || !analysisForm_->isVisible()) loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+        return;
+    }
+    const AnalysisWindowPlace& place = AnalysisWindowGeometry();
+    constexpr int kTwipsPerPixel = 15;
+    if (place.width > 0 && place.height > 0)
+        form.resize(place.width / kTwipsPerPixel, place.height / kTwipsPerPixel);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        form.move(area.x() + (area.width() - form.width()) / 2,
+                  area.y() + (area.height() - form.height()) / 2);
+    }
+    if (place.state == 2)
+        form.showMaximized();
+    else
+        form.showNormal();
+    form.raise();
+    form.activateWindow();
+}
+
+void DesignForm::DesignOptionsFont_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
+    DesignFont dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const SettingsValues& s = Settings();
+    QFont design(s.DesignFontName.empty() ? QStringLiteral("Arial") : Q(s.DesignFontName));
+    design.setPointSizeF(s.DesignFontSize > 0 ? s.DesignFontSize : 10);
+    TXTextControl1->document()->setDefaultFont(design);
+    RTFControl->document()->setDefaultFont(design);
+}
+
+void DesignForm::DesignDataRunDM_Click() {
+    DesignWindowState& s = DesignWindow();
+    CommitDetailEdits();
+    if (s.FormDocumentChanged != 0) DesignFileSaveWorkspace();
+    std::string dataFile;
+    if (!Codebook().CodebookPath.empty()) {
+        std::string folder;
+        SplitPath(Codebook().CodebookPath, folder, s.DataFileName);
+        dataFile = JoinPath(folder, s.DataFileName + ".dat");
+    }
+    RunDataManager(dataFile);
+}
+
+void DesignForm::RunDataManager(const std::string& dataFile) {
+    DesignWindowState& s = DesignWindow();
+    if (!HandOverCodebook()) return;
+    Codebook().DataFilePath = dataFile;
+    DesignFormFiles files;
+    DBMForm form(&files, this);
+    form.setWindowModality(Qt::ApplicationModal);
+    form.setGeometry(geometry());
+    // The data file opens before the window shows.
+    form.FileToOpen = dataFile;
+    if (!dataFile.empty()) form.DBMFileOpen();
+    if (isMaximized())
+        form.showMaximized();
+    else
+        form.show();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&form, &loop] {
+        if (!form.isVisible()) loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    RefreshVariableNames();
+    update();
+    Codebook().DataFilePath.clear();
+    s.DataFileName.clear();
 }
 
 void DesignForm::DesignHelpContents_Click() {
@@ -2095,7 +2293,7 @@ void DesignForm::OpenDataFile(const std::string& path) {
         SaveButton_Click();
         MakeCaption();
     }
-    NotBuiltYet(QStringLiteral("The data manager, which enters data on a form,"));
+    RunDataManager(path);
 }
 
 void DesignForm::DesignOptionsCopyVar_Click() {

@@ -3,7 +3,8 @@
 // page (or, in its place, the workspace viewer that shows any other opened
 // file), the variable list beside it and the floating variable detail panel;
 // it opens, saves, backs up and prints studies and leads to the other windows.
-// A door to a window that is not built yet says so in a message.
+// A door to a window that is not built yet says so in a message; the doors to
+// the analysis window and the data manager hand the codebook over first.
 //
 // The window stays thin: the rules (captions, opening by file kind, the save
 // sequence, the recent list, the detail texts, the form files) live in
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class AnalysisForm;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -92,6 +94,8 @@ public:
     void InsertButton_Click();
     void DeleteButton_Click();
     void AnalysisButton_Click();
+    void DesignDataRunDM_Click();
+    void DesignOptionsFont_Click();
     void DesignFileNew();
     void DesignFileClose();
     void DesignFileExit_Click();
@@ -144,6 +148,12 @@ public:
     // The form page as the data manager shows it (fields made blank) and the
     // field table measured on it; the page itself is not changed.
     std::string CompileForm(const std::string& pageRtf);
+
+    // The analysis window while it is open (one per program), else null.
+    AnalysisForm* AnalysisWindow() const;
+    // The data manager on a data file (empty: it asks for one), shown modal
+    // with the design window's size; returns when it has closed.
+    void RunDataManager(const std::string& dataFile);
 
     // File dialogs: nothing when cancelled. Tests answer them as modal dialogs.
     std::optional<std::string> AskOpenFile(const QString& title, const std::string& filter);
@@ -225,7 +235,13 @@ private:
     void PickUpNameFromViewer();
     bool DocumentVisible() const;
 
+    // Saves a changed codebook and arms the reload of this window's codebook
+    // on its next activation; false when the save did not happen.
+    bool HandOverCodebook();
+    void ShowAnalysisWindow();
+
     std::string& currentStudyName_;
+    QPointer<AnalysisForm> analysisForm_;
     bool nameEditPending_ = false;
     bool ignoreNameClick_ = false;
     bool refreshing_ = false;

@@ -446,7 +446,9 @@ TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
 }
 
 TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
-    for (const char* name : {"DesignOptionsGrid", "DesignDataRunDM", "DesignEmailInvite", "mnuServerSetup"}) {
+    // (The analysis window and the data manager have doors of their own:
+    // WindowDoorsTest.cpp.)
+    for (const char* name : {"DesignOptionsGrid", "DesignEmailInvite", "mnuServerSetup"}) {
         SCOPED_TRACE(name);
         const size_t before = platform.messages.Shown().size();
         Action(name)->trigger();
@@ -454,8 +456,6 @@ TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
         EXPECT_NE(platform.messages.Last().text.find("is not part of this version of Orvalis."),
                   std::string::npos);
     }
-    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    EXPECT_NE(platform.messages.Last().text.find("The analysis window"), std::string::npos);
 }
 
 TEST_F(DesignWindowTest, BackupCopiesTheProjectFolder) {

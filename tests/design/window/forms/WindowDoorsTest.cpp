@@ -1,0 +1,426 @@
+// The design window's doors to the analysis window, the results window (through
+// a run) and the data manager, driven as a user drives them.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "WindowTest.h"
+#include "analysis/interpreter/DataPassState.h"
+#include "analysis/options/ProcedureTextHelpers.h"
+#include "analysis/procedure/ProcedureState.h"
+#include "analysis/window/forms/AnalysisForm.h"
+#include "analysis/window/forms/RunDialog.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "datamanager/forms/DBMForm.h"
+#include "design/codebook/CodebookObserver.h"
+#include "design/codebook/forms/DesignFont.h"
+#include "design/window/DesignRules.h"
+#include "design/window/DesignState.h"
+#include "design/window/FormFile.h"
+#include "design/window/forms/DesignForm.h"
+#include "document/QtText.h"
+#include "forms/QtPlatform.h"
+#include "results/forms/ResultsForm.h"
+#include "startup/SecretStore.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return "(missing)";
+    return text;
+}
+
+std::string Examples() {
+    return (fs::path(ORVALIS_FIXTURES).parent_path().parent_path() / "examples").string();
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// A design window on the settings template with the demo study in its
+// project folder. `Platform` is the doubles (messages recorded and answered)
+// or the Qt services (for runs, whose worker thread needs them).
+template <class Platform> class DoorsFixture : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir project;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    Platform platform;
+    DesignForm* window = nullptr;
+
+    void SetUp() override {
+        ResetSettings();
+        ResetStartup();
+        ResetCodebook();
+        ResetCodebookIo();
+        ResetCodebookEdits();
+        ResetDesignWindow();
+        ResetFormFields();
+        ResetProcedureState();
+        ResetDataPass();
+        ResetSelectedProcedures();
+        ResetSecretStore();
+        AnalysisWindowGeometry() = AnalysisWindowPlace{};
+        SettingsFile().LoginName = "analyst";
+        ASSERT_TRUE(ReadSettings());
+        Settings().ProjectPath = project.Path();
+        Settings().DataQuery = 0;
+        Settings().AnalysisModal = 0;
+        CodebookIo().ProjectPath = project.Path();
+        for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
+            fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
+        window = new DesignForm;
+        window->resize(1000, 680);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override {
+        if (window) {
+            delete window->AnalysisWindow();
+            Codebook().CodebookChanged = 0;
+            DesignWindow().FormDocumentChanged = 0;
+            window->close();
+            delete window;
+        }
+        ResetCodebook();
+        ResetCodebookEdits();
+        ResetDesignWindow();
+        ResetSettings();
+    }
+
+    void OpenCodebook(const std::string& path) {
+        Codebook().CodebookPath = path;
+        ASSERT_TRUE(window->LoadCodebook());
+    }
+    QAction* Action(const char* name) {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+    // The design window is the active window again (as after the user
+    // clicked it) and has handled its activation.
+    void ReturnToDesignWindow() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QApplication::processEvents();
+    }
+};
+
+using WindowDoors = DoorsFixture<ScopedPlatform>;
+using WindowDoorsRun = DoorsFixture<QtPlatform>;
+
+} // namespace
+
+// The Analysis button saves a changed codebook, hands it over and opens the
+// analysis window on the study's procedure file; coming back reloads the
+// design window's own codebook whatever the analysis window read meanwhile.
+TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodebookBack) {
+    const std::string codebook = project.File("Satisfaction.cod");
+    OpenCodebook(codebook);
+    const int variables = Codebook().VarCount;
+    ASSERT_GT(variables, 5);
+    // An edit not saved yet: the button saves it before anything else.
+    window->ShowVariableDetail(1);
+    window->DetailQuestion->setPlainText(QStringLiteral("Respondent number (edited)"));
+    window->DetailQuestion_LostFocus();
+    ASSERT_NE(Codebook().CodebookChanged, 0);
+
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    AnalysisForm* analysis = window->AnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+    EXPECT_NE(Contents(codebook).find("Respondent number (edited)"), std::string::npos);
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
+    EXPECT_EQ(DesignWindow().SavedCodebookPath, codebook);
+    EXPECT_EQ(DesignWindow().SavedStudyName, "Satisfaction");
+
+    EXPECT_EQ(analysis->windowTitle(), QStringLiteral("Analysis File: SATISFACTION"));
+    EXPECT_EQ(analysis->ProcedureFilePath(), project.File("Satisfaction.pro"));
+    EXPECT_EQ(analysis->EditorText(), WithoutCarriageReturns(Contents(project.File("Satisfaction.pro"))));
+    EXPECT_EQ(analysis->AnalysisText->textCursor().position(), 0);
+    EXPECT_FALSE(analysis->ProcedureFileChanged());
+    EXPECT_EQ(Settings().ProjectPath, project.Path());
+    EXPECT_EQ(analysis->CurrentStudy->text(), QStringLiteral("SATISFACTION"));
+    EXPECT_EQ(analysis->VariableNames->count(), variables);
+    SaveScreenshot(window, QStringLiteral("doors-design-window-behind-analysis"));
+    SaveScreenshot(analysis, QStringLiteral("doors-analysis-window-from-design"));
+
+    // A second press only brings the open window forward: a pending file
+    // stays pending and the text stays.
+    analysis->SetEditorText("STUDY Satisfaction\nLIST ID\n..\n");
+    DesignWindow().PendingProcedureFile = project.Write("Other.pro", "LIST X\r\n");
+    ReturnToDesignWindow();
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    EXPECT_EQ(window->AnalysisWindow(), analysis);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(analysis));
+    EXPECT_EQ(analysis->EditorText(), "STUDY Satisfaction\nLIST ID\n..\n");
+    EXPECT_EQ(DesignWindow().PendingProcedureFile, project.File("Other.pro"));
+    DesignWindow().PendingProcedureFile.clear();
+
+    // The analysis window reads another study into the shared tables; back
+    // in the design window its own codebook is read again.
+    project.Write("Other.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    analysis->SetEditorText("STUDY Other\nLIST ID\n..\n");
+    analysis->AnalysisText_PosChange(true);
+    ASSERT_EQ(Codebook().VarNames[2], "CITY");
+    ReturnToDesignWindow();
+    EXPECT_EQ(Codebook().CodebookPath, codebook);
+    EXPECT_EQ(Codebook().VarCount, variables);
+    EXPECT_EQ(Codebook().VarQuestions[1], "Respondent number (edited)");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: SATISFACTION"));
+    EXPECT_EQ(window->VariableNames->item(1)->text(),
+              FromCp1252(VariableEntryText(2, Codebook().VarNames[2])));
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
+}
+
+// Which procedure file the door opens: the pending one first, else the one
+// beside the codebook, else a new text naming the study; nothing at all
+// without either.
+TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText) {
+    const std::string folder = project.Path() + "/Poll study";
+    ASSERT_TRUE(MakeDirectories(folder));
+    fs::copy_file(project.File("Satisfaction.cod"), folder + "/Poll.cod");
+    const std::string pending = project.Write("Pending.pro", "STUDY Satisfaction\r\nLIST ID\r\n..\r\n");
+    struct Case {
+        const char* name;
+        std::string codebook; // empty: no codebook open
+        std::string pending;
+        std::string caption;
+        std::string text;
+        std::string path;
+        bool caretAtEnd;
+    };
+    const std::vector<Case> cases = {
+        {"no .pro beside the codebook", folder + "/Poll.cod", "", "Analysis File: POLL", "Study Poll\n",
+         folder + "/Poll.pro", true},
+        {"the pending file wins", folder + "/Poll.cod", pending, "Analysis File: PENDING",
+         "STUDY Satisfaction\nLIST ID\n..\n", pending, false},
+        {"no codebook, nothing pending", "", "", "Analysis", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.codebook.empty()) {
+            window->DesignFileNew();
+        } else {
+            OpenCodebook(c.codebook);
+        }
+        DesignWindow().PendingProcedureFile = c.pending;
+        QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+        AnalysisForm* analysis = window->AnalysisWindow();
+        ASSERT_NE(analysis, nullptr);
+        EXPECT_TRUE(analysis->isVisible());
+        EXPECT_EQ(analysis->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(analysis->EditorText(), c.text);
+        EXPECT_EQ(analysis->ProcedureFilePath(), c.path);
+        EXPECT_FALSE(analysis->ProcedureFileChanged());
+        EXPECT_TRUE(DesignWindow().PendingProcedureFile.empty());
+        const int caret = analysis->AnalysisText->textCursor().position();
+        EXPECT_EQ(caret, c.caretAtEnd ? analysis->AnalysisText->document()->characterCount() - 1 : 0);
+        if (!c.path.empty()) {
+            EXPECT_EQ(Settings().ProjectPath, ParentFolder(c.path));
+        }
+        if (c.caretAtEnd) {
+            // The new text names the study, whose variables are listed; Save
+            // writes the new file beside the codebook.
+            EXPECT_EQ(analysis->CurrentStudy->text(), QStringLiteral("POLL"));
+            EXPECT_GT(analysis->VariableNames->count(), 5);
+            analysis->SaveButton_Click();
+            EXPECT_EQ(WithoutCarriageReturns(Contents(c.path)), "Study Poll\n");
+        }
+        ASSERT_TRUE(analysis->close());
+        ReturnToDesignWindow();
+    }
+    // Back from the window opened without a codebook, the design window has none.
+    EXPECT_TRUE(Codebook().CodebookPath.empty());
+    EXPECT_EQ(Codebook().VarCount, 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+}
+
+// With AnalysisModal the window covers the design window and the button
+// returns only when it closes.
+TEST_F(WindowDoors, AModalAnalysisWindowTakesTheDesignWindowsPlace) {
+    Settings().AnalysisModal = -1;
+    OpenCodebook(project.File("Satisfaction.cod"));
+    window->showNormal();
+    window->setGeometry(60, 50, 1000, 700);
+    QApplication::processEvents();
+    QRect seen;
+    bool modal = false;
+    WhenModalShows([&](QWidget* shown) {
+        auto* analysis = dynamic_cast<AnalysisForm*>(shown);
+        ASSERT_NE(analysis, nullptr);
+        seen = analysis->geometry();
+        modal = analysis->isModal();
+        analysis->close();
+    });
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    // Returned: the window was shown and closed in the meantime.
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(seen, window->geometry());
+    ASSERT_NE(window->AnalysisWindow(), nullptr);
+    EXPECT_FALSE(window->AnalysisWindow()->isVisible());
+}
+
+// A run started in the analysis window opened from the design window shows
+// its results in the results window.
+TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
+    OpenCodebook(project.File("Satisfaction.cod"));
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    AnalysisForm* analysis = window->AnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+
+    QString caption;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* results = dynamic_cast<ResultsForm*>(widget);
+            if (results == nullptr || !results->isVisible()) continue;
+            watch.stop();
+            caption = results->windowTitle();
+            SaveScreenshot(results, QStringLiteral("doors-results-window-from-run"));
+            results->QuitButton_Click();
+            return;
+        }
+    });
+    watch.start();
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<RunDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ProceduresButton[0]->click();
+        dialog->ModeButton[static_cast<int>(RunMode::Interactive)]->click();
+        dialog->OKButton->click();
+    });
+    QTest::mouseClick(analysis->RunButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !analysis->Running() && !caption.isEmpty(); }, 120000));
+    EXPECT_EQ(caption, QStringLiteral("Results File: ANALYST"));
+    EXPECT_EQ(analysis->LastReport().End, RunEnd::Stopped);
+    EXPECT_NE(Contents(project.File("analyst.rtf")).find("Respondents who left a comment"),
+              std::string::npos);
+}
+
+// Run Data Manager opens the data manager on the study's data file and
+// form (written by the design window), where a record is keyed.
+TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
+    Settings().CompileInDesign = 0;
+    Settings().ForceCompile = 0;
+    const std::string codebook =
+        project.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    OpenCodebook(codebook);
+    WhenModalShows([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("1-4"));
+        input->accept();
+    });
+    Action("DesignOptionsCopyVar")->trigger();
+    window->SaveButton->trigger();
+    ASSERT_EQ(ReadFormFile(project.File("Survey.frm")).Status, FormReadStatus::Ok);
+    ASSERT_FALSE(PathExists(project.File("Survey.frc")));
+
+    std::string caption;
+    std::string opened;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dm = qobject_cast<DBMForm*>(modal);
+        ASSERT_NE(dm, nullptr);
+        caption = dm->windowTitle().toStdString();
+        opened = dm->Session.DataFilePath;
+        ASSERT_TRUE(dm->InputControl->isVisible());
+        auto type = [dm](const QString& text, Qt::Key key) {
+            QTest::keyClicks(dm->InputControl, text);
+            if (key != Qt::Key_unknown) QTest::keyClick(dm->InputControl, key);
+            for (int k = 0; k < 3; ++k)
+                QApplication::processEvents();
+        };
+        type("12", Qt::Key_Return);   // ID (N4)
+        type("oslo", Qt::Key_Return); // CITY (A12, capitals only)
+        type("2", Qt::Key_unknown);   // SEX (N1) advances by itself
+        type("9.9", Qt::Key_unknown); // INCOME (N3.1)
+        SaveScreenshot(dm, QStringLiteral("doors-data-manager-from-design"));
+        dm->close(); // stores the record
+    });
+    Action("DesignDataRunDM")->trigger();
+    EXPECT_EQ(caption, "Data File:  SURVEY");
+    EXPECT_EQ(opened, project.File("Survey.dat"));
+    // Once the data manager has closed, no data file is named.
+    EXPECT_TRUE(Codebook().DataFilePath.empty());
+    EXPECT_TRUE(DesignWindow().DataFileName.empty());
+    // Back in the design window: its codebook again.
+    ReturnToDesignWindow();
+    EXPECT_EQ(Codebook().CodebookPath, codebook);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Orvalis for Windows     Workspace: SURVEY.frm     Codebook: SURVEY"));
+    // The record holds each keyed value in its variable's columns.
+    const CodebookTables& cb = Codebook();
+    std::string expected(20, ' ');
+    const std::pair<int, std::string> values[] = {{1, "  12"}, {2, "OSLO        "}, {3, "2"}, {4, "9.9"}};
+    for (const auto& [n, text] : values)
+        expected.replace(static_cast<size_t>(cb.VarStartColumns[n] - 1), text.size(), text);
+    EXPECT_EQ(Contents(project.File("Survey.dat")).substr(0, 22), expected + "\r\n");
+    // The data manager compiled the form and kept the compiled form.
+    const FormReadResult compiled = ReadFormFile(project.File("Survey.frc"));
+    ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Error;
+    EXPECT_EQ(compiled.Contents.Count, 4);
+    EXPECT_GT(compiled.Contents.Table.FormFieldWidths[2], 0);
+}
+
+// Without a codebook the data manager opens empty and asks for nothing.
+TEST_F(WindowDoors, RunDataManagerWithoutACodebookOpensNoFile) {
+    bool empty = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dm = qobject_cast<DBMForm*>(modal);
+        ASSERT_NE(dm, nullptr);
+        empty = !dm->Session.IsOpen() && dm->windowTitle() == QStringLiteral("Data Manager");
+        dm->close();
+    });
+    Action("DesignDataRunDM")->trigger();
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
+    EXPECT_TRUE(DesignWindow().SavedCodebookPath.empty());
+}
+
+// Format > System Fonts opens the fonts dialog; OK applies the workspace font.
+TEST_F(WindowDoors, SystemFontsSetsTheWorkspaceFont) {
+    DesignWindow().ReloadCodebookOnActivate = -1;
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<DesignFont*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->WSize->setEditText(QStringLiteral("14"));
+        dialog->OKButton->click();
+    });
+    Action("DesignOptionsFont")->trigger();
+    EXPECT_EQ(Settings().DesignFontSize, 14.0f);
+    EXPECT_EQ(window->RTFControl->document()->defaultFont().pointSizeF(), 14.0);
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
+}
