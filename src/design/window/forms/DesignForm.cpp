@@ -1532,8 +1532,10 @@ void DesignForm::ShowAnalysisWindow() {
     constexpr int kTwipsPerPixel = 15;
     if (place.width > 0 && place.height > 0)
         form.resize(place.width / kTwipsPerPixel, place.height / kTwipsPerPixel);
+    // Centred on the screen, and never larger than it.
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
+        form.resize(std::min(form.width(), area.width()), std::min(form.height(), area.height()));
         form.move(area.x() + (area.width() - form.width()) / 2,
                   area.y() + (area.height() - form.height()) / 2);
     }

@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -154,10 +157,17 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     window->DetailQuestion_LostFocus();
     ASSERT_NE(Codebook().CodebookChanged, 0);
 
+    // The size the analysis window had when it last lost the focus (twips).
+    AnalysisWindowGeometry() = AnalysisWindowPlace{7500, 9000, 0};
+
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
     AnalysisForm* analysis = window->AnalysisWindow();
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_EQ(analysis->size(), QSize(600, 500).boundedTo(screen.size()));
+    EXPECT_NEAR(analysis->geometry().center().x(), screen.center().x(), 4) << "centred on the screen";
+    EXPECT_FALSE(analysis->isModal());
     EXPECT_NE(Contents(codebook).find("Respondent number (edited)"), std::string::npos);
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
@@ -172,8 +182,18 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     EXPECT_EQ(Settings().ProjectPath, project.Path());
     EXPECT_EQ(analysis->CurrentStudy->text(), QStringLiteral("SATISFACTION"));
     EXPECT_EQ(analysis->VariableNames->count(), variables);
-    SaveScreenshot(window, QStringLiteral("doors-design-window-behind-analysis"));
     SaveScreenshot(analysis, QStringLiteral("doors-analysis-window-from-design"));
+    {
+        // Both windows as they lie on the screen.
+        QPixmap both = window->grab();
+        QPainter painter(&both);
+        painter.drawPixmap(analysis->geometry().topLeft() - window->geometry().topLeft(), analysis->grab());
+        painter.end();
+        QLabel shot;
+        shot.setPixmap(both);
+        shot.resize(both.size());
+        SaveScreenshot(&shot, QStringLiteral("doors-design-and-analysis-windows"));
+    }
 
     // A second press only brings the open window forward: a pending file
     // stays pending and the text stays.
@@ -366,9 +386,9 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
         type("12", Qt::Key_Return);   // ID (N4)
         type("oslo", Qt::Key_Return); // CITY (A12, capitals only)
         type("2", Qt::Key_unknown);   // SEX (N1) advances by itself
-        type("9.9", Qt::Key_unknown); // INCOME (N3.1)
         SaveScreenshot(dm, QStringLiteral("doors-data-manager-from-design"));
-        dm->close(); // stores the record
+        type("9.9", Qt::Key_unknown); // INCOME (N3.1)
+        dm->close();                  // stores the record
     });
     Action("DesignDataRunDM")->trigger();
     EXPECT_EQ(caption, "Data File:  SURVEY");
