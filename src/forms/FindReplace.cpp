@@ -5,6 +5,23 @@
 
 #include "document/QtText.h"
 
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Selects `length` units from `start` with `cursor`, kept inside the document.
+void SetRange(QTextCursor& cursor, int64_t start, int64_t length) {
+    const int64_t end = cursor.document()->characterCount() - 1;
+    start = std::clamp<int64_t>(start, 0, end);
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(std::clamp<int64_t>(start + length, start, end)),
+                       QTextCursor::KeepAnchor);
+}
+
+} // namespace
+
 void FillHistoryList(QComboBox* box, const std::vector<std::string>& history) {
     box->clear();
     for (const std::string& entry : history)
@@ -28,19 +45,22 @@ int64_t TextEditSearchTarget::SelLength() const {
 void TextEditSearchTarget::Select(int64_t start, int64_t length) {
     if (!view_) return;
     QTextCursor cursor = view_->textCursor();
-    const int64_t end = view_->document()->characterCount() - 1;
-    start = std::clamp<int64_t>(start, 0, end);
-    cursor.setPosition(static_cast<int>(start));
-    cursor.setPosition(static_cast<int>(std::clamp<int64_t>(start + length, start, end)),
-                       QTextCursor::KeepAnchor);
+    SetRange(cursor, start, length);
     view_->setTextCursor(cursor);
 }
 
 void TextEditSearchTarget::ReplaceSelection(std::u16string_view text) {
     if (!view_) return;
     QTextCursor cursor = view_->textCursor();
-    cursor.insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    cursor.insertText(ToQString(text));
     view_->setTextCursor(cursor);
+}
+
+void TextEditSearchTarget::ReplaceRange(int64_t start, int64_t length, std::u16string_view text) {
+    if (!view_) return;
+    QTextCursor cursor = edit_.isNull() ? QTextCursor(view_->document()) : edit_;
+    SetRange(cursor, start, length);
+    cursor.insertText(ToQString(text));
 }
 
 void TextEditSearchTarget::BeginEdit() {

@@ -27,6 +27,8 @@ public:
     int64_t SelLength() const override;
     void Select(int64_t start, int64_t length) override;
     void ReplaceSelection(std::u16string_view text) override;
+    // With a cursor of its own: the view's caret stays where it is.
+    void ReplaceRange(int64_t start, int64_t length, std::u16string_view text) override;
     void BeginEdit() override;
     void EndEdit() override;
 

@@ -168,10 +168,8 @@ int TextSearch::ReplaceAll(std::u16string_view find, std::u16string_view replace
         MatchesToReplace(target_.PlainText(), find, caret, target_.SelLength(), scope);
     if (!matches.empty()) {
         target_.BeginEdit();
-        for (auto at = matches.rbegin(); at != matches.rend(); ++at) {
-            target_.Select(*at, Size(find));
-            target_.ReplaceSelection(replacement);
-        }
+        for (auto at = matches.rbegin(); at != matches.rend(); ++at)
+            target_.ReplaceRange(*at, Size(find), replacement);
         target_.EndEdit();
     }
     openingStart_ = caret;

@@ -33,7 +33,14 @@ public:
     virtual void Select(int64_t start, int64_t length) = 0;
     // Replaces the selection by `text`; the selection is set afterwards.
     virtual void ReplaceSelection(std::u16string_view text) = 0;
-    // Replace All runs between these two, so that a window can undo it in one step.
+    // Replace All: replaces `length` units at `start`. A window may do it
+    // without moving its caret through the text (so nothing that follows
+    // the caret reacts to every match), and it runs between BeginEdit and
+    // EndEdit, so that a window can undo it in one step.
+    virtual void ReplaceRange(int64_t start, int64_t length, std::u16string_view text) {
+        Select(start, length);
+        ReplaceSelection(text);
+    }
     virtual void BeginEdit() {}
     virtual void EndEdit() {}
 };

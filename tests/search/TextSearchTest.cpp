@@ -59,6 +59,14 @@ std::pair<std::vector<int64_t>, std::string> FindAll(std::u16string_view text, s
     return {starts, ""};
 }
 
+// A text, a find text, the caret the search starts from and the matches it selects.
+struct Walk {
+    std::u16string text;
+    std::u16string find;
+    int64_t caret;
+    std::vector<int64_t> starts;
+};
+
 TEST(TextSearchTest, AllRunsToTheEndThenFromTheStartBackToTheCaret) {
     // 'age' at 0, 8, 16 and at the very end (24): one that ends the text counts.
     const std::u16string text = u"Age and AGE and age and age";
@@ -76,18 +84,12 @@ TEST(TextSearchTest, AllRunsToTheEndThenFromTheStartBackToTheCaret) {
     EXPECT_TRUE(starts.empty());
     EXPECT_EQ(message, kSearchTextNotFound);
 
-    struct Case {
-        std::u16string text;
-        std::u16string find;
-        int64_t caret;
-        std::vector<int64_t> starts;
-    };
-    const Case cases[] = {
+    const Walk cases[] = {
         {u"abc xyz ABC", u"abc", 4, {8, 0}},
         {u"cat one Cat two CAT three cat", u"cat", 12, {16, 26, 0, 8}},
         {u"aaa", u"a", 0, {1, 2}},
     };
-    for (const Case& c : cases) {
+    for (const Walk& c : cases) {
         std::tie(starts, message) = FindAll(c.text, c.find, c.caret, SearchScope::All);
         EXPECT_EQ(starts, c.starts) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(message, kRegionSearched);
@@ -152,20 +154,14 @@ TEST(TextSearchTest, ForwardBackwardAndSelectedText) {
     EXPECT_EQ(m1, kSearchTextNotFound);
 
     // Backward: the last match beginning before the caret, down to the start.
-    struct Back {
-        std::u16string text;
-        std::u16string find;
-        int64_t caret;
-        std::vector<int64_t> starts;
-    };
-    const Back backs[] = {
+    const Walk backs[] = {
         {text, u"total", 20, {7, 0}},
         {u"aaaaaa", u"a", 5, {4, 3, 2, 1, 0}},
         {u"ab\nab\nab\nab", u"ab", 7, {6, 3, 0}},
         {u"ax", u"x", 2, {1}},
         {u"age", u"age", 0, {}},
     };
-    for (const Back& b : backs) {
+    for (const Walk& b : backs) {
         auto [starts, message] = FindAll(b.text, b.find, b.caret, SearchScope::Backward);
         EXPECT_EQ(starts, b.starts) << std::string(b.text.begin(), b.text.end());
         EXPECT_EQ(message, b.starts.empty() ? kSearchTextNotFound : kRegionSearched);
