@@ -169,10 +169,22 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame) {
             if (block == last) break;
         }
         const QTextFrameFormat format = ParagraphFrameFormat(frame);
-        for (const auto& [from, to] : runs)
-            Wrap(*document, from.position(), to.position(), format);
+        QTextCursor firstMade(document);
+        QTextCursor lastMade(document);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QTextFrame* made = Wrap(*document, runs[i].first.position(), runs[i].second.position(), format);
+            if (i == 0) firstMade.setPosition(made->firstPosition());
+            lastMade.setPosition(made->lastPosition());
+        }
+        if (!runs.empty()) {
+            start = firstMade;
+            end = lastMade;
+        }
     }
     cursor.endEditBlock();
+    // The selection: the paragraphs framed (or freed).
+    cursor.setPosition(start.position());
+    cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
 }
 
 void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
