@@ -247,6 +247,25 @@ bool IsPictureFrame(const QTextFrame* frame) {
            frame->frameFormat().intProperty(kFrameKindProperty) == 2;
 }
 
+void FitPictureFrame(QTextFrame* frame) {
+    if (!IsPictureFrame(frame)) return;
+    qreal widest = 0;
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid()) continue;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isImageFormat()) widest = std::max(widest, format.toImageFormat().width());
+        }
+    }
+    if (widest <= 0) return;
+    QTextFrameFormat format = frame->frameFormat();
+    const QTextLength width(QTextLength::FixedLength, widest + format.leftMargin() + format.rightMargin());
+    if (format.width() == width) return;
+    format.setWidth(width);
+    frame->setFrameFormat(format);
+}
+
 std::optional<int> CurrentPicture(const QTextCursor& cursor) {
     const QTextDocument* document = cursor.document();
     if (!document) return std::nullopt;
@@ -336,6 +355,12 @@ int SetPictureAttributes(QTextDocument& document, int position, const PictureAtt
     picture.setPosition(at);
     picture.setPosition(at + 1, QTextCursor::KeepAnchor);
     if (picture.charFormat().isImageFormat()) picture.setCharFormat(image);
+    QTextCursor in(&document);
+    in.setPosition(at);
+    FitPictureFrame(in.currentFrame());
     cursor.endEditBlock();
+    // The paragraphs after a floating picture flow beside it: lay them out anew.
+    const int from = std::max(0, std::min(at, position) - 2);
+    document.markContentsDirty(from, document.characterCount() - from);
     return at;
 }

@@ -62,6 +62,9 @@ struct PictureAttributes {
 
 QTextFrameFormat PictureFrameFormat(PictureFlow flow, const std::array<int, 4>& distance);
 bool IsPictureFrame(const QTextFrame* frame);
+// Makes a floating picture's frame as wide as its widest picture and the
+// distances at its sides (the text flows beside it only then).
+void FitPictureFrame(QTextFrame* frame);
 // The position of the picture the cursor is at: the one selected, or the one
 // just before or after the caret.
 std::optional<int> CurrentPicture(const QTextCursor& cursor);

@@ -150,6 +150,7 @@ public:
     void Finish(Paragraph&& last) {
         FlushTable();
         Emit(last);
+        FitPictureFrame(frame_);
     }
 
 private:
@@ -180,6 +181,7 @@ private:
 
     void LeaveFrame() {
         if (!frame_) return;
+        FitPictureFrame(frame_);
         cursor_.setPosition(frame_->lastPosition() + 1);
         slot_ = Slot::Fresh;
         frame_ = nullptr;

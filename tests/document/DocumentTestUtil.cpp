@@ -70,7 +70,7 @@ void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string
                     << f.intProperty(kFrameStyleProperty) << " line" << Tw(f.border()) << " pad"
                     << Tw(f.padding()) << " float" << static_cast<int>(f.position()) << " margins "
                     << Tw(f.leftMargin()) << "/" << Tw(f.topMargin()) << "/" << Tw(f.rightMargin()) << "/"
-                    << Tw(f.bottomMargin()) << "\n";
+                    << Tw(f.bottomMargin()) << " width" << Tw(f.width().rawValue()) << "\n";
                 DescribeFrame(child, out, indent + "  ");
                 continue;
             }

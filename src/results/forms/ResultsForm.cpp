@@ -208,18 +208,19 @@ void ResultsForm::BuildToolBar() {
     bar->setSpacing(3);
     OpenButton = ToolButton(ToolBarPanel, QStyle::SP_DialogOpenButton, "Open", " Open ");
     SaveButton = ToolButton(ToolBarPanel, QStyle::SP_DialogSaveButton, "Save", " Save ");
-    PrintButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogDetailedView, "Print", " Print ");
+    // The style has no fitting pictures for these: their names say it.
+    PrintButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Print", " Print ");
     CutButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Cut", " Cut ");
     CopyButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Copy", " Copy ");
     PasteButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Paste", " Paste ");
-    FindButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogContentsView, "Find", " Find ");
-    PreviewButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogInfoView, "Preview", " Preview ");
+    FindButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Find", " Find ");
+    PreviewButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Preview", " Preview ");
     cboZoom = new QComboBox(ToolBarPanel);
     cboZoom->setEditable(true);
     cboZoom->addItems({"30%", "50%", "75%", "100%", "200%"});
     cboZoom->setToolTip(" Zoom ");
     cboZoom->setMinimumWidth(80);
-    HelpButton = ToolButton(ToolBarPanel, QStyle::SP_DialogHelpButton, "Help", " Help ");
+    HelpButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Help", " Help ");
     GraphButton = ToolButton(ToolBarPanel, QStyle::SP_ComputerIcon, "Graphics", " Graphics ");
     CtrlCharsButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, QString(QChar(182)),
                                  QString(" Show/Hide ") + QChar(182) + " ");
@@ -314,6 +315,17 @@ void ResultsForm::BuildToolBar() {
         cf.setFontFamilies({f.family()});
         TXTextControl1->mergeCurrentCharFormat(cf);
     });
+    // The bar shows the font and size at the caret.
+    connect(TXTextControl1, &QTextEdit::currentCharFormatChanged, this,
+            [this, font, size](const QTextCharFormat& format) {
+                const QStringList families = format.fontFamilies().toStringList();
+                const QFont base = TXTextControl1->document()->defaultFont();
+                const QSignalBlocker blockFont(font);
+                const QSignalBlocker blockSize(size);
+                font->setCurrentFont(QFont(families.isEmpty() ? base.family() : families.front()));
+                const double points = format.fontPointSize() > 0 ? format.fontPointSize() : base.pointSizeF();
+                size->setEditText(QString::number(points, 'g', 4));
+            });
     connect(size, &QComboBox::textActivated, this, [this](const QString& text) {
         QTextCharFormat cf;
         const double points = text.toDouble();
