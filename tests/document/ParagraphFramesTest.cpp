@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestUtil.h"
+#include "document/PageLayout.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 
@@ -183,6 +184,39 @@ TEST(ParagraphFrames, OnlyTheChosenSidesAreDrawn) {
     // The line width and the distance keep the text away from the frame's edge.
     const QRectF text = document.documentLayout()->blockBoundingRect(document.findBlockByNumber(1));
     EXPECT_GE(text.left() - box.left(), (60 + 120) / 15.0 - 0.5);
+}
+
+// The longest run of dark pixels down any column of a printed first page
+// (drawn at a tenth of a twip per pixel).
+int LongestVerticalLine(const QTextDocument& document) {
+    PagedLayout layout(document, PageSetup{12240, 15840, 1440, 1440, 1440, 1440, false});
+    QImage page(1224, 1584, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.translate(144, 144);
+    painter.scale(0.1, 0.1);
+    layout.DrawPage(painter, 1);
+    painter.end();
+    int longest = 0;
+    for (int x = 0; x < page.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            run = qGray(page.pixel(x, y)) < 96 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST(ParagraphFrames, PrintedPagesShowTheFrameLines) {
+    QTextDocument document;
+    Fill(document, {"one", "two", "three", "four", "five"});
+    const int withoutFrame = LongestVerticalLine(document);
+    QTextCursor cursor = Over(document, 0, 4);
+    SetParagraphFrames(cursor, ParagraphFrame{kFrameLeft | kFrameConnected, 40, 0});
+    // Five lines of text: the line down the left side is far longer than any letter.
+    EXPECT_LT(withoutFrame, 40);
+    EXPECT_GT(LongestVerticalLine(document), 3 * withoutFrame);
 }
 
 TEST(ParagraphFrames, PicturesFloatAndComeBackIntoTheirParagraph) {

@@ -229,6 +229,8 @@ TEST_F(FormatDialogsTest, InsertedFixedPictureFloatsAndObjectsAreRefused) {
 TEST_F(FormatDialogsTest, ParagraphFramesDialogReadsAndSetsTheFrame) {
     auto form = Open();
     ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_TRUE(form->SaveToFile(folder.File("plain.rtf")));
+    ASSERT_FALSE(form->ResultsDocumentChanged());
     // Paragraphs 2 and 3 selected.
     Select(view, Paragraph(view, 1).position() + 4, Paragraph(view, 2).position() + 4);
     {
@@ -254,6 +256,8 @@ TEST_F(FormatDialogsTest, ParagraphFramesDialogReadsAndSetsTheFrame) {
     const std::optional<ParagraphFrame> set = ParagraphFrameOf(CurrentParagraphFrame(probe));
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(*set, (ParagraphFrame{kFrameSides | kFrameConnected, 40, 80}));
+    // A frame is a change the save question asks about.
+    EXPECT_TRUE(form->ResultsDocumentChanged());
     probe.setPosition(Paragraph(view, 0).position());
     EXPECT_EQ(CurrentParagraphFrame(probe), nullptr);
     SaveScreenshot(form.get(), "results-window-paragraph-frame");
