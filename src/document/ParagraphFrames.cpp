@@ -311,12 +311,15 @@ int SetPictureAttributes(QTextDocument& document, int position, const PictureAtt
     if (!cursor.charFormat().isImageFormat()) return position;
     cursor.beginEditBlock();
     QTextImageFormat image = cursor.charFormat().toImageFormat();
+    // In a table cell a picture stays in the line: a cell has no room to float in.
+    PictureAttributes wanted = attributes;
+    if (cursor.currentTable()) wanted.flow = PictureFlow::Inline;
     if (attributes.width > 0) image.setWidth(Px(attributes.width));
     if (attributes.height > 0) image.setHeight(Px(attributes.height));
     QTextFrame* frame = cursor.currentFrame();
     const bool floating = IsPictureFrame(frame);
     int at = position;
-    if (floating && attributes.flow == PictureFlow::Inline) {
+    if (floating && wanted.flow == PictureFlow::Inline) {
         // Out of its frame, in front of the paragraph it floated beside.
         const QString name = image.name();
         Unwrap(document, frame);
@@ -336,7 +339,7 @@ int SetPictureAttributes(QTextDocument& document, int position, const PictureAtt
             join.setPosition(block.position() + 1);
             join.deleteChar();
         }
-    } else if (!floating && attributes.flow != PictureFlow::Inline) {
+    } else if (!floating && wanted.flow != PictureFlow::Inline) {
         // Into a floating frame in front of its paragraph.
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
@@ -344,12 +347,12 @@ int SetPictureAttributes(QTextDocument& document, int position, const PictureAtt
         const QTextBlock block = document.findBlock(position);
         QTextCursor place(&document);
         place.setPosition(block.position());
-        QTextFrame* made = place.insertFrame(PictureFrameFormat(attributes.flow, attributes.distance));
+        QTextFrame* made = place.insertFrame(PictureFrameFormat(wanted.flow, wanted.distance));
         place.insertImage(image);
         RemoveExtraParagraphs(document, made);
         at = made->firstPosition();
     } else if (floating) {
-        frame->setFrameFormat(PictureFrameFormat(attributes.flow, attributes.distance));
+        frame->setFrameFormat(PictureFrameFormat(wanted.flow, wanted.distance));
     }
     QTextCursor picture(&document);
     picture.setPosition(at);

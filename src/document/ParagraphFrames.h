@@ -71,6 +71,6 @@ std::optional<int> CurrentPicture(const QTextCursor& cursor);
 std::optional<PictureAttributes> PictureAttributesAt(const QTextDocument& document, int position);
 // Sets size, flow and distances of the picture at `position`; a change of
 // flow moves the picture into or out of its floating frame (a floating
-// picture goes in front of the paragraph it was in). Returns the picture's
-// new position. One undo step.
+// picture goes in front of the paragraph it was in; in a table cell it stays
+// in the line). Returns the picture's new position. One undo step.
 int SetPictureAttributes(QTextDocument& document, int position, const PictureAttributes& attributes);

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include "DocumentTestUtil.h"
@@ -254,6 +255,31 @@ TEST(ParagraphFrames, PicturesFloatAndComeBackIntoTheirParagraph) {
     // Each change is one undo step.
     document.undo();
     EXPECT_EQ(Structure(document), "first|<L:*>|before  after|last");
+}
+
+TEST(ParagraphFrames, APictureInATableCellStaysInItsLine) {
+    QTextDocument document;
+    Fill(document, {"before"});
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextTable* table = cursor.insertTable(1, 2);
+    document.addResource(QTextDocument::ImageResource, QUrl("pic:1"), Picture(Qt::green));
+    QTextImageFormat image;
+    image.setName("pic:1");
+    image.setWidth(40);
+    image.setHeight(30);
+    QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
+    cell.insertImage(image);
+    const int at = cell.position() - 1;
+    const int after =
+        SetPictureAttributes(document, at, PictureAttributes{900, 600, PictureFlow::FloatLeft, {}});
+    EXPECT_EQ(after, at);
+    const std::optional<PictureAttributes> read = PictureAttributesAt(document, at);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->flow, PictureFlow::Inline);
+    EXPECT_EQ(read->width, 900); // the size is still set
+    for (QTextFrame* child : table->childFrames())
+        EXPECT_FALSE(IsPictureFrame(child));
 }
 
 TEST(ParagraphFrames, FramesSurviveWritingAndReading) {

@@ -219,6 +219,11 @@ ImageDialog::ImageDialog(ResultsDocumentView* view, int position, QWidget* paren
         static_cast<int>(std::lround(attributes_.width * 100.0 / (natural_.width() * kTwipsPerPixel))), 1,
         1000));
     optTextFlow[static_cast<size_t>(attributes_.flow)]->setChecked(true);
+    if (cursor.currentTable()) {
+        // A picture in a table cell stays in its line.
+        optTextFlow[1]->setEnabled(false);
+        optTextFlow[2]->setEnabled(false);
+    }
     for (int i = 0; i < 4; ++i)
         (*boxes[i])->setText(Twips2DlgText(static_cast<float>(attributes_.distance[static_cast<size_t>(i)])));
     updating_ = false;
