@@ -405,7 +405,7 @@ CharacterDialog::CharacterDialog(ResultsDocumentView* view, QWidget* parent) : Q
     const std::optional<double> size = Common<double>(formats, points);
 
     auto* layout = new QVBoxLayout(this);
-    auto* fontBox = new QGroupBox(QStringLiteral("Font"), this);
+    auto* fontBox = new QGroupBox(this); // its labels say what it holds
     auto* fontGrid = new QGridLayout(fontBox);
     cboFont = new QFontComboBox(fontBox);
     cboFont->setMinimumWidth(220);
