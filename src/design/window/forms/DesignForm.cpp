@@ -363,6 +363,7 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_
     // The page's fields follow the codebook's inserts, deletes, moves and
     // format changes, wherever they are made (the grid included).
     fieldObserver_ = std::make_unique<FormDocumentObserver>(TXTextControl1->document());
+    offsetFollower_ = std::make_unique<ViewOffsetFollower>();
 
     CommandLineTimer.setSingleShot(true);
     CommandLineTimer.setInterval(100);

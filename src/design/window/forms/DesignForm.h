@@ -27,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QFontComboBox;
 class FormDocumentObserver;
+class ViewOffsetFollower;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -281,4 +282,5 @@ private:
     std::vector<QAction*> formOnlyActions_;
     std::array<QAction*, 2> formViewActions_{};
     std::unique_ptr<FormDocumentObserver> fieldObserver_;
+    std::unique_ptr<ViewOffsetFollower> offsetFollower_;
 };

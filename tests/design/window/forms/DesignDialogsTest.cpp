@@ -556,3 +556,48 @@ TEST_F(DesignDialogs, TheParagraphBarFormatsTheSelectionOnThePage) {
 }
 
 } // namespace
+
+namespace {
+
+// A click with Alt puts only the chosen variable's field at the caret, with
+// Ctrl the whole variable (question and labels too); either way the variable
+// after it becomes current, and a variable already on the page is only
+// selected there.
+TEST_F(DesignDialogs, AltAndCtrlClicksPlaceVariablesOnThePage) {
+    LoadSurvey();
+    CopyToForm(QStringLiteral("0"));
+    struct Case {
+        Qt::KeyboardModifier modifier;
+        int variable;
+        const char* question; // on the page afterwards, or nothing
+    };
+    for (const Case& c :
+         {Case{Qt::AltModifier, 2, nullptr}, Case{Qt::ControlModifier, 3, "Sex of respondent"}}) {
+        SCOPED_TRACE(c.variable);
+        window->VariableNames->setCurrentRow(c.variable - 1);
+        window->TXTextControl1->moveCursor(QTextCursor::End);
+        const QPoint end = window->TXTextControl1->cursorRect().center();
+        QTest::mouseClick(window->TXTextControl1->viewport(), Qt::LeftButton, c.modifier, end);
+        const int id = window->FindVariableField(c.variable);
+        EXPECT_GT(id, 0);
+        const QString page = window->TXTextControl1->toPlainText();
+        EXPECT_EQ(page.indexOf(QStringLiteral("City of residence")), -1) << "Alt places the field only";
+        if (c.question) {
+            EXPECT_NE(page.indexOf(QString::fromLatin1(c.question)), -1);
+        }
+        EXPECT_EQ(DesignWindow().CurrentVariable, c.variable + 1);
+        EXPECT_FALSE(page.startsWith(QStringLiteral("["))) << "no field starts the page";
+
+        // Again on the same variable: its field is selected, nothing added.
+        window->VariableNames->setCurrentRow(c.variable - 1);
+        window->TXTextControl1->moveCursor(QTextCursor::End);
+        QTest::mouseClick(window->TXTextControl1->viewport(), Qt::LeftButton, c.modifier,
+                          window->TXTextControl1->cursorRect().center());
+        EXPECT_EQ(window->TXTextControl1->toPlainText(), page);
+        const auto field = FindField(*window->TXTextControl1->document(), id);
+        ASSERT_TRUE(field.has_value());
+        EXPECT_EQ(window->TXTextControl1->textCursor().selectionStart(), field->start);
+    }
+}
+
+} // namespace
