@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -142,6 +143,72 @@ QFont DataInputFont() {
 
 int FieldIdAt(const QTextCursor& cursor) {
     return cursor.charFormat().property(kFieldIdProperty).toInt();
+}
+
+// Toolbar pictures the style has none of: printer, scissors, two pages,
+// clipboard and magnifier, drawn at twice the size for sharp edges.
+QIcon DrawnIcon(char kind) {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x3c, 0x44, 0x50);
+    p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const auto page = [&](QRectF r) {
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(r, 2, 2);
+        p.setPen(QPen(QColor(0x8a, 0x94, 0xa3), 1.6));
+        for (double y = r.top() + 7; y < r.bottom() - 4; y += 5)
+            p.drawLine(QPointF(r.left() + 4, y), QPointF(r.right() - 4, y));
+        p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    switch (kind) {
+    case 'P': // printer
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(12, 5, 16, 12));
+        p.setBrush(QColor(0xc9, 0xd1, 0xdc));
+        p.drawRoundedRect(QRectF(4, 15, 32, 14), 3, 3);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(11, 24, 18, 12));
+        p.setBrush(QColor(0x3c, 0xb0, 0x4a));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(30, 20), 2, 2);
+        break;
+    case 'X': // scissors
+        p.drawLine(QPointF(15, 24), QPointF(28, 4));
+        p.drawLine(QPointF(25, 24), QPointF(12, 4));
+        p.setBrush(QColor(0xd9, 0x4f, 0x3d));
+        p.setPen(QPen(QColor(0xa8, 0x32, 0x24), 2));
+        p.drawEllipse(QPointF(12, 30), 6, 6);
+        p.drawEllipse(QPointF(28, 30), 6, 6);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(12, 30), 2.5, 2.5);
+        p.drawEllipse(QPointF(28, 30), 2.5, 2.5);
+        break;
+    case 'C': // two pages
+        page(QRectF(6, 3, 19, 25));
+        page(QRectF(15, 12, 19, 25));
+        break;
+    case 'V': // clipboard with a page
+        p.setBrush(QColor(0xc8, 0x93, 0x4f));
+        p.drawRoundedRect(QRectF(6, 6, 28, 31), 3, 3);
+        page(QRectF(11, 12, 18, 21));
+        p.setBrush(QColor(0x9a, 0xa3, 0xb0));
+        p.drawRoundedRect(QRectF(14, 3, 12, 7), 2, 2);
+        break;
+    case 'F': // magnifier
+        p.setPen(QPen(QColor(0x6b, 0x4a, 0x2b), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(25, 25), QPointF(35, 35));
+        p.setPen(QPen(ink, 3));
+        p.setBrush(QColor(0xd6, 0xea, 0xf8));
+        p.drawEllipse(QPointF(17, 17), 11, 11);
+        break;
+    default:
+        break;
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(2.0);
+    return QIcon(pixmap);
 }
 
 // The text pasted last by our own cut: only that paste keeps its fields.
@@ -383,31 +450,30 @@ void DesignForm::BuildToolBar() {
     ToolBarPanel->setMovable(false);
     ToolBarPanel->setIconSize(QSize(20, 20));
     QStyle* st = style();
-    auto button = [&](QAction*& action, const char* name, QStyle::StandardPixmap icon, const char* tip,
+    auto button = [&](QAction*& action, const char* name, const QIcon& icon, const char* tip,
                       void (DesignForm::*slot)()) {
-        action = ToolBarPanel->addAction(st->standardIcon(icon), QString::fromLatin1(tip).trimmed());
+        action = ToolBarPanel->addAction(icon, QString::fromLatin1(tip).trimmed());
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(QString::fromLatin1(tip));
         connect(action, &QAction::triggered, this, slot);
     };
-    button(OpenButton, "OpenButton", QStyle::SP_DialogOpenButton, " Open ", &DesignForm::OpenButton_Click);
-    button(SaveButton, "SaveButton", QStyle::SP_DialogSaveButton, " Save ", &DesignForm::SaveButton_Click);
+    button(OpenButton, "OpenButton", st->standardIcon(QStyle::SP_DialogOpenButton), " Open ",
+           &DesignForm::OpenButton_Click);
+    button(SaveButton, "SaveButton", st->standardIcon(QStyle::SP_DialogSaveButton), " Save ",
+           &DesignForm::SaveButton_Click);
     ToolBarPanel->addSeparator();
-    button(PrintButton, "PrintButton", QStyle::SP_FileDialogDetailedView, " Print ",
-           &DesignForm::PrintButton_Click);
+    button(PrintButton, "PrintButton", DrawnIcon('P'), " Print ", &DesignForm::PrintButton_Click);
     ToolBarPanel->addSeparator();
-    button(CutButton, "CutButton", QStyle::SP_DialogDiscardButton, " Cut ", &DesignForm::CutButton_Click);
-    button(CopyButton, "CopyButton", QStyle::SP_FileDialogNewFolder, " Copy ", &DesignForm::CopyButton_Click);
-    button(PasteButton, "PasteButton", QStyle::SP_FileDialogContentsView, " Paste ",
-           &DesignForm::PasteButton_Click);
+    button(CutButton, "CutButton", DrawnIcon('X'), " Cut ", &DesignForm::CutButton_Click);
+    button(CopyButton, "CopyButton", DrawnIcon('C'), " Copy ", &DesignForm::CopyButton_Click);
+    button(PasteButton, "PasteButton", DrawnIcon('V'), " Paste ", &DesignForm::PasteButton_Click);
     ToolBarPanel->addSeparator();
-    FindButton =
-        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Find"));
+    FindButton = ToolBarPanel->addAction(DrawnIcon('F'), QStringLiteral("Find"));
     FindButton->setObjectName(QStringLiteral("FindButton"));
     FindButton->setToolTip(QStringLiteral(" Find "));
     connect(FindButton, &QAction::triggered, this, &DesignForm::FindButton_Click);
     ToolBarPanel->addSeparator();
-    button(HelpButton, "HelpButton", QStyle::SP_DialogHelpButton, " Help ",
+    button(HelpButton, "HelpButton", st->standardIcon(QStyle::SP_DialogHelpButton), " Help ",
            &DesignForm::DesignHelpContents_Click);
     AnalysisButton = new QPushButton(QStringLiteral("Analysis"));
     AnalysisButton->setObjectName(QStringLiteral("AnalysisButton"));
