@@ -21,8 +21,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -580,6 +582,7 @@ void DesignForm::BuildMenus() {
     QAction* ruler = add(view, QStringLiteral("&Ruler"), "DesignViewRuler", [this] {
         Settings().FormRuler = Settings().FormRuler == 0 ? -1 : 0;
         DesignViewRuler->setChecked(Settings().FormRuler != 0);
+        ResizeDesignForm();
     });
     DesignViewParagraphBar = paragraph;
     DesignViewRuler = ruler;
@@ -985,6 +988,7 @@ void DesignForm::ShowFormDocument(bool shown) {
     DesignViewControlCharacters->setVisible(shown);
     formViewActions_[1]->setVisible(shown);
     TXButtonBar1->setVisible(shown && Settings().FormParagraphBar != 0);
+    TXRulerBar->setVisible(shown && Settings().FormRuler != 0);
 }
 
 void DesignForm::ResizeDesignForm() {
@@ -996,6 +1000,7 @@ void DesignForm::ResizeDesignForm() {
     if (altFormatAction_) altFormatAction_->setVisible(list);
     ToolBarPanel->setVisible(s.ToolBar != 0);
     TXButtonBar1->setVisible(DocumentVisible() && s.FormParagraphBar != 0);
+    TXRulerBar->setVisible(DocumentVisible() && s.FormRuler != 0);
     const int total = std::max(1, VariableWidthControl->width());
     const int listWidth =
         std::min(static_cast<int>(std::lround(DesignWindow().VariableListWidthRatio * total)), total / 2);
@@ -1418,7 +1423,6 @@ void DesignForm::PrintButton_Click() {
     DesignWindow().ReloadCodebookOnActivate = 0;
     DesignPrint dialog(this);
     dialog.StudyName = DesignWindow().StudyName;
-    dialog.move(geometry().center() - dialog.rect().center());
     dialog.exec();
 }
 
@@ -2119,7 +2123,6 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         return;
     }
     DesignCopyVar dialog(this, s.StudyName, Settings().ProjectPath);
-    dialog.move(geometry().center() - dialog.rect().center());
     dialog.exec();
     if (dialog.CopyToFormSelection.empty()) return;
     s.FormPath = dialog.FormPath;
@@ -2486,7 +2489,6 @@ void DesignForm::DesignOptionsSpell_Click() {
 void DesignForm::DesignOptionsFont_Click() {
     DesignWindow().ReloadCodebookOnActivate = 0;
     DesignFont dialog(this);
-    dialog.move(geometry().center() - dialog.rect().center());
     if (dialog.exec() == QDialog::Accepted) ApplyWorkspaceFont();
 }
 
@@ -2582,6 +2584,115 @@ void DesignForm::BuildPleaseWait() {
     PleaseWait->hide();
 }
 
+// ---- the ruler over the form page -----------------------------------------------------------
+
+FormRuler::FormRuler(QTextEdit* page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("TXRuler1"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(QStringLiteral(" Drag the markers to indent the paragraph "));
+    connect(page_, &QTextEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+    connect(page_->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize FormRuler::sizeHint() const {
+    return {400, 24};
+}
+
+double FormRuler::PixelsPerInch() const {
+    return std::max(1, page_->viewport()->logicalDpiX());
+}
+
+int FormRuler::OriginX() const {
+    const QPoint page = page_->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint here = mapToGlobal(QPoint(0, 0));
+    return page.x() - here.x() + static_cast<int>(page_->document()->documentMargin()) -
+           page_->horizontalScrollBar()->value();
+}
+
+int FormRuler::MarkerX(Marker marker) const {
+    const QTextBlockFormat format = page_->textCursor().blockFormat();
+    const double left = format.leftMargin();
+    return OriginX() +
+           static_cast<int>(std::lround(marker == LeftIndent ? left : left + format.textIndent()));
+}
+
+void FormRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const int origin = OriginX();
+    const double inch = PixelsPerInch();
+    // The strip runs as far as the page shows.
+    const int right =
+        std::min(width(), page_->viewport()->mapToGlobal(QPoint(page_->viewport()->width(), 0)).x() -
+                              mapToGlobal(QPoint(0, 0)).x());
+    p.fillRect(QRect(origin, 3, right - origin, height() - 6), palette().base());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(QRect(origin, 3, right - origin - 1, height() - 7));
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
+    p.setFont(small);
+    p.setPen(palette().color(QPalette::Text));
+    for (int step = 1; origin + step * inch / 8 < right - 4; ++step) {
+        const int x = origin + static_cast<int>(std::lround(step * inch / 8));
+        if (step % 8 == 0) {
+            p.drawText(QRect(x - 10, 3, 20, height() - 6), Qt::AlignCenter, QString::number(step / 8));
+        } else {
+            const int tick = step % 4 == 0 ? 6 : step % 2 == 0 ? 4 : 2;
+            p.drawLine(x, height() / 2 - tick / 2, x, height() / 2 + tick / 2);
+        }
+    }
+    // First-line marker points down from the top, left indent up from the bottom.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.setPen(palette().color(QPalette::Dark));
+    const int first = MarkerX(FirstLine);
+    const int left = MarkerX(LeftIndent);
+    p.drawPolygon(QPolygon({QPoint(first - 5, 1), QPoint(first + 5, 1), QPoint(first, 8)}));
+    p.drawPolygon(QPolygon(
+        {QPoint(left - 5, height() - 2), QPoint(left + 5, height() - 2), QPoint(left, height() - 9)}));
+}
+
+void FormRuler::mousePressEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x();
+    const bool top = event->position().y() < height() / 2;
+    const int first = MarkerX(FirstLine);
+    const int left = MarkerX(LeftIndent);
+    // The half of the ruler picks between markers that stand on each other.
+    if (std::abs(x - first) <= 6 && (top || std::abs(x - left) > 6))
+        dragging_ = FirstLine;
+    else if (std::abs(x - left) <= 6)
+        dragging_ = LeftIndent;
+    else
+        dragging_ = -1;
+}
+
+void FormRuler::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+}
+
+void FormRuler::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+    dragging_ = -1;
+}
+
+void FormRuler::SetMarker(Marker marker, int x) {
+    const double sixteenth = PixelsPerInch() / 16;
+    const double at = std::max(0.0, std::round((x - OriginX()) / sixteenth) * sixteenth);
+    QTextCursor cursor = page_->textCursor();
+    const QTextBlockFormat now = cursor.blockFormat();
+    QTextBlockFormat format;
+    if (marker == LeftIndent) {
+        // The first line keeps its place on the page.
+        const double first = now.leftMargin() + now.textIndent();
+        format.setLeftMargin(at);
+        format.setTextIndent(first - at);
+    } else {
+        format.setTextIndent(at - now.leftMargin());
+    }
+    cursor.mergeBlockFormat(format);
+    update();
+}
+
 // ---- the paragraph bar over the form page ---------------------------------------------------
 
 void DesignForm::BuildParagraphBar() {
@@ -2670,6 +2781,15 @@ void DesignForm::BuildParagraphBar() {
     connect(TXTextControl1, &QTextEdit::cursorPositionChanged, this, &DesignForm::UpdateParagraphBar);
     connect(TXTextControl1, &QTextEdit::currentCharFormatChanged, this, &DesignForm::UpdateParagraphBar);
     TXButtonBar1->hide();
+
+    addToolBarBreak();
+    TXRulerBar = addToolBar(QStringLiteral("Ruler"));
+    TXRulerBar->setObjectName(QStringLiteral("TXRulerBar"));
+    TXRulerBar->setMovable(false);
+    TXRulerBar->setFloatable(false);
+    TXRuler1 = new FormRuler(TXTextControl1);
+    TXRulerBar->addWidget(TXRuler1);
+    TXRulerBar->hide();
 }
 
 void DesignForm::ApplyParagraphFormat(const QTextCharFormat& format) {

@@ -73,6 +73,34 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 };
 
+// The ruler over the form page: inches from the page's left edge, with the
+// current paragraph's first-line and left indents as markers that can be
+// dragged (in steps of a sixteenth of an inch).
+class FormRuler : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormRuler(QTextEdit* page, QWidget* parent = nullptr);
+
+    enum Marker { FirstLine, LeftIndent };
+    // Where a marker stands, in the ruler's pixels; where the page's left
+    // edge (0 inches) is.
+    int MarkerX(Marker marker) const;
+    int OriginX() const;
+    double PixelsPerInch() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetMarker(Marker marker, int x);
+    QTextEdit* page_;
+    int dragging_ = -1;
+};
+
 class DesignForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -215,6 +243,8 @@ public:
     QComboBox* ParagraphSize = nullptr;
     std::array<QAction*, 3> ParagraphStyle{};     // bold, italic, underline
     std::array<QAction*, 4> ParagraphAlignment{}; // left, centre, right, justified
+    QToolBar* TXRulerBar = nullptr;
+    FormRuler* TXRuler1 = nullptr;
     QAction* DesignViewParagraphBar = nullptr;
     QAction* DesignViewRuler = nullptr;
     // The wait panel of the Data Manager Form copy.

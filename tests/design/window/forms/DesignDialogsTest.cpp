@@ -601,3 +601,54 @@ TEST_F(DesignDialogs, AltAndCtrlClicksPlaceVariablesOnThePage) {
 }
 
 } // namespace
+
+namespace {
+
+// The ruler shows over the form page when asked for; dragging its markers
+// indents the paragraph at the caret in sixteenths of an inch, the left
+// indent keeping the first line where it was.
+TEST_F(DesignDialogs, TheRulerIndentsTheParagraph) {
+    LoadSurvey();
+    Settings().FormRuler = 0;
+    Action("DesignViewRuler")->trigger();
+    EXPECT_EQ(Settings().FormRuler, -1);
+    EXPECT_FALSE(window->TXRulerBar->isVisible()) << "the viewer is shown";
+    CopyToForm(QStringLiteral("1-2"));
+    ASSERT_TRUE(window->TXRulerBar->isVisible());
+
+    QTextCursor cursor(window->TXTextControl1->document());
+    cursor.setPosition(window->TXTextControl1->toPlainText().indexOf(QStringLiteral("City of residence")));
+    window->TXTextControl1->setTextCursor(cursor);
+    FormRuler* ruler = window->TXRuler1;
+    const double inch = ruler->PixelsPerInch();
+    const double before = cursor.blockFormat().leftMargin() + cursor.blockFormat().textIndent();
+    EXPECT_EQ(ruler->MarkerX(FormRuler::FirstLine), ruler->OriginX() + std::lround(before));
+
+    struct Case {
+        FormRuler::Marker marker;
+        double inches; // where it is dropped
+        double left;   // left indent afterwards (inches)
+        double first;  // first line afterwards (inches from the page's edge)
+    };
+    const double firstBefore = before / inch;
+    for (const Case& c :
+         {Case{FormRuler::LeftIndent, 1.0, 1.0, firstBefore}, Case{FormRuler::FirstLine, 0.5, 1.0, 0.5},
+          Case{FormRuler::LeftIndent, 0.0, 0.0, 0.5}}) {
+        SCOPED_TRACE(c.inches);
+        const QPoint from(ruler->MarkerX(c.marker),
+                          c.marker == FormRuler::FirstLine ? 3 : ruler->height() - 4);
+        // Dropped a pixel off: the marker snaps to the sixteenth.
+        const QPoint to(ruler->OriginX() + static_cast<int>(std::lround(c.inches * inch)) + 1, from.y());
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, to);
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+        const QTextBlockFormat format = window->TXTextControl1->textCursor().blockFormat();
+        EXPECT_NEAR(format.leftMargin() / inch, c.left, 1.0 / 32);
+        EXPECT_NEAR((format.leftMargin() + format.textIndent()) / inch, c.first, 1.0 / 32);
+    }
+    SaveScreenshot(window, QStringLiteral("design-window-ruler"));
+    Action("DesignViewRuler")->trigger();
+    EXPECT_FALSE(window->TXRulerBar->isVisible());
+}
+
+} // namespace
