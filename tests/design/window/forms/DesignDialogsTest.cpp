@@ -254,6 +254,17 @@ TEST_F(DesignDialogs, FindSelectsTheMatchInTheShownText) {
             fresh->FindThis->currentText().compare(QString::fromLatin1(c.searchFor), Qt::CaseInsensitive), 0)
             << fresh->FindThis->currentText().toStdString();
         fresh->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Ctrl+F elsewhere in the window is the menu's.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->VariableNames->setFocus();
+        QTest::keyClick(window->VariableNames, Qt::Key_F, Qt::ControlModifier);
+        DesignFindDlg* fromMenu = OpenDialog<DesignFindDlg>();
+        ASSERT_NE(fromMenu, nullptr);
+        EXPECT_EQ(fromMenu->SearchControl(), shown);
+        fromMenu->close();
 
         // Ctrl+H: the replace dialog over the same text.
         shown->setFocus();
@@ -649,6 +660,33 @@ TEST_F(DesignDialogs, TheRulerIndentsTheParagraph) {
     SaveScreenshot(window, QStringLiteral("design-window-ruler"));
     Action("DesignViewRuler")->trigger();
     EXPECT_FALSE(window->TXRulerBar->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A format changed in the detail panel gives the variable's field on the
+// page the new width; the field stays the variable's.
+TEST_F(DesignDialogs, AFormatChangeResizesTheFieldOnThePage) {
+    LoadSurvey();
+    CopyToForm(QStringLiteral("3"));
+    const int id = window->FindVariableField(3);
+    ASSERT_GT(id, 0);
+    const QString before = FindField(*window->TXTextControl1->document(), id)->text;
+    Action("DesignViewVariable1")->trigger();
+    window->VariableNames->setCurrentRow(2);
+    window->DetailFormat->setFocus();
+    window->DetailFormat->selectAll();
+    QTest::keyClicks(window->DetailFormat, "N6");
+    QTest::keyClick(window->DetailFormat, Qt::Key_Return);
+    ASSERT_EQ(Codebook().VarFormats[3], "N6");
+    const auto after = FindField(*window->TXTextControl1->document(), id);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->data, QStringLiteral("3"));
+    EXPECT_GT(after->text.size(), before.size())
+        << before.toStdString() << " / " << after->text.toStdString();
+    EXPECT_EQ(DesignWindow().FormDocumentChanged, -1);
 }
 
 } // namespace
