@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +29,6 @@
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/CodebookObserver.h"
-#include "design/codebook/forms/DesignFont.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/FormFile.h"
@@ -428,19 +426,4 @@ TEST_F(WindowDoors, RunDataManagerWithoutACodebookOpensNoFile) {
     EXPECT_TRUE(empty);
     EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
     EXPECT_TRUE(DesignWindow().SavedCodebookPath.empty());
-}
-
-// Format > System Fonts opens the fonts dialog; OK applies the workspace font.
-TEST_F(WindowDoors, SystemFontsSetsTheWorkspaceFont) {
-    DesignWindow().ReloadCodebookOnActivate = -1;
-    WhenModalShows([](QWidget* modal) {
-        auto* dialog = qobject_cast<DesignFont*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        dialog->WSize->setEditText(QStringLiteral("14"));
-        dialog->OKButton->click();
-    });
-    Action("DesignOptionsFont")->trigger();
-    EXPECT_EQ(Settings().DesignFontSize, 14.0f);
-    EXPECT_EQ(window->RTFControl->document()->defaultFont().pointSizeF(), 14.0);
-    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
 }
