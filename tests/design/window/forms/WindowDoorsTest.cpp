@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +28,7 @@
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/CodebookObserver.h"
+#include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/FormFile.h"
@@ -357,10 +357,10 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
         project.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
     OpenCodebook(codebook);
     WhenModalShows([](QWidget* modal) {
-        auto* input = qobject_cast<QInputDialog*>(modal);
-        ASSERT_NE(input, nullptr);
-        input->setTextValue(QStringLiteral("1-4"));
-        input->accept();
+        auto* dialog = qobject_cast<DesignCopyVar*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->CopyAll, Qt::LeftButton);
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
     Action("DesignOptionsCopyVar")->trigger();
     window->SaveButton->trigger();
