@@ -32,6 +32,7 @@
 #include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/window/AnalysisLayout.h"
+#include "analysis/window/AnalysisMenus.h"
 #include "analysis/window/OptionsLine.h"
 #include "analysis/window/ProcedureEditing.h"
 #include "analysis/window/Topline.h"
@@ -55,7 +56,10 @@
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowPlacement.h"
+#include "results/forms/ChartDialogs.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
@@ -334,6 +338,13 @@ void AnalysisForm::BuildWorkArea() {
         if (!ignorePositionChange_) procedureFileChanged_ = true;
     });
     connect(AnalysisText, &QTextEdit::cursorPositionChanged, this, [this] { AnalysisText_PosChange(false); });
+    // What each undo step did, for the Edit menu's captions.
+    QTextDocument* document = AnalysisText->document();
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] { editHistory_.StepAdded(); });
+    connect(document, &QTextDocument::contentsChange, this, [this, document](int, int removed, int added) {
+        editHistory_.ContentsChanged(removed, added, document->availableUndoSteps(),
+                                     document->isUndoAvailable(), document->isRedoAvailable());
+    });
 
     VariableNames = new QListWidget(workArea_);
     VariableNames->setObjectName(QStringLiteral("VariableNames"));
@@ -453,18 +464,14 @@ void AnalysisForm::BuildMenus() {
     AnalysisFileMenu->addSeparator();
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = edit->addAction(QStringLiteral("&Undo"), AnalysisText, &QTextEdit::undo);
-    undo->setObjectName(QStringLiteral("AnalysisEditUndo"));
-    QAction* redo = edit->addAction(QStringLiteral("&Redo"), AnalysisText, &QTextEdit::redo);
-    redo->setObjectName(QStringLiteral("AnalysisEditRedo"));
-    runDisabled_.push_back(undo);
-    runDisabled_.push_back(redo);
-    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
-        // Plain text: what the next undo or redo does is input or deletion
-        // alike, so the captions stay general.
-        undo->setEnabled(!running_ && AnalysisText->document()->isUndoAvailable());
-        redo->setEnabled(!running_ && AnalysisText->document()->isRedoAvailable());
-    });
+    AnalysisEditMenu = edit;
+    AnalysisEditUndo = edit->addAction(QStringLiteral("&Undo"), AnalysisText, &QTextEdit::undo);
+    AnalysisEditUndo->setObjectName(QStringLiteral("AnalysisEditUndo"));
+    AnalysisEditRedo = edit->addAction(QStringLiteral("&Redo"), AnalysisText, &QTextEdit::redo);
+    AnalysisEditRedo->setObjectName(QStringLiteral("AnalysisEditRedo"));
+    runDisabled_.push_back(AnalysisEditUndo);
+    runDisabled_.push_back(AnalysisEditRedo);
+    connect(edit, &QMenu::aboutToShow, this, &AnalysisForm::AnalysisEditMain_Click);
     edit->addSeparator();
     add(edit, "Cu&t", "AnalysisEditCut", &AnalysisForm::CutButton_Click);
     add(edit, "&Copy", "AnalysisEditCopy", &AnalysisForm::CopyButton_Click);
@@ -523,9 +530,42 @@ void AnalysisForm::BuildMenus() {
         RunShowResults(contents);
     });
     system->addSeparator();
-    add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
+    AnalysisSystemFonts = add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
+    AnalysisSystemGraphs = add(system, "&Graph Creation Settings", "AnalysisSystemGraphs",
+                               &AnalysisForm::ShowGraphCreationSettings);
     system->addSeparator();
     add(system, "Create &Automatic Topline", "AnalysisSystemTopline", &AnalysisForm::MakeToplineProcedure);
+    AnalysisSystemMenu = system;
+
+    using U = AnalysisUtility;
+    AnalysisUtilitiesMenu = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    auto utility = [this, &add](QMenu* menu, const char* caption, const char* name, U which) {
+        return add(menu, caption, name, [this, which] { OpenUtility(which); });
+    };
+    QMenu* impExp = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Import/Export"));
+    utility(impExp, "&Import Into Orvalis", "ImpExp0", U::Import);
+    utility(impExp, "&Export From Orvalis", "ImpExp1", U::Export);
+    QMenu* merge = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Merge"));
+    utility(merge, "&Concatenate Data FIles", "mnuMerge0", U::Concatenate);
+    utility(merge, "&Merge Variables && Data", "mnuMerge1", U::MergeVariables);
+    utility(AnalysisUtilitiesMenu, "&Aggregate", "AnalysisUtilities3", U::Aggregate);
+    QMenu* codebook = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Codebook"));
+    utility(codebook, "&Quick Codebook Creation", "CBook0", U::QuickCodebook);
+    utility(codebook, "&Check Codebook && Data", "CBook1", U::CheckCodebook);
+    QMenu* sample = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Sampling"));
+    utility(sample, "Random &Number Table", "Sample0", U::RandomNumbers);
+    utility(sample, "Random Digit &Dialing Table", "Sample1", U::RandomDigitDialing);
+    utility(sample, "Select Random &Records From Data File", "Sample2", U::SelectRecords);
+    utility(AnalysisUtilitiesMenu, "Compare &Data Files", "AnalysisUtilities6", U::CompareData);
+    utility(AnalysisUtilitiesMenu, "Statistics &Calculator", "AnalysisUtilities7", U::Calculator);
+    AnalysisConversionsMenu = AnalysisUtilitiesMenu->addMenu(QStringLiteral("Con&versions"));
+    utility(AnalysisConversionsMenu, "&Currency", "mnuSpecial0", U::Currency);
+    utility(AnalysisConversionsMenu, "&Dates", "mnuSpecial1", U::Dates);
+    utility(AnalysisConversionsMenu, "&Multiple Response", "mnuSpecial2", U::MultipleResponse);
+    // The conversions are offered only where the settings allow them.
+    AnalysisConversionsMenu->menuAction()->setVisible(Settings().AllowSpecialUtilities != 0);
+    for (QMenu* sub : {impExp, merge, codebook, sample, AnalysisConversionsMenu})
+        runDisabled_.push_back(sub->menuAction());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"), this, [] {
@@ -539,6 +579,8 @@ void AnalysisForm::BuildMenus() {
     help->addAction(QStringLiteral("&Analyses"), this, [] { ShowHelpContext(350); });
     help->addSeparator();
     help->addAction(QStringLiteral("&About Orvalis For Windows"), this, [this] { ShowAboutBox(this); });
+    AnalysisHelpUpdate =
+        add(help, "Software &Updates", "AnalysisHelpUpdate", &AnalysisForm::AnalysisHelpUpdate_Click);
 
     // Alt+R and Ctrl+R run.
     auto* run = new QAction(this);
@@ -608,6 +650,7 @@ void AnalysisForm::ApplyEditorFormat() {
     c.mergeBlockFormat(format);
     AnalysisText->document()->setUndoRedoEnabled(false);
     AnalysisText->document()->setUndoRedoEnabled(true);
+    editHistory_.Clear();
     procedureFileChanged_ = changed;
     ignorePositionChange_ = ignore;
 }
@@ -1418,6 +1461,64 @@ void AnalysisForm::ShowSystemFonts() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{VariableNames, DetailName, DetailQuestion, DetailResponse})
         w->setFont(listFont);
+}
+
+void AnalysisForm::ShowGraphCreationSettings() {
+    GraphLayout dialog(this);
+    dialog.adjustSize();
+    CentreOnScreen(&dialog);
+    dialog.exec();
+}
+
+void AnalysisForm::AnalysisHelpUpdate_Click() {
+    ::ShowDownloadUpdates(this, false);
+}
+
+void AnalysisForm::ShowSystemAutoTopline(int16_t show) {
+    AnalysisSystemFonts->setVisible(show != 0);
+    AnalysisSystemGraphs->setVisible(show != 0);
+}
+
+void AnalysisForm::AnalysisEditMain_Click() {
+    const QTextDocument* document = AnalysisText->document();
+    const int undo = editHistory_.UndoCode(document->isUndoAvailable());
+    const int redo = editHistory_.RedoCode(document->isRedoAvailable());
+    AnalysisEditUndo->setText(Q(UndoCaption(undo)));
+    AnalysisEditRedo->setText(Q(RedoCaption(redo)));
+    AnalysisEditUndo->setEnabled(!running_ && undo != 0);
+    AnalysisEditRedo->setEnabled(!running_ && redo != 0);
+}
+
+void AnalysisForm::OpenUtility(AnalysisUtility utility) {
+    if (running_) return;
+    const UtilityItem& item = UtilityFor(utility);
+    UtilityRequest request;
+    request.utility = utility;
+    if (utility == AnalysisUtility::Import || utility == AnalysisUtility::Export)
+        request.importExport = ArrangeImportExport(utility == AnalysisUtility::Export);
+    const auto notHere = [this, &item] {
+        modalMessageOpen_ = true;
+        ShowMessage(item.what + " is not part of this version of Orvalis.", std::string(kProductTitle),
+                    kStyleInformation);
+        modalMessageOpen_ = false;
+    };
+    if (!UtilityWindows) {
+        notHere();
+        return;
+    }
+    // The utility reads the study as edited here.
+    if (item.writesCodebook && !WriteChangedCodebook()) return;
+    if (!UtilityWindows(request)) {
+        notHere();
+        return;
+    }
+    if (!item.refreshes) return;
+    // The utility may have changed the codebook or the data: the study the
+    // text names is read again.
+    AnalysisText->setFocus();
+    lastCaretLine_ = -1;
+    reloadVariableNames_ = true;
+    AnalysisText_PosChange(true);
 }
 
 // ---------------------------------------------------------------- run
