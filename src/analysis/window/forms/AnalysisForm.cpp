@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -83,6 +85,92 @@ QToolButton* ToolButton(QStyle::StandardPixmap icon, const char* name, const cha
     b->setAutoRaise(true);
     b->setIconSize(QSize(20, 20));
     return b;
+}
+
+enum class Glyph { Print, Cut, Copy, Paste, Find, Help };
+
+// Toolbar pictures for desktops whose icon theme has none: drawn at twice
+// the size so that they stay sharp on high-density screens.
+QIcon DrawnIcon(Glyph glyph) {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    const QColor ink(0x3b, 0x47, 0x55);
+    const QColor paper(Qt::white);
+    const QColor shade(0xd5, 0xdc, 0xe4);
+    const QColor accent(0x2b, 0x6c, 0xb0);
+    p.setPen(QPen(ink, 1.2));
+    const auto ruled = [&](const QRectF& page, int lines) {
+        p.setBrush(paper);
+        p.drawRect(page);
+        p.setPen(QPen(QColor(0x8a, 0x96, 0xa3), 0.9));
+        for (int i = 0; i < lines; ++i) {
+            const double y = page.top() + 2.5 + 2.2 * i;
+            p.drawLine(QPointF(page.left() + 1.8, y), QPointF(page.right() - 1.8, y));
+        }
+        p.setPen(QPen(ink, 1.2));
+    };
+    switch (glyph) {
+    case Glyph::Print:
+        ruled(QRectF(5.5, 1.5, 9, 6), 0);
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(2, 6.5, 16, 7.5), 1.5, 1.5);
+        ruled(QRectF(5.5, 11, 9, 7.5), 2);
+        p.setBrush(accent);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(15.5, 9), 0.9, 0.9);
+        break;
+    case Glyph::Cut:
+        p.setPen(QPen(ink, 1.4));
+        p.drawLine(QPointF(7.6, 12.6), QPointF(13.5, 2));
+        p.drawLine(QPointF(12.4, 12.6), QPointF(6.5, 2));
+        p.setPen(QPen(accent, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(6.2, 15.2), 2.6, 2.6);
+        p.drawEllipse(QPointF(13.8, 15.2), 2.6, 2.6);
+        break;
+    case Glyph::Copy:
+        ruled(QRectF(2.5, 2, 9.5, 11.5), 3);
+        ruled(QRectF(8, 6.5, 9.5, 11.5), 4);
+        break;
+    case Glyph::Paste:
+        p.setBrush(QColor(0xc8, 0x9b, 0x62));
+        p.drawRoundedRect(QRectF(3, 3, 14, 15.5), 1.5, 1.5);
+        ruled(QRectF(5.5, 6, 9, 10.5), 4);
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(7, 1.5, 6, 3), 1, 1);
+        break;
+    case Glyph::Find:
+        p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17, 17));
+        p.setPen(QPen(ink, 1.4));
+        p.setBrush(QColor(0xe3, 0xf0, 0xfb));
+        p.drawEllipse(QPointF(8.3, 8.3), 5.3, 5.3);
+        break;
+    case Glyph::Help: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(13);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
+// The desktop theme's picture when it has one, else a drawn one.
+QIcon ThemeIcon(const char* name, Glyph glyph) {
+    const QString themeName = QString::fromLatin1(name);
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : DrawnIcon(glyph);
 }
 
 QFrame* Separator() {
@@ -231,6 +319,7 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
          std::initializer_list<QWidget*>{VariableNames, DetailName, DetailQuestion, DetailResponse})
         w->setFont(listFont);
     listRatio_ = kDefaultListRatio;
+    ApplyControlCharacters();
     UpdateAnalysisFileMenu();
     MakeCaption();
     ApplyEditorFormat();
@@ -257,11 +346,12 @@ void AnalysisForm::BuildToolbar() {
     PasteButton = ToolButton(QStyle::SP_DialogApplyButton, "PasteButton", " Paste ");
     FindButton = ToolButton(QStyle::SP_FileDialogContentsView, "FindButton", " Find ");
     HelpButton = ToolButton(QStyle::SP_DialogHelpButton, "HelpButton", " Help ");
-    CutButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut"), CutButton->icon()));
-    CopyButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), CopyButton->icon()));
-    PasteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), PasteButton->icon()));
-    PrintButton->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrintButton->icon()));
-    FindButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), FindButton->icon()));
+    PrintButton->setIcon(ThemeIcon("document-print", Glyph::Print));
+    CutButton->setIcon(ThemeIcon("edit-cut", Glyph::Cut));
+    CopyButton->setIcon(ThemeIcon("edit-copy", Glyph::Copy));
+    PasteButton->setIcon(ThemeIcon("edit-paste", Glyph::Paste));
+    FindButton->setIcon(ThemeIcon("edit-find", Glyph::Find));
+    HelpButton->setIcon(ThemeIcon("help-contents", Glyph::Help));
     RunButton = new QPushButton(QStringLiteral("&Run"));
     RunButton->setObjectName(QStringLiteral("RunButton"));
     RunButton->setToolTip(QStringLiteral(" Run Procedures  <Alt R> "));
@@ -407,8 +497,10 @@ void AnalysisForm::BuildDetailPanel() {
     DetailQuestion = new QPlainTextEdit;
     DetailQuestion->setObjectName(QStringLiteral("DetailQuestion"));
     DetailQuestion->installEventFilter(this);
+    DetailQuestion->setPlaceholderText(QStringLiteral("Question text"));
     DetailResponse = new QPlainTextEdit;
     DetailResponse->setObjectName(QStringLiteral("DetailResponse"));
+    DetailResponse->setPlaceholderText(QStringLiteral("Value labels, one a line: 1=Label"));
     DetailResponse->installEventFilter(this);
     DetailPanelClose = new QToolButton;
     DetailPanelClose->setObjectName(QStringLiteral("DetailPanelClose"));
@@ -473,9 +565,10 @@ void AnalysisForm::BuildMenus() {
     runDisabled_.push_back(AnalysisEditRedo);
     connect(edit, &QMenu::aboutToShow, this, &AnalysisForm::AnalysisEditMain_Click);
     edit->addSeparator();
-    add(edit, "Cu&t", "AnalysisEditCut", &AnalysisForm::CutButton_Click);
-    add(edit, "&Copy", "AnalysisEditCopy", &AnalysisForm::CopyButton_Click);
-    add(edit, "&Paste", "AnalysisEditPaste", &AnalysisForm::PasteButton_Click);
+    // The panes handle Ctrl+X, C and V themselves; the menu only names the keys.
+    add(edit, "Cu&t\tCtrl+X", "AnalysisEditCut", &AnalysisForm::CutButton_Click);
+    add(edit, "&Copy\tCtrl+C", "AnalysisEditCopy", &AnalysisForm::CopyButton_Click);
+    add(edit, "&Paste\tCtrl+V", "AnalysisEditPaste", &AnalysisForm::PasteButton_Click);
     edit->addSeparator();
     add(edit, "&Go To...", "AnalysisGoTo", &AnalysisForm::AnalysisGoTo_Click,
         QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -491,20 +584,16 @@ void AnalysisForm::BuildMenus() {
     AnalysisViewShowDetail =
         add(view, "Variable &Detail", "AnalysisViewShowDetail", &AnalysisForm::ToggleVariableDetail);
     AnalysisViewShowDetail->setCheckable(true);
-    QAction* controls = add(view, "&Control Characters", "AnalysisViewControlCharacters", [this] {
-        // Tabs, blanks and line ends shown or hidden.
-        QTextOption option = AnalysisText->document()->defaultTextOption();
-        const bool shown = option.flags() & QTextOption::ShowTabsAndSpaces;
-        option.setFlags(shown ? QTextOption::Flags()
-                              : QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
-        AnalysisText->document()->setDefaultTextOption(option);
+    AnalysisViewControlCharacters = add(view, "&Control Characters", "AnalysisViewControlCharacters", [this] {
+        int16_t& shown = AnalysisControlCharacters();
+        shown = shown != 0 ? 0 : -1;
+        ApplyControlCharacters();
     });
-    connect(view, &QMenu::aboutToShow, this, [this, controls] {
+    AnalysisViewControlCharacters->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, this, [this] {
         AnalysisViewShowVariables->setChecked(Settings().ShowVariables != 0);
         AnalysisViewShowDetail->setChecked(showDetail_);
-        const bool shown =
-            AnalysisText->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces;
-        controls->setText(QString::fromLatin1(shown ? "Hide " : "Show ") + QChar(0x00B6));
+        ApplyControlCharacters();
     });
 
     AnalysisOptions = menuBar()->addAction(QStringLiteral("&Options"));
@@ -787,6 +876,22 @@ void AnalysisForm::KeepGeometry() {
         place.width = width() * kTwipsPerPixel;
     }
     place.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+}
+
+int16_t& AnalysisControlCharacters() {
+    static int16_t shown = 0;
+    return shown;
+}
+
+void AnalysisForm::ApplyControlCharacters() {
+    // Tabs, blanks and line ends shown or hidden, in every analysis window.
+    const bool shown = AnalysisControlCharacters() != 0;
+    QTextOption option = AnalysisText->document()->defaultTextOption();
+    option.setFlags(shown ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                          : QTextOption::Flags());
+    AnalysisText->document()->setDefaultTextOption(option);
+    AnalysisViewControlCharacters->setChecked(shown);
+    AnalysisViewControlCharacters->setText(QString::fromLatin1(shown ? "Hide " : "Show ") + QChar(0x00B6));
 }
 
 void AnalysisForm::ToggleVariableList() {

@@ -59,6 +59,9 @@ struct AnalysisWindowPlace {
 };
 AnalysisWindowPlace& AnalysisWindowGeometry();
 
+// -1 while the analysis windows show control characters (0 at program start).
+int16_t& AnalysisControlCharacters();
+
 // A utility window the Utilities menu opens; the import/export dialog comes
 // with its arrangement for an import or an export.
 struct UtilityRequest {
@@ -110,6 +113,7 @@ public:
     QAction* AnalysisHelpUpdate = nullptr;
     QAction* AnalysisViewShowVariables = nullptr;
     QAction* AnalysisViewShowDetail = nullptr;
+    QAction* AnalysisViewControlCharacters = nullptr;
     QAction* AnalysisOptions = nullptr;
 
     // Shows one procedure's results and returns when the user is done with
@@ -169,6 +173,7 @@ public:
     void StopButton_Click();
     void ToggleVariableList();
     void ToggleVariableDetail();
+    void ApplyControlCharacters();
     void DetailPanelClose_Click();
 
     // The caret-position handler; `force` re-evaluates even on the same line.

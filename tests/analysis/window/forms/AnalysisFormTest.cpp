@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -785,6 +786,12 @@ TEST_F(AnalysisWindow, EditMenuSaysWhatUndoAndRedoWouldDo) {
             << step.what;
     }
 
+    form->AnalysisEditMenu->popup(form->mapToGlobal(QPoint(40, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->AnalysisEditMenu));
+    EXPECT_EQ(form->AnalysisEditUndo->text(), QStringLiteral("Undo Deletion"));
+    SaveScreenshot(form->AnalysisEditMenu, QStringLiteral("analysis-edit-menu"));
+    form->AnalysisEditMenu->close();
+
     // Opening a file starts afresh.
     ASSERT_TRUE(form->LoadProcedureFile(project.File("Satisfaction.pro")));
     emit form->AnalysisEditMenu->aboutToShow();
@@ -845,6 +852,10 @@ TEST_F(AnalysisWindow, UtilitiesNotInThisVersionSayWhy) {
     Settings().AllowSpecialUtilities = -1;
     auto form = OpenDemo();
     EXPECT_TRUE(form->AnalysisConversionsMenu->menuAction()->isVisible());
+    form->AnalysisUtilitiesMenu->popup(form->mapToGlobal(QPoint(200, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->AnalysisUtilitiesMenu));
+    SaveScreenshot(form->AnalysisUtilitiesMenu, QStringLiteral("analysis-utilities-menu"));
+    form->AnalysisUtilitiesMenu->close();
     Codebook().VarQuestions[2] = "Edited in the window";
     Codebook().CodebookChanged = -1;
     const std::pair<const char*, const char*> items[] = {
@@ -951,6 +962,80 @@ TEST_F(AnalysisWindow, UtilitiesGetTheEditedStudyAndItIsReadAgainAfterwards) {
     }
     EXPECT_EQ(requests.back().importExport.caption, "Export From Orvalis");
     EXPECT_EQ(requests.back().importExport.exportMode, 1);
+}
+
+TEST_F(AnalysisWindow, PrintingWithoutAPrinterAsksForAPdfFile) {
+    auto form = OpenDemo();
+    const std::string pdf = project.File("chosen.pdf");
+    QString caption;
+    bool asked = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Printer.setPrinterName(QString()); // no printer
+        WhenModalShows([&](QWidget* chooser) {
+            auto* files = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_NE(files, nullptr);
+            asked = true;
+            ChooseFile(files, project.File("chosen"));
+        });
+        dialog->OKButton->click();
+        caption = dialog->PrinterLabel->text();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+    EXPECT_EQ(caption, QStringLiteral("Printer:  ") + PathToQt(pdf));
+
+    // Cancelling the file name prints nothing and leaves the dialog open.
+    bool stayed = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Printer.setPrinterName(QString());
+        EXPECT_EQ(dialog->PrinterLabel->text().left(10), QStringLiteral("Printer:  "));
+        WhenModalShows([](QWidget* chooser) { static_cast<QDialog*>(chooser)->reject(); });
+        dialog->OKButton->click();
+        stayed = dialog->isVisible();
+        EXPECT_TRUE(dialog->PrintedText().empty());
+        dialog->CancelButton->click();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    EXPECT_TRUE(stayed);
+}
+
+TEST_F(AnalysisWindow, ControlCharactersAreShownInEveryWindowUntilHidden) {
+    AnalysisControlCharacters() = 0;
+    auto form = OpenDemo();
+    QAction* item = form->AnalysisViewControlCharacters;
+    const auto shownIn = [](AnalysisForm& w) {
+        return (w.AnalysisText->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces) !=
+               0;
+    };
+    const QString pilcrow(QChar(0x00B6));
+    EXPECT_EQ(item->text(), QStringLiteral("Show ") + pilcrow);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(shownIn(*form));
+
+    item->trigger();
+    EXPECT_EQ(AnalysisControlCharacters(), -1);
+    EXPECT_EQ(item->text(), QStringLiteral("Hide ") + pilcrow);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(shownIn(*form));
+    // The flag is the program's: a window opened later shows them too.
+    {
+        AnalysisForm other;
+        EXPECT_TRUE(shownIn(other));
+        EXPECT_EQ(other.AnalysisViewControlCharacters->text(), QStringLiteral("Hide ") + pilcrow);
+        other.AnalysisViewControlCharacters->trigger();
+    }
+    EXPECT_EQ(AnalysisControlCharacters(), 0);
+    // This window catches up when its View menu opens.
+    for (QMenu* menu : form->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(item)) emit menu->aboutToShow();
+    EXPECT_FALSE(shownIn(*form));
+    EXPECT_EQ(item->text(), QStringLiteral("Show ") + pilcrow);
 }
 
 } // namespace
