@@ -718,8 +718,9 @@ void AnalysisForm::ResizeAnalysisForm() {
     CurrentStudy->setMinimumWidth(std::max(Px(l->listWidth), 80));
     PleaseWait->move((workArea_->width() - PleaseWait->width()) / 2,
                      (workArea_->height() - PleaseWait->height()) / 2);
-    PleaseWait->raise();
+    // The wait panel with its Stop button stays above the detail panel.
     DetailPanel->raise();
+    PleaseWait->raise();
     procedureFileChanged_ = changed;
 }
 
@@ -752,6 +753,7 @@ void AnalysisForm::LayoutDetailPanel() {
                              std::max(width, 220), std::max(height, 220));
     DetailPanel->setVisible(showDetail_);
     DetailPanel->raise();
+    PleaseWait->raise();
 }
 
 bool AnalysisForm::eventFilter(QObject* watched, QEvent* event) {

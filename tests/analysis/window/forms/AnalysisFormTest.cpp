@@ -1038,4 +1038,25 @@ TEST_F(AnalysisWindow, ControlCharactersAreShownInEveryWindowUntilHidden) {
     EXPECT_EQ(item->text(), QStringLiteral("Show ") + pilcrow);
 }
 
+TEST_F(AnalysisWindow, TheWaitPanelStaysAboveTheDetailPanel) {
+    Settings().ShowVariables = -1;
+    auto form = OpenDemo();
+    QWidget* area = form->PleaseWait->parentWidget();
+    ASSERT_EQ(area, form->DetailPanel->parentWidget());
+    // A later sibling lies above an earlier one.
+    const auto waitOnTop = [&] {
+        const QObjectList order = area->children();
+        return order.indexOf(form->PleaseWait) > order.indexOf(form->DetailPanel);
+    };
+    form->ShowVariableDetail(2);
+    form->ToggleVariableDetail();
+    ASSERT_TRUE(form->DetailPanel->isVisible());
+    EXPECT_TRUE(waitOnTop());
+    form->resize(form->width() + 60, form->height() + 40);
+    EXPECT_TRUE(waitOnTop());
+    form->ToggleVariableDetail();
+    form->ToggleVariableDetail();
+    EXPECT_TRUE(waitOnTop());
+}
+
 } // namespace
