@@ -38,6 +38,7 @@
 #include "forms/QtPlatform.h"
 #include "results/forms/ChartDialogs.h"
 #include "results/forms/ResultsForm.h"
+#include "search/SearchHistory.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
@@ -75,8 +76,7 @@ protected:
         Settings().ProjectPath = project.Path();
         for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
             fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
-        FindHistory().clear();
-        ReplaceHistory().clear();
+        ResetHistories();
     }
 
     // A window with the demo procedure file open, shown.
@@ -373,7 +373,7 @@ TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
     });
     QTest::keyClick(form->AnalysisText, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(form->AnalysisText->textCursor().selectionStart(), 5);
-    EXPECT_EQ(FindHistory().front(), "age");
+    EXPECT_EQ(NewestEntry(Histories().FindHistory), "age");
 
     QString count;
     WhenModalShows([&](QWidget* modal) {
