@@ -1059,4 +1059,29 @@ TEST_F(AnalysisWindow, TheWaitPanelStaysAboveTheDetailPanel) {
     EXPECT_TRUE(waitOnTop());
 }
 
+TEST_F(AnalysisWindow, SystemMenuShowsResultsAndRefusesAMissingTableOfContents) {
+    auto form = OpenDemo();
+    std::vector<std::string> shown;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        shown.push_back(results.Path);
+        return true;
+    };
+    // Results Editor: the results window with an empty document.
+    form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemResults"))->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "");
+
+    // No table-of-contents list yet: the message, and no window.
+    QString text;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemTableOfContents"))->trigger();
+    EXPECT_EQ(text, QStringLiteral("Table of Contents file does not exist."));
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 } // namespace
