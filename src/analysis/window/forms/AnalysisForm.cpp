@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -32,6 +34,7 @@
 #include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/window/AnalysisLayout.h"
+#include "analysis/window/AnalysisMenus.h"
 #include "analysis/window/OptionsLine.h"
 #include "analysis/window/ProcedureEditing.h"
 #include "analysis/window/Topline.h"
@@ -55,7 +58,10 @@
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowPlacement.h"
+#include "results/forms/ChartDialogs.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
@@ -79,6 +85,92 @@ QToolButton* ToolButton(QStyle::StandardPixmap icon, const char* name, const cha
     b->setAutoRaise(true);
     b->setIconSize(QSize(20, 20));
     return b;
+}
+
+enum class Glyph { Print, Cut, Copy, Paste, Find, Help };
+
+// Toolbar pictures for desktops whose icon theme has none: drawn at twice
+// the size so that they stay sharp on high-density screens.
+QIcon DrawnIcon(Glyph glyph) {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    const QColor ink(0x3b, 0x47, 0x55);
+    const QColor paper(Qt::white);
+    const QColor shade(0xd5, 0xdc, 0xe4);
+    const QColor accent(0x2b, 0x6c, 0xb0);
+    p.setPen(QPen(ink, 1.2));
+    const auto ruled = [&](const QRectF& page, int lines) {
+        p.setBrush(paper);
+        p.drawRect(page);
+        p.setPen(QPen(QColor(0x8a, 0x96, 0xa3), 0.9));
+        for (int i = 0; i < lines; ++i) {
+            const double y = page.top() + 2.5 + 2.2 * i;
+            p.drawLine(QPointF(page.left() + 1.8, y), QPointF(page.right() - 1.8, y));
+        }
+        p.setPen(QPen(ink, 1.2));
+    };
+    switch (glyph) {
+    case Glyph::Print:
+        ruled(QRectF(5.5, 1.5, 9, 6), 0);
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(2, 6.5, 16, 7.5), 1.5, 1.5);
+        ruled(QRectF(5.5, 11, 9, 7.5), 2);
+        p.setBrush(accent);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(15.5, 9), 0.9, 0.9);
+        break;
+    case Glyph::Cut:
+        p.setPen(QPen(ink, 1.4));
+        p.drawLine(QPointF(7.6, 12.6), QPointF(13.5, 2));
+        p.drawLine(QPointF(12.4, 12.6), QPointF(6.5, 2));
+        p.setPen(QPen(accent, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(6.2, 15.2), 2.6, 2.6);
+        p.drawEllipse(QPointF(13.8, 15.2), 2.6, 2.6);
+        break;
+    case Glyph::Copy:
+        ruled(QRectF(2.5, 2, 9.5, 11.5), 3);
+        ruled(QRectF(8, 6.5, 9.5, 11.5), 4);
+        break;
+    case Glyph::Paste:
+        p.setBrush(QColor(0xc8, 0x9b, 0x62));
+        p.drawRoundedRect(QRectF(3, 3, 14, 15.5), 1.5, 1.5);
+        ruled(QRectF(5.5, 6, 9, 10.5), 4);
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(7, 1.5, 6, 3), 1, 1);
+        break;
+    case Glyph::Find:
+        p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17, 17));
+        p.setPen(QPen(ink, 1.4));
+        p.setBrush(QColor(0xe3, 0xf0, 0xfb));
+        p.drawEllipse(QPointF(8.3, 8.3), 5.3, 5.3);
+        break;
+    case Glyph::Help: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(13);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
+// The desktop theme's picture when it has one, else a drawn one.
+QIcon ThemeIcon(const char* name, Glyph glyph) {
+    const QString themeName = QString::fromLatin1(name);
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : DrawnIcon(glyph);
 }
 
 QFrame* Separator() {
@@ -227,6 +319,7 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
          std::initializer_list<QWidget*>{VariableNames, DetailName, DetailQuestion, DetailResponse})
         w->setFont(listFont);
     listRatio_ = kDefaultListRatio;
+    ApplyControlCharacters();
     UpdateAnalysisFileMenu();
     MakeCaption();
     ApplyEditorFormat();
@@ -253,11 +346,12 @@ void AnalysisForm::BuildToolbar() {
     PasteButton = ToolButton(QStyle::SP_DialogApplyButton, "PasteButton", " Paste ");
     FindButton = ToolButton(QStyle::SP_FileDialogContentsView, "FindButton", " Find ");
     HelpButton = ToolButton(QStyle::SP_DialogHelpButton, "HelpButton", " Help ");
-    CutButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut"), CutButton->icon()));
-    CopyButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), CopyButton->icon()));
-    PasteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), PasteButton->icon()));
-    PrintButton->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrintButton->icon()));
-    FindButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), FindButton->icon()));
+    PrintButton->setIcon(ThemeIcon("document-print", Glyph::Print));
+    CutButton->setIcon(ThemeIcon("edit-cut", Glyph::Cut));
+    CopyButton->setIcon(ThemeIcon("edit-copy", Glyph::Copy));
+    PasteButton->setIcon(ThemeIcon("edit-paste", Glyph::Paste));
+    FindButton->setIcon(ThemeIcon("edit-find", Glyph::Find));
+    HelpButton->setIcon(ThemeIcon("help-contents", Glyph::Help));
     RunButton = new QPushButton(QStringLiteral("&Run"));
     RunButton->setObjectName(QStringLiteral("RunButton"));
     RunButton->setToolTip(QStringLiteral(" Run Procedures  <Alt R> "));
@@ -334,6 +428,13 @@ void AnalysisForm::BuildWorkArea() {
         if (!ignorePositionChange_) procedureFileChanged_ = true;
     });
     connect(AnalysisText, &QTextEdit::cursorPositionChanged, this, [this] { AnalysisText_PosChange(false); });
+    // What each undo step did, for the Edit menu's captions.
+    QTextDocument* document = AnalysisText->document();
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] { editHistory_.StepAdded(); });
+    connect(document, &QTextDocument::contentsChange, this, [this, document](int, int removed, int added) {
+        editHistory_.ContentsChanged(removed, added, document->availableUndoSteps(),
+                                     document->isUndoAvailable(), document->isRedoAvailable());
+    });
 
     VariableNames = new QListWidget(workArea_);
     VariableNames->setObjectName(QStringLiteral("VariableNames"));
@@ -396,8 +497,10 @@ void AnalysisForm::BuildDetailPanel() {
     DetailQuestion = new QPlainTextEdit;
     DetailQuestion->setObjectName(QStringLiteral("DetailQuestion"));
     DetailQuestion->installEventFilter(this);
+    DetailQuestion->setPlaceholderText(QStringLiteral("Question text"));
     DetailResponse = new QPlainTextEdit;
     DetailResponse->setObjectName(QStringLiteral("DetailResponse"));
+    DetailResponse->setPlaceholderText(QStringLiteral("Value labels, one a line: 1=Label"));
     DetailResponse->installEventFilter(this);
     DetailPanelClose = new QToolButton;
     DetailPanelClose->setObjectName(QStringLiteral("DetailPanelClose"));
@@ -453,22 +556,19 @@ void AnalysisForm::BuildMenus() {
     AnalysisFileMenu->addSeparator();
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = edit->addAction(QStringLiteral("&Undo"), AnalysisText, &QTextEdit::undo);
-    undo->setObjectName(QStringLiteral("AnalysisEditUndo"));
-    QAction* redo = edit->addAction(QStringLiteral("&Redo"), AnalysisText, &QTextEdit::redo);
-    redo->setObjectName(QStringLiteral("AnalysisEditRedo"));
-    runDisabled_.push_back(undo);
-    runDisabled_.push_back(redo);
-    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
-        // Plain text: what the next undo or redo does is input or deletion
-        // alike, so the captions stay general.
-        undo->setEnabled(!running_ && AnalysisText->document()->isUndoAvailable());
-        redo->setEnabled(!running_ && AnalysisText->document()->isRedoAvailable());
-    });
+    AnalysisEditMenu = edit;
+    AnalysisEditUndo = edit->addAction(QStringLiteral("&Undo"), AnalysisText, &QTextEdit::undo);
+    AnalysisEditUndo->setObjectName(QStringLiteral("AnalysisEditUndo"));
+    AnalysisEditRedo = edit->addAction(QStringLiteral("&Redo"), AnalysisText, &QTextEdit::redo);
+    AnalysisEditRedo->setObjectName(QStringLiteral("AnalysisEditRedo"));
+    runDisabled_.push_back(AnalysisEditUndo);
+    runDisabled_.push_back(AnalysisEditRedo);
+    connect(edit, &QMenu::aboutToShow, this, &AnalysisForm::AnalysisEditMain_Click);
     edit->addSeparator();
-    add(edit, "Cu&t", "AnalysisEditCut", &AnalysisForm::CutButton_Click);
-    add(edit, "&Copy", "AnalysisEditCopy", &AnalysisForm::CopyButton_Click);
-    add(edit, "&Paste", "AnalysisEditPaste", &AnalysisForm::PasteButton_Click);
+    // The panes handle Ctrl+X, C and V themselves; the menu only names the keys.
+    add(edit, "Cu&t\tCtrl+X", "AnalysisEditCut", &AnalysisForm::CutButton_Click);
+    add(edit, "&Copy\tCtrl+C", "AnalysisEditCopy", &AnalysisForm::CopyButton_Click);
+    add(edit, "&Paste\tCtrl+V", "AnalysisEditPaste", &AnalysisForm::PasteButton_Click);
     edit->addSeparator();
     add(edit, "&Go To...", "AnalysisGoTo", &AnalysisForm::AnalysisGoTo_Click,
         QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -484,20 +584,16 @@ void AnalysisForm::BuildMenus() {
     AnalysisViewShowDetail =
         add(view, "Variable &Detail", "AnalysisViewShowDetail", &AnalysisForm::ToggleVariableDetail);
     AnalysisViewShowDetail->setCheckable(true);
-    QAction* controls = add(view, "&Control Characters", "AnalysisViewControlCharacters", [this] {
-        // Tabs, blanks and line ends shown or hidden.
-        QTextOption option = AnalysisText->document()->defaultTextOption();
-        const bool shown = option.flags() & QTextOption::ShowTabsAndSpaces;
-        option.setFlags(shown ? QTextOption::Flags()
-                              : QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
-        AnalysisText->document()->setDefaultTextOption(option);
+    AnalysisViewControlCharacters = add(view, "&Control Characters", "AnalysisViewControlCharacters", [this] {
+        int16_t& shown = AnalysisControlCharacters();
+        shown = shown != 0 ? 0 : -1;
+        ApplyControlCharacters();
     });
-    connect(view, &QMenu::aboutToShow, this, [this, controls] {
+    AnalysisViewControlCharacters->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, this, [this] {
         AnalysisViewShowVariables->setChecked(Settings().ShowVariables != 0);
         AnalysisViewShowDetail->setChecked(showDetail_);
-        const bool shown =
-            AnalysisText->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces;
-        controls->setText(QString::fromLatin1(shown ? "Hide " : "Show ") + QChar(0x00B6));
+        ApplyControlCharacters();
     });
 
     AnalysisOptions = menuBar()->addAction(QStringLiteral("&Options"));
@@ -523,9 +619,42 @@ void AnalysisForm::BuildMenus() {
         RunShowResults(contents);
     });
     system->addSeparator();
-    add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
+    AnalysisSystemFonts = add(system, "System &Fonts", "AnalysisSystemFonts", &AnalysisForm::ShowSystemFonts);
+    AnalysisSystemGraphs = add(system, "&Graph Creation Settings", "AnalysisSystemGraphs",
+                               &AnalysisForm::ShowGraphCreationSettings);
     system->addSeparator();
     add(system, "Create &Automatic Topline", "AnalysisSystemTopline", &AnalysisForm::MakeToplineProcedure);
+    AnalysisSystemMenu = system;
+
+    using U = AnalysisUtility;
+    AnalysisUtilitiesMenu = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    auto utility = [this, &add](QMenu* menu, const char* caption, const char* name, U which) {
+        return add(menu, caption, name, [this, which] { OpenUtility(which); });
+    };
+    QMenu* impExp = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Import/Export"));
+    utility(impExp, "&Import Into Orvalis", "ImpExp0", U::Import);
+    utility(impExp, "&Export From Orvalis", "ImpExp1", U::Export);
+    QMenu* merge = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Merge"));
+    utility(merge, "&Concatenate Data FIles", "mnuMerge0", U::Concatenate);
+    utility(merge, "&Merge Variables && Data", "mnuMerge1", U::MergeVariables);
+    utility(AnalysisUtilitiesMenu, "&Aggregate", "AnalysisUtilities3", U::Aggregate);
+    QMenu* codebook = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Codebook"));
+    utility(codebook, "&Quick Codebook Creation", "CBook0", U::QuickCodebook);
+    utility(codebook, "&Check Codebook && Data", "CBook1", U::CheckCodebook);
+    QMenu* sample = AnalysisUtilitiesMenu->addMenu(QStringLiteral("&Sampling"));
+    utility(sample, "Random &Number Table", "Sample0", U::RandomNumbers);
+    utility(sample, "Random Digit &Dialing Table", "Sample1", U::RandomDigitDialing);
+    utility(sample, "Select Random &Records From Data File", "Sample2", U::SelectRecords);
+    utility(AnalysisUtilitiesMenu, "Compare &Data Files", "AnalysisUtilities6", U::CompareData);
+    utility(AnalysisUtilitiesMenu, "Statistics &Calculator", "AnalysisUtilities7", U::Calculator);
+    AnalysisConversionsMenu = AnalysisUtilitiesMenu->addMenu(QStringLiteral("Con&versions"));
+    utility(AnalysisConversionsMenu, "&Currency", "mnuSpecial0", U::Currency);
+    utility(AnalysisConversionsMenu, "&Dates", "mnuSpecial1", U::Dates);
+    utility(AnalysisConversionsMenu, "&Multiple Response", "mnuSpecial2", U::MultipleResponse);
+    // The conversions are offered only where the settings allow them.
+    AnalysisConversionsMenu->menuAction()->setVisible(Settings().AllowSpecialUtilities != 0);
+    for (QMenu* sub : {impExp, merge, codebook, sample, AnalysisConversionsMenu})
+        runDisabled_.push_back(sub->menuAction());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"), this, [] {
@@ -539,6 +668,8 @@ void AnalysisForm::BuildMenus() {
     help->addAction(QStringLiteral("&Analyses"), this, [] { ShowHelpContext(350); });
     help->addSeparator();
     help->addAction(QStringLiteral("&About Orvalis For Windows"), this, [this] { ShowAboutBox(this); });
+    AnalysisHelpUpdate =
+        add(help, "Software &Updates", "AnalysisHelpUpdate", &AnalysisForm::AnalysisHelpUpdate_Click);
 
     // Alt+R and Ctrl+R run.
     auto* run = new QAction(this);
@@ -587,8 +718,9 @@ void AnalysisForm::ResizeAnalysisForm() {
     CurrentStudy->setMinimumWidth(std::max(Px(l->listWidth), 80));
     PleaseWait->move((workArea_->width() - PleaseWait->width()) / 2,
                      (workArea_->height() - PleaseWait->height()) / 2);
-    PleaseWait->raise();
+    // The wait panel with its Stop button stays above the detail panel.
     DetailPanel->raise();
+    PleaseWait->raise();
     procedureFileChanged_ = changed;
 }
 
@@ -608,6 +740,7 @@ void AnalysisForm::ApplyEditorFormat() {
     c.mergeBlockFormat(format);
     AnalysisText->document()->setUndoRedoEnabled(false);
     AnalysisText->document()->setUndoRedoEnabled(true);
+    editHistory_.Clear();
     procedureFileChanged_ = changed;
     ignorePositionChange_ = ignore;
 }
@@ -620,6 +753,7 @@ void AnalysisForm::LayoutDetailPanel() {
                              std::max(width, 220), std::max(height, 220));
     DetailPanel->setVisible(showDetail_);
     DetailPanel->raise();
+    PleaseWait->raise();
 }
 
 bool AnalysisForm::eventFilter(QObject* watched, QEvent* event) {
@@ -744,6 +878,22 @@ void AnalysisForm::KeepGeometry() {
         place.width = width() * kTwipsPerPixel;
     }
     place.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+}
+
+int16_t& AnalysisControlCharacters() {
+    static int16_t shown = 0;
+    return shown;
+}
+
+void AnalysisForm::ApplyControlCharacters() {
+    // Tabs, blanks and line ends shown or hidden, in every analysis window.
+    const bool shown = AnalysisControlCharacters() != 0;
+    QTextOption option = AnalysisText->document()->defaultTextOption();
+    option.setFlags(shown ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                          : QTextOption::Flags());
+    AnalysisText->document()->setDefaultTextOption(option);
+    AnalysisViewControlCharacters->setChecked(shown);
+    AnalysisViewControlCharacters->setText(QString::fromLatin1(shown ? "Hide " : "Show ") + QChar(0x00B6));
 }
 
 void AnalysisForm::ToggleVariableList() {
@@ -1436,6 +1586,64 @@ void AnalysisForm::ShowSystemFonts() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{VariableNames, DetailName, DetailQuestion, DetailResponse})
         w->setFont(listFont);
+}
+
+void AnalysisForm::ShowGraphCreationSettings() {
+    GraphLayout dialog(this);
+    dialog.adjustSize();
+    CentreOnScreen(&dialog);
+    dialog.exec();
+}
+
+void AnalysisForm::AnalysisHelpUpdate_Click() {
+    ::ShowDownloadUpdates(this, false);
+}
+
+void AnalysisForm::ShowSystemAutoTopline(int16_t show) {
+    AnalysisSystemFonts->setVisible(show != 0);
+    AnalysisSystemGraphs->setVisible(show != 0);
+}
+
+void AnalysisForm::AnalysisEditMain_Click() {
+    const QTextDocument* document = AnalysisText->document();
+    const int undo = editHistory_.UndoCode(document->isUndoAvailable());
+    const int redo = editHistory_.RedoCode(document->isRedoAvailable());
+    AnalysisEditUndo->setText(Q(UndoCaption(undo)));
+    AnalysisEditRedo->setText(Q(RedoCaption(redo)));
+    AnalysisEditUndo->setEnabled(!running_ && undo != 0);
+    AnalysisEditRedo->setEnabled(!running_ && redo != 0);
+}
+
+void AnalysisForm::OpenUtility(AnalysisUtility utility) {
+    if (running_) return;
+    const UtilityItem& item = UtilityFor(utility);
+    UtilityRequest request;
+    request.utility = utility;
+    if (utility == AnalysisUtility::Import || utility == AnalysisUtility::Export)
+        request.importExport = ArrangeImportExport(utility == AnalysisUtility::Export);
+    const auto notHere = [this, &item] {
+        modalMessageOpen_ = true;
+        ShowMessage(item.what + " is not part of this version of Orvalis.", std::string(kProductTitle),
+                    kStyleInformation);
+        modalMessageOpen_ = false;
+    };
+    if (!UtilityWindows) {
+        notHere();
+        return;
+    }
+    // The utility reads the study as edited here.
+    if (item.writesCodebook && !WriteChangedCodebook()) return;
+    if (!UtilityWindows(request)) {
+        notHere();
+        return;
+    }
+    if (!item.refreshes) return;
+    // The utility may have changed the codebook or the data: the study the
+    // text names is read again.
+    AnalysisText->setFocus();
+    lastCaretLine_ = -1;
+    reloadVariableNames_ = true;
+    AnalysisText_PosChange(true);
 }
 
 // ---------------------------------------------------------------- run

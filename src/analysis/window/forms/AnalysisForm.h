@@ -20,6 +20,7 @@
 
 #include "analysis/run/RunController.h"
 #include "analysis/run/RunDialogModel.h"
+#include "analysis/window/AnalysisMenus.h"
 
 class QAction;
 class QComboBox;
@@ -58,6 +59,16 @@ struct AnalysisWindowPlace {
 };
 AnalysisWindowPlace& AnalysisWindowGeometry();
 
+// -1 while the analysis windows show control characters (0 at program start).
+int16_t& AnalysisControlCharacters();
+
+// A utility window the Utilities menu opens; the import/export dialog comes
+// with its arrangement for an import or an export.
+struct UtilityRequest {
+    AnalysisUtility utility = AnalysisUtility::Import;
+    ImportExportLayout importExport;
+};
+
 class AnalysisForm : public QMainWindow {
 public:
     explicit AnalysisForm(QWidget* parent = nullptr);
@@ -91,8 +102,18 @@ public:
     QPushButton* StopButton = nullptr;
     // Menus.
     QMenu* AnalysisFileMenu = nullptr;
+    QMenu* AnalysisEditMenu = nullptr;
+    QAction* AnalysisEditUndo = nullptr;
+    QAction* AnalysisEditRedo = nullptr;
+    QMenu* AnalysisSystemMenu = nullptr;
+    QAction* AnalysisSystemFonts = nullptr;
+    QAction* AnalysisSystemGraphs = nullptr;
+    QMenu* AnalysisUtilitiesMenu = nullptr;
+    QMenu* AnalysisConversionsMenu = nullptr;
+    QAction* AnalysisHelpUpdate = nullptr;
     QAction* AnalysisViewShowVariables = nullptr;
     QAction* AnalysisViewShowDetail = nullptr;
+    QAction* AnalysisViewControlCharacters = nullptr;
     QAction* AnalysisOptions = nullptr;
 
     // Shows one procedure's results and returns when the user is done with
@@ -101,6 +122,9 @@ public:
     std::function<bool(const ShownResults&)> ResultsViewer;
     // The prediction window after a saved model (1 one predictor, 2 several).
     std::function<void(int)> PredictionViewer;
+    // Shows a utility's window modally and returns when it closed; false
+    // when there is no such window. Unset: none of them is there yet.
+    std::function<bool(const UtilityRequest&)> UtilityWindows;
 
     // Without a ResultsViewer, a batch run to the printer prints each
     // document here (the PrinterName printer).
@@ -139,12 +163,23 @@ public:
     void AnalysisGoTo_Click();
     void AnalysisOptions_Click();
     void ShowSystemFonts();
+    void ShowGraphCreationSettings();
+    void AnalysisHelpUpdate_Click();
+    // Shows or hides the System menu's System Fonts and Graph Creation
+    // Settings items.
+    void ShowSystemAutoTopline(int16_t show);
+    // The Edit menu opening: Undo and Redo say what they would do.
+    void AnalysisEditMain_Click();
+    // A Utilities menu item: the changed codebook written, the window shown,
+    // then the study read afresh (the conversions leave the study alone).
+    void OpenUtility(AnalysisUtility utility);
     void MakeToplineProcedure();
     const std::string& ToplineBackupPath() const { return toplineBackupPath_; }
     void RunButton_Click();
     void StopButton_Click();
     void ToggleVariableList();
     void ToggleVariableDetail();
+    void ApplyControlCharacters();
     void DetailPanelClose_Click();
 
     // The caret-position handler; `force` re-evaluates even on the same line.
@@ -244,4 +279,5 @@ private:
     RunChoices runChoices_;
     std::vector<QAction*> recentActions_;
     std::vector<QAction*> runDisabled_;
+    EditHistory editHistory_;
 };

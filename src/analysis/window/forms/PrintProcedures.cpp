@@ -1,5 +1,6 @@
 #include "analysis/window/forms/PrintProcedures.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +17,24 @@
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "forms/Printers.h"
+#include "forms/QtPlatform.h"
 #include "forms/WindowPlacement.h"
 #include "startup/Settings.h"
+
+namespace {
+
+// The printer's name; without one, the PDF file the text goes to.
+QString PrinterShownName(const QPrinter& printer) {
+    if (!printer.printerName().isEmpty()) return printer.printerName();
+    if (!printer.outputFileName().isEmpty()) return printer.outputFileName();
+    return QStringLiteral("none (the procedures go to a PDF file)");
+}
+
+QString PrinterCaption(const QPrinter& printer) {
+    return QStringLiteral("Printer:  ") + PrinterShownName(printer);
+}
+
+} // namespace
 
 bool ChooseProcedurePrinter(QWidget* parent, QPrinter& printer) {
     return ChoosePrinter(parent, printer);
@@ -35,7 +52,7 @@ PrintProceduresDialog::PrintProceduresDialog(const std::string& text, int64_t se
     current_ = std::max(SelectedProcedures().CurrentProcedure, 1);
     last_ = std::max(SelectedProcedures().LastProcedure, current_);
 
-    PrinterLabel = new QLabel(QStringLiteral("Printer:  ") + Printer.printerName());
+    PrinterLabel = new QLabel(PrinterCaption(Printer));
     PrinterLabel->setObjectName(QStringLiteral("PrinterLabel"));
     Msg = new QLabel(count_ == 1 ? QStringLiteral("There is currently 1 procedure.")
                                  : QStringLiteral("There are currently %1 procedures.").arg(count_));
@@ -87,8 +104,7 @@ PrintProceduresDialog::PrintProceduresDialog(const std::string& text, int64_t se
     connect(OKButton, &QPushButton::clicked, this, &PrintProceduresDialog::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command1, &QPushButton::clicked, this, [this] {
-        if (ChoosePrinter(this, Printer))
-            PrinterLabel->setText(QStringLiteral("Printer:  ") + Printer.printerName());
+        if (ChoosePrinter(this, Printer)) PrinterLabel->setText(PrinterCaption(Printer));
     });
     connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(109); });
 
@@ -128,6 +144,21 @@ void PrintProceduresDialog::Choose(int index) {
 }
 
 void PrintProceduresDialog::OKButton_Click() {
+    // Without a printer the text goes to a PDF file the user names.
+    if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty()) {
+        QFileDialog dialog(this, QStringLiteral("Print to PDF File"));
+        dialog.setObjectName(QStringLiteral("PrintPdfDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(dialog.selectedFiles().first());
+        PrinterLabel->setText(PrinterCaption(Printer));
+    }
     printed_ = ProcedurePrintText(text_, ProcsToPrint->text().toStdString(), file_);
     QTextDocument document;
     document.setDefaultFont(font_);
@@ -140,5 +171,10 @@ void PrintProceduresDialog::OKButton_Click() {
         QMarginsF(inches(s.LeftMargin), inches(s.TopMargin), inches(s.RightMargin), inches(s.BottomMargin)),
         QPageLayout::Millimeter);
     document.print(&Printer);
+    if (Printer.printerState() == QPrinter::Error) {
+        ShowMessage("The procedures could not be printed (" + ToCp1252(PrinterShownName(Printer)) + ").",
+                    "Print", kStyleError);
+        return;
+    }
     accept();
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,8 +32,10 @@ QGroupBox* FontFrame(const char* caption, QFontComboBox* font, QComboBox* size) 
 }
 
 void Fill(QFontComboBox* font, QComboBox* size, const std::string& name, float points) {
-    // A font that is not installed leaves the first font in the list chosen.
-    const int index = font->findText(FromCp1252(name));
+    // A font that is not installed is shown as the font the system puts in
+    // its place, so that OK alone leaves the text looking as it does.
+    int index = font->findText(FromCp1252(name));
+    if (index < 0 && !name.empty()) index = font->findText(QFontInfo(QFont(FromCp1252(name))).family());
     font->setCurrentIndex(index >= 0 ? index : 0);
     size->setEditable(true);
     size->setMinimumWidth(size->fontMetrics().horizontalAdvance(QStringLiteral("888.88")) + 40);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,10 +36,12 @@
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
+#include "results/forms/ChartDialogs.h"
 #include "results/forms/ResultsForm.h"
 #include "search/SearchHistory.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
+#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "support/ScopedEnv.h"
@@ -708,6 +711,377 @@ TEST_F(AnalysisWindow, RunsShowTheirResultsInTheResultsWindow) {
     ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 120000));
     EXPECT_EQ(form->LastReport().End, RunEnd::Stopped);
     EXPECT_EQ(caption, "Results File: ANALYST");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisWindow, EditMenuSaysWhatUndoAndRedoWouldDo) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nLIST\n");
+    QTextEdit* text = form->AnalysisText;
+    text->setFocus();
+    const auto putCaret = [&](int at, int length = 0) {
+        QTextCursor c = text->textCursor();
+        c.setPosition(at);
+        c.setPosition(at + length, QTextCursor::KeepAnchor);
+        text->setTextCursor(c);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* undo;
+        bool undoEnabled;
+        const char* redo;
+        bool redoEnabled;
+        const char* line2; // the second line after the step
+    };
+    const Step steps[] = {
+        {"a fresh text", [] {}, "Undo", false, "Redo", false, "LIST"},
+        {"typing",
+         [&] {
+             putCaret(23);
+             QTest::keyClicks(text, QStringLiteral(" AGE"));
+         },
+         "Undo Input", true, "Redo", false, "LIST AGE"},
+        {"backspace", [&] { QTest::keyClick(text, Qt::Key_Backspace); }, "Undo Deletion", true, "Redo", false,
+         "LIST AG"},
+        {"undo by the menu", [&] { form->AnalysisEditUndo->trigger(); }, "Undo Input", true, "Redo Deletion",
+         true, "LIST AGE"},
+        {"undo by the key", [&] { QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier); }, "Undo", false,
+         "Redo Input", true, "LIST"},
+        {"redo by the menu", [&] { form->AnalysisEditRedo->trigger(); }, "Undo Input", true, "Redo Deletion",
+         true, "LIST AGE"},
+        {"typing over a selection",
+         [&] {
+             putCaret(19, 4);
+             QTest::keyClicks(text, QStringLiteral("FREQ"));
+         },
+         "Undo Input", true, "Redo", false, "FREQ AGE"},
+        {"cut",
+         [&] {
+             putCaret(23, 4);
+             form->CutButton_Click();
+         },
+         "Undo Deletion", true, "Redo", false, "FREQ"},
+        {"paste", [&] { form->PasteButton_Click(); }, "Undo Input", true, "Redo", false, "FREQ AGE"},
+        {"undo of the paste", [&] { form->AnalysisEditUndo->trigger(); }, "Undo Deletion", true, "Redo Input",
+         true, "FREQ"},
+        {"delete key",
+         [&] {
+             putCaret(19);
+             QTest::keyClick(text, Qt::Key_Delete);
+         },
+         "Undo Deletion", true, "Redo", false, "REQ"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        emit form->AnalysisEditMenu->aboutToShow();
+        EXPECT_EQ(form->AnalysisEditUndo->text(), QString::fromLatin1(step.undo)) << step.what;
+        EXPECT_EQ(form->AnalysisEditUndo->isEnabled(), step.undoEnabled) << step.what;
+        EXPECT_EQ(form->AnalysisEditRedo->text(), QString::fromLatin1(step.redo)) << step.what;
+        EXPECT_EQ(form->AnalysisEditRedo->isEnabled(), step.redoEnabled) << step.what;
+        EXPECT_EQ(text->document()->findBlockByNumber(1).text(), QString::fromLatin1(step.line2))
+            << step.what;
+    }
+
+    form->AnalysisEditMenu->popup(form->mapToGlobal(QPoint(40, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->AnalysisEditMenu));
+    EXPECT_EQ(form->AnalysisEditUndo->text(), QStringLiteral("Undo Deletion"));
+    SaveScreenshot(form->AnalysisEditMenu, QStringLiteral("analysis-edit-menu"));
+    form->AnalysisEditMenu->close();
+
+    // Opening a file starts afresh.
+    ASSERT_TRUE(form->LoadProcedureFile(project.File("Satisfaction.pro")));
+    emit form->AnalysisEditMenu->aboutToShow();
+    EXPECT_EQ(form->AnalysisEditUndo->text(), QStringLiteral("Undo"));
+    EXPECT_FALSE(form->AnalysisEditUndo->isEnabled());
+}
+
+TEST_F(AnalysisWindow, SystemAndHelpMenusOpenGraphSettingsAndUpdates) {
+    auto form = OpenDemo();
+    // Graph Creation Settings: the results window's dialog, centred on the screen.
+    bool shown = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<GraphLayout*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        const QPoint screen = dialog->screen()->availableGeometry().center();
+        EXPECT_NEAR(dialog->frameGeometry().center().x(), screen.x(), 2);
+        EXPECT_NEAR(dialog->frameGeometry().center().y(), screen.y(), 2);
+        SaveScreenshot(dialog, QStringLiteral("analysis-graph-settings"));
+        dialog->CloseButton->click();
+    });
+    form->AnalysisSystemGraphs->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form->AnalysisSystemGraphs->text(), QStringLiteral("&Graph Creation Settings"));
+
+    // Software Updates: the update dialog, waiting for the user to start.
+    shown = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<DownloadUpdates*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_FALSE(dialog->Running());
+        dialog->Cancel_Click();
+    });
+    form->AnalysisHelpUpdate->trigger();
+    EXPECT_TRUE(shown);
+
+    // The two settings items can be hidden and shown again; the rest stay.
+    const auto visible = [&] {
+        return std::pair{form->AnalysisSystemFonts->isVisible(), form->AnalysisSystemGraphs->isVisible()};
+    };
+    QAction* topline = form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemTopline"));
+    ASSERT_NE(topline, nullptr);
+    EXPECT_EQ(visible(), std::pair(true, true));
+    form->ShowSystemAutoTopline(0);
+    EXPECT_EQ(visible(), std::pair(false, false));
+    EXPECT_TRUE(topline->isVisible());
+    form->ShowSystemAutoTopline(-1);
+    EXPECT_EQ(visible(), std::pair(true, true));
+}
+
+TEST_F(AnalysisWindow, UtilitiesNotInThisVersionSayWhy) {
+    Settings().AllowSpecialUtilities = 0;
+    {
+        AnalysisForm plain;
+        EXPECT_FALSE(plain.AnalysisConversionsMenu->menuAction()->isVisible());
+    }
+    Settings().AllowSpecialUtilities = -1;
+    auto form = OpenDemo();
+    EXPECT_TRUE(form->AnalysisConversionsMenu->menuAction()->isVisible());
+    form->AnalysisUtilitiesMenu->popup(form->mapToGlobal(QPoint(200, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->AnalysisUtilitiesMenu));
+    SaveScreenshot(form->AnalysisUtilitiesMenu, QStringLiteral("analysis-utilities-menu"));
+    form->AnalysisUtilitiesMenu->close();
+    Codebook().VarQuestions[2] = "Edited in the window";
+    Codebook().CodebookChanged = -1;
+    const std::pair<const char*, const char*> items[] = {
+        {"ImpExp0", "Importing data files is not part of this version of Orvalis."},
+        {"mnuMerge1", "Merging variables and data is not part of this version of Orvalis."},
+        {"AnalysisUtilities3", "Aggregating data is not part of this version of Orvalis."},
+        {"Sample1", "The random digit dialing table is not part of this version of Orvalis."},
+        {"AnalysisUtilities7", "The statistics calculator is not part of this version of Orvalis."},
+        {"mnuSpecial1", "The date conversion is not part of this version of Orvalis."},
+    };
+    for (const auto& [name, message] : items) {
+        QAction* item = form->AnalysisUtilitiesMenu->findChild<QAction*>(QString::fromLatin1(name));
+        if (item == nullptr) {
+            for (QMenu* sub : form->AnalysisUtilitiesMenu->findChildren<QMenu*>())
+                if ((item = sub->findChild<QAction*>(QString::fromLatin1(name))) != nullptr) break;
+        }
+        ASSERT_NE(item, nullptr) << name;
+        QString text, title;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            title = box->windowTitle();
+            ClickButton(box, QStringLiteral("OK"));
+        });
+        item->trigger();
+        EXPECT_EQ(text, QString::fromLatin1(message)) << name;
+        EXPECT_EQ(title, QStringLiteral("Orvalis for Windows")) << name;
+    }
+    // Nothing was written or read again: the edit is still in memory only.
+    EXPECT_EQ(Codebook().VarQuestions[2], "Edited in the window");
+    EXPECT_NE(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(Contents(project.File("Satisfaction.cod")).find("Edited in the window"), std::string::npos);
+}
+
+TEST_F(AnalysisWindow, UtilitiesGetTheEditedStudyAndItIsReadAgainAfterwards) {
+    Settings().ShowVariables = -1;
+    Settings().AllowSpecialUtilities = -1;
+    auto form = OpenDemo();
+    ASSERT_GT(form->VariableNames->count(), 2);
+    const std::string first = Codebook().VarNames[1];
+    const QString firstItem = form->VariableNames->item(0)->text();
+    const std::string codebook = project.File("Satisfaction.cod");
+
+    // A stand-in for a utility that changes the study's codebook file.
+    std::vector<UtilityRequest> requests;
+    bool editOnDisk = false;
+    form->UtilityWindows = [&](const UtilityRequest& request) {
+        requests.push_back(request);
+        editOnDisk = Contents(codebook).find("Edited in the window") != std::string::npos;
+        CodebookTables& cb = Codebook();
+        const std::string kept = cb.VarNames[1];
+        const int16_t changed = cb.CodebookChanged;
+        cb.VarNames[1] = "CHANGED_BY_UTILITY";
+        std::string path = codebook;
+        EXPECT_TRUE(WriteCodeBook(path));
+        cb.VarNames[1] = kept;
+        cb.CodebookChanged = changed;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        AnalysisUtility utility;
+        bool studyWrittenAndRead;
+    };
+    const Case cases[] = {
+        {"Sample2", AnalysisUtility::SelectRecords, true},
+        {"mnuSpecial0", AnalysisUtility::Currency, false},
+        {"CBook0", AnalysisUtility::QuickCodebook, true},
+        {"AnalysisUtilities6", AnalysisUtility::CompareData, true},
+        {"ImpExp1", AnalysisUtility::Export, true},
+    };
+    for (const Case& c : cases) {
+        // The study on the disk as it was, and an edit in the window.
+        Codebook().VarNames[1] = first;
+        Codebook().VarQuestions[2] = "Question on the disk";
+        std::string path = codebook;
+        ASSERT_TRUE(WriteCodeBook(path));
+        Codebook().VarQuestions[2] = "Edited in the window";
+        Codebook().CodebookChanged = -1;
+        form->VariableNames->item(0)->setText(firstItem);
+
+        QAction* item = nullptr;
+        for (QMenu* sub : form->AnalysisUtilitiesMenu->findChildren<QMenu*>())
+            if ((item = sub->findChild<QAction*>(QString::fromLatin1(c.name))) != nullptr) break;
+        if (item == nullptr)
+            item = form->AnalysisUtilitiesMenu->findChild<QAction*>(QString::fromLatin1(c.name));
+        ASSERT_NE(item, nullptr) << c.name;
+        item->trigger();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().utility, c.utility) << c.name;
+        EXPECT_EQ(editOnDisk, c.studyWrittenAndRead) << c.name;
+        const QString shown = form->VariableNames->item(0)->text();
+        if (c.studyWrittenAndRead) {
+            EXPECT_EQ(shown, QStringLiteral("1. CHANGED_BY_UTILITY")) << c.name;
+            EXPECT_EQ(Codebook().VarNames[1], "CHANGED_BY_UTILITY") << c.name;
+            EXPECT_EQ(form->CodebookPath(), codebook) << c.name;
+        } else {
+            // The conversions leave the list and the edit in memory as they were.
+            EXPECT_EQ(shown, firstItem) << c.name;
+            EXPECT_EQ(Codebook().VarQuestions[2], "Edited in the window") << c.name;
+            EXPECT_NE(Codebook().CodebookChanged, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(requests.back().importExport.caption, "Export From Orvalis");
+    EXPECT_EQ(requests.back().importExport.exportMode, 1);
+}
+
+TEST_F(AnalysisWindow, PrintingWithoutAPrinterAsksForAPdfFile) {
+    auto form = OpenDemo();
+    const std::string pdf = project.File("chosen.pdf");
+    QString caption;
+    bool asked = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Printer.setPrinterName(QString()); // no printer
+        WhenModalShows([&](QWidget* chooser) {
+            auto* files = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_NE(files, nullptr);
+            asked = true;
+            ChooseFile(files, project.File("chosen"));
+        });
+        dialog->OKButton->click();
+        caption = dialog->PrinterLabel->text();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+    EXPECT_EQ(caption, QStringLiteral("Printer:  ") + PathToQt(pdf));
+
+    // Cancelling the file name prints nothing and leaves the dialog open.
+    bool stayed = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Printer.setPrinterName(QString());
+        EXPECT_EQ(dialog->PrinterLabel->text().left(10), QStringLiteral("Printer:  "));
+        WhenModalShows([](QWidget* chooser) { static_cast<QDialog*>(chooser)->reject(); });
+        dialog->OKButton->click();
+        stayed = dialog->isVisible();
+        EXPECT_TRUE(dialog->PrintedText().empty());
+        dialog->CancelButton->click();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    EXPECT_TRUE(stayed);
+}
+
+TEST_F(AnalysisWindow, ControlCharactersAreShownInEveryWindowUntilHidden) {
+    AnalysisControlCharacters() = 0;
+    auto form = OpenDemo();
+    QAction* item = form->AnalysisViewControlCharacters;
+    const auto shownIn = [](AnalysisForm& w) {
+        return (w.AnalysisText->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces) !=
+               0;
+    };
+    const QString pilcrow(QChar(0x00B6));
+    EXPECT_EQ(item->text(), QStringLiteral("Show ") + pilcrow);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(shownIn(*form));
+
+    item->trigger();
+    EXPECT_EQ(AnalysisControlCharacters(), -1);
+    EXPECT_EQ(item->text(), QStringLiteral("Hide ") + pilcrow);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(shownIn(*form));
+    // The flag is the program's: a window opened later shows them too.
+    {
+        AnalysisForm other;
+        EXPECT_TRUE(shownIn(other));
+        EXPECT_EQ(other.AnalysisViewControlCharacters->text(), QStringLiteral("Hide ") + pilcrow);
+        other.AnalysisViewControlCharacters->trigger();
+    }
+    EXPECT_EQ(AnalysisControlCharacters(), 0);
+    // This window catches up when its View menu opens.
+    for (QMenu* menu : form->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(item)) emit menu->aboutToShow();
+    EXPECT_FALSE(shownIn(*form));
+    EXPECT_EQ(item->text(), QStringLiteral("Show ") + pilcrow);
+}
+
+TEST_F(AnalysisWindow, TheWaitPanelStaysAboveTheDetailPanel) {
+    Settings().ShowVariables = -1;
+    auto form = OpenDemo();
+    QWidget* area = form->PleaseWait->parentWidget();
+    ASSERT_EQ(area, form->DetailPanel->parentWidget());
+    // A later sibling lies above an earlier one.
+    const auto waitOnTop = [&] {
+        const QObjectList order = area->children();
+        return order.indexOf(form->PleaseWait) > order.indexOf(form->DetailPanel);
+    };
+    form->ShowVariableDetail(2);
+    form->ToggleVariableDetail();
+    ASSERT_TRUE(form->DetailPanel->isVisible());
+    EXPECT_TRUE(waitOnTop());
+    form->resize(form->width() + 60, form->height() + 40);
+    EXPECT_TRUE(waitOnTop());
+    form->ToggleVariableDetail();
+    form->ToggleVariableDetail();
+    EXPECT_TRUE(waitOnTop());
+}
+
+TEST_F(AnalysisWindow, SystemMenuShowsResultsAndRefusesAMissingTableOfContents) {
+    auto form = OpenDemo();
+    std::vector<std::string> shown;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        shown.push_back(results.Path);
+        return true;
+    };
+    // Results Editor: the results window with an empty document.
+    form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemResults"))->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "");
+
+    // No table-of-contents list yet: the message, and no window.
+    QString text;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemTableOfContents"))->trigger();
+    EXPECT_EQ(text, QStringLiteral("Table of Contents file does not exist."));
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 } // namespace
