@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintDevice>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +31,22 @@ class QPushButton;
 class QSplitter;
 class QTextEdit;
 class DBMForm;
+class DBMFindDlg;
+
+// The page view's layout device: the form is laid out for a screen of this
+// many dots per inch, which is how the zoom is applied (96 is 100 %).
+class PageZoomDevice : public QPaintDevice {
+public:
+    void SetDpi(int dpi) { dpi_ = dpi; }
+    int Dpi() const { return dpi_; }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int dpi_ = 96;
+};
 
 // The input box: a one-line box whose keys the window handles.
 class DataInputBox : public QLineEdit {
@@ -123,6 +141,15 @@ public:
 
     void GoToField();
     void LayoutFieldLabels();
+    // Scrolls the page so that the current field comes into view: its view
+    // offset below the top when one was measured, else about the middle.
+    void ScrollToField();
+    // Fits the page's width into the page view (ZoomFactor) and applies it.
+    void AutoZoom();
+    // The zoom (ZoomFactor) and the form's view mode applied to the page view.
+    void ApplyPageView();
+    // The modeless Find dialog that Ctrl+F in the page opens (null when none).
+    QPointer<DBMFindDlg> ModelessFind;
     void MakeCaption();
     void RefreshVariableNames();
     void ShowVariableDetail(int variable);
@@ -170,7 +197,10 @@ private:
     void LoadPage();
     void ShowInput();
     void ApplyResult(CommandResult result);
-    void AutoZoom();
+    bool PageKey(QEvent* event);
+    QFont FieldFont(int variable) const;
+    void ShowModelessFind();
+    void OpenModelessFind(DBMFindDlg* dialog);
 
     FormFileAccess* files_ = nullptr;
     FormPageCompiler compiler_;
@@ -180,4 +210,6 @@ private:
     int32_t savedPaper_[6] = {0, 0, 0, 0, 0, 0};
     bool ignoreNameClick_ = false;
     bool inAutoAdvance_ = false;
+    bool relayoutQueued_ = false;
+    PageZoomDevice zoomDevice_;
 };

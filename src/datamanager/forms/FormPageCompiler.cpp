@@ -16,6 +16,7 @@
 #include "document/QtText.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/ViewOffsets.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -72,6 +73,7 @@ bool FormPageCompiler::Compile(const CodebookTables& codebook, FormFileContent& 
     if (content.fields.size() < static_cast<size_t>(codebook.VarCount))
         content.fields.resize(codebook.VarCount);
     const QString fontName = QString::fromStdString(Settings().DataInputFontName);
+    std::vector<std::pair<int, int>> placed; // variable and field id
 
     for (const DocumentField& field : DocumentFields(document)) {
         const int v = field.data.trimmed().toInt();
@@ -105,6 +107,26 @@ bool FormPageCompiler::Compile(const CodebookTables& codebook, FormFileContent& 
         if (x + w > printable) w = std::max(printable - x, 0);
         entry.width = static_cast<int16_t>(w);
         entry.viewOffset = 0;
+        placed.emplace_back(v, field.id);
+    }
+    if (header.viewMode != 0 && !placed.empty()) {
+        // In page view each field is brought into view with the text of its line above it.
+        std::vector<int> starts;
+        for (const auto& [v, id] : placed) {
+            const std::optional<DocumentField> now = FindField(document, id);
+            starts.push_back(now ? now->start : -1);
+        }
+        const PageSetup layoutPage{header.pageWidth,
+                                   header.pageHeight,
+                                   header.leftMargin,
+                                   header.topMargin,
+                                   header.rightMargin,
+                                   header.bottomMargin,
+                                   false};
+        const std::vector<int32_t> offsets =
+            MeasureViewOffsets(document, layoutPage, starts, ViewOffsetBase::kLine, ViewHeight);
+        for (size_t k = 0; k < placed.size(); ++k)
+            content.fields[static_cast<size_t>(placed[k].first - 1)].viewOffset = offsets[k];
     }
     PageSetup page = read.page;
     content.page = WriteRtf(document, page);
