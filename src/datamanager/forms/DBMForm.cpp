@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -112,9 +113,47 @@ int PageZoomDevice::metric(PaintDeviceMetric metric) const {
 
 // --- The input box ----------------------------------------------------------------
 
-DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
-    setFrame(true);
-    connect(this, &QLineEdit::textEdited, owner_, [this] { owner_->InputEdited(); });
+DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QTextEdit(parent), owner_(owner) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(1);
+}
+
+QString DataInputBox::text() const {
+    return toPlainText();
+}
+
+void DataInputBox::setText(const QString& text) {
+    setPlainText(text.left(maxLength_));
+    moveCursor(QTextCursor::End);
+}
+
+void DataInputBox::setAlignment(Qt::Alignment alignment) {
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(alignment);
+    document()->setDefaultTextOption(option);
+}
+
+void DataInputBox::setSelection(int start, int length) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(start + length, static_cast<int>(text().size())), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void DataInputBox::insert(const QString& typed) {
+    QTextCursor cursor = textCursor();
+    const int room =
+        maxLength_ - static_cast<int>(text().size()) + (cursor.selectionEnd() - cursor.selectionStart());
+    QString cleaned = typed;
+    cleaned.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    cursor.insertText(cleaned.left(std::max(room, 0)));
+    setTextCursor(cursor);
 }
 
 bool DataInputBox::event(QEvent* event) {
@@ -134,24 +173,45 @@ bool DataInputBox::event(QEvent* event) {
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return QTextEdit::event(event);
 }
 
 void DataInputBox::keyPressEvent(QKeyEvent* event) {
     if (owner_->HandleInputKey(event)) return;
-    QLineEdit::keyPressEvent(event);
+    const QString before = text();
+    const QString typed = event->text();
+    const bool character = !typed.isEmpty() && typed.at(0).unicode() >= 32;
+    if (character && !hasSelectedText() && before.size() >= maxLength_) return; // the box is full
+    QTextEdit::keyPressEvent(event);
+    if (text() != before) owner_->InputEdited();
 }
 
 void DataInputBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLineEdit::mouseDoubleClickEvent(event);
+    QTextEdit::mouseDoubleClickEvent(event);
     if (!owner_->DetailPanel->isVisible()) owner_->DBMViewVariable_Click(1);
+}
+
+void DataInputBox::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    // The right and the middle button act as a double-click.
+    if (event->button() != Qt::LeftButton && !owner_->DetailPanel->isVisible())
+        owner_->DBMViewVariable_Click(1);
 }
 
 void DataInputBox::focusOutEvent(QFocusEvent* event) {
     // What was typed reaches the field whatever takes the focus.
     owner_->Session.InputText = ToCp1252(text());
     owner_->Session.SaveContents();
-    QLineEdit::focusOutEvent(event);
+    QTextEdit::focusOutEvent(event);
+}
+
+bool DataInputBox::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void DataInputBox::insertFromMimeData(const QMimeData* source) {
+    // Dropped or pasted text comes in without line breaks, as far as there is room.
+    if (source->hasText()) insert(source->text());
 }
 
 // --- The window ------------------------------------------------------------------------
@@ -556,8 +616,14 @@ void DBMForm::LoadPage() {
     for (int n = 1; n <= Session.Tables().VarCount; ++n) {
         auto* label = new QLabel(TXTextControl1->viewport());
         label->setObjectName(QStringLiteral("Contents%1").arg(n));
-        label->setAlignment(IsNumericVariable(Session.Tables(), n) ? Qt::AlignCenter
-                                                                   : (Qt::AlignLeft | Qt::AlignVCenter));
+        if (Session.FormFields[n].lines > 1) {
+            // A value over several lines wraps as the input box does.
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            label->setAlignment(IsNumericVariable(Session.Tables(), n) ? Qt::AlignCenter
+                                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
         label->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border: %3; padding: 0 2px; }")
                 .arg(ColourName(s.OtherFieldForeColor), ColourName(s.OtherFieldBackColor),
@@ -732,8 +798,11 @@ void DBMForm::SaveRecordOnMenu() {
     ShowInput();
 }
 
-// The rectangle of a variable's field in the page view (viewport coordinates).
-static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int variable) {
+// The rectangle of a variable's field in the page view (viewport
+// coordinates); `scale` is pixels per twip of the page. A field of one line
+// is as wide as its blanks; one of several lines is the field's compiled
+// width (up to the right margin) over all its lines.
+static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int variable, double scale) {
     const FormField& field = session.FormFields[variable];
     if (field.lines <= 0) return {};
     const std::optional<DocumentField> found = FindField(*page->document(), field.id);
@@ -744,9 +813,9 @@ static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int var
     end.setPosition(found->end);
     const QRect a = page->cursorRect(start);
     const QRect b = page->cursorRect(end);
-    const int width =
-        b.top() == a.top() ? std::max(b.left() - a.left(), 24) : page->viewport()->width() - a.left() - 8;
-    return QRect(a.left(), a.top(), width, std::max(a.height(), b.bottom() - a.top()));
+    if (b.top() == a.top()) return QRect(a.left(), a.top(), std::max(b.left() - a.left(), 24), a.height());
+    const int width = static_cast<int>(std::lround(field.width * scale));
+    return QRect(a.left(), a.top(), std::max(width, 24), std::max(a.height(), b.bottom() - a.top()));
 }
 
 void DBMForm::LayoutFieldLabels() {
@@ -756,7 +825,7 @@ void DBMForm::LayoutFieldLabels() {
     const SettingsValues& s = Settings();
     for (int i = 1; i < static_cast<int>(Contents.size()); ++i) {
         QLabel* label = Contents[i];
-        const QRect rect = FieldRect(TXTextControl1, Session, i);
+        const QRect rect = FieldRect(TXTextControl1, Session, i, zoomDevice_.Dpi() / 96.0 / 15.0);
         const QFont font = FieldFont(i);
         if (rect.isNull() || !view.intersects(rect)) {
             label->hide();
@@ -806,7 +875,7 @@ void DBMForm::GoToField() {
     InputControl->setMaxLength(std::max(FieldWidth(cb.VarFormats[v]), 1));
     const SettingsValues& s = Settings();
     InputControl->setStyleSheet(
-        QStringLiteral("QLineEdit { color: %1; background: %2; }")
+        QStringLiteral("DataInputBox { color: %1; background: %2; border: 1px solid #5a6f8a; }")
             .arg(ColourName(s.CurrentFieldForeColor), ColourName(s.CurrentFieldBackColor)));
     InputControl->setAlignment(IsNumericVariable(cb, v) ? Qt::AlignCenter : Qt::AlignLeft);
     ShowInput();
@@ -818,7 +887,7 @@ void DBMForm::GoToField() {
 void DBMForm::ScrollToField() {
     if (!Session.IsOpen()) return;
     const int v = Session.CurrentField;
-    const QRect rect = FieldRect(TXTextControl1, Session, v);
+    const QRect rect = FieldRect(TXTextControl1, Session, v, zoomDevice_.Dpi() / 96.0 / 15.0);
     if (rect.isNull()) return;
     QScrollBar* bar = TXTextControl1->verticalScrollBar();
     // Pixels of the view per twip of the page.
@@ -939,6 +1008,12 @@ bool DBMForm::HandleInputKey(QKeyEvent* event) {
         return true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        // In a field of several lines the arrows move the caret inside the
+        // box, unless Ctrl or Alt is held or MultiLineArrows is on.
+        if (Session.FormFields[v].lines > 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+            Settings().MultiLineArrows == 0) {
+            return false;
+        }
         if (key == Qt::Key_Down) {
             LeaveField(false);
             return true;

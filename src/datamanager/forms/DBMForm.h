@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPaintDevice>
 #include <QPointer>
+#include <QTextEdit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +30,6 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTextEdit;
 class DBMForm;
 class DBMFindDlg;
 
@@ -48,20 +48,39 @@ private:
     int dpi_ = 96;
 };
 
-// The input box: a one-line box whose keys the window handles.
-class DataInputBox : public QLineEdit {
+// The input box: a box of as many lines as its field spans, whose keys the
+// window handles. Its text is one line of the record that wraps inside the
+// box (Enter and Tab never go into it); it offers the calls of a one-line box.
+class DataInputBox : public QTextEdit {
     Q_OBJECT
 public:
     DataInputBox(DBMForm* owner, QWidget* parent);
+
+    QString text() const;
+    // The text, cut to the maximum length, with nothing selected.
+    void setText(const QString& text);
+    void setMaxLength(int length) { maxLength_ = length; }
+    int maxLength() const { return maxLength_; }
+    void setAlignment(Qt::Alignment alignment);
+    bool hasSelectedText() const { return textCursor().hasSelection(); }
+    int cursorPosition() const { return textCursor().position(); }
+    int selectionStart() const { return textCursor().selectionStart(); }
+    void setSelection(int start, int length);
+    // Replaces the selection by `text`, as much of it as the maximum length leaves room for.
+    void insert(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     DBMForm* owner_;
+    int maxLength_ = 32767;
 };
 
 class DBMForm : public QMainWindow {

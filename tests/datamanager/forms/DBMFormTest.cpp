@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -588,6 +589,66 @@ TEST_F(DataManagerWindow, PrintingRunsTheFormOnOverPageBreaks) {
     const QString text = printed->toPlainText();
     EXPECT_LT(text.indexOf(QStringLiteral("4. Name")), text.indexOf(QStringLiteral("6. Rating")));
     EXPECT_TRUE(text.contains(QStringLiteral("7. Interviewer"))) << text.toStdString();
+}
+
+TEST_F(DataManagerWindow, AFieldOfSeveralLinesIsKeyedInABoxOfSeveralLines) {
+    std::vector<Variable> variables = SampleVariables();
+    variables.push_back({"COMMENT", "A200", 23, "", -1, -1, 0, true, "Comments"}); // AutoAdvance on
+    dir.Write("Survey.cod", CodebookText(variables));
+    UseForm(SampleForm("Survey", variables));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Settle();
+    const FormField& comment = window->Session.FormFields[8];
+    ASSERT_GE(comment.lines, 3); // 501 blanks take three lines and more
+    EXPECT_EQ(window->Session.FormFields[7].lines, 1);
+    window->Session.CurrentField = 7;
+    window->GoToField();
+    const int oneLine = window->InputControl->height();
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    EXPECT_GE(window->InputControl->height(), oneLine * comment.lines - comment.lines);
+    EXPECT_GT(window->InputControl->width(), window->Contents[7]->width() * 3);
+
+    // A full box of several lines never advances by itself, and wraps its one line of text.
+    const QString long60 = QStringLiteral("the service was quick and the staff friendly, thank you all");
+    ASSERT_EQ(long60.size(), 59);
+    Type(long60 + QStringLiteral("!") + QString(140, QLatin1Char('z')));
+    Settle();
+    EXPECT_EQ(window->Session.CurrentField, 8);
+    EXPECT_EQ(window->InputControl->text().size(), 200);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-multiline"));
+    EXPECT_GT(window->InputControl->document()->documentLayout()->documentSize().height(),
+              window->InputControl->fontMetrics().height() * 1.5);
+    // Up moves the caret inside the box; Ctrl+Up leaves the field.
+    window->InputControl->moveCursor(QTextCursor::End);
+    const int end = window->InputControl->cursorPosition();
+    Press(Qt::Key_Up);
+    EXPECT_EQ(window->Session.CurrentField, 8);
+    EXPECT_LT(window->InputControl->cursorPosition(), end);
+    QTest::keyClick(window->InputControl, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    // With MultiLineArrows on, Down leaves it as in a field of one line.
+    Settings().MultiLineArrows = -1;
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    Press(Qt::Key_Down);
+    EXPECT_EQ(window->Session.CurrentField, 8); // the last field: a beep, no move
+    Press(Qt::Key_Up);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    Settings().MultiLineArrows = 0;
+
+    // Pasted line breaks are dropped and the text is cut at the field's width.
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    platform.clipboard.SetText("first\r\nsecond " + std::string(250, 'x'));
+    QTest::keyClick(window->InputControl, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("firstsecond ") + QString(188, QLatin1Char('x')));
+    // Enter never goes into the box: it stores the text as one line of the record.
+    Press(Qt::Key_Return);
+    QTest::mouseClick(window->NewRecButton, Qt::LeftButton);
+    const std::vector<std::string> records = Records(DataPath());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].substr(22), "firstsecond " + std::string(188, 'x'));
 }
 
 } // namespace
