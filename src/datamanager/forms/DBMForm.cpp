@@ -737,6 +737,8 @@ void DBMForm::closeEvent(QCloseEvent* event) {
 }
 
 void DBMForm::resizeEvent(QResizeEvent* event) {
+    // The tool bar follows its setting; the page's zoom follows its control's size (eventFilter).
+    ToolBarPanel->setVisible(Settings().ToolBar != 0);
     QMainWindow::resizeEvent(event);
 }
 

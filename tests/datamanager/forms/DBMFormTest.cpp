@@ -91,6 +91,7 @@ protected:
         Settings().OtherFieldBackColor = 0xF0F0F0;
         Settings().OtherFieldShowBorder = 1;
         Settings().CenterOffset = 500;
+        Settings().ToolBar = 1;
         dir.Write("Survey.cod", CodebookText(SampleVariables()));
         dir.Write("Survey.frm", FakeFormFiles::Serialize(SampleForm("Survey", SampleVariables())));
         window = std::make_unique<DBMForm>(&files);
@@ -456,6 +457,23 @@ TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
         window->DBMFileClose();
     }
     SaveScreenshot(window.get(), QStringLiteral("datamanager-closed"));
+}
+
+TEST_F(DataManagerWindow, TheToolBarFollowsItsSetting) {
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Settle();
+    const int pageTop = window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y();
+    Settings().ToolBar = 0;
+    window->resize(window->width() + 10, window->height());
+    Settle();
+    EXPECT_FALSE(window->ToolBarPanel->isVisible());
+    // The page moves up into the tool bar's place.
+    EXPECT_LT(window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y(), pageTop - 20);
+    Settings().ToolBar = 1;
+    window->resize(window->width() - 10, window->height());
+    Settle();
+    EXPECT_TRUE(window->ToolBarPanel->isVisible());
+    EXPECT_EQ(window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y(), pageTop);
 }
 
 TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
