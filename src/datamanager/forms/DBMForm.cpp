@@ -1268,6 +1268,7 @@ void DBMForm::DBMFind_Click() {
     }
     Session.SaveContents();
     if (!Session.PutDataRecord()) return;
+    if (ModelessFind) ModelessFind->close(); // one Find dialog at a time
     DBMFindDlg dialog(this);
     dialog.exec();
     GoToField();
