@@ -1310,6 +1310,12 @@ void DBMForm::OpenModelessFind(DBMFindDlg* dialog) {
         Session.SaveContents();
         Session.PutDataRecord();
     });
+    // Closing it brings the window back with the input box in focus.
+    connect(dialog, &QDialog::finished, this, [this] {
+        raise();
+        activateWindow();
+        if (InputControl->isVisible()) InputControl->setFocus();
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

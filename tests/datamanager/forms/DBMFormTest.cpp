@@ -550,6 +550,7 @@ TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirs
     // Continue Search that finds nothing leaves the dialog open without modality.
     find->close();
     QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->InputControl); // back to keying
     window->Session.FindDirection = 1; // Forward, from the last record: a beep, no dialog
     const int beeps = window->BeepCount;
     window->DBMFindContinue->trigger();
@@ -561,6 +562,15 @@ TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirs
     ASSERT_FALSE(window->ModelessFind.isNull());
     EXPECT_TRUE(window->ModelessFind->isVisible());
     EXPECT_FALSE(window->ModelessFind->isModal());
+    // The Edit menu's Find shows its modal dialog in place of the modeless one.
+    bool modalShown = false;
+    WhenModalShows([&](QWidget* w) {
+        modalShown = true;
+        EXPECT_TRUE(window->ModelessFind.isNull() || !window->ModelessFind->isVisible());
+        static_cast<QDialog*>(w)->reject();
+    });
+    window->DBMFind_Click();
+    EXPECT_TRUE(modalShown);
 }
 
 TEST_F(DataManagerWindow, CtrlBIUInThePageSwitchStylesOnNeverOff) {
