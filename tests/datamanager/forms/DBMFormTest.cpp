@@ -397,6 +397,7 @@ TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
     window->VariableNames->setCurrentRow(4);
     EXPECT_EQ(window->Session.CurrentField, 4);
     SaveScreenshot(window.get(), QStringLiteral("datamanager-list-detail"));
+    SaveScreenshot(window->DetailPanel, QStringLiteral("datamanager-detail-panel"));
 
     WhenModalShows([&](QWidget* w) {
         auto* dialog = qobject_cast<DBMSettings*>(w);
