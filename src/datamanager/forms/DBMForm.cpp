@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -82,6 +83,49 @@ public:
 private:
     QWidget* owner_;
     QProgressDialog* dialog_ = nullptr;
+};
+
+// The form page's control: in page view the document is laid out page by
+// page (each page with its margins) and a gap of the desk's colour is painted
+// between two pages. The editor lays the document out as one long sheet
+// whenever it is resized, so the page height is set again after that.
+class FormPageView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+    // Height of a page in pixels of the view; 0 for one long sheet.
+    void SetPageHeight(double height) {
+        pageHeight_ = height;
+        ApplyPageHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        ApplyPageHeight();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QTextEdit::paintEvent(event);
+        if (pageHeight_ <= 0) return;
+        QPainter painter(viewport());
+        const int dy = verticalScrollBar()->value();
+        const int first = static_cast<int>(dy / pageHeight_) + 1;
+        const int last = static_cast<int>((dy + viewport()->height()) / pageHeight_) + 1;
+        for (int k = first; k <= last; ++k) {
+            const double y = k * pageHeight_ - dy;
+            painter.fillRect(QRectF(0, y - kPageGap / 2.0, viewport()->width(), kPageGap),
+                             QColor(0x9a, 0xa0, 0xa6));
+        }
+    }
+
+private:
+    static constexpr int kPageGap = 6;
+    void ApplyPageHeight() {
+        QTextDocument* d = document();
+        const double height = pageHeight_ > 0 ? pageHeight_ : -1;
+        if (d->pageSize().height() != height) d->setPageSize(QSizeF(d->pageSize().width(), height));
+    }
+    double pageHeight_ = 0;
 };
 
 } // namespace
@@ -331,7 +375,7 @@ void DBMForm::BuildControls() {
     outer->addWidget(ToolBarPanel);
 
     Splitter = new QSplitter(Qt::Horizontal, central);
-    TXTextControl1 = new QTextEdit(Splitter);
+    TXTextControl1 = new FormPageView(Splitter);
     TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
     TXTextControl1->setReadOnly(true);
     // The page can take the focus and a selection (Ctrl+F, Ctrl+B/I/U), never typing.
@@ -608,7 +652,10 @@ void DBMForm::LoadPage() {
     Contents.assign(1, nullptr);
     TXTextControl1->clear();
     InputControl->hide();
-    if (!Session.IsOpen()) return;
+    if (!Session.IsOpen()) {
+        static_cast<FormPageView*>(TXTextControl1)->SetPageHeight(0);
+        return;
+    }
     QTextDocument* document = TXTextControl1->document();
     ReadRtf(Session.PageDocument, *document);
     ApplyPageView();
@@ -786,6 +833,8 @@ void DBMForm::ApplyPageView() {
     // Only a vertical scroll bar while the control is as wide as the page.
     TXTextControl1->setHorizontalScrollBarPolicy(
         TXTextControl1->width() * 15 >= page.pageWidth ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    static_cast<FormPageView*>(TXTextControl1)
+        ->SetPageHeight(page.viewMode != 0 ? page.pageHeight / 15.0 * scale : 0);
     document->markContentsDirty(0, document->characterCount());
     TXTextControl1->viewport()->update();
 }

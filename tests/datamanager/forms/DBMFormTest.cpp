@@ -104,8 +104,9 @@ protected:
         ResetProgramState();
     }
     std::string DataPath() const { return dir.File("Survey.dat"); }
-    // Pixels of the page view per twip of the form at the zoom in force.
-    static double Scale() { return Settings().ZoomFactor / 100.0 / 15.0; }
+    // Pixels of the page view per twip of the form at the zoom in force (the
+    // page is laid out for a whole number of dots per inch, 96 at 100 %).
+    static double Scale() { return (96 * Settings().ZoomFactor / 100) / 96.0 / 15.0; }
     void UseForm(const FormFileContent& form) { dir.Write("Survey.frm", FakeFormFiles::Serialize(form)); }
 
     void Type(const QString& text) {
@@ -504,6 +505,9 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     for (const int v : {2, 6, 7})
         EXPECT_NEAR(window->Session.FormFields[v].viewOffset, viewHeight / 7.0, 1) << v;
     EXPECT_EQ(window->Session.FormFields[5].viewOffset, 0); // not on the form
+    // Page view lays the form out page by page, each page as high as the paper.
+    EXPECT_NEAR(window->TXTextControl1->document()->pageSize().height(), 15840 * Scale(), 0.5);
+    EXPECT_GE(window->TXTextControl1->document()->pageCount(), 2);
     window->Session.CurrentField = 6;
     window->GoToField();
     EXPECT_NEAR(window->Contents[6]->y(), window->Session.FormFields[6].viewOffset * Scale(), 1.5);
@@ -516,6 +520,8 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     bar->setValue(shown);
     EXPECT_TRUE(window->InputControl->isVisible());
     EXPECT_EQ(window->InputControl->geometry(), window->Contents[6]->geometry());
+    bar->setValue(static_cast<int>(15840 * Scale()) - window->TXTextControl1->viewport()->height() / 2);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-page-break"));
 }
 
 TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirst) {
