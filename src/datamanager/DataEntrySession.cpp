@@ -8,6 +8,7 @@
 #include "base/Platform.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 
@@ -668,16 +669,8 @@ void DataEntrySession::AutoCompact() {
 // --- Find and go to --------------------------------------------------------------------------
 
 void DataEntrySession::UpdateFindList(const std::string& typed) {
-    const std::string text = typed.empty() ? std::string(" ") : typed;
-    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, 10);
-    std::vector<std::string> list{text};
-    for (int k = 1; k <= limit; ++k) {
-        if (!FindHistory[k].empty() && FindHistory[k] != text) list.push_back(FindHistory[k]);
-    }
-    for (int k = 1; k <= 10; ++k) {
-        FindHistory[k] =
-            k <= limit && static_cast<size_t>(k - 1) < list.size() ? list[static_cast<size_t>(k - 1)] : "";
-    }
+    // An empty search text is kept as one blank.
+    UpdateHistory(Histories().FindHistory, typed.empty() ? std::string(" ") : typed, Settings().HistoryLimit);
 }
 
 bool DataEntrySession::FieldMatches(const std::string& record, const std::string& findText, bool numeric,
@@ -719,7 +712,7 @@ bool DataEntrySession::ScanFor(int32_t from, int32_t to, const std::string& find
 }
 
 CommandResult DataEntrySession::FindNextStep(const std::string& typed, int32_t& searchStart) {
-    if (Trim(typed) != Trim(FindHistory[1])) UpdateFindList(typed);
+    if (Trim(typed) != Trim(NewestEntry(Histories().FindHistory))) UpdateFindList(typed);
     std::string findText = Upper(Trim(typed));
     const bool numeric = IsNumericVariable(codebook_, CurrentField);
     const double value = numeric ? Val(findText) : 0.0;

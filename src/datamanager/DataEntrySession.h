@@ -64,10 +64,10 @@ public:
     std::string PageDocument;  // the compiled page (RTF)
     std::string InputText;     // the input box's text
 
-    // Find state that outlives the find dialog.
-    std::array<std::string, 11> FindHistory; // entries 1..10, newest first
-    int FindDirection = 0;                   // 0 All, 1 Forward, 2 Backward
-    int FindMethod = 0;                      // 0 Exact, 1 Partial, 2 Soundex
+    // Find state that outlives the find dialog (the search texts are the
+    // history every window's find dialogs share).
+    int FindDirection = 0; // 0 All, 1 Forward, 2 Backward
+    int FindMethod = 0;    // 0 Exact, 1 Partial, 2 Soundex
     bool SearchWrapped = false;
 
     CodebookTables& Tables() { return codebook_; }

@@ -98,6 +98,24 @@ int PagedLayout::PageAt(int position) const {
     return std::clamp(page, 1, PageCount());
 }
 
+double PagedLayout::DepthOnPage(int position) const {
+    const double y = PlaceOf(position).y();
+    const int page = PageAt(position);
+    if (page <= 1) return y;
+    // The page's first line: the first position whose page is this one (a
+    // line moved on to the page keeps the top the layout gave it).
+    int low = 0;
+    int high = std::max(0, position);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (PageAt(middle) < page)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return y - PlaceOf(low).y();
+}
+
 int PagedLayout::LineAt(int position) const {
     const QTextBlock target = copy_->findBlock(position);
     int lines = 0;

@@ -31,6 +31,9 @@ public:
     // character at `position`.
     int PageAt(int position) const;
     int LineAt(int position) const;
+    // How far the line holding the character at `position` lies below the
+    // first line of its page, in twips (0 on a page's first line).
+    double DepthOnPage(int position) const;
     // Where the character at `position` is placed, in twips from the top
     // left of the first page's text area, pages following each other.
     QPointF PlaceOf(int position) const;

@@ -10,6 +10,7 @@
 
 #include "base/SafeFile.h"
 #include "datamanager/StudyFixture.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "support/PlatformDoubles.h"
@@ -428,7 +429,7 @@ TEST_F(DataEntrySessionTest, FindAndGoTo) {
     s.SearchWrapped = false;
     EXPECT_EQ(s.FindNextStep(" brown ", start), CommandResult::kDone);
     EXPECT_EQ(s.CurrentRecord, 3);
-    EXPECT_EQ(s.FindHistory[1], " brown ");
+    EXPECT_EQ(NewestEntry(Histories().FindHistory), " brown ");
     s.FindMethod = 2;
     start = 3;
     EXPECT_EQ(s.FindNextStep("Smythe", start), CommandResult::kDone);

@@ -144,3 +144,40 @@ TEST(PagedLayout, TheEmptyParagraphAfterTheLastParIsNoPage) {
 }
 
 } // namespace
+
+namespace {
+
+// How far a line lies below the first line of its page: on page 1 its own
+// place, further on measured from the page's first line, whether the page was
+// started by running full or by a page break.
+TEST(PagedLayout, DepthOnPageCountsFromThePagesFirstLine) {
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(Lines(200), document).ok);
+    const PagedLayout layout(document, kLetter);
+    const double line = layout.PlaceOf(document.findBlockByNumber(1).position()).y();
+    const int perPage = static_cast<int>(12960 / line);
+    struct Case {
+        int block;
+        double lines; // lines below the first line of the block's page
+    };
+    for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{perPage - 1, perPage - 1.0}, Case{perPage, 0},
+                          Case{perPage + 4, 4}, Case{2 * perPage + 1, 1}}) {
+        SCOPED_TRACE(c.block);
+        const int position = document.findBlockByNumber(c.block).position();
+        EXPECT_NEAR(layout.DepthOnPage(position), c.lines * line, 1.0);
+        // The same for a character inside the line.
+        EXPECT_NEAR(layout.DepthOnPage(position + 3), c.lines * line, 1.0);
+    }
+
+    QTextDocument broken;
+    ASSERT_TRUE(
+        ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 a\\par b\\page c\\par d\\par e}", broken)
+            .ok);
+    const PagedLayout brokenLayout(broken, kLetter);
+    const double brokenLine = brokenLayout.PlaceOf(broken.findBlockByNumber(1).position()).y();
+    EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(1).position()), brokenLine, 1.0);
+    EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(2).position()), 0, 1.0);
+    EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(4).position()), 2 * brokenLine, 1.0);
+}
+
+} // namespace

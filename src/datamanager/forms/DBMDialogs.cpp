@@ -15,6 +15,8 @@
 #include "datamanager/forms/DBMForm.h"
 #include "document/QtText.h"
 #include "forms/ColorPicker.h"
+#include "forms/FindReplace.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -67,10 +69,7 @@ DBMFindDlg::DBMFindDlg(DBMForm* owner) : QDialog(owner), owner_(owner) {
     layout->addLayout(buttons, 0, 1, 5, 1);
 
     DataEntrySession& s = owner_->Session;
-    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, 10);
-    for (int k = 1; k <= limit; ++k) {
-        if (!s.FindHistory[k].empty()) FindThis->addItem(FromCp1252(s.FindHistory[k]));
-    }
+    FillHistoryList(FindThis, Histories().FindHistory);
     if (FindThis->count() > 0) FindThis->setCurrentIndex(0);
     const CodebookTables& cb = s.Tables();
     for (int n = 1; n <= cb.VarCount; ++n) {
@@ -141,11 +140,7 @@ void DBMFindDlg::FindNextButton_Click() {
     // The box shows the text without its blanks; the list the history.
     const bool was = loading_;
     loading_ = true;
-    FindThis->clear();
-    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, 10);
-    for (int k = 1; k <= limit; ++k) {
-        if (!s.FindHistory[k].empty()) FindThis->addItem(FromCp1252(s.FindHistory[k]));
-    }
+    FillHistoryList(FindThis, Histories().FindHistory);
     FindThis->setCurrentText(FromCp1252(typed).trimmed());
     loading_ = was;
     if (result == CommandResult::kBeep) owner_->Beep();

@@ -27,6 +27,7 @@
 #include "forms/DocumentDialogs.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ResultsDocumentView.h"
+#include "search/SearchHistory.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
 
@@ -43,31 +44,19 @@ QString FromU16(const std::u16string& text) {
 
 // ---- the document as the search sees it -------------------------------------------
 
+DocumentSearchTarget::DocumentSearchTarget(ResultsDocumentView* view) : TextEditSearchTarget(view) {}
+
 std::u16string DocumentSearchTarget::PlainText() const {
-    return ToU16(PositionText(*view_->document()));
+    return View() ? ToU16(PositionText(*View()->document())) : std::u16string();
 }
 
-int DocumentSearchTarget::SelStart() const {
-    return view_->textCursor().selectionStart();
+SearchHandOver& SharedSearchState() {
+    static SearchHandOver state;
+    return state;
 }
 
-int DocumentSearchTarget::SelLength() const {
-    const QTextCursor cursor = view_->textCursor();
-    return cursor.selectionEnd() - cursor.selectionStart();
-}
-
-void DocumentSearchTarget::Select(int start, int length) {
-    QTextCursor cursor = view_->textCursor();
-    const int end = view_->document()->characterCount() - 1;
-    cursor.setPosition(std::clamp(start, 0, end));
-    cursor.setPosition(std::clamp(start + length, 0, end), QTextCursor::KeepAnchor);
-    view_->setTextCursor(cursor);
-}
-
-void DocumentSearchTarget::ReplaceSelection(const std::u16string& text) {
-    QTextCursor cursor = view_->textCursor();
-    cursor.insertText(FromU16(text));
-    view_->setTextCursor(cursor);
+void ResetSharedSearchState() {
+    SharedSearchState() = {};
 }
 
 // ---- find and replace -----------------------------------------------------------------
@@ -95,7 +84,7 @@ FindReplaceDialog::FindReplaceDialog(ResultsDocumentView* view, bool replace, QW
         SearchButton[i] = new QRadioButton(captions[i], frame);
         options->addWidget(SearchButton[i]);
         connect(SearchButton[i], &QRadioButton::clicked, this, [this] {
-            if (search_) search_->RestartCycle();
+            if (search_) search_->Restart();
         });
     }
     left->addWidget(frame);
@@ -123,35 +112,32 @@ FindReplaceDialog::FindReplaceDialog(ResultsDocumentView* view, bool replace, QW
     connect(ReplaceButton, &QPushButton::clicked, this, &FindReplaceDialog::ReplaceButton_Click);
     connect(HelpButton, &QPushButton::clicked, this, [replace] { ShowHelpContext(replace ? 106 : 105); });
     connect(FindThis, &QComboBox::editTextChanged, this, [this] {
-        if (!settingUp_ && search_) search_->RestartCycle();
+        if (!settingUp_ && search_) search_->Restart();
     });
     FindThis->installEventFilter(this);
 
     // The load step.
-    SearchState& shared = SharedSearchState();
-    search_ = std::make_unique<ResultsSearch>(
-        target_, shared, Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4, replace);
-    FillList(FindThis, shared.FindHistory);
-    if (replace) FillList(ReplaceWith, shared.ReplaceHistory);
-    const ResultsSearch::LoadResult load = search_->Load();
+    if (replace) SharedSearchState().SwitchToReplace = false;
+    search_ = std::make_unique<TextSearch>(target_);
+    FillList(FindThis, Histories().FindHistory);
+    if (replace) FillList(ReplaceWith, Histories().ReplaceHistory);
+    const TextSearch::Opening load = search_->Open();
     SearchButton[3]->setEnabled(load.SelectedTextEnabled);
     SearchButton[static_cast<int>(load.Scope)]->setChecked(true);
-    FindThis->setEditText(FromU16(load.FindText));
-    if (replace && load.ReplaceWithFirst) setTabOrder(ReplaceWith, FindThis);
-    (load.ReplaceWithFirst ? ReplaceWith : FindThis)->setFocus();
+    FindThis->setEditText(load.FindText ? FromU16(*load.FindText)
+                                        : FromCp1252(NewestEntry(Histories().FindHistory)));
+    const bool replaceWithFirst = replace && SharedSearchState().SharedFlag != 0;
+    if (replaceWithFirst) setTabOrder(ReplaceWith, FindThis);
+    (replaceWithFirst ? ReplaceWith : FindThis)->setFocus();
     settingUp_ = false;
 }
 
 FindReplaceDialog::~FindReplaceDialog() = default;
 
-void FindReplaceDialog::FillList(QComboBox* box,
-                                 const std::array<std::u16string, kSearchHistorySize + 1>& history) {
+void FindReplaceDialog::FillList(QComboBox* box, const std::vector<std::string>& history) {
     const QString text = box->currentText();
-    box->clear();
-    const int limit = std::clamp<int>(Settings().HistoryLimit, 1, kSearchHistorySize);
-    for (int i = 1; i <= limit; ++i)
-        if (!history[i].empty()) box->addItem(FromU16(history[i]));
-    box->setEditText(history[1].empty() ? text : FromU16(history[1]));
+    FillHistoryList(box, history);
+    box->setEditText(history.empty() ? text : FromCp1252(history.front()));
 }
 
 SearchScope FindReplaceDialog::Scope() const {
@@ -161,17 +147,17 @@ SearchScope FindReplaceDialog::Scope() const {
 }
 
 bool FindReplaceDialog::Prepare() {
-    SearchState& shared = SharedSearchState();
+    SearchHistories& shared = Histories();
     const QString find = FindThis->currentText();
     if (find.isEmpty()) return false;
-    const int limit = Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4;
+    const int limit = Settings().HistoryLimit;
     settingUp_ = true;
-    if (ToU16(find) != shared.FindHistory[1]) {
-        UpdateHistory(shared.FindHistory, ToU16(find), limit);
+    if (ToCp1252(find) != NewestEntry(shared.FindHistory)) {
+        UpdateHistory(shared.FindHistory, ToCp1252(find), limit);
         FillList(FindThis, shared.FindHistory);
     }
-    if (replace_ && ToU16(ReplaceWith->currentText()) != shared.ReplaceHistory[1]) {
-        UpdateHistory(shared.ReplaceHistory, ToU16(ReplaceWith->currentText()), limit);
+    if (replace_ && ToCp1252(ReplaceWith->currentText()) != NewestEntry(shared.ReplaceHistory)) {
+        UpdateHistory(shared.ReplaceHistory, ToCp1252(ReplaceWith->currentText()), limit);
         FillList(ReplaceWith, shared.ReplaceHistory);
     }
     settingUp_ = false;
@@ -180,21 +166,21 @@ bool FindReplaceDialog::Prepare() {
 
 void FindReplaceDialog::FindNextButton_Click() {
     if (!Prepare()) return;
-    std::string message;
-    if (search_->FindNext(Scope(), ToU16(FindThis->currentText()), message)) return;
-    LastMessage = message;
-    ShowMessage(message, "Find Next", kStyleWarning);
+    const TextSearch::FindResult result = search_->FindNext(ToU16(FindThis->currentText()), Scope());
+    if (result.Found) return;
+    LastMessage = result.Message;
+    ShowMessage(LastMessage, std::string(kFindNextTitle), kStyleWarning);
     if (replace_) FindThis->setFocus();
 }
 
 void FindReplaceDialog::ReplaceButton_Click() {
-    SearchState& shared = SharedSearchState();
+    SearchHandOver& shared = SharedSearchState();
     if (!replace_) {
         // Over to the Replace dialog with the find text.
         if (!FindThis->currentText().isEmpty()) {
             shared.SharedFlag = 1;
-            UpdateHistory(shared.FindHistory, ToU16(FindThis->currentText()),
-                          Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 4);
+            UpdateHistory(Histories().FindHistory, ToCp1252(FindThis->currentText()),
+                          Settings().HistoryLimit);
         } else {
             shared.SharedFlag = 0;
         }
@@ -209,9 +195,9 @@ void FindReplaceDialog::ReplaceButton_Click() {
 void FindReplaceDialog::ReplaceAllButton_Click() {
     if (!Prepare()) return;
     const int count =
-        search_->ReplaceAll(Scope(), ToU16(FindThis->currentText()), ToU16(ReplaceWith->currentText()));
-    LastMessage = ResultsSearch::ReplaceAllMessage(count);
-    ShowMessage(LastMessage, "Replace All", kStyleWarning);
+        search_->ReplaceAll(ToU16(FindThis->currentText()), ToU16(ReplaceWith->currentText()), Scope());
+    LastMessage = TextSearch::ReplaceAllMessage(count);
+    ShowMessage(LastMessage, std::string(kReplaceAllTitle), kStyleWarning);
     FindThis->setFocus();
 }
 

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "results/ResultsSearch.h"
+#include "forms/FindReplace.h"
+#include "search/TextSearch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,18 +21,19 @@ class QScrollBar;
 class ResultsDocumentView;
 
 // The document control as the search sees it: positions of PositionText.
-class DocumentSearchTarget : public SearchTarget {
+class DocumentSearchTarget : public TextEditSearchTarget {
 public:
-    explicit DocumentSearchTarget(ResultsDocumentView* view) : view_(view) {}
+    explicit DocumentSearchTarget(ResultsDocumentView* view);
     std::u16string PlainText() const override;
-    int SelStart() const override;
-    int SelLength() const override;
-    void Select(int start, int length) override;
-    void ReplaceSelection(const std::u16string& text) override;
-
-private:
-    ResultsDocumentView* view_;
 };
+
+// The Find dialog's hand-over to the Replace dialog.
+struct SearchHandOver {
+    bool SwitchToReplace = false;
+    int16_t SharedFlag = 0; // the Replace With box comes first
+};
+SearchHandOver& SharedSearchState();
+void ResetSharedSearchState();
 
 class FindReplaceDialog : public QDialog {
     Q_OBJECT
@@ -61,12 +63,12 @@ protected:
 private:
     SearchScope Scope() const;
     bool Prepare(); // histories; false when there is no find text
-    void FillList(QComboBox* box, const std::array<std::u16string, kSearchHistorySize + 1>& history);
+    void FillList(QComboBox* box, const std::vector<std::string>& history);
 
     ResultsDocumentView* view_;
     bool replace_;
     DocumentSearchTarget target_;
-    std::unique_ptr<ResultsSearch> search_;
+    std::unique_ptr<TextSearch> search_;
     bool settingUp_ = true;
 };
 

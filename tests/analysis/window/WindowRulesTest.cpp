@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "analysis/window/TextSearch.h"
+#include "analysis/window/GoToNumber.h"
 #include "analysis/window/Topline.h"
 #include "analysis/window/VariableDetail.h"
 #include "analysis/window/WindowFiles.h"
@@ -106,87 +106,7 @@ TEST_F(DetailTest, QuestionAndResponseBoxes) {
     EXPECT_FALSE(StoreQuestion(0, "x"));
 }
 
-SearchBuffer Buffer(const std::string& text, int64_t start, int64_t length = 0) {
-    return SearchBuffer{text, {start, length}};
-}
-
-TEST(TextSearchTest, AllWrapsOnceThenReportsTheRegion) {
-    SearchBuffer b = Buffer("abc xyz ABC", 4);
-    TextSearch search(b);
-    EXPECT_TRUE(search.FindNext(b, "abc", SearchOption::All).found);
-    EXPECT_EQ(b.selection.start, 8);
-    EXPECT_TRUE(search.FindNext(b, "abc", SearchOption::All).found);
-    EXPECT_EQ(b.selection.start, 0);
-    const TextSearch::FindResult third = search.FindNext(b, "abc", SearchOption::All);
-    EXPECT_FALSE(third.found);
-    EXPECT_EQ(third.message, kRegionSearched);
-    EXPECT_EQ(b.selection.start, 4); // the opening selection is back
-    EXPECT_EQ(b.selection.length, 0);
-
-    SearchBuffer none = Buffer("abc", 1);
-    TextSearch s2(none);
-    EXPECT_EQ(s2.FindNext(none, "zz", SearchOption::All).message, kSearchTextNotFound);
-    EXPECT_FALSE(s2.FindNext(none, "", SearchOption::All).found);
-    EXPECT_TRUE(s2.FindNext(none, "", SearchOption::All).message.empty());
-}
-
-TEST(TextSearchTest, ForwardBackwardAndSelected) {
-    SearchBuffer b = Buffer("find FIND", 0);
-    TextSearch forward(b);
-    EXPECT_TRUE(forward.FindNext(b, "FIND", SearchOption::Forward).found);
-    EXPECT_EQ(b.selection.start, 5); // a match that ends the text counts
-    EXPECT_EQ(forward.FindNext(b, "FIND", SearchOption::Forward).message, kRegionSearched);
-
-    SearchBuffer a = Buffer("aaaaaa", 5);
-    TextSearch backward(a);
-    EXPECT_TRUE(backward.FindNext(a, "a", SearchOption::Backward).found);
-    EXPECT_EQ(a.selection.start, 4);
-
-    // Selected Text starting at the start of the text: every match inside, none beyond.
-    SearchBuffer s = Buffer("ab\nab\nab", 0, 5);
-    TextSearch selected(s);
-    EXPECT_TRUE(selected.FindNext(s, "ab", SearchOption::SelectedText).found);
-    EXPECT_EQ(s.selection.start, 0);
-    EXPECT_TRUE(selected.FindNext(s, "ab", SearchOption::SelectedText).found);
-    EXPECT_EQ(s.selection.start, 3);
-    EXPECT_FALSE(selected.FindNext(s, "ab", SearchOption::SelectedText).found);
-    EXPECT_EQ(s.selection.start, 0);
-    EXPECT_EQ(s.selection.length, 5);
-}
-
-TEST(TextSearchTest, ReplaceAndReplaceAll) {
-    SearchBuffer b = Buffer("a b a c A", 0);
-    TextSearch search(b);
-    EXPECT_EQ(search.ReplaceAll(b, "a", "aa", SearchOption::All), 3);
-    EXPECT_EQ(b.text, "aa b aa c aa");
-    EXPECT_EQ(TextSearch::ReplaceAllMessage(3), " 3 replacements were made.");
-    EXPECT_EQ(search.ReplaceAll(b, "zz", "y", SearchOption::All), 0);
-
-    // Only whole occurrences inside the selection.
-    SearchBuffer sel = Buffer("xx xx xx", 0, 4);
-    TextSearch s2(sel);
-    EXPECT_EQ(s2.ReplaceAll(sel, "xx", "Y", SearchOption::SelectedText), 1);
-    EXPECT_EQ(sel.text, "Y xx xx");
-
-    SearchBuffer r = Buffer("one two", 4, 3);
-    TextSearch s3(r);
-    EXPECT_TRUE(s3.Replace(r, "two", "three"));
-    EXPECT_EQ(r.text, "one three");
-    EXPECT_EQ(r.selection.start, 4);
-    EXPECT_EQ(r.selection.length, 5);
-    r.selection.length = 0;
-    EXPECT_FALSE(s3.Replace(r, "two", "x"));
-}
-
-TEST(TextSearchTest, HistoryAndGoTo) {
-    std::vector<std::string> h = {"b", "a"};
-    UpdateHistory(h, "a", 10);
-    EXPECT_EQ(h, (std::vector<std::string>{"a", "b"}));
-    UpdateHistory(h, "c", 2);
-    EXPECT_EQ(h, (std::vector<std::string>{"c", "a"}));
-    UpdateHistory(h, "", 2);
-    EXPECT_EQ(h.size(), 2u);
-
+TEST(GoToTest, NumberInRange) {
     int n = 0;
     EXPECT_TRUE(GoToNumberAccepted("3", 7, n));
     EXPECT_EQ(n, 3);

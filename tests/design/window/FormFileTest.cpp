@@ -2,8 +2,12 @@
 
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "design/codebook/CodebookObserver.h"
+#include "design/codebook/StructureEdits.h"
 #include "design/window/Backup.h"
 #include "design/window/FormFile.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -164,3 +168,47 @@ TEST(Backup, CopiesThePlainFilesAndTheSettings) {
     for (const char* bad : {"", "..", "a/b", "x\\y"})
         EXPECT_FALSE(BackupProjectFolder(project.Path(), bad, settings, error)) << bad;
 }
+
+namespace {
+
+// View offsets travel with their variables through the structure edits.
+TEST(ViewOffsetFollower, OffsetsMoveWithTheirVariables) {
+    ResetCodebook();
+    ResetCodebookEdits();
+    ResetFormFields();
+    NewCodeBook();
+    CodebookTables& cb = Codebook();
+    cb.VarCount = 4;
+    for (int i = 1; i <= 4; ++i) {
+        cb.VarNames[static_cast<size_t>(i)] = "V" + std::string(1, static_cast<char>('A' + i));
+        cb.VarFormats[static_cast<size_t>(i)] = "N1";
+        cb.VarStartColumns[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+    }
+    auto& offsets = FormFields().FormFieldViewOffsets;
+    const auto set = [&](std::array<int32_t, 6> values) {
+        for (size_t i = 0; i < values.size(); ++i)
+            offsets[i] = values[i];
+    };
+    const auto now = [&] {
+        return std::array<int32_t, 6>{offsets[0], offsets[1], offsets[2], offsets[3], offsets[4], offsets[5]};
+    };
+    {
+        ViewOffsetFollower follower;
+        set({0, 100, 200, 300, 400, 0});
+        ASSERT_TRUE(InsertVariable(2));
+        EXPECT_EQ(now(), (std::array<int32_t, 6>{0, 100, 0, 200, 300, 400}));
+        ASSERT_TRUE(DeleteVariable(1));
+        EXPECT_EQ(now(), (std::array<int32_t, 6>{0, 0, 200, 300, 400, 0}));
+        ASSERT_TRUE(MoveVariable(3, -1));
+        EXPECT_EQ(now(), (std::array<int32_t, 6>{0, 0, 0, 0, 400, 0}));
+    }
+    // Without a follower the edits leave the table alone.
+    set({0, 100, 200, 300, 400, 0});
+    ASSERT_TRUE(InsertVariable(1));
+    EXPECT_EQ(now(), (std::array<int32_t, 6>{0, 100, 200, 300, 400, 0}));
+    ResetCodebook();
+    ResetCodebookEdits();
+    ResetFormFields();
+}
+
+} // namespace

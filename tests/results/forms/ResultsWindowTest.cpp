@@ -28,6 +28,7 @@
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
 #include "results/forms/ResultsForm.h"
+#include "search/SearchHistory.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
@@ -59,6 +60,7 @@ protected:
         Settings().Ruler = -1;
         Settings().ParagraphBar = -1;
         ResetSharedSearchState();
+        ResetHistories();
         DialogUnits().MeasurementUnit = kUnitInches;
     }
     void TearDown() override { ResetSettings(); }
@@ -314,7 +316,7 @@ TEST_F(ResultsWindowTest, FindAndReplaceInTheDocument) {
     EXPECT_EQ(form->TXTextControl1->textCursor().selectionStart(), 0); // wrapped to the start
     find.FindNextButton_Click();
     EXPECT_EQ(find.LastMessage, "The specified region has been searched.");
-    EXPECT_EQ(SharedSearchState().FindHistory[1], u"ALPHA");
+    EXPECT_EQ(NewestEntry(Histories().FindHistory), "ALPHA");
 
     form->TXTextControl1->moveCursor(QTextCursor::Start);
     FindReplaceDialog replace(form->TXTextControl1, true, form.get());

@@ -7,6 +7,7 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Platform.h"
 #include "design/codebook/CodebookObserver.h"
+#include "search/SearchHistory.h"
 #include "startup/DialogRules.h"
 #include "startup/SecretStore.h"
 #include "startup/ServerProfiles.h"
@@ -37,4 +38,5 @@ void ResetProgramState() {
     ResetMessageChannels();
     StopRequested() = false;
     SetHelpFilePath("");
+    ResetHistories();
 }

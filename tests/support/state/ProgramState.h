@@ -9,7 +9,7 @@
 // observers, the procedure state, the selected procedures, the data pass,
 // the run's quick codebooks (their files are deleted), the merge handler and
 // the results writer bound to the compiler, the message and error channels,
-// the stop flag and the help file. The installed platform services stay as they
-// are: ScopedPlatform installs and removes them; ResetPlatform() puts the
-// headless defaults back.
+// the stop flag, the help file and the find and replace histories. The
+// installed platform services stay as they are: ScopedPlatform installs and
+// removes them; ResetPlatform() puts the headless defaults back.
 void ResetProgramState();

@@ -12,43 +12,34 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "analysis/window/GoToNumber.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "forms/WindowPlacement.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
-
-std::vector<std::string>& FindHistory() {
-    static std::vector<std::string> history;
-    return history;
-}
-
-std::vector<std::string>& ReplaceHistory() {
-    static std::vector<std::string> history;
-    return history;
-}
 
 namespace {
 
-int HistoryLimit() {
-    const int limit = Settings().HistoryLimit;
-    return limit < 1 || limit > 10 ? 10 : limit;
+std::vector<std::string>& FindHistory() {
+    return Histories().FindHistory;
+}
+
+std::vector<std::string>& ReplaceHistory() {
+    return Histories().ReplaceHistory;
 }
 
 // Puts the box's text first in the history and refills the box's list.
 void UpdateList(QComboBox* box, std::vector<std::string>& history) {
     const std::string text = ToCp1252(box->currentText());
-    UpdateHistory(history, text, HistoryLimit());
+    UpdateHistory(history, text, Settings().HistoryLimit);
     const QString shown = box->currentText();
-    box->clear();
-    for (const std::string& entry : history)
-        box->addItem(FromCp1252(entry));
+    FillHistoryList(box, history);
     box->setCurrentText(history.empty() ? shown : FromCp1252(history.front()));
 }
 
 void FillList(QComboBox* box, const std::vector<std::string>& history) {
-    box->clear();
-    for (const std::string& entry : history)
-        box->addItem(FromCp1252(entry));
+    FillHistoryList(box, history);
     box->setCurrentText(history.empty() ? QString() : FromCp1252(history.front()));
 }
 
@@ -74,10 +65,14 @@ QGroupBox* SearchOptions(QRadioButton* (&buttons)[4]) {
     return group;
 }
 
-SearchOption CheckedOption(QRadioButton* const (&buttons)[4]) {
+SearchScope CheckedOption(QRadioButton* const (&buttons)[4]) {
     for (int i = 0; i < 4; ++i)
-        if (buttons[i]->isChecked()) return static_cast<SearchOption>(i);
-    return SearchOption::All;
+        if (buttons[i]->isChecked()) return static_cast<SearchScope>(i);
+    return SearchScope::All;
+}
+
+std::u16string Text(const QComboBox* box) {
+    return box->currentText().toStdU16String();
 }
 
 QPushButton* Button(const char* caption, const char* name) {
@@ -93,50 +88,17 @@ void Warn(const std::string& text, const std::string& title) {
 
 } // namespace
 
-SearchBuffer EditorAccess::Read() const {
-    SearchBuffer b;
-    b.text = ToCp1252(editor_->toPlainText());
-    const QTextCursor c = editor_->textCursor();
-    b.selection.start = c.selectionStart();
-    b.selection.length = c.selectionEnd() - c.selectionStart();
-    return b;
-}
-
-void EditorAccess::Write(const SearchBuffer& buffer, bool textChanged) {
-    QTextCursor c = editor_->textCursor();
-    if (textChanged) {
-        c.beginEditBlock();
-        c.select(QTextCursor::Document);
-        c.insertText(FromCp1252(buffer.text));
-        c.endEditBlock();
-    }
-    const int length = static_cast<int>(editor_->document()->characterCount()) - 1;
-    const int start = std::clamp(static_cast<int>(buffer.selection.start), 0, length);
-    const int end =
-        std::clamp(static_cast<int>(buffer.selection.start + buffer.selection.length), start, length);
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    editor_->setTextCursor(c);
-}
-
 // Opening over the editor's selection: a selection within one line is the
 // find text; one over several lines is searched within.
-static void OpenOverSelection(const SearchBuffer& b, QComboBox* findThis, QRadioButton* (&buttons)[4]) {
-    buttons[3]->setEnabled(false);
-    if (b.selection.length > 0) {
-        const std::string selected =
-            b.text.substr(static_cast<size_t>(b.selection.start), static_cast<size_t>(b.selection.length));
-        if (selected.find('\n') == std::string::npos) {
-            findThis->setCurrentText(FromCp1252(selected));
-            return;
-        }
-        buttons[3]->setEnabled(true);
-        buttons[3]->setChecked(true);
-    }
+static void OpenOverSelection(const TextSearch& search, QComboBox* findThis, QRadioButton* (&buttons)[4]) {
+    const TextSearch::Opening opening = search.Open();
+    buttons[3]->setEnabled(opening.SelectedTextEnabled);
+    buttons[static_cast<int>(opening.Scope)]->setChecked(true);
+    if (opening.FindText) findThis->setCurrentText(QString::fromStdU16String(*opening.FindText));
 }
 
 FindDialog::FindDialog(QTextEdit* editor, QWidget* parent)
-    : QDialog(parent), editor_(editor), search_(EditorAccess(editor).Read()) {
+    : QDialog(parent), editor_(editor), search_(editor_) {
     setObjectName(QStringLiteral("FindDialog"));
     setWindowTitle(QStringLiteral("Find"));
     FindThis = HistoryBox("FindThis");
@@ -162,7 +124,7 @@ FindDialog::FindDialog(QTextEdit* editor, QWidget* parent)
     top->addLayout(right);
 
     FillList(FindThis, FindHistory());
-    OpenOverSelection(editor_.Read(), FindThis, SearchButton);
+    OpenOverSelection(search_, FindThis, SearchButton);
 
     connect(FindNextButton, &QPushButton::clicked, this, &FindDialog::FindNextButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -172,13 +134,13 @@ FindDialog::FindDialog(QTextEdit* editor, QWidget* parent)
         switchToReplace_ = true;
         accept();
     });
-    connect(FindThis, &QComboBox::editTextChanged, this, [this] { search_.Restart(editor_.Read()); });
+    connect(FindThis, &QComboBox::editTextChanged, this, [this] { search_.Restart(); });
     for (QRadioButton* b : SearchButton)
-        connect(b, &QRadioButton::clicked, this, [this] { search_.Restart(editor_.Read()); });
+        connect(b, &QRadioButton::clicked, this, [this] { search_.Restart(); });
     CentreOnScreen(this);
 }
 
-SearchOption FindDialog::Option() const {
+SearchScope FindDialog::Option() const {
     return CheckedOption(SearchButton);
 }
 
@@ -186,14 +148,12 @@ void FindDialog::FindNextButton_Click() {
     const std::string find = ToCp1252(FindThis->currentText());
     if (find.empty()) return;
     if (FindHistory().empty() || FindHistory().front() != find) UpdateList(FindThis, FindHistory());
-    SearchBuffer b = editor_.Read();
-    const TextSearch::FindResult r = search_.FindNext(b, find, Option());
-    editor_.Write(b, false);
-    if (!r.found) Warn(r.message, std::string(kFindNextTitle));
+    const TextSearch::FindResult r = search_.FindNext(Text(FindThis), Option());
+    if (!r.Found) Warn(r.Message, std::string(kFindNextTitle));
 }
 
 ReplaceDialog::ReplaceDialog(QTextEdit* editor, bool replaceFirst, QWidget* parent)
-    : QDialog(parent), editor_(editor), search_(EditorAccess(editor).Read()) {
+    : QDialog(parent), editor_(editor), search_(editor_) {
     setObjectName(QStringLiteral("ReplaceDialog"));
     setWindowTitle(QStringLiteral("Replace"));
     FindThis = HistoryBox("FindThis");
@@ -229,7 +189,7 @@ ReplaceDialog::ReplaceDialog(QTextEdit* editor, bool replaceFirst, QWidget* pare
 
     FillList(FindThis, FindHistory());
     FillList(ReplaceWith, ReplaceHistory());
-    OpenOverSelection(editor_.Read(), FindThis, SearchButton);
+    OpenOverSelection(search_, FindThis, SearchButton);
     (replaceFirst ? ReplaceWith : FindThis)->setFocus();
 
     connect(FindNextButton, &QPushButton::clicked, this, &ReplaceDialog::FindNextButton_Click);
@@ -237,13 +197,13 @@ ReplaceDialog::ReplaceDialog(QTextEdit* editor, bool replaceFirst, QWidget* pare
     connect(ReplaceAllButton, &QPushButton::clicked, this, &ReplaceDialog::ReplaceAllButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(106); });
-    connect(FindThis, &QComboBox::editTextChanged, this, [this] { search_.Restart(editor_.Read()); });
+    connect(FindThis, &QComboBox::editTextChanged, this, [this] { search_.Restart(); });
     for (QRadioButton* b : SearchButton)
-        connect(b, &QRadioButton::clicked, this, [this] { search_.Restart(editor_.Read()); });
+        connect(b, &QRadioButton::clicked, this, [this] { search_.Restart(); });
     CentreOnScreen(this);
 }
 
-SearchOption ReplaceDialog::Option() const {
+SearchScope ReplaceDialog::Option() const {
     return CheckedOption(SearchButton);
 }
 
@@ -259,29 +219,22 @@ bool ReplaceDialog::Begin() {
 
 void ReplaceDialog::FindNextButton_Click() {
     if (!Begin()) return;
-    SearchBuffer b = editor_.Read();
-    const TextSearch::FindResult r = search_.FindNext(b, ToCp1252(FindThis->currentText()), Option());
-    editor_.Write(b, false);
-    if (!r.found) {
-        Warn(r.message, std::string(kFindNextTitle));
+    const TextSearch::FindResult r = search_.FindNext(Text(FindThis), Option());
+    if (!r.Found) {
+        Warn(r.Message, std::string(kFindNextTitle));
         FindThis->setFocus();
     }
 }
 
 void ReplaceDialog::ReplaceButton_Click() {
     if (!Begin()) return;
-    SearchBuffer b = editor_.Read();
-    if (!search_.Replace(b, ToCp1252(FindThis->currentText()), ToCp1252(ReplaceWith->currentText()))) return;
-    editor_.Write(b, true);
+    if (!search_.Replace(Text(FindThis), Text(ReplaceWith))) return;
     if (TextChanged) TextChanged();
 }
 
 void ReplaceDialog::ReplaceAllButton_Click() {
     if (!Begin()) return;
-    SearchBuffer b = editor_.Read();
-    const int count = search_.ReplaceAll(b, ToCp1252(FindThis->currentText()),
-                                         ToCp1252(ReplaceWith->currentText()), Option());
-    editor_.Write(b, count > 0);
+    const int count = search_.ReplaceAll(Text(FindThis), Text(ReplaceWith), Option());
     if (count > 0 && TextChanged) TextChanged();
     Warn(TextSearch::ReplaceAllMessage(count), std::string(kReplaceAllTitle));
     FindThis->setFocus();

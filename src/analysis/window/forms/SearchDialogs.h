@@ -1,14 +1,15 @@
 #pragma once
 // The find, replace and go-to dialogs of the procedure editor, thin windows
-// over TextSearch. The find and replace texts' histories are shared by every
-// find and replace dialog of the program.
+// over TextSearch. The find and replace texts' histories (Histories()) are
+// shared by every find and replace dialog of the program.
 
 #include <QDialog>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "analysis/window/TextSearch.h"
+#include "forms/FindReplace.h"
+#include "search/TextSearch.h"
 
 class QComboBox;
 class QLabel;
@@ -16,21 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
-
-std::vector<std::string>& FindHistory();
-std::vector<std::string>& ReplaceHistory();
-
-// The editor a dialog works on: its text and selection, read and written.
-class EditorAccess {
-public:
-    explicit EditorAccess(QTextEdit* editor) : editor_(editor) {}
-    SearchBuffer Read() const;
-    // Puts the selection back (and the text, when it changed).
-    void Write(const SearchBuffer& buffer, bool textChanged);
-
-private:
-    QTextEdit* editor_;
-};
 
 class FindDialog : public QDialog {
 public:
@@ -48,8 +34,8 @@ public:
     bool SwitchToReplace() const { return switchToReplace_; }
 
 private:
-    SearchOption Option() const;
-    EditorAccess editor_;
+    SearchScope Option() const;
+    TextEditSearchTarget editor_;
     TextSearch search_;
     bool switchToReplace_ = false;
 };
@@ -76,8 +62,8 @@ public:
 
 private:
     bool Begin();
-    SearchOption Option() const;
-    EditorAccess editor_;
+    SearchScope Option() const;
+    TextEditSearchTarget editor_;
     TextSearch search_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "base/Platform.h"
 #include "document/QtText.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -20,22 +21,9 @@ namespace {
 constexpr int kFindHelp = 105;
 constexpr int kReplaceHelp = 106;
 
-int HistoryLimit() {
-    return Settings().HistoryLimit > 0 ? Settings().HistoryLimit : 10;
-}
-
-void Select(QTextEdit* control, int64_t start, int64_t length) {
-    QTextCursor cursor = control->textCursor();
-    cursor.setPosition(static_cast<int>(start));
-    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
-    control->setTextCursor(cursor);
-}
-
 void Fill(QComboBox* box, const std::vector<std::string>& history) {
     box->blockSignals(true);
-    box->clear();
-    for (const std::string& entry : history)
-        if (!entry.empty()) box->addItem(FromCp1252(entry));
+    FillHistoryList(box, history);
     box->setEditText(history.empty() ? QString() : FromCp1252(history.front()));
     box->blockSignals(false);
 }
@@ -43,7 +31,7 @@ void Fill(QComboBox* box, const std::vector<std::string>& history) {
 } // namespace
 
 SearchDialogBase::SearchDialogBase(QWidget* parent, QTextEdit* searchControl, bool replace)
-    : QDialog(parent), control_(searchControl) {
+    : QDialog(parent), control_(searchControl), target_(searchControl), search_(target_) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -104,18 +92,10 @@ SearchDialogBase::SearchDialogBase(QWidget* parent, QTextEdit* searchControl, bo
     // The histories, and the selection the search starts from.
     UpdateFindList();
     if (replace) UpdateReplaceList();
-    const QTextCursor cursor = control_ ? control_->textCursor() : QTextCursor();
-    const int64_t start = cursor.selectionStart();
-    const int64_t length = cursor.selectionEnd() - cursor.selectionStart();
-    const QString selected = cursor.selectedText();
-    SearchButton[3]->setEnabled(false);
-    if (length > 0 && selected.contains(QChar::ParagraphSeparator)) {
-        SearchButton[3]->setEnabled(true);
-        SearchButton[3]->setChecked(true);
-    } else if (length > 0) {
-        FindThis->setEditText(selected);
-    }
-    state_.Begin(start, length);
+    const TextSearch::Opening opening = search_.Open();
+    SearchButton[3]->setEnabled(opening.SelectedTextEnabled);
+    SearchButton[static_cast<int>(opening.Scope)]->setChecked(true);
+    if (opening.FindText) FindThis->setEditText(QString::fromStdU16String(*opening.FindText));
 }
 
 SearchScope SearchDialogBase::Scope() const {
@@ -125,39 +105,27 @@ SearchScope SearchDialogBase::Scope() const {
 }
 
 void SearchDialogBase::Restart() {
-    if (!control_) return;
-    const int64_t caret = control_->textCursor().selectionStart();
-    state_.WrapPosition = caret;
-    state_.FirstSearch = true;
-    state_.SearchWrapped = false;
-    state_.SecondLap = false;
+    search_.Restart();
 }
 
 void SearchDialogBase::UpdateFindList() {
-    UpdateHistory(Histories().FindHistory, ToCp1252(FindThis->currentText()), HistoryLimit());
+    UpdateHistory(Histories().FindHistory, ToCp1252(FindThis->currentText()), Settings().HistoryLimit);
     Fill(FindThis, Histories().FindHistory);
 }
 
 void SearchDialogBase::UpdateReplaceList() {
     if (ReplaceWith == nullptr) return;
-    UpdateHistory(Histories().ReplaceHistory, ToCp1252(ReplaceWith->currentText()), HistoryLimit());
+    UpdateHistory(Histories().ReplaceHistory, ToCp1252(ReplaceWith->currentText()), Settings().HistoryLimit);
     Fill(ReplaceWith, Histories().ReplaceHistory);
 }
 
 void SearchDialogBase::FindNextButton_Click() {
     if (!control_ || FindThis->currentText().isEmpty()) return;
-    const QString what = FindThis->currentText();
-    const SearchState kept = state_;
     UpdateFindList();
     UpdateReplaceList();
-    state_ = kept;
-    const QString text = control_->document()->toPlainText();
-    const int64_t caret = control_->textCursor().selectionStart();
-    const SearchResult result =
-        FindNextMatch(text.toStdU16String(), what.toStdU16String(), caret, Scope(), state_);
-    Select(control_, result.Start, result.Length);
+    const TextSearch::FindResult result = search_.FindNext(FindThis->currentText().toStdU16String(), Scope());
     if (result.Found) return;
-    ShowMessage(result.Message, "Find Next", kStyleWarning);
+    ShowMessage(result.Message, std::string(kFindNextTitle), kStyleWarning);
     FindThis->setFocus();
 }
 
@@ -189,43 +157,18 @@ DesignReplaceDlg::DesignReplaceDlg(QWidget* parent, QTextEdit* searchControl)
 
 void DesignReplaceDlg::ReplaceButton_Click() {
     if (!control_ || FindThis->currentText().isEmpty()) return;
-    QTextCursor cursor = control_->textCursor();
-    if (!cursor.hasSelection()) return;
+    if (!control_->textCursor().hasSelection()) return;
     UpdateFindList();
     UpdateReplaceList();
-    const QString with = ReplaceWith->currentText();
-    const int64_t start = cursor.selectionStart();
-    const int64_t removed = cursor.selectionEnd() - start;
-    cursor.insertText(with);
-    Select(control_, start, with.size());
-    // Where the search began moves with the text before it.
-    if (start < state_.WrapPosition) state_.WrapPosition += with.size() - removed;
+    search_.Replace(FindThis->currentText().toStdU16String(), ReplaceWith->currentText().toStdU16String());
 }
 
 void DesignReplaceDlg::ReplaceAllButton_Click() {
     if (!control_ || FindThis->currentText().isEmpty()) return;
     UpdateFindList();
     UpdateReplaceList();
-    const QString what = FindThis->currentText();
-    const QString with = ReplaceWith->currentText();
-    QTextCursor cursor = control_->textCursor();
-    const int64_t selStart = cursor.selectionStart();
-    const int64_t selLength = cursor.selectionEnd() - selStart;
-    const std::vector<int64_t> matches =
-        MatchesToReplace(control_->document()->toPlainText().toStdU16String(), what.toStdU16String(),
-                         selStart, selLength, Scope());
-    // From the last match to the first, so that earlier positions stay valid;
-    // one step for the editor's undo.
-    QTextCursor edit(control_->document());
-    edit.beginEditBlock();
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        edit.setPosition(static_cast<int>(*it));
-        edit.setPosition(static_cast<int>(*it + what.size()), QTextCursor::KeepAnchor);
-        edit.insertText(with);
-    }
-    edit.endEditBlock();
-    Select(control_, selStart, 0);
-    state_.WrapPosition = selStart;
-    ShowMessage(ReplacementsMessage(static_cast<int64_t>(matches.size())), "Replace All", kStyleWarning);
+    const int count = search_.ReplaceAll(FindThis->currentText().toStdU16String(),
+                                         ReplaceWith->currentText().toStdU16String(), Scope());
+    ShowMessage(TextSearch::ReplaceAllMessage(count), std::string(kReplaceAllTitle), kStyleWarning);
     FindThis->setFocus();
 }

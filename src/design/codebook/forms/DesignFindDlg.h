@@ -13,7 +13,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
-#include "design/codebook/TextSearch.h"
+#include "forms/FindReplace.h"
+#include "search/TextSearch.h"
 
 class QComboBox;
 class QPushButton;
@@ -43,7 +44,8 @@ protected:
     void Restart();
 
     QPointer<QTextEdit> control_;
-    SearchState state_;
+    TextEditSearchTarget target_;
+    TextSearch search_;
 };
 
 class DesignFindDlg : public SearchDialogBase {

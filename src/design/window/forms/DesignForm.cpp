@@ -2,12 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,13 +20,18 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -42,6 +49,13 @@
 #include "design/codebook/CodebookText.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/VariableRules.h"
+#include "design/codebook/forms/DesignCopyVar.h"
+#include "design/codebook/forms/DesignFindDlg.h"
+#include "design/codebook/forms/DesignFont.h"
+#include "design/codebook/forms/DesignGrid.h"
+#include "design/codebook/forms/DesignPrint.h"
+#include "design/codebook/forms/DesignSpell.h"
+#include "design/codebook/forms/FormDocumentFields.h"
 #include "design/window/Backup.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
@@ -50,6 +64,7 @@
 #include "design/window/forms/CodebookSafetyForm.h"
 #include "document/DocumentFields.h"
 #include "document/DocumentProperties.h"
+#include "document/PageLayout.h"
 #include "document/PageSetup.h"
 #include "document/QtText.h"
 #include "document/RtfReader.h"
@@ -109,10 +124,6 @@ std::string WindowsLines(const QString& text) {
     return crlf;
 }
 
-QColor ColourOf(int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 PageSetup PageFromSettings() {
     const SettingsValues& s = Settings();
     PageSetup page;
@@ -134,6 +145,72 @@ QFont DataInputFont() {
 
 int FieldIdAt(const QTextCursor& cursor) {
     return cursor.charFormat().property(kFieldIdProperty).toInt();
+}
+
+// Toolbar pictures the style has none of: printer, scissors, two pages,
+// clipboard and magnifier, drawn at twice the size for sharp edges.
+QIcon DrawnIcon(char kind) {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x3c, 0x44, 0x50);
+    p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const auto page = [&](QRectF r) {
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(r, 2, 2);
+        p.setPen(QPen(QColor(0x8a, 0x94, 0xa3), 1.6));
+        for (double y = r.top() + 7; y < r.bottom() - 4; y += 5)
+            p.drawLine(QPointF(r.left() + 4, y), QPointF(r.right() - 4, y));
+        p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    switch (kind) {
+    case 'P': // printer
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(12, 5, 16, 12));
+        p.setBrush(QColor(0xc9, 0xd1, 0xdc));
+        p.drawRoundedRect(QRectF(4, 15, 32, 14), 3, 3);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(11, 24, 18, 12));
+        p.setBrush(QColor(0x3c, 0xb0, 0x4a));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(30, 20), 2, 2);
+        break;
+    case 'X': // scissors
+        p.drawLine(QPointF(15, 24), QPointF(28, 4));
+        p.drawLine(QPointF(25, 24), QPointF(12, 4));
+        p.setBrush(QColor(0xd9, 0x4f, 0x3d));
+        p.setPen(QPen(QColor(0xa8, 0x32, 0x24), 2));
+        p.drawEllipse(QPointF(12, 30), 6, 6);
+        p.drawEllipse(QPointF(28, 30), 6, 6);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(12, 30), 2.5, 2.5);
+        p.drawEllipse(QPointF(28, 30), 2.5, 2.5);
+        break;
+    case 'C': // two pages
+        page(QRectF(6, 3, 19, 25));
+        page(QRectF(15, 12, 19, 25));
+        break;
+    case 'V': // clipboard with a page
+        p.setBrush(QColor(0xc8, 0x93, 0x4f));
+        p.drawRoundedRect(QRectF(6, 6, 28, 31), 3, 3);
+        page(QRectF(11, 12, 18, 21));
+        p.setBrush(QColor(0x9a, 0xa3, 0xb0));
+        p.drawRoundedRect(QRectF(14, 3, 12, 7), 2, 2);
+        break;
+    case 'F': // magnifier
+        p.setPen(QPen(QColor(0x6b, 0x4a, 0x2b), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(25, 25), QPointF(35, 35));
+        p.setPen(QPen(ink, 3));
+        p.setBrush(QColor(0xd6, 0xea, 0xf8));
+        p.drawEllipse(QPointF(17, 17), 11, 11);
+        break;
+    default:
+        break;
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(2.0);
+    return QIcon(pixmap);
 }
 
 // The text pasted last by our own cut: only that paste keeps its fields.
@@ -174,7 +251,29 @@ void DetailPanelFrame::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the form page ---------------------------------------------------------
 
+namespace {
+
+bool IsSearchKey(const QKeyEvent* key) {
+    return key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_F || key->key() == Qt::Key_H);
+}
+
+} // namespace
+
+bool FormDocumentEdit::event(QEvent* event) {
+    // Ctrl+F and Ctrl+H in the page show the open dialog as it was, so the
+    // menu's shortcuts (which open a fresh one) leave them to the page.
+    if (event->type() == QEvent::ShortcutOverride && IsSearchKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void FormDocumentEdit::keyPressEvent(QKeyEvent* event) {
+    if (IsSearchKey(event)) {
+        emit searchRequested(event->key() == Qt::Key_H);
+        return;
+    }
     QTextCursor cursor = textCursor();
     const int from = cursor.selectionStart();
     const int to = cursor.selectionEnd();
@@ -264,49 +363,6 @@ void FormDocumentEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     QTextEdit::mouseDoubleClickEvent(event);
 }
 
-// ---- the form document follows the codebook's structure edits ----------------
-
-namespace {
-
-class FormFieldNumbers : public CodebookObserver {
-public:
-    explicit FormFieldNumbers(QTextDocument* document) : document_(document) {}
-    void VariableInserted(const CodebookTables&, int n, const std::string&) override {
-        auto fields = DocumentFields(*document_);
-        for (auto it = fields.rbegin(); it != fields.rend(); ++it)
-            if (it->data.toInt() >= n)
-                SetFieldData(*document_, it->id, QString::number(it->data.toInt() + 1));
-    }
-    void VariableDeleted(const CodebookTables&, int n) override {
-        for (const DocumentField& f : DocumentFields(*document_)) {
-            const int v = f.data.toInt();
-            if (v == n) {
-                SetFieldDeletable(*document_, f.id, true);
-                DeleteField(*document_, f.id);
-            } else if (v > n) {
-                SetFieldData(*document_, f.id, QString::number(v - 1));
-            }
-        }
-    }
-    void VariablesExchanged(const CodebookTables&, int r, int o) override {
-        for (const DocumentField& f : DocumentFields(*document_)) {
-            const int v = f.data.toInt();
-            if (v == r) SetFieldData(*document_, f.id, QString::number(o));
-            if (v == o) SetFieldData(*document_, f.id, QString::number(r));
-        }
-    }
-
-private:
-    QTextDocument* document_;
-};
-
-std::unique_ptr<FormFieldNumbers>& FieldNumbers() {
-    static std::unique_ptr<FormFieldNumbers> observer;
-    return observer;
-}
-
-} // namespace
-
 // ---- building the window ------------------------------------------------------
 
 DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_(DesignWindow().StudyName) {
@@ -340,8 +396,10 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_
     statusBar()->addWidget(status_, 1);
 
     BuildToolBar();
+    BuildParagraphBar();
     BuildMenus();
     BuildDetailPanel();
+    BuildPleaseWait();
 
     connect(VariableNames, &QListWidget::itemClicked, this, [this] { VariableNames_Click(); });
     connect(VariableNames, &QListWidget::currentRowChanged, this, [this](int) {
@@ -365,13 +423,16 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_
         FormFieldClicked(id);
     });
     connect(TXTextControl1, &FormDocumentEdit::placeRequested, this, &DesignForm::PlaceFromMouse);
+    connect(TXTextControl1, &FormDocumentEdit::searchRequested, this, &DesignForm::ShowSearchDialog);
     for (QWidget* w :
          {static_cast<QWidget*>(TXTextControl1), static_cast<QWidget*>(RTFControl),
           static_cast<QWidget*>(VariableNames), TXTextControl1->viewport(), RTFControl->viewport()})
         w->installEventFilter(this);
 
-    FieldNumbers() = std::make_unique<FormFieldNumbers>(TXTextControl1->document());
-    RegisterCodebookObserver(FieldNumbers().get());
+    // The page's fields follow the codebook's inserts, deletes, moves and
+    // format changes, wherever they are made (the grid included).
+    fieldObserver_ = std::make_unique<FormDocumentObserver>(TXTextControl1->document());
+    offsetFollower_ = std::make_unique<ViewOffsetFollower>();
 
     CommandLineTimer.setSingleShot(true);
     CommandLineTimer.setInterval(100);
@@ -383,12 +444,7 @@ DesignForm::DesignForm(QWidget* parent) : QMainWindow(parent), currentStudyName_
     Form_Load();
 }
 
-DesignForm::~DesignForm() {
-    if (FieldNumbers()) {
-        UnregisterCodebookObserver(FieldNumbers().get());
-        FieldNumbers().reset();
-    }
-}
+DesignForm::~DesignForm() = default;
 
 void DesignForm::BuildToolBar() {
     ToolBarPanel = addToolBar(QStringLiteral("Toolbar"));
@@ -396,32 +452,30 @@ void DesignForm::BuildToolBar() {
     ToolBarPanel->setMovable(false);
     ToolBarPanel->setIconSize(QSize(20, 20));
     QStyle* st = style();
-    auto button = [&](QAction*& action, const char* name, QStyle::StandardPixmap icon, const char* tip,
+    auto button = [&](QAction*& action, const char* name, const QIcon& icon, const char* tip,
                       void (DesignForm::*slot)()) {
-        action = ToolBarPanel->addAction(st->standardIcon(icon), QString::fromLatin1(tip).trimmed());
+        action = ToolBarPanel->addAction(icon, QString::fromLatin1(tip).trimmed());
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(QString::fromLatin1(tip));
         connect(action, &QAction::triggered, this, slot);
     };
-    button(OpenButton, "OpenButton", QStyle::SP_DialogOpenButton, " Open ", &DesignForm::OpenButton_Click);
-    button(SaveButton, "SaveButton", QStyle::SP_DialogSaveButton, " Save ", &DesignForm::SaveButton_Click);
+    button(OpenButton, "OpenButton", st->standardIcon(QStyle::SP_DialogOpenButton), " Open ",
+           &DesignForm::OpenButton_Click);
+    button(SaveButton, "SaveButton", st->standardIcon(QStyle::SP_DialogSaveButton), " Save ",
+           &DesignForm::SaveButton_Click);
     ToolBarPanel->addSeparator();
-    button(PrintButton, "PrintButton", QStyle::SP_FileDialogDetailedView, " Print ",
-           &DesignForm::PrintButton_Click);
+    button(PrintButton, "PrintButton", DrawnIcon('P'), " Print ", &DesignForm::PrintButton_Click);
     ToolBarPanel->addSeparator();
-    button(CutButton, "CutButton", QStyle::SP_DialogDiscardButton, " Cut ", &DesignForm::CutButton_Click);
-    button(CopyButton, "CopyButton", QStyle::SP_FileDialogNewFolder, " Copy ", &DesignForm::CopyButton_Click);
-    button(PasteButton, "PasteButton", QStyle::SP_FileDialogContentsView, " Paste ",
-           &DesignForm::PasteButton_Click);
+    button(CutButton, "CutButton", DrawnIcon('X'), " Cut ", &DesignForm::CutButton_Click);
+    button(CopyButton, "CopyButton", DrawnIcon('C'), " Copy ", &DesignForm::CopyButton_Click);
+    button(PasteButton, "PasteButton", DrawnIcon('V'), " Paste ", &DesignForm::PasteButton_Click);
     ToolBarPanel->addSeparator();
-    FindButton =
-        ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Find"));
+    FindButton = ToolBarPanel->addAction(DrawnIcon('F'), QStringLiteral("Find"));
     FindButton->setObjectName(QStringLiteral("FindButton"));
     FindButton->setToolTip(QStringLiteral(" Find "));
-    connect(FindButton, &QAction::triggered, this,
-            [this] { NotBuiltYet(QStringLiteral("The Find dialog of the design window")); });
+    connect(FindButton, &QAction::triggered, this, &DesignForm::FindButton_Click);
     ToolBarPanel->addSeparator();
-    button(HelpButton, "HelpButton", QStyle::SP_DialogHelpButton, " Help ",
+    button(HelpButton, "HelpButton", st->standardIcon(QStyle::SP_DialogHelpButton), " Help ",
            &DesignForm::DesignHelpContents_Click);
     AnalysisButton = new QPushButton(QStringLiteral("Analysis"));
     AnalysisButton->setObjectName(QStringLiteral("AnalysisButton"));
@@ -437,8 +491,7 @@ void DesignForm::BuildToolBar() {
         ToolBarPanel->addAction(st->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Grid"));
     GridButton->setObjectName(QStringLiteral("GridButton"));
     GridButton->setToolTip(QStringLiteral(" Grid "));
-    connect(GridButton, &QAction::triggered, this,
-            [this] { NotBuiltYet(QStringLiteral("The Design Grid")); });
+    connect(GridButton, &QAction::triggered, this, &DesignForm::GridButton_Click);
     ToolBarPanel->addSeparator();
     InsertButton = ToolBarPanel->addAction(QStringLiteral("Insert"));
     InsertButton->setObjectName(QStringLiteral("InsertButton"));
@@ -507,10 +560,10 @@ void DesignForm::BuildMenus() {
     add(edit, QStringLiteral("&Paste"), "DesignEditPaste", &DesignForm::PasteButton_Click);
     add(edit, QStringLiteral("Select A&ll"), "DesignEditSelectAll", &DesignForm::DesignEditSelectAll_Click);
     edit->addSeparator();
-    add(edit, QStringLiteral("&Find..."), "DesignFind",
-        door(QStringLiteral("The Find dialog of the design window")));
-    add(edit, QStringLiteral("R&eplace..."), "DesignReplace",
-        door(QStringLiteral("The Replace dialog of the design window")));
+    add(edit, QStringLiteral("&Find..."), "DesignFind", &DesignForm::DesignFind_Click)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    add(edit, QStringLiteral("R&eplace..."), "DesignReplace", &DesignForm::DesignReplace_Click)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
 
     // View
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -523,9 +576,16 @@ void DesignForm::BuildMenus() {
     formViewActions_[0] = view->addSeparator();
     QAction* paragraph = add(view, QStringLiteral("&Paragraph Bar"), "DesignViewParagraphBar", [this] {
         Settings().FormParagraphBar = Settings().FormParagraphBar == 0 ? -1 : 0;
+        DesignViewParagraphBar->setChecked(Settings().FormParagraphBar != 0);
+        ResizeDesignForm();
     });
-    QAction* ruler = add(view, QStringLiteral("&Ruler"), "DesignViewRuler",
-                         [this] { Settings().FormRuler = Settings().FormRuler == 0 ? -1 : 0; });
+    QAction* ruler = add(view, QStringLiteral("&Ruler"), "DesignViewRuler", [this] {
+        Settings().FormRuler = Settings().FormRuler == 0 ? -1 : 0;
+        DesignViewRuler->setChecked(Settings().FormRuler != 0);
+        ResizeDesignForm();
+    });
+    DesignViewParagraphBar = paragraph;
+    DesignViewRuler = ruler;
     paragraph->setCheckable(true);
     ruler->setCheckable(true);
     paragraph->setChecked(Settings().FormParagraphBar != 0);
@@ -559,8 +619,7 @@ void DesignForm::BuildMenus() {
                              [this] { DesignFormatColor(true); });
     QAction* formatSeparator = format->addSeparator();
     formOnlyActions_.insert(formOnlyActions_.end(), {character, textColor, backColor, formatSeparator});
-    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont",
-        door(QStringLiteral("The System Fonts dialog")));
+    add(format, QStringLiteral("System &Fonts"), "DesignOptionsFont", &DesignForm::DesignOptionsFont_Click);
     add(format, QStringLiteral("Codebook &Safety"), "DesignFormatCodebookSafety",
         &DesignForm::DesignFormatCodebookSafety_Click);
     DesignFormatAutoCopy =
@@ -578,13 +637,12 @@ void DesignForm::BuildMenus() {
 
     // Design
     QMenu* design = menuBar()->addMenu(QStringLiteral("&Design"));
-    add(design, QStringLiteral("Design &Grid"), "DesignOptionsGrid", door(QStringLiteral("The Design Grid")));
+    add(design, QStringLiteral("Design &Grid"), "DesignOptionsGrid", &DesignForm::DesignOptionsGrid_Click);
     add(design, QStringLiteral("Data Manager &Form"), "DesignOptionsCopyVar",
         &DesignForm::DesignOptionsCopyVar_Click);
     add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
         door(QStringLiteral("The Internet survey script panel")));
-    add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell",
-        door(QStringLiteral("The spelling check")));
+    add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", &DesignForm::DesignOptionsSpell_Click);
     add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail",
         door(QStringLiteral("The e-mail survey")));
 
@@ -929,6 +987,8 @@ void DesignForm::ShowFormDocument(bool shown) {
         a->setVisible(shown);
     DesignViewControlCharacters->setVisible(shown);
     formViewActions_[1]->setVisible(shown);
+    TXButtonBar1->setVisible(shown && Settings().FormParagraphBar != 0);
+    TXRulerBar->setVisible(shown && Settings().FormRuler != 0);
 }
 
 void DesignForm::ResizeDesignForm() {
@@ -939,6 +999,8 @@ void DesignForm::ResizeDesignForm() {
     DeleteButton->setVisible(list);
     if (altFormatAction_) altFormatAction_->setVisible(list);
     ToolBarPanel->setVisible(s.ToolBar != 0);
+    TXButtonBar1->setVisible(DocumentVisible() && s.FormParagraphBar != 0);
+    TXRulerBar->setVisible(DocumentVisible() && s.FormRuler != 0);
     const int total = std::max(1, VariableWidthControl->width());
     const int listWidth =
         std::min(static_cast<int>(std::lround(DesignWindow().VariableListWidthRatio * total)), total / 2);
@@ -1359,7 +1421,9 @@ void DesignForm::PrintButton_Click() {
         return;
     }
     DesignWindow().ReloadCodebookOnActivate = 0;
-    NotBuiltYet(QStringLiteral("The codebook printout"));
+    DesignPrint dialog(this);
+    dialog.StudyName = DesignWindow().StudyName;
+    dialog.exec();
 }
 
 void DesignForm::DataBackup_Click() {
@@ -1595,9 +1659,8 @@ bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
     if (cb.ContiguousColumns != 0) RecalculateStartColumns();
     UpdateNextFreeColumn();
     cb.CodebookChanged = -1;
-    if (const int id = FindVariableField(n); id > 0) {
-        ReplaceFieldText(*TXTextControl1->document(), id, FieldPlaceholder(n));
-    }
+    // The variable's field on the page takes the new width.
+    fieldObserver_->VariablesChanged(cb, n, n);
     if (wasBlank) {
         // The blank entry has become a variable: a new blank entry follows it.
         UpdateListEntry(n);
@@ -1763,100 +1826,48 @@ void DesignForm::PasteIntoDetail(bool question) {
 // ---- the form page ---------------------------------------------------------------------
 
 int DesignForm::FindVariableField(int n) const {
-    const QString data = QString::number(n);
-    for (const DocumentField& f : DocumentFields(*TXTextControl1->document()))
-        if (f.data == data) return f.id;
-    return 0;
+    return ::FindVariableField(*TXTextControl1->document(), n);
 }
 
 void DesignForm::SelectVariableField(int id) {
-    const auto field = FindField(*TXTextControl1->document(), id);
-    if (!field) return;
-    QTextCursor cursor(TXTextControl1->document());
-    const int last = TXTextControl1->document()->characterCount() - 1;
-    cursor.setPosition(field->start);
-    cursor.setPosition(std::min(field->end + 1, last), QTextCursor::KeepAnchor);
-    TXTextControl1->setTextCursor(cursor);
-}
-
-QString DesignForm::FieldPlaceholder(int n) const {
-    const std::string& format = Codebook().VarFormats[static_cast<size_t>(n)];
-    const int width = FieldWidth(format);
-    const QString label = QStringLiteral("[%1]").arg(n);
-    const QString sized =
-        QStringLiteral("[") +
-        QString(width, format.empty() || format[0] == 'N' ? QLatin1Char('8') : QLatin1Char('O')) +
-        QStringLiteral("]");
-    const QFontMetricsF metrics(DataInputFont());
-    QString text = label;
-    bool front = true;
-    while (metrics.horizontalAdvance(text) < metrics.horizontalAdvance(sized)) {
-        text = front ? QStringLiteral(" ") + text : text + QStringLiteral(" ");
-        front = !front;
-    }
-    return text;
+    ::SelectVariableField(TXTextControl1, id);
 }
 
 int DesignForm::PlaceVariable(int n, bool withTexts) {
     CodebookTables& cb = Codebook();
     if (n < 1 || n > cb.VarCount || cb.VarFormats[static_cast<size_t>(n)].empty()) return n;
-    int last = n;
-    const std::string& question = cb.VarQuestions[static_cast<size_t>(n)];
-    if (!question.empty())
-        while (last < cb.VarCount && cb.VarQuestions[static_cast<size_t>(last + 1)] == question &&
-               !cb.VarFormats[static_cast<size_t>(last + 1)].empty())
-            ++last;
-    QTextCursor cursor = TXTextControl1->textCursor();
-    cursor.clearSelection();
-    QTextCharFormat plain = WithoutField(cursor.charFormat());
-    plain.clearForeground();
-    plain.clearBackground();
-    if (cursor.position() == 0) cursor.insertText(QStringLiteral(" "), plain);
-    if (withTexts) {
-        cursor.insertBlock();
-        cursor.insertText(PlainTextOf(question.empty() ? GetVariableName(static_cast<int16_t>(n)) : question),
-                          plain);
-        cursor.insertBlock();
-        std::string responses = cb.VarResponses[static_cast<size_t>(n)];
-        for (std::string_view line : SplitLines([&] {
-                 MarkersToLineBreaks(responses);
-                 return std::string_view(responses);
-             }())) {
-            std::string shown(line);
-            if (const size_t semi = shown.find(';'); semi != std::string::npos) shown.erase(semi);
-            if (Trim(shown).empty()) continue;
-            cursor.insertText(QStringLiteral("    ") + Q(Trim(shown)), plain);
-            cursor.insertBlock();
-        }
-    }
-    QTextCharFormat fieldFormat = plain;
-    fieldFormat.setFont(DataInputFont());
-    fieldFormat.setForeground(ColourOf(Settings().CurrentFieldForeColor));
-    fieldFormat.setBackground(ColourOf(Settings().CurrentFieldBackColor));
-    for (int v = n; v <= last; ++v) {
-        cursor.insertText(QStringLiteral(" "), plain);
-        cursor.setCharFormat(fieldFormat);
-        InsertField(cursor, FieldPlaceholder(v), QString::number(v));
-        cursor.setCharFormat(plain);
-        cursor.insertText(QStringLiteral(" "), plain);
-    }
-    if (withTexts) cursor.insertBlock();
-    TXTextControl1->setTextCursor(cursor);
+    const int last =
+        withTexts ? CopyVariableToForm(TXTextControl1, n) : InsertVariableFields(TXTextControl1, n);
     DesignWindow().FormDocumentChanged = -1;
-    return last;
+    return std::max(n, last);
 }
 
 void DesignForm::PlaceFromMouse(Qt::KeyboardModifiers modifiers) {
     DesignWindowState& s = DesignWindow();
     DetailFormat_LostFocus();
+    // No field starts the document: a blank goes before one at the very start.
+    QTextCursor cursor = TXTextControl1->textCursor();
+    cursor.clearSelection();
+    if (cursor.position() == 0) {
+        cursor.insertText(QStringLiteral(" "), WithoutField(cursor.charFormat()));
+        cursor.setPosition(1);
+    }
+    TXTextControl1->setTextCursor(cursor);
     if (const int id = FindVariableField(s.CurrentVariable); id > 0) {
         SelectVariableField(id);
         return;
     }
     const int i = VariableNames->currentRow() + 1;
     if (i < 1 || i > Codebook().VarCount || Codebook().VarFormats[static_cast<size_t>(i)].empty()) return;
-    const int last = PlaceVariable(i, !(modifiers & Qt::AltModifier));
-    if (last < DetailName->count()) DetailName_Click(last);
+    if (modifiers & Qt::AltModifier) {
+        // The clicked variable's fields; the one after it becomes current.
+        PlaceVariable(i, false);
+        if (i < DetailName->count()) DetailName_Click(i);
+    } else {
+        // The whole variable; the one after the last placed becomes current.
+        const int last = PlaceVariable(i, true);
+        if (last < DetailName->count()) DetailName_Click(last);
+    }
 }
 
 void DesignForm::FormFieldClicked(int id) {
@@ -1960,6 +1971,7 @@ bool DesignForm::SaveForm() {
     const std::string pageRtf = WriteRtf(*TXTextControl1->document(), page);
     // The field table is measured on the compiled page; both files carry it.
     const std::string compiled = CompileForm(pageRtf);
+    if (settings.DesignView != 0) SetICViewOffset();
     contents.Table = FormFields();
     contents.PageRtf = pageRtf;
     std::string error;
@@ -2110,18 +2122,11 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         ShowMessage("You must save the codebook before creating a Data Manager Form.", "Error", kStyleError);
         return;
     }
-    // The variables to copy; the form is named after the study.
-    bool ok = false;
-    const QString selection =
-        QInputDialog::getText(this, QStringLiteral("Copy Variable(s) To Form"),
-                              QStringLiteral("Variables to copy (numbers and ranges, "
-                                             "such as 1-5 8; 0 for an empty form):"),
-                              QLineEdit::Normal, QStringLiteral("1-%1").arg(cb.VarCount), &ok);
-    if (!ok || selection.trimmed().isEmpty()) return;
-    if (s.FormPath.empty()) {
-        s.FormName = s.StudyName;
-        s.FormPath = JoinPath(Settings().ProjectPath, s.StudyName + ".frm");
-    }
+    DesignCopyVar dialog(this, s.StudyName, Settings().ProjectPath);
+    dialog.exec();
+    if (dialog.CopyToFormSelection.empty()) return;
+    s.FormPath = dialog.FormPath;
+    s.FormName = dialog.FormName;
     s.WorkspacePath = s.FormPath;
     s.WorkspaceName = s.FormName;
     s.WorkspaceKind = "frm";
@@ -2133,21 +2138,40 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         refreshing_ = false;
         ShowFormPage();
     }
-    if (selection.trimmed() == QStringLiteral("0")) {
+    if (dialog.CopyToFormSelection == "0") {
         TXTextControl1->setPlainText(QStringLiteral(" "));
     } else {
-        StopRequested() = false;
-        for (int v : FormSelectionVariables(S(selection))) {
+        StopButton->setText(QStringLiteral("Stop"));
+        StopButton->setEnabled(true);
+        DesignStopRequested = false;
+        PleaseWait->adjustSize();
+        PleaseWait->move((width() - PleaseWait->width()) / 2, (height() - PleaseWait->height()) / 2);
+        PleaseWait->show();
+        PleaseWait->raise();
+        for (int v : FormSelectionVariables(dialog.CopyToFormSelection)) {
             Platform().events->DoEvents();
-            if (StopRequested()) break;
+            if (DesignStopRequested) {
+                // What was copied stays on the page, unsaved.
+                PleaseWait->hide();
+                return;
+            }
             if (v > cb.VarCount || FindVariableField(v) > 0) continue;
+            s.CurrentVariable = v;
+            PleaseWaitText->setText(QStringLiteral("Copying variable %1 of %2").arg(v).arg(cb.VarCount));
+            if (v - 1 < DetailName->count()) DetailName_Click(v - 1);
             PlaceVariable(v, true);
         }
+        PleaseWait->hide();
     }
     SaveForm();
     MakeCaption();
     UpdateDesignList();
     ResizeDesignForm();
+}
+
+void DesignForm::StopButton_Click() {
+    DesignStopRequested = true;
+    StopButton->setText(QStringLiteral("Wait"));
 }
 
 // An unnamed variable takes its name from text selected in the workspace viewer.
@@ -2375,12 +2399,423 @@ bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
                 },
                 Qt::QueuedConnection);
         }
+    } else if (type == QEvent::ShortcutOverride && watched == RTFControl &&
+               IsSearchKey(static_cast<QKeyEvent*>(event))) {
+        // Ctrl+F and Ctrl+H in the viewer show the open dialog as it was.
+        event->accept();
+        return true;
     } else if (type == QEvent::KeyPress && watched == RTFControl) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (IsSearchKey(key)) {
+            ShowSearchDialog(key->key() == Qt::Key_H);
+            return true;
+        }
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             RTFControl->textCursor().insertText(QStringLiteral("\t"));
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- view offsets for page view ----------------------------------------------------------
+
+void DesignForm::SetICViewOffset() {
+    const CodebookTables& cb = Codebook();
+    const QTextDocument& page = *TXTextControl1->document();
+    const PagedLayout layout(page, PageFromSettings());
+    const double viewHeight =
+        TXTextControl1->viewport()->height() * 1440.0 / std::max(1, TXTextControl1->logicalDpiY());
+    FormFieldTable& table = FormFields();
+    for (int v = 1; v <= cb.VarCount; ++v) {
+        const int id = FindVariableField(v);
+        if (id == 0) continue;
+        const auto field = FindField(page, id);
+        if (!field) continue;
+        table.FormFieldViewOffsets[static_cast<size_t>(v)] =
+            static_cast<int32_t>(std::lround(layout.DepthOnPage(field->start) + viewHeight / 7.0));
+    }
+}
+
+// ---- the codebook dialogs ------------------------------------------------------------------
+
+void DesignForm::DesignOptionsGrid_Click() {
+    DesignWindowState& s = DesignWindow();
+    CommitDetailEdits();
+    DesignGrid grid(this);
+    grid.StudyName = s.StudyName;
+    grid.ProjectPath = Settings().ProjectPath;
+    grid.CurrentVariable = s.CurrentVariable;
+    grid.CodebookLocked = s.CodebookLocked != 0;
+    grid.DataFileExists = s.DataFileExists != 0;
+    if (isMaximized())
+        grid.setWindowState(Qt::WindowMaximized);
+    else
+        grid.setGeometry(geometry());
+    s.ReloadCodebookOnActivate = 0;
+    grid.exec();
+    // A save in the grid may have named the study.
+    s.StudyName = grid.StudyName;
+    s.DataFileExists = grid.DataFileExists ? -1 : 0;
+    if (!grid.ProjectPath.empty()) Settings().ProjectPath = grid.ProjectPath;
+    RefreshVariableNames();
+    MakeCaption();
+    if (grid.GridReturnRow > 0 && grid.GridReturnRow <= DetailName->count()) {
+        s.CurrentVariable = static_cast<int16_t>(grid.GridReturnRow);
+        DetailName_Click(grid.GridReturnRow - 1);
+    }
+}
+
+void DesignForm::GridButton_Click() {
+    DesignOptionsGrid_Click();
+    UpdateDesignList();
+}
+
+void DesignForm::DesignOptionsSpell_Click() {
+    DesignWindowState& s = DesignWindow();
+    CommitDetailEdits();
+    s.ReloadCodebookOnActivate = 0;
+    const int current = s.CurrentVariable;
+    {
+        DesignSpell dialog(this);
+        dialog.exec();
+    }
+    // The codebook counts as changed whether or not a word was.
+    Codebook().CodebookChanged = -1;
+    RefreshVariableNames();
+    if (current >= 1 && current <= DetailName->count()) DetailName_Click(current - 1);
+}
+
+void DesignForm::DesignOptionsFont_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
+    DesignFont dialog(this);
+    if (dialog.exec() == QDialog::Accepted) ApplyWorkspaceFont();
+}
+
+void DesignForm::ApplyWorkspaceFont() {
+    const SettingsValues& s = Settings();
+    QFont font(s.DesignFontName.empty() ? QStringLiteral("Arial") : Q(s.DesignFontName));
+    font.setPointSizeF(s.DesignFontSize > 0 ? s.DesignFontSize : 10);
+    // The page: what is typed next (and the selection), and text without a
+    // font of its own; the viewer: all its text.
+    TXTextControl1->document()->setDefaultFont(font);
+    QTextCharFormat format;
+    format.setFontFamilies({font.family()});
+    format.setFontPointSize(font.pointSizeF());
+    TXTextControl1->mergeCurrentCharFormat(format);
+    RTFControl->document()->setDefaultFont(font);
+    RTFControl->setFont(font);
+}
+
+namespace {
+
+QTextEdit* SearchedText(DesignForm* w) {
+    return w->DocumentArea->currentWidget() == w->TXTextControl1 ? static_cast<QTextEdit*>(w->TXTextControl1)
+                                                                 : w->RTFControl;
+}
+
+// The open Find (or Replace) dialog of the window; none when closed.
+SearchDialogBase* OpenSearchDialog(DesignForm* w, bool replace) {
+    for (SearchDialogBase* d : w->findChildren<SearchDialogBase*>()) {
+        const bool isReplace = qobject_cast<DesignReplaceDlg*>(d) != nullptr;
+        if (isReplace == replace && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+void ShowSearch(DesignForm* w, bool replace, bool fresh) {
+    SearchDialogBase* dialog = OpenSearchDialog(w, replace);
+    if (dialog && fresh) {
+        dialog->close();
+        dialog = nullptr;
+    }
+    if (!dialog) {
+        if (replace)
+            dialog = new DesignReplaceDlg(w, SearchedText(w));
+        else
+            dialog = new DesignFindDlg(w, SearchedText(w));
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void DesignForm::DesignFind_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
+    ShowSearch(this, false, true);
+}
+
+void DesignForm::FindButton_Click() {
+    ShowSearch(this, false, true);
+}
+
+void DesignForm::DesignReplace_Click() {
+    DesignWindow().ReloadCodebookOnActivate = 0;
+    ShowSearch(this, true, true);
+}
+
+void DesignForm::ShowSearchDialog(bool replace) {
+    ShowSearch(this, replace, false);
+}
+
+// ---- the wait panel of the Data Manager Form copy -------------------------------------------
+
+void DesignForm::BuildPleaseWait() {
+    PleaseWait = new QFrame(this);
+    PleaseWait->setObjectName(QStringLiteral("PleaseWait"));
+    PleaseWait->setFrameShape(QFrame::StyledPanel);
+    PleaseWait->setFrameShadow(QFrame::Raised);
+    PleaseWait->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(PleaseWait);
+    layout->setContentsMargins(18, 14, 18, 14);
+    auto* title = new QLabel(QStringLiteral("<b>Please Wait</b>"));
+    title->setAlignment(Qt::AlignCenter);
+    PleaseWaitText = new QLabel;
+    PleaseWaitText->setAlignment(Qt::AlignCenter);
+    PleaseWaitText->setMinimumWidth(220);
+    StopButton = new QPushButton(QStringLiteral("Stop"));
+    StopButton->setObjectName(QStringLiteral("StopButton"));
+    connect(StopButton, &QPushButton::clicked, this, &DesignForm::StopButton_Click);
+    layout->addWidget(title);
+    layout->addWidget(PleaseWaitText);
+    layout->addWidget(StopButton, 0, Qt::AlignCenter);
+    PleaseWait->hide();
+}
+
+// ---- the ruler over the form page -----------------------------------------------------------
+
+FormRuler::FormRuler(QTextEdit* page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("TXRuler1"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(QStringLiteral(" Drag the markers to indent the paragraph "));
+    connect(page_, &QTextEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+    connect(page_->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize FormRuler::sizeHint() const {
+    return {400, 24};
+}
+
+double FormRuler::PixelsPerInch() const {
+    return std::max(1, page_->viewport()->logicalDpiX());
+}
+
+int FormRuler::OriginX() const {
+    const QPoint page = page_->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint here = mapToGlobal(QPoint(0, 0));
+    return page.x() - here.x() + static_cast<int>(page_->document()->documentMargin()) -
+           page_->horizontalScrollBar()->value();
+}
+
+int FormRuler::MarkerX(Marker marker) const {
+    const QTextBlockFormat format = page_->textCursor().blockFormat();
+    const double left = format.leftMargin();
+    return OriginX() +
+           static_cast<int>(std::lround(marker == LeftIndent ? left : left + format.textIndent()));
+}
+
+void FormRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const int origin = OriginX();
+    const double inch = PixelsPerInch();
+    // The strip runs as far as the page shows.
+    const int right =
+        std::min(width(), page_->viewport()->mapToGlobal(QPoint(page_->viewport()->width(), 0)).x() -
+                              mapToGlobal(QPoint(0, 0)).x());
+    p.fillRect(QRect(origin, 3, right - origin, height() - 6), palette().base());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(QRect(origin, 3, right - origin - 1, height() - 7));
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
+    p.setFont(small);
+    p.setPen(palette().color(QPalette::Text));
+    for (int step = 1; origin + step * inch / 8 < right - 4; ++step) {
+        const int x = origin + static_cast<int>(std::lround(step * inch / 8));
+        if (step % 8 == 0) {
+            p.drawText(QRect(x - 10, 3, 20, height() - 6), Qt::AlignCenter, QString::number(step / 8));
+        } else {
+            const int tick = step % 4 == 0 ? 6 : step % 2 == 0 ? 4 : 2;
+            p.drawLine(x, height() / 2 - tick / 2, x, height() / 2 + tick / 2);
+        }
+    }
+    // First-line marker points down from the top, left indent up from the bottom.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.setPen(palette().color(QPalette::Dark));
+    const int first = MarkerX(FirstLine);
+    const int left = MarkerX(LeftIndent);
+    p.drawPolygon(QPolygon({QPoint(first - 5, 1), QPoint(first + 5, 1), QPoint(first, 8)}));
+    p.drawPolygon(QPolygon(
+        {QPoint(left - 5, height() - 2), QPoint(left + 5, height() - 2), QPoint(left, height() - 9)}));
+}
+
+void FormRuler::mousePressEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x();
+    const bool top = event->position().y() < height() / 2;
+    const int first = MarkerX(FirstLine);
+    const int left = MarkerX(LeftIndent);
+    // The half of the ruler picks between markers that stand on each other.
+    if (std::abs(x - first) <= 6 && (top || std::abs(x - left) > 6))
+        dragging_ = FirstLine;
+    else if (std::abs(x - left) <= 6)
+        dragging_ = LeftIndent;
+    else
+        dragging_ = -1;
+}
+
+void FormRuler::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+}
+
+void FormRuler::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+    dragging_ = -1;
+}
+
+void FormRuler::SetMarker(Marker marker, int x) {
+    const double sixteenth = PixelsPerInch() / 16;
+    const double at = std::max(0.0, std::round((x - OriginX()) / sixteenth) * sixteenth);
+    QTextCursor cursor = page_->textCursor();
+    const QTextBlockFormat now = cursor.blockFormat();
+    QTextBlockFormat format;
+    if (marker == LeftIndent) {
+        // The first line keeps its place on the page.
+        const double first = now.leftMargin() + now.textIndent();
+        format.setLeftMargin(at);
+        format.setTextIndent(first - at);
+    } else {
+        format.setTextIndent(at - now.leftMargin());
+    }
+    cursor.mergeBlockFormat(format);
+    update();
+}
+
+// ---- the paragraph bar over the form page ---------------------------------------------------
+
+void DesignForm::BuildParagraphBar() {
+    addToolBarBreak();
+    TXButtonBar1 = addToolBar(QStringLiteral("Paragraph Bar"));
+    TXButtonBar1->setObjectName(QStringLiteral("TXButtonBar1"));
+    TXButtonBar1->setMovable(false);
+    TXButtonBar1->setFloatable(false);
+    ParagraphFont = new QFontComboBox;
+    ParagraphFont->setObjectName(QStringLiteral("ParagraphFont"));
+    ParagraphFont->setToolTip(QStringLiteral(" Font "));
+    ParagraphFont->setMaximumWidth(220);
+    TXButtonBar1->addWidget(ParagraphFont);
+    ParagraphSize = new QComboBox;
+    ParagraphSize->setObjectName(QStringLiteral("ParagraphSize"));
+    ParagraphSize->setToolTip(QStringLiteral(" Size "));
+    ParagraphSize->setEditable(true);
+    ParagraphSize->setInsertPolicy(QComboBox::NoInsert);
+    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 36, 48, 72})
+        ParagraphSize->addItem(QString::number(size));
+    ParagraphSize->setMinimumContentsLength(3);
+    TXButtonBar1->addWidget(ParagraphSize);
+    TXButtonBar1->addSeparator();
+
+    const char* styleNames[] = {"ParagraphBold", "ParagraphItalic", "ParagraphUnderline"};
+    const char* styleTexts[] = {"B", "I", "U"};
+    const char* styleTips[] = {" Bold ", " Italic ", " Underline "};
+    for (int k = 0; k < 3; ++k) {
+        QAction* a = TXButtonBar1->addAction(QString::fromLatin1(styleTexts[k]));
+        a->setObjectName(QString::fromLatin1(styleNames[k]));
+        a->setToolTip(QString::fromLatin1(styleTips[k]));
+        a->setCheckable(true);
+        QFont look = a->font();
+        look.setBold(k == 0);
+        look.setItalic(k == 1);
+        look.setUnderline(k == 2);
+        a->setFont(look);
+        ParagraphStyle[static_cast<size_t>(k)] = a;
+        connect(a, &QAction::triggered, this, [this, k](bool on) {
+            QTextCharFormat format;
+            if (k == 0) format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+            if (k == 1) format.setFontItalic(on);
+            if (k == 2) format.setFontUnderline(on);
+            ApplyParagraphFormat(format);
+        });
+    }
+    TXButtonBar1->addSeparator();
+    const char* alignNames[] = {"ParagraphLeft", "ParagraphCenter", "ParagraphRight", "ParagraphJustify"};
+    const char* alignTexts[] = {"Left", "Center", "Right", "Justify"};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter,
+                                        Qt::AlignRight | Qt::AlignAbsolute, Qt::AlignJustify};
+    auto* group = new QActionGroup(this);
+    for (int k = 0; k < 4; ++k) {
+        QAction* a = TXButtonBar1->addAction(QString::fromLatin1(alignTexts[k]));
+        a->setObjectName(QString::fromLatin1(alignNames[k]));
+        a->setToolTip(QStringLiteral(" Align %1 ").arg(QString::fromLatin1(alignTexts[k])));
+        a->setCheckable(true);
+        group->addAction(a);
+        ParagraphAlignment[static_cast<size_t>(k)] = a;
+        const Qt::Alignment alignment = alignments[k];
+        connect(a, &QAction::triggered, this, [this, alignment] {
+            TXTextControl1->setAlignment(alignment);
+            TXTextControl1->setFocus();
+        });
+    }
+    for (QAction* a : TXButtonBar1->actions())
+        if (QWidget* w = TXButtonBar1->widgetForAction(a); w && w != ParagraphFont && w != ParagraphSize)
+            w->setFocusPolicy(Qt::NoFocus);
+
+    connect(ParagraphFont, &QFontComboBox::textActivated, this, [this](const QString& family) {
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        ApplyParagraphFormat(format);
+    });
+    connect(ParagraphSize, &QComboBox::textActivated, this, [this](const QString& text) {
+        bool ok = false;
+        const double size = text.toDouble(&ok);
+        if (!ok || size <= 0 || size > 1638) {
+            UpdateParagraphBar(); // a size that is no size is put back
+            return;
+        }
+        QTextCharFormat format;
+        format.setFontPointSize(size);
+        ApplyParagraphFormat(format);
+    });
+    connect(TXTextControl1, &QTextEdit::cursorPositionChanged, this, &DesignForm::UpdateParagraphBar);
+    connect(TXTextControl1, &QTextEdit::currentCharFormatChanged, this, &DesignForm::UpdateParagraphBar);
+    TXButtonBar1->hide();
+
+    addToolBarBreak();
+    TXRulerBar = addToolBar(QStringLiteral("Ruler"));
+    TXRulerBar->setObjectName(QStringLiteral("TXRulerBar"));
+    TXRulerBar->setMovable(false);
+    TXRulerBar->setFloatable(false);
+    TXRuler1 = new FormRuler(TXTextControl1);
+    TXRulerBar->addWidget(TXRuler1);
+    TXRulerBar->hide();
+}
+
+void DesignForm::ApplyParagraphFormat(const QTextCharFormat& format) {
+    // Fields keep their own look only through the field format: the merge
+    // touches the selection's characters, never the field properties.
+    TXTextControl1->mergeCurrentCharFormat(format);
+    TXTextControl1->setFocus();
+    UpdateParagraphBar();
+}
+
+void DesignForm::UpdateParagraphBar() {
+    const QTextCharFormat format = TXTextControl1->currentCharFormat();
+    const QFont font = format.font();
+    const QSignalBlocker fontBlock(ParagraphFont);
+    const QSignalBlocker sizeBlock(ParagraphSize);
+    ParagraphFont->setCurrentFont(font);
+    const double size =
+        font.pointSizeF() > 0 ? font.pointSizeF() : TXTextControl1->document()->defaultFont().pointSizeF();
+    ParagraphSize->setEditText(QString::number(size));
+    ParagraphStyle[0]->setChecked(font.bold());
+    ParagraphStyle[1]->setChecked(font.italic());
+    ParagraphStyle[2]->setChecked(font.underline());
+    const Qt::Alignment alignment = TXTextControl1->alignment();
+    const int which = alignment & Qt::AlignHCenter   ? 1
+                      : alignment & Qt::AlignJustify ? 3
+                      : alignment & Qt::AlignRight   ? 2
+                                                     : 0;
+    ParagraphAlignment[static_cast<size_t>(which)]->setChecked(true);
 }

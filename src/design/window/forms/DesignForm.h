@@ -12,10 +12,12 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
+class FormDocumentObserver;
+class ViewOffsetFollower;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -57,12 +62,43 @@ signals:
     void fieldClicked(int id);
     void fieldDoubleClicked(int id);
     void placeRequested(Qt::KeyboardModifiers modifiers);
+    // Ctrl+F (false) or Ctrl+H (true) in the page.
+    void searchRequested(bool replace);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+};
+
+// The ruler over the form page: inches from the page's left edge, with the
+// current paragraph's first-line and left indents as markers that can be
+// dragged (in steps of a sixteenth of an inch).
+class FormRuler : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormRuler(QTextEdit* page, QWidget* parent = nullptr);
+
+    enum Marker { FirstLine, LeftIndent };
+    // Where a marker stands, in the ruler's pixels; where the page's left
+    // edge (0 inches) is.
+    int MarkerX(Marker marker) const;
+    int OriginX() const;
+    double PixelsPerInch() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetMarker(Marker marker, int x);
+    QTextEdit* page_;
+    int dragging_ = -1;
 };
 
 class DesignForm : public QMainWindow {
@@ -102,6 +138,19 @@ public:
     void DesignFileOpenPrevious(int place);
     void DataBackup_Click();
     void DesignOptionsCopyVar_Click();
+    void DesignOptionsGrid_Click();
+    void GridButton_Click();
+    void DesignOptionsSpell_Click();
+    void DesignOptionsFont_Click();
+    void DesignFind_Click();
+    void FindButton_Click();
+    void DesignReplace_Click();
+    // Ctrl+F / Ctrl+H in the main text: an open dialog keeps its state.
+    void ShowSearchDialog(bool replace);
+    // The Stop button of the wait panel of the Data Manager Form copy.
+    void StopButton_Click();
+    // The workspace font (DesignFontName, DesignFontSize) on both text views.
+    void ApplyWorkspaceFont();
     void DesignFormatCodebookSafety_Click();
     void DesignEditSelectAll_Click();
     void DesignEditUndo_Click();
@@ -140,6 +189,10 @@ public:
     bool SaveForm();
     bool LoadForm();
     bool OpenFormFile(const std::string& path);
+    // Each placed variable's view offset for page view: how far its field
+    // lies below the first line of its page, plus a seventh of the page
+    // view's height (twips).
+    void SetICViewOffset();
     void OpenDataFile(const std::string& path);
     // The form page as the data manager shows it (fields made blank) and the
     // field table measured on it; the page itself is not changed.
@@ -183,6 +236,22 @@ public:
     QAction* DesignViewControlCharacters = nullptr;
     QAction* DesignFormatAutoCopy = nullptr;
     QAction* DesignFormatUpdate = nullptr;
+    // The paragraph bar over the form page: font, size, bold, italic,
+    // underline and alignment of the selection.
+    QToolBar* TXButtonBar1 = nullptr;
+    QFontComboBox* ParagraphFont = nullptr;
+    QComboBox* ParagraphSize = nullptr;
+    std::array<QAction*, 3> ParagraphStyle{};     // bold, italic, underline
+    std::array<QAction*, 4> ParagraphAlignment{}; // left, centre, right, justified
+    QToolBar* TXRulerBar = nullptr;
+    FormRuler* TXRuler1 = nullptr;
+    QAction* DesignViewParagraphBar = nullptr;
+    QAction* DesignViewRuler = nullptr;
+    // The wait panel of the Data Manager Form copy.
+    QFrame* PleaseWait = nullptr;
+    QLabel* PleaseWaitText = nullptr;
+    QPushButton* StopButton = nullptr;
+    bool DesignStopRequested = false;
 
     QTimer CommandLineTimer;
     QTimer UpdateTimer;
@@ -197,6 +266,10 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildDetailPanel();
+    void BuildParagraphBar();
+    void UpdateParagraphBar();
+    void ApplyParagraphFormat(const QTextCharFormat& format);
+    void BuildPleaseWait();
     void Form_Load();
     void Form_Activate();
     void CommandLineTimer_Timer();
@@ -220,7 +293,6 @@ private:
     bool StoreFormat(const std::string& typed, QWidget* box);
     void DesignFormatColor(bool background);
     void CommitDetailEdits();
-    QString FieldPlaceholder(int n) const;
     void ShowFormPage();
     void PickUpNameFromViewer();
     bool DocumentVisible() const;
@@ -239,4 +311,6 @@ private:
     bool detailPlaced_ = false;
     std::vector<QAction*> formOnlyActions_;
     std::array<QAction*, 2> formViewActions_{};
+    std::unique_ptr<FormDocumentObserver> fieldObserver_;
+    std::unique_ptr<ViewOffsetFollower> offsetFollower_;
 };

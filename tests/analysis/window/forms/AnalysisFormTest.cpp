@@ -36,6 +36,7 @@
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/ResultsForm.h"
+#include "search/SearchHistory.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -72,8 +73,7 @@ protected:
         Settings().ProjectPath = project.Path();
         for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
             fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
-        FindHistory().clear();
-        ReplaceHistory().clear();
+        ResetHistories();
     }
 
     // A window with the demo procedure file open, shown.
@@ -370,7 +370,7 @@ TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
     });
     QTest::keyClick(form->AnalysisText, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(form->AnalysisText->textCursor().selectionStart(), 5);
-    EXPECT_EQ(FindHistory().front(), "age");
+    EXPECT_EQ(NewestEntry(Histories().FindHistory), "age");
 
     QString count;
     WhenModalShows([&](QWidget* modal) {

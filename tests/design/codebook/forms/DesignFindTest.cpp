@@ -11,6 +11,7 @@
 
 #include "WindowTest.h"
 #include "design/codebook/forms/DesignFindDlg.h"
+#include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
 
@@ -76,7 +77,7 @@ TEST_F(FindWindows, ReplaceTakesOverAndReplacesAll) {
     replace->ReplaceWith->setEditText(QStringLiteral("Years"));
     SaveScreenshot(replace, "design-replace");
     QTest::mouseClick(replace->FindNextButton, Qt::LeftButton);
-    EXPECT_EQ(SelectionStart(), 0);
+    EXPECT_EQ(SelectionStart(), 8); // the next one: the search begins behind the caret
     QTest::mouseClick(replace->ReplaceButton, Qt::LeftButton);
     EXPECT_EQ(Selected(), QStringLiteral("Years"));
     QTest::mouseClick(replace->ReplaceAllButton, Qt::LeftButton);

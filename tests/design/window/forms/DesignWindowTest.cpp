@@ -21,6 +21,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "design/codebook/CodebookObserver.h"
+#include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignState.h"
 #include "design/window/FormFile.h"
 #include "design/window/forms/CodebookSafetyForm.h"
@@ -238,10 +239,11 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
     Codebook().CodebookPath = WriteStudy("Survey", "");
     ASSERT_TRUE(window->LoadCodebook());
     WhenModalShows([](QWidget* modal) {
-        auto* input = qobject_cast<QInputDialog*>(modal);
-        ASSERT_NE(input, nullptr);
-        input->setTextValue(QStringLiteral("1-2"));
-        input->accept();
+        auto* dialog = qobject_cast<DesignCopyVar*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->CopySelected, Qt::LeftButton);
+        dialog->VariablesToPrint->setText(QStringLiteral("1-2"));
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
     Action("DesignOptionsCopyVar")->trigger();
     ASSERT_EQ(window->DocumentArea->currentWidget(), window->TXTextControl1);
@@ -446,7 +448,7 @@ TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
 }
 
 TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
-    for (const char* name : {"DesignOptionsGrid", "DesignDataRunDM", "DesignEmailInvite", "mnuServerSetup"}) {
+    for (const char* name : {"DesignDataRunDM", "DesignEmailInvite", "mnuServerSetup"}) {
         SCOPED_TRACE(name);
         const size_t before = platform.messages.Shown().size();
         Action(name)->trigger();
