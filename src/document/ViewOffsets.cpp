@@ -37,16 +37,20 @@ std::vector<int32_t> MeasureViewOffsets(const QTextDocument& document, const Pag
     // The layout counts from the top of the text area; the paper starts a top margin higher.
     const double paperTop = -(page.topMargin > 0 ? page.topMargin : 1440);
     const int last = std::max(document.characterCount() - 1, 0);
-    const std::function<int(int)> numberAt = [&](int position) {
-        return base == ViewOffsetBase::kLine ? layout.LineAt(position) : layout.PageAt(position);
-    };
+    const std::function<int(int)> numberAt = [&](int position) { return layout.LineAt(position); };
     for (size_t k = 0; k < fieldStarts.size(); ++k) {
         const int position = fieldStarts[k];
         if (position < 0 || position > last) continue;
-        const double fieldTop = layout.PlaceOf(position).y();
-        double baseTop = paperTop;
-        if (numberAt(position) > 1) baseTop = layout.PlaceOf(FirstWithSameNumber(position, numberAt)).y();
-        const double offset = fieldTop - baseTop + std::max(viewHeight, 0.0) / 7.0;
+        double depth = 0;
+        if (base == ViewOffsetBase::kPage) {
+            depth = layout.DepthOnPage(position);
+        } else {
+            const double fieldTop = layout.PlaceOf(position).y();
+            double baseTop = paperTop;
+            if (numberAt(position) > 1) baseTop = layout.PlaceOf(FirstWithSameNumber(position, numberAt)).y();
+            depth = fieldTop - baseTop;
+        }
+        const double offset = depth + std::max(viewHeight, 0.0) / 7.0;
         offsets[k] = static_cast<int32_t>(std::max<long>(std::lround(offset), 1));
     }
     return offsets;

@@ -55,12 +55,13 @@ TEST(ViewOffsets, LineStartAndPageStartAsTheFieldLies) {
         int32_t line;
         int32_t page;
     } cases[] = {
-        // First line of the document: from the top of the paper in both.
-        {1, 1440 + 1000, 1440 + 1000},
+        // First line of the document: by line from the top of the paper, by
+        // page from the top of the first page's text.
+        {1, 1440 + 1000, 1000},
         // A later line: nothing between the line's start and the field.
-        {2, 1000, static_cast<int32_t>(std::lround(1440 + top2 + 1000))},
+        {2, 1000, static_cast<int32_t>(std::lround(top2 + 1000))},
         // On a wrapped line of its paragraph: from that line, not the paragraph.
-        {3, 1000, static_cast<int32_t>(std::lround(1440 + layout.PlaceOf(form.starts[2]).y() + 1000))},
+        {3, 1000, static_cast<int32_t>(std::lround(layout.PlaceOf(form.starts[2]).y() + 1000))},
         // First line of page 2: from the page's first line.
         {4, 1000, 1000},
         // Second line of page 2: as far below its page's first line as field 2 lies below the text's top.
