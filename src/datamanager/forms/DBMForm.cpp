@@ -24,7 +24,6 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFrame>
-#include <QTextTable>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
