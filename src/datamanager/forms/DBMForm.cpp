@@ -614,7 +614,12 @@ bool DBMForm::OpenDataFile(const std::string& path) {
     OpenServices services;
     services.files = files_;
     services.compiler = &compiler_;
-    compiler_.ViewHeight = TXTextControl1->viewport()->height() * 15.0;
+    // Before the window is first shown its page has no size yet: the window's
+    // height less the menu and tool bars stands for it.
+    const int pageHeight =
+        isVisible() ? TXTextControl1->viewport()->height()
+                    : height() - menuBar()->sizeHint().height() - ToolBarPanel->sizeHint().height() - 16;
+    compiler_.ViewHeight = std::max(pageHeight, 0) * 15.0;
     services.chooseForm = ChooseForm;
     services.chooseCodebook = ChooseCodebook;
     QApplication::setOverrideCursor(Qt::WaitCursor);

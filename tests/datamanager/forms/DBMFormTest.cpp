@@ -522,6 +522,20 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     EXPECT_EQ(window->InputControl->geometry(), window->Contents[6]->geometry());
     bar->setValue(static_cast<int>(15840 * Scale()) - window->TXTextControl1->viewport()->height() / 2);
     SaveScreenshot(window.get(), QStringLiteral("datamanager-page-break"));
+
+    // A window that opens its file before it is first shown (as the design
+    // window's door does) measures with the height its page will have, not
+    // with the few pixels of a control that was never laid out.
+    window->DBMFileClose();
+    Settings().ForceCompile = 1;
+    DBMForm hidden(&files);
+    ASSERT_TRUE(hidden.OpenDataFile(DataPath()));
+    EXPECT_GT(hidden.Session.FormFields[6].viewOffset, 4000 / 7);
+    hidden.show();
+    Settle();
+    EXPECT_NEAR(hidden.Session.FormFields[6].viewOffset,
+                hidden.TXTextControl1->viewport()->height() * 15 / 7.0,
+                hidden.Session.FormFields[6].viewOffset * 0.1);
 }
 
 TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirst) {
