@@ -27,7 +27,7 @@ constexpr std::string_view kSkipped =
     "falt fontemb fontfile factoidname pnseclvl mhtmltag htmltag leveltext levelnumbers lsdlockedexcept "
     "protusertbl";
 
-constexpr std::string_view kData = "fonttbl colortbl pict fldinst bkmkstart";
+constexpr std::string_view kData = "fonttbl colortbl pict fldinst bkmkstart orvframe";
 constexpr std::string_view kShown = "fldrslt shppict object result";
 
 // The blank-separated words of a list.

@@ -17,4 +17,8 @@ enum DocumentProperty : int {
     kTableColumnEdgesProperty,                          // QList<int>: right edge of every column (\cellx)
     // Table cell formats: a grid place that no cell of its row covers.
     kCellFillerProperty, // bool
+
+    // Frame formats of frames this layer makes (ParagraphFrames.h).
+    kFrameKindProperty = QTextFormat::UserProperty + 40, // int: 1 paragraph frame, 2 floating picture
+    kFrameStyleProperty,                                 // int: the frame's lines (kFrameLeft ... bits)
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/ParagraphFrames.h"
 #include "document/TwipsDevice.h"
 
 namespace {
@@ -136,5 +137,6 @@ void PagedLayout::DrawPage(QPainter& painter, int page) const {
     context.clip = area;
     context.palette.setColor(QPalette::Text, Qt::black);
     copy_->documentLayout()->draw(&painter, context);
+    DrawParagraphFrameLines(painter, *copy_, area);
     painter.restore();
 }

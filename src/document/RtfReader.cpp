@@ -22,6 +22,7 @@
 #include "base/StringFunctions.h"
 #include "document/DocumentProperties.h"
 #include "document/Fonts.h"
+#include "document/ParagraphFrames.h"
 #include "document/QtText.h"
 
 namespace {
@@ -43,7 +44,21 @@ struct Run {
     bool image = false;
 };
 
+// The frame a paragraph is in: kind 0 none, 1 a paragraph frame, 2 a
+// floating picture's frame. Paragraphs in a row with the same frame share it.
+struct FrameAttributes {
+    int kind = 0;
+    int id = 0; // the writer's number of the frame; 0 when the RTF gave none
+    int style = 0;
+    int lineWidth = 0; // twips
+    int distance = 0;  // twips
+    PictureFlow flow = PictureFlow::Inline;
+    std::array<int, 4> margins{};
+    bool operator==(const FrameAttributes&) const = default;
+};
+
 struct Paragraph {
+    FrameAttributes frame;
     QTextBlockFormat block;
     QTextCharFormat mark; // format of the paragraph mark: an empty line keeps its height
     std::vector<Run> runs;
@@ -135,6 +150,7 @@ public:
     void Finish(Paragraph&& last) {
         FlushTable();
         Emit(last);
+        FitPictureFrame(frame_);
     }
 
 private:
@@ -163,7 +179,32 @@ private:
         }
     }
 
+    void LeaveFrame() {
+        if (!frame_) return;
+        FitPictureFrame(frame_);
+        cursor_.setPosition(frame_->lastPosition() + 1);
+        slot_ = Slot::Fresh;
+        frame_ = nullptr;
+    }
+
+    void EnterFrame(const FrameAttributes& attributes) {
+        if (frame_ && frameAttributes_ == attributes) return;
+        LeaveFrame();
+        if (attributes.kind == 0) return;
+        // As before a table: a real empty paragraph must not be taken for the
+        // one QTextDocument keeps in front of a frame.
+        if (slot_ == Slot::After && cursor_.block().length() == 1) cursor_.insertBlock();
+        const QTextFrameFormat format =
+            attributes.kind == 1 ? ParagraphFrameFormat(ParagraphFrame{attributes.style, attributes.lineWidth,
+                                                                       attributes.distance})
+                                 : PictureFrameFormat(attributes.flow, attributes.margins);
+        frame_ = cursor_.insertFrame(format);
+        frameAttributes_ = attributes;
+        slot_ = Slot::Fresh;
+    }
+
     void Emit(const Paragraph& paragraph) {
+        EnterFrame(paragraph.frame);
         switch (slot_) {
         case Slot::Fresh:
             cursor_.setBlockFormat(paragraph.block);
@@ -207,6 +248,7 @@ private:
 
     void FlushTable() {
         if (rows_.empty()) return;
+        LeaveFrame();
         const std::vector<int> edges(edges_.begin(), edges_.end());
         const int tableLeft = TableLeft();
         const RowDef& first = rows_.front().def;
@@ -306,6 +348,8 @@ private:
     std::vector<Paragraph> cell_;
     bool cellOpen_ = false;
     bool rowBreak_ = false;
+    QTextFrame* frame_ = nullptr;
+    FrameAttributes frameAttributes_;
 };
 
 // ---------------------------------------------------------------- parser state
@@ -339,9 +383,17 @@ struct ParaState {
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool inTable = false;
     bool pageBreakBefore = false;
+    // Paragraph borders (top, left, bottom, right) and their distance to the text.
+    std::array<Border, 4> borders{};
+    int borderSpace = 0;
+    bool borderBetween = false;
+    // A positioned paragraph: 1 at the left, 2 at the right; distances to the text.
+    int position = 0;
+    int frameDistanceX = 0;
+    int frameDistanceY = 0;
 };
 
-enum class Dest { Text, Skip, FontTable, ColorTable, FieldInstruction, Picture, Bookmark, Object };
+enum class Dest { Text, Skip, FontTable, ColorTable, FieldInstruction, Picture, Bookmark, Object, FrameInfo };
 
 struct GroupState {
     CharState chr;
@@ -374,7 +426,19 @@ struct PictureContext {
     int highNibble = -1;
 };
 
-enum class BorderTarget { None, CellTop, CellLeft, CellBottom, CellRight, Other };
+enum class BorderTarget {
+    None,
+    CellTop,
+    CellLeft,
+    CellBottom,
+    CellRight,
+    ParaTop,
+    ParaLeft,
+    ParaBottom,
+    ParaRight,
+    ParaBox,
+    Other
+};
 
 enum class Word {
     Unknown,
@@ -391,6 +455,7 @@ enum class Word {
     Object,
     Result,
     ShapePicture,
+    FrameInfo,
     // document and section
     DefaultFont,
     UnicodeSkip,
@@ -461,6 +526,18 @@ enum class Word {
     BorderWidth,
     BorderNone,
     OtherBorder,
+    ParaBorderTop,
+    ParaBorderLeft,
+    ParaBorderBottom,
+    ParaBorderRight,
+    ParaBorderBox,
+    ParaBorderBetween,
+    BorderSpace,
+    PositionLeft,
+    PositionRight,
+    FrameDistance,
+    FrameDistanceX,
+    FrameDistanceY,
     // characters
     Character,
     UnicodeChar,
@@ -505,6 +582,7 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("object", Word::Object);
         add("result", Word::Result);
         add("shppict", Word::ShapePicture);
+        add("orvframe", Word::FrameInfo);
 
         add("deff", Word::DefaultFont);
         add("uc", Word::UnicodeSkip);
@@ -597,9 +675,20 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("brdrnone", Word::BorderNone);
         add("brdrnil", Word::BorderNone);
         for (std::string_view name :
-             {"brdrt", "brdrb", "brdrl", "brdrr", "box", "brdrbtw", "brdrbar", "trbrdrt", "trbrdrl",
-              "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv", "chbrdr"})
+             {"brdrbar", "trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv", "chbrdr"})
             add(name, Word::OtherBorder);
+        add("brdrt", Word::ParaBorderTop);
+        add("brdrl", Word::ParaBorderLeft);
+        add("brdrb", Word::ParaBorderBottom);
+        add("brdrr", Word::ParaBorderRight);
+        add("box", Word::ParaBorderBox);
+        add("brdrbtw", Word::ParaBorderBetween);
+        add("brsp", Word::BorderSpace);
+        add("posxl", Word::PositionLeft);
+        add("posxr", Word::PositionRight);
+        add("dxfrtext", Word::FrameDistance);
+        add("dfrmtxtx", Word::FrameDistanceX);
+        add("dfrmtxty", Word::FrameDistanceY);
 
         add("lquote", Word::Character, 0x2018);
         add("rquote", Word::Character, 0x2019);
@@ -796,7 +885,7 @@ private:
             state.star = false;
             const bool known = info.word == Word::FieldInstruction || info.word == Word::BookmarkStart ||
                                info.word == Word::ShapePicture || info.word == Word::Picture ||
-                               info.word == Word::FieldResult;
+                               info.word == Word::FieldResult || info.word == Word::FrameInfo;
             if (!known && state.dest != Dest::Skip) {
                 state.dest = Dest::Skip;
                 state.ownsDest = true;
@@ -842,6 +931,9 @@ private:
             }
             return;
         }
+        case Dest::FrameInfo:
+            frameInfo_.append(QChar(c));
+            return;
         case Dest::Skip:
         case Dest::Object:
             return;
@@ -927,6 +1019,55 @@ private:
         return format;
     }
 
+    // The paragraph's frame: from this program's own frame group when it has
+    // one, else from the paragraph's borders or position.
+    FrameAttributes FrameOf(const ParaState& para) const {
+        FrameAttributes frame;
+        int sides = 0;
+        bool twice = false;
+        const int bits[4] = {kFrameTop, kFrameLeft, kFrameBottom, kFrameRight};
+        for (size_t i = 0; i < 4; ++i) {
+            const Border& border = para.borders[i];
+            if (!border.present || border.width <= 0) continue;
+            sides |= bits[i];
+            frame.lineWidth = std::max(frame.lineWidth, border.width);
+            if (border.style == QTextFrameFormat::BorderStyle_Double) twice = true;
+        }
+        if (sides != 0) {
+            frame.kind = 1;
+            frame.style = sides | (twice ? kFrameDouble : 0) | (para.borderBetween ? kFrameConnected : 0);
+            frame.distance = para.borderSpace;
+        } else if (para.position != 0) {
+            frame.kind = 2;
+            frame.flow = para.position == 2 ? PictureFlow::FloatRight : PictureFlow::FloatLeft;
+            frame.margins = {para.frameDistanceX, para.frameDistanceY, para.frameDistanceX,
+                             para.frameDistanceY};
+        }
+        if (frameInfoSeen_) {
+            // "1 <id> <style> <line width> <distance>" or "2 <id> <flow> <left> <top> <right> <bottom>"
+            const QStringList parts = frameInfo_.simplified().split(u' ');
+            auto number = [&parts](qsizetype i, int low, int high) {
+                return i < parts.size() ? std::clamp(parts[i].toInt(), low, high) : 0;
+            };
+            const int kind = number(0, 0, 2);
+            if (kind == 1) {
+                frame.kind = 1;
+                frame.id = number(1, 0, INT32_MAX);
+                frame.style = number(2, 0, 255);
+                frame.lineWidth = number(3, 0, 1440);
+                frame.distance = number(4, 0, 1440);
+            } else if (kind == 2) {
+                frame.kind = 2;
+                frame.id = number(1, 0, INT32_MAX);
+                frame.flow = number(2, 1, 2) == 2 ? PictureFlow::FloatRight : PictureFlow::FloatLeft;
+                for (int i = 0; i < 4; ++i)
+                    frame.margins[static_cast<size_t>(i)] = number(3 + i, 0, 31680);
+                frame.style = frame.lineWidth = frame.distance = 0;
+            }
+        }
+        return frame;
+    }
+
     Paragraph TakeParagraph() {
         FlushText();
         if (bodySize_ == 0) bodySize_ = State().chr.halfPoints;
@@ -936,6 +1077,8 @@ private:
         const ParaState& para = State().para;
         paragraph.block = BlockFormat(para);
         paragraph.mark = CharFormat(false);
+        if (!para.inTable) paragraph.frame = FrameOf(para);
+        frameInfoSeen_ = false;
         paragraph.pageBreak = pendingPageBreak_ || para.pageBreakBefore;
         pendingPageBreak_ = false;
         if (paragraph.pageBreak) paragraph.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -986,6 +1129,9 @@ private:
         }
         case Dest::Picture:
             EndPicture();
+            break;
+        case Dest::FrameInfo:
+            frameInfoSeen_ = true;
             break;
         default:
             break;
@@ -1097,6 +1243,26 @@ private:
         State().ownsDest = true;
     }
 
+    std::vector<Border*> CurrentBorders() {
+        ParaState& para = State().para;
+        switch (borderTarget_) {
+        case BorderTarget::ParaTop:
+            return {&para.borders[0]};
+        case BorderTarget::ParaLeft:
+            return {&para.borders[1]};
+        case BorderTarget::ParaBottom:
+            return {&para.borders[2]};
+        case BorderTarget::ParaRight:
+            return {&para.borders[3]};
+        case BorderTarget::ParaBox:
+            return {&para.borders[0], &para.borders[1], &para.borders[2], &para.borders[3]};
+        default:
+            break;
+        }
+        if (Border* border = CurrentBorder()) return {border};
+        return {};
+    }
+
     Border* CurrentBorder() {
         switch (borderTarget_) {
         case BorderTarget::CellTop:
@@ -1113,7 +1279,7 @@ private:
     }
 
     void SetBorderStyle(QTextFrameFormat::BorderStyle style) {
-        if (Border* border = CurrentBorder()) {
+        for (Border* border : CurrentBorders()) {
             border->present = true;
             border->style = style;
             if (border->width == 0) border->width = 15;
@@ -1145,6 +1311,8 @@ private:
             return;
         case Dest::Picture:
             HandlePictureWord(word, hasParam, param);
+            return;
+        case Dest::FrameInfo:
             return;
         case Dest::FieldInstruction:
         case Dest::Bookmark:
@@ -1227,6 +1395,10 @@ private:
             return;
         case Word::Object:
             SetDest(Dest::Object);
+            return;
+        case Word::FrameInfo:
+            SetDest(Dest::FrameInfo);
+            frameInfo_.clear();
             return;
 
         case Word::DefaultFont:
@@ -1430,10 +1602,49 @@ private:
             SetBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
             return;
         case Word::BorderWidth:
-            if (Border* border = CurrentBorder()) border->width = std::clamp(param, 0, 1440);
+            for (Border* border : CurrentBorders())
+                border->width = std::clamp(param, 0, 1440);
             return;
         case Word::BorderNone:
-            if (Border* border = CurrentBorder()) *border = Border{};
+            for (Border* border : CurrentBorders())
+                *border = Border{};
+            return;
+        case Word::ParaBorderTop:
+            borderTarget_ = BorderTarget::ParaTop;
+            return;
+        case Word::ParaBorderLeft:
+            borderTarget_ = BorderTarget::ParaLeft;
+            return;
+        case Word::ParaBorderBottom:
+            borderTarget_ = BorderTarget::ParaBottom;
+            return;
+        case Word::ParaBorderRight:
+            borderTarget_ = BorderTarget::ParaRight;
+            return;
+        case Word::ParaBorderBox:
+            borderTarget_ = BorderTarget::ParaBox;
+            return;
+        case Word::ParaBorderBetween:
+            para.borderBetween = true;
+            borderTarget_ = BorderTarget::Other;
+            return;
+        case Word::BorderSpace:
+            para.borderSpace = std::clamp(param, 0, 1440);
+            return;
+        case Word::PositionLeft:
+            para.position = 1;
+            return;
+        case Word::PositionRight:
+            para.position = 2;
+            return;
+        case Word::FrameDistance:
+            para.frameDistanceX = para.frameDistanceY = std::clamp(param, 0, 31680);
+            return;
+        case Word::FrameDistanceX:
+            para.frameDistanceX = std::clamp(param, 0, 31680);
+            return;
+        case Word::FrameDistanceY:
+            para.frameDistanceY = std::clamp(param, 0, 31680);
             return;
 
         case Word::PngBlip:
@@ -1514,6 +1725,8 @@ private:
     QString bookmarkName_;
     PictureContext picture_;
     long long imageCounter_ = 0;
+    QString frameInfo_;
+    bool frameInfoSeen_ = false;
 
     RowDef row_;
     CellDef cell_;

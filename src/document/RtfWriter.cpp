@@ -20,6 +20,7 @@
 #include "base/NumberText.h"
 #include "base/RtfText.h"
 #include "document/DocumentProperties.h"
+#include "document/ParagraphFrames.h"
 #include "document/QtText.h"
 
 namespace {
@@ -305,7 +306,43 @@ private:
             }
             out_ += "\\tx" + Num(Twips(tab.position));
         }
+        if (!inCell && frame_ && WriteFrameCodes()) return; // its group ends the control words
         out_ += " ";
+    }
+
+    // The paragraph's frame: the standard codes (borders, or the position of a
+    // floating picture) and this program's own group with what they cannot
+    // say. False when the frame is neither kind.
+    bool WriteFrameCodes() {
+        const QTextFrameFormat format = frame_->frameFormat();
+        if (const std::optional<ParagraphFrame> settings = ParagraphFrameOf(frame_)) {
+            const char* sides[4][2] = {
+                {"\\brdrt", nullptr}, {"\\brdrl", nullptr}, {"\\brdrb", nullptr}, {"\\brdrr", nullptr}};
+            const int bits[4] = {kFrameTop, kFrameLeft, kFrameBottom, kFrameRight};
+            for (int i = 0; i < 4; ++i) {
+                if (!(settings->style & bits[i])) continue;
+                out_ += sides[i][0];
+                out_ += (settings->style & kFrameDouble) ? "\\brdrdb" : "\\brdrs";
+                out_ += "\\brdrw" + Num(settings->lineWidth) + "\\brsp" + Num(settings->distance);
+            }
+            out_ += "{\\*\\orvframe 1 " + Num(frameNumber_) + " " + Num(settings->style) + " " +
+                    Num(settings->lineWidth) + " " + Num(settings->distance) + "}";
+            return true;
+        }
+        if (IsPictureFrame(frame_)) {
+            const bool right = format.position() == QTextFrameFormat::FloatRight;
+            const long long margins[4] = {Twips(format.leftMargin()), Twips(format.topMargin()),
+                                          Twips(format.rightMargin()), Twips(format.bottomMargin())};
+            out_ += right ? "\\posxr" : "\\posxl";
+            out_ += "\\dfrmtxtx" + Num(std::max(margins[0], margins[2])) + "\\dfrmtxty" +
+                    Num(std::max(margins[1], margins[3]));
+            out_ += "{\\*\\orvframe 2 " + Num(frameNumber_) + (right ? " 2" : " 1");
+            for (long long margin : margins)
+                out_ += " " + Num(margin);
+            out_ += "}";
+            return true;
+        }
+        return false;
     }
 
     void WriteBlock(const QTextBlock& block, bool inCell) {
@@ -378,10 +415,17 @@ private:
             if (element.frame) {
                 if (breakAfterPrevious || BreaksBefore(element.frame->frameFormat())) out_ += "\\page ";
                 breakAfterPrevious = BreaksAfter(element.frame->frameFormat());
-                if (auto* table = qobject_cast<QTextTable*>(element.frame))
+                if (auto* table = qobject_cast<QTextTable*>(element.frame)) {
                     WriteTable(table);
-                else
-                    WriteFrame(element.frame); // a plain frame: its paragraphs
+                } else {
+                    // A plain frame: its paragraphs, each with the frame's codes.
+                    QTextFrame* outer = frame_;
+                    frame_ = element.frame;
+                    ++frameNumber_;
+                    WriteFrame(element.frame);
+                    frame_ = outer;
+                    if (!last) out_ += "\\par ";
+                }
                 continue;
             }
             // QTextDocument keeps an empty paragraph in front of every table.
@@ -496,6 +540,8 @@ private:
     CharProps current_;
     CharProps outsideField_;
     int openField_ = 0;
+    QTextFrame* frame_ = nullptr; // the frame whose paragraphs are being written
+    long long frameNumber_ = 0;
 };
 
 } // namespace

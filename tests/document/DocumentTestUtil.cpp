@@ -64,6 +64,13 @@ void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string
         if (QTextFrame* child = it.currentFrame()) {
             auto* table = qobject_cast<QTextTable*>(child);
             if (!table) {
+                // Paragraph frames and floating pictures with their settings.
+                const QTextFrameFormat f = child->frameFormat();
+                out << indent << "F kind" << f.intProperty(kFrameKindProperty) << " style"
+                    << f.intProperty(kFrameStyleProperty) << " line" << Tw(f.border()) << " pad"
+                    << Tw(f.padding()) << " float" << static_cast<int>(f.position()) << " margins "
+                    << Tw(f.leftMargin()) << "/" << Tw(f.topMargin()) << "/" << Tw(f.rightMargin()) << "/"
+                    << Tw(f.bottomMargin()) << " width" << Tw(f.width().rawValue()) << "\n";
                 DescribeFrame(child, out, indent + "  ");
                 continue;
             }

@@ -24,6 +24,7 @@
 #include "base/Platform.h"
 #include "document/PlainText.h"
 #include "document/QtText.h"
+#include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ResultsDocumentView.h"
@@ -431,11 +432,12 @@ void TableDialog::btnOk_Click() {
     // A table needs at least one row and one column; larger ones are capped
     // at the lists' ends.
     if (rows >= 1 && columns >= 1) {
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setCellPadding(2);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        view_->textCursor().insertTable(std::min(rows, 100), std::min(columns, 50), format);
+        // Over the width between the margins, every cell with its lines.
+        const PageSetup& page = view_->Page();
+        QTextCursor cursor = view_->textCursor();
+        QTextTable* table = InsertGridTable(cursor, std::min(rows, 100), std::min(columns, 50),
+                                            page.paperWidth - page.leftMargin - page.rightMargin);
+        view_->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
     }
     accept();
 }

@@ -13,6 +13,7 @@
 
 #include "base/SafeFile.h"
 #include "document/PageLayout.h"
+#include "document/ParagraphFrames.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 
@@ -127,6 +128,11 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
     const double paperWidth = ToDevice(page_.paperWidth);
+    // Lines of paragraph frames (the layout only keeps their room).
+    painter.save();
+    painter.translate(-dx, -dy);
+    DrawParagraphFrameLines(painter, *document(), QRectF(dx, dy, viewport()->width(), viewport()->height()));
+    painter.restore();
     // The desk beside the paper.
     const QColor desk(0x9a, 0xa0, 0xa6);
     painter.fillRect(QRectF(paperWidth - dx, 0, viewport()->width(), viewport()->height()), desk);

@@ -30,12 +30,15 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
+#include "document/ParagraphFrames.h"
 #include "document/PlainText.h"
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
+#include "forms/DocumentDialogs.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/ChartWindow.h"
+#include "results/forms/FormatDialogs.h"
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
 #include "startup/DialogRules.h"
@@ -205,18 +208,19 @@ void ResultsForm::BuildToolBar() {
     bar->setSpacing(3);
     OpenButton = ToolButton(ToolBarPanel, QStyle::SP_DialogOpenButton, "Open", " Open ");
     SaveButton = ToolButton(ToolBarPanel, QStyle::SP_DialogSaveButton, "Save", " Save ");
-    PrintButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogDetailedView, "Print", " Print ");
+    // The style has no fitting pictures for these: their names say it.
+    PrintButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Print", " Print ");
     CutButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Cut", " Cut ");
     CopyButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Copy", " Copy ");
     PasteButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Paste", " Paste ");
-    FindButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogContentsView, "Find", " Find ");
-    PreviewButton = ToolButton(ToolBarPanel, QStyle::SP_FileDialogInfoView, "Preview", " Preview ");
+    FindButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Find", " Find ");
+    PreviewButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Preview", " Preview ");
     cboZoom = new QComboBox(ToolBarPanel);
     cboZoom->setEditable(true);
     cboZoom->addItems({"30%", "50%", "75%", "100%", "200%"});
     cboZoom->setToolTip(" Zoom ");
     cboZoom->setMinimumWidth(80);
-    HelpButton = ToolButton(ToolBarPanel, QStyle::SP_DialogHelpButton, "Help", " Help ");
+    HelpButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Help", " Help ");
     GraphButton = ToolButton(ToolBarPanel, QStyle::SP_ComputerIcon, "Graphics", " Graphics ");
     CtrlCharsButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, QString(QChar(182)),
                                  QString(" Show/Hide ") + QChar(182) + " ");
@@ -311,6 +315,17 @@ void ResultsForm::BuildToolBar() {
         cf.setFontFamilies({f.family()});
         TXTextControl1->mergeCurrentCharFormat(cf);
     });
+    // The bar shows the font and size at the caret.
+    connect(TXTextControl1, &QTextEdit::currentCharFormatChanged, this,
+            [this, font, size](const QTextCharFormat& format) {
+                const QStringList families = format.fontFamilies().toStringList();
+                const QFont base = TXTextControl1->document()->defaultFont();
+                const QSignalBlocker blockFont(font);
+                const QSignalBlocker blockSize(size);
+                font->setCurrentFont(QFont(families.isEmpty() ? base.family() : families.front()));
+                const double points = format.fontPointSize() > 0 ? format.fontPointSize() : base.pointSizeF();
+                size->setEditText(QString::number(points, 'g', 4));
+            });
     connect(size, &QComboBox::textActivated, this, [this](const QString& text) {
         QTextCharFormat cf;
         const double points = text.toDouble();
@@ -390,24 +405,31 @@ void ResultsForm::BuildMenus() {
     });
 
     QMenu* image = insert->addMenu("&Image");
-    image->addAction("At &caret position...", this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, "Insert Image", PathToQt(Settings().ProjectPath), "Images (*.png *.jpg *.jpeg *.bmp)");
-        if (path.isEmpty()) return;
-        QImage picture(path);
-        if (picture.isNull()) {
-            ShowMessage("Cannot Insert image: " + ToCp1252(path) + ". Error the file is no picture.", "", 0);
-            return;
-        }
-        TXTextControl1->document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path),
-                                                picture);
-        TXTextControl1->textCursor().insertImage(picture);
+    image->addAction("At &caret position...", this, [this] { InsertImageFile(true, TXTextControl1, 0, 0); });
+    image->addAction("As &fixed object...", this, [this] {
+        QFileDialog dialog(this, "Insert Image");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter("Images (*.png *.jpg *.jpeg *.bmp *.gif)");
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            InsertFixedImageFile(dialog.selectedFiles().constFirst());
     });
+    QMenu* object = insert->addMenu("&Object");
+    for (const char* caption : {"At &caret position...", "As &fixed object..."})
+        object->addAction(caption, this, &ResultsForm::InsertObject);
     insert->addAction("&Table...", this, &ResultsForm::InsertTable);
 
+    formatMenu->addAction("&Character...", this, &ResultsForm::FormatCharacter);
     formatMenu->addAction("Te&xt Color...", this, [this] { FormatColorProc(1); });
     formatMenu->addAction("&Background Color...", this, [this] { FormatColorProc(2); });
+    formatMenu->addSeparator();
+    formatMenu->addAction("&Paragraph...", this, &ResultsForm::FormatParagraph);
+    formatMenu->addAction("Paragraph &Frames...", this, &ResultsForm::FormatParagraphFrames);
+    ResultsFormatTable = formatMenu->addAction("&Table...", this, &ResultsForm::FormatTable);
+    ResultsFormatImage = formatMenu->addAction("&Image...", this, &ResultsForm::FormatImage);
+    formatMenu->addSeparator();
     formatMenu->addAction("Pa&ge Setup...", this, &ResultsForm::PageSetup_Click);
+    connect(formatMenu, &QMenu::aboutToShow, this, &ResultsForm::ResultsFormat_Click);
 
     help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
     help->addAction("&Search For Help On...", this, [] { ShowHelpContext(0); });
@@ -1049,6 +1071,80 @@ void ResultsForm::FormatColorProc(int kind) {
     else
         f.setBackground(chosen);
     TXTextControl1->mergeCurrentCharFormat(f);
+}
+
+void ResultsForm::ResultsFormat_Click() {
+    ResultsFormatImage->setEnabled(CurrentPicture(TXTextControl1->textCursor()).has_value());
+    ResultsFormatTable->setEnabled(TXTextControl1->textCursor().currentTable() != nullptr);
+}
+
+void ResultsForm::FormatCharacter() {
+    CharacterDialog dialog(TXTextControl1, this);
+    dialog.exec();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::FormatParagraph() {
+    ParagraphDialog dialog(TXTextControl1, this);
+    dialog.exec();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::FormatParagraphFrames() {
+    FramesDialog dialog(TXTextControl1, this);
+    dialog.exec();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::FormatTable() {
+    if (!TXTextControl1->textCursor().currentTable()) return;
+    TableAttributesDialog dialog(TXTextControl1, this);
+    dialog.exec();
+    TXTextControl1->setFocus();
+}
+
+void ResultsForm::FormatImage() {
+    const std::optional<int> picture = CurrentPicture(TXTextControl1->textCursor());
+    if (!picture) return;
+    ImageDialog dialog(TXTextControl1, *picture, this);
+    dialog.exec();
+    TXTextControl1->setFocus();
+}
+
+bool ResultsForm::InsertFixedImageFile(const QString& path) {
+    // A floating picture at the left of the paragraph 1000 twips below the
+    // top of the visible part, the text flowing beside it.
+    const int below = static_cast<int>(1000 / 15.0 * TXTextControl1->Zoom() / 100.0);
+    QTextCursor place = TXTextControl1->cursorForPosition(QPoint(0, below));
+    place.movePosition(QTextCursor::StartOfBlock);
+    if (place.currentTable()) place.setPosition(place.currentTable()->firstPosition() - 1);
+    TXTextControl1->setTextCursor(place);
+    const int before = TXTextControl1->document()->characterCount();
+    // One undo step takes the picture away again.
+    QTextCursor step(TXTextControl1->document());
+    step.beginEditBlock();
+    const bool inserted = InsertImageFromFile(true, TXTextControl1, path, 0, 0);
+    if (!inserted || TXTextControl1->document()->characterCount() != before + 1) {
+        step.endEditBlock();
+        return inserted;
+    }
+    const int at = TXTextControl1->textCursor().position() - 1;
+    std::optional<PictureAttributes> attributes = PictureAttributesAt(*TXTextControl1->document(), at);
+    int moved = at;
+    if (attributes) {
+        attributes->flow = PictureFlow::FloatLeft;
+        attributes->distance = {0, 0, 144, 72};
+        moved = SetPictureAttributes(*TXTextControl1->document(), at, *attributes);
+    }
+    step.endEditBlock();
+    QTextCursor cursor(TXTextControl1->document());
+    cursor.setPosition(moved + 1);
+    TXTextControl1->setTextCursor(cursor);
+    return true;
+}
+
+void ResultsForm::InsertObject() {
+    ShowMessage(std::string(kNoObjectInsertion), "Insert Object", kStyleInformation);
 }
 
 void ResultsForm::PageSetup_Click() {

@@ -91,6 +91,18 @@ public:
     void InsertTable();
     void FormatColorProc(int kind);
     void PageSetup_Click();
+    // Format menu opening: Image only with a current picture, Table only in a table.
+    void ResultsFormat_Click();
+    void FormatCharacter();
+    void FormatParagraph();
+    void FormatParagraphFrames();
+    void FormatTable();
+    void FormatImage();
+    // A picture file as a floating picture near the top of the visible part;
+    // false when it cannot be read (reported).
+    bool InsertFixedImageFile(const QString& path);
+    // Objects of other programs cannot be embedded here: a message says so.
+    void InsertObject();
 
     // The window (the analysis window) that lends its placement and takes
     // this window's back after Next Task, Quit, Exit and the batch step.
@@ -139,6 +151,8 @@ public:
     std::array<QAction*, 7> ResultsViewZoomItem{};
     QAction* ResultsEditUndo = nullptr;
     QAction* ResultsEditRedo = nullptr;
+    QAction* ResultsFormatImage = nullptr;
+    QAction* ResultsFormatTable = nullptr;
     std::vector<QAction*> RecentFileItems;
 
 protected:
@@ -178,6 +192,10 @@ private:
     int newestStep_ = -1;
     std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
 };
+
+inline constexpr std::string_view kNoObjectInsertion =
+    "Objects of other programs cannot be inserted into a results document on this system. "
+    "Pictures can be inserted with Insert > Image.";
 
 // Shows the results window for one procedure's results (or a template, the
 // batch results file, or an empty editor) and returns when it has closed:

@@ -1,0 +1,351 @@
+#include "document/ParagraphFrames.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include "DocumentTestUtil.h"
+#include "document/PageLayout.h"
+#include "document/RtfReader.h"
+#include "document/RtfWriter.h"
+
+namespace {
+
+// The root frame's paragraphs and frames: "a|[b,c]|d", a floating picture's
+// frame as "<L:*>" or "<R:*>" (the picture as "*").
+std::string Structure(QTextFrame* frame) {
+    std::string out;
+    bool first = true;
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (!first) out += frame->parentFrame() ? "," : "|";
+        first = false;
+        if (QTextFrame* child = it.currentFrame()) {
+            if (IsPictureFrame(child))
+                out += std::string("<") +
+                       (child->frameFormat().position() == QTextFrameFormat::FloatRight ? "R:" : "L:") +
+                       Structure(child) + ">";
+            else
+                out += "[" + Structure(child) + "]";
+        } else {
+            QString text = it.currentBlock().text();
+            text.replace(QChar::ObjectReplacementCharacter, u'*');
+            out += text.toStdString();
+        }
+    }
+    return out;
+}
+
+std::string Structure(const QTextDocument& document) {
+    return Structure(document.rootFrame());
+}
+
+void Fill(QTextDocument& document, const QStringList& paragraphs) {
+    QTextCursor cursor(&document);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0) cursor.insertBlock();
+        cursor.insertText(paragraphs[i]);
+    }
+}
+
+// A cursor over paragraphs `first` to `last` (0-based), from inside the first
+// to inside the last.
+QTextCursor Over(QTextDocument& document, int first, int last) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(document.findBlockByNumber(first).position() + 1);
+    cursor.setPosition(document.findBlockByNumber(last).position() + 1, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+QTextBlock BlockWithText(const QTextDocument& document, const QString& text) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.text() == text) return block;
+    return {};
+}
+
+// The frame lines of a description.
+std::vector<std::string> FrameLines(const std::string& described) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < described.size()) {
+        size_t end = described.find('\n', at);
+        if (end == std::string::npos) end = described.size();
+        const std::string line = described.substr(at, end - at);
+        if (line.rfind("F kind", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+QImage Picture(QColor colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A document "before <picture> after" with a 40 x 30 picture (600 x 450 twips).
+int InsertPicture(QTextDocument& document) {
+    Fill(document, {"first", "before  after", "last"});
+    document.addResource(QTextDocument::ImageResource, QUrl("pic:1"), Picture(Qt::red));
+    QTextImageFormat image;
+    image.setName("pic:1");
+    image.setWidth(40);
+    image.setHeight(30);
+    QTextCursor cursor(&document);
+    const int at = document.findBlockByNumber(1).position() + 7;
+    cursor.setPosition(at);
+    cursor.insertImage(image);
+    return at;
+}
+
+TEST(ParagraphFrames, FramesGoAroundTheSelectedParagraphsAndComeOffAgain) {
+    struct Case {
+        const char* what;
+        int first, last;
+        int style;
+        const char* structure;
+    };
+    const int box = kFrameSides;
+    const Case cases[] = {
+        {"connected around two", 1, 2, box | kFrameConnected, "a|[b,c]|d"},
+        {"one frame each", 1, 2, box, "a|[b]||[c]|d"},
+        {"the caret's paragraph only", 1, 1, kFrameLeft, "a|[b]|c|d"},
+        {"the first paragraph", 0, 0, box, "|[a]|b|c|d"},
+        {"the last paragraph", 3, 3, box, "a|b|c|[d]|"},
+        {"the whole text", 0, 3, box | kFrameConnected, "|[a,b,c,d]|"},
+        {"tab lines alone", 2, 2, kFrameTabLines, "a|b|[c]|d"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        Fill(document, {"a", "b", "c", "d"});
+        QTextCursor cursor = Over(document, c.first, c.last);
+        if (c.first == c.last) cursor.clearSelection();
+        SetParagraphFrames(cursor, ParagraphFrame{c.style, 40, 60});
+        EXPECT_EQ(Structure(document), c.structure) << c.what;
+        // No sides and no tab lines take the frames away, leaving the paragraphs as they were.
+        QTextCursor all(&document);
+        all.select(QTextCursor::Document);
+        SetParagraphFrames(all, ParagraphFrame{kFrameDouble, 40, 60});
+        EXPECT_EQ(Structure(document), "a|b|c|d") << c.what;
+        // The two changes are one undo step each.
+        document.undo();
+        EXPECT_EQ(Structure(document), c.structure) << c.what;
+        document.undo();
+        EXPECT_EQ(Structure(document), "a|b|c|d") << c.what;
+    }
+}
+
+TEST(ParagraphFrames, NewSettingsReplaceTheFrameTheParagraphsAreIn) {
+    QTextDocument document;
+    Fill(document, {"a", "b", "c"});
+    QTextCursor cursor = Over(document, 0, 1);
+    SetParagraphFrames(cursor, ParagraphFrame{kFrameSides | kFrameConnected, 20, 0});
+    // The caret alone in the frame's second paragraph: the whole frame is changed.
+    QTextCursor inside(&document);
+    inside.setPosition(document.findBlockByNumber(2).position());
+    ASSERT_NE(CurrentParagraphFrame(inside), nullptr);
+    SetParagraphFrames(inside, ParagraphFrame{kFrameTop | kFrameDouble | kFrameConnected, 60, 100});
+    EXPECT_EQ(Structure(document), "|[a,b]|c");
+    QTextCursor probe(&document);
+    probe.setPosition(document.findBlockByNumber(1).position());
+    const std::optional<ParagraphFrame> frame = ParagraphFrameOf(CurrentParagraphFrame(probe));
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(*frame, (ParagraphFrame{kFrameTop | kFrameDouble | kFrameConnected, 60, 100}));
+    probe.setPosition(BlockWithText(document, "c").position());
+    EXPECT_EQ(CurrentParagraphFrame(probe), nullptr);
+}
+
+TEST(ParagraphFrames, OnlyTheChosenSidesAreDrawn) {
+    QTextDocument document;
+    Fill(document, {"a", "framed paragraph", "c"});
+    QTextCursor cursor = Over(document, 1, 1);
+    cursor.clearSelection();
+    SetParagraphFrames(cursor, ParagraphFrame{kFrameLeft | kFrameBottom, 60, 120});
+    document.setTextWidth(400);
+    QImage page(420, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    document.drawContents(&painter);
+    DrawParagraphFrameLines(painter, document, QRectF(0, 0, 420, 200));
+    painter.end();
+    QTextFrame* frame = document.rootFrame()->childFrames().at(0);
+    const QRectF box = document.documentLayout()->frameBoundingRect(frame);
+    const int middleY = static_cast<int>(box.center().y());
+    const int middleX = static_cast<int>(box.center().x());
+    auto dark = [&page](int x, int y) { return qGray(page.pixel(x, y)) < 64; };
+    EXPECT_TRUE(dark(static_cast<int>(box.left()) + 1, middleY)) << "left";
+    EXPECT_FALSE(dark(static_cast<int>(box.right()) - 1, middleY)) << "right";
+    EXPECT_FALSE(dark(middleX, static_cast<int>(box.top()) + 1)) << "top";
+    EXPECT_TRUE(dark(middleX, static_cast<int>(box.bottom()) - 2)) << "bottom";
+    // The line width and the distance keep the text away from the frame's edge.
+    const QRectF text = document.documentLayout()->blockBoundingRect(document.findBlockByNumber(1));
+    EXPECT_GE(text.left() - box.left(), (60 + 120) / 15.0 - 0.5);
+}
+
+// The longest run of dark pixels down any column of a printed first page
+// (drawn at a tenth of a twip per pixel).
+int LongestVerticalLine(const QTextDocument& document) {
+    PagedLayout layout(document, PageSetup{12240, 15840, 1440, 1440, 1440, 1440, false});
+    QImage page(1224, 1584, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.translate(144, 144);
+    painter.scale(0.1, 0.1);
+    layout.DrawPage(painter, 1);
+    painter.end();
+    int longest = 0;
+    for (int x = 0; x < page.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            run = qGray(page.pixel(x, y)) < 96 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST(ParagraphFrames, PrintedPagesShowTheFrameLines) {
+    QTextDocument document;
+    Fill(document, {"one", "two", "three", "four", "five"});
+    const int withoutFrame = LongestVerticalLine(document);
+    QTextCursor cursor = Over(document, 0, 4);
+    SetParagraphFrames(cursor, ParagraphFrame{kFrameLeft | kFrameConnected, 40, 0});
+    // Five lines of text: the line down the left side is far longer than any letter.
+    EXPECT_LT(withoutFrame, 40);
+    EXPECT_GT(LongestVerticalLine(document), 3 * withoutFrame);
+}
+
+TEST(ParagraphFrames, PicturesFloatAndComeBackIntoTheirParagraph) {
+    QTextDocument document;
+    const int at = InsertPicture(document);
+    EXPECT_EQ(Structure(document), "first|before * after|last");
+    QTextCursor caret(&document);
+    caret.setPosition(at + 1);
+    ASSERT_EQ(CurrentPicture(caret), at);
+    const std::optional<PictureAttributes> inline_ = PictureAttributesAt(document, at);
+    ASSERT_TRUE(inline_.has_value());
+    EXPECT_EQ(inline_->width, 600);
+    EXPECT_EQ(inline_->height, 450);
+    EXPECT_EQ(inline_->flow, PictureFlow::Inline);
+
+    PictureAttributes floating{1200, 900, PictureFlow::FloatRight, {100, 200, 300, 400}};
+    const int moved = SetPictureAttributes(document, at, floating);
+    EXPECT_EQ(Structure(document), "first|<R:*>|before  after|last");
+    const std::optional<PictureAttributes> read = PictureAttributesAt(document, moved);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->width, 1200);
+    EXPECT_EQ(read->height, 900);
+    EXPECT_EQ(read->flow, PictureFlow::FloatRight);
+    EXPECT_EQ(read->distance, (std::array<int, 4>{100, 200, 300, 400}));
+
+    // To the other side: the same frame, new settings.
+    floating.flow = PictureFlow::FloatLeft;
+    const int left = SetPictureAttributes(document, moved, floating);
+    EXPECT_EQ(Structure(document), "first|<L:*>|before  after|last");
+
+    const int back =
+        SetPictureAttributes(document, left, PictureAttributes{600, 450, PictureFlow::Inline, {}});
+    EXPECT_EQ(Structure(document), "first|*before  after|last");
+    EXPECT_EQ(PictureAttributesAt(document, back)->flow, PictureFlow::Inline);
+    // Each change is one undo step.
+    document.undo();
+    EXPECT_EQ(Structure(document), "first|<L:*>|before  after|last");
+}
+
+TEST(ParagraphFrames, APictureInATableCellStaysInItsLine) {
+    QTextDocument document;
+    Fill(document, {"before"});
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextTable* table = cursor.insertTable(1, 2);
+    document.addResource(QTextDocument::ImageResource, QUrl("pic:1"), Picture(Qt::green));
+    QTextImageFormat image;
+    image.setName("pic:1");
+    image.setWidth(40);
+    image.setHeight(30);
+    QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
+    cell.insertImage(image);
+    const int at = cell.position() - 1;
+    const int after =
+        SetPictureAttributes(document, at, PictureAttributes{900, 600, PictureFlow::FloatLeft, {}});
+    EXPECT_EQ(after, at);
+    const std::optional<PictureAttributes> read = PictureAttributesAt(document, at);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->flow, PictureFlow::Inline);
+    EXPECT_EQ(read->width, 900); // the size is still set
+    for (QTextFrame* child : table->childFrames())
+        EXPECT_FALSE(IsPictureFrame(child));
+}
+
+TEST(ParagraphFrames, FramesSurviveWritingAndReading) {
+    QTextDocument document;
+    Fill(document, {"a", "b", "c", "d", "e", "f"});
+    QTextCursor connected = Over(document, 1, 2);
+    SetParagraphFrames(connected, ParagraphFrame{kFrameSides | kFrameConnected | kFrameDouble, 60, 40});
+    QTextCursor separate = Over(document, BlockWithText(document, "d").blockNumber(),
+                                BlockWithText(document, "e").blockNumber());
+    SetParagraphFrames(separate, ParagraphFrame{kFrameLeft | kFrameTabLines, 20, 0});
+    document.addResource(QTextDocument::ImageResource, QUrl("pic:1"), Picture(Qt::blue));
+    QTextImageFormat image;
+    image.setName("pic:1");
+    image.setWidth(40);
+    image.setHeight(30);
+    QTextCursor end(&document);
+    end.movePosition(QTextCursor::End);
+    end.insertImage(image);
+    SetPictureAttributes(document, end.position() - 1,
+                         PictureAttributes{900, 600, PictureFlow::FloatRight, {0, 15, 120, 30}});
+    const std::string before = Structure(document);
+    // Two frames in a row keep the empty paragraph QTextDocument needs between them.
+    EXPECT_EQ(before, "a|[b,c]||[d]||[e]||<R:*>|f");
+
+    const std::string rtf = WriteRtf(document);
+    // Other word processors see paragraph borders and a positioned paragraph.
+    EXPECT_NE(rtf.find("\\brdrt\\brdrdb\\brdrw60\\brsp40"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\brdrl\\brdrs\\brdrw20\\brsp0"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\posxr\\dfrmtxtx120\\dfrmtxty30"), std::string::npos) << rtf;
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(rtf, read).ok);
+    EXPECT_EQ(Structure(read), before);
+    // Every frame with all its settings (the text's fonts the reader makes explicit).
+    EXPECT_EQ(FrameLines(Describe(read)), FrameLines(Describe(document)));
+    EXPECT_EQ(FrameLines(Describe(read)).size(), 4u);
+    EXPECT_EQ(WriteRtf(read), rtf);
+}
+
+TEST(ParagraphFrames, BordersAndPositionsOfOtherWordProcessorsAreRead) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* structure;
+        const char* frame; // the first frame as Describe shows it
+    };
+    const Case cases[] = {
+        {"a box", "\\pard\\box\\brdrs\\brdrw15\\brsp80 boxed\\par \\pard plain", "|[boxed]|plain",
+         "F kind1 style15 line15 pad80 float0 margins 0/0/0/0"},
+        {"bottom line under two paragraphs",
+         "\\pard\\brdrb\\brdrdb\\brdrw30 one\\par \\pard\\brdrb\\brdrdb\\brdrw30 two\\par \\pard after",
+         "|[one,two]|after", "F kind1 style72 line30 pad0 float0 margins 0/0/0/0"},
+        {"positioned paragraph", "\\pard\\posxl\\dxfrtext180 beside\\par \\pard text", "|<L:beside>|text",
+         "F kind2 style0 line0 pad0 float1 margins 180/180/180/180"},
+        {"a border removed again", "\\pard\\brdrt\\brdrs\\brdrw15\\brdrt\\brdrnone none\\par \\pard x",
+         "none|x", ""},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document).ok) << c.what;
+        EXPECT_EQ(Structure(document), c.structure) << c.what;
+        const std::string described = Describe(document);
+        if (*c.frame)
+            EXPECT_NE(described.find(c.frame), std::string::npos) << c.what << "\n" << described;
+        else
+            EXPECT_EQ(described.find("F kind"), std::string::npos) << c.what << "\n" << described;
+    }
+}
+
+} // namespace
