@@ -123,6 +123,9 @@ void DBMFindDlg::VarName_Click(int index) {
         VarName->setCurrentIndex(s.CurrentField - 1);
         return;
     }
+    // What the input box holds reaches its field before the box moves.
+    s.InputText = ToCp1252(owner_->InputControl->text());
+    s.SaveContents();
     s.CurrentField = v;
     owner_->GoToField();
     raise();

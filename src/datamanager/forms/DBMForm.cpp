@@ -1,5 +1,6 @@
 #include "datamanager/forms/DBMForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,20 +15,26 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
 #include "datamanager/forms/DBMDialogs.h"
 #include "document/DocumentFields.h"
+#include "document/Fonts.h"
 #include "document/QtText.h"
 #include "document/RtfReader.h"
 #include <QPrintDialog>
@@ -77,13 +84,119 @@ private:
     QProgressDialog* dialog_ = nullptr;
 };
 
+// The form page's control: in page view the document is laid out page by
+// page (each page with its margins) and a gap of the desk's colour is painted
+// between two pages. The editor lays the document out as one long sheet
+// whenever it is resized, so the page height is set again after that.
+class FormPageView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+    // Height of a page in pixels of the view; 0 for one long sheet.
+    void SetPageHeight(double height) {
+        pageHeight_ = height;
+        ApplyPageHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        ApplyPageHeight();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QTextEdit::paintEvent(event);
+        if (pageHeight_ <= 0) return;
+        QPainter painter(viewport());
+        const int dy = verticalScrollBar()->value();
+        const int first = static_cast<int>(dy / pageHeight_) + 1;
+        const int last = static_cast<int>((dy + viewport()->height()) / pageHeight_) + 1;
+        for (int k = first; k <= last; ++k) {
+            const double y = k * pageHeight_ - dy;
+            painter.fillRect(QRectF(0, y - kPageGap / 2.0, viewport()->width(), kPageGap),
+                             QColor(0x9a, 0xa0, 0xa6));
+        }
+    }
+
+private:
+    static constexpr int kPageGap = 6;
+    void ApplyPageHeight() {
+        QTextDocument* d = document();
+        const double height = pageHeight_ > 0 ? pageHeight_ : -1;
+        if (d->pageSize().height() != height) d->setPageSize(QSizeF(d->pageSize().width(), height));
+    }
+    double pageHeight_ = 0;
+};
+
 } // namespace
+
+int PageZoomDevice::metric(PaintDeviceMetric metric) const {
+    switch (metric) {
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return dpi_;
+    case PdmWidth:
+    case PdmHeight:
+        return 10000;
+    case PdmWidthMM:
+    case PdmHeightMM:
+        return 10000 * 254 / 10 / dpi_;
+    case PdmDepth:
+        return 32;
+    case PdmNumColors:
+        return 0x7fffffff;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+}
 
 // --- The input box ----------------------------------------------------------------
 
-DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
-    setFrame(true);
-    connect(this, &QLineEdit::textEdited, owner_, [this] { owner_->InputEdited(); });
+DataInputBox::DataInputBox(DBMForm* owner, QWidget* parent) : QTextEdit(parent), owner_(owner) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(1);
+}
+
+QString DataInputBox::text() const {
+    return toPlainText();
+}
+
+void DataInputBox::setText(const QString& text) {
+    setPlainText(text.left(maxLength_));
+    moveCursor(QTextCursor::End);
+}
+
+void DataInputBox::setAlignment(Qt::Alignment alignment) {
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(alignment);
+    document()->setDefaultTextOption(option);
+}
+
+void DataInputBox::setSelection(int start, int length) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(start + length, static_cast<int>(text().size())), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void DataInputBox::insert(const QString& typed) {
+    QTextCursor cursor = textCursor();
+    const int room =
+        maxLength_ - static_cast<int>(text().size()) + (cursor.selectionEnd() - cursor.selectionStart());
+    QString cleaned = typed;
+    cleaned.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    cursor.insertText(cleaned.left(std::max(room, 0)));
+    setTextCursor(cursor);
 }
 
 bool DataInputBox::event(QEvent* event) {
@@ -103,24 +216,45 @@ bool DataInputBox::event(QEvent* event) {
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return QTextEdit::event(event);
 }
 
 void DataInputBox::keyPressEvent(QKeyEvent* event) {
     if (owner_->HandleInputKey(event)) return;
-    QLineEdit::keyPressEvent(event);
+    const QString before = text();
+    const QString typed = event->text();
+    const bool character = !typed.isEmpty() && typed.at(0).unicode() >= 32;
+    if (character && !hasSelectedText() && before.size() >= maxLength_) return; // the box is full
+    QTextEdit::keyPressEvent(event);
+    if (text() != before) owner_->InputEdited();
 }
 
 void DataInputBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLineEdit::mouseDoubleClickEvent(event);
+    QTextEdit::mouseDoubleClickEvent(event);
     if (!owner_->DetailPanel->isVisible()) owner_->DBMViewVariable_Click(1);
+}
+
+void DataInputBox::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    // The right and the middle button act as a double-click.
+    if (event->button() != Qt::LeftButton && !owner_->DetailPanel->isVisible())
+        owner_->DBMViewVariable_Click(1);
 }
 
 void DataInputBox::focusOutEvent(QFocusEvent* event) {
     // What was typed reaches the field whatever takes the focus.
     owner_->Session.InputText = ToCp1252(text());
     owner_->Session.SaveContents();
-    QLineEdit::focusOutEvent(event);
+    QTextEdit::focusOutEvent(event);
+}
+
+bool DataInputBox::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void DataInputBox::insertFromMimeData(const QMimeData* source) {
+    // Dropped or pasted text comes in without line breaks, as far as there is room.
+    if (source->hasText()) insert(source->text());
 }
 
 // --- The window ------------------------------------------------------------------------
@@ -240,12 +374,15 @@ void DBMForm::BuildControls() {
     outer->addWidget(ToolBarPanel);
 
     Splitter = new QSplitter(Qt::Horizontal, central);
-    TXTextControl1 = new QTextEdit(Splitter);
+    TXTextControl1 = new FormPageView(Splitter);
     TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
     TXTextControl1->setReadOnly(true);
-    TXTextControl1->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The page can take the focus and a selection (Ctrl+F, Ctrl+B/I/U), never typing.
+    TXTextControl1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    TXTextControl1->setFocusPolicy(Qt::ClickFocus);
     TXTextControl1->setStyleSheet(QStringLiteral("QTextEdit { background: white; }"));
     TXTextControl1->viewport()->installEventFilter(this);
+    TXTextControl1->installEventFilter(this);
     VariableNames = new QListWidget(Splitter);
     VariableNames->setObjectName(QStringLiteral("VariableNames"));
     VariableNames->hide();
@@ -438,6 +575,10 @@ void DBMForm::UpdateDBMFileMenu() {
 
 void DBMForm::EnableRecordControls(bool enabled) {
     ToolBarPanel->setEnabled(enabled);
+    if (!enabled) {
+        RecNum->clear();
+        FieldNum->clear();
+    }
     RecNum->setEnabled(enabled);
     FieldNum->setEnabled(enabled);
     DBMEditMenu->menuAction()->setVisible(enabled);
@@ -473,6 +614,12 @@ bool DBMForm::OpenDataFile(const std::string& path) {
     OpenServices services;
     services.files = files_;
     services.compiler = &compiler_;
+    // Before the window is first shown its page has no size yet: the window's
+    // height less the menu and tool bars stands for it.
+    const int pageHeight =
+        isVisible() ? TXTextControl1->viewport()->height()
+                    : height() - menuBar()->sizeHint().height() - ToolBarPanel->sizeHint().height() - 16;
+    compiler_.ViewHeight = std::max(pageHeight, 0) * 15.0;
     services.chooseForm = ChooseForm;
     services.chooseCodebook = ChooseCodebook;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -497,6 +644,7 @@ bool DBMForm::OpenDataFile(const std::string& path) {
         s.BottomMargin = static_cast<int16_t>(page.bottomMargin);
         s.ViewMode = static_cast<int16_t>(page.viewMode);
         AutoZoom();
+        ApplyPageView();
         GoToField();
     }
     return ok;
@@ -508,19 +656,25 @@ void DBMForm::LoadPage() {
     Contents.assign(1, nullptr);
     TXTextControl1->clear();
     InputControl->hide();
-    if (!Session.IsOpen()) return;
+    if (!Session.IsOpen()) {
+        static_cast<FormPageView*>(TXTextControl1)->SetPageHeight(0);
+        return;
+    }
     QTextDocument* document = TXTextControl1->document();
     ReadRtf(Session.PageDocument, *document);
-    const FormHeaderValues& page = Session.FormPage;
-    document->setDocumentMargin(8);
-    TXTextControl1->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    TXTextControl1->setLineWrapColumnOrWidth((page.pageWidth - page.leftMargin - page.rightMargin) / 15);
+    ApplyPageView();
     const SettingsValues& s = Settings();
     for (int n = 1; n <= Session.Tables().VarCount; ++n) {
         auto* label = new QLabel(TXTextControl1->viewport());
         label->setObjectName(QStringLiteral("Contents%1").arg(n));
-        label->setAlignment(IsNumericVariable(Session.Tables(), n) ? Qt::AlignCenter
-                                                                   : (Qt::AlignLeft | Qt::AlignVCenter));
+        if (Session.FormFields[n].lines > 1) {
+            // A value over several lines wraps as the input box does.
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            label->setAlignment(IsNumericVariable(Session.Tables(), n) ? Qt::AlignCenter
+                                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
         label->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border: %3; padding: 0 2px; }")
                 .arg(ColourName(s.OtherFieldForeColor), ColourName(s.OtherFieldBackColor),
@@ -551,9 +705,36 @@ void DBMForm::DBMFileOpenPrevious(int place) {
     DBMFileOpen();
 }
 
+// Page breaks of a form become line breaks for printing: the form's text
+// runs on over the printer's pages.
+static void PageBreaksToLineBreaks(QTextDocument& document) {
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+            format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+    }
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        QTextFrameFormat format = frame->frameFormat();
+        if (format.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+            format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            frame->setFrameFormat(format);
+        }
+    }
+    // A form-feed character in the text, one at a time from the first.
+    for (QTextCursor found = document.find(QString(QChar(12))); !found.isNull();
+         found = document.find(QString(QChar(12)), found)) {
+        found.insertText(QString(QChar::LineSeparator));
+    }
+}
+
 std::unique_ptr<QTextDocument> DBMForm::PrintDocument() {
     auto document = std::make_unique<QTextDocument>();
     ReadRtf(Session.PageDocument, *document);
+    PageBreaksToLineBreaks(*document);
     const SettingsValues& s = Settings();
     const std::string fontName = s.DataInputFontName.empty() ? std::string("Arial") : s.DataInputFontName;
     const FontSpec font{fontName, s.DataInputFontSize > 0 ? s.DataInputFontSize : 10.0};
@@ -607,18 +788,59 @@ void DBMForm::closeEvent(QCloseEvent* event) {
 }
 
 void DBMForm::resizeEvent(QResizeEvent* event) {
+    // The tool bar follows its setting; the page's zoom follows its control's size (eventFilter).
+    ToolBarPanel->setVisible(Settings().ToolBar != 0);
     QMainWindow::resizeEvent(event);
-    AutoZoom();
-    LayoutFieldLabels();
 }
 
 void DBMForm::AutoZoom() {
+    // The page's width (its text area in normal view) fills the control less
+    // room for the scroll bar; all in twips.
     const FormHeaderValues& page = Session.FormPage;
     double usable = page.pageWidth;
     if (page.viewMode == 0) usable -= page.leftMargin + page.rightMargin;
     if (usable <= 0) return;
-    const double available = TXTextControl1->width() * 15.0 - 300;
-    Settings().ZoomFactor = static_cast<int16_t>(std::clamp(available / usable * 100.0, 10.0, 400.0));
+    const double available = std::round(TXTextControl1->width() * 15.0 - 300);
+    Settings().ZoomFactor = static_cast<int16_t>(
+        std::clamp(std::trunc(static_cast<float>(available / usable * 100.0)), 10.0f, 400.0f));
+}
+
+void DBMForm::ApplyPageView() {
+    const FormHeaderValues& page = Session.FormPage;
+    const int zoom = std::clamp<int>(Settings().ZoomFactor > 0 ? Settings().ZoomFactor : 100, 10, 400);
+    zoomDevice_.SetDpi(std::max(1, 96 * zoom / 100));
+    QTextDocument* document = TXTextControl1->document();
+    document->setUseDesignMetrics(true);
+    document->documentLayout()->setPaintDevice(&zoomDevice_);
+    // Frame margins are pixels at 96 per inch; the layout scales them with the zoom.
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    double paper = page.pageWidth;
+    if (page.viewMode != 0) {
+        // Page view: the whole width of the paper with its margins.
+        root.setLeftMargin(page.leftMargin / 15.0);
+        root.setRightMargin(page.rightMargin / 15.0);
+        root.setTopMargin(page.topMargin / 15.0);
+        root.setBottomMargin(page.bottomMargin / 15.0);
+    } else {
+        // Normal view: the text area, a little away from the edge.
+        paper -= page.leftMargin + page.rightMargin;
+        root.setLeftMargin(4);
+        root.setRightMargin(0);
+        root.setTopMargin(6);
+        root.setBottomMargin(6);
+    }
+    document->rootFrame()->setFrameFormat(root);
+    const double scale = zoomDevice_.Dpi() / 96.0;
+    const double width = paper / 15.0 * scale + (page.viewMode != 0 ? 0 : 4 * scale);
+    TXTextControl1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    TXTextControl1->setLineWrapColumnOrWidth(static_cast<int>(std::ceil(width)));
+    // Only a vertical scroll bar while the control is as wide as the page.
+    TXTextControl1->setHorizontalScrollBarPolicy(
+        TXTextControl1->width() * 15 >= page.pageWidth ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    static_cast<FormPageView*>(TXTextControl1)
+        ->SetPageHeight(page.viewMode != 0 ? page.pageHeight / 15.0 * scale : 0);
+    document->markContentsDirty(0, document->characterCount());
+    TXTextControl1->viewport()->update();
 }
 
 // --- Fields ---------------------------------------------------------------------------------
@@ -631,8 +853,11 @@ void DBMForm::SaveRecordOnMenu() {
     ShowInput();
 }
 
-// The rectangle of a variable's field in the page view (viewport coordinates).
-static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int variable) {
+// The rectangle of a variable's field in the page view (viewport
+// coordinates); `scale` is pixels per twip of the page. A field of one line
+// is as wide as its blanks; one of several lines is the field's compiled
+// width (up to the right margin) over all its lines.
+static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int variable, double scale) {
     const FormField& field = session.FormFields[variable];
     if (field.lines <= 0) return {};
     const std::optional<DocumentField> found = FindField(*page->document(), field.id);
@@ -643,9 +868,9 @@ static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int var
     end.setPosition(found->end);
     const QRect a = page->cursorRect(start);
     const QRect b = page->cursorRect(end);
-    const int width =
-        b.top() == a.top() ? std::max(b.left() - a.left(), 24) : page->viewport()->width() - a.left() - 8;
-    return QRect(a.left(), a.top(), width, std::max(a.height(), b.bottom() - a.top()));
+    if (b.top() == a.top()) return QRect(a.left(), a.top(), std::max(b.left() - a.left(), 24), a.height());
+    const int width = static_cast<int>(std::lround(field.width * scale));
+    return QRect(a.left(), a.top(), std::max(width, 24), std::max(a.height(), b.bottom() - a.top()));
 }
 
 void DBMForm::LayoutFieldLabels() {
@@ -655,12 +880,14 @@ void DBMForm::LayoutFieldLabels() {
     const SettingsValues& s = Settings();
     for (int i = 1; i < static_cast<int>(Contents.size()); ++i) {
         QLabel* label = Contents[i];
-        const QRect rect = FieldRect(TXTextControl1, Session, i);
+        const QRect rect = FieldRect(TXTextControl1, Session, i, zoomDevice_.Dpi() / 96.0 / 15.0);
+        const QFont font = FieldFont(i);
         if (rect.isNull() || !view.intersects(rect)) {
             label->hide();
             continue;
         }
         label->setGeometry(rect);
+        label->setFont(font);
         const bool visible = Session.FieldVerified[i] || !Session.VerificationMode;
         label->setText(Q(Session.Contents[i]));
         label->setStyleSheet(
@@ -672,6 +899,7 @@ void DBMForm::LayoutFieldLabels() {
         label->show();
         if (i == Session.CurrentField) {
             showBox = true;
+            InputControl->setFont(font);
             InputControl->setGeometry(rect);
         }
     }
@@ -695,26 +923,53 @@ void DBMForm::GoToField() {
         ShowVariableDetail(v);
     }
     ignoreNameClick_ = false;
-    // Scroll the field to the middle of the view.
-    const QRect rect = FieldRect(TXTextControl1, Session, v);
-    if (!rect.isNull()) {
-        QScrollBar* bar = TXTextControl1->verticalScrollBar();
-        const int centre = TXTextControl1->viewport()->height() / 2;
-        bar->setValue(bar->value() + rect.top() - centre + (Settings().CenterOffset - 500) / 15);
-    }
+    ScrollToField();
     RecNum->setText(QString::number(Session.CurrentRecord));
     FieldNum->setText(QString::number(v));
     const CodebookTables& cb = Session.Tables();
     InputControl->setMaxLength(std::max(FieldWidth(cb.VarFormats[v]), 1));
     const SettingsValues& s = Settings();
     InputControl->setStyleSheet(
-        QStringLiteral("QLineEdit { color: %1; background: %2; }")
+        QStringLiteral("DataInputBox { color: %1; background: %2; border: 1px solid #5a6f8a; }")
             .arg(ColourName(s.CurrentFieldForeColor), ColourName(s.CurrentFieldBackColor)));
     InputControl->setAlignment(IsNumericVariable(cb, v) ? Qt::AlignCenter : Qt::AlignLeft);
     ShowInput();
     LayoutFieldLabels();
     OvertypeMode = false;
     InputControl->setFocus();
+}
+
+void DBMForm::ScrollToField() {
+    if (!Session.IsOpen()) return;
+    const int v = Session.CurrentField;
+    const QRect rect = FieldRect(TXTextControl1, Session, v, zoomDevice_.Dpi() / 96.0 / 15.0);
+    if (rect.isNull()) return;
+    QScrollBar* bar = TXTextControl1->verticalScrollBar();
+    // Pixels of the view per twip of the page.
+    const double scale = zoomDevice_.Dpi() / 96.0 / 15.0;
+    const int fieldTop = bar->value() + rect.top();
+    const int height = TXTextControl1->viewport()->height();
+    const double offset = Session.FormFields[v].viewOffset;
+    double target = 0;
+    if (offset > 0 && height / scale > offset) {
+        target = fieldTop - offset * scale;
+    } else {
+        // The field's top at the middle of the view, CenterOffset - 500 twips lower.
+        target = fieldTop - height / 2.0 + (500 - Settings().CenterOffset) * scale;
+    }
+    bar->setValue(static_cast<int>(std::lround(target)));
+}
+
+QFont DBMForm::FieldFont(int variable) const {
+    // The data input font at the field's size, scaled like the page.
+    const SettingsValues& s = Settings();
+    const QString name = s.DataInputFontName.empty() ? QStringLiteral("Arial") : Q(s.DataInputFontName);
+    QFont font(MetricCompatibleFamily(name));
+    double points =
+        variable >= 1 && variable < kCodebookTableSize ? Session.FormFields[variable].fontSize : 0;
+    if (points <= 0) points = s.DataInputFontSize > 0 ? s.DataInputFontSize : 10;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * zoomDevice_.Dpi() / 72.0))));
+    return font;
 }
 
 void DBMForm::RefreshVariableNames() {
@@ -808,6 +1063,12 @@ bool DBMForm::HandleInputKey(QKeyEvent* event) {
         return true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        // In a field of several lines the arrows move the caret inside the
+        // box, unless Ctrl or Alt is held or MultiLineArrows is on.
+        if (Session.FormFields[v].lines > 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+            Settings().MultiLineArrows == 0) {
+            return false;
+        }
         if (key == Qt::Key_Down) {
             LeaveField(false);
             return true;
@@ -898,8 +1159,19 @@ bool DBMForm::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (watched == TXTextControl1->viewport() && event->type() == QEvent::Resize) {
-        QTimer::singleShot(0, this, [this] { LayoutFieldLabels(); });
+    if (watched == TXTextControl1 && PageKey(event)) return true;
+    if (watched == TXTextControl1->viewport() && event->type() == QEvent::Resize && !relayoutQueued_) {
+        // The window's layout: zoom, labels and the input box over its field.
+        relayoutQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            relayoutQueued_ = false;
+            if (!Session.IsOpen()) return;
+            const int zoom = Settings().ZoomFactor;
+            AutoZoom();
+            if (Settings().ZoomFactor != zoom) ApplyPageView();
+            LayoutFieldLabels();
+            ScrollToField();
+        });
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1049,6 +1321,7 @@ void DBMForm::DBMFind_Click() {
     }
     Session.SaveContents();
     if (!Session.PutDataRecord()) return;
+    if (ModelessFind) ModelessFind->close(); // one Find dialog at a time
     DBMFindDlg dialog(this);
     dialog.exec();
     GoToField();
@@ -1056,9 +1329,85 @@ void DBMForm::DBMFind_Click() {
 
 void DBMForm::DBMFindContinue_Click() {
     Session.PutDataRecord();
-    DBMFindDlg dialog(this);
-    dialog.FindNextButton_Click();
+    if (ModelessFind) ModelessFind->close();
+    auto* dialog = new DBMFindDlg(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const int beeps = BeepCount;
+    dialog->FindNextButton_Click();
     GoToField();
+    if (BeepCount == beeps && !Session.SearchWrapped) {
+        // Nothing found: the dialog stays open, without modality.
+        OpenModelessFind(dialog);
+        return;
+    }
+    delete dialog;
+}
+
+void DBMForm::ShowModelessFind() {
+    // What was keyed is stored first: the search may show another record.
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    if (!Session.PutDataRecord()) return;
+    if (ModelessFind) ModelessFind->close();
+    auto* dialog = new DBMFindDlg(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenModelessFind(dialog);
+}
+
+void DBMForm::OpenModelessFind(DBMFindDlg* dialog) {
+    ModelessFind = dialog;
+    dialog->setModal(false);
+    // While the dialog is open the record can be keyed: each search stores it first.
+    connect(dialog->FindNextButton, &QPushButton::pressed, this, [this] {
+        Session.InputText = ToCp1252(InputControl->text());
+        Session.SaveContents();
+        Session.PutDataRecord();
+    });
+    // Closing it brings the window back with the input box in focus.
+    connect(dialog, &QDialog::finished, this, [this] {
+        raise();
+        activateWindow();
+        if (InputControl->isVisible()) InputControl->setFocus();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->FindThis->setFocus();
+}
+
+bool DBMForm::PageKey(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+        TXTextControl1->setOverwriteMode(!TXTextControl1->overwriteMode());
+        return true;
+    }
+    const bool pageCommand =
+        mods == Qt::ControlModifier && (key->key() == Qt::Key_F || key->key() == Qt::Key_B ||
+                                        key->key() == Qt::Key_I || key->key() == Qt::Key_U);
+    if (!pageCommand) return false;
+    if (type == QEvent::ShortcutOverride) {
+        // The page's own Ctrl+F, not the menu's.
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::KeyPress || key->isAutoRepeat()) return true;
+    if (key->key() == Qt::Key_F) {
+        ShowModelessFind();
+        return true;
+    }
+    // Bold, italic and underline are switched on for the selection, never off.
+    QTextCursor cursor = TXTextControl1->textCursor();
+    if (!cursor.hasSelection()) return true;
+    QTextCharFormat format;
+    if (key->key() == Qt::Key_B) format.setFontWeight(QFont::Bold);
+    if (key->key() == Qt::Key_I) format.setFontItalic(true);
+    if (key->key() == Qt::Key_U) format.setFontUnderline(true);
+    cursor.mergeCharFormat(format);
+    return true;
 }
 
 void DBMForm::DBMGoTo_Click() {

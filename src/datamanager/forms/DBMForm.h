@@ -7,6 +7,9 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintDevice>
+#include <QPointer>
+#include <QTextEdit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,23 +30,57 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTextEdit;
 class DBMForm;
+class DBMFindDlg;
 
-// The input box: a one-line box whose keys the window handles.
-class DataInputBox : public QLineEdit {
+// The page view's layout device: the form is laid out for a screen of this
+// many dots per inch, which is how the zoom is applied (96 is 100 %).
+class PageZoomDevice : public QPaintDevice {
+public:
+    void SetDpi(int dpi) { dpi_ = dpi; }
+    int Dpi() const { return dpi_; }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int dpi_ = 96;
+};
+
+// The input box: a box of as many lines as its field spans, whose keys the
+// window handles. Its text is one line of the record that wraps inside the
+// box (Enter and Tab never go into it); it offers the calls of a one-line box.
+class DataInputBox : public QTextEdit {
     Q_OBJECT
 public:
     DataInputBox(DBMForm* owner, QWidget* parent);
+
+    QString text() const;
+    // The text, cut to the maximum length, with nothing selected.
+    void setText(const QString& text);
+    void setMaxLength(int length) { maxLength_ = length; }
+    int maxLength() const { return maxLength_; }
+    void setAlignment(Qt::Alignment alignment);
+    bool hasSelectedText() const { return textCursor().hasSelection(); }
+    int cursorPosition() const { return textCursor().position(); }
+    int selectionStart() const { return textCursor().selectionStart(); }
+    void setSelection(int start, int length);
+    // Replaces the selection by `text`, as much of it as the maximum length leaves room for.
+    void insert(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     DBMForm* owner_;
+    int maxLength_ = 32767;
 };
 
 class DBMForm : public QMainWindow {
@@ -123,6 +160,15 @@ public:
 
     void GoToField();
     void LayoutFieldLabels();
+    // Scrolls the page so that the current field comes into view: its view
+    // offset below the top when one was measured, else about the middle.
+    void ScrollToField();
+    // Fits the page's width into the page view (ZoomFactor) and applies it.
+    void AutoZoom();
+    // The zoom (ZoomFactor) and the form's view mode applied to the page view.
+    void ApplyPageView();
+    // The modeless Find dialog that Ctrl+F in the page opens (null when none).
+    QPointer<DBMFindDlg> ModelessFind;
     void MakeCaption();
     void RefreshVariableNames();
     void ShowVariableDetail(int variable);
@@ -170,7 +216,10 @@ private:
     void LoadPage();
     void ShowInput();
     void ApplyResult(CommandResult result);
-    void AutoZoom();
+    bool PageKey(QEvent* event);
+    QFont FieldFont(int variable) const;
+    void ShowModelessFind();
+    void OpenModelessFind(DBMFindDlg* dialog);
 
     FormFileAccess* files_ = nullptr;
     FormPageCompiler compiler_;
@@ -180,4 +229,6 @@ private:
     int32_t savedPaper_[6] = {0, 0, 0, 0, 0, 0};
     bool ignoreNameClick_ = false;
     bool inAutoAdvance_ = false;
+    bool relayoutQueued_ = false;
+    PageZoomDevice zoomDevice_;
 };

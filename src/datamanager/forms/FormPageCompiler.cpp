@@ -1,56 +1,20 @@
 #include "datamanager/forms/FormPageCompiler.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "datamanager/EntryRules.h"
 #include "document/DocumentFields.h"
+#include "document/PageLayout.h"
 #include "document/PageSetup.h"
 #include "document/QtText.h"
+#include "document/QtTextMeasurer.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/ViewOffsets.h"
 #include "startup/Settings.h"
-
-namespace {
-
-constexpr double kTwipsPerPixel = 15.0; // the document layer's 96 pixels per inch
-
-// Line number (counted through the document) and place of a position.
-struct Place {
-    int line = 0;
-    QPointF point;
-};
-
-Place PlaceOf(QTextDocument& document, int position) {
-    Place place;
-    const QTextBlock block = document.findBlock(position);
-    int lines = 0;
-    for (QTextBlock b = document.begin(); b.isValid() && b != block; b = b.next()) {
-        lines += b.layout() != nullptr ? std::max(1, b.layout()->lineCount()) : 1;
-    }
-    const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    const QTextLine line =
-        layout != nullptr ? layout->lineForTextPosition(position - block.position()) : QTextLine();
-    if (line.isValid()) {
-        place.line = lines + line.lineNumber();
-        place.point = QPointF(blockRect.left() + line.cursorToX(position - block.position()),
-                              blockRect.top() + line.y());
-    } else {
-        place.line = lines;
-        place.point = blockRect.topLeft();
-    }
-    return place;
-}
-
-} // namespace
 
 std::string MakeFieldBlank(const CodebookTables& codebook, int variable) {
     const int width = FieldWidth(codebook.VarFormats[variable]);
@@ -67,37 +31,56 @@ bool FormPageCompiler::Compile(const CodebookTables& codebook, FormFileContent& 
     }
     const FormHeaderValues header = ParseFormHeader(content.header);
     const int printable = header.pageWidth - header.leftMargin - header.rightMargin;
-    document.setDocumentMargin(0);
-    document.setTextWidth(std::max(printable, 1440) / kTwipsPerPixel);
     if (content.fields.size() < static_cast<size_t>(codebook.VarCount))
         content.fields.resize(codebook.VarCount);
-    const QString fontName = QString::fromStdString(Settings().DataInputFontName);
 
+    // Every field of a variable gets its blanks first; then the page is laid out once.
+    struct Placed {
+        int variable;
+        int id;
+        std::string blank;
+    };
+    std::vector<Placed> placed;
     for (const DocumentField& field : DocumentFields(document)) {
         const int v = field.data.trimmed().toInt();
         if (v < 1 || v > codebook.VarCount) continue;
         const std::string blank = MakeFieldBlank(codebook, v);
-        ReplaceFieldText(document, field.id, FromCp1252(blank));
-        const std::optional<DocumentField> now = FindField(document, field.id);
+        // Non-breaking blanks: a field longer than the rest of its line goes on
+        // over the next lines as text does (plain blanks would hang past the margin).
+        ReplaceFieldText(document, field.id, QString(static_cast<qsizetype>(blank.size()), QChar(0xA0)));
+        placed.push_back({v, field.id, blank});
+    }
+    const PageSetup layoutPage{header.pageWidth,
+                               header.pageHeight,
+                               header.leftMargin,
+                               header.topMargin,
+                               header.rightMargin,
+                               header.bottomMargin,
+                               false};
+    const PagedLayout layout(document, layoutPage);
+    const std::string fontName =
+        Settings().DataInputFontName.empty() ? std::string("Arial") : Settings().DataInputFontName;
+    QtTextMeasurer measurer;
+    std::vector<int> starts;
+    for (const Placed& p : placed) {
+        const std::optional<DocumentField> now = FindField(document, p.id);
+        starts.push_back(now ? now->start : -1);
         if (!now) continue;
-        document.documentLayout(); // lays the document out
-        const Place first = PlaceOf(document, now->start);
-        const Place last = PlaceOf(document, now->end);
         QTextCursor cursor(&document);
         cursor.setPosition(now->end);
         const double pointSize =
             cursor.charFormat().fontPointSize() > 0 ? cursor.charFormat().fontPointSize() : 10.0;
-        QFont font(fontName.isEmpty() ? QStringLiteral("Arial") : fontName);
-        font.setPointSizeF(pointSize);
-        const QFontMetricsF metrics(font);
-        // Points to twips: 20 per point; the metrics are in pixels of the screen.
-        const double width = metrics.horizontalAdvance(FromCp1252(blank)) * kTwipsPerPixel + 50;
-        const double height = metrics.height() * kTwipsPerPixel + 50;
-        FormField& entry = content.fields[static_cast<size_t>(v - 1)];
-        entry.id = static_cast<int16_t>(field.id);
-        entry.lines = static_cast<int16_t>(last.line - first.line + 1);
-        entry.left = static_cast<int32_t>(std::lround(first.point.x() * kTwipsPerPixel)) + header.leftMargin;
-        entry.top = static_cast<int32_t>(std::lround(first.point.y() * kTwipsPerPixel)) + header.topMargin;
+        // The blank text in the data input font at the field's size, plus 50 twips each way.
+        const FontSpec font{fontName, pointSize};
+        const double width = measurer.TextWidth(p.blank, font) + 50;
+        const double height = measurer.LineHeight(font) + 50;
+        const QPointF place = layout.PlaceOf(now->start);
+        FormField& entry = content.fields[static_cast<size_t>(p.variable - 1)];
+        entry.id = static_cast<int16_t>(p.id);
+        entry.lines = static_cast<int16_t>(layout.LineAt(std::max(now->end - 1, now->start)) -
+                                           layout.LineAt(now->start) + 1);
+        entry.left = static_cast<int32_t>(std::lround(place.x())) + header.leftMargin;
+        entry.top = static_cast<int32_t>(std::lround(place.y())) + header.topMargin;
         entry.fontSize = static_cast<int16_t>(pointSize);
         entry.height = static_cast<int16_t>(std::min(height, 32767.0));
         const int x = entry.left - header.leftMargin;
@@ -105,6 +88,15 @@ bool FormPageCompiler::Compile(const CodebookTables& codebook, FormFileContent& 
         if (x + w > printable) w = std::max(printable - x, 0);
         entry.width = static_cast<int16_t>(w);
         entry.viewOffset = 0;
+    }
+    if (header.viewMode != 0 && !placed.empty()) {
+        // In page view each field is brought into view with the text of its line above it.
+        const std::vector<int32_t> offsets =
+            MeasureViewOffsets(document, layoutPage, starts, ViewOffsetBase::kLine, ViewHeight);
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (starts[k] >= 0)
+                content.fields[static_cast<size_t>(placed[k].variable - 1)].viewOffset = offsets[k];
+        }
     }
     PageSetup page = read.page;
     content.page = WriteRtf(document, page);

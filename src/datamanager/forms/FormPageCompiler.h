@@ -11,6 +11,10 @@
 class FormPageCompiler : public FormCompiler {
 public:
     bool Compile(const CodebookTables& codebook, FormFileContent& content, std::string& error) override;
+
+    // Height of the page view in twips; in page view a field's view offset
+    // keeps a seventh of it above the field's line.
+    double ViewHeight = 0;
 };
 
 // The blank text of a variable's field: 1 + Fix(width x 2.1) blanks for a

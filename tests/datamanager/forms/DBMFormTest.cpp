@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,14 +12,18 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <cmath>
 
 #include "WindowTest.h"
 #include "base/SafeFile.h"
 #include "datamanager/StudyFixture.h"
 #include "datamanager/forms/DBMDialogs.h"
 #include "datamanager/forms/FormPageCompiler.h"
+#include "document/PageLayout.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "support/PlatformDoubles.h"
@@ -53,6 +58,28 @@ std::string DataOf(const std::vector<std::string>& records) {
     return bytes + kZ;
 }
 
+// The sample form with `gap` empty paragraphs after every line, in normal
+// (0) or page (1) view.
+FormFileContent LongForm(int viewMode, int gap) {
+    FormFileContent form = SampleForm("Survey", SampleVariables());
+    form.header.replace(0, 9, "Survey," + std::to_string(viewMode) + ",");
+    std::string pars;
+    for (int k = 0; k <= gap; ++k)
+        pars += "\\par";
+    std::string page;
+    for (size_t at = 0; at < form.page.size();) {
+        const size_t found = form.page.find("\\par ", at);
+        if (found == std::string::npos) {
+            page += form.page.substr(at);
+            break;
+        }
+        page += form.page.substr(at, found - at) + pars + " ";
+        at = found + 5;
+    }
+    form.page = page;
+    return form;
+}
+
 class DataManagerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,6 +91,7 @@ protected:
         Settings().OtherFieldBackColor = 0xF0F0F0;
         Settings().OtherFieldShowBorder = 1;
         Settings().CenterOffset = 500;
+        Settings().ToolBar = 1;
         dir.Write("Survey.cod", CodebookText(SampleVariables()));
         dir.Write("Survey.frm", FakeFormFiles::Serialize(SampleForm("Survey", SampleVariables())));
         window = std::make_unique<DBMForm>(&files);
@@ -76,6 +104,10 @@ protected:
         ResetProgramState();
     }
     std::string DataPath() const { return dir.File("Survey.dat"); }
+    // Pixels of the page view per twip of the form at the zoom in force (the
+    // page is laid out for a whole number of dots per inch, 96 at 100 %).
+    static double Scale() { return (96 * Settings().ZoomFactor / 100) / 96.0 / 15.0; }
+    void UseForm(const FormFileContent& form) { dir.Write("Survey.frm", FakeFormFiles::Serialize(form)); }
 
     void Type(const QString& text) {
         QTest::keyClicks(window->InputControl, text);
@@ -366,6 +398,7 @@ TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
     window->VariableNames->setCurrentRow(4);
     EXPECT_EQ(window->Session.CurrentField, 4);
     SaveScreenshot(window.get(), QStringLiteral("datamanager-list-detail"));
+    SaveScreenshot(window->DetailPanel, QStringLiteral("datamanager-detail-panel"));
 
     WhenModalShows([&](QWidget* w) {
         auto* dialog = qobject_cast<DBMSettings*>(w);
@@ -388,6 +421,283 @@ TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
     window->DBMFileOpenPrevious(1);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
     SaveScreenshot(window.get(), QStringLiteral("datamanager-reopened"));
+}
+
+TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
+    // Normal view fits the text area (12240 - 2 x 1440 = 9360 twips), page view the whole paper.
+    for (const auto& [viewMode, usable] : {std::pair{0, 9360}, std::pair{1, 12240}}) {
+        UseForm(LongForm(viewMode, 0));
+        window->resize(900, 620);
+        ASSERT_TRUE(window->OpenDataFile(DataPath())) << viewMode;
+        Settle();
+        auto expected = [&] {
+            return static_cast<int>(
+                std::trunc((window->TXTextControl1->width() * 15.0 - 300) / usable * 100));
+        };
+        const int wide = Settings().ZoomFactor;
+        EXPECT_EQ(wide, expected()) << viewMode;
+        EXPECT_GT(wide, 100) << viewMode;
+        const QRect nameWide = window->Contents[4]->geometry();
+        const int fontWide = window->Contents[4]->font().pixelSize();
+        // A narrower window: a smaller zoom, and the field and its font shrink with it.
+        window->resize(560, 620);
+        Settle();
+        const int narrow = Settings().ZoomFactor;
+        EXPECT_EQ(narrow, expected()) << viewMode;
+        EXPECT_LT(narrow, wide) << viewMode;
+        const QRect nameNarrow = window->Contents[4]->geometry();
+        // Blanks are laid out in whole pixels: within 5 %.
+        const double scaled = nameWide.width() * narrow / static_cast<double>(wide);
+        EXPECT_NEAR(nameNarrow.width(), scaled, scaled * 0.05) << viewMode;
+        EXPECT_NEAR(window->Contents[4]->font().pixelSize(), fontWide * narrow / static_cast<double>(wide), 1)
+            << viewMode;
+        EXPECT_LT(nameNarrow.left(), nameWide.left()) << viewMode;
+        // The input box covers its field with the field's font.
+        EXPECT_EQ(window->InputControl->geometry(),
+                  window->Contents[window->Session.CurrentField]->geometry());
+        EXPECT_EQ(window->InputControl->font(), window->Contents[window->Session.CurrentField]->font());
+        window->DBMFileClose();
+    }
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-closed"));
+}
+
+TEST_F(DataManagerWindow, TheToolBarFollowsItsSetting) {
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Settle();
+    const int pageTop = window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y();
+    Settings().ToolBar = 0;
+    window->resize(window->width() + 10, window->height());
+    Settle();
+    EXPECT_FALSE(window->ToolBarPanel->isVisible());
+    // The page moves up into the tool bar's place.
+    EXPECT_LT(window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y(), pageTop - 20);
+    Settings().ToolBar = 1;
+    window->resize(window->width() - 10, window->height());
+    Settle();
+    EXPECT_TRUE(window->ToolBarPanel->isVisible());
+    EXPECT_EQ(window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y(), pageTop);
+}
+
+TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
+    // Normal view measures no offsets: the field's top comes to the middle,
+    // CenterOffset - 500 twips lower for other values.
+    UseForm(LongForm(0, 14));
+    for (const int centre : {500, 1100, 200}) {
+        Settings().CenterOffset = static_cast<int16_t>(centre);
+        ASSERT_TRUE(window->OpenDataFile(DataPath()));
+        Settle();
+        EXPECT_EQ(window->Session.FormFields[6].viewOffset, 0);
+        window->Session.CurrentField = 6;
+        window->GoToField();
+        ASSERT_GT(window->TXTextControl1->verticalScrollBar()->value(), 0) << centre;
+        const double middle = window->TXTextControl1->viewport()->height() / 2.0;
+        EXPECT_NEAR(window->Contents[6]->y(), middle + (centre - 500) * Scale(), 1.5) << centre;
+        EXPECT_TRUE(window->InputControl->isVisible());
+        window->DBMFileClose();
+    }
+    // Page view measures each field's offset when the form is compiled: a
+    // seventh of the view's height above the field's line.
+    Settings().CenterOffset = 500;
+    UseForm(LongForm(1, 14));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Settle();
+    const int viewHeight = window->TXTextControl1->viewport()->height() * 15;
+    for (const int v : {2, 6, 7})
+        EXPECT_NEAR(window->Session.FormFields[v].viewOffset, viewHeight / 7.0, 1) << v;
+    EXPECT_EQ(window->Session.FormFields[5].viewOffset, 0); // not on the form
+    // Page view lays the form out page by page, each page as high as the paper.
+    EXPECT_NEAR(window->TXTextControl1->document()->pageSize().height(), 15840 * Scale(), 0.5);
+    EXPECT_GE(window->TXTextControl1->document()->pageCount(), 2);
+    window->Session.CurrentField = 6;
+    window->GoToField();
+    EXPECT_NEAR(window->Contents[6]->y(), window->Session.FormFields[6].viewOffset * Scale(), 1.5);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-page-view"));
+    // Scrolling the field out of view hides the box; back again shows it over the field.
+    QScrollBar* bar = window->TXTextControl1->verticalScrollBar();
+    const int shown = bar->value();
+    bar->setValue(shown + window->TXTextControl1->viewport()->height());
+    EXPECT_FALSE(window->InputControl->isVisible());
+    bar->setValue(shown);
+    EXPECT_TRUE(window->InputControl->isVisible());
+    EXPECT_EQ(window->InputControl->geometry(), window->Contents[6]->geometry());
+    bar->setValue(static_cast<int>(15840 * Scale()) - window->TXTextControl1->viewport()->height() / 2);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-page-break"));
+
+    // A window that opens its file before it is first shown (as the design
+    // window's door does) measures with the height its page will have, not
+    // with the few pixels of a control that was never laid out.
+    window->DBMFileClose();
+    Settings().ForceCompile = 1;
+    DBMForm hidden(&files);
+    ASSERT_TRUE(hidden.OpenDataFile(DataPath()));
+    EXPECT_GT(hidden.Session.FormFields[6].viewOffset, 4000 / 7);
+    hidden.show();
+    Settle();
+    EXPECT_NEAR(hidden.Session.FormFields[6].viewOffset,
+                hidden.TXTextControl1->viewport()->height() * 15 / 7.0,
+                hidden.Session.FormFields[6].viewOffset * 0.1);
+}
+
+TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirst) {
+    dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH", "", "5", "A"),
+                                    SampleRecord("2", "2", "1", "JONES", "", "3", "B")}));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Type("9");
+    // A click in the page takes the focus from the input box; Ctrl+F there.
+    window->TXTextControl1->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(window->TXTextControl1, Qt::Key_F, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_FALSE(window->ModelessFind.isNull());
+    EXPECT_TRUE(window->ModelessFind->isVisible());
+    EXPECT_FALSE(window->ModelessFind->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Records(DataPath())[0], SampleRecord("9", "1", "1", "SMITH", "", "5", "A"));
+    SaveScreenshot(window->ModelessFind, QStringLiteral("datamanager-find-modeless"));
+
+    // The window stays usable: keying record 1 again, then Find Next stores it before searching.
+    window->Session.CurrentField = 1;
+    window->GoToField();
+    Type("8");
+    DBMFindDlg* find = window->ModelessFind;
+    find->VarName->setCurrentIndex(3);
+    find->VarName_Click(3);
+    find->MethodButton[1]->setChecked(true);
+    find->FindThis->setCurrentText(QStringLiteral("jon"));
+    QTest::mouseClick(find->FindNextButton, Qt::LeftButton);
+    EXPECT_EQ(window->Session.CurrentRecord, 2);
+    EXPECT_EQ(Records(DataPath())[0], SampleRecord("8", "1", "1", "SMITH", "", "5", "A"));
+
+    // Continue Search that finds nothing leaves the dialog open without modality.
+    find->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->InputControl); // back to keying
+    window->Session.FindDirection = 1; // Forward, from the last record: a beep, no dialog
+    const int beeps = window->BeepCount;
+    window->DBMFindContinue->trigger();
+    EXPECT_EQ(window->BeepCount, beeps + 1);
+    EXPECT_TRUE(window->ModelessFind.isNull() || !window->ModelessFind->isVisible());
+    window->Session.FindDirection = 2; // Backward: record 1 is SMITH, no JON in it
+    window->DBMFindContinue->trigger();
+    EXPECT_EQ(platform.messages.Last().text, "Search text not found.");
+    ASSERT_FALSE(window->ModelessFind.isNull());
+    EXPECT_TRUE(window->ModelessFind->isVisible());
+    EXPECT_FALSE(window->ModelessFind->isModal());
+    // The Edit menu's Find shows its modal dialog in place of the modeless one.
+    bool modalShown = false;
+    WhenModalShows([&](QWidget* w) {
+        modalShown = true;
+        EXPECT_TRUE(window->ModelessFind.isNull() || !window->ModelessFind->isVisible());
+        static_cast<QDialog*>(w)->reject();
+    });
+    window->DBMFind_Click();
+    EXPECT_TRUE(modalShown);
+}
+
+TEST_F(DataManagerWindow, CtrlBIUInThePageSwitchStylesOnNeverOff) {
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    QTextEdit* page = window->TXTextControl1;
+    QTextCursor cursor(page->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    page->setTextCursor(cursor);
+    page->setFocus();
+    QApplication::processEvents();
+    struct Case {
+        Qt::Key key;
+        std::function<bool(const QTextCharFormat&)> on;
+    } cases[] = {
+        {Qt::Key_B, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }},
+        {Qt::Key_I, [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {Qt::Key_U, [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.on(page->textCursor().charFormat())) << c.key;
+        QTest::keyClick(page, c.key, Qt::ControlModifier);
+        EXPECT_TRUE(c.on(page->textCursor().charFormat())) << c.key;
+        QTest::keyClick(page, c.key, Qt::ControlModifier); // a second time leaves it on
+        EXPECT_TRUE(c.on(page->textCursor().charFormat())) << c.key;
+    }
+    // Ctrl+A there is still the window's Auto Advance Disabled.
+    EXPECT_FALSE(window->Session.AutoAdvanceDisabled);
+}
+
+TEST_F(DataManagerWindow, PrintingRunsTheFormOnOverPageBreaks) {
+    FormFileContent form = SampleForm("Survey", SampleVariables());
+    const size_t at = form.page.find("6. ");
+    ASSERT_NE(at, std::string::npos);
+    form.page.insert(at, "\\page ");
+    UseForm(form);
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_EQ(PageCountByBreaks(*window->TXTextControl1->document()), 2);
+    const std::unique_ptr<QTextDocument> printed = window->PrintDocument();
+    EXPECT_EQ(PageCountByBreaks(*printed), 1);
+    for (QTextBlock block = printed->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto)
+            << block.text().toStdString();
+    // Nothing of the text is lost: the line after the break follows the one before it.
+    const QString text = printed->toPlainText();
+    EXPECT_LT(text.indexOf(QStringLiteral("4. Name")), text.indexOf(QStringLiteral("6. Rating")));
+    EXPECT_TRUE(text.contains(QStringLiteral("7. Interviewer"))) << text.toStdString();
+}
+
+TEST_F(DataManagerWindow, AFieldOfSeveralLinesIsKeyedInABoxOfSeveralLines) {
+    std::vector<Variable> variables = SampleVariables();
+    variables.push_back({"COMMENT", "A200", 23, "", -1, -1, 0, true, "Comments"}); // AutoAdvance on
+    dir.Write("Survey.cod", CodebookText(variables));
+    UseForm(SampleForm("Survey", variables));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    Settle();
+    const FormField& comment = window->Session.FormFields[8];
+    ASSERT_GE(comment.lines, 3); // 501 blanks take three lines and more
+    EXPECT_EQ(window->Session.FormFields[7].lines, 1);
+    window->Session.CurrentField = 7;
+    window->GoToField();
+    const int oneLine = window->InputControl->height();
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    EXPECT_GE(window->InputControl->height(), oneLine * comment.lines - comment.lines);
+    EXPECT_GT(window->InputControl->width(), window->Contents[7]->width() * 3);
+
+    // A full box of several lines never advances by itself, and wraps its one line of text.
+    const QString long60 = QStringLiteral("the service was quick and the staff friendly, thank you all");
+    ASSERT_EQ(long60.size(), 59);
+    Type(long60 + QStringLiteral("!") + QString(140, QLatin1Char('z')));
+    Settle();
+    EXPECT_EQ(window->Session.CurrentField, 8);
+    EXPECT_EQ(window->InputControl->text().size(), 200);
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-multiline"));
+    EXPECT_GT(window->InputControl->document()->documentLayout()->documentSize().height(),
+              window->InputControl->fontMetrics().height() * 1.5);
+    // Up moves the caret inside the box; Ctrl+Up leaves the field.
+    window->InputControl->moveCursor(QTextCursor::End);
+    const int end = window->InputControl->cursorPosition();
+    Press(Qt::Key_Up);
+    EXPECT_EQ(window->Session.CurrentField, 8);
+    EXPECT_LT(window->InputControl->cursorPosition(), end);
+    QTest::keyClick(window->InputControl, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    // With MultiLineArrows on, Down leaves it as in a field of one line.
+    Settings().MultiLineArrows = -1;
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    Press(Qt::Key_Down);
+    EXPECT_EQ(window->Session.CurrentField, 8); // the last field: a beep, no move
+    Press(Qt::Key_Up);
+    EXPECT_EQ(window->Session.CurrentField, 7);
+    Settings().MultiLineArrows = 0;
+
+    // Pasted line breaks are dropped and the text is cut at the field's width.
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    platform.clipboard.SetText("first\r\nsecond " + std::string(250, 'x'));
+    QTest::keyClick(window->InputControl, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->InputControl->text(), QStringLiteral("firstsecond ") + QString(188, QLatin1Char('x')));
+    // Enter never goes into the box: it stores the text as one line of the record.
+    Press(Qt::Key_Return);
+    QTest::mouseClick(window->NewRecButton, Qt::LeftButton);
+    const std::vector<std::string> records = Records(DataPath());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].substr(22), "firstsecond " + std::string(188, 'x'));
 }
 
 } // namespace
