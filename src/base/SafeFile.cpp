@@ -56,9 +56,9 @@ FileResult FileFailure(std::string text) {
     return r;
 }
 
-FileResult ReplaceFile(const std::string& path, std::string_view contents) {
+FileResult ReplaceFile(const std::string& path, std::string_view contents, Durability durability) {
     SafeFileWriter writer;
-    if (FileResult r = writer.Open(path); !r) return r;
+    if (FileResult r = writer.Open(path, durability); !r) return r;
     if (FileResult r = writer.Write(contents); !r) return r;
     return writer.Commit();
 }
@@ -67,9 +67,10 @@ SafeFileWriter::~SafeFileWriter() {
     Abort();
 }
 
-FileResult SafeFileWriter::Open(const std::string& path) {
+FileResult SafeFileWriter::Open(const std::string& path, Durability durability) {
     Abort();
     state_ = FileResult{};
+    durability_ = durability;
     buffer_.clear();
     written_ = 0;
     started_ = 0;
@@ -137,7 +138,7 @@ FileResult SafeFileWriter::Flush() {
     // Large files: the disk starts on what has been written while the rest
     // is being made, so that Commit's flush to disk has little left to wait
     // for. Nothing waits here; Commit still makes it all durable.
-    if (written_ - started_ >= kWritebackStep) {
+    if (durability_ == Durability::Synced && written_ - started_ >= kWritebackStep) {
         ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                           SYNC_FILE_RANGE_WRITE);
         started_ = written_;
@@ -153,7 +154,7 @@ FileResult SafeFileWriter::Commit() {
     if (fd_ < 0) return state_ = FileFailure("Cannot write " + Quoted(path_) + ": the file is not open");
     if (FileResult r = Flush(); !r) return r;
 
-    if (fsync(fd_) != 0) {
+    if (durability_ == Durability::Synced && fsync(fd_) != 0) {
         const int err = errno;
         state_ = SystemFailure("Cannot write " + Quoted(path_) + " to disk", err);
         Abort();
@@ -176,6 +177,7 @@ FileResult SafeFileWriter::Commit() {
     tempPath_.clear();
 
     // Make the rename itself durable; the new contents are already on disk.
+    if (durability_ != Durability::Synced) return state_;
     const int dirFd = ::open(ParentFolder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);

@@ -16,20 +16,30 @@ struct FileResult {
 // A failed result with its message.
 FileResult FileFailure(std::string text);
 
+// How far a replacement is taken before it counts as done. Synced: the new
+// contents and the rename are on disk (fsync) when Commit returns; for what
+// the user keeps. RenameOnly: the replacement is still made in one step (the
+// file is never seen half written) but not waited for on disk; for scratch
+// files that the next step of a run replaces again and a rerun remakes.
+enum class Durability { Synced, RenameOnly };
+
 // Replaces `path` with `contents` in one step.
-FileResult ReplaceFile(const std::string& path, std::string_view contents);
+FileResult ReplaceFile(const std::string& path, std::string_view contents,
+                       Durability durability = Durability::Synced);
 
 // Streams a large replacement. Nothing changes at `path` until Commit().
 // A writer destroyed without Commit() removes its temporary file.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
-    explicit SafeFileWriter(const std::string& path) { Open(path); }
+    explicit SafeFileWriter(const std::string& path, Durability durability = Durability::Synced) {
+        Open(path, durability);
+    }
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    FileResult Open(const std::string& path);
+    FileResult Open(const std::string& path, Durability durability = Durability::Synced);
     FileResult Write(std::string_view bytes);
     // Writes `size` bytes that `fill(char* out)` puts straight into the
     // writer's buffer (all of them), without a copy of its own.
@@ -58,6 +68,7 @@ private:
     std::string tempPath_;
     std::string buffer_;
     int fd_ = -1;
+    Durability durability_ = Durability::Synced;
     FileResult state_;
     FileResult Flush();
 };

@@ -81,28 +81,40 @@ TEST(SafeFile, ReplaceFileWritesNewAndExistingFiles) {
 }
 
 TEST(SafeFile, WriterChangesNothingBeforeCommit) {
-    TempDir dir;
-    const std::string path = dir.Write("data.dat", "old contents");
-    std::string expected;
-    {
-        SafeFileWriter writer(path);
-        ASSERT_TRUE(writer.IsOpen());
-        // Enough to pass through the writer's buffer several times.
-        for (int i = 0; i < 20000; ++i) {
-            const std::string line = "record " + std::to_string(i) + "\r\n";
-            expected += line;
-            ASSERT_TRUE(writer.Write(line));
+    // Scratch files skip the wait for the disk, never the one-step replacement.
+    for (Durability durability : {Durability::Synced, Durability::RenameOnly}) {
+        SCOPED_TRACE(durability == Durability::Synced ? "synced" : "rename only");
+        TempDir dir;
+        const std::string path = dir.Write("data.dat", "old contents");
+        std::string expected;
+        {
+            SafeFileWriter writer(path, durability);
+            ASSERT_TRUE(writer.IsOpen());
+            // Enough to pass through the writer's buffer several times.
+            for (int i = 0; i < 20000; ++i) {
+                const std::string line = "record " + std::to_string(i) + "\r\n";
+                expected += line;
+                ASSERT_TRUE(writer.Write(line));
+            }
+            EXPECT_EQ(Read(path), "old contents");
+            EXPECT_TRUE(std::filesystem::exists(writer.TemporaryPath()));
+            EXPECT_EQ(writer.TemporaryPath().rfind(dir.Path() + "/", 0), 0u)
+                << "temporary file in the same folder";
+            FileResult r = writer.Commit();
+            ASSERT_TRUE(r) << r.error;
+            EXPECT_FALSE(writer.IsOpen());
         }
-        EXPECT_EQ(Read(path), "old contents");
-        EXPECT_TRUE(std::filesystem::exists(writer.TemporaryPath()));
-        EXPECT_EQ(writer.TemporaryPath().rfind(dir.Path() + "/", 0), 0u)
-            << "temporary file in the same folder";
-        FileResult r = writer.Commit();
-        ASSERT_TRUE(r) << r.error;
-        EXPECT_FALSE(writer.IsOpen());
+        EXPECT_EQ(Read(path), expected);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
+
+        // A replacement that is given up leaves the old file whole.
+        {
+            SafeFileWriter writer(path, durability);
+            ASSERT_TRUE(writer.Write("half"));
+        }
+        EXPECT_EQ(Read(path), expected);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
     }
-    EXPECT_EQ(Read(path), expected);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
 }
 
 TEST(SafeFile, BytesWrittenInPlaceAndCopiedInMeetInOrder) {

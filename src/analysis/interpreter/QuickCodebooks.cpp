@@ -98,7 +98,7 @@ bool StoreQuickCodebook(const std::string& study, const std::string& contents) {
         file = JoinPath(folder, IntegerText(s.TempFileCount + 1) + ".Qck");
     }
     errno = 0;
-    FileResult written = ReplaceFile(file, contents);
+    FileResult written = ReplaceFile(file, contents, Durability::RenameOnly);
     if (!written)
         return Fail(errno == ENOSPC ? "Insufficient disk space to perform analysis."
                                     : "Error writing scratch file " + file);

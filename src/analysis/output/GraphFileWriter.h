@@ -50,7 +50,9 @@ public:
     const std::string& Text() const { return text_; }
 
     // Replaces the file with the gathered blocks (an empty file when none).
-    FileResult Commit() const { return ReplaceFile(path_, text_); }
+    // The graph file belongs to the last procedure and the next one replaces
+    // it, so it is not waited for on disk.
+    FileResult Commit() const { return ReplaceFile(path_, text_, Durability::RenameOnly); }
 
 private:
     std::string path_;

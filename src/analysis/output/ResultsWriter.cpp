@@ -25,12 +25,12 @@ void ResultsWriter::Reset() {
     state_ = ResultsWriterState{};
 }
 
-FileResult ResultsWriter::OpenResultsFile(const std::string& path) {
+FileResult ResultsWriter::OpenResultsFile(const std::string& path, Durability durability) {
     auto& w = state_;
     w.OutputFile = std::make_unique<SafeFileWriter>();
     // A file that failed to open stays "open" until closed: what is printed
     // meanwhile is dropped and the close reports the failure.
-    w.OutputStatus = w.OutputFile->Open(path);
+    w.OutputStatus = w.OutputFile->Open(path, durability);
     return w.OutputStatus;
 }
 

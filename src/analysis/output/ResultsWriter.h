@@ -110,7 +110,10 @@ public:
     // closes it (the old file stays whole until then). After a failure the
     // output is dropped until CloseResultsFile, which reports the failure
     // again.
-    FileResult OpenResultsFile(const std::string& path);
+    // The results of one procedure are a scratch file that the next one
+    // replaces: written in one step but not waited for on disk, unless the
+    // caller keeps the file (the table of contents).
+    FileResult OpenResultsFile(const std::string& path, Durability durability = Durability::RenameOnly);
     // Prints without a line end to the open results file, or to Output.
     void PrintResults(std::string_view text);
     // Puts the written file in place; reports the first failure of the file.

@@ -79,7 +79,8 @@ FileResult ResultsWriter::AppendTOCEntry(std::string_view tocEntry) const {
     }
     list += tocEntry;
     list += kCrLf;
-    return ReplaceFile(path, list);
+    // The list is remade by every run; the document built from it is kept.
+    return ReplaceFile(path, list, Durability::RenameOnly);
 }
 
 bool ResultsWriter::BuildTableOfContents() {
@@ -96,7 +97,7 @@ bool ResultsWriter::BuildTableOfContents() {
 
     auto& w = state_;
     const auto& s = settings_;
-    if (FileResult opened = OpenResultsFile(TableOfContentsPath()); !opened) {
+    if (FileResult opened = OpenResultsFile(TableOfContentsPath(), Durability::Synced); !opened) {
         CloseResultsFile();
         return WriteFailed(opened);
     }

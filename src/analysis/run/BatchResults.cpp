@@ -29,7 +29,8 @@ FileResult AppendBatchResult(const std::string& resultsPath, const std::string& 
     piece.pop_back();
     contents += piece;
     contents += ecology ? kEcologySeparator : kPageSeparator;
-    return ReplaceFile(batchPath, contents);
+    // Only the finished file is kept (FinishBatchResultsFile syncs it).
+    return ReplaceFile(batchPath, contents, Durability::RenameOnly);
 }
 
 FileResult FinishBatchResultsFile(const std::string& batchPath) {
