@@ -78,6 +78,7 @@
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 #include "document/TwipsDevice.h"
+#include "document/ViewOffsets.h"
 #include "forms/AboutBox.h"
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
@@ -857,10 +858,6 @@ void DesignForm::Form_Load() {
     DesignWindow().FormDocumentChanged = 0;
     s.SettingsChanged = -1;
     DesignWindow().WorkspaceKind = "txt";
-    RTFControl->setPlaceholderText(tr(
-        "No study is open.\n\nOpen a codebook with File > Open > Codebooks or the Open button, or start a "
-        "new "
-        "one: give the first variable a name and a format in the variable panel (View > Variable Detail)."));
     ShowFormDocument(false);
     MakeCaption();
     status_->setText(tr("No study is open."));
@@ -879,6 +876,18 @@ void DesignForm::MakeCaption() {
     if (!s.StudyName.empty())
         status_->setText(
             tr("Codebook %1: %2 variables").arg(Q(Codebook().CodebookPath)).arg(Codebook().VarCount));
+    UpdateViewerHint();
+}
+
+// The empty viewer says what to do first only while there is no study.
+void DesignForm::UpdateViewerHint() {
+    const bool noStudy = DesignWindow().StudyName.empty() && Codebook().VarCount <= 0;
+    RTFControl->setPlaceholderText(
+        noStudy
+            ? tr("No study is open.\n\nOpen a codebook with File > Open > Codebooks or the Open button, or "
+                 "start a new one: give the first variable a name and a format in the variable panel (View > "
+                 "Variable Detail).")
+            : QString());
 }
 
 void DesignForm::StartTimers() {
@@ -1694,6 +1703,7 @@ void DesignForm::FixVariableNames() {
 // ---- the variable list and the detail panel ---------------------------------------------
 
 void DesignForm::RefreshVariableNames() {
+    UpdateViewerHint();
     const CodebookTables& cb = Codebook();
     refreshing_ = true;
     settingCombo_ = true;
@@ -2612,18 +2622,23 @@ bool DesignForm::eventFilter(QObject* watched, QEvent* event) {
 void DesignForm::SetICViewOffset() {
     const CodebookTables& cb = Codebook();
     const QTextDocument& page = *TXTextControl1->document();
-    const PagedLayout layout(page, PageFromSettings());
     const double viewHeight =
         TXTextControl1->viewport()->height() * 1440.0 / std::max(1, TXTextControl1->logicalDpiY());
-    FormFieldTable& table = FormFields();
+    std::vector<int> variables;
+    std::vector<int> starts;
     for (int v = 1; v <= cb.VarCount; ++v) {
         const int id = FindVariableField(v);
         if (id == 0) continue;
         const auto field = FindField(page, id);
         if (!field) continue;
-        table.FormFieldViewOffsets[static_cast<size_t>(v)] =
-            static_cast<int32_t>(std::lround(layout.DepthOnPage(field->start) + viewHeight / 7.0));
+        variables.push_back(v);
+        starts.push_back(field->start);
     }
+    const std::vector<int32_t> offsets =
+        MeasureViewOffsets(page, PageFromSettings(), starts, ViewOffsetBase::kPage, viewHeight);
+    FormFieldTable& table = FormFields();
+    for (size_t k = 0; k < variables.size(); ++k)
+        table.FormFieldViewOffsets[static_cast<size_t>(variables[k])] = offsets[k];
 }
 
 // ---- the codebook dialogs ------------------------------------------------------------------

@@ -178,6 +178,7 @@ public:
     void DetailQuestion_LostFocus();
     void DetailResponse_LostFocus();
     void MakeCaption();
+    void UpdateViewerHint();
     void ResizeDesignForm();
     // The save question; 0 Yes (saved first), 1 No, 2 Cancel.
     int AskToSave();

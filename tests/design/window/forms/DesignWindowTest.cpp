@@ -163,6 +163,7 @@ TEST_F(DesignWindowTest, StartsEmptyWithTheVariableListAndItsNewEntry) {
     EXPECT_EQ(window->DetailName->itemText(0), QStringLiteral("1. "));
     EXPECT_FALSE(window->DetailPanel->isVisible());
     EXPECT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
+    EXPECT_TRUE(window->RTFControl->placeholderText().startsWith(QStringLiteral("No study is open.")));
     EXPECT_EQ(Settings().DesignShowDetail, 0);
     EXPECT_EQ(Settings().SettingsChanged, -1);
     SaveScreenshot(window, QStringLiteral("design-window-empty"));
@@ -311,12 +312,15 @@ TEST_F(DesignWindowTest, TheRecentListReopensACodebook) {
     window->LoadCodebook();
     Codebook().CodebookPath = second;
     window->LoadCodebook();
+    EXPECT_TRUE(window->RTFControl->placeholderText().isEmpty()) << "a study is open";
     window->DesignFileNew();
+    EXPECT_TRUE(window->RTFControl->placeholderText().startsWith(QStringLiteral("No study is open.")));
     QAction* recent = Action("DesignFileRecent2");
     ASSERT_NE(recent, nullptr);
     EXPECT_TRUE(recent->text().startsWith(QStringLiteral("&2 ")));
     recent->trigger();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: FIRST"));
+    EXPECT_TRUE(window->RTFControl->placeholderText().isEmpty());
     EXPECT_EQ(Settings().DesignList[1], first);
     EXPECT_EQ(Settings().DesignList[2], second);
 }
