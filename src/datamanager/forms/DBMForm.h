@@ -16,6 +16,7 @@
 
 #include "datamanager/DataEntrySession.h"
 #include "datamanager/forms/FormPageCompiler.h"
+#include "document/ZoomDevice.h"
 
 #include <memory>
 
@@ -32,21 +33,6 @@ class QPushButton;
 class QSplitter;
 class DBMForm;
 class DBMFindDlg;
-
-// The page view's layout device: the form is laid out for a screen of this
-// many dots per inch, which is how the zoom is applied (96 is 100 %).
-class PageZoomDevice : public QPaintDevice {
-public:
-    void SetDpi(int dpi) { dpi_ = dpi; }
-    int Dpi() const { return dpi_; }
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    int dpi_ = 96;
-};
 
 // The input box: a box of as many lines as its field spans, whose keys the
 // window handles. Its text is one line of the record that wraps inside the
@@ -230,5 +216,5 @@ private:
     bool ignoreNameClick_ = false;
     bool inAutoAdvance_ = false;
     bool relayoutQueued_ = false;
-    PageZoomDevice zoomDevice_;
+    ZoomDevice zoomDevice_; // the page view is laid out for it: 96 dpi is 100 %
 };

@@ -12,19 +12,7 @@
 
 #include "base/SafeFile.h"
 #include "document/PageSetup.h"
-
-class ZoomDevice : public QPaintDevice {
-public:
-    void SetDpi(int dpi) { dpi_ = dpi; }
-    int Dpi() const { return dpi_; }
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    int dpi_ = 96;
-};
+#include "document/ZoomDevice.h"
 
 class ResultsDocumentView : public QTextEdit {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "DesignWindowFixture.h"
 #include "WindowTest.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -54,65 +55,19 @@
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) return "(missing)";
-    return text;
-}
-
 // A design window with the sample study (ID, CITY, SEX, INCOME) loaded.
-class DesignDialogs : public ::testing::Test {
+class DesignDialogs : public DesignWindowFixture<ScopedPlatform> {
 protected:
-    TempDir home;
-    TempDir project;
-    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
-    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
-    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
-    ScopedPlatform platform;
-    DesignForm* window = nullptr;
-
     void SetUp() override {
-        ResetSettings();
-        ResetStartup();
-        ResetCodebook();
-        ResetCodebookIo();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetFormFields();
-        ResetHistories();
-        ASSERT_TRUE(ReadSettings());
-        Settings().ProjectPath = project.Path();
-        CodebookIo().ProjectPath = project.Path();
-        Settings().DataQuery = 0;
-        window = new DesignForm;
-        window->resize(1100, 720);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        PrepareState();
+        if (HasFatalFailure()) return;
+        OpenWindow(1100, 720);
     }
-    void TearDown() override {
-        if (window) {
-            Codebook().CodebookChanged = 0;
-            DesignWindow().FormDocumentChanged = 0;
-            window->close();
-            delete window;
-        }
-        ResetHistories();
-        ResetCodebook();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetFormFields();
-        ResetSettings();
-    }
+    void TearDown() override { CloseWindow(); }
 
-    QAction* Action(const char* name) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_NE(action, nullptr) << name;
-        return action;
-    }
     void LoadSurvey() {
         Codebook().CodebookPath =
-            project.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+            project.Write("Survey.cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));
         ASSERT_TRUE(window->LoadCodebook());
         window->MakeCaption();
     }
@@ -368,7 +323,7 @@ TEST_F(DesignDialogs, PrintRefusesAnEmptyCodebookAndPrintsTheStudy) {
     Action("DesignFilePrintCodebook")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
-    const std::string rtf = Contents(listing);
+    const std::string rtf = FileContents(listing);
     for (const char* expected : {"SURVEY", "CITY", "Sex of respondent"})
         EXPECT_NE(rtf.find(expected), std::string::npos) << expected;
 }

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include "DesignWindowFixture.h"
 #include "WindowTest.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -38,59 +39,16 @@
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) return "(missing)";
-    return text;
-}
-
 // A design window on the settings template, in a home and project folder of its own.
-class DesignWindowTest : public ::testing::Test {
+class DesignWindowTest : public DesignWindowFixture<ScopedPlatform> {
 protected:
-    TempDir home;
-    TempDir project;
-    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
-    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
-    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
-    ScopedPlatform platform;
-    DesignForm* window = nullptr;
-
     void SetUp() override {
-        ResetSettings();
-        ResetStartup();
-        ResetCodebook();
-        ResetCodebookIo();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetFormFields();
-        ASSERT_TRUE(ReadSettings());
-        Settings().ProjectPath = project.Path();
-        CodebookIo().ProjectPath = project.Path();
-        window = new DesignForm;
-        window->resize(1100, 720);
-        Settings().DataQuery = 0;
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        PrepareState();
+        if (HasFatalFailure()) return;
+        OpenWindow(1100, 720);
     }
-    void TearDown() override {
-        if (window) {
-            Codebook().CodebookChanged = 0;
-            DesignWindow().FormDocumentChanged = 0;
-            window->close();
-            delete window;
-        }
-        ResetCodebook();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetSettings();
-    }
+    void TearDown() override { CloseWindow(); }
 
-    QAction* Action(const char* name) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_NE(action, nullptr) << name;
-        return action;
-    }
     // Types a name and a format for the variable the panel shows, as a user does.
     void TypeVariable(const QString& name, const QString& format, const QString& question = {},
                       const QString& responses = {}) {
@@ -148,7 +106,7 @@ protected:
     }
     std::string WriteStudy(const std::string& name, const std::string& dataRecords) {
         const std::string path =
-            project.Write(name + ".cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+            project.Write(name + ".cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));
         if (!dataRecords.empty()) project.Write(name + ".dat", dataRecords);
         return path;
     }
@@ -302,7 +260,7 @@ TEST_F(DesignWindowTest, AnOlderFormFileIsRefusedWithAnOffer) {
     EXPECT_FALSE(window->OpenFormFile(form));
     EXPECT_NE(platform.messages.Last().text.find("Do you want to build a new form from the codebook?"),
               std::string::npos);
-    EXPECT_EQ(Contents(form).substr(0, 6), "SURVEY") << "the old file is left alone";
+    EXPECT_EQ(FileContents(form).substr(0, 6), "SURVEY") << "the old file is left alone";
 }
 
 TEST_F(DesignWindowTest, TheRecentListReopensACodebook) {
@@ -331,7 +289,7 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" +
                              "   " + "Shelbyville " + "\r\n\x1a";
     const std::string path = WriteStudy("Survey", data);
-    const std::string original = Contents(project.File("Survey.dat"));
+    const std::string original = FileContents(project.File("Survey.dat"));
 
     Settings().CodebookSafety = 0;
     Codebook().CodebookPath = path;
@@ -345,7 +303,7 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     EXPECT_EQ(Codebook().VarFormats[1], "N6");
     window->SaveButton->trigger();
     EXPECT_EQ(platform.messages.Last().title, "Codebook & Data File Adjustment");
-    EXPECT_EQ(Contents(project.File("Survey.dat")), original);
+    EXPECT_EQ(FileContents(project.File("Survey.dat")), original);
     EXPECT_EQ(Codebook().CodebookChanged, -1);
 
     // Codebook Safety: adjust the data file automatically.
@@ -361,7 +319,7 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     EXPECT_TRUE(window->InsertButton->isEnabled());
     window->SaveButton->trigger();
     EXPECT_EQ(Codebook().CodebookChanged, 0);
-    const std::string rewritten = Contents(project.File("Survey.dat"));
+    const std::string rewritten = FileContents(project.File("Survey.dat"));
     // ID now six wide and right-justified; every other field kept character for character.
     // Laid out in variable order: ID, CITY, SEX, INCOME.
     EXPECT_EQ(rewritten, std::string("     1") + "Springfield " + "1" + "   " + "\r\n" + "    12" +
@@ -375,7 +333,7 @@ TEST_F(DesignWindowTest, ExitAsksAboutChangesAndHonoursCancel) {
     const std::string path = WriteStudy("Survey", "");
     Codebook().CodebookPath = path;
     ASSERT_TRUE(window->LoadCodebook());
-    const std::string before = Contents(path);
+    const std::string before = FileContents(path);
     ChooseVariable(2);
     window->DetailQuestion->setFocus();
     QTest::keyClicks(window->DetailQuestion, " (edited)");
@@ -390,8 +348,8 @@ TEST_F(DesignWindowTest, ExitAsksAboutChangesAndHonoursCancel) {
     platform.messages.QueueAnswer(kAnswerNo);
     Settings().ViewMode = 7;
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(Contents(path), before) << "No saves nothing";
-    EXPECT_NE(Contents(SettingsFilePath()).find("\r\nViewMode = 7 \r\n"), std::string::npos);
+    EXPECT_EQ(FileContents(path), before) << "No saves nothing";
+    EXPECT_NE(FileContents(SettingsFilePath()).find("\r\nViewMode = 7 \r\n"), std::string::npos);
 }
 
 TEST_F(DesignWindowTest, ExitWithYesSavesFirst) {
@@ -424,7 +382,7 @@ TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     QTest::keyClicks(window->RTFControl, "third");
     EXPECT_EQ(DesignWindow().FormDocumentChanged, -1);
     window->SaveButton->trigger();
-    EXPECT_EQ(Contents(notes), "first line\r\nsecond line\r\nthird");
+    EXPECT_EQ(FileContents(notes), "first line\r\nsecond line\r\nthird");
     EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
     SaveScreenshot(window, QStringLiteral("design-window-workspace"));
 }
@@ -476,7 +434,7 @@ TEST_F(DesignWindowTest, BackupCopiesTheProjectFolder) {
     });
     Action("DataBackup")->trigger();
     EXPECT_EQ(platform.messages.Last().title, "Backup Complete");
-    EXPECT_EQ(Contents(project.File("Backup-03-13-2024/Survey.dat")), "   1\r\n");
+    EXPECT_EQ(FileContents(project.File("Backup-03-13-2024/Survey.dat")), "   1\r\n");
     EXPECT_TRUE(PathExists(project.File("Backup-03-13-2024/Orvalis.ini")));
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "DesignWindowFixture.h"
 #include "WindowTest.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/options/ProcedureTextHelpers.h"
@@ -49,12 +50,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) return "(missing)";
-    return text;
-}
-
 std::string Examples() {
     return (fs::path(ORVALIS_FIXTURES).parent_path().parent_path() / "examples").string();
 }
@@ -67,24 +62,14 @@ std::string WithoutCarriageReturns(std::string text) {
 // A design window on the settings template with the demo study in its
 // project folder. `Platform` is the doubles (messages recorded and answered)
 // or the Qt services (for runs, whose worker thread needs them).
-template <class Platform> class DoorsFixture : public ::testing::Test {
+template <class Platform> class DoorsFixture : public DesignWindowFixture<Platform> {
 protected:
-    TempDir home;
-    TempDir project;
-    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
-    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
-    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
-    Platform platform;
-    DesignForm* window = nullptr;
+    using DesignWindowFixture<Platform>::window;
+    using DesignWindowFixture<Platform>::project;
 
     void SetUp() override {
-        ResetSettings();
-        ResetStartup();
-        ResetCodebook();
-        ResetCodebookIo();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetFormFields();
+        this->PrepareState();
+        if (this->HasFatalFailure()) return;
         ResetProcedureState();
         ResetDataPass();
         ResetSelectedProcedures();
@@ -98,34 +83,16 @@ protected:
         CodebookIo().ProjectPath = project.Path();
         for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
             fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
-        window = new DesignForm;
-        window->resize(1000, 680);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        this->OpenWindow(1000, 680);
     }
     void TearDown() override {
-        if (window) {
-            delete window->AnalysisWindow();
-            Codebook().CodebookChanged = 0;
-            DesignWindow().FormDocumentChanged = 0;
-            window->close();
-            delete window;
-        }
-        ResetCodebook();
-        ResetCodebookEdits();
-        ResetDesignWindow();
-        ResetSettings();
+        if (window) delete window->AnalysisWindow();
+        this->CloseWindow();
     }
 
     void OpenCodebook(const std::string& path) {
         Codebook().CodebookPath = path;
         ASSERT_TRUE(window->LoadCodebook());
-    }
-    QAction* Action(const char* name) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_NE(action, nullptr) << name;
-        return action;
     }
     // The design window is the active window again (as after the user
     // clicked it) and has handled its activation.
@@ -166,7 +133,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     EXPECT_EQ(analysis->size(), QSize(600, 500).boundedTo(screen.size()));
     EXPECT_NEAR(analysis->geometry().center().x(), screen.center().x(), 4) << "centred on the screen";
     EXPECT_FALSE(analysis->isModal());
-    EXPECT_NE(Contents(codebook).find("Respondent number (edited)"), std::string::npos);
+    EXPECT_NE(FileContents(codebook).find("Respondent number (edited)"), std::string::npos);
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
     EXPECT_EQ(DesignWindow().SavedCodebookPath, codebook);
@@ -174,7 +141,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
 
     EXPECT_EQ(analysis->windowTitle(), QStringLiteral("Analysis File: SATISFACTION"));
     EXPECT_EQ(analysis->ProcedureFilePath(), project.File("Satisfaction.pro"));
-    EXPECT_EQ(analysis->EditorText(), WithoutCarriageReturns(Contents(project.File("Satisfaction.pro"))));
+    EXPECT_EQ(analysis->EditorText(), WithoutCarriageReturns(FileContents(project.File("Satisfaction.pro"))));
     EXPECT_EQ(analysis->AnalysisText->textCursor().position(), 0);
     EXPECT_FALSE(analysis->ProcedureFileChanged());
     EXPECT_EQ(Settings().ProjectPath, project.Path());
@@ -207,7 +174,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
 
     // The analysis window reads another study into the shared tables; back
     // in the design window its own codebook is read again.
-    project.Write("Other.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    project.Write("Other.cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));
     analysis->SetEditorText("STUDY Other\nLIST ID\n..\n");
     analysis->AnalysisText_PosChange(true);
     ASSERT_EQ(Codebook().VarNames[2], "CITY");
@@ -273,7 +240,7 @@ TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText)
             EXPECT_EQ(analysis->CurrentStudy->text(), QStringLiteral("POLL"));
             EXPECT_GT(analysis->VariableNames->count(), 5);
             analysis->SaveButton_Click();
-            EXPECT_EQ(WithoutCarriageReturns(Contents(c.path)), "Study Poll\n");
+            EXPECT_EQ(WithoutCarriageReturns(FileContents(c.path)), "Study Poll\n");
         }
         ASSERT_TRUE(analysis->close());
         ReturnToDesignWindow();
@@ -344,7 +311,7 @@ TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
     ASSERT_TRUE(WaitFor([&] { return !analysis->Running() && !caption.isEmpty(); }, 120000));
     EXPECT_EQ(caption, QStringLiteral("Results File: ANALYST"));
     EXPECT_EQ(analysis->LastReport().End, RunEnd::Stopped);
-    EXPECT_NE(Contents(project.File("analyst.rtf")).find("Respondents who left a comment"),
+    EXPECT_NE(FileContents(project.File("analyst.rtf")).find("Respondents who left a comment"),
               std::string::npos);
 }
 
@@ -354,7 +321,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     Settings().CompileInDesign = 0;
     Settings().ForceCompile = 0;
     const std::string codebook =
-        project.Write("Survey.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+        project.Write("Survey.cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));
     OpenCodebook(codebook);
     WhenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<DesignCopyVar*>(modal);
@@ -405,7 +372,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     const std::pair<int, std::string> values[] = {{1, "  12"}, {2, "OSLO        "}, {3, "2"}, {4, "9.9"}};
     for (const auto& [n, text] : values)
         expected.replace(static_cast<size_t>(cb.VarStartColumns[n] - 1), text.size(), text);
-    EXPECT_EQ(Contents(project.File("Survey.dat")).substr(0, 22), expected + "\r\n");
+    EXPECT_EQ(FileContents(project.File("Survey.dat")).substr(0, 22), expected + "\r\n");
     // The data manager compiled the form and kept the compiled form.
     const FormReadResult compiled = ReadFormFile(project.File("Survey.frc"));
     ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Error;
