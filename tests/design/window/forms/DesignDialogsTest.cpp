@@ -58,13 +58,6 @@ namespace {
 // A design window with the sample study (ID, CITY, SEX, INCOME) loaded.
 class DesignDialogs : public DesignWindowFixture<ScopedPlatform> {
 protected:
-    void SetUp() override {
-        PrepareState();
-        if (HasFatalFailure()) return;
-        OpenWindow(1100, 720);
-    }
-    void TearDown() override { CloseWindow(); }
-
     void LoadSurvey() {
         Codebook().CodebookPath =
             project.Write("Survey.cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));

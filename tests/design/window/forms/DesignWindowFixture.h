@@ -40,6 +40,15 @@ protected:
     Platform platform;
     DesignForm* window = nullptr;
 
+    // A window of 1100 x 720 over a fresh state; fixtures that need more
+    // set-up call the steps themselves.
+    void SetUp() override {
+        PrepareState();
+        if (this->HasFatalFailure()) return;
+        OpenWindow(1100, 720);
+    }
+    void TearDown() override { CloseWindow(); }
+
     // The program's state back to a fresh start, the settings read from the
     // template, and the project folder the test's own.
     void PrepareState() {

@@ -42,13 +42,6 @@ namespace {
 // A design window on the settings template, in a home and project folder of its own.
 class DesignWindowTest : public DesignWindowFixture<ScopedPlatform> {
 protected:
-    void SetUp() override {
-        PrepareState();
-        if (HasFatalFailure()) return;
-        OpenWindow(1100, 720);
-    }
-    void TearDown() override { CloseWindow(); }
-
     // Types a name and a format for the variable the panel shows, as a user does.
     void TypeVariable(const QString& name, const QString& format, const QString& question = {},
                       const QString& responses = {}) {
