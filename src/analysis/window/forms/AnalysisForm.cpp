@@ -308,16 +308,7 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
     CurrentProc->setText(Q(ProcedureCaption(1)));
     if (s.HangingIndent < 100)
         s.HangingIndent = static_cast<int16_t>(EffectiveHangingIndent(s.HangingIndent));
-    QFont procFont = AnalysisText->font();
-    if (!s.ProcFontName.empty()) procFont.setFamily(Q(s.ProcFontName));
-    if (s.ProcFontSize > 0) procFont.setPointSizeF(s.ProcFontSize);
-    AnalysisText->setFont(procFont);
-    QFont listFont = VariableNames->font();
-    if (!s.ListBoxFontName.empty()) listFont.setFamily(Q(s.ListBoxFontName));
-    if (s.ListBoxFontSize > 0) listFont.setPointSizeF(s.ListBoxFontSize);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{VariableNames, DetailName, DetailQuestion, DetailResponse})
-        w->setFont(listFont);
+    ApplyFontSettings();
     listRatio_ = kDefaultListRatio;
     ApplyControlCharacters();
     UpdateAnalysisFileMenu();
@@ -1093,49 +1084,49 @@ void AnalysisForm::PrevProc() {
 
 // ---------------------------------------------------------------- clipboard
 
-void AnalysisForm::CutButton_Click() {
-    QWidget* target = focusPane_ == 3   ? static_cast<QWidget*>(DetailQuestion)
-                      : focusPane_ == 4 ? static_cast<QWidget*>(DetailResponse)
-                      : focusPane_ == 2 ? static_cast<QWidget*>(DetailName)
-                      : focusPane_ == 5 ? static_cast<QWidget*>(VariableNames)
-                                        : static_cast<QWidget*>(AnalysisText);
+// The control of a focus pane (1 the editor, 2 the name box, 3 the question
+// box, 4 the response box, 5 the list).
+QWidget* AnalysisForm::PaneWidget(int pane) const {
+    switch (pane) {
+    case 2:
+        return DetailName;
+    case 3:
+        return DetailQuestion;
+    case 4:
+        return DetailResponse;
+    case 5:
+        return VariableNames;
+    default:
+        return AnalysisText;
+    }
+}
+
+// Cut or Copy in the pane with the focus; the name box and the list take no part.
+void AnalysisForm::CutOrCopy(bool cut) {
+    QWidget* target = PaneWidget(focusPane_);
     target->setFocus();
     if (focusPane_ == 2 || focusPane_ == 5) return;
     if (auto* edit = qobject_cast<QTextEdit*>(target); edit && edit->textCursor().hasSelection()) {
-        edit->cut();
+        cut ? edit->cut() : edit->copy();
         clipboardSourcePane_ = focusPane_;
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target);
                plain && plain->textCursor().hasSelection()) {
-        plain->cut();
+        cut ? plain->cut() : plain->copy();
         clipboardSourcePane_ = focusPane_;
     }
 }
 
+void AnalysisForm::CutButton_Click() {
+    CutOrCopy(true);
+}
+
 void AnalysisForm::CopyButton_Click() {
-    QWidget* target = focusPane_ == 3   ? static_cast<QWidget*>(DetailQuestion)
-                      : focusPane_ == 4 ? static_cast<QWidget*>(DetailResponse)
-                      : focusPane_ == 2 ? static_cast<QWidget*>(DetailName)
-                      : focusPane_ == 5 ? static_cast<QWidget*>(VariableNames)
-                                        : static_cast<QWidget*>(AnalysisText);
-    target->setFocus();
-    if (focusPane_ == 2 || focusPane_ == 5) return;
-    if (auto* edit = qobject_cast<QTextEdit*>(target); edit && edit->textCursor().hasSelection()) {
-        edit->copy();
-        clipboardSourcePane_ = focusPane_;
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target);
-               plain && plain->textCursor().hasSelection()) {
-        plain->copy();
-        clipboardSourcePane_ = focusPane_;
-    }
+    CutOrCopy(false);
 }
 
 void AnalysisForm::PasteButton_Click() {
     const int pane = focusPane_;
-    QWidget* target = pane == 3   ? static_cast<QWidget*>(DetailQuestion)
-                      : pane == 4 ? static_cast<QWidget*>(DetailResponse)
-                      : pane == 2 ? static_cast<QWidget*>(DetailName)
-                      : pane == 5 ? static_cast<QWidget*>(VariableNames)
-                                  : static_cast<QWidget*>(AnalysisText);
+    QWidget* target = PaneWidget(pane);
     target->setFocus();
     if (pane == 2 || pane == 5) return;
     PasteInto(target, pane);
@@ -1575,6 +1566,11 @@ void AnalysisForm::MakeToplineProcedure() {
 void AnalysisForm::ShowSystemFonts() {
     SystemFontsDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
+    ApplyFontSettings();
+}
+
+// The editor's font and the variable panel's font from the settings.
+void AnalysisForm::ApplyFontSettings() {
     const SettingsValues& s = Settings();
     QFont procFont = AnalysisText->font();
     if (!s.ProcFontName.empty()) procFont.setFamily(Q(s.ProcFontName));

@@ -246,6 +246,9 @@ private:
     void LeaveDetailBox(QObject* box);
     void SelectEditor(int64_t start, int64_t length);
     void PasteInto(QWidget* target, int pane);
+    QWidget* PaneWidget(int pane) const;
+    void CutOrCopy(bool cut);
+    void ApplyFontSettings();
 
     QWidget* workArea_ = nullptr;
     std::string procedureFilePath_;
