@@ -19,6 +19,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
+#include "design/codebook/forms/VariableSelectionBox.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
 #include "startup/Settings.h"
@@ -116,27 +117,15 @@ DesignCopyVar::DesignCopyVar(QWidget* parent, const std::string& studyName, cons
     name->addWidget(BrowseButton);
     layout->addLayout(name, 0, 1);
 
-    auto* frame3 = new QGroupBox(QStringLiteral("Variable Selection"), this);
-    auto* selection = new QVBoxLayout(frame3);
-    CopyAll = new QRadioButton(QStringLiteral("Copy All Variables"), frame3);
-    CopySelected = new QRadioButton(QStringLiteral("Copy Selected Variables"), frame3);
-    CopyAll->setChecked(true);
-    PrintLabel1 = new QLabel(QStringLiteral("Variables to copy:"), frame3);
-    VariablesToPrint = new QLineEdit(frame3);
-    VariablesToPrint->setObjectName(QStringLiteral("VariablesToPrint"));
-    PrintLabel2 = new QLabel(QStringLiteral("Use spaces, commas, or dash to indicate a range."), frame3);
-    PrintLabel2->setWordWrap(true);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CopyAll, CopySelected, PrintLabel1, VariablesToPrint, PrintLabel2})
-        selection->addWidget(w);
-    // The selection's label and box keep their room while hidden, so that
-    // showing them does not squeeze the frame.
-    for (QWidget* w : std::initializer_list<QWidget*>{PrintLabel1, VariablesToPrint, PrintLabel2}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
-    selection->addStretch(1);
+    const VariableSelectionBox box = MakeVariableSelectionBox(this, QStringLiteral("Copy All Variables"),
+                                                              QStringLiteral("Copy Selected Variables"),
+                                                              QStringLiteral("Variables to copy:"));
+    CopyAll = box.all;
+    CopySelected = box.selected;
+    PrintLabel1 = box.label;
+    VariablesToPrint = box.variables;
+    PrintLabel2 = box.hint;
+    QGroupBox* frame3 = box.frame;
     layout->addWidget(frame3, 1, 1);
 
     Msg = new QLabel(this);
@@ -187,16 +176,7 @@ DesignCopyVar::DesignCopyVar(QWidget* parent, const std::string& studyName, cons
 }
 
 void DesignCopyVar::PrintSelection_Click(int index) {
-    const bool selected = index == 1;
-    PrintLabel1->setVisible(selected);
-    PrintLabel2->setVisible(selected);
-    VariablesToPrint->setVisible(selected);
-    if (selected) {
-        VariablesToPrint->clear();
-        VariablesToPrint->setFocus();
-    } else {
-        VariablesToPrint->setText(QStringLiteral("1-") + QString::number(Codebook().VarCount));
-    }
+    ShowVariableSelection(PrintLabel1, VariablesToPrint, PrintLabel2, index == 1, Codebook().VarCount);
 }
 
 void DesignCopyVar::OKButton_Click() {

@@ -21,6 +21,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "design/codebook/CodebookPrintout.h"
+#include "design/codebook/forms/VariableSelectionBox.h"
 #include "document/QtText.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
@@ -53,27 +54,15 @@ DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
         what->addWidget(box);
     layout->addWidget(Frame1, 0, 0);
 
-    Frame3 = new QGroupBox(QStringLiteral("Variable Selection"), this);
-    auto* selection = new QVBoxLayout(Frame3);
-    PrintAll = new QRadioButton(QStringLiteral("Print All Variables"), Frame3);
-    PrintSelected = new QRadioButton(QStringLiteral("Print Selected Variables"), Frame3);
-    PrintAll->setChecked(true);
-    PrintLabel1 = new QLabel(QStringLiteral("Variables to print:"), Frame3);
-    VariablesToPrint = new QLineEdit(Frame3);
-    VariablesToPrint->setObjectName(QStringLiteral("VariablesToPrint"));
-    PrintLabel2 = new QLabel(QStringLiteral("Use spaces, commas, or dash to indicate a range."), Frame3);
-    PrintLabel2->setWordWrap(true);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{PrintAll, PrintSelected, PrintLabel1, VariablesToPrint, PrintLabel2})
-        selection->addWidget(w);
-    // The selection's label and box keep their room while hidden, so that
-    // showing them does not squeeze the frame.
-    for (QWidget* w : std::initializer_list<QWidget*>{PrintLabel1, VariablesToPrint, PrintLabel2}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
-    selection->addStretch(1);
+    const VariableSelectionBox box = MakeVariableSelectionBox(this, QStringLiteral("Print All Variables"),
+                                                              QStringLiteral("Print Selected Variables"),
+                                                              QStringLiteral("Variables to print:"));
+    Frame3 = box.frame;
+    PrintAll = box.all;
+    PrintSelected = box.selected;
+    PrintLabel1 = box.label;
+    VariablesToPrint = box.variables;
+    PrintLabel2 = box.hint;
     layout->addWidget(Frame3, 0, 1);
 
     PrintToFile = new QCheckBox(QStringLiteral("Print To File"), this);
@@ -113,16 +102,7 @@ DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
 }
 
 void DesignPrint::PrintSelection_Click(int index) {
-    const bool selected = index == 1;
-    PrintLabel1->setVisible(selected);
-    PrintLabel2->setVisible(selected);
-    VariablesToPrint->setVisible(selected);
-    if (selected) {
-        VariablesToPrint->clear();
-        VariablesToPrint->setFocus();
-    } else {
-        VariablesToPrint->setText(QStringLiteral("1-") + QString::number(Codebook().VarCount));
-    }
+    ShowVariableSelection(PrintLabel1, VariablesToPrint, PrintLabel2, index == 1, Codebook().VarCount);
 }
 
 void DesignPrint::PrintToFile_Click() {
