@@ -21,34 +21,10 @@ namespace {
 
 using namespace dmtest;
 
-constexpr char kZ = 26;
-
 std::string Bytes(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
     return bytes;
-}
-
-// The records of a data file up to its end mark, without their line ends.
-std::vector<std::string> Records(const std::string& path) {
-    std::string bytes = Bytes(path);
-    bytes = bytes.substr(0, bytes.find(kZ));
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < bytes.size()) {
-        const size_t end = bytes.find("\r\n", from);
-        if (end == std::string::npos) break;
-        lines.push_back(bytes.substr(from, end - from));
-        from = end + 2;
-    }
-    return lines;
-}
-
-std::string DataOf(const std::vector<std::string>& records) {
-    std::string bytes;
-    for (const std::string& r : records)
-        bytes += r + "\r\n";
-    return bytes + kZ;
 }
 
 class DataEntrySessionTest : public ::testing::Test {

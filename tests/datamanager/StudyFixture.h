@@ -3,6 +3,8 @@
 // (in a plain stand-in layout that only FakeFormFiles reads: the design
 // window's form files are read through the same interface) and data files.
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +169,33 @@ inline std::string SampleRecord(const std::string& id, const std::string& sex, c
     right(18, 2, q6);
     left(20, last);
     return r;
+}
+
+// The end mark of a data file.
+constexpr char kZ = 26;
+
+// The records of a data file up to its end mark, without their line ends.
+inline std::vector<std::string> Records(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+    bytes = bytes.substr(0, bytes.find(kZ));
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < bytes.size()) {
+        const size_t end = bytes.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(bytes.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+// A data file's bytes for `records`: CR LF after each, then the end mark.
+inline std::string DataOf(const std::vector<std::string>& records) {
+    std::string bytes;
+    for (const std::string& r : records)
+        bytes += r + "\r\n";
+    return bytes + kZ;
 }
 
 } // namespace dmtest

@@ -34,30 +34,6 @@ namespace {
 
 using namespace dmtest;
 
-constexpr char kZ = 26;
-
-std::vector<std::string> Records(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(path, bytes));
-    bytes = bytes.substr(0, bytes.find(kZ));
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < bytes.size()) {
-        const size_t end = bytes.find("\r\n", from);
-        if (end == std::string::npos) break;
-        lines.push_back(bytes.substr(from, end - from));
-        from = end + 2;
-    }
-    return lines;
-}
-
-std::string DataOf(const std::vector<std::string>& records) {
-    std::string bytes;
-    for (const std::string& r : records)
-        bytes += r + "\r\n";
-    return bytes + kZ;
-}
-
 // The sample form with `gap` empty paragraphs after every line, in normal
 // (0) or page (1) view.
 FormFileContent LongForm(int viewMode, int gap) {
