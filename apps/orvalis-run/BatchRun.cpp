@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "analysis/output/ResultsWriter.h"
@@ -127,17 +129,25 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     request.ProcedureFile = procedureFile;
     request.Choices = choices;
 
-    std::atomic<bool> done{false};
     // Ctrl+C stops the run; asked again and again, so that a procedure file
-    // that a RUN command chains to does not start either.
+    // that a RUN command chains to does not start either. The end of the run
+    // wakes the watcher at once.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
     std::thread watcher([&] {
-        while (!done.load()) {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        while (!done) {
             if (interrupted.load()) controller.RequestStop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            doneChanged.wait_for(lock, std::chrono::milliseconds(20));
         }
     });
     const RunReport report = controller.Run(request);
-    done = true;
+    {
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+    }
+    doneChanged.notify_all();
     watcher.join();
     frontEnd.ClearProgress();
 

@@ -60,6 +60,8 @@ bool DataFileReader::OpenFile(const std::string& path) {
     consumed_ = 0;
     markAt_ = kNoMark;
     markScanned_ = 0;
+    limit_ = totalBytes_;
+    endMarkSeen_ = false;
     nextProgress_ = progressEvery_;
     return true;
 }
@@ -69,6 +71,57 @@ bool DataFileReader::Open(const std::string& path) {
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
     data_ = buffer_.data();
+    return true;
+}
+
+bool DataFileReader::OpenRange(const std::string& path, uint64_t begin, uint64_t end) {
+    if (!OpenFile(path)) return false;
+    end = std::min(end, totalBytes_);
+    begin = std::min(begin, end);
+    if (::lseek(fd_, static_cast<off_t>(begin), SEEK_SET) < 0) {
+        Fail("Cannot read " + path_, errno);
+        ::close(fd_);
+        fd_ = -1;
+        done_ = true;
+        return false;
+    }
+    ::posix_fadvise(fd_, static_cast<off_t>(begin), static_cast<off_t>(end - begin), POSIX_FADV_SEQUENTIAL);
+    if (buffer_.size() < kReadSize) buffer_.resize(kReadSize);
+    data_ = buffer_.data();
+    bufferOffset_ = begin;
+    recordOffset_ = begin;
+    consumed_ = begin;
+    limit_ = end;
+    return true;
+}
+
+bool DataFileReader::RecordStarts(int parts, std::vector<uint64_t>& cuts) {
+    cuts.assign(1, 0);
+    if (fd_ < 0) return false;
+    const uint64_t size = totalBytes_;
+    char piece[4096];
+    for (int k = 1; k < parts; ++k) {
+        // The first line feed at or after the even share's offset.
+        uint64_t at = std::max(size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(k), cuts.back());
+        uint64_t cut = size;
+        while (at < size) {
+            const ssize_t n = ::pread(fd_, piece, sizeof piece, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                Fail("Cannot read " + path_, errno);
+                return false;
+            }
+            if (n == 0) break;
+            if (const void* lf = std::memchr(piece, '\n', static_cast<size_t>(n))) {
+                cut = at + static_cast<uint64_t>(static_cast<const char*>(lf) - piece) + 1;
+                break;
+            }
+            at += static_cast<uint64_t>(n);
+        }
+        if (cut >= size) break;
+        if (cut > cuts.back()) cuts.push_back(cut);
+    }
+    cuts.push_back(size);
     return true;
 }
 
@@ -158,8 +211,14 @@ bool DataFileReader::Fill() {
     }
     if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     data_ = buffer_.data();
+    const uint64_t left = limit_ - std::min(limit_, bufferOffset_ + filled_);
+    if (left == 0) {
+        endOfFile_ = true;
+        return true;
+    }
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+        const ssize_t n = ::read(fd_, buffer_.data() + filled_,
+                                 static_cast<size_t>(std::min<uint64_t>(buffer_.size() - filled_, left)));
         if (n > 0) {
             filled_ += static_cast<size_t>(n);
             return true;
@@ -207,6 +266,7 @@ bool DataFileReader::Next() {
             length = markAt_ - begin_;
             next = length + 1;
             last = true;
+            endMarkSeen_ = true;
         }
         if (length > 0 && from[length - 1] == '\r') --length;
         // After the end mark, or at the end of the file, an empty rest is no record.

@@ -65,7 +65,17 @@ public:
     // again without a read (the sort copies records out in their new order).
     // A file that cannot be mapped is read in pieces.
     bool OpenMapped(const std::string& path);
+    // Opens a data file for the records of the bytes [begin, end) only, for a
+    // pass that several readers share: `begin` and `end` are offsets that
+    // RecordStarts gave. The records read are those the whole file's reader
+    // gives for these bytes.
+    bool OpenRange(const std::string& path, uint64_t begin, uint64_t end);
     bool IsMapped() const { return mapped_ != nullptr; }
+    // Offsets that cut the open file into at most `parts` runs of whole
+    // records of about equal size, for OpenRange: 0, then each cut just after
+    // a line feed, then the file's length. Fewer runs where lines are long;
+    // false (Failed()) when the file cannot be read.
+    bool RecordStarts(int parts, std::vector<uint64_t>& cuts);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -113,6 +123,9 @@ public:
     bool RecordAt(uint64_t offset, uint32_t length, std::string_view& record);
 
     bool Stopped() const { return stopped_; }
+    // The data ended at an end mark (Ctrl-Z) in what was read: whatever
+    // follows in the file is no data.
+    bool EndMarkSeen() const { return endMarkSeen_; }
     bool Failed() const { return failed_; }
     const std::string& ErrorMessage() const { return error_; }
     int ErrorNumber() const { return errorNumber_; }
@@ -139,7 +152,9 @@ private:
     size_t markAt_ = kNoMark; // the first end mark in memory, once found
     size_t markScanned_ = 0;  // bytes of the buffer looked through for it
     bool endOfFile_ = false;  // the file has no more bytes
-    bool done_ = true;        // no more records: end of data, stop or failure
+    uint64_t limit_ = 0;      // the offset reading stops at (the file's length, or a range's end)
+    bool endMarkSeen_ = false;
+    bool done_ = true; // no more records: end of data, stop or failure
 
     std::string_view record_;
     int64_t recordNumber_ = 0;

@@ -44,9 +44,9 @@ struct LineCase {
     std::vector<std::string> records;
 };
 
-TEST(DataFileReaderTest, LineEndsEndMarkAndLastLine) {
+std::vector<LineCase> LineCases() {
     const std::string z(1, kZ);
-    const LineCase cases[] = {
+    return {
         {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
         {"LF only", "AB\nCD\n", {"AB", "CD"}},
         {"mixed line ends", "AB\r\nCD\nEF\r\n", {"AB", "CD", "EF"}},
@@ -65,14 +65,73 @@ TEST(DataFileReaderTest, LineEndsEndMarkAndLastLine) {
         {"bytes above 127", "\xe9t\xe9\r\n\xff\x80\r\n", {"\xe9t\xe9", "\xff\x80"}},
         {"a CR inside a record stays", "A\rB\r\n", {"A\rB"}},
     };
+}
+
+TEST(DataFileReaderTest, LineEndsEndMarkAndLastLine) {
     TempDir dir;
-    for (const auto& c : cases) {
+    for (const auto& c : LineCases()) {
         const std::string path = dir.Write("case.dat", c.bytes);
         for (bool mapped : {false, true}) {
             ReadResult r = ReadAll(path, mapped);
             EXPECT_EQ(r.records, c.records) << c.name << (mapped ? " (mapped)" : "");
             for (size_t i = 0; i < r.numbers.size(); ++i)
                 EXPECT_EQ(r.numbers[i], static_cast<int64_t>(i + 1)) << c.name;
+        }
+    }
+}
+
+// A pass shared by several readers, each over its own run of records, reads
+// what one reader reads, whatever the number of runs: every line case, and
+// a longer file of mixed line ends with lines longer than the cut search's
+// step, with and without an end mark inside.
+TEST(DataFileReaderTest, RunsOfRecordsReadWhatTheWholeFileReads) {
+    std::vector<LineCase> cases = LineCases();
+    std::mt19937 random(7);
+    std::string mixed;
+    for (int i = 0; i < 300; ++i) {
+        const size_t length = i % 50 == 7 ? 9000 : random() % 40;
+        mixed += std::string(length, static_cast<char>('a' + i % 26)) + (random() % 3 == 0 ? "\n" : "\r\n");
+    }
+    mixed += "tail";
+    cases.push_back({"mixed lengths", mixed, {}});
+    cases.push_back({"mixed, end mark inside", mixed.substr(0, 30000) + kZ + mixed.substr(30000), {}});
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("case.dat", c.bytes);
+        const ReadResult whole = ReadAll(path);
+        for (int parts = 1; parts <= 7; ++parts) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(parts) + " parts";
+            DataFileReader splitter;
+            ASSERT_TRUE(splitter.Open(path));
+            std::vector<uint64_t> cuts;
+            ASSERT_TRUE(splitter.RecordStarts(parts, cuts)) << what;
+            ASSERT_GE(cuts.size(), 2u) << what;
+            EXPECT_EQ(cuts.front(), 0u) << what;
+            EXPECT_EQ(cuts.back(), c.bytes.size()) << what;
+            EXPECT_LE(cuts.size() - 1, static_cast<size_t>(parts)) << what;
+            if (c.bytes.size() > 10000 && parts > 1) {
+                EXPECT_GE(cuts.size() - 1, 2u) << what;
+            }
+            std::vector<std::string> records;
+            std::vector<uint64_t> offsets;
+            bool ended = false;
+            for (size_t k = 0; k + 1 < cuts.size() && !ended; ++k) {
+                if (k > 0) {
+                    EXPECT_LT(cuts[k - 1], cuts[k]) << what;
+                    EXPECT_EQ(c.bytes[cuts[k] - 1], '\n') << what;
+                }
+                DataFileReader part;
+                ASSERT_TRUE(part.OpenRange(path, cuts[k], cuts[k + 1])) << what;
+                while (part.Next()) {
+                    records.emplace_back(part.Record());
+                    offsets.push_back(part.RecordOffset());
+                }
+                EXPECT_FALSE(part.Failed()) << what;
+                ended = part.EndMarkSeen();
+            }
+            EXPECT_EQ(ended, c.bytes.find(kZ) != std::string::npos) << what;
+            EXPECT_EQ(records, whole.records) << what;
+            EXPECT_EQ(offsets, whole.offsets) << what;
         }
     }
 }

@@ -110,13 +110,17 @@ CrosstabCounter::CrosstabCounter(const CrosstabVariable& row, const CrosstabVari
       columnWidth_(column.Width), rows_(std::move(rows)), columns_(std::move(columns)), rowCache_(row.Width),
       columnCache_(column.Width), fromData_(categoriesFromData), limit_(categoryLimit) {
     tooMany_ = rows_.Count() > limit_ || columns_.Count() > limit_;
+    labelledRows_ = rows_.Count();
+    labelledColumns_ = columns_.Count();
     for (size_t k = 0; k < controls.size(); ++k) {
         Control control{controls[k].StartColumn,
                         controls[k].Width,
                         k < controlCategories.size() ? std::move(controlCategories[k])
                                                      : CategoryList(controls[k].Numeric),
+                        0,
                         FieldValueCache(controls[k].Width),
                         {}};
+        control.labelled = control.categories.Count();
         control.tables.resize(static_cast<size_t>(control.categories.Count()));
         controls_.push_back(std::move(control));
     }
@@ -199,6 +203,61 @@ void CrosstabCounter::AddRecord(std::string_view line, double weight, bool weigh
         if (category >= static_cast<int>(control.tables.size()))
             control.tables.resize(static_cast<size_t>(category) + 1);
         AddTo(control.tables[static_cast<size_t>(category)], row, column, weight, missing);
+    }
+}
+
+namespace {
+
+// Where each category of `from` is in `into`: the given categories are the
+// same in both, those found in the data are matched or added in order.
+std::vector<int> MergeCategories(CategoryList& into, const CategoryList& from, int labelled, bool fromData,
+                                 bool keepEmpty) {
+    std::vector<int> at(static_cast<size_t>(from.Count()));
+    for (int i = 0; i < from.Count(); ++i)
+        at[static_cast<size_t>(i)] = i < labelled || !fromData ? i : into.MatchOrAdd(from[i].Code, keepEmpty);
+    return at;
+}
+
+} // namespace
+
+void CrosstabCounter::MergeTable(Table& into, const Table& from, const CrosstabCounter& later,
+                                 const std::vector<int>& rows, const std::vector<int>& columns) {
+    into.missing += from.missing;
+    if (from.cells.empty()) return;
+    if (into.cells.empty())
+        into.cells.assign(static_cast<size_t>(rowCapacity_) * static_cast<size_t>(columnCapacity_), 0.0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < columns.size(); ++j)
+            into.cells[static_cast<size_t>(rows[i] * columnCapacity_ + columns[j])] +=
+                from.cells[i * static_cast<size_t>(later.columnCapacity_) + j];
+}
+
+void CrosstabCounter::Merge(const CrosstabCounter& later) {
+    tooMany_ = tooMany_ || later.tooMany_;
+    if (tooMany_) return;
+    const std::vector<int> rows = MergeCategories(rows_, later.rows_, labelledRows_, fromData_, false);
+    const std::vector<int> columns =
+        MergeCategories(columns_, later.columns_, labelledColumns_, fromData_, false);
+    if (rows_.Count() > limit_ || columns_.Count() > limit_) {
+        tooMany_ = true;
+        return;
+    }
+    Grow(rows_.Count(), columns_.Count());
+    if (controls_.empty()) {
+        MergeTable(whole_, later.whole_, later, rows, columns);
+        return;
+    }
+    for (size_t k = 0; k < controls_.size(); ++k) {
+        Control& control = controls_[k];
+        const Control& theirs = later.controls_[k];
+        const std::vector<int> at =
+            MergeCategories(control.categories, theirs.categories, control.labelled, fromData_, true);
+        if (control.tables.size() < static_cast<size_t>(control.categories.Count()))
+            control.tables.resize(static_cast<size_t>(control.categories.Count()));
+        for (size_t c = 0; c < theirs.tables.size() && c < at.size(); ++c)
+            if (at[c] >= 0)
+                MergeTable(control.tables[static_cast<size_t>(at[c])], theirs.tables[c], later, rows,
+                           columns);
     }
 }
 

@@ -75,6 +75,12 @@ public:
     // record as missing with weight 1 in the tables it belongs to.
     void AddRecord(std::string_view line, double weight, bool weightIsNumber);
 
+    // Adds the counts of `later`, a copy of this counter as it was made that
+    // counted the records that follow those counted here. The categories
+    // found only in `later` come after those found here, as if one counter
+    // had read all the records.
+    void Merge(const CrosstabCounter& later);
+
     // True once the row or column variable had more categories than the
     // limit: no table can be made.
     bool TooManyCategories() const { return tooMany_; }
@@ -97,6 +103,7 @@ private:
         int start = 0;
         int width = 0;
         CategoryList categories;
+        int labelled = 0; // categories given before counting
         FieldValueCache cache;
         std::vector<Table> tables; // one per category
     };
@@ -105,10 +112,13 @@ private:
                 bool keepEmpty, bool limited);
     void Grow(int rows, int columns);
     void AddTo(Table& table, int row, int column, double weight, bool missing);
+    void MergeTable(Table& into, const Table& from, const CrosstabCounter& later,
+                    const std::vector<int>& rows, const std::vector<int>& columns);
 
     int rowStart_ = 0, rowWidth_ = 0, columnStart_ = 0, columnWidth_ = 0;
     CategoryList rows_;
     CategoryList columns_;
+    int labelledRows_ = 0, labelledColumns_ = 0; // categories given before counting
     FieldValueCache rowCache_;
     FieldValueCache columnCache_;
     std::vector<Control> controls_;

@@ -1,12 +1,14 @@
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "analysis/options/PrintOptions.h"
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
 #include "analysis/procedures/crosstabs/CrosstabCharts.h"
 #include "analysis/procedures/crosstabs/CrosstabCounter.h"
@@ -118,48 +120,57 @@ void Crosstabs::ReportFailure(const std::string& message) {
 }
 
 bool Crosstabs::CountRecords(CrosstabCounter& counter) {
-    DataFileReader data;
-    if (!data.Open(s_.DataPath)) {
-        ReportFailure(data.ErrorMessage());
-        return false;
-    }
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); },
-                         kProgressEvery);
     std::optional<DataField> weightField;
     if (!s_.WeightVariable.empty()) {
         const int number = static_cast<int>(Val(s_.WeightVariable));
         if (number >= 1 && number <= run_.Codebook.VarCount) weightField = DataFieldOf(run_.Codebook, number);
     }
-    // Weights are read once per distinct field text in a row of equal ones.
-    std::string lastWeightText;
-    double lastWeight = 1.0;
-    bool lastWeightValid = true;
-    while (data.Next()) {
-        double weight = 1.0;
-        bool weightValid = true;
-        if (weightField) {
-            const std::string_view text = data.FieldAt(*weightField);
-            if (text != lastWeightText) {
-                lastWeightText.assign(text);
-                lastWeightValid = TrimBlanks(text).empty() || IsNumberText(text);
-                lastWeight = TrimBlanks(text).empty() ? 1.0 : Val(text);
+    // A large file is counted in parts at once, each into a copy of the
+    // counter as it is now; the copies are added in file order.
+    std::vector<CrosstabCounter> later;
+    auto partsMade = [&](int parts) { later.assign(static_cast<size_t>(std::max(parts - 1, 0)), counter); };
+    auto count = [&](int part, DataFileReader& data) {
+        CrosstabCounter& into = part == 0 ? counter : later[static_cast<size_t>(part - 1)];
+        // Weights are read once per distinct field text in a row of equal ones.
+        std::string lastWeightText;
+        double lastWeight = 1.0;
+        bool lastWeightValid = true;
+        while (data.Next()) {
+            double weight = 1.0;
+            bool weightValid = true;
+            if (weightField) {
+                const std::string_view text = data.FieldAt(*weightField);
+                if (text != lastWeightText) {
+                    lastWeightText.assign(text);
+                    lastWeightValid = TrimBlanks(text).empty() || IsNumberText(text);
+                    lastWeight = TrimBlanks(text).empty() ? 1.0 : Val(text);
+                }
+                weight = lastWeight;
+                weightValid = lastWeightValid;
             }
-            weight = lastWeight;
-            weightValid = lastWeightValid;
+            into.AddRecord(data.Record(), weight, weightValid);
         }
-        counter.AddRecord(data.Record(), weight, weightValid);
-    }
-    if (data.Stopped()) {
+    };
+    SplitDataPassHooks hooks;
+    hooks.stopRequested = [this] { return run_.StopRequested(); };
+    hooks.progress = [this](int64_t records) { run_.Control.ReportRecords(records); };
+    hooks.progressEvery = kProgressEvery;
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(s_.DataPath, ec);
+    const SplitDataPassResult pass =
+        RunSplitDataPass(s_.DataPath, SplitDataPassParts(ec ? 0 : bytes), partsMade, count, hooks);
+    if (pass.Stopped) {
         // Stopped: nothing of this procedure is kept.
         w_.OutputFile.reset();
         w_.OutputStatus = FileResult{};
         return false;
     }
-    if (data.Failed()) {
-        ReportFailure(data.ErrorMessage());
+    if (pass.Failed) {
+        ReportFailure(pass.ErrorMessage);
         return false;
     }
+    for (int part = 1; part < pass.UsedParts; ++part)
+        counter.Merge(later[static_cast<size_t>(part - 1)]);
     return true;
 }
 

@@ -272,3 +272,116 @@ TEST(CrosstabCounter, ShortLinesAndWideFieldsReadAsBlanks) {
     EXPECT_EQ(counter.Counts(-1, 0).At(1, 0), 1);
     EXPECT_EQ(counter.Counts(-1, 0).Missing, 1);
 }
+
+namespace {
+
+struct Line {
+    std::string text;
+    double weight;
+    bool weightIsNumber;
+};
+
+// Everything a table is made of: the category codes and every count.
+std::vector<std::string> Tally(const CrosstabCounter& counter) {
+    std::vector<std::string> out;
+    out.push_back("too many " + std::to_string(counter.TooManyCategories()));
+    if (counter.TooManyCategories()) return out;
+    auto add = [&](const std::string& what, const CrosstabCounts& counts) {
+        std::string line = what + " missing " + std::to_string(counts.Missing) + ":";
+        for (double cell : counts.Cells)
+            line += " " + std::to_string(cell);
+        out.push_back(line);
+    };
+    for (const std::string& code : Codes(counter.Rows()))
+        out.push_back("row " + code);
+    for (const std::string& code : Codes(counter.Columns()))
+        out.push_back("column " + code);
+    add("whole", counter.Counts(-1, 0));
+    for (int c = 0; c < counter.ControlCount(); ++c)
+        for (int k = 0; k < counter.ControlCategories(c).Count(); ++k) {
+            out.push_back("control " + std::to_string(c) + " " + counter.ControlCategories(c)[k].Code);
+            add("table " + std::to_string(c) + "/" + std::to_string(k), counter.Counts(c, k));
+        }
+    return out;
+}
+
+} // namespace
+
+// A pass read in parts counts each part into a copy of the counter and merges
+// the copies in file order: for every way of cutting the records into two or
+// three runs, the merged counter holds what one counter that read them all
+// holds. The records put a value's different spellings ("1", "01", "1.0") and
+// new categories on both sides of the cuts.
+TEST(CrosstabCounter, MergedPartsCountAsOnePass) {
+    // Row col 1-2, column col 3, control cols 4-6 (numeric), second control col 7 (text).
+    const std::vector<Line> lines = {
+        {"1 2  1a", 1, true}, {"012  1b", 2, true},  {"2 11.0a", 1.5, true},  {"3 x  2 ", 1, true},
+        {"1 3   c", 1, true}, {" 12 01a", 1, false}, {"4 1  3b", 0.25, true}, {"2 2  1c", 1, true},
+        {"011  2a", 3, true}, {"5 3 1.0", 1, true},  {"  1  1a", 1, true},    {"3 2  4d", 2, true},
+    };
+    for (const bool fromData : {true, false}) {
+        CategoryList rows(true);
+        rows.Add("2", "Two");
+        CategoryList columns(true);
+        columns.Add("3", "Three");
+        columns.Add("1", "One");
+        CategoryList firstControl(true);
+        firstControl.Add("2", "Second");
+        const CrosstabCounter fresh(Field(1, 2, true), Field(3, 1, true),
+                                    {Field(4, 3, true), Field(7, 1, false)}, rows, columns,
+                                    {firstControl, CategoryList(false)}, fromData, 100);
+        CrosstabCounter whole = fresh;
+        for (const Line& line : lines)
+            whole.AddRecord(line.text, line.weight, line.weightIsNumber);
+        const std::vector<std::string> expected = Tally(whole);
+        if (fromData) {
+            ASSERT_EQ(Codes(whole.Rows()), (std::vector<std::string>{"2", "1", "3", "4", "5"}));
+        }
+
+        for (size_t a = 0; a <= lines.size(); ++a)
+            for (size_t b = a; b <= lines.size(); ++b) {
+                std::vector<CrosstabCounter> parts(3, fresh);
+                for (size_t i = 0; i < lines.size(); ++i)
+                    parts[i < a   ? 0
+                          : i < b ? 1
+                                  : 2]
+                        .AddRecord(lines[i].text, lines[i].weight, lines[i].weightIsNumber);
+                parts[0].Merge(parts[1]);
+                parts[0].Merge(parts[2]);
+                EXPECT_EQ(Tally(parts[0]), expected)
+                    << "cut after " << a << " and " << b << ", " << (fromData ? "CC=D" : "CC=L");
+            }
+    }
+}
+
+// The category limit holds for what the parts found together.
+TEST(CrosstabCounter, MergedPartsKeepTheCategoryLimit) {
+    const CrosstabCounter fresh(Field(1, 1, true), Field(2, 1, true), {}, CategoryList(true),
+                                CategoryList(true), {}, true, 3);
+    CrosstabCounter first = fresh;
+    CrosstabCounter second = fresh;
+    for (const char* line : {"11", "21", "12"})
+        first.AddRecord(line, 1, true);
+    for (const char* line : {"13", "31", "33"})
+        second.AddRecord(line, 1, true);
+    CrosstabCounter within = first;
+    within.Merge(second);
+    EXPECT_FALSE(within.TooManyCategories());
+    EXPECT_EQ(Codes(within.Rows()), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Codes(within.Columns()), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(within.Counts(-1, 0).At(0, 2), 1);
+    EXPECT_EQ(within.Counts(-1, 0).At(2, 2), 1);
+
+    CrosstabCounter third = fresh;
+    third.AddRecord("41", 1, true);
+    within.Merge(third);
+    EXPECT_TRUE(within.TooManyCategories());
+
+    CrosstabCounter over = fresh;
+    for (const char* line : {"11", "21", "31", "41"})
+        over.AddRecord(line, 1, true);
+    ASSERT_TRUE(over.TooManyCategories());
+    CrosstabCounter before = first;
+    before.Merge(over);
+    EXPECT_TRUE(before.TooManyCategories());
+}

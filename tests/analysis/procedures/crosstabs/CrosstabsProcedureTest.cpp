@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -71,6 +72,7 @@ protected:
         InstallPlatform(services);
     }
     void TearDown() override {
+        ForceSplitDataPassParts(0);
         ResetSettings();
         ResetProcedureState();
         ResetCodebook();
@@ -410,4 +412,52 @@ TEST_F(CrosstabsProcedureTest, AMissingDataFileIsReportedAndAStopLeavesNoDocumen
     std::string rtf;
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", rtf));
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.gph", rtf));
+}
+
+// A large study is counted by several threads at once, each over its own run
+// of records. The document and the charts are those of one pass: weights,
+// blank and non-numeric weights, row, column and control categories found in
+// the data on every side of the cuts, and records after the end mark that are
+// no data.
+TEST_F(CrosstabsProcedureTest, AStudyCountedInPartsPrintsWhatOnePassPrints) {
+    const char* regions[] = {"North", "South", "East", "West", ""};
+    const char* weights[] = {"2.5", "1", "", "x", "0.3", "12"};
+    std::vector<std::string> records;
+    for (int i = 0; i < 420; ++i)
+        records.push_back(Record(i + 1, 1 + (i / 5) % 4, 1 + (i * 7) % 5, regions[(i / 3 + i / 50) % 5],
+                                 weights[(i * 5) % 6]));
+    Study(records, "2", "3", "4", " CC=D ST=Y DP=3 PF=NRCT FC=Y");
+    Procedure().WeightVariable = "5";
+    const std::string dataPath = Procedure().DataPath;
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(dataPath, data));
+    for (int i = 0; i < 150; ++i)
+        data += Record(900 + i, 9, 9, "Nowhere", "1") + "\r\n";
+    ASSERT_TRUE(ReplaceFile(dataPath, data));
+
+    ForceSplitDataPassParts(1);
+    const std::string onePass = Run();
+    ASSERT_FALSE(onePass.empty()) << errorMessage;
+    std::string onePassCharts;
+    ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.gph", onePassCharts));
+    ASSERT_NE(onePass.find("Controlling For - Region (West=)"), std::string::npos);
+    EXPECT_EQ(onePass.find("Nowhere"), std::string::npos);
+    for (int parts : {2, 3, 4, 7}) {
+        ForceSplitDataPassParts(parts);
+        EXPECT_EQ(Run(), onePass) << parts << " parts";
+        std::string charts;
+        ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.gph", charts));
+        EXPECT_EQ(charts, onePassCharts) << parts << " parts";
+    }
+
+    // A stop leaves no document however the file is read.
+    ASSERT_TRUE(ReplaceFile(project.Path() + "/analyst.rtf", ""));
+    RunContext run(Procedure(), Codebook(), Settings(), "analyst");
+    ASSERT_TRUE(run.Writer.LoadHeadingTemplates(run.Settings));
+    run.Control.RequestStop();
+    RunCrosstabs(run);
+    std::string rtf;
+    ASSERT_TRUE(ReadWholeFile(project.Path() + "/analyst.rtf", rtf));
+    EXPECT_TRUE(rtf.empty());
+    ForceSplitDataPassParts(0);
 }
