@@ -36,11 +36,9 @@ SplitDataPassResult Failure(const DataFileReader& reader) {
     return result;
 }
 
-SplitDataPassResult RunWhole(const std::string& path, const std::function<void(int)>& partsMade,
+SplitDataPassResult RunWhole(DataFileReader& reader, const std::function<void(int)>& partsMade,
                              const std::function<void(int, DataFileReader&)>& count,
                              const SplitDataPassHooks& hooks) {
-    DataFileReader reader;
-    if (!reader.Open(path)) return Failure(reader);
     partsMade(1);
     if (hooks.stopRequested) reader.SetStopHook(hooks.stopRequested);
     if (hooks.progress)
@@ -71,15 +69,14 @@ SplitDataPassResult RunSplitDataPass(const std::string& path, int parts,
                                      const std::function<void(int partCount)>& partsMade,
                                      const std::function<void(int part, DataFileReader& reader)>& count,
                                      const SplitDataPassHooks& hooks) {
-    if (parts <= 1) return RunWhole(path, partsMade, count, hooks);
-
+    DataFileReader whole;
+    if (!whole.Open(path)) return Failure(whole);
+    if (parts <= 0) parts = SplitDataPassParts(whole.Progress().totalBytes);
     std::vector<uint64_t> cuts;
-    {
-        DataFileReader whole;
-        if (!whole.Open(path) || !whole.RecordStarts(parts, cuts)) return Failure(whole);
-    }
+    if (parts > 1 && !whole.RecordStarts(parts, cuts)) return Failure(whole);
     const int made = static_cast<int>(cuts.size()) - 1;
-    if (made <= 1) return RunWhole(path, partsMade, count, hooks);
+    if (made <= 1) return RunWhole(whole, partsMade, count, hooks);
+    whole.Close();
     partsMade(made);
 
     std::vector<std::unique_ptr<Part>> pieces;

@@ -38,7 +38,8 @@ int SplitDataPassParts(uint64_t bytes);
 // above), so that tests split their small studies.
 void ForceSplitDataPassParts(int parts);
 
-// Reads `path` in at most `parts` parts. count(part, reader) is called once
+// Reads `path` in at most `parts` parts (0: as many as SplitDataPassParts
+// gives for the file's size). count(part, reader) is called once
 // for each part with a reader open on that part's records (on a thread of its
 // own when there are several parts, on the calling thread when one) and reads
 // them with reader.Next(); it must touch nothing but its own part's state.

@@ -159,6 +159,11 @@ TEST(SplitDataPass, PartsByFileSizeAndProcessors) {
     EXPECT_EQ(big, std::min(processors, 4));
     ForceSplitDataPassParts(3);
     EXPECT_EQ(SplitDataPassParts(10), 3);
+    // A pass asked for no number of parts takes the rule's.
+    TempDir dir;
+    const std::string path = dir.Write("numbers.dat", Numbers(100));
+    EXPECT_EQ(Count(path, 0).partsMade, 3);
     ForceSplitDataPassParts(0);
     EXPECT_EQ(SplitDataPassParts(10), 1);
+    EXPECT_EQ(Count(path, 0).partsMade, 1);
 }

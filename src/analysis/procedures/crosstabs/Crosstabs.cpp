@@ -1,7 +1,6 @@
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include "analysis/options/PrintOptions.h"
@@ -155,10 +154,7 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
     hooks.stopRequested = [this] { return run_.StopRequested(); };
     hooks.progress = [this](int64_t records) { run_.Control.ReportRecords(records); };
     hooks.progressEvery = kProgressEvery;
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(s_.DataPath, ec);
-    const SplitDataPassResult pass =
-        RunSplitDataPass(s_.DataPath, SplitDataPassParts(ec ? 0 : bytes), partsMade, count, hooks);
+    const SplitDataPassResult pass = RunSplitDataPass(s_.DataPath, 0, partsMade, count, hooks);
     if (pass.Stopped) {
         // Stopped: nothing of this procedure is kept.
         w_.OutputFile.reset();
