@@ -89,31 +89,39 @@ SplitDataPassResult RunSplitDataPass(const std::string& path, int parts,
 
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(made));
-    for (int k = 0; k < made; ++k) {
-        threads.emplace_back([&, k] {
-            Part& part = *pieces[static_cast<size_t>(k)];
-            const auto at = static_cast<size_t>(k);
-            part.opened = part.reader.OpenRange(path, cuts[at], cuts[at + 1]);
-            if (part.opened) {
-                part.reader.SetStopFlag(&stop);
-                part.reader.SetProgressHook(
-                    [&part](const DataFileProgress& p) {
-                        part.records.store(p.records, std::memory_order_relaxed);
-                    },
-                    kPartProgressEvery);
-                try {
-                    count(k, part.reader);
-                } catch (...) {
-                    part.error = std::current_exception();
-                    stop.store(true);
+    try {
+        for (int k = 0; k < made; ++k) {
+            threads.emplace_back([&, k] {
+                Part& part = *pieces[static_cast<size_t>(k)];
+                const auto at = static_cast<size_t>(k);
+                part.opened = part.reader.OpenRange(path, cuts[at], cuts[at + 1]);
+                if (part.opened) {
+                    part.reader.SetStopFlag(&stop);
+                    part.reader.SetProgressHook(
+                        [&part](const DataFileProgress& p) {
+                            part.records.store(p.records, std::memory_order_relaxed);
+                        },
+                        kPartProgressEvery);
+                    try {
+                        count(k, part.reader);
+                    } catch (...) {
+                        part.error = std::current_exception();
+                        stop.store(true);
+                    }
                 }
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++finished;
-            }
-            finishedOne.notify_one();
-        });
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++finished;
+                }
+                finishedOne.notify_one();
+            });
+        }
+    } catch (...) {
+        // No thread for a part: the started ones are stopped and waited for.
+        stop.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
     }
 
     auto recordsSoFar = [&](int upTo) {
