@@ -5,6 +5,10 @@ JOBS ?= $(shell nproc)
 DEMO_DIR = $(BUILD_DIR)/demo
 # Warnings stop the build (pass WERROR=OFF to let them through).
 WERROR ?= ON
+# ccache serves every checkout of the tree alike (clean clones in CI included):
+# paths are hashed relative to the checkout, and the build folder is left out.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all deps configure build test format-check run clean test-sanitize
 
