@@ -71,6 +71,7 @@ bool ChartModel::SetCounts(int points, int series) {
     const size_t cells = static_cast<size_t>(points) * series;
     Values.assign(cells, 0.0);
     XValues.assign(cells, 0.0);
+    Given.assign(cells, 0);
     AxisLabels.assign(points, std::string());
     LegendLabels.assign(series == 1 ? points : series, std::string());
     return true;

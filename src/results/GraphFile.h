@@ -28,6 +28,7 @@ struct ChartModel {
     std::vector<std::string> LegendLabels; // one per series, or per point when Series is 1
     std::vector<double> Values;            // point-major: Values[point * Series + series]
     std::vector<double> XValues;           // X-Y charts, the same shape
+    std::vector<char> Given;               // the same shape: a data line set the value
     bool XY = false;
     // Percentage bars with the 100 % top: the value axis is fixed.
     bool FixedValueAxis = false;
@@ -41,7 +42,13 @@ struct ChartModel {
     bool SetCounts(int points, int series);
     double Value(int point, int series) const { return Values[Index(point, series)]; }
     double XValue(int point, int series) const { return XValues[Index(point, series)]; }
-    void SetValue(int point, int series, double v) { Values[Index(point, series)] = v; }
+    // A cell no data line sets keeps 0, but is not given: a box drawn from
+    // its figures leaves it out.
+    bool IsGiven(int point, int series) const { return Given[Index(point, series)] != 0; }
+    void SetValue(int point, int series, double v) {
+        Values[Index(point, series)] = v;
+        Given[Index(point, series)] = 1;
+    }
     void SetXValue(int point, int series, double v) { XValues[Index(point, series)] = v; }
     int LegendCount() const { return Series == 1 ? Points : Series; }
     // Pies and bars of one series: their data are one row of point values.

@@ -131,12 +131,17 @@ TEST(GraphFileTest, FieldsAndLabels) {
         EXPECT_EQ(RefineNextString(in), out) << in;
     EXPECT_EQ(RefineNextString(std::string(100, 'x')).size(), 80u);
 
-    // A blank value field leaves its cell alone; a trailing TAB adds no field.
+    // A blank value field leaves its cell alone, and not given (a box is
+    // drawn from the given figures only); a trailing TAB adds no field.
     ChartModel c =
         ReadPlotText(Block("e", 3, 0, 2, 3, "s1\ts2\ts3", "", {"p\t1\t \t3\t", "q\t4\t5\t6"}), 0, false)
             .Chart;
     EXPECT_DOUBLE_EQ(c.Value(0, 1), 0);
     EXPECT_DOUBLE_EQ(c.Value(0, 2), 3);
+    EXPECT_FALSE(c.IsGiven(0, 1));
+    EXPECT_TRUE(c.IsGiven(0, 0));
+    EXPECT_TRUE(c.IsGiven(0, 2));
+    EXPECT_TRUE(c.IsGiven(1, 1));
     // Extra fields beyond the series are dropped.
     c = ReadPlotText(Block("f", 3, 0, 2, 1, "", "", {"p\t1\t99", "q\t2"}), 0, false).Chart;
     EXPECT_DOUBLE_EQ(c.Value(0, 0), 1);

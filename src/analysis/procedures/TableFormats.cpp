@@ -1,5 +1,9 @@
 #include "analysis/procedures/TableFormats.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/NumberText.h"
 #include "base/RtfText.h"
 
@@ -26,6 +30,15 @@ std::string MeanFormat(int decimals) {
 
 std::string ChartValueFormat(int decimals) {
     return WithDecimals("#######0", decimals);
+}
+
+std::string PrintCount(double count) {
+    if (count != 0 && std::isfinite(count)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.9e", count);
+        count = std::strtod(text, nullptr);
+    }
+    return PrintNumber(count);
 }
 
 bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts) {

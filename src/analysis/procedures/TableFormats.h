@@ -18,6 +18,13 @@ std::string MeanFormat(int decimals);
 // zeros.
 std::string ChartValueFormat(int decimals);
 
+// A weighted count as a print item (a blank or the minus sign, the number,
+// a blank). The count is a sum of decimal weights held in binary, and each
+// addition rounds: weights of 0.8 added 502,000 times give 401599.9999964.
+// The count is rounded to 10 significant digits first, which drops that
+// noise and keeps every digit that weights of a few decimals give a count.
+std::string PrintCount(double count);
+
 // Fractional counts are shown when the run weights its records (the
 // WeightOption setting) and the FractionalCounts setting is on.
 bool ShowsFractionalCounts(const std::string& weightOption, int fractionalCounts);

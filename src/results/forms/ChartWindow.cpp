@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -103,6 +104,20 @@ QString LabelOf(const ChartModel& m, int point, char newLine) {
     return QString::number(point + 1);
 }
 
+// Category axes take each text once: a repeated label (the empty labels of a
+// histogram's inner classes) is made distinct with zero-width spaces, so that
+// every point keeps its place on the axis.
+QStringList DistinctCategories(const QStringList& labels) {
+    QStringList out;
+    for (const QString& label : labels) {
+        QString text = label;
+        while (out.contains(text))
+            text += QChar(0x200B);
+        out << text;
+    }
+    return out;
+}
+
 QString SeriesName(const ChartModel& m, int series, char newLine) {
     // One series: its legend labels belong to the points, except in X-Y charts.
     if (m.Series == 1)
@@ -157,9 +172,19 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
     mdiGraph = new QFrame(this);
     mdiGraph->setFrameShape(QFrame::StyledPanel);
     auto* graphLayout = new QVBoxLayout(mdiGraph);
+    // The handle for dragging the chart panel: a caption strip with the
+    // graph's name, in the window's own colours, not a bar of selection colour.
     mdiGraphMover = new QFrame(mdiGraph);
-    mdiGraphMover->setFixedHeight(8);
-    mdiGraphMover->setStyleSheet("background-color: palette(highlight);");
+    mdiGraphMover->setFixedHeight(22);
+    mdiGraphMover->setFrameShape(QFrame::StyledPanel);
+    mdiGraphMover->setAutoFillBackground(true);
+    mdiGraphMover->setBackgroundRole(QPalette::Button);
+    moverCaption_ = new QLabel(mdiGraphMover);
+    moverCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* moverLayout = new QHBoxLayout(mdiGraphMover);
+    moverLayout->setContentsMargins(6, 0, 6, 0);
+    moverLayout->addWidget(moverCaption_, 1);
+    mdiGraphMover->setToolTip("Drag to move the chart");
     graObject = new QChartView(mdiGraph);
     graObject->setRenderHint(QPainter::Antialiasing);
     graObject->setMinimumSize(480, 360);
@@ -284,11 +309,13 @@ void ChartWindow::ShowGraph(int index) {
     if (!read.Error.empty()) ShowMessage(read.Error, "", 0);
     model_ = read.Chart;
     look_ = ChartLookFromSettings();
+    moverCaption_->setText(FromCp1252(model_.Name));
     Redraw();
 }
 
 void ChartWindow::ClearGraph() {
     model_ = ChartModel{};
+    moverCaption_->clear();
     auto* chart = new QChart;
     chart->setTitle("Orvalis for Windows");
     graObject->setChart(chart);
@@ -301,6 +328,8 @@ void ChartWindow::Redraw() {
     QString title = ChartText(m.Title, nl);
     // A title of several lines is drawn as rich text with its line breaks.
     if (title.contains('\n')) title = title.toHtmlEscaped().replace('\n', "<br>");
+    // A pie has no axis to carry the bottom title: it becomes the title.
+    if (title.isEmpty() && (m.GraphType == 1 || m.GraphType == 2)) title = ChartText(m.BottomTitle, nl);
     chart->setTitle(title);
     chart->setTitleFont(LookFont(look_.Title));
     chart->setTitleBrush(PaletteColour(look_.Title.Colour));
@@ -358,23 +387,41 @@ void ChartWindow::Redraw() {
             break;
         }
         case 17: { // box and whisker: one box per point from its figures
+            // The box takes the first five figures given (by default minimum,
+            // quartiles, median and maximum) in order of size: the whiskers end
+            // at the outer two, the box spans the next two, the median lies
+            // between; figures beyond the fifth and cells no data line set are
+            // left out.
             auto* series = new QBoxPlotSeries;
+            QStringList labels;
+            for (int p = 0; p < m.Points; ++p)
+                labels << LabelOf(m, p, nl);
+            labels = DistinctCategories(labels);
             for (int p = 0; p < m.Points; ++p) {
                 std::vector<double> v;
-                for (int s = 0; s < m.Series; ++s)
-                    v.push_back(m.Value(p, s));
+                for (int s = 0; s < m.Series && v.size() < 5; ++s)
+                    if (m.IsGiven(p, s)) v.push_back(m.Value(p, s));
+                if (v.empty()) v.push_back(0);
                 std::sort(v.begin(), v.end());
                 const size_t n = v.size();
-                auto* box =
-                    new QBoxSet(v.front(), v[n / 4], v[n / 2], v[(3 * n) / 4 < n ? (3 * n) / 4 : n - 1],
-                                v.back(), LabelOf(m, p, nl));
+                auto* box = new QBoxSet(v.front(), v[n / 4], v[(n - 1) / 2],
+                                        v[(3 * n) / 4 < n ? (3 * n) / 4 : n - 1], v.back(), labels[p]);
                 box->setBrush(SeriesBrush(p, print_));
                 series->append(box);
             }
             chart->addSeries(series);
-            chart->createDefaultAxes();
-            for (QAbstractAxis* axis : chart->axes())
-                StyleAxis(axis, look_);
+            auto* categoryAxis = new QBarCategoryAxis;
+            categoryAxis->append(labels);
+            auto* valueAxis = new QValueAxis;
+            categoryAxis->setTitleText(ChartText(m.BottomTitle, nl));
+            valueAxis->setTitleText(ChartText(m.LeftTitle, nl));
+            chart->addAxis(categoryAxis, Qt::AlignBottom);
+            chart->addAxis(valueAxis, Qt::AlignLeft);
+            series->attachAxis(categoryAxis);
+            series->attachAxis(valueAxis);
+            valueAxis->applyNiceNumbers();
+            StyleAxis(categoryAxis, look_);
+            StyleAxis(valueAxis, look_);
             break;
         }
         default: { // bars (the three-dimensional bar is drawn flat)
@@ -384,6 +431,7 @@ void ChartWindow::Redraw() {
             QStringList categories;
             for (int p = 0; p < m.Points; ++p)
                 categories << LabelOf(m, p, nl);
+            categories = DistinctCategories(categories);
             for (int s = 0; s < m.Series; ++s) {
                 auto* set = new QBarSet(SeriesName(m, s, nl));
                 for (int p = 0; p < m.Points; ++p)
@@ -557,6 +605,10 @@ bool ChartWindow::SaveChartFile(const std::string& path, std::string& error) con
     o["legendLabels"] = legend;
     o["values"] = values;
     o["xValues"] = xs;
+    QJsonArray given;
+    for (char g : m.Given)
+        given.append(g != 0);
+    o["given"] = given;
     o["xy"] = m.XY;
     o["fixedValueAxis"] = m.FixedValueAxis;
     o["axisMinimum"] = m.AxisMinimum;
@@ -611,6 +663,10 @@ bool ChartWindow::LoadChartFile(const std::string& path, std::string& error) {
         m.Values[i] = values[i].toDouble();
     for (qsizetype i = 0; i < xs.size(); ++i)
         m.XValues[i] = xs[i].toDouble();
+    // A file without the marks has every value given.
+    const QJsonArray given = o["given"].toArray();
+    for (qsizetype i = 0; i < static_cast<qsizetype>(m.Given.size()); ++i)
+        m.Given[i] = given.size() == static_cast<qsizetype>(m.Given.size()) ? given[i].toBool() : 1;
     m.XY = o["xy"].toBool();
     m.FixedValueAxis = o["fixedValueAxis"].toBool();
     m.AxisMinimum = o["axisMinimum"].toDouble();

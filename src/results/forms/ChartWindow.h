@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QMenuBar;
 class QPrinter;
 class QWidget;
@@ -114,6 +115,7 @@ private:
     bool graphFileValid_ = false;
     bool copiedToReport_ = false;
     QImage copied_;
+    QLabel* moverCaption_ = nullptr;
     bool dragging_ = false;
     QPoint grab_;
 };

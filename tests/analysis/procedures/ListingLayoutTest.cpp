@@ -152,6 +152,8 @@ TEST_F(ListingLayoutTest, HeadingsWrapUpToTheRowLimit) {
     Variable(1, "aaaa bbbb cccc dddd", "A10", 1);
     ListingLayoutSettings s = Wide();
     EXPECT_EQ(Layout({{1, 0}}, s).Headings[0], (std::vector<std::string>{"aaaa bbbb", "cccc dddd"}));
+    // A column at its widest cuts what passes the limit.
+    s.MaxColumnTwips = 1050;
     s.HeadingRowLimit = 1;
     EXPECT_EQ(Layout({{1, 0}}, s).Headings[0], (std::vector<std::string>{"aaaa bbbb"}));
     settings.TruncateDots = -1;
@@ -162,6 +164,36 @@ TEST_F(ListingLayoutTest, HeadingsWrapUpToTheRowLimit) {
     const ListingLayout layout = Layout({{1, 0}}, s);
     EXPECT_EQ(layout.Headings[0], (std::vector<std::string>{"Age", "group"}));
     EXPECT_EQ(layout.MaxHeadingLines, 2);
+}
+
+TEST_F(ListingLayoutTest, HeadingsWidenTheirColumnsUpToTheMaximumAndThePage) {
+    // CW=.7, MW=1.5, CS=.1 and RL=3, as the demo's listing of promoters asks.
+    Variable(1, "GROUP", "N1", 1, "Recommendation group");
+    Variable(2, "WEIGHT", "N4.2", 2, "Sample weight (region and gender)");
+    ListingLayoutSettings s = Wide(1);
+    s.SpacingTwips = 144;
+    s.MinColumnTwips = 1152;
+    s.MaxColumnTwips = 2304;
+    s.HeadingRowLimit = 3;
+    const struct {
+        int32_t printable;
+        std::vector<int32_t> widths;
+        std::vector<std::string> weightHeading;
+    } cases[] = {
+        // The longest word and its blank set the first column; the second
+        // grows (by twentieths of an inch) until its heading takes three lines.
+        {9000, {1575 + 144, 1512}, {"Sample weight", "(region and", "gender)"}},
+        // A page with room for 29 twips more: the heading is cut at the limit.
+        {2900, {1575 + 144, 1152 + 29}, {"Sample", "weight", "(region a"}},
+    };
+    for (const auto& c : cases) {
+        s.PrintableWidth = c.printable;
+        const ListingLayout layout = Layout({{1, 0}, {2, 0}}, s);
+        EXPECT_EQ(layout.Widths, c.widths) << c.printable;
+        EXPECT_FALSE(layout.ColumnsCut) << c.printable;
+        EXPECT_EQ(layout.Headings[0], (std::vector<std::string>{"Recommendation", "group"})) << c.printable;
+        EXPECT_EQ(layout.Headings[1], c.weightHeading) << c.printable;
+    }
 }
 
 TEST_F(ListingLayoutTest, CellsOfARecord) {

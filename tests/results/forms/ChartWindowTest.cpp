@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QPrinter>
@@ -22,8 +28,10 @@
 #include "results/GraphFile.h"
 #include "results/forms/ChartDialogs.h"
 #include "results/forms/ChartWindow.h"
+#include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -95,6 +103,96 @@ TEST_F(ChartWindowTest, DrawsEveryBlockTheProceduresWrite) {
     EXPECT_GT(types.count(3) + types.count(4), 0u);
     EXPECT_GT(types.count(8) + types.count(14), 0u);
     EXPECT_TRUE(platform.messages.Shown().empty());
+}
+
+// The demo's one-table DESCRIPTIVE run (the four ratings, age and the
+// recommendation, rows sorted by their valid count) drawn with the settings
+// a new user gets from the template. Figures from R, with d <-
+// read.fwf("examples/Satisfaction.dat", widths=c(6,2,2,1,1,1,1,2)) and for
+// each column x (blanks dropped): min(x); quantile(x, .25, type=4);
+// median(x); quantile(x, .75, type=4); max(x); table(x) for VALUE.
+TEST_F(ChartWindowTest, ChartsShowTheProceduresFigures) {
+    TempDir home;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ResetSettings();
+    ResetSecretStore();
+    SettingsFile().LoginName = "analyst";
+    ASSERT_TRUE(ReadSettings().ok);
+    Settings().ProjectPath = folder.Path();
+
+    const std::string graph = DemoOutput("DESCRIPTIVE").GraphFile;
+    ASSERT_FALSE(graph.empty());
+    ChartWindow window(graph);
+    window.resize(1000, 700);
+    window.show();
+    const QLabel* caption = window.mdiGraphMover->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+
+    // Box and whisker: minimum, quartiles, median and maximum of each variable.
+    window.ShowGraph(window.cboGraphType->findText("Box & Whisker"));
+    const struct {
+        const char* label;
+        double figures[5];
+    } boxes[] = {
+        {"Overall, how satisfied are you with our service?", {1, 3, 4, 4, 5}},
+        {"How satisfied are you with the quality of our products?", {1, 3, 4, 5, 5}},
+        {"How satisfied are you with the value for money?", {1, 2, 3, 4, 5}},
+        {"How satisfied are you with our staff?", {1, 3, 4, 5, 5}},
+        {"Age in years", {18, 33, 51, 67, 84}},
+        {"How likely are you to recommend us to a friend or colleague (0-10)?", {0, 5, 7, 8, 10}},
+    };
+    const ChartModel& box = window.Model();
+    ASSERT_EQ(box.Points, 6);
+    EXPECT_EQ(box.Title, "Satisfaction ratings");
+    EXPECT_EQ(window.Chart()->title(), "Satisfaction ratings");
+    EXPECT_EQ(caption->text(), "Box & Whisker");
+    ASSERT_EQ(window.Chart()->series().size(), 1);
+    auto* boxSeries = qobject_cast<QBoxPlotSeries*>(window.Chart()->series().front());
+    ASSERT_NE(boxSeries, nullptr);
+    ASSERT_EQ(boxSeries->count(), 6);
+    const int parts[5] = {QBoxSet::LowerExtreme, QBoxSet::LowerQuartile, QBoxSet::Median,
+                          QBoxSet::UpperQuartile, QBoxSet::UpperExtreme};
+    for (int p = 0; p < 6; ++p) {
+        EXPECT_EQ(box.AxisLabels[static_cast<size_t>(p)], boxes[p].label);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_DOUBLE_EQ(box.Value(p, k), boxes[p].figures[k]) << boxes[p].label << " " << k;
+            EXPECT_DOUBLE_EQ(boxSeries->boxSets()[p]->at(parts[k]), boxes[p].figures[k]) << boxes[p].label;
+        }
+        EXPECT_FALSE(box.IsGiven(p, 5)) << "no sixth figure is asked for";
+    }
+    // Readable texts: the template's sizes are sevenths of a point.
+    for (QAbstractAxis* axis : window.Chart()->axes())
+        EXPECT_GE(axis->labelsFont().pointSizeF(), 8.0);
+    EXPECT_GE(window.Chart()->titleFont().pointSizeF(), 14.0);
+    SaveScreenshot(&window, "chart-box-whisker-demo");
+
+    // Histogram of VALUE: one bar per class, the class counts.
+    window.ShowGraph(
+        window.cboGraphType->findText("Histogram: How satisfied are you with the value for money?"));
+    const ChartModel& histogram = window.Model();
+    const double counts[5] = {18, 65, 101, 79, 37};
+    ASSERT_EQ(histogram.Points, 5);
+    EXPECT_EQ(window.Chart()->title(), "How satisfied are you with the value for money?");
+    auto* bars = qobject_cast<QBarSeries*>(window.Chart()->series().front());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().size(), 1);
+    ASSERT_EQ(bars->barSets()[0]->count(), 5);
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_DOUBLE_EQ(histogram.Value(p, 0), counts[p]);
+        EXPECT_DOUBLE_EQ(bars->barSets()[0]->at(p), counts[p]);
+    }
+    QBarCategoryAxis* classes = nullptr;
+    for (QAbstractAxis* axis : window.Chart()->axes())
+        if (auto* a = qobject_cast<QBarCategoryAxis*>(axis)) classes = a;
+    ASSERT_NE(classes, nullptr);
+    ASSERT_EQ(classes->count(), 5) << "the three inner classes share a blank label";
+    EXPECT_EQ(classes->at(0), "1");
+    EXPECT_EQ(classes->at(4), "5");
+    EXPECT_TRUE(classes->at(2).trimmed().remove(QChar(0x200B)).isEmpty());
+    SaveScreenshot(&window, "chart-histogram-demo");
+    ResetSecretStore();
 }
 
 TEST_F(ChartWindowTest, ExportsReadBackAsTheChart) {

@@ -84,6 +84,33 @@ void CrosstabPrinter::PrintRowLabelCell(std::string stub) {
                          "\\cell \\pard \\intbl \\qr ");
 }
 
+std::vector<std::string> CrosstabPrinter::RowStubLines(const std::string& label,
+                                                       const CellLayout& layout) const {
+    std::vector<std::string> stubs(5);
+    std::vector<int> shown;
+    for (int line = 1; line <= 4; ++line)
+        if (layout.Shows(line)) shown.push_back(line);
+    const auto labelAt = std::find(shown.begin(), shown.end(), layout.RowLabelLine);
+    if (labelAt == shown.end()) return stubs;
+    WrappedLineArray lines{};
+    const int count =
+        writer_.WrapLabel(label, tableFontSize_, geometry_.StubWidth - geometry_.ColumnGap, lines);
+    const int room = static_cast<int>(shown.size());
+    // One line (or a label that fits it) stays on the row-label line, cut as before.
+    if (count <= 1 || room <= 1) {
+        stubs[static_cast<size_t>(layout.RowLabelLine)] = label;
+        return stubs;
+    }
+    const int used = std::min(count, room);
+    const int first = std::min(static_cast<int>(labelAt - shown.begin()), room - used);
+    for (int k = 1; k <= used; ++k)
+        stubs[static_cast<size_t>(shown[static_cast<size_t>(first + k - 1)])] = lines[static_cast<size_t>(k)];
+    std::string& last = stubs[static_cast<size_t>(shown[static_cast<size_t>(first + used - 1)])];
+    for (int k = used + 1; k <= count; ++k)
+        last += " " + lines[static_cast<size_t>(k)];
+    return stubs;
+}
+
 void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, const CrosstabHeadings& headings,
                                  const CellLayout& layout, const CellContents& cells, bool printStatistics,
                                  bool equiweighted) {
@@ -175,11 +202,11 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
             rowDefinition_ = TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount, "");
             for (int i = firstRow; i <= lastRow; ++i) {
                 PrintSpacerRow(cellCount);
+                const std::vector<std::string> stubs =
+                    RowStubLines(StubText(table.RowCategories[static_cast<size_t>(i)]), layout);
                 for (int line = 1; line <= 4; ++line) {
                     if (!layout.Shows(line)) continue;
-                    PrintRowLabelCell(line == layout.RowLabelLine
-                                          ? StubText(table.RowCategories[static_cast<size_t>(i)])
-                                          : std::string());
+                    PrintRowLabelCell(stubs[static_cast<size_t>(line)]);
                     std::string values;
                     for (int j = firstColumn; j <= lastColumn; ++j)
                         values += EscapeRtfText(cells.Cell(i, j, line)) + "\\cell ";

@@ -60,6 +60,10 @@ private:
     void PrintRowLabelCell(std::string stub);
     void WriteTabStops(int count, const int* positions, const char* alignment);
     std::string StubText(const CrosstabCategory& row) const;
+    // The stub texts of a row's content lines: the label wrapped to the stub,
+    // from the row-label line on (earlier when it needs more lines); what
+    // does not fit on the row's lines is shortened on its last line.
+    std::vector<std::string> RowStubLines(const std::string& label, const CellLayout& layout) const;
 
     ResultsWriter& writer_;
     const CrosstabsOptions& options_;

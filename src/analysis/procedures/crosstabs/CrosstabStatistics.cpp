@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/crosstabs/CrosstabsFormatting.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
@@ -104,9 +105,9 @@ std::vector<StatisticsLine> StatisticsBlockLines(const TableStatistics& s, const
 
     std::vector<StatisticsLine> lines;
     lines.push_back({std::string(s.YatesAmount == 0.5 ? "Corrected " : "") + "Chi-Square = " + v(kChiSquare),
-                     "Valid Cases =" + PrintNumber(n)});
+                     "Valid Cases =" + PrintCount(n)});
     lines.push_back({caution.empty() ? "Degrees Of Freedom =" + PrintNumber(s.DegreesOfFreedom) : caution,
-                     "Missing Cases =" + PrintNumber(table.Missing)});
+                     "Missing Cases =" + PrintCount(table.Missing)});
     lines.push_back({caution.empty() ? "Probability Of Chance =" + p
                                      : "Probability (df=" + Trim(Str(s.DegreesOfFreedom)) + ") = " + p,
                      "Response Rate =" + Format(n / (n + table.Missing), " ##0.0%")});

@@ -465,8 +465,10 @@ void DescriptiveRun::WriteOneTable() {
         const int extra = options_.ExtraSpacing ? 1 : 0;
         for (std::size_t index : order) {
             WrappedLineArray lines{};
-            const int count = writer_.WrapLabel(labels[index], fontSize_, geometry.LabelColumnWidth, lines);
-            if (!RoomFor(count + extra)) {
+            int count = writer_.WrapLabel(labels[index], fontSize_, geometry.LabelColumnWidth, lines);
+            const bool across = count > kLabelColumnLines;
+            if (across) count = writer_.WrapLabel(labels[index], fontSize_, w_.PrintableWidth, lines);
+            if (!RoomFor(count + extra + (across ? 1 : 0))) {
                 writer_.NewResultsPage();
                 printHeading();
             }
@@ -477,6 +479,7 @@ void DescriptiveRun::WriteOneTable() {
                 writer_.EndLine();
             }
             if (count >= 1) writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(count)]));
+            if (across) writer_.EndLine();
             writer_.PrintResults(RowCellsText(rows.Cells[index], options_));
             writer_.EndLine();
         }

@@ -37,6 +37,12 @@ struct TableGeometry {
     bool TooWide = false; // "Report is too wide for the paper."
 };
 
+// A label that takes more lines than this in the label column is written
+// across the page instead, its values on the line below: a table of many
+// statistics leaves the labels little room, and a question cut into five
+// lines of two words each is hard to read.
+inline constexpr int kLabelColumnLines = 2;
+
 // Measures the columns and sizes the label column (to the widest label
 // unless EW=Y keeps LW). Too wide when the columns (with LW under EW=Y) pass
 // the printable width, or when more stops are needed than a paragraph holds.

@@ -1,5 +1,6 @@
 #include "analysis/procedures/descriptives/ReportContent.h"
 
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/descriptives/ValueFormatting.h"
 #include "base/NumberText.h"
 
@@ -167,8 +168,8 @@ std::vector<ReportBlock> ReportBlocks(const VariableStatistics& s, const Descrip
     }
 
     ReportBlock counts{o.PopulationSize > 0 ? 5 : 4, {""}};
-    counts.Lines.push_back("Valid Cases =" + PrintNumber(m.ValidWeight));
-    counts.Lines.push_back("Missing Cases =" + PrintNumber(m.MissingWeight));
+    counts.Lines.push_back("Valid Cases =" + PrintCount(m.ValidWeight));
+    counts.Lines.push_back("Missing Cases =" + PrintCount(m.MissingWeight));
     const double all = m.ValidWeight + m.MissingWeight;
     counts.Lines.push_back("Response Percent =" + (all > 0 ? Format(100 * m.ValidWeight / all, " ###.0") + "%"
                                                            : " " + std::string(kNotComputed)));

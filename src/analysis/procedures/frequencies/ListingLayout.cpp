@@ -22,6 +22,62 @@ std::vector<std::string> Wrapped(const ResultsWriter& writer, std::string_view t
     return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + count);
 }
 
+// A column narrower than a word of its heading breaks the word
+// ("Recomme-ndation"), and one whose heading wraps into more lines than the
+// row limit loses the rest. Such columns grow, up to the widest a column may
+// be and only while every column still fits the page: first so that no word
+// is broken (a word breaks after its blank, so the blank must fit too), then
+// so that the headings keep within the limit. Columns of a combined or
+// multiple-response group keep their width.
+void WidenForHeadings(const std::vector<ListingColumn>& columns, const std::vector<std::string>& headings,
+                      const ListingLayoutSettings& settings, const ResultsWriter& writer,
+                      std::vector<int32_t>& widths) {
+    constexpr int32_t kStep = 72; // a twentieth of an inch
+    int64_t total = 0;
+    for (int32_t w : widths)
+        total += w;
+    const int rowLimit = std::max<int>(1, CIntClamped(settings.HeadingRowLimit));
+    const auto single = [&](size_t i) {
+        return columns[i].IsHead() && widths[i] > 0 && (i + 1 == columns.size() || columns[i + 1].IsHead());
+    };
+    const auto grow = [&](size_t i, int32_t width) {
+        const int32_t limit = static_cast<int32_t>(
+            std::min<int64_t>(settings.MaxColumnTwips, widths[i] + (settings.PrintableWidth - total)));
+        width = std::min(width, limit);
+        if (width <= widths[i]) return;
+        total += width - widths[i];
+        widths[i] = width;
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!single(i)) continue;
+        int32_t longestWord = 0;
+        const std::string& text = headings[i];
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find_first_of(" |", start);
+            if (end == std::string::npos) end = text.size();
+            // A word that a blank follows keeps the blank on its line.
+            const size_t keep = end < text.size() && text[end] == ' ' ? end + 1 : end;
+            if (end > start)
+                longestWord = std::max(longestWord,
+                                       writer.MeasureTextWidth(text.substr(start, keep - start), settings.FontSize));
+            start = end + 1;
+        }
+        grow(i, longestWord + settings.SpacingTwips);
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!single(i)) continue;
+        for (;;) {
+            WrappedLineArray lines;
+            if (writer.WrapLabel(headings[i], settings.FontSize, widths[i] - settings.SpacingTwips, lines) <=
+                rowLimit)
+                break;
+            const int32_t before = widths[i];
+            grow(i, widths[i] + kStep);
+            if (widths[i] == before) break; // at the widest, or the page is full
+        }
+    }
+}
+
 } // namespace
 
 int ListingLayout::HeadColumnCount() const {
@@ -109,6 +165,7 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
         if (w > settings.MaxColumnTwips) w = settings.MaxColumnTwips;
         if (w < settings.MinColumnTwips) w = settings.MinColumnTwips;
     }
+    if (settings.Labeling != 0) WidenForHeadings(columns, headings, settings, writer, widths);
 
     // Fitting: everything from the first column that does not fit goes.
     int64_t total = 0;

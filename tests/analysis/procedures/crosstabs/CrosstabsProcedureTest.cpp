@@ -32,7 +32,7 @@ struct Variable {
 };
 
 // Variables of the study: ID 1-4, AGEGRP 5, OPINION 6, REGION 7-11 (text),
-// WEIGHT 12-14, WIDE 15-16 (a variable of many codes).
+// WEIGHT 12-14, WIDE 15-16 (a variable of many codes), RATING 17 (long labels).
 const std::vector<Variable> kVariables = {
     {"ID", "N4", 1, "Respondent", ""},
     {"AGEGRP", "N1", 5, "Age group", "1=Young^^2=Middle^^3=Old^^"},
@@ -40,6 +40,7 @@ const std::vector<Variable> kVariables = {
     {"REGION", "A5", 7, "Region", "North=North^^South=South^^"},
     {"WEIGHT", "N3.1", 12, "Weight", ""},
     {"WIDE", "N2", 15, "Wide {code} \\ list", ""},
+    {"RATING", "N1", 17, "Rating", "1=Neither satisfied nor dissatisfied^^2=Satisfied^^"},
 };
 
 std::string Record(int id, int age, int opinion, const std::string& region, const std::string& weight,
@@ -337,6 +338,38 @@ TEST_F(CrosstabsProcedureTest, LabelsAndCodesAreEscapedInTheDocument) {
     EXPECT_NE(rtf.find("Wide \\{code\\} \\\\ list"), std::string::npos);
     EXPECT_NE(rtf.find("\\{x\\}\\\\="), std::string::npos); // the stub: code "=" label
     EXPECT_EQ(rtf.find("{x}"), std::string::npos);
+}
+
+TEST_F(CrosstabsProcedureTest, ALongRowLabelWrapsOverTheLinesOfItsRow) {
+    // The stub holds 26 characters (LW=2, CS=.1 at 105 twips a character).
+    std::vector<std::string> records;
+    for (int i = 0; i < 8; ++i)
+        records.push_back(Record(i + 1, 1, 1 + i % 2, "North", "", "  ") + (i < 5 ? "1" : "2"));
+    const struct {
+        const char* options;
+        std::vector<std::string> stubs; // the first stub cells that hold text, in order
+    } cases[] = {
+        // Three lines a row: the label takes the second and third.
+        {" PF=NRC", {"Neither satisfied nor", "dissatisfied", "Satisfied"}},
+        // Two lines: the label takes both.
+        {" PF=NR", {"Neither satisfied nor", "dissatisfied", "Satisfied"}},
+        // One line: the label is shortened to the stub, as before.
+        {" PF=N", {"Neither satisfied nor diss", "Satisfied"}},
+    };
+    for (const auto& c : cases) {
+        Study(records, "7", "3", "", std::string(" CC=L ST=N EW=Y LW=2 CS=.1 KY=N") + c.options);
+        const std::string rtf = Run();
+        ASSERT_FALSE(rtf.empty()) << errorMessage;
+        std::vector<std::string> stubs;
+        const std::string mark = "\\intbl \\qj ";
+        for (size_t at = rtf.find(mark); at != std::string::npos && stubs.size() < c.stubs.size();
+             at = rtf.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            const std::string text = rtf.substr(start, rtf.find("\\cell ", start) - start);
+            if (!text.empty()) stubs.push_back(text);
+        }
+        EXPECT_EQ(stubs, c.stubs) << c.options;
+    }
 }
 
 TEST_F(CrosstabsProcedureTest, TheStubFitsTheTextsItShowsAndStorageFollowsTheCategoriesFound) {

@@ -330,6 +330,19 @@ TEST_F(DescriptiveStatisticsTest, OneTableRunOverTheList) {
     EXPECT_NE(graph.find("\r\nEMPTY\t\t\t\t\t\t\t\r\n"), std::string::npos) << "no figures for no case";
 }
 
+TEST_F(DescriptiveStatisticsTest, OneTableLabelTooLongForItsColumnStandsAcrossThePage) {
+    // Seven statistics leave the labels a column of 1966 twips (18
+    // characters): a question that would wrap to four lines there takes a
+    // line of its own, its figures the line below; a short label stays.
+    codebook->VarQuestions[2] = "How old were you on your last birthday, in whole years?";
+    List({2, 3});
+    EXPECT_EQ(Run(" OA=Y ST=(NC ME MD US MI MA C5) DP=2 LJ=R CS=.2"), "");
+    EXPECT_TRUE(
+        Has("How old were you on your last birthday, in whole years?\\par \\tab 11\\tab 39.27\\tab 35"))
+        << rtf;
+    EXPECT_TRUE(Has("\\par Score \\{0-10\\}\\tab 10\\tab 7.15\\tab 7.25")) << rtf;
+}
+
 TEST_F(DescriptiveStatisticsTest, OneTableRowOfASingleCaseShowsWhatExists) {
     // One valid case: its value is the mean, median and minimum; the
     // unbiased deviation cannot be computed; no per-variable charts.
