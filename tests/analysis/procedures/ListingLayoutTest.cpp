@@ -181,8 +181,9 @@ TEST_F(ListingLayoutTest, HeadingsWidenTheirColumnsUpToTheMaximumAndThePage) {
         std::vector<std::string> weightHeading;
     } cases[] = {
         // The longest word and its blank set the first column; the second
-        // grows (by twentieths of an inch) until its heading takes three lines.
-        {9000, {1575 + 144, 1512}, {"Sample weight", "(region and", "gender)"}},
+        // grows by twentieths of an inch until its heading takes three lines
+        // ("Sample weight" with its blank needs 1470 twips).
+        {9000, {1575 + 144, 1152 + 7 * 72}, {"Sample weight", "(region and", "gender)"}},
         // A page with room for 29 twips more: the heading is cut at the limit.
         {2900, {1575 + 144, 1152 + 29}, {"Sample", "weight", "(region a"}},
     };

@@ -58,8 +58,8 @@ void WidenForHeadings(const std::vector<ListingColumn>& columns, const std::vect
             // A word that a blank follows keeps the blank on its line.
             const size_t keep = end < text.size() && text[end] == ' ' ? end + 1 : end;
             if (end > start)
-                longestWord = std::max(longestWord,
-                                       writer.MeasureTextWidth(text.substr(start, keep - start), settings.FontSize));
+                longestWord = std::max(longestWord, writer.MeasureTextWidth(text.substr(start, keep - start),
+                                                                            settings.FontSize));
             start = end + 1;
         }
         grow(i, longestWord + settings.SpacingTwips);
