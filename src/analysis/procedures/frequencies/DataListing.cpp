@@ -20,8 +20,8 @@ namespace {
 constexpr size_t kMaxValueLabels = 3000;
 constexpr std::string_view kValueSeparator = " --- ";
 
-// A listing ends its document like FREQUENCIES; its zoomed size stays the
-// run's until the run loop puts it back.
+// A zoomed listing size is made whole downward and stays the run's until the
+// run loop puts it back.
 ProcedureFrameStyle ListingFrameStyle() {
     ProcedureFrameStyle style;
     style.ProcedureCode = "LI";
