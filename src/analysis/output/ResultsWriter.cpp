@@ -58,6 +58,11 @@ FileResult ResultsWriter::CloseResultsFile() {
     return result;
 }
 
+void ResultsWriter::Discard() {
+    state_.OutputFile.reset();
+    state_.OutputStatus = FileResult{};
+}
+
 void ResultsWriter::InitResultsWriter() {
     auto& w = state_;
     const auto& s = settings_;

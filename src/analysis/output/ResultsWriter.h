@@ -118,6 +118,9 @@ public:
     void PrintResults(std::string_view text);
     // Puts the written file in place; reports the first failure of the file.
     FileResult CloseResultsFile();
+    // Drops the unfinished document (a stopped or failed procedure): nothing
+    // of it reaches the file, which stays as it was.
+    void Discard();
 
     // --- Page model --------------------------------------------------------
     // Measures the line height and builds RTFPreamble for the results font.

@@ -6,11 +6,22 @@
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 
+namespace {
+
+// TTEST names its analysis after the test the compiler chose.
+void NameTTestAnalysis(RunContext& run) {
+    ProcedureState& s = run.Procedure;
+    s.AnalysisName = s.TTestIndependent == 0 ? "tmatch" : "tindep";
+}
+
+} // namespace
+
 // A procedure plugs in by naming its routine on its line (a function taking
 // RunContext&) and adding its module to the run module's DEPS.
 const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
     static const std::vector<ProcedureRoutineEntry> table = {
-        // type, name, routine, what the merge question calls saved variables
+        // type, name, routine, what the merge question calls saved variables,
+        // what runs before the routine
         {kProcRegress, "REGRESS", nullptr, "predictions & residuals"},
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
@@ -19,10 +30,10 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
-        {kProcFrequencies, "FREQUENCIES", RunFrequencies, "coded verbatim response"},
+        {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
-        {kProcTTest, "TTEST", nullptr, ""},
+        {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
         {kProcAnova, "ANOVA", nullptr, ""},
         {kProcCorrelate, "CORRELATE", nullptr, ""},
         {kProcList, "LIST", RunDataListing, ""},

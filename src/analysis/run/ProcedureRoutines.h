@@ -2,7 +2,8 @@
 // The dispatch table: for each procedure type code the compiler gives, the
 // routine that runs it. A type whose routine is not built yet keeps an
 // empty routine; the run loop then writes a line into the results document
-// and gives the notice NotAvailableMessage.
+// and gives the notice NotAvailableMessage. What one procedure needs beyond
+// its routine lives in its entry, never in the run loop.
 
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ struct ProcedureRoutineEntry {
     ProcedureRoutine Routine; // empty: not available in this version
     // What the merge question calls the variables the routine saves.
     std::string_view SavedVariablesWording;
+    // Run just before the routine, once the procedure's codebook is read.
+    ProcedureRoutine Prepare = {};
 };
 
 // Every type code a compiled procedure may carry.

@@ -444,15 +444,8 @@ bool RunController::Dispatch(Session& session, int number) {
     Codebook().VarNames[0] = "RECORD";
 
     run.Errors.Clear();
-    if (s.ProcedureType == kProcTTest) s.AnalysisName = s.TTestIndependent == 0 ? "tmatch" : "tindep";
-    if (s.ProcedureType == kProcFrequencies) {
-        // Open-ended coding asks for a second run over the coded variables.
-        s.VerbatimCodingRun = 0;
-        entry->Routine(run);
-        if (s.VerbatimCodingRun != 0 && !run.StopRequested() && !run.Errors.Failed()) entry->Routine(run);
-    } else {
-        entry->Routine(run);
-    }
+    if (entry->Prepare) entry->Prepare(run);
+    entry->Routine(run);
     if (run.Errors.Failed()) {
         const std::string text = "Procedure" + Str(number) + " (" + std::string(entry->Name) +
                                  ") failed: " + run.Errors.ErrorMessage;

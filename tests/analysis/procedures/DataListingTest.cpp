@@ -15,14 +15,11 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/frequencies/DataListing.h"
-#include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "base/TextMeasurer.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
-#include "support/PlatformDoubles.h"
-#include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
 
@@ -35,23 +32,12 @@ std::string Variable(const std::string& name, const std::string& format, int sta
            "\r\nMissingAllowed = 0 \r\nCapsLock = 0 \r\nAutoAdvance = 0 \r\n";
 }
 
-class DataListingTest : public ::testing::Test {
+class DataListingTest : public ProcedureRunTest {
 protected:
+    // The study is read from its codebook file into the program's tables.
+    DataListingTest() : ProcedureRunTest(RunStateHome::Program) {}
     void SetUp() override {
-        PlatformServices services;
-        services.measurer = &measurer;
-        InstallPlatform(services);
-        ResetProcedureState();
-        ResetCodebook();
-        ResetSettings();
-        SettingsValues& s = Settings();
-        s.ProjectPath = project.Path();
-        s.PaperWidth = 12240;
-        s.PaperHeight = 15840;
-        s.LeftMargin = s.RightMargin = s.TopMargin = s.BottomMargin = 1440;
-        s.ResultsFontName = "Courier New";
-        s.ResultsFontSize = 10;
-        s.ResultsZoom = 100;
+        ProcedureRunTest::SetUp();
         project.Write("Tiny.cod",
                       "Version: 12.0\r\nLast Modified: 01-02-2026\r\n" +
                           Variable("ID", "N3", 1, "Respondent", "") + Variable("NAME", "A10", 4, "Name", "") +
@@ -59,11 +45,6 @@ protected:
                           Variable("Q1", "N1", 15, "Same question", "") +
                           Variable("Q2", "N1", 16, "Same question", "") +
                           Variable("GROUP", "A1", 17, "Group", "b=Bee^^"));
-    }
-    void TearDown() override {
-        ResetProcedureState();
-        ResetCodebook();
-        ResetSettings();
     }
 
     // A record of Tiny from its fields (blank when empty).
@@ -89,7 +70,8 @@ protected:
         Data(records);
     }
 
-    // Lists `list` ("1,2,3" or "DEFAULT") with `options`; the results file's text.
+    // Lists `list` ("1,2,3" or "DEFAULT") with `options`; the results file's
+    // text. The listing pages carry no heading or footnote templates.
     std::string List(const std::string& list, const std::string& options, const std::string& title = "") {
         ProcedureState& p = Procedure();
         p.CurrentVariable2 = list;
@@ -112,16 +94,6 @@ protected:
         return text;
     }
 
-    static int Count(const std::string& text, const std::string& piece) {
-        int n = 0;
-        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-            ++n;
-        return n;
-    }
-
-    FixedWidthMeasurer measurer{100};
-    TempDir project;
-    ScopedPlatform platform;
     std::optional<RunContext> run;
 };
 

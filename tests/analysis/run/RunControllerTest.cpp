@@ -131,6 +131,17 @@ TEST_F(RunTest, PrintSettingsGoBackAfterEachProcedureUnlessMarkedPermanent) {
     EXPECT_EQ(Settings().PaperWidth, 12240);
 }
 
+// What one procedure needs before its routine comes from its dispatch entry:
+// TTEST names its analysis after the test the compiler chose.
+TEST_F(RunTest, ADispatchEntryPreparesItsProcedure) {
+    std::vector<std::string> names;
+    onRoutine = [&](RunContext& run) { names.push_back(run.Procedure.AnalysisName); };
+    const RunReport report =
+        RunAll("STUDY Shop\nTTEST SCORE BY SEX = (1) (2)\n..\nSTUDY Shop\nTTEST AGE SCORE\n..\n");
+    EXPECT_EQ(report.End, RunEnd::Completed);
+    EXPECT_EQ(names, (std::vector<std::string>{"tindep", "tmatch"}));
+}
+
 // A saved-variables study of one variable for the twelve Shop records.
 void WriteSavedStudy(const TempDir& project) {
     std::string codebook =

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "analysis/options/PrintOptions.h"
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
 #include "analysis/procedures/crosstabs/CrosstabCharts.h"
@@ -17,7 +17,6 @@
 #include "analysis/procedures/crosstabs/CrosstabsFormatting.h"
 #include "analysis/procedures/crosstabs/CrosstabsOptions.h"
 #include "base/NumberText.h"
-#include "base/Paths.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -58,11 +57,21 @@ bool IsNumberText(std::string_view text) {
     return i == text.size();
 }
 
+// Tables end their document without a line end; a zoomed size is made whole
+// toward zero and stays the run's until the run loop puts it back.
+ProcedureFrameStyle CrosstabsFrameStyle() {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "CR";
+    style.Rounding = ZoomRounding::TowardZero;
+    style.DocumentEnd = "}";
+    return style;
+}
+
 class Crosstabs {
 public:
     explicit Crosstabs(RunContext& run)
-        : run_(run), s_(run.Procedure), settings_(run.Settings), writer_(run.Writer), w_(run.Writer.State()) {
-    }
+        : run_(run), s_(run.Procedure), settings_(run.Settings), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, CrosstabsFrameStyle()) {}
 
     void Run();
 
@@ -80,6 +89,7 @@ private:
     SettingsValues& settings_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
+    ProcedureFrame frame_;
 
     CrosstabsOptions options_;
     float tableFontSize_ = 0;
@@ -91,7 +101,8 @@ private:
     std::vector<CrosstabVariable> controls_;
     const CrosstabCounter* counter_ = nullptr;
     std::optional<CrosstabPrinter> printer_;
-    std::optional<GraphFileWriter> graph_;
+    // The charts of every table level, written into one graph file at the end.
+    std::vector<GraphBlock> charts_;
 };
 
 bool Crosstabs::ReadVariable(int number, CrosstabVariable& v) {
@@ -113,8 +124,7 @@ bool Crosstabs::ReadVariable(int number, CrosstabVariable& v) {
 
 void Crosstabs::ReportFailure(const std::string& message) {
     // The unfinished document is dropped: the old results file stays whole.
-    w_.OutputFile.reset();
-    w_.OutputStatus = FileResult{};
+    writer_.Discard();
     run_.Errors.Fail(message);
 }
 
@@ -157,8 +167,7 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
     const SplitDataPassResult pass = RunSplitDataPass(s_.DataPath, 0, partsMade, count, hooks);
     if (pass.Stopped) {
         // Stopped: nothing of this procedure is kept.
-        w_.OutputFile.reset();
-        w_.OutputStatus = FileResult{};
+        writer_.Discard();
         return false;
     }
     if (pass.Failed) {
@@ -256,48 +265,30 @@ void Crosstabs::WriteCharts(const CrosstabTable& table, const CrosstabHeadings& 
     chart.WordCount = settings_.GraphWordCount;
     for (const GraphBlock& block :
          CrosstabChartBlocks(table, headings, chart, w_.ExpandedTitle, options_.DecimalPlaces))
-        graph_->Append(block);
+        charts_.push_back(block);
 }
 
 void Crosstabs::Run() {
     s_.TOCEntry.clear();
-    if (!IsSafeLoginName(writer_.LoginName())) {
-        run_.Errors.Fail("The login name cannot be used in a file name.");
-        return;
-    }
-    w_.OutputPath = JoinPath(settings_.ProjectPath, writer_.LoginName() + ".rtf");
-
-    const PrintOptions print = ParsePrintOptions(run_);
-    writer_.InitResultsWriter();
-    const bool localZoom = settings_.LocalZoom != 0;
-    options_.ZoomFactor = print.zoom;
-    // An empty stored default text (as the settings template ships it) is
-    // replaced by the shipped one: without a category limit no table could
-    // be made.
-    const std::string& stored = settings_.DefaultOptions[kCrosstabsDefaults];
-    ReadCrosstabsOptions(IsAllBlanks(stored) ? kShippedCrosstabsDefaults : stored, options_, localZoom);
-    ReadCrosstabsOptions(s_.ProcedureOptions, options_, localZoom);
-    LoadOptionsDialogSilently(run_, "CR");
-
-    // Font size and zoom: the tables' size is the results font's for this
-    // procedure.
-    const float basePitch = run_.PrintRun.BasePitch > 0 ? run_.PrintRun.BasePitch : settings_.ResultsFontSize;
-    tableFontSize_ = basePitch;
+    const bool started = frame_.Start([this](const PrintOptions& print) -> std::optional<double> {
+        const bool localZoom = settings_.LocalZoom != 0;
+        options_.ZoomFactor = print.zoom;
+        // An empty stored default text (as the settings template ships it)
+        // is replaced by the shipped one: without a category limit no table
+        // could be made.
+        const std::string& stored = settings_.DefaultOptions[kCrosstabsDefaults];
+        ReadCrosstabsOptions(IsAllBlanks(stored) ? kShippedCrosstabsDefaults : stored, options_, localZoom);
+        ReadCrosstabsOptions(s_.ProcedureOptions, options_, localZoom);
+        return options_.ZoomFactor;
+    });
+    if (!started) return;
+    // The zoom widens the columns with the font.
     if (options_.ZoomFactor != 1.0) {
         options_.ColumnSpacing *= options_.ZoomFactor;
         options_.ColumnWidth *= options_.ZoomFactor;
         options_.LabelingWidth *= options_.ZoomFactor;
-        tableFontSize_ = static_cast<float>(Fix(basePitch * options_.ZoomFactor));
-        settings_.ResultsFontSize = tableFontSize_;
     }
-    if (print.pitch != 0) {
-        tableFontSize_ = static_cast<float>(print.pitch);
-        settings_.ResultsFontSize = tableFontSize_;
-    }
-    w_.MeasuredLineHeight = writer_.MeasureText("A", tableFontSize_, settings_.PaperWidth);
-    w_.LineHeight = w_.MeasuredLineHeight;
-    w_.PageBottom = settings_.PaperHeight - print.bottomMargin;
-    w_.PrintableWidth = settings_.PaperWidth - print.leftMargin - print.rightMargin - 50;
+    tableFontSize_ = frame_.FontSize();
     percentSign_ = options_.PrintPercentSign ? "%" : "";
     percentMultiplier_ = options_.PrintPercentSign ? 1 : 100;
     cellLayout_ = SetCellLines(options_.PrintFormat, CellLayout{});
@@ -337,14 +328,7 @@ void Crosstabs::Run() {
         controlCategories.push_back(std::move(list));
     }
 
-    run_.TakePageTexts();
-    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
-        run_.Errors.Fail(r.error);
-        writer_.CloseResultsFile();
-        return;
-    }
-    writer_.PrintResults(
-        writer_.PageSetupRTF(print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin));
+    if (!frame_.OpenResults()) return;
 
     CrosstabCounter counter(row_, column_, controls_, std::move(rows), std::move(columns),
                             std::move(controlCategories), options_.CategoriesFromData,
@@ -356,9 +340,6 @@ void Crosstabs::Run() {
     w_.ExpandedTitle = s_.ProcedureTitle;
     ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, VariableLabeling::Question));
     printer_.emplace(writer_, options_, tableFontSize_, settings_.ResultsFontSize, s_.TOCEntry);
-    // The charts of every table level go into one graph file, written whole
-    // at the end.
-    graph_.emplace(writer_.GraphFilePath());
 
     CrosstabHeadings headings;
     headings.RowLabel = row_.DisplayLabel;
@@ -411,17 +392,10 @@ void Crosstabs::Run() {
         }
     }
     if (run_.StopRequested()) {
-        w_.OutputFile.reset();
-        w_.OutputStatus = FileResult{};
+        frame_.Discard();
         return;
     }
-    writer_.FinishLastPage();
-    writer_.PrintResults("}");
-    if (FileResult r = writer_.CloseResultsFile(); !r) {
-        run_.Errors.Fail(r.error);
-        return;
-    }
-    if (FileResult r = graph_->Commit(); !r) run_.Errors.Fail(r.error);
+    frame_.Finish(charts_);
 }
 
 } // namespace

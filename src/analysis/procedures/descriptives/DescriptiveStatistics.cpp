@@ -10,6 +10,7 @@
 #include "analysis/options/OptionText.h"
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/descriptives/BoxPlotItems.h"
 #include "analysis/procedures/descriptives/ChartBlocks.h"
 #include "analysis/procedures/descriptives/ChartData.h"
@@ -19,7 +20,6 @@
 #include "analysis/procedures/descriptives/ReportContent.h"
 #include "analysis/procedures/descriptives/ValueTally.h"
 #include "base/NumberText.h"
-#include "base/Paths.h"
 #include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -54,10 +54,20 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
+// A zoomed size is made whole toward zero and stays the run's until the run
+// loop puts it back.
+ProcedureFrameStyle DescriptiveFrameStyle() {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "DE";
+    style.Rounding = ZoomRounding::TowardZero;
+    return style;
+}
+
 class DescriptiveRun {
 public:
     DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), limits_(limits) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, DescriptiveFrameStyle()),
+          limits_(limits) {}
     void Run();
 
 private:
@@ -77,20 +87,18 @@ private:
     void PrintStatisticTabs();
     void PrintTabStops(const TabStopRow& stops);
     bool Finish(const std::vector<GraphBlock>& summary, const std::vector<GraphBlock>& variableBlocks);
-    void Abandon();
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
+    ProcedureFrame frame_;
     DescriptiveLimits limits_;
     bool weighted_ = false;
     DataField weightField_;
     DescriptiveOptions options_;
     ChartSettings chart_;
     std::vector<BoxPlotItem> boxItems_;
-    PrintOptions print_;
     float fontSize_ = 0;
-    std::string graphPath_;
     std::vector<Variable> variables_;
     std::string reportLabel_;
     WrappedLineArray reportLines_{};
@@ -103,41 +111,16 @@ bool DescriptiveRun::SetUp() {
     SettingsValues& settings = run_.Settings;
     s.ProcedureCode = "DE";
 
-    // The results and graph files are named after the user; a name that is
-    // no safe file name never becomes a path.
-    if (!IsSafeLoginName(writer_.LoginName())) {
-        run_.Errors.Fail("The login name cannot be used in a file name.");
-        return false;
-    }
-    w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
-    graphPath_ = writer_.GraphFilePath();
-
-    print_ = ParsePrintOptions(run_);
-    writer_.InitResultsWriter();
-    options_.ZoomRatio = print_.zoom;
-    const OptionTextContext context{UpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
-                                    settings.LocalZoom != 0};
-    ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
-    ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);
-    // The silent Options check stores the settings marked "!" as the
-    // defaults of DESCRIPTIVE; this call's options are read already.
-    LoadOptionsDialogSilently(run_, "DE");
-
-    // The font size of this procedure: the results size, zoomed, or the PI size.
-    const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;
-    fontSize_ = basePitch;
-    if (options_.ZoomRatio != 1) {
-        fontSize_ = static_cast<float>(Fix(static_cast<double>(basePitch) * options_.ZoomRatio));
-        settings.ResultsFontSize = fontSize_;
-    }
-    if (print_.pitch != 0) {
-        fontSize_ = static_cast<float>(print_.pitch);
-        settings.ResultsFontSize = fontSize_;
-    }
-    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, settings.PaperWidth);
-    w_.LineHeight = w_.MeasuredLineHeight;
-    w_.PageBottom = settings.PaperHeight - print_.bottomMargin;
-    w_.PrintableWidth = settings.PaperWidth - print_.leftMargin - print_.rightMargin - 50;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        options_.ZoomRatio = print.zoom;
+        const OptionTextContext context{UpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
+                                        settings.LocalZoom != 0};
+        ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
+        ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);
+        return options_.ZoomRatio;
+    });
+    if (!started) return false;
+    fontSize_ = frame_.FontSize();
 
     chart_.Use3D = settings.GraphUse3D != 0;
     chart_.FavorTitle = settings.GraphFavorTitle != 0;
@@ -390,9 +373,7 @@ void DescriptiveRun::WriteVariableReport(Variable& v) {
         writer_.EndLine();
         return;
     }
-    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
-    writer_.PrintResults(w_.PageHeadingRTF);
-    writer_.PrintResults(BodyFontRTF(2 * static_cast<double>(fontSize_)));
+    frame_.WriteHeading(w_.ExpandedTitle);
     reportLineCount_ = reportLabel_.empty()
                            ? 0
                            : writer_.WrapLabel(reportLabel_, fontSize_, w_.PrintableWidth - 1, reportLines_);
@@ -436,9 +417,7 @@ void DescriptiveRun::WriteOneTable() {
         if (m.StdDeviation && *m.StdDeviation != 0) AddCharts(v, variableBlocks_);
     }
 
-    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
-    writer_.PrintResults(w_.PageHeadingRTF);
-    writer_.PrintResults(BodyFontRTF(2 * static_cast<double>(fontSize_)));
+    frame_.WriteHeading(w_.ExpandedTitle);
     FormatTableCells(rows, options_);
     const TextWidth width = [this](std::string_view text) {
         return writer_.MeasureTextWidth(text, fontSize_);
@@ -514,29 +493,9 @@ void DescriptiveRun::WriteOneTable() {
 
 bool DescriptiveRun::Finish(const std::vector<GraphBlock>& summary,
                             const std::vector<GraphBlock>& variableBlocks) {
-    writer_.FinishLastPage();
-    writer_.PrintResults("}\r\n");
-    if (FileResult r = writer_.CloseResultsFile(); !r) {
-        run_.Errors.Fail(r.error);
-        return false;
-    }
-    GraphFileWriter graph(graphPath_);
-    for (const GraphBlock& block : summary)
-        graph.Append(block);
-    for (const GraphBlock& block : variableBlocks)
-        graph.Append(block);
-    if (FileResult r = graph.Commit(); !r) {
-        run_.Errors.Fail(r.error);
-        return false;
-    }
-    return true;
-}
-
-void DescriptiveRun::Abandon() {
-    // Stopped or failed: the unfinished document is dropped and the old files
-    // stay as they were.
-    w_.OutputFile.reset();
-    w_.OutputStatus = FileResult{};
+    std::vector<GraphBlock> blocks = summary;
+    blocks.insert(blocks.end(), variableBlocks.begin(), variableBlocks.end());
+    return frame_.Finish(blocks);
 }
 
 void DescriptiveRun::Run() {
@@ -571,15 +530,8 @@ void DescriptiveRun::Run() {
         }
     }
 
-    run_.TakePageTexts();
-    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
-        run_.Errors.Fail(r.error);
-        Abandon();
-        return;
-    }
-    writer_.PrintResults(
-        writer_.PageSetupRTF(print_.leftMargin, print_.rightMargin, print_.topMargin, print_.bottomMargin) +
-        "\r\n");
+    if (!frame_.OpenResults()) return;
+    writer_.PrintResults("\r\n");
     if (options_.OneAnalysis) {
         WriteOneTable();
         return;

@@ -6,9 +6,9 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/DataFields.h"
+#include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
 #include "base/NumberText.h"
-#include "base/Paths.h"
 #include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -20,13 +20,23 @@ namespace {
 constexpr size_t kMaxValueLabels = 3000;
 constexpr std::string_view kValueSeparator = " --- ";
 
+// A zoomed listing size is made whole downward and stays the run's until the
+// run loop puts it back.
+ProcedureFrameStyle ListingFrameStyle() {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "LI";
+    style.Rounding = ZoomRounding::Down;
+    return style;
+}
+
 // How a pass over the data ended.
 enum class PassEnd { Finished, Stopped, Failed };
 
 // One listing while it writes its document.
 class Listing {
 public:
-    explicit Listing(RunContext& run) : run_(run), writer_(run.Writer), w_(run.Writer.State()) {}
+    explicit Listing(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, ListingFrameStyle()) {}
     void Run();
 
 private:
@@ -45,6 +55,7 @@ private:
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
+    ProcedureFrame frame_;
     ListingOptions options_;
     float fontSize_ = 10;
     int64_t recordNumber_ = 0;
@@ -67,12 +78,10 @@ void Listing::PrintHeadingRow(const ListingLayout& layout) {
     w_.PagePosition += layout.MaxHeadingLines * w_.MeasuredLineHeight;
 }
 
-// The closing part every listing shares.
+// The font lines every listing ends with; the frame then ends the document.
 void Listing::FinishListing() {
     FontReset(fontSize_);
     FontReset(fontSize_);
-    writer_.FinishLastPage();
-    writer_.PrintResults("}\r\n");
 }
 
 PassEnd Listing::ReadingEnd(const DataFileReader& data) {
@@ -250,57 +259,35 @@ PassEnd Listing::RunDefaultListing(DataFileReader& data) {
 
 void Listing::Run() {
     ProcedureState& s = run_.Procedure;
-    SettingsValues& settings = run_.Settings;
-
-    // The results file is named after the user; a name that is no safe file
-    // name never becomes a path.
-    if (!IsSafeLoginName(writer_.LoginName())) {
-        run_.Errors.Fail("The login name cannot be used in a file name.");
-        return;
-    }
-    w_.OutputPath = JoinPath(settings.ProjectPath, writer_.LoginName() + ".rtf");
+    const SettingsValues& settings = run_.Settings;
 
     ListingLists lists;
     std::string& list = s.CurrentVariable2;
-    if (list.empty() || list.back() != ',') list += ',';
-    const bool defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
-    lists.given = lists.variables = lists.combine = list;
-
-    const PrintOptions print = ParsePrintOptions(run_);
-    topMargin_ = print.topMargin;
-    writer_.InitResultsWriter();
-    const bool localZoom = settings.LocalZoom != 0;
-    ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
-    ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
-    // The silent Options check stores the options marked "!" as LIST's
-    // defaults; the options of this run are read already.
-    LoadOptionsDialogSilently(run_, "LI");
+    bool defaultListing = false;
+    const bool started = frame_.Start([&](const PrintOptions&) {
+        if (list.empty() || list.back() != ',') list += ',';
+        defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
+        lists.given = lists.variables = lists.combine = list;
+        const bool localZoom = settings.LocalZoom != 0;
+        ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
+        ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
+        return options_.ListZoom;
+    });
+    if (!started) return;
+    topMargin_ = frame_.Print().topMargin;
 
     const ListingOptions& o = options_;
     const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));
     auto maxColumn = static_cast<int32_t>(Fix((o.MaxColumnWidth + o.ColumnSpacing) * 1440));
     auto minColumn = static_cast<int32_t>(Fix((o.MinColumnWidth + o.ColumnSpacing) * 1440));
-
-    // Font size and zoom: the listing's size is the results font's for this
-    // procedure.
-    const float basePitch = run_.PrintRun.BasePitch != 0 ? run_.PrintRun.BasePitch : settings.ResultsFontSize;
-    const double zoom = o.ListZoom ? *o.ListZoom : print.zoom;
-    fontSize_ = basePitch;
-    if (zoom != 1.0) {
+    // The zoom widens the columns with the font.
+    if (const double zoom = frame_.Zoom(); zoom != 1.0) {
         maxColumn = CLngClamped(maxColumn * zoom);
         minColumn = CLngClamped(minColumn * zoom);
-        fontSize_ = static_cast<float>(Int(basePitch * zoom));
-        settings.ResultsFontSize = fontSize_;
     }
-    if (print.pitch != 0) {
-        fontSize_ = static_cast<float>(print.pitch);
-        settings.ResultsFontSize = fontSize_;
-    }
-
-    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
-    w_.LineHeight = w_.MeasuredLineHeight;
-    w_.PageBottom = settings.PaperHeight - print.bottomMargin - w_.LineHeight;
-    w_.PrintableWidth = settings.PaperWidth - print.leftMargin - print.rightMargin - 50;
+    fontSize_ = frame_.FontSize();
+    // A listing keeps one line free above the page's bottom.
+    w_.PageBottom -= w_.LineHeight;
 
     // The codebook is the procedure's (the run loop reads it), so a title's
     // "(#)" names the listed variable by the numbers the list uses.
@@ -310,17 +297,8 @@ void Listing::Run() {
     if (!w_.ExpandedTitle.empty()) s.TOCEntry = w_.ExpandedTitle;
     s.TOCEntry += "\t" + Str(w_.PageNumber);
 
-    run_.TakePageTexts();
-    if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
-        run_.Errors.Fail(r.error);
-        writer_.CloseResultsFile();
-        return;
-    }
-    writer_.PrintResults(
-        writer_.PageSetupRTF(print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin));
-    writer_.ReplaceHeadingFields(w_.ExpandedTitle);
-    writer_.PrintResults(w_.PageHeadingRTF);
-    FontReset(settings.ResultsFontSize);
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(w_.ExpandedTitle);
     PrintSupplementalHeading();
 
     // The record estimate gives the record-number column its width.
@@ -357,11 +335,10 @@ void Listing::Run() {
     if (end != PassEnd::Finished) {
         // Stopped or failed: the unfinished document is dropped and the old
         // file stays as it was.
-        w_.OutputFile.reset();
-        w_.OutputStatus = FileResult{};
+        frame_.Discard();
         return;
     }
-    if (FileResult r = writer_.CloseResultsFile(); !r) run_.Errors.Fail(r.error);
+    frame_.FinishResults();
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CategoryList.h"
-#include "analysis/procedures/frequencies/FrequencyFrame.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/frequencies/FrequencyNames.h"
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 #include "analysis/procedures/frequencies/FrequencyPass.h"
 #include "analysis/procedures/frequencies/FrequencyScan.h"
@@ -23,7 +24,8 @@ constexpr int kFrequenciesDefaults = 2; // DefaultOptions entry of FREQUENCIES
 class VariablePass {
 public:
     VariablePass(RunContext& run, int variable, std::vector<int> remaining)
-        : run_(run), frame_(run), variable_(variable), remaining_(std::move(remaining)) {}
+        : run_(run), frame_(run, FrequencyFrameStyle()), variable_(variable),
+          remaining_(std::move(remaining)) {}
     void Run();
 
 private:
@@ -32,7 +34,7 @@ private:
     const std::vector<TalliedText>* Tally();
 
     RunContext& run_;
-    FrequencyFrame frame_;
+    ProcedureFrame frame_;
     int variable_;
     std::vector<int> remaining_; // this variable and those after it
     DataField field_;
@@ -85,15 +87,14 @@ const std::vector<TalliedText>* VariablePass::Tally() {
 void VariablePass::Run() {
     ProcedureState& s = run_.Procedure;
     const SettingsValues& settings = run_.Settings;
-    if (!frame_.Start()) return;
     PassContent content;
-    content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
-                                           settings.LocalZoom != 0, false);
-    // The silent Options check stores the options marked "!" as the
-    // defaults of FREQUENCIES; this pass's options are read already.
-    LoadOptionsDialogSilently(run_, "FR");
+    const bool started = frame_.Start([&](const PrintOptions&) {
+        content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults],
+                                               s.ProcedureOptions, settings.LocalZoom != 0, false);
+        return content.Options.Zoom;
+    });
+    if (!started) return;
     const FrequencyOptions& o = content.Options;
-    frame_.SetFont(o.Zoom);
 
     const VariableNames names = NamesOf(run_, variable_, static_cast<int>(o.Labeling));
     const PassTitles titles = TitlesOf(run_, names.TitleText, names.Label);
@@ -106,7 +107,7 @@ void VariablePass::Run() {
     weight_ = WeightFieldOf(run_);
     const std::vector<TalliedText>* texts = Tally();
     if (texts == nullptr) {
-        frame_.Abandon();
+        frame_.Discard();
         return;
     }
 
@@ -159,10 +160,8 @@ void RunFrequencies(RunContext& run) {
     if (AsksOpenEndedCoding(s.ProcedureOptions)) {
         // No coder: the command ends with a results document that says so.
         s.PassCount = 0;
-        FrequencyFrame frame(run);
+        ProcedureFrame frame(run, FrequencyFrameStyle());
         if (!frame.Start()) return;
-        LoadOptionsDialogSilently(run, "FR");
-        frame.SetFont(std::nullopt);
         run.Writer.State().ExpandedTitle = s.ProcedureTitle;
         frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);
         return;
@@ -183,4 +182,11 @@ void RunFrequencies(RunContext& run) {
     std::vector<int> remaining = ListNumbers(s.ProcedureVarList);
     TakeOneVariable(s);
     VariablePass(run, variable, std::move(remaining)).Run();
+}
+
+void RunFrequenciesWithCoding(RunContext& run) {
+    ProcedureState& s = run.Procedure;
+    s.VerbatimCodingRun = 0;
+    RunFrequencies(run);
+    if (s.VerbatimCodingRun != 0 && !run.StopRequested() && !run.Errors.Failed()) RunFrequencies(run);
 }

@@ -15,6 +15,11 @@ class RunContext;
 
 void RunFrequencies(RunContext& run);
 
+// A pass as the run loop dispatches it: when the pass asks for open-ended
+// coding (VerbatimCodingRun), the procedure runs once more over the coded
+// variables.
+void RunFrequenciesWithCoding(RunContext& run);
+
 // The table of the group handed over in VariableList2 (its variables in
 // order) with the variables after it in ProcedureVarList.
 void RunMultipleResponseFrequencies(RunContext& run);

@@ -6,13 +6,21 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
-#include "analysis/procedures/frequencies/FrequencyFrame.h"
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 #include "analysis/stats/FrequencyStatistics.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
+
+ProcedureFrameStyle FrequencyFrameStyle() {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "FR";
+    style.Rounding = ZoomRounding::Down;
+    style.AtLeastOnePoint = true;
+    style.FontSizeForPassOnly = true;
+    return style;
+}
 
 std::size_t CategoryLimitOf(uint64_t fileLength, std::size_t firstLineLength) {
     const uint64_t limit = fileLength / (static_cast<uint64_t>(firstLineLength) + 1) + 2;
@@ -42,7 +50,7 @@ PassTitles TitlesOf(RunContext& run, const std::string& titleText, const std::st
     return t;
 }
 
-void WriteFrequencyPass(RunContext& run, FrequencyFrame& frame, PassContent& c) {
+void WriteFrequencyPass(RunContext& run, ProcedureFrame& frame, PassContent& c) {
     const FrequencyOptions& o = c.Options;
     auto stop = [&run] { return run.StopRequested(); };
 
@@ -51,7 +59,7 @@ void WriteFrequencyPass(RunContext& run, FrequencyFrame& frame, PassContent& c) 
             o.SortType == FrequencySort::ByCount ? CategorySortKey::Count : CategorySortKey::Code;
         if (!SortCategories(c.Categories, key, c.Matching, o.Descending,
                             static_cast<std::size_t>(o.KeptCount), stop)) {
-            frame.Abandon();
+            frame.Discard();
             return;
         }
     }
@@ -83,7 +91,7 @@ void WriteFrequencyPass(RunContext& run, FrequencyFrame& frame, PassContent& c) 
             figures.CriticalT = CriticalTOfLevel(o.ConfidenceLevel, PercentBaseOf(c.Totals, o.Base) - 1);
         if (!WriteFrequencyTable(writer, c.Categories, c.Totals, o, figures, text, compressed, stop,
                                  summaryShown)) {
-            frame.Abandon();
+            frame.Discard();
             return;
         }
     }
@@ -96,7 +104,7 @@ void WriteFrequencyPass(RunContext& run, FrequencyFrame& frame, PassContent& c) 
         if (!WriteGroupPercentTTests(writer, tested, c.Totals.Total, c.Totals.Valid(), o.CriticalT,
                                      settings.SigPrecision, settings.NoValueLabel, o.ExtraSpacing,
                                      frame.FontSize(), stop)) {
-            frame.Abandon();
+            frame.Discard();
             return;
         }
     }

@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "analysis/procedures/CategoryList.h"
+#include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 #include "analysis/procedures/frequencies/FrequencyTable.h"
 #include "study/DataFileReader.h"
 
-class FrequencyFrame;
 class RunContext;
+
+// The frame of every FREQUENCIES pass: the font size is the pass's own, so a
+// zoom or a one-off PI never carries into the next pass, and never below one
+// point.
+ProcedureFrameStyle FrequencyFrameStyle();
 
 struct PassContent {
     std::vector<Category> Categories;
@@ -33,7 +38,7 @@ struct PassContent {
 // Sorts and thins the categories, then writes the document and the charts.
 // Returns when done, stopped (the document dropped) or failed (the run's
 // error set).
-void WriteFrequencyPass(RunContext& run, FrequencyFrame& frame, PassContent& content);
+void WriteFrequencyPass(RunContext& run, ProcedureFrame& frame, PassContent& content);
 
 // The number of categories a pass may make: the records the data file can
 // hold (its length over its first line's), plus 2, and at least 3000.

@@ -9,7 +9,7 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CategoryList.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
-#include "analysis/procedures/frequencies/FrequencyFrame.h"
+#include "analysis/procedures/frequencies/FrequencyNames.h"
 #include "analysis/procedures/frequencies/FrequencyPass.h"
 #include "analysis/procedures/frequencies/MultipleResponseGroups.h"
 #include "base/NumberText.h"
@@ -24,7 +24,7 @@ constexpr int kFrequenciesDefaults = 2;
 
 class GroupPass {
 public:
-    explicit GroupPass(RunContext& run) : run_(run), frame_(run) {}
+    explicit GroupPass(RunContext& run) : run_(run), frame_(run, FrequencyFrameStyle()) {}
     void Run();
 
 private:
@@ -33,7 +33,7 @@ private:
                ResponseSummary& summary, std::size_t& limit);
 
     RunContext& run_;
-    FrequencyFrame frame_;
+    ProcedureFrame frame_;
 };
 
 bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, std::optional<char> mark,
@@ -95,15 +95,14 @@ void GroupPass::Run() {
     ProcedureState& s = run_.Procedure;
     const SettingsValues& settings = run_.Settings;
     const CodebookTables& cb = run_.Codebook;
-    if (!frame_.Start()) return;
     PassContent content;
-    content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
-                                           settings.LocalZoom != 0, true);
-    // The silent Options check stores the options marked "!" as the
-    // defaults of FREQUENCIES; this pass's options are read already.
-    LoadOptionsDialogSilently(run_, "FR");
+    const bool started = frame_.Start([&](const PrintOptions&) {
+        content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults],
+                                               s.ProcedureOptions, settings.LocalZoom != 0, true);
+        return content.Options.Zoom;
+    });
+    if (!started) return;
     const FrequencyOptions& o = content.Options;
-    frame_.SetFont(o.Zoom);
 
     const std::vector<int> group = ListNumbers(s.VariableList2);
     s.VariableList2 = s.ProcedureVarList;
@@ -155,7 +154,7 @@ void GroupPass::Run() {
     std::size_t limit = 0;
     const bool tooManyLabels = !dichotomy && TooManyValueLabels(list.LabelCount());
     if (!tooManyLabels && !Count(list, fields, o.DichotomyMark, summary, limit)) {
-        frame_.Abandon();
+        frame_.Discard();
         return;
     }
     if (tooManyLabels || list.Overflowed() || list.Categories().size() > limit) {

@@ -7,7 +7,7 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
-#include "analysis/procedures/frequencies/FrequencyFrame.h"
+#include "analysis/procedures/frequencies/FrequencyNames.h"
 #include "analysis/procedures/frequencies/FrequencyPass.h"
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 #include "analysis/procedures/frequencies/OneAnalysisCharts.h"
@@ -27,7 +27,8 @@ constexpr int kFrequenciesDefaults = 2;
 
 class OneAnalysisRun {
 public:
-    explicit OneAnalysisRun(RunContext& run) : run_(run), frame_(run), w_(run.Writer) {}
+    explicit OneAnalysisRun(RunContext& run)
+        : run_(run), frame_(run, FrequencyFrameStyle()), w_(run.Writer) {}
     void Run();
 
 private:
@@ -64,7 +65,7 @@ private:
     std::string CountText(double value) const { return Format(value, CountFormat(fractional_)); }
 
     RunContext& run_;
-    FrequencyFrame frame_;
+    ProcedureFrame frame_;
     ResultsWriter& w_;
     OneAnalysisOptions o_;
     OneAnalysisTable t_;
@@ -413,19 +414,18 @@ OneAnalysisChartData OneAnalysisRun::ChartData() const {
 void OneAnalysisRun::Run() {
     ProcedureState& s = run_.Procedure;
     const SettingsValues& settings = run_.Settings;
-    if (!frame_.Start()) return;
-
-    s.List2Count -= 1;
-    s.List2Index = s.List2Count > 0 ? -999 : 999;
-    items_ = s.CurrentVariable2 + ",";
-    if (!s.VariableList2.empty()) items_ += s.VariableList2 + ",";
-
-    o_ = ReadOneAnalysisOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
-                                settings.LocalZoom != 0, frame_.Print().zoom);
-    LoadOptionsDialogSilently(run_, "FR");
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        s.List2Count -= 1;
+        s.List2Index = s.List2Count > 0 ? -999 : 999;
+        items_ = s.CurrentVariable2 + ",";
+        if (!s.VariableList2.empty()) items_ += s.VariableList2 + ",";
+        o_ = ReadOneAnalysisOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
+                                    settings.LocalZoom != 0, print.zoom);
+        return o_.TableZoom;
+    });
+    if (!started) return;
     for (const std::string& groups : o_.MultipleResponseGroups)
         MarkMultipleResponseRuns(groups, items_, s.ProcedureVarList);
-    frame_.SetFont(o_.TableZoom);
     if (o_.TableZoom != 1) {
         o_.ColumnSpacing *= o_.TableZoom;
         o_.ColumnWidth = ToSingle(o_.ColumnWidth * o_.TableZoom);
@@ -455,17 +455,17 @@ void OneAnalysisRun::Run() {
     if (o_.MultipleResponseAll == 1) MarkAllRowsOneGroup(t_);
 
     if (!ReadData()) {
-        frame_.Abandon();
+        frame_.Discard();
         return;
     }
     Shape();
     if (run_.StopRequested()) {
-        frame_.Abandon();
+        frame_.Discard();
         return;
     }
     if (!frame_.OpenResults()) return;
     if (!WriteTable()) {
-        frame_.Abandon();
+        frame_.Discard();
         return;
     }
     frame_.Finish(OneAnalysisChartBlocks(ChartData(), ChartSettingsOf(settings)));

@@ -13,13 +13,9 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
-#include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "base/TextMeasurer.h"
 #include "study/CodebookFile.h"
-#include "support/PlatformDoubles.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
 
@@ -51,32 +47,13 @@ std::string Record(int id, int age, int opinion, const std::string& region, cons
     return buffer;
 }
 
-class CrosstabsProcedureTest : public ::testing::Test {
+class CrosstabsProcedureTest : public ProcedureRunTest {
 protected:
-    void SetUp() override {
-        ResetSettings();
-        ResetProcedureState();
-        ResetCodebook();
-        SettingsValues& s = Settings();
-        s.ResultsFontName = "Courier New";
-        s.ResultsFontSize = 10.0f;
-        s.ResultsZoom = 100;
-        s.PaperWidth = 12240;
-        s.PaperHeight = 15840;
-        s.LeftMargin = s.RightMargin = s.TopMargin = s.BottomMargin = 1440;
-        s.PageNumbering = -1;
-        s.ProjectPath = project.Path();
-        s.HeadingFileName = "Heading.rtf";
-        s.FootnoteFileName = "Footnote.rtf";
-        PlatformServices services;
-        services.measurer = &measurer;
-        InstallPlatform(services);
-    }
+    // The study is read from its codebook file into the program's tables.
+    CrosstabsProcedureTest() : ProcedureRunTest(RunStateHome::Program) {}
     void TearDown() override {
         ForceSplitDataPassParts(0);
-        ResetSettings();
-        ResetProcedureState();
-        ResetCodebook();
+        ProcedureRunTest::TearDown();
     }
 
     // Writes the study with these records and prepares a crosstab request.
@@ -114,14 +91,12 @@ protected:
 
     // Runs the request; the results document, or "" when none was written.
     std::string Run() {
-        RunContext run(Procedure(), Codebook(), Settings(), "analyst");
-        EXPECT_TRUE(run.Writer.LoadHeadingTemplates(run.Settings));
-        RunCrosstabs(run);
-        errorFlag = run.Errors.ErrorFlag;
-        errorMessage = run.Errors.ErrorMessage;
-        std::string rtf;
-        if (!ReadWholeFile(project.Path() + "/analyst.rtf", rtf)) return {};
-        return rtf;
+        RunCrosstabs(NewRun());
+        errorFlag = run->Errors.ErrorFlag;
+        errorMessage = run->Errors.ErrorMessage;
+        std::string results;
+        if (!ReadWholeFile(project.Path() + "/analyst.rtf", results)) return {};
+        return results;
     }
 
     static int Count(const std::string& text, const std::string& what) {
@@ -144,10 +119,6 @@ protected:
         return depth == 0;
     }
 
-    ScopedEnv programFolder{"ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR};
-    ScopedPlatform platform;
-    FixedWidthMeasurer measurer{100.0};
-    TempDir project;
     int errorFlag = 0;
     std::string errorMessage;
 };

@@ -9,17 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/Platform.h"
-#include "base/SafeFile.h"
-#include "base/TextMeasurer.h"
 #include "startup/Settings.h"
-#include "support/PlatformDoubles.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
 
@@ -63,22 +57,10 @@ std::string UnrtfText(const std::string& path) {
     return output;
 }
 
-class DescriptiveStatisticsTest : public ::testing::Test {
+class DescriptiveStatisticsTest : public ProcedureRunTest {
 protected:
     void SetUp() override {
-        ResetSettings();
-        settings = Settings();
-        settings.ResultsFontName = "Courier New";
-        settings.ResultsFontSize = 10.0f;
-        settings.ResultsZoom = 100;
-        settings.PaperWidth = 12240;
-        settings.PaperHeight = 15840;
-        settings.LeftMargin = settings.RightMargin = settings.TopMargin = settings.BottomMargin = 1440;
-        settings.SpacerHeight = 0;
-        settings.PageNumbering = -1;
-        settings.ProjectPath = project.Path();
-        settings.HeadingFileName = "Heading.rtf";
-        settings.FootnoteFileName = "Footnote.rtf";
+        ProcedureRunTest::SetUp();
         settings.GraphHistoDistribBoth = 2;
         settings.GraphFavorTitle = -1;
         settings.GraphWordCount = "Count";
@@ -113,12 +95,7 @@ protected:
         procedure->DataPath = project.Write("Sat.dat", DataFile());
         procedure->HeadingText = "Satisfaction survey";
         procedure->ProcedureType = 6;
-
-        PlatformServices services;
-        services.measurer = &measurer;
-        InstallPlatform(services);
     }
-    void TearDown() override { ResetSettings(); }
 
     // The variables of the procedure (variable numbers).
     void List(const std::vector<int>& numbers) {
@@ -134,24 +111,13 @@ protected:
     std::string Run(const std::string& options, bool stop = false,
                     const DescriptiveLimits& limits = DescriptiveLimits{}) {
         procedure->ProcedureOptions = options;
-        run = std::make_unique<RunContext>(*procedure, *codebook, settings, "analyst");
-        EXPECT_TRUE(run->Writer.LoadHeadingTemplates(run->Settings));
+        NewRun();
         if (stop) run->Control.RequestStop();
         RunDescriptiveStatisticsWithin(*run, limits);
-        rtf.clear();
-        graph.clear();
-        ReadWholeFile(project.File("analyst.rtf"), rtf);
-        ReadWholeFile(project.File("analyst.gph"), graph);
+        ReadResults();
         return run->Errors.ErrorMessage;
     }
 
-    bool Has(std::string_view piece) const { return rtf.find(piece) != std::string::npos; }
-    static int Count(std::string_view text, std::string_view piece) {
-        int n = 0;
-        for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
-            ++n;
-        return n;
-    }
     // The names of the graph file's blocks, in order.
     std::vector<std::string> BlockNames() const {
         std::vector<std::string> names;
@@ -166,17 +132,6 @@ protected:
         }
         return names;
     }
-
-    ScopedEnv programFolder{"ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR};
-    ScopedPlatform platform;
-    FixedWidthMeasurer measurer{100.0};
-    TempDir project;
-    SettingsValues settings;
-    std::unique_ptr<CodebookTables> codebook = std::make_unique<CodebookTables>();
-    std::unique_ptr<ProcedureState> procedure = std::make_unique<ProcedureState>();
-    std::unique_ptr<RunContext> run;
-    std::string rtf;
-    std::string graph;
 };
 
 TEST_F(DescriptiveStatisticsTest, PerVariableReportAgreesWithR) {

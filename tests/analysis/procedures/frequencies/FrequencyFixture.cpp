@@ -2,8 +2,6 @@
 
 #include "analysis/procedures/frequencies/Frequencies.h"
 #include "analysis/procedures/frequencies/FrequencyScan.h"
-#include "base/Platform.h"
-#include "base/SafeFile.h"
 
 namespace {
 
@@ -16,20 +14,8 @@ constexpr const char* kRecords[] = {
 } // namespace
 
 void FrequencyFixture::SetUp() {
-    ResetSettings();
+    ProcedureRunTest::SetUp();
     ResetFrequencyScans();
-    settings = Settings();
-    settings.ResultsFontName = "Courier New";
-    settings.ResultsFontSize = 10.0f;
-    settings.ResultsZoom = 100;
-    settings.PaperWidth = 12240;
-    settings.PaperHeight = 15840;
-    settings.LeftMargin = settings.RightMargin = settings.TopMargin = settings.BottomMargin = 1440;
-    settings.SpacerHeight = 0;
-    settings.PageNumbering = -1;
-    settings.ProjectPath = project.Path();
-    settings.HeadingFileName = "Heading.rtf";
-    settings.FootnoteFileName = "Footnote.rtf";
     settings.SigPrecision = 3;
     settings.NoValueLabel = "(no label)";
     settings.PlusMinusSymbol = "+/-";
@@ -69,15 +55,11 @@ void FrequencyFixture::SetUp() {
     Data(records);
     procedure->HeadingText = "Satisfaction survey";
     procedure->ProcedureType = 9;
-
-    PlatformServices services;
-    services.measurer = &measurer;
-    InstallPlatform(services);
 }
 
 void FrequencyFixture::TearDown() {
     ResetFrequencyScans();
-    ResetSettings();
+    ProcedureRunTest::TearDown();
 }
 
 void FrequencyFixture::Data(const std::vector<std::string>& records) {
@@ -103,14 +85,10 @@ void FrequencyFixture::List(const std::vector<int>& numbers) {
 
 std::string FrequencyFixture::Run(const std::string& options) {
     procedure->ProcedureOptions = options;
-    run = std::make_unique<RunContext>(*procedure, *codebook, settings, "analyst");
-    EXPECT_TRUE(run->Writer.LoadHeadingTemplates(run->Settings));
+    NewRun();
     if (stopBefore) run->Control.RequestStop();
     RunFrequencies(*run);
-    rtf.clear();
-    graph.clear();
-    ReadWholeFile(project.File("analyst.rtf"), rtf);
-    ReadWholeFile(project.File("analyst.gph"), graph);
+    ReadResults();
     return run->Errors.ErrorMessage;
 }
 
@@ -129,31 +107,6 @@ std::string FrequencyFixture::NextPass() {
     ++s.List2Index;
     run->Errors.Clear();
     RunFrequencies(*run);
-    rtf.clear();
-    graph.clear();
-    ReadWholeFile(project.File("analyst.rtf"), rtf);
-    ReadWholeFile(project.File("analyst.gph"), graph);
+    ReadResults();
     return run->Errors.ErrorMessage;
-}
-
-int FrequencyFixture::Count(std::string_view text, std::string_view piece) {
-    int n = 0;
-    for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::vector<std::string>> FrequencyFixture::Blocks() const {
-    std::vector<std::vector<std::string>> blocks(1);
-    std::size_t from = 0;
-    while (from < graph.size()) {
-        std::size_t end = graph.find("\r\n", from);
-        if (end == std::string::npos) end = graph.size();
-        const std::string line = graph.substr(from, end - from);
-        from = end + 2;
-        blocks.back().push_back(line);
-        if (line == "..") blocks.emplace_back();
-    }
-    blocks.pop_back();
-    return blocks;
 }

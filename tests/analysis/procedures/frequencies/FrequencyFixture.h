@@ -7,23 +7,12 @@
 // 4 2 1 and W 1.5 1 2 .5 1 1 1 2.5 .5 1 (the figures of the statistics
 // tests).
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "analysis/procedure/ProcedureState.h"
-#include "analysis/procedure/RunContext.h"
-#include "base/TextMeasurer.h"
-#include "startup/Settings.h"
-#include "study/CodebookTables.h"
-#include "support/PlatformDoubles.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
-class FrequencyFixture : public ::testing::Test {
+class FrequencyFixture : public ProcedureRunTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -39,20 +28,5 @@ protected:
     // A data file of these records (CR LF, end mark).
     void Data(const std::vector<std::string>& records);
 
-    bool Has(std::string_view piece) const { return rtf.find(piece) != std::string::npos; }
-    static int Count(std::string_view text, std::string_view piece);
-    // The graph file's blocks, each as its lines.
-    std::vector<std::vector<std::string>> Blocks() const;
-
-    ScopedEnv programFolder{"ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR};
-    ScopedPlatform platform;
-    FixedWidthMeasurer measurer{100.0};
-    TempDir project;
-    SettingsValues settings;
-    std::unique_ptr<CodebookTables> codebook = std::make_unique<CodebookTables>();
-    std::unique_ptr<ProcedureState> procedure = std::make_unique<ProcedureState>();
-    std::unique_ptr<RunContext> run;
-    std::string rtf;
-    std::string graph;
     bool stopBefore = false;
 };

@@ -1,0 +1,107 @@
+#pragma once
+// What every procedure does around its tables: the user's results and graph
+// files, the print options, the silent Options check, the tables' font size
+// and page, the results document's start (page set-up, heading, font) and
+// end, the graph file, and the way a procedure ends early. A stopped or
+// failed procedure discards its unfinished document, so the files of the
+// procedure before stay as they were.
+//
+// A procedure makes one frame per pass:
+//   ProcedureFrame frame(run, style);
+//   if (!frame.Start(readOptions)) return;   // error set
+//   ... one pass over the data ...
+//   if (stopped) { frame.Discard(); return; }
+//   if (!frame.OpenResults()) return;        // error set, nothing written
+//   frame.WriteHeading(title);  ... tables ...
+//   frame.Finish(chartBlocks);
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/options/PrintOptions.h"
+#include "analysis/output/GraphFileWriter.h"
+
+class RunContext;
+class ResultsWriter;
+struct ResultsWriterState;
+
+// How a zoomed font size is made whole: Int (toward minus infinity) or Fix
+// (toward zero). The two differ only for a negative size or zoom.
+enum class ZoomRounding { Down, TowardZero };
+
+// Where the procedures' frames differ.
+struct ProcedureFrameStyle {
+    // The procedure's code in the options table ("FR", "CR", "DE", "LI"),
+    // for the silent Options check.
+    std::string ProcedureCode;
+    ZoomRounding Rounding = ZoomRounding::Down;
+    // A zoomed size below one point becomes one point.
+    bool AtLeastOnePoint = false;
+    // The run's ResultsFontSize goes back to its value before the frame when
+    // the frame ends, so a zoom or a one-off PI never carries into the next
+    // pass. Without it the run loop puts it back after the whole procedure.
+    bool FontSizeForPassOnly = false;
+    // What closes the document after the last page.
+    std::string DocumentEnd = "}\r\n";
+};
+
+// Reads the procedure's options once the print options are known (and
+// before the silent Options check normalises the option text); returns the
+// zoom of the procedure's tables, or nothing for the print options' zoom.
+using ReadProcedureOptions = std::function<std::optional<double>(const PrintOptions&)>;
+
+class ProcedureFrame {
+public:
+    ProcedureFrame(RunContext& run, ProcedureFrameStyle style);
+    ~ProcedureFrame();
+    ProcedureFrame(const ProcedureFrame&) = delete;
+    ProcedureFrame& operator=(const ProcedureFrame&) = delete;
+
+    // The results and graph paths, the print options and a fresh page model;
+    // then `readOptions`, the silent Options check with the procedure's code,
+    // and the tables' font size (the results size zoomed, or the PI size),
+    // line height and page. False (with the run's error set) when the user's
+    // name cannot name a file; then nothing else is done.
+    bool Start(const ReadProcedureOptions& readOptions = {});
+
+    // Starts the results document: the page texts and the page set-up; false
+    // (error set, the document discarded) when the file cannot be opened.
+    bool OpenResults();
+    // The page heading of the title and the font line.
+    void WriteHeading(const std::string& expandedTitle);
+    void WriteFont();
+
+    // FinishLastPage, the closing of the document, the file put in place,
+    // then the graph file with `blocks`; false (error set) when a file cannot
+    // be written.
+    bool Finish(const std::vector<GraphBlock>& blocks);
+    // The same without charts: the graph file stays as it was.
+    bool FinishResults();
+    // A results document holding only `message` under the heading of
+    // `expandedTitle` (a procedure that cannot make its table); no charts.
+    bool FinishWithMessage(const std::string& expandedTitle, const std::string& message);
+    // Drops the unfinished document (stop or failure).
+    void Discard();
+
+    const PrintOptions& Print() const { return print_; }
+    // The zoom the font size was made with.
+    double Zoom() const { return zoom_; }
+    float FontSize() const { return fontSize_; }
+    ResultsWriter& Writer();
+    ResultsWriterState& State();
+    bool Stopped() const;
+
+private:
+    void SetFont();
+
+    RunContext& run_;
+    ProcedureFrameStyle style_;
+    PrintOptions print_;
+    double zoom_ = 1;
+    float fontSize_ = 10;
+    float savedFontSize_ = 0;
+    std::string graphPath_;
+};

@@ -1,0 +1,225 @@
+// The frame every procedure runs in: the user's name checked before any
+// path is made, the options read before the silent Options check, the font
+// size and page of each style, and what finishing, finishing with a message
+// and discarding leave in the user's results and graph files.
+
+#include "analysis/procedures/ProcedureFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/GraphFileWriter.h"
+#include "analysis/output/ResultsWriter.h"
+#include "base/SafeFile.h"
+#include "support/procedure/ProcedureRunFixture.h"
+
+namespace {
+
+ProcedureFrameStyle Style(ZoomRounding rounding = ZoomRounding::Down, bool atLeastOnePoint = false,
+                          bool forPassOnly = false) {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "FR";
+    style.Rounding = rounding;
+    style.AtLeastOnePoint = atLeastOnePoint;
+    style.FontSizeForPassOnly = forPassOnly;
+    return style;
+}
+
+GraphBlock Chart(const std::string& name) {
+    GraphBlock block;
+    block.Name = name;
+    block.GraphType = 1;
+    block.RowCount = 1;
+    block.ValuesPerRow = 1;
+    block.PointLabels = {"A"};
+    block.SetLabels = {"Count"};
+    block.DataRows = {{"3"}};
+    return block;
+}
+
+class ProcedureFrameTest : public ProcedureRunTest {
+protected:
+    void SetUp() override {
+        ProcedureRunTest::SetUp();
+        procedure->HeadingText = "Survey";
+        procedure->ProcedureTitle = "Title";
+    }
+
+    // The user's earlier results, which a frame that does not finish must leave.
+    void OldResults() {
+        project.Write("analyst.rtf", "old results");
+        project.Write("analyst.gph", "old charts");
+    }
+};
+
+TEST_F(ProcedureFrameTest, ALoginNameThatCannotNameAFileStopsTheProcedureBeforeAnythingElse) {
+    for (const std::string name : {"", "..", "../x", "a/b", "a\\b", "C:x", "tab\tname"}) {
+        procedure->ProcedureOptions = " PF=R! ZF=50";
+        RunContext r(*procedure, *codebook, settings, name);
+        bool optionsRead = false;
+        {
+            ProcedureFrame frame(r, Style());
+            EXPECT_FALSE(frame.Start([&](const PrintOptions&) -> std::optional<double> {
+                optionsRead = true;
+                return std::nullopt;
+            })) << name;
+        }
+        EXPECT_EQ(r.Errors.ErrorMessage, "The login name cannot be used in a file name.") << name;
+        EXPECT_FALSE(optionsRead) << name;
+        EXPECT_EQ(r.Writer.State().OutputPath, "") << name;
+        EXPECT_EQ(r.Settings.DefaultOptions[2], "") << "no silent Options check for " << name;
+        EXPECT_EQ(r.Procedure.ProcedureOptions, " PF=R! ZF=50") << name;
+        EXPECT_EQ(r.Settings.ResultsFontSize, 10.0f) << name;
+        EXPECT_TRUE(project.Entries().empty()) << name;
+    }
+}
+
+TEST_F(ProcedureFrameTest, OptionsAreReadBeforeTheSilentOptionsCheckWithTheProceduresCode) {
+    procedure->ProcedureOptions = " PF=R! TF=E LM=.5";
+    NewRun();
+    std::string seen;
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start([&](const PrintOptions& print) -> std::optional<double> {
+        seen = run->Procedure.ProcedureOptions;
+        EXPECT_EQ(print.leftMargin, 720);
+        return std::nullopt;
+    }));
+    EXPECT_EQ(seen, " PF=R! TF=E LM=.5") << "the procedure reads the text as the user wrote it";
+    EXPECT_EQ(run->Procedure.ProcedureOptions, "TF=E PF=R! LM=.5");
+    EXPECT_EQ(run->Settings.DefaultOptions[2], " PF=R") << "stored as the defaults of FR";
+    EXPECT_EQ(run->Writer.State().OutputPath, project.File("analyst.rtf"));
+}
+
+// The font size and page of a procedure: the results size zoomed by the
+// procedure's zoom (or the print options'), or the PI size; made whole as the
+// style says; kept for the pass or for the procedure.
+TEST_F(ProcedureFrameTest, FontSizeAndPageFollowZoomPitchAndStyle) {
+    struct Case {
+        const char* what;
+        std::string options;
+        int16_t resultsZoom;                 // the setting, percent
+        std::optional<double> procedureZoom; // what the procedure's options give
+        ProcedureFrameStyle style;
+        float fontSize;
+        float afterwards; // the run's ResultsFontSize once the frame is gone
+    };
+    const Case cases[] = {
+        {"plain", "", 100, std::nullopt, Style(), 10, 10},
+        {"print zoom", " ZF=50", 100, std::nullopt, Style(), 5, 5},
+        {"setting zoom", "", 150, std::nullopt, Style(), 15, 15},
+        {"procedure zoom wins", " ZF=50", 100, 1.5, Style(), 15, 15},
+        {"zoom made whole", "", 100, 0.55, Style(), 5, 5},
+        {"PI wins over zoom", " PI=12 ZF=50", 100, 0.5, Style(), 12, 12},
+        {"for the pass only", " ZF=50", 100, std::nullopt, Style(ZoomRounding::Down, false, true), 5, 10},
+        {"negative zoom, Int", "", -55, std::nullopt, Style(ZoomRounding::Down), -6, -6},
+        {"negative zoom, Fix", "", -55, std::nullopt, Style(ZoomRounding::TowardZero), -5, -5},
+        {"at least one point", "", -55, std::nullopt, Style(ZoomRounding::Down, true), 1, 1},
+    };
+    for (const Case& c : cases) {
+        settings.ResultsZoom = c.resultsZoom;
+        procedure->ProcedureOptions = c.options + " LM=.5 RM=1 BM=.75";
+        NewRun();
+        {
+            ProcedureFrame frame(*run, c.style);
+            ASSERT_TRUE(frame.Start([&](const PrintOptions&) { return c.procedureZoom; })) << c.what;
+            EXPECT_EQ(frame.FontSize(), c.fontSize) << c.what;
+            EXPECT_EQ(run->Settings.ResultsFontSize, c.fontSize) << c.what;
+            const ResultsWriterState& w = run->Writer.State();
+            // The fixed-width measurer's line is 24 twips a point.
+            EXPECT_EQ(w.MeasuredLineHeight, static_cast<int32_t>(24 * c.fontSize)) << c.what;
+            EXPECT_EQ(w.LineHeight, w.MeasuredLineHeight) << c.what;
+            EXPECT_EQ(w.PageBottom, 15840 - 1080) << c.what;
+            EXPECT_EQ(w.PrintableWidth, 12240 - 720 - 1440 - 50) << c.what;
+        }
+        EXPECT_EQ(run->Settings.ResultsFontSize, c.afterwards) << c.what;
+    }
+}
+
+TEST_F(ProcedureFrameTest, FinishPutsTheDocumentAndTheChartsInPlace) {
+    struct Case {
+        const char* documentEnd;
+        bool charts;
+    };
+    for (const Case c : {Case{"}\r\n", true}, Case{"}", true}, Case{"}\r\n", false}}) {
+        OldResults();
+        NewRun();
+        ProcedureFrameStyle style = Style();
+        style.DocumentEnd = c.documentEnd;
+        ProcedureFrame frame(*run, style);
+        ASSERT_TRUE(frame.Start());
+        ASSERT_TRUE(frame.OpenResults());
+        frame.WriteHeading("The title");
+        run->Writer.PrintResults("Table");
+        const std::vector<GraphBlock> blocks = {Chart("First"), Chart("Second")};
+        EXPECT_TRUE(c.charts ? frame.Finish(blocks) : frame.FinishResults());
+        EXPECT_EQ(run->Errors.ErrorMessage, "");
+        ReadResults();
+        EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf;
+        EXPECT_TRUE(Has("Survey")) << "the heading";
+        EXPECT_TRUE(Has("The title"));
+        EXPECT_TRUE(Has("\\plain \\f0\\fs20 Table")) << "the font line before the table";
+        const std::string end = c.documentEnd;
+        EXPECT_EQ(rtf.substr(rtf.size() - end.size()), end) << rtf;
+        EXPECT_EQ(graph, c.charts ? GraphBlockText(blocks[0]) + GraphBlockText(blocks[1]) : "old charts");
+        EXPECT_EQ(project.Entries(), (std::vector<std::string>{"analyst.gph", "analyst.rtf"}))
+            << "no temporary file is left";
+    }
+}
+
+TEST_F(ProcedureFrameTest, FinishWithAMessageWritesTheMessageUnderTheHeadingAndNoCharts) {
+    OldResults();
+    NewRun();
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start());
+    EXPECT_TRUE(frame.FinishWithMessage("Ages", "Too many {values} \\ here."));
+    ReadResults();
+    EXPECT_TRUE(Has("Ages"));
+    EXPECT_TRUE(Has("\\plain \\f0\\fs20 Too many \\{values\\} \\\\ here.\\par ")) << rtf;
+    EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
+    EXPECT_EQ(graph, "old charts") << "the charts of the procedure before stay";
+}
+
+TEST_F(ProcedureFrameTest, DiscardLeavesTheOldResultsWhole) {
+    OldResults();
+    NewRun();
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start());
+    ASSERT_TRUE(frame.OpenResults());
+    frame.WriteHeading("Half");
+    run->Writer.PrintResults("half a table");
+    frame.Discard();
+    EXPECT_FALSE(run->Writer.State().OutputFile);
+    ReadResults();
+    EXPECT_EQ(rtf, "old results");
+    EXPECT_EQ(graph, "old charts");
+    EXPECT_EQ(project.Entries(), (std::vector<std::string>{"analyst.gph", "analyst.rtf"}))
+        << "the unfinished document's temporary file is gone";
+
+    // The next procedure writes its document as if nothing had happened.
+    ProcedureFrame next(*run, Style());
+    ASSERT_TRUE(next.Start());
+    ASSERT_TRUE(next.OpenResults());
+    run->Writer.PrintResults("whole");
+    EXPECT_TRUE(next.FinishResults());
+    ReadResults();
+    EXPECT_TRUE(Has("whole"));
+    EXPECT_FALSE(Has("half"));
+}
+
+TEST_F(ProcedureFrameTest, AResultsFileThatCannotBeOpenedFailsTheProcedure) {
+    OldResults();
+    settings.ProjectPath = project.File("no such folder");
+    NewRun();
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start());
+    EXPECT_FALSE(frame.OpenResults());
+    EXPECT_NE(run->Errors.ErrorMessage, "");
+    EXPECT_FALSE(run->Writer.State().OutputFile) << "nothing stays open";
+    ReadResults();
+    EXPECT_EQ(rtf, "old results");
+}
+
+} // namespace
