@@ -8,6 +8,7 @@
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
 #include "analysis/procedures/frequencies/FrequencyFrame.h"
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
+#include "analysis/stats/Distributions.h"
 #include "analysis/stats/FrequencyStatistics.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
