@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 
 namespace {
 

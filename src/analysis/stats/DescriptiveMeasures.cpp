@@ -4,14 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/stats/Probability.h"
-
-namespace {
-
-// Searches are cut off here; a normal search takes well under a hundred steps.
-constexpr int kMaxSearchSteps = 1000000;
-
-} // namespace
+#include "analysis/stats/Distributions.h"
 
 int64_t StoredCopies(double weight) {
     const double copies = std::trunc(weight + 0.5);
@@ -42,14 +35,6 @@ std::vector<ValueRun> MergeValueRuns(std::vector<ValueRun> entries) {
 std::optional<double> DescriptiveMeasures::Range() const {
     if (!MinimumValue || !MaximumValue) return std::nullopt;
     return *MaximumValue - *MinimumValue;
-}
-
-double NormalDistributionApprox(double z) {
-    const double density = 0.398942280401432 * std::exp(-z * z / 2);
-    const double t = 1 / (1 + 0.33267 * std::abs(z));
-    double p = 1 - density * (0.436184 * t - 0.120168 * t * t + 0.937298 * t * t * t);
-    if (z < 0) p = 1 - p;
-    return p;
 }
 
 std::optional<DivisionPlan> PlanDivisionPoint(double q, double k, int64_t n) {
@@ -256,42 +241,6 @@ DescriptiveMeasures ComputeDescriptiveMeasures(std::span<const ValueRun> runs, d
     for (const auto& run : runs)
         measures.Add(run);
     return measures.Finish();
-}
-
-std::optional<double> FindCriticalT(double alpha, double df) {
-    if (!(df >= 1) || !(alpha > 0 && alpha < 1)) return std::nullopt;
-    double t0 = 0.0001;
-    double step = df >= 3 ? 1 : 5;
-    double t = t0;
-    int steps = 0;
-    while (step >= 0.00005) {
-        t = t0;
-        while (ProbabilityOfT(t, df) > alpha) {
-            t += step;
-            if (++steps > kMaxSearchSteps) return std::nullopt;
-        }
-        t0 = t - step;
-        step /= 10;
-    }
-    return t;
-}
-
-std::optional<float> FindCriticalTSingle(double alpha, double df) {
-    if (!(df >= 1) || !(alpha >= 0.0001 && alpha <= 0.9999)) return std::nullopt;
-    float t0 = 0;
-    float step = 1;
-    float t = t0;
-    int steps = 0;
-    while (static_cast<double>(step) >= 0.00005) {
-        t = t0;
-        while (ProbabilityOfT(static_cast<double>(t), df) > alpha) {
-            t += step;
-            if (++steps > kMaxSearchSteps) return std::nullopt;
-        }
-        t0 = t - step;
-        step /= 10;
-    }
-    return t;
 }
 
 std::optional<ConfidenceInterval> MeanConfidenceInterval(const DescriptiveMeasures& measures, int percent) {

@@ -192,19 +192,6 @@ struct DivisionPlan {
 };
 std::optional<DivisionPlan> PlanDivisionPoint(double q, double k, int64_t n);
 
-// Normal distribution function by the polynomial approximation with
-// coefficients 0.436184, -0.120168, 0.937298 (error below 1e-5).
-double NormalDistributionApprox(double z);
-
-// Two-tailed critical t for `alpha` and df degrees of freedom, searched on a
-// grid that narrows tenfold from steps of 1 (5 when df is below 3) down to
-// 0.0001 (0.00005): the first grid point whose significance is at most alpha.
-// Empty when df is below 1 or alpha outside (0, 1).
-std::optional<double> FindCriticalT(double alpha, double df);
-// The same search in single precision from 0 with steps of 1 whatever df is
-// (the box-and-whisker chart's bands).
-std::optional<float> FindCriticalTSingle(double alpha, double df);
-
 struct ConfidenceInterval {
     double Lower = 0;
     double Upper = 0;

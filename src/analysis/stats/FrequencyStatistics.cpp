@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/stats/DescriptiveMeasures.h"
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 
 double PercentOf(double count, double base) {
     return base > 0 ? count / base * 100.0 : 0.0;
@@ -47,10 +46,6 @@ std::optional<double> PercentHalfWidth(double count, double n, double criticalT,
     if (population > 0) fpc = std::max(0.0, 1 - n / population);
     const double se = std::sqrt(p * (1 - p) / (n - 1) * fpc);
     return criticalT * 100.0 * se + 100.0 / (2.0 * n);
-}
-
-std::optional<double> CriticalTOfLevel(double level, double df) {
-    return FindCriticalT(1.0 - level, df);
 }
 
 std::optional<PercentTTest> TestPercentDifference(double p1, double p2, double n, double df) {

@@ -40,11 +40,6 @@ std::optional<CodeMoments> MomentsOfCodes(std::span<const CodeCount> codes);
 // term is in percent units. Empty for n not above 2 or p outside 0..1.
 std::optional<double> PercentHalfWidth(double count, double n, double criticalT, double population = 0);
 
-// Two-tailed critical t of a confidence level (0.95 for 95 %) with df degrees
-// of freedom; empty when there is no such value (df below 1, level not
-// between 0 and 1).
-std::optional<double> CriticalTOfLevel(double level, double df);
-
 struct PercentTTest {
     double T = 0;
     double P = 0; // two-tailed

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analysis/stats/ContingencyTable.h"
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 
 // Reference figures come from R 4.2.2 (chisq.test, vcd 1.4-11 assocstats and
 // Kappa) and GNU PSPP 1.6.2 on the tables below:

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/stats/Distributions.h"
+
 namespace {
 
 struct Case {

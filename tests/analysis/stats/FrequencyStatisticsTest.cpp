@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "analysis/stats/Distributions.h"
+
 namespace {
 
 // The ten records used throughout: q = 1 2 1 3 . 2 1 4 2 1 with weights

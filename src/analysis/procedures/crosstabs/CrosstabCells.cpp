@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 
 CellLayout SetCellLines(int printFormat, const CellLayout& previous) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 
 std::string InteractionHeading(int rows, int columns) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 
 std::vector<BoxPlotItem> ParseBoxPlotItems(std::string_view setting) {

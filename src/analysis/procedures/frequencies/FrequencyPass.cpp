@@ -7,6 +7,7 @@
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
+#include "analysis/stats/Distributions.h"
 #include "analysis/stats/FrequencyStatistics.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/procedures/descriptives/BoxPlotItems.h"
+#include "analysis/stats/Distributions.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -203,6 +204,106 @@ TEST(ProbabilityOfZ, CappedAt09999AndZeroBeyondSix) {
     for (double z : {6.01, -6.01, 7.0, 40.0})
         EXPECT_EQ(ProbabilityOfZ(z), 0.0) << z;
     EXPECT_GT(ProbabilityOfZ(6.0), 0.0);
+}
+
+TEST(NormalDistributionApprox, MatchesRWithinTheErrorOfThePolynomial) {
+    // Rscript -e 'z <- c(-4,-2.5,-1.96,-1,-0.526,-0.5,0,0.3,1,1.645,2.326,3,5); formatC(pnorm(z), digits=10,
+    //   format="g")'
+    const ZCase cases[] = {{-4, 3.167124183e-05},
+                           {-2.5, 0.006209665326},
+                           {-1.96, 0.02499789515},
+                           {-1, 0.1586552539},
+                           {-0.526, 0.2994441035},
+                           {-0.5, 0.3085375387},
+                           {0, 0.5},
+                           {0.3, 0.6179114222},
+                           {1, 0.8413447461},
+                           {1.645, 0.9500150945},
+                           {2.326, 0.9899907247},
+                           {3, 0.998650102},
+                           {5, 0.9999997133}};
+    // The largest error of the polynomial on a fine grid, 1.15433e-05 at z = -0.526:
+    // Rscript -e 'z <- seq(-8, 8, by=0.0005); t <- 1/(1+0.33267*abs(z));
+    //   p <- 1 - 0.398942280401432*exp(-z^2/2)*(0.436184*t - 0.120168*t^2 + 0.937298*t^3);
+    //   p <- ifelse(z<0, 1-p, p); e <- abs(p - pnorm(z)); print(max(e), digits=6); print(z[which.max(e)])'
+    for (const auto& c : cases)
+        EXPECT_NEAR(NormalDistributionApprox(c.z), c.expected, 1.16e-5) << "z=" << c.z;
+}
+
+// The searches stop at the first point of their last grid whose two-tailed
+// probability is at most alpha: that point lies on or above the quantile and
+// less than one step beyond it, and one step back is still above alpha.
+TEST(CriticalT, SearchesStopAtTheFirstGridPointAtOrBeyondRsQuantile) {
+    // Rscript -e 'a <- c(0.05,0.01,0.10,0.05,0.01,0.001,0.05,0.20,0.05,0.01); d <-
+    //   c(1,2,2,4,7,10,30,60,200,1000); formatC(qt(1-a/2, d), digits=10, format="g")'
+    struct Case {
+        double alpha, df, quantile;
+        double lastStep; // of the double search: 5e-5 below 3 df (it starts from steps of 5)
+    };
+    const Case cases[] = {
+        {0.05, 1, 12.70620474, 5e-5},    {0.01, 2, 9.924843201, 5e-5},  {0.10, 2, 2.91998558, 5e-5},
+        {0.05, 4, 2.776445105, 1e-4},    {0.01, 7, 3.499483297, 1e-4},  {0.001, 10, 4.586893859, 1e-4},
+        {0.05, 30, 2.042272456, 1e-4},   {0.20, 60, 1.295821094, 1e-4}, {0.05, 200, 1.971896224, 1e-4},
+        {0.01, 1000, 2.580754698, 1e-4},
+    };
+    for (const auto& c : cases) {
+        const auto t = FindCriticalT(c.alpha, c.df);
+        ASSERT_TRUE(t) << c.df;
+        EXPECT_GE(*t, c.quantile - 1e-6) << c.df;
+        EXPECT_LT(*t, c.quantile + c.lastStep) << c.df;
+        EXPECT_LE(ProbabilityOfT(*t, c.df), c.alpha) << c.df;
+        EXPECT_GT(ProbabilityOfT(*t - c.lastStep, c.df), c.alpha) << c.df;
+
+        // Single precision, from 0 with steps of 1 down to 1e-4 for every df.
+        const std::optional<float> single = FindCriticalTSingle(c.alpha, c.df);
+        ASSERT_TRUE(single) << c.df;
+        const double s = static_cast<double>(*single);
+        EXPECT_GE(s, c.quantile - 1e-5) << c.df;
+        EXPECT_LT(s, c.quantile + 1.001e-4) << c.df;
+        EXPECT_GT(ProbabilityOfT(s - 1e-4, c.df), c.alpha) << c.df;
+    }
+}
+
+TEST(CriticalT, OfAConfidenceLevelMatchesRsQuantile) {
+    // Rscript -e 'formatC(qt(c(.95,.975,.995), 15), digits=10, format="g")'
+    struct Case {
+        double level, quantile;
+    };
+    for (const Case c : {Case{0.90, 1.753050356}, Case{0.95, 2.131449546}, Case{0.99, 2.946712883}}) {
+        const auto t = CriticalTOfLevel(c.level, 15);
+        ASSERT_TRUE(t) << c.level;
+        EXPECT_GE(*t, c.quantile - 1e-6) << c.level;
+        EXPECT_LT(*t, c.quantile + 1e-4) << c.level;
+    }
+    for (double level : {0.0, 1.0, -0.5, 1.5})
+        EXPECT_FALSE(CriticalTOfLevel(level, 15)) << level;
+    EXPECT_FALSE(CriticalTOfLevel(0.95, 0.9));
+    EXPECT_FALSE(FindCriticalTSingle(0.05, 0.9));
+    EXPECT_FALSE(FindCriticalTSingle(0.99995, 5));
+}
+
+TEST(Distributions, UpperTailsAtRsQuantilesGiveTheirLevels) {
+    // Rscript -e 'a <- c(0.2,0.05,0.01,0.001,1e-4); formatC(qnorm(1-a/2), digits=12, format="g")'
+    const ZCase normal[] = {{1.28155156554, 0.2},
+                            {1.95996398454, 0.05},
+                            {2.57582930355, 0.01},
+                            {3.29052673149, 0.001},
+                            {3.89059188641, 1e-4}};
+    for (const auto& c : normal) {
+        EXPECT_NEAR(ProbabilityOfZ(c.z), c.expected, 2e-7) << "z=" << c.z;
+        EXPECT_NEAR(ProbabilityOfZ(-c.z), c.expected, 2e-7) << "z=" << -c.z;
+    }
+    // Rscript -e 'formatC(c(qf(0.95,2,10), qf(0.99,3,20), qf(0.95,5,7), qf(0.95,1,1), qf(0.9,4,40),
+    //   qf(0.95,10,100)), digits=12, format="g")'
+    const FCase f[] = {
+        {4.10282101513, 2, 10, 0.05}, {4.93819338231, 3, 20, 0.01}, {3.97152315061, 5, 7, 0.05},
+        {161.447638798, 1, 1, 0.05},  {2.09094999886, 4, 40, 0.1},  {1.92669248875, 10, 100, 0.05},
+    };
+    for (const auto& c : f) {
+        double df1 = c.df1, df2 = c.df2;
+        EXPECT_NEAR(ProbabilityOfF(c.f, df1, df2), c.expected, kTolerance)
+            << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "analysis/stats/Probability.h"
+#include "analysis/stats/Distributions.h"
 
 #include <cmath>
 #include <limits>
@@ -11,6 +11,9 @@ constexpr double kPi = 3.14159265358979;
 // treated as the arithmetic failure it was and answered by the approximation.
 constexpr double kMaxSeriesCount = 32767.0;
 constexpr double kTinyY = 1e-36;
+// The critical-value searches are cut off here; a normal search takes well
+// under a hundred steps.
+constexpr int kMaxSearchSteps = 1000000;
 
 bool IsWhole(double v) {
     return v == std::floor(v);
@@ -208,4 +211,52 @@ double ProbabilityOfZ(double z) {
         (0.31938153 * t - 0.356563782 * t2 + 1.781477937 * t3 - 1.821255978 * t4 + 1.330274429 * t5));
     if (result > 0.9999) result = 0.9999;
     return result;
+}
+
+double NormalDistributionApprox(double z) {
+    const double density = 0.398942280401432 * std::exp(-z * z / 2);
+    const double t = 1 / (1 + 0.33267 * std::abs(z));
+    double p = 1 - density * (0.436184 * t - 0.120168 * t * t + 0.937298 * t * t * t);
+    if (z < 0) p = 1 - p;
+    return p;
+}
+
+std::optional<double> FindCriticalT(double alpha, double df) {
+    if (!(df >= 1) || !(alpha > 0 && alpha < 1)) return std::nullopt;
+    double t0 = 0.0001;
+    double step = df >= 3 ? 1 : 5;
+    double t = t0;
+    int steps = 0;
+    while (step >= 0.00005) {
+        t = t0;
+        while (ProbabilityOfT(t, df) > alpha) {
+            t += step;
+            if (++steps > kMaxSearchSteps) return std::nullopt;
+        }
+        t0 = t - step;
+        step /= 10;
+    }
+    return t;
+}
+
+std::optional<float> FindCriticalTSingle(double alpha, double df) {
+    if (!(df >= 1) || !(alpha >= 0.0001 && alpha <= 0.9999)) return std::nullopt;
+    float t0 = 0;
+    float step = 1;
+    float t = t0;
+    int steps = 0;
+    while (static_cast<double>(step) >= 0.00005) {
+        t = t0;
+        while (ProbabilityOfT(static_cast<double>(t), df) > alpha) {
+            t += step;
+            if (++steps > kMaxSearchSteps) return std::nullopt;
+        }
+        t0 = t - step;
+        step /= 10;
+    }
+    return t;
+}
+
+std::optional<double> CriticalTOfLevel(double level, double df) {
+    return FindCriticalT(1.0 - level, df);
 }
