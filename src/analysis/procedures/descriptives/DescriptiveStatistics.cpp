@@ -83,8 +83,8 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     DescriptiveLimits limits_;
-    bool weighted_ = false;
-    DataField weightField_;
+    // The data file and its weights, as ReadData read them.
+    CaseSource cases_;
     DescriptiveOptions options_;
     ChartSettings chart_;
     std::vector<BoxPlotItem> boxItems_;
@@ -208,22 +208,18 @@ void DescriptiveRun::ChooseVariables() {
 }
 
 bool DescriptiveRun::ReadData() {
-    const ProcedureState& s = run_.Procedure;
-    DataFileReader data(s.DataPath);
-    if (!data.IsOpen()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    CaseSource source = CaseSourceOf(run_, DescriptiveWeights());
+    source.ProgressEvery = 4096;
+    cases_ = source;
+    CaseReader data(std::move(source));
+    if (!data.Open()) {
+        run_.Errors.Fail(data.Error());
         return false;
     }
     for (const Variable& v : variables_)
         data.AddField(v.Field);
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 4096);
 
-    weighted_ = !TrimBlanks(s.WeightVariable).empty();
-    if (weighted_) weightField_ = DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable)));
-    const bool weighted = weighted_;
-    const DataField weightField = weightField_;
-    std::unordered_map<std::string, double> weights; // weight field text -> weight
+    const bool weighted = cases_.WeightField.has_value();
     const std::size_t count = variables_.size();
     // Records go to the tallies in batches, a variable at a time, so that
     // the lookups of one batch overlap.
@@ -244,17 +240,10 @@ bool DescriptiveRun::ReadData() {
         filled = 0;
         KeepTalliesWithinBudget();
     };
+    // A case without a positive weight takes no part (DescriptiveWeights).
     while (data.Next()) {
-        double weight = 1;
-        if (weighted) {
-            const std::string text(data.FieldAt(weightField));
-            auto it = weights.find(text);
-            if (it == weights.end()) it = weights.emplace(text, ReadCaseWeight(text)).first;
-            weight = it->second;
-            // A case without a positive weight takes no part.
-            if (!(weight > 0) || !std::isfinite(weight)) continue;
-            batchWeights[filled] = weight;
-        }
+        const double weight = data.Weight();
+        if (weighted) batchWeights[filled] = weight;
         for (std::size_t i = 0; i < count; ++i) {
             if (batched[i])
                 keys[i][filled] = ValueTally::ShortKeyIn(data.Field(i), data.Record());
@@ -264,11 +253,11 @@ bool DescriptiveRun::ReadData() {
         if (++filled == kBatch) flush();
     }
     flush();
-    if (data.Failed()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    if (data.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(data.Error());
         return false;
     }
-    return !data.Stopped();
+    return data.End() == CaseEnd::Finished;
 }
 
 void DescriptiveRun::KeepTalliesWithinBudget() {
@@ -315,11 +304,9 @@ void DescriptiveRun::ComputeStatistics(Variable& v) {
 
 bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
     RangePassSource source;
-    source.DataPath = run_.Procedure.DataPath;
+    source.Cases = cases_;
+    source.Cases.Progress = nullptr;
     source.Field = v.Field;
-    source.Weighted = weighted_;
-    source.WeightField = weightField_;
-    source.StopRequested = [this] { return run_.StopRequested(); };
     RangePasses passes(std::move(source), limits_.HeldValues);
     ValueTotals totals;
     bool ok = passes.ReadTotals(totals);

@@ -13,15 +13,12 @@
 #include <string>
 
 #include "analysis/stats/DescriptiveMeasures.h"
-#include "study/DataFileReader.h"
+#include "analysis/procedures/CaseReader.h"
 
 struct RangePassSource {
-    std::string DataPath;
+    // The data file, its weights and the stop (polled between records).
+    CaseSource Cases;
     DataField Field;
-    bool Weighted = false;
-    DataField WeightField;
-    // Polled between records; true ends the passes.
-    std::function<bool()> StopRequested;
 };
 
 class RangePasses {

@@ -14,15 +14,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/procedures/CaseReader.h"
 #include "analysis/stats/DescriptiveMeasures.h"
 
-// The value of a field: the number at its start (blanks passed over). A
-// blank field is missing, and so is one whose number reads 0 unless its
-// first character that is not a blank is one of "+-.0" ("abc", "x0").
-std::optional<double> ReadFieldValue(std::string_view field);
+// DESCRIPTIVE weights: a field reads as the number at its start (0 when it
+// holds none); a case whose weight is not above 0, or overflows, takes no
+// part. Values are read by ReadFieldValue (CaseReader.h).
+WeightRule DescriptiveWeights();
 
-// The weight of a record from its weight field: 1 for a blank field, else
-// the number it holds.
+// The weight of a record from its weight field under that rule: 1 for a
+// blank field, else the number it holds.
 double ReadCaseWeight(std::string_view field);
 
 // Short fields are keyed by their bytes in the order a little-endian machine
