@@ -327,7 +327,8 @@ CaseEnd ReadNumericRows(const CaseSource& source, const std::vector<NumericVaria
     return end;
 }
 
-PairwiseSums::PairwiseSums(std::size_t variables) : count_(variables), pairs_(variables * (variables + 1) / 2) {}
+PairwiseSums::PairwiseSums(std::size_t variables)
+    : count_(variables), pairs_(variables * (variables + 1) / 2) {}
 
 namespace {
 

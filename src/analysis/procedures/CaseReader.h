@@ -190,18 +190,18 @@ enum class MissingTreatment {
 
 // One case's values, one per variable in the order given.
 struct NumericRow {
-    const double* Values = nullptr; // a missing value is NaN (its mean with mean substitution)
+    const double* Values = nullptr;       // a missing value is NaN (its mean with mean substitution)
     const unsigned char* Valid = nullptr; // 1 where the value was read from the case
     std::size_t Count = 0;
     double Weight = 1.0;
 };
 
 struct NumericRowsSummary {
-    int64_t Rows = 0;            // rows handed over
-    double RowsWeight = 0;       // their weight
-    int64_t DroppedRows = 0;     // cases left out for missing values
+    int64_t Rows = 0;                // rows handed over
+    double RowsWeight = 0;           // their weight
+    int64_t DroppedRows = 0;         // cases left out for missing values
     std::vector<double> ValidWeight; // per variable: weight of the cases where it was read
-    std::vector<double> Means;   // per variable: weighted mean of its valid values (NaN without any)
+    std::vector<double> Means;       // per variable: weighted mean of its valid values (NaN without any)
     std::string Error;
 };
 

@@ -47,10 +47,12 @@ TEST(CaseReader, OneWeightRuleGivesEachProcedureItsOwnWeights) {
         double value; // the weight of the cases that count
     };
     const Case cases[] = {
-        {"   ", C, C, C, 1.0},   {"", C, C, C, 1.0},       {" 2.5", C, C, C, 2.5},
-        {"0", C, C, S, 0.0},     {"-1", C, C, S, -1.0},    {"1e2", C, C, C, 100.0},
-        {"2x", M, C, C, 2.0},    {"x2", M, S, S, 0.0},     {"- 3", M, C, S, -3.0},
-        {".5", C, C, C, 0.5},    {"1e999", C, S, S, kInfinity},  {"1.2.3", M, C, C, 1.2},
+        {"   ", C, C, C, 1.0},         {"", C, C, C, 1.0},
+        {" 2.5", C, C, C, 2.5},        {"0", C, C, S, 0.0},
+        {"-1", C, C, S, -1.0},         {"1e2", C, C, C, 100.0},
+        {"2x", M, C, C, 2.0},          {"x2", M, S, S, 0.0},
+        {"- 3", M, C, S, -3.0},        {".5", C, C, C, 0.5},
+        {"1e999", C, S, S, kInfinity}, {"1.2.3", M, C, C, 1.2},
     };
     for (const Case& c : cases) {
         const CaseWeight x = ReadCaseWeight(c.field, CrosstabsRule());
@@ -185,7 +187,13 @@ TEST(CaseReader, SplitPassAddsUpAndReportsAThrowAsFailure) {
         EXPECT_NE(failed.Error.find(path), std::string::npos) << failed.Error;
     }
     source.StopRequested = [] { return true; };
-    EXPECT_EQ(ReadCasesInParts(source, 3, [](int) {}, [](int, CaseReader& cases) { while (cases.Next()) {} }).End,
+    EXPECT_EQ(ReadCasesInParts(
+                  source, 3, [](int) {},
+                  [](int, CaseReader& cases) {
+                      while (cases.Next()) {
+                      }
+                  })
+                  .End,
               CaseEnd::Stopped);
 }
 

@@ -145,8 +145,8 @@ std::string Crosstabs::KeyOf(const CrosstabVariable& row, const CrosstabVariable
     // the options that make categories.
     std::string key;
     auto add = [&key](const CrosstabVariable& v, bool labels) {
-        key += std::to_string(v.Number) + ':' + std::to_string(v.StartColumn) + ':' + std::to_string(v.Width) +
-               (v.Numeric ? 'N' : 'A');
+        key += std::to_string(v.Number) + ':' + std::to_string(v.StartColumn) + ':' +
+               std::to_string(v.Width) + (v.Numeric ? 'N' : 'A');
         const std::string& responses = labels ? v.Responses : std::string();
         key += std::to_string(responses.size()) + ':' + responses + ';';
     };
@@ -216,6 +216,7 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
     if (auto* held = dynamic_cast<HeldCrosstabs*>(run_.Held.get())) {
         if (std::optional<CrosstabCounter> counted = held->Take(key, source)) {
             counter = std::move(*counted);
+            if (held->Tables.empty()) run_.Held.reset();
             return true;
         }
     }

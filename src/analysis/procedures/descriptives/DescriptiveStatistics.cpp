@@ -54,6 +54,42 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
+// One scan serves a command's passes: without one table for all, DESCRIPTIVE
+// makes a pass per variable, and the first pass tallies the variables still
+// to come (up to kScanVariables, within the tally budget) for the passes
+// after it.
+constexpr std::size_t kScanVariables = 64;
+
+// The tallies the first pass of a command made for the passes after it.
+struct HeldTallies : HeldPassData {
+    std::string DataPath;
+    DataFileIdentity Identity;
+    std::optional<DataField> WeightField;
+    struct Held {
+        int Number = 0;
+        DataField Field;
+        ValueTally Tally;
+    };
+    std::vector<Held> Tallies;
+
+    // The tally of this variable when it still fits the data file; taken out.
+    std::optional<ValueTally> Take(int number, DataField field, const CaseSource& source) {
+        const auto same = [](DataField a, DataField b) { return a.start == b.start && a.width == b.width; };
+        if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
+            (WeightField && !same(*WeightField, *source.WeightField)))
+            return std::nullopt;
+        const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
+        if (!now || !(*now == Identity)) return std::nullopt;
+        for (auto it = Tallies.begin(); it != Tallies.end(); ++it)
+            if (it->Number == number && same(it->Field, field)) {
+                std::optional<ValueTally> tally(std::move(it->Tally));
+                Tallies.erase(it);
+                return tally;
+            }
+        return std::nullopt;
+    }
+};
+
 class DescriptiveRun {
 public:
     DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
@@ -65,6 +101,7 @@ private:
     void ChooseVariables();
     void Label(Variable& v) const;
     bool ReadData();
+    bool ReadTallies(CaseSource source);
     void KeepTalliesWithinBudget();
     MeasureOptions MeasureOptionsOfRun() const;
     void ComputeStatistics(Variable& v);
@@ -92,6 +129,7 @@ private:
     float fontSize_ = 0;
     std::string graphPath_;
     std::vector<Variable> variables_;
+    std::size_t ownVariables_ = 0; // variables_ beyond these are tallied for later passes
     std::string reportLabel_;
     WrappedLineArray reportLines_{};
     int reportLineCount_ = 0;
@@ -211,6 +249,51 @@ bool DescriptiveRun::ReadData() {
     CaseSource source = CaseSourceOf(run_, DescriptiveWeights());
     source.ProgressEvery = 4096;
     cases_ = source;
+    ownVariables_ = variables_.size();
+    if (!options_.OneAnalysis && variables_.size() == 1) {
+        // A later pass of the command: its variable was tallied by the first.
+        Variable& own = variables_.front();
+        if (auto* held = dynamic_cast<HeldTallies*>(run_.Held.get()))
+            if (std::optional<ValueTally> tally = held->Take(own.Number, own.Field, cases_)) {
+                own.Tally = std::move(*tally);
+                if (held->Tallies.empty()) run_.Held.reset();
+                return true;
+            }
+        // The first: the variables of the passes to come are tallied too.
+        const std::string& rest = run_.Procedure.VariableList2;
+        std::size_t from = 0;
+        while (from < rest.size() && variables_.size() < kScanVariables) {
+            const std::size_t comma = std::min(rest.find(',', from), rest.size());
+            const std::string_view item = TrimBlanks(std::string_view(rest).substr(from, comma - from));
+            from = comma + 1;
+            if (item.empty()) continue;
+            Variable later;
+            later.Number = static_cast<int>(Val(item));
+            later.Field = DataFieldOf(run_.Codebook, later.Number);
+            variables_.push_back(std::move(later));
+        }
+    }
+    const std::optional<DataFileIdentity> identity = IdentityOf(cases_.DataPath);
+    if (!ReadTallies(std::move(source))) {
+        variables_.resize(ownVariables_);
+        return false;
+    }
+    if (variables_.size() > ownVariables_) {
+        auto held = std::make_unique<HeldTallies>();
+        held->DataPath = cases_.DataPath;
+        held->WeightField = cases_.WeightField;
+        if (identity) held->Identity = *identity;
+        for (std::size_t i = ownVariables_; i < variables_.size(); ++i)
+            if (!variables_[i].Large)
+                held->Tallies.push_back(
+                    {variables_[i].Number, variables_[i].Field, std::move(variables_[i].Tally)});
+        variables_.resize(ownVariables_);
+        if (identity) run_.Held = std::move(held);
+    }
+    return true;
+}
+
+bool DescriptiveRun::ReadTallies(CaseSource source) {
     CaseReader data(std::move(source));
     if (!data.Open()) {
         run_.Errors.Fail(data.Error());
@@ -264,12 +347,20 @@ void DescriptiveRun::KeepTalliesWithinBudget() {
     for (;;) {
         std::size_t total = 0;
         Variable* largest = nullptr;
-        for (Variable& v : variables_) {
+        Variable* largestLater = nullptr; // of the variables tallied for later passes
+        for (std::size_t i = 0; i < variables_.size(); ++i) {
+            Variable& v = variables_[i];
             if (v.Large) continue;
             const std::size_t bytes = v.Tally.MemoryBytes();
             total += bytes;
             if (!largest || bytes > largest->Tally.MemoryBytes()) largest = &v;
+            if (i >= ownVariables_ && (!largestLater || bytes > largestLater->Tally.MemoryBytes()))
+                largestLater = &v;
         }
+        // The later passes' variables go first, so this pass's own are held
+        // as a scan of their own would hold them; a later one dropped here is
+        // read again by its own pass.
+        if (largestLater) largest = largestLater;
         if (total <= limits_.TallyBytes || !largest) return;
         largest->Large = true;
         largest->Tally = ValueTally();

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "analysis/stats/DescriptiveMeasures.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/stats/DescriptiveMeasures.h"
 
 struct RangePassSource {
     // The data file, its weights and the stop (polled between records).

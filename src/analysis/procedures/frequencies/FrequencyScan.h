@@ -36,7 +36,6 @@ inline constexpr std::size_t kScanBatch = 64;
 // keeps its memory small whatever the file.
 inline constexpr std::size_t kSharedDistinctLimit = 20000;
 
-
 struct ScanVariable {
     int Number = 0;
     DataField Field;

@@ -3,7 +3,6 @@
 // variable (and, with CC=D, every other code met). Dichotomy mode (MX given):
 // each variable is one answer, given when its field is the MX character.
 
-
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CategoryList.h"
