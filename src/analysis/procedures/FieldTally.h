@@ -17,7 +17,8 @@
 
 class FieldTally {
 public:
-    // A tally for fields of at most `width` bytes (the width is a hint only).
+    // A tally for fields of at most `width` bytes (fields of one or two bytes
+    // are looked up directly; wider fields are taken whole, only more slowly).
     explicit FieldTally(int width = 8);
 
     // One record's field as cut from the record, with the record's weight.

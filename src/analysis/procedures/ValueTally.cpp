@@ -5,7 +5,9 @@
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
-ValueTally::ValueTally(TallyOptions options) : options_(options), table_(1024), mask_(1023) {}
+ValueTally::ValueTally(TallyOptions options) : options_(options), table_(1024), mask_(1023) {
+    if (options_.DirectWidth >= 1) direct_.assign(options_.DirectWidth >= 2 ? 257 + 65536 : 257, 0);
+}
 
 uint64_t ValueTally::LongKey(std::string_view field) {
     const std::string text(field);
@@ -80,6 +82,13 @@ void ValueTally::Grow() {
         table_[slot] = e;
         if (!oldWeights.empty()) weighted_[slot] = oldWeights[i];
         if (!oldPlain.empty()) plain_[slot] = oldPlain[i];
+        // The slots have moved: the direct table follows.
+        if (!direct_.empty() && !(e.Key & kLongKey)) {
+            char bytes[kShortField];
+            const std::string_view text = KeyText(e.Key, bytes);
+            if (text.size() <= 2 && DirectIndex(text) < direct_.size())
+                direct_[DirectIndex(text)] = static_cast<int32_t>(slot + 1);
+        }
     }
 }
 

@@ -25,6 +25,9 @@ struct TallyOptions {
     bool PlainSums = false;
     // The texts are kept in order of their first appearance (for Texts).
     bool KeepOrder = false;
+    // Fields of up to this many bytes (0, 1 or 2) find their slot through a
+    // table indexed by their bytes (a quarter megabyte for two).
+    int DirectWidth = 0;
 };
 
 // A distinct text after trimming, with its weight and records.
@@ -55,7 +58,8 @@ public:
     static bool IsShortField(std::string_view field) { return field.size() <= kShortField; }
     static uint64_t ShortKey(std::string_view field) {
         uint64_t bytes = 0;
-        std::memcpy(&bytes, field.data(), field.size());
+        // Never more than kShortField bytes (the bound spelled out for the compiler).
+        std::memcpy(&bytes, field.data(), field.size() <= kShortField ? field.size() : kShortField);
         return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
     }
     // The same for a field inside `record`: when eight bytes from the field's
@@ -101,7 +105,19 @@ private:
     static constexpr uint64_t kLongKey = uint64_t{1} << 63;
 
     std::size_t Find(std::string_view field) {
+        if (!direct_.empty() && field.size() <= static_cast<std::size_t>(options_.DirectWidth)) {
+            // Fields of up to two bytes: their slot straight from the bytes.
+            int32_t& at = direct_[DirectIndex(field)];
+            if (at == 0) at = static_cast<int32_t>(FindKey(ShortKey(field)) + 1);
+            return static_cast<std::size_t>(at - 1);
+        }
         return FindKey(IsShortField(field) ? ShortKey(field) : LongKey(field));
+    }
+    static std::size_t DirectIndex(std::string_view field) {
+        if (field.empty()) return 0;
+        if (field.size() == 1) return 1 + static_cast<unsigned char>(field[0]);
+        return 257 + (static_cast<unsigned char>(field[0]) |
+                      (static_cast<std::size_t>(static_cast<unsigned char>(field[1])) << 8));
     }
     std::size_t FindKey(uint64_t key) {
         std::size_t slot = Hash(key) & mask_;
@@ -140,6 +156,7 @@ private:
     std::vector<Weights> weighted_; // parallel to table_, empty while every weight is 1
     std::vector<double> plain_;     // the same for plain sums (PlainSums)
     std::vector<uint64_t> order_;   // keys in order of first appearance (KeepOrder)
+    std::vector<int32_t> direct_;   // slot + 1 of each field of up to DirectWidth bytes, 0 unseen
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::vector<std::string> longTexts_;
