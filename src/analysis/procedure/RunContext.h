@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -67,6 +68,12 @@ private:
     ProgressCallback callback_;
 };
 
+// What a command's first pass keeps for its later passes, so that one scan
+// of the data serves every table of the command (see RunContext::Held).
+struct HeldPassData {
+    virtual ~HeldPassData() = default;
+};
+
 class RunContext {
 public:
     // A run over `procedure` and `codebook` (both must outlive it) with a
@@ -88,6 +95,10 @@ public:
     ResultsWriter Writer;
     RunErrors Errors;
     RunControl Control;
+    // Kept by the first pass of a command for the passes after it. The run
+    // loop drops it before and after each procedure; a procedure takes only
+    // its own kind and checks that it still fits the data file and tables.
+    std::unique_ptr<HeldPassData> Held;
 
     bool StopRequested() const { return Control.StopRequested(); }
     // The procedure's heading, title and footnote texts into the writer,

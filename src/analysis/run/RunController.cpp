@@ -352,7 +352,11 @@ bool RunController::ProcessProcedure(Session& session, int number) {
         frontEnd_.Message(error, std::string(kRunErrorTitle), kStyleError);
         ok = Fail(session.report, error);
     }
+    // Counts a command's first pass kept for its later passes serve that
+    // command only.
+    run.Held.reset();
     if (ok) ok = RunPasses(session, number);
+    run.Held.reset();
     // Every procedure starts from the user's print settings; what options
     // marked "!" changed stays.
     EndProcedurePrintSettings(run, Settings());

@@ -6,8 +6,8 @@
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
-#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
 #include "analysis/procedures/crosstabs/CrosstabCharts.h"
 #include "analysis/procedures/crosstabs/CrosstabCounter.h"
@@ -25,36 +25,15 @@
 namespace {
 
 constexpr int kCrosstabsDefaults = 3; // entry of DefaultOptions
-constexpr int64_t kProgressEvery = 65536;
 
-// A weight field is a number when it is one whole: an optional sign, digits
-// with at most one point, an optional exponent (E or D, sign, digits).
-bool IsNumberText(std::string_view text) {
-    text = TrimBlanks(text);
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsDigit(c)) {
-            ++digits;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        const size_t start = i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-        if (i == start) return false;
-    }
-    return i == text.size();
+// CROSSTABS reads a weight that is not a number in full as a missing case
+// with weight 1; zero, negative and overflowing weights count as they are.
+WeightRule CrosstabsWeights() {
+    WeightRule rule;
+    rule.Syntax = WeightSyntax::WholeNumber;
+    rule.NotANumber = WeightUse::Missing;
+    rule.NotFinite = WeightUse::Count;
+    return rule;
 }
 
 // Tables end their document without a line end; a zoomed size is made whole
@@ -67,6 +46,42 @@ ProcedureFrameStyle CrosstabsFrameStyle() {
     return style;
 }
 
+// One scan counts at most this many tables of a command, and tables whose
+// look-up tables together take at most kScanTableBytes.
+constexpr std::size_t kTablesPerScan = 32;
+constexpr std::size_t kScanTableBytes = std::size_t{8} << 20;
+
+// What a counter's look-up tables take, about (see FieldValueCache).
+std::size_t CacheBytes(int width) {
+    return width <= 1 ? 1024 : width == 2 ? 262144 : 4096;
+}
+
+// The tables the first pass of a command counted for the passes after it,
+// each under a key of everything its counts depend on.
+struct HeldCrosstabs : HeldPassData {
+    std::string DataPath;
+    DataFileIdentity Identity;
+    std::optional<DataField> WeightField;
+    std::vector<std::pair<std::string, CrosstabCounter>> Tables;
+
+    // The counter of this key when it still fits the data file; taken out.
+    std::optional<CrosstabCounter> Take(const std::string& key, const CaseSource& source) {
+        if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
+            (WeightField && (WeightField->start != source.WeightField->start ||
+                             WeightField->width != source.WeightField->width)))
+            return std::nullopt;
+        const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
+        if (!now || !(*now == Identity)) return std::nullopt;
+        for (auto it = Tables.begin(); it != Tables.end(); ++it)
+            if (it->first == key) {
+                std::optional<CrosstabCounter> counter(std::move(it->second));
+                Tables.erase(it);
+                return counter;
+            }
+        return std::nullopt;
+    }
+};
+
 class Crosstabs {
 public:
     explicit Crosstabs(RunContext& run)
@@ -78,6 +93,13 @@ public:
 private:
     bool ReadVariable(int number, CrosstabVariable& variable);
     bool CountRecords(CrosstabCounter& counter);
+    // The counter of another table of the command, with its label categories.
+    // `key` gets its key, `cacheBytes` what its look-up tables take.
+    std::optional<CrosstabCounter> MakeCounter(int rowNumber, int columnNumber, std::string& key,
+                                               std::size_t& cacheBytes);
+    std::string KeyOf(const CrosstabVariable& row, const CrosstabVariable& column) const;
+    // The tables of the command that the passes after this one make.
+    std::vector<std::pair<int, int>> LaterTables() const;
     void ReportFailure(const std::string& message);
     std::string LabelOrStandIn(const CrosstabCategory& category) const;
     CrosstabTable MakeTable(const CrosstabCounts& counts);
@@ -128,54 +150,145 @@ void Crosstabs::ReportFailure(const std::string& message) {
     run_.Errors.Fail(message);
 }
 
-bool Crosstabs::CountRecords(CrosstabCounter& counter) {
-    std::optional<DataField> weightField;
-    if (!s_.WeightVariable.empty()) {
-        const int number = static_cast<int>(Val(s_.WeightVariable));
-        if (number >= 1 && number <= run_.Codebook.VarCount) weightField = DataFieldOf(run_.Codebook, number);
+std::string Crosstabs::KeyOf(const CrosstabVariable& row, const CrosstabVariable& column) const {
+    // Everything the counts depend on: the fields, the label categories and
+    // the options that make categories.
+    std::string key;
+    auto add = [&key](const CrosstabVariable& v, bool labels) {
+        key += std::to_string(v.Number) + ':' + std::to_string(v.StartColumn) + ':' +
+               std::to_string(v.Width) + (v.Numeric ? 'N' : 'A');
+        const std::string& responses = labels ? v.Responses : std::string();
+        key += std::to_string(responses.size()) + ':' + responses + ';';
+    };
+    add(row, true);
+    add(column, s_.StudyVariableCount <= 0 || column.Number <= s_.StudyVariableCount);
+    for (const CrosstabVariable& control : controls_)
+        add(control, true);
+    key += options_.CategoriesFromData ? 'D' : 'L';
+    key += std::to_string(options_.CategoryLimit);
+    return key;
+}
+
+std::optional<CrosstabCounter> Crosstabs::MakeCounter(int rowNumber, int columnNumber, std::string& key,
+                                                      std::size_t& cacheBytes) {
+    CrosstabVariable row;
+    CrosstabVariable column;
+    if (!ReadVariable(rowNumber, row) || !ReadVariable(columnNumber, column)) return std::nullopt;
+    key = KeyOf(row, column);
+    cacheBytes = CacheBytes(row.Width) + CacheBytes(column.Width);
+    // The label categories as Run makes them for its own table.
+    CategoryList rows(row.Numeric);
+    for (LabelItem& item : ValueLabelItems(row.Responses, false))
+        rows.Add(std::move(item.Code), std::move(item.Label));
+    CategoryList columns(column.Numeric);
+    if (s_.StudyVariableCount <= 0 || column.Number <= s_.StudyVariableCount)
+        for (LabelItem& item : ValueLabelItems(column.Responses, false))
+            columns.Add(std::move(item.Code), std::move(item.Label));
+    std::vector<CategoryList> controlCategories;
+    for (const CrosstabVariable& control : controls_) {
+        CategoryList list(control.Numeric);
+        for (LabelItem& item : ValueLabelItems(control.Responses, true))
+            list.Add(std::move(item.Code), std::move(item.Label));
+        controlCategories.push_back(std::move(list));
     }
-    // A large file is counted in parts at once, each into a copy of the
-    // counter as it is now; the copies are added in file order.
-    std::vector<CrosstabCounter> later;
-    auto partsMade = [&](int parts) { later.assign(static_cast<size_t>(std::max(parts - 1, 0)), counter); };
-    auto count = [&](int part, DataFileReader& data) {
-        CrosstabCounter& into = part == 0 ? counter : later[static_cast<size_t>(part - 1)];
-        // Weights are read once per distinct field text in a row of equal ones.
-        std::string lastWeightText;
-        double lastWeight = 1.0;
-        bool lastWeightValid = true;
-        while (data.Next()) {
-            double weight = 1.0;
-            bool weightValid = true;
-            if (weightField) {
-                const std::string_view text = data.FieldAt(*weightField);
-                if (text != lastWeightText) {
-                    lastWeightText.assign(text);
-                    lastWeightValid = TrimBlanks(text).empty() || IsNumberText(text);
-                    lastWeight = TrimBlanks(text).empty() ? 1.0 : Val(text);
-                }
-                weight = lastWeight;
-                weightValid = lastWeightValid;
-            }
-            into.AddRecord(data.Record(), weight, weightValid);
+    return CrosstabCounter(row, column, controls_, std::move(rows), std::move(columns),
+                           std::move(controlCategories), options_.CategoriesFromData, options_.CategoryLimit);
+}
+
+std::vector<std::pair<int, int>> Crosstabs::LaterTables() const {
+    // The compiler makes one pass per pair, the columns varying fastest: the
+    // current row with the columns still in list 2, then each row still in
+    // list 1 with every column.
+    auto numbers = [](const std::string& list) {
+        std::vector<int> out;
+        std::size_t from = 0;
+        while (from <= list.size()) {
+            const std::size_t comma = std::min(list.find(',', from), list.size());
+            const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
+            if (!item.empty()) out.push_back(static_cast<int>(Val(item)));
+            from = comma + 1;
+        }
+        return out;
+    };
+    std::vector<std::pair<int, int>> tables;
+    for (int column : numbers(s_.VariableList2))
+        tables.emplace_back(row_.Number, column);
+    for (int row : numbers(s_.VariableList1))
+        for (int column : numbers(s_.ProcedureVarList))
+            tables.emplace_back(row, column);
+    return tables;
+}
+
+bool Crosstabs::CountRecords(CrosstabCounter& counter) {
+    const CaseSource source = CaseSourceOf(run_, CrosstabsWeights());
+    const std::string key = KeyOf(row_, column_);
+    // A table the command's first pass counted already.
+    if (auto* held = dynamic_cast<HeldCrosstabs*>(run_.Held.get())) {
+        if (std::optional<CrosstabCounter> counted = held->Take(key, source)) {
+            counter = std::move(*counted);
+            if (held->Tables.empty()) run_.Held.reset();
+            return true;
+        }
+    }
+
+    // This table and those of the passes still to come, in one scan.
+    std::vector<CrosstabCounter> tables{counter};
+    std::vector<std::string> keys{key};
+    std::size_t bytes = CacheBytes(row_.Width) + CacheBytes(column_.Width);
+    for (const auto& [rowNumber, columnNumber] : LaterTables()) {
+        if (tables.size() >= kTablesPerScan) break;
+        std::string later;
+        std::size_t cacheBytes = 0;
+        std::optional<CrosstabCounter> made = MakeCounter(rowNumber, columnNumber, later, cacheBytes);
+        if (!made || std::find(keys.begin(), keys.end(), later) != keys.end()) continue;
+        bytes += cacheBytes;
+        if (bytes > kScanTableBytes) break;
+        tables.push_back(std::move(*made));
+        keys.push_back(std::move(later));
+    }
+    // The identity is taken before the reading, so that a file changed
+    // meanwhile is never taken for the one counted.
+    const std::optional<DataFileIdentity> identity = IdentityOf(source.DataPath);
+
+    // A large file is counted in parts at once, each into copies of the
+    // counters as they are now; the copies are added in file order.
+    std::vector<std::vector<CrosstabCounter>> later;
+    auto partsMade = [&](int parts) { later.assign(static_cast<size_t>(std::max(parts - 1, 0)), tables); };
+    auto count = [&](int part, CaseReader& cases) {
+        std::vector<CrosstabCounter>& into = part == 0 ? tables : later[static_cast<size_t>(part - 1)];
+        while (cases.Next()) {
+            const std::string_view record = cases.Record();
+            const double weight = cases.Weight();
+            const bool weightValid = !cases.WeightMissing();
+            for (CrosstabCounter& table : into)
+                table.AddRecord(record, weight, weightValid);
         }
     };
-    SplitDataPassHooks hooks;
-    hooks.stopRequested = [this] { return run_.StopRequested(); };
-    hooks.progress = [this](int64_t records) { run_.Control.ReportRecords(records); };
-    hooks.progressEvery = kProgressEvery;
-    const SplitDataPassResult pass = RunSplitDataPass(s_.DataPath, 0, partsMade, count, hooks);
-    if (pass.Stopped) {
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
+    if (pass.End == CaseEnd::Stopped) {
         // Stopped: nothing of this procedure is kept.
         writer_.Discard();
         return false;
     }
-    if (pass.Failed) {
-        ReportFailure(pass.ErrorMessage);
+    if (pass.End == CaseEnd::Failed) {
+        ReportFailure(pass.Error);
         return false;
     }
     for (int part = 1; part < pass.UsedParts; ++part)
-        counter.Merge(later[static_cast<size_t>(part - 1)]);
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            tables[t].Merge(later[static_cast<size_t>(part - 1)][t]);
+    later.clear();
+
+    if (tables.size() > 1 && identity) {
+        auto held = std::make_unique<HeldCrosstabs>();
+        held->DataPath = source.DataPath;
+        held->Identity = *identity;
+        held->WeightField = source.WeightField;
+        for (std::size_t t = 1; t < tables.size(); ++t)
+            held->Tables.emplace_back(std::move(keys[t]), std::move(tables[t]));
+        run_.Held = std::move(held);
+    }
+    counter = std::move(tables.front());
     return true;
 }
 

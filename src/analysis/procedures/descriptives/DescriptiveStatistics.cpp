@@ -63,6 +63,42 @@ ProcedureFrameStyle DescriptiveFrameStyle() {
     return style;
 }
 
+// One scan serves a command's passes: without one table for all, DESCRIPTIVE
+// makes a pass per variable, and the first pass tallies the variables still
+// to come (up to kScanVariables, within the tally budget) for the passes
+// after it.
+constexpr std::size_t kScanVariables = 64;
+
+// The tallies the first pass of a command made for the passes after it.
+struct HeldTallies : HeldPassData {
+    std::string DataPath;
+    DataFileIdentity Identity;
+    std::optional<DataField> WeightField;
+    struct Held {
+        int Number = 0;
+        DataField Field;
+        ValueTally Tally;
+    };
+    std::vector<Held> Tallies;
+
+    // The tally of this variable when it still fits the data file; taken out.
+    std::optional<ValueTally> Take(int number, DataField field, const CaseSource& source) {
+        const auto same = [](DataField a, DataField b) { return a.start == b.start && a.width == b.width; };
+        if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
+            (WeightField && !same(*WeightField, *source.WeightField)))
+            return std::nullopt;
+        const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
+        if (!now || !(*now == Identity)) return std::nullopt;
+        for (auto it = Tallies.begin(); it != Tallies.end(); ++it)
+            if (it->Number == number && same(it->Field, field)) {
+                std::optional<ValueTally> tally(std::move(it->Tally));
+                Tallies.erase(it);
+                return tally;
+            }
+        return std::nullopt;
+    }
+};
+
 class DescriptiveRun {
 public:
     DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
@@ -75,6 +111,7 @@ private:
     void ChooseVariables();
     void Label(Variable& v) const;
     bool ReadData();
+    bool ReadTallies(CaseSource source);
     void KeepTalliesWithinBudget();
     MeasureOptions MeasureOptionsOfRun() const;
     void ComputeStatistics(Variable& v);
@@ -93,13 +130,14 @@ private:
     ResultsWriterState& w_;
     ProcedureFrame frame_;
     DescriptiveLimits limits_;
-    bool weighted_ = false;
-    DataField weightField_;
+    // The data file and its weights, as ReadData read them.
+    CaseSource cases_;
     DescriptiveOptions options_;
     ChartSettings chart_;
     std::vector<BoxPlotItem> boxItems_;
     float fontSize_ = 0;
     std::vector<Variable> variables_;
+    std::size_t ownVariables_ = 0; // variables_ beyond these are tallied for later passes
     std::string reportLabel_;
     WrappedLineArray reportLines_{};
     int reportLineCount_ = 0;
@@ -191,22 +229,63 @@ void DescriptiveRun::ChooseVariables() {
 }
 
 bool DescriptiveRun::ReadData() {
-    const ProcedureState& s = run_.Procedure;
-    DataFileReader data(s.DataPath);
-    if (!data.IsOpen()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    CaseSource source = CaseSourceOf(run_, DescriptiveWeights());
+    source.ProgressEvery = 4096;
+    cases_ = source;
+    ownVariables_ = variables_.size();
+    if (!options_.OneAnalysis && variables_.size() == 1) {
+        // A later pass of the command: its variable was tallied by the first.
+        Variable& own = variables_.front();
+        if (auto* held = dynamic_cast<HeldTallies*>(run_.Held.get()))
+            if (std::optional<ValueTally> tally = held->Take(own.Number, own.Field, cases_)) {
+                own.Tally = std::move(*tally);
+                if (held->Tallies.empty()) run_.Held.reset();
+                return true;
+            }
+        // The first: the variables of the passes to come are tallied too.
+        const std::string& rest = run_.Procedure.VariableList2;
+        std::size_t from = 0;
+        while (from < rest.size() && variables_.size() < kScanVariables) {
+            const std::size_t comma = std::min(rest.find(',', from), rest.size());
+            const std::string_view item = TrimBlanks(std::string_view(rest).substr(from, comma - from));
+            from = comma + 1;
+            if (item.empty()) continue;
+            Variable later;
+            later.Number = static_cast<int>(Val(item));
+            later.Field = DataFieldOf(run_.Codebook, later.Number);
+            variables_.push_back(std::move(later));
+        }
+    }
+    const std::optional<DataFileIdentity> identity = IdentityOf(cases_.DataPath);
+    if (!ReadTallies(std::move(source))) {
+        variables_.resize(ownVariables_);
+        return false;
+    }
+    if (variables_.size() > ownVariables_) {
+        auto held = std::make_unique<HeldTallies>();
+        held->DataPath = cases_.DataPath;
+        held->WeightField = cases_.WeightField;
+        if (identity) held->Identity = *identity;
+        for (std::size_t i = ownVariables_; i < variables_.size(); ++i)
+            if (!variables_[i].Large)
+                held->Tallies.push_back(
+                    {variables_[i].Number, variables_[i].Field, std::move(variables_[i].Tally)});
+        variables_.resize(ownVariables_);
+        if (identity) run_.Held = std::move(held);
+    }
+    return true;
+}
+
+bool DescriptiveRun::ReadTallies(CaseSource source) {
+    CaseReader data(std::move(source));
+    if (!data.Open()) {
+        run_.Errors.Fail(data.Error());
         return false;
     }
     for (const Variable& v : variables_)
         data.AddField(v.Field);
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 4096);
 
-    weighted_ = !TrimBlanks(s.WeightVariable).empty();
-    if (weighted_) weightField_ = DataFieldOf(run_.Codebook, static_cast<int>(Val(s.WeightVariable)));
-    const bool weighted = weighted_;
-    const DataField weightField = weightField_;
-    std::unordered_map<std::string, double> weights; // weight field text -> weight
+    const bool weighted = cases_.WeightField.has_value();
     const std::size_t count = variables_.size();
     // Records go to the tallies in batches, a variable at a time, so that
     // the lookups of one batch overlap.
@@ -227,17 +306,10 @@ bool DescriptiveRun::ReadData() {
         filled = 0;
         KeepTalliesWithinBudget();
     };
+    // A case without a positive weight takes no part (DescriptiveWeights).
     while (data.Next()) {
-        double weight = 1;
-        if (weighted) {
-            const std::string text(data.FieldAt(weightField));
-            auto it = weights.find(text);
-            if (it == weights.end()) it = weights.emplace(text, ReadCaseWeight(text)).first;
-            weight = it->second;
-            // A case without a positive weight takes no part.
-            if (!(weight > 0) || !std::isfinite(weight)) continue;
-            batchWeights[filled] = weight;
-        }
+        const double weight = data.Weight();
+        if (weighted) batchWeights[filled] = weight;
         for (std::size_t i = 0; i < count; ++i) {
             if (batched[i])
                 keys[i][filled] = ValueTally::ShortKeyIn(data.Field(i), data.Record());
@@ -247,23 +319,31 @@ bool DescriptiveRun::ReadData() {
         if (++filled == kBatch) flush();
     }
     flush();
-    if (data.Failed()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    if (data.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(data.Error());
         return false;
     }
-    return !data.Stopped();
+    return data.End() == CaseEnd::Finished;
 }
 
 void DescriptiveRun::KeepTalliesWithinBudget() {
     for (;;) {
         std::size_t total = 0;
         Variable* largest = nullptr;
-        for (Variable& v : variables_) {
+        Variable* largestLater = nullptr; // of the variables tallied for later passes
+        for (std::size_t i = 0; i < variables_.size(); ++i) {
+            Variable& v = variables_[i];
             if (v.Large) continue;
             const std::size_t bytes = v.Tally.MemoryBytes();
             total += bytes;
             if (!largest || bytes > largest->Tally.MemoryBytes()) largest = &v;
+            if (i >= ownVariables_ && (!largestLater || bytes > largestLater->Tally.MemoryBytes()))
+                largestLater = &v;
         }
+        // The later passes' variables go first, so this pass's own are held
+        // as a scan of their own would hold them; a later one dropped here is
+        // read again by its own pass.
+        if (largestLater) largest = largestLater;
         if (total <= limits_.TallyBytes || !largest) return;
         largest->Large = true;
         largest->Tally = ValueTally();
@@ -298,11 +378,9 @@ void DescriptiveRun::ComputeStatistics(Variable& v) {
 
 bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
     RangePassSource source;
-    source.DataPath = run_.Procedure.DataPath;
+    source.Cases = cases_;
+    source.Cases.Progress = nullptr;
     source.Field = v.Field;
-    source.Weighted = weighted_;
-    source.WeightField = weightField_;
-    source.StopRequested = [this] { return run_.StopRequested(); };
     RangePasses passes(std::move(source), limits_.HeldValues);
     ValueTotals totals;
     bool ok = passes.ReadTotals(totals);

@@ -47,28 +47,22 @@ RangePasses::RangePasses(RangePassSource source, std::size_t budget)
 bool RangePasses::Pass(const std::function<void(double value, double weight)>& each,
                        const std::function<void(double weight)>& missing) {
     ++passes_;
-    DataFileReader data(source_.DataPath);
-    if (!data.IsOpen()) {
-        error_ = data.ErrorMessage();
+    CaseReader cases(source_.Cases);
+    if (!cases.Open()) {
+        error_ = cases.Error();
         return false;
     }
-    if (source_.StopRequested) data.SetStopHook(source_.StopRequested);
-    while (data.Next()) {
-        double weight = 1;
-        if (source_.Weighted) {
-            weight = ReadCaseWeight(data.FieldAt(source_.WeightField));
-            if (!(weight > 0) || !std::isfinite(weight)) continue;
-        }
-        if (const auto value = ReadFieldValue(data.FieldAt(source_.Field)))
-            each(*value, weight);
+    while (cases.Next()) {
+        if (const auto value = ReadFieldValue(cases.FieldAt(source_.Field)))
+            each(*value, cases.Weight());
         else if (missing)
-            missing(weight);
+            missing(cases.Weight());
     }
-    if (data.Failed()) {
-        error_ = data.ErrorMessage();
+    if (cases.End() == CaseEnd::Failed) {
+        error_ = cases.Error();
         return false;
     }
-    return !data.Stopped();
+    return cases.End() == CaseEnd::Finished;
 }
 
 bool RangePasses::ReadTotals(ValueTotals& totals) {

@@ -12,16 +12,13 @@
 #include <functional>
 #include <string>
 
+#include "analysis/procedures/CaseReader.h"
 #include "analysis/stats/DescriptiveMeasures.h"
-#include "study/DataFileReader.h"
 
 struct RangePassSource {
-    std::string DataPath;
+    // The data file, its weights and the stop (polled between records).
+    CaseSource Cases;
     DataField Field;
-    bool Weighted = false;
-    DataField WeightField;
-    // Polled between records; true ends the passes.
-    std::function<bool()> StopRequested;
 };
 
 class RangePasses {

@@ -1,125 +1,18 @@
 #pragma once
-// One variable's data pass: every field text met, with the weight and the
-// number of records and stored copies it stands for. A field is read as a
-// number once per distinct text, not once per record, and the memory taken
-// grows with the distinct texts of the field (at most 100,000 for a
-// six-column field with two decimals), never with the number of records.
+// DESCRIPTIVE's data pass tallies each variable's field with the shared
+// tally (compensated sums, read as value runs) and weights its cases by the
+// rule below.
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "analysis/stats/DescriptiveMeasures.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ValueTally.h"
 
-// The value of a field: the number at its start (blanks passed over). A
-// blank field is missing, and so is one whose number reads 0 unless its
-// first character that is not a blank is one of "+-.0" ("abc", "x0").
-std::optional<double> ReadFieldValue(std::string_view field);
+// DESCRIPTIVE weights: a field reads as the number at its start (0 when it
+// holds none); a case whose weight is not above 0, or overflows, takes no
+// part. Values are read by ReadFieldValue (CaseReader.h).
+WeightRule DescriptiveWeights();
 
-// The weight of a record from its weight field: 1 for a blank field, else
-// the number it holds.
+// The weight of a record from its weight field under that rule: 1 for a
+// blank field, else the number it holds.
 double ReadCaseWeight(std::string_view field);
-
-// Short fields are keyed by their bytes in the order a little-endian machine
-// loads them (the first byte lowest).
-static_assert(std::endian::native == std::endian::little);
-
-class ValueTally {
-public:
-    ValueTally();
-
-    // One record's field with its case weight.
-    void Add(std::string_view field, double weight) {
-        const std::size_t slot = Find(field);
-        table_[slot].Cases += 1;
-        if (weight == 1 && weighted_.empty()) return;
-        AddWeight(slot, weight);
-    }
-
-    // Fields up to this many bytes have keys of their own (ShortKey).
-    static constexpr std::size_t kShortField = 7;
-    static bool IsShortField(std::string_view field) { return field.size() <= kShortField; }
-    static uint64_t ShortKey(std::string_view field) {
-        uint64_t bytes = 0;
-        std::memcpy(&bytes, field.data(), field.size());
-        return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
-    }
-    // The same for a field inside `record`: when eight bytes from the field's
-    // start lie within the record, they are read at once and masked.
-    static uint64_t ShortKeyIn(std::string_view field, std::string_view record) {
-        if (field.data() + 8 > record.data() + record.size() || field.empty()) return ShortKey(field);
-        uint64_t bytes;
-        std::memcpy(&bytes, field.data(), 8);
-        bytes &= ~uint64_t{0} >> (8 * (8 - field.size()));
-        return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
-    }
-    // Records given by the keys of their short fields, each weighing 1 or
-    // its entry of `weights` (null: all 1). The table slots of the keys
-    // ahead are fetched early, so that looking them up overlaps.
-    void AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count);
-
-    // The valid values as ascending runs; the weight of the blank and
-    // non-numeric fields goes to `missingWeight`.
-    std::vector<ValueRun> Runs(double& missingWeight) const;
-    // Distinct field texts met so far.
-    std::size_t DistinctTexts() const { return count_; }
-    // Bytes the tally holds (for the report of a run's memory).
-    std::size_t MemoryBytes() const;
-
-private:
-    // A slot: the field's bytes (up to 7) and its length, or for a longer
-    // field its number in longTexts_ with the top bit set; 0 when free.
-    struct Entry {
-        uint64_t Key = 0;
-        int64_t Cases = 0;
-    };
-    // Weights of the texts, kept once a record weighs other than 1.
-    struct Weights {
-        CompensatedSum Weight;
-        int64_t Stored = 0;
-    };
-    static constexpr uint64_t kLongKey = uint64_t{1} << 63;
-
-    std::size_t Find(std::string_view field) {
-        return FindKey(IsShortField(field) ? ShortKey(field) : LongKey(field));
-    }
-    std::size_t FindKey(uint64_t key) {
-        std::size_t slot = Hash(key) & mask_;
-        for (;;) {
-            Entry& e = table_[slot];
-            if (e.Key == key) return slot;
-            if (e.Key == 0) {
-                if (10 * (count_ + 1) > 7 * table_.size()) {
-                    Grow();
-                    return FindKey(key);
-                }
-                e.Key = key;
-                ++count_;
-                return slot;
-            }
-            slot = (slot + 1) & mask_;
-        }
-    }
-    static std::size_t Hash(uint64_t key) {
-        key ^= key >> 33;
-        key *= 0xff51afd7ed558ccdULL;
-        key ^= key >> 33;
-        return static_cast<std::size_t>(key);
-    }
-    uint64_t LongKey(std::string_view field);
-    void AddWeight(std::size_t slot, double weight);
-    void Grow();
-    std::string_view KeyText(uint64_t key, char (&bytes)[kShortField]) const;
-
-    std::vector<Entry> table_;
-    std::vector<Weights> weighted_; // parallel to table_, empty while every weight is 1
-    std::size_t mask_ = 0;
-    std::size_t count_ = 0;
-    std::vector<std::string> longTexts_;
-    std::unordered_map<std::string, uint64_t> longKeys_;
-};

@@ -5,6 +5,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/DataFields.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
@@ -45,12 +46,12 @@ private:
     void PrintHeadingRow(const ListingLayout& layout);
     void FinishListing();
     bool Stopped() const { return run_.StopRequested(); }
-    PassEnd ReadingEnd(const DataFileReader& data);
+    PassEnd ReadingEnd(const CaseReader& data);
     std::string TitleLabel(const std::string& list) const;
-    PassEnd RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+    PassEnd RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
                      const ListingLayoutSettings& layoutSettings);
     void PrintSeparatorRow();
-    PassEnd RunDefaultListing(DataFileReader& data);
+    PassEnd RunDefaultListing(CaseReader& data);
 
     RunContext& run_;
     ResultsWriter& writer_;
@@ -84,12 +85,12 @@ void Listing::FinishListing() {
     FontReset(fontSize_);
 }
 
-PassEnd Listing::ReadingEnd(const DataFileReader& data) {
-    if (data.Failed()) {
-        run_.Errors.Fail(data.ErrorMessage());
+PassEnd Listing::ReadingEnd(const CaseReader& data) {
+    if (data.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(data.Error());
         return PassEnd::Failed;
     }
-    return data.Stopped() ? PassEnd::Stopped : PassEnd::Finished;
+    return data.End() == CaseEnd::Stopped ? PassEnd::Stopped : PassEnd::Finished;
 }
 
 // The (#) label of a title: the one listed variable's label, name, or "V" and
@@ -105,7 +106,7 @@ std::string Listing::TitleLabel(const std::string& list) const {
     return "V" + IntegerText(run_.Procedure.VarOriginalNumbers[k]);
 }
 
-PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, DataFileReader& data,
+PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
                           const ListingLayoutSettings& layoutSettings) {
     const CodebookTables& cb = run_.Codebook;
     const ProcedureState& s = run_.Procedure;
@@ -186,7 +187,7 @@ void Listing::PrintSeparatorRow() {
     writer_.EndTableRow();
 }
 
-PassEnd Listing::RunDefaultListing(DataFileReader& data) {
+PassEnd Listing::RunDefaultListing(CaseReader& data) {
     const CodebookTables& cb = run_.Codebook;
     const ProcedureState& s = run_.Procedure;
     const float fontSize = run_.Settings.ResultsFontSize;
@@ -309,9 +310,12 @@ void Listing::Run() {
             estimate = static_cast<int64_t>(first.Progress().totalBytes) /
                        static_cast<int64_t>(first.Record().size() + 1);
     }
-    DataFileReader data(s.DataPath);
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 256);
+    // Every record is listed: no weights.
+    CaseSource source = CaseSourceOf(run_, WeightRule{});
+    source.WeightField.reset();
+    source.ProgressEvery = 256;
+    CaseReader data(std::move(source));
+    data.Open();
 
     PassEnd end = PassEnd::Finished;
     if (defaultListing) {

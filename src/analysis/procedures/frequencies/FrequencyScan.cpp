@@ -1,9 +1,6 @@
 #include "analysis/procedures/frequencies/FrequencyScan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <unordered_map>
 
 #include "analysis/procedures/CategoryCodes.h"
 
@@ -23,18 +20,6 @@ constexpr int64_t kCheckEvery = 65536;
 
 } // namespace
 
-std::optional<DataFileIdentity> IdentityOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    DataFileIdentity id;
-    id.device = static_cast<uint64_t>(st.st_dev);
-    id.inode = static_cast<uint64_t>(st.st_ino);
-    id.size = static_cast<int64_t>(st.st_size);
-    id.modifiedNanoseconds =
-        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return id;
-}
-
 const std::vector<TalliedText>* FrequencyScanResult::TextsOf(int number, DataField field) const {
     for (std::size_t i = 0; i < Variables.size(); ++i)
         if (Variables[i].Number == number && SameField(Variables[i].Field, field))
@@ -53,9 +38,15 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
     // The identity is taken before the reading, so a file changed meanwhile
     // is never taken for the one scanned.
     const std::optional<DataFileIdentity> identity = IdentityOf(dataPath);
-    DataFileReader data(dataPath);
-    if (!data.IsOpen() || !identity) {
-        error = data.IsOpen() ? "The data file " + dataPath + " cannot be examined." : data.ErrorMessage();
+    CaseSource source;
+    source.DataPath = dataPath;
+    source.WeightField = weightField;
+    source.Weight = FrequenciesWeights();
+    source.StopRequested = hooks.stop;
+    source.Progress = hooks.progress;
+    CaseReader cases(std::move(source));
+    if (!cases.Open() || !identity) {
+        error = cases.IsOpen() ? "The data file " + dataPath + " cannot be examined." : cases.Error();
         return ScanEnd::Failed;
     }
     result.Identity = *identity;
@@ -76,31 +67,11 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
         active[i] = i;
     std::vector<bool> dropped(variables.size(), false);
 
-    if (hooks.stop) data.SetStopHook(hooks.stop);
-    if (hooks.progress)
-        data.SetProgressHook([&](const DataFileProgress& p) { hooks.progress(p.records); }, 65536);
-
-    // Weight fields repeat a few texts; each is read as a number once.
-    std::unordered_map<std::string, std::optional<double>> weights;
-    std::string weightText;
     int64_t nextCheck = kCheckEvery;
-    while (data.Next()) {
-        if (result.Records == 0) result.FirstLineLength = data.Record().size();
-        ++result.Records;
-        double w = 1;
-        if (weightField) {
-            const std::string_view field = data.FieldAt(*weightField);
-            weightText.assign(field.data(), field.size());
-            auto it = weights.find(weightText);
-            if (it == weights.end()) it = weights.emplace(weightText, CaseWeightOf(field)).first;
-            if (!it->second) {
-                ++result.SkippedRecords;
-                continue;
-            }
-            w = *it->second;
-        }
+    while (cases.Next()) {
+        const double w = cases.Weight();
         result.CasesWeight += w;
-        const std::string_view record = data.Record();
+        const std::string_view record = cases.Record();
         for (std::size_t i : active) {
             const std::size_t start = starts[i];
             const std::string_view field =
@@ -108,7 +79,7 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
                                       : std::string_view();
             tallies[i].Add(field, w);
         }
-        if (shared && result.Records >= nextCheck) {
+        if (shared && cases.Records() >= nextCheck) {
             nextCheck += kCheckEvery;
             std::erase_if(active, [&](std::size_t i) {
                 if (tallies[i].DistinctCount() <= kSharedDistinctLimit) return false;
@@ -118,12 +89,15 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
             });
         }
     }
-    if (data.Failed()) {
-        error = data.ErrorMessage();
+    result.Records = cases.Records();
+    result.SkippedRecords = cases.SkippedRecords();
+    result.FirstLineLength = cases.FirstRecordLength();
+    if (cases.End() == CaseEnd::Failed) {
+        error = cases.Error();
         return ScanEnd::Failed;
     }
-    if (data.Stopped()) return ScanEnd::Stopped;
-    result.FileLength = data.Progress().totalBytes;
+    if (cases.End() == CaseEnd::Stopped) return ScanEnd::Stopped;
+    result.FileLength = cases.Data().Progress().totalBytes;
 
     result.Tallies.resize(variables.size());
     for (std::size_t i = 0; i < variables.size(); ++i) {

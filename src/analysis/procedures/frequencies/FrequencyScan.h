@@ -18,8 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/FieldTally.h"
 #include "study/DataFileReader.h"
+
+// FREQUENCIES weights: a field that holds no number (or one that
+// overflows) keeps its record out of the pass; zero and negative weights
+// count as they are.
+inline WeightRule FrequenciesWeights() {
+    return WeightRule{};
+}
 
 // Variables tallied by one scan, at most.
 inline constexpr std::size_t kScanBatch = 64;
@@ -27,16 +35,6 @@ inline constexpr std::size_t kScanBatch = 64;
 // scan is dropped from it (its own pass reads it alone), so a shared scan
 // keeps its memory small whatever the file.
 inline constexpr std::size_t kSharedDistinctLimit = 20000;
-
-struct DataFileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = -1;
-    int64_t modifiedNanoseconds = 0;
-    bool operator==(const DataFileIdentity&) const = default;
-};
-// Empty when the file cannot be examined.
-std::optional<DataFileIdentity> IdentityOf(const std::string& path);
 
 struct ScanVariable {
     int Number = 0;

@@ -3,14 +3,13 @@
 // variable (and, with CC=D, every other code met). Dichotomy mode (MX given):
 // each variable is one answer, given when its field is the MX character.
 
-#include <unordered_map>
-
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CategoryList.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 #include "analysis/procedures/frequencies/FrequencyNames.h"
 #include "analysis/procedures/frequencies/FrequencyPass.h"
+#include "analysis/procedures/frequencies/FrequencyScan.h"
 #include "analysis/procedures/frequencies/MultipleResponseGroups.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
@@ -38,34 +37,20 @@ private:
 
 bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, std::optional<char> mark,
                       ResponseSummary& summary, std::size_t& limit) {
-    const ProcedureState& s = run_.Procedure;
-    DataFileReader data(s.DataPath);
-    if (!data.IsOpen()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
         return false;
     }
     for (const DataField& field : fields)
-        data.AddField(field);
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 65536);
-    const std::optional<DataField> weightField = WeightFieldOf(run_);
-    std::unordered_map<std::string, std::optional<double>> weights;
+        cases.AddField(field);
     std::vector<Category>& categories = list.Categories();
-    std::size_t firstLine = 0;
-    while (data.Next()) {
-        if (data.RecordNumber() == 1) firstLine = data.Record().size();
-        double w = 1;
-        if (weightField) {
-            const std::string text(data.FieldAt(*weightField));
-            auto it = weights.find(text);
-            if (it == weights.end()) it = weights.emplace(text, CaseWeightOf(text)).first;
-            if (!it->second) continue;
-            w = *it->second;
-        }
+    while (cases.Next()) {
+        const double w = cases.Weight();
         summary.Cases += w;
         double r = 0;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::string_view field = TrimBlanks(data.Field(k));
+            const std::string_view field = TrimBlanks(cases.Field(k));
             if (mark) {
                 if (field.size() == 1 && field.front() == *mark) {
                     categories[k].Count += w;
@@ -83,12 +68,12 @@ bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, 
         if (r == 0) summary.NoResponseCases += w;
         summary.Responses += r;
     }
-    if (data.Failed()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
         return false;
     }
-    limit = CategoryLimitOf(data.Progress().totalBytes, firstLine);
-    return !data.Stopped();
+    limit = CategoryLimitOf(cases.Data().Progress().totalBytes, cases.FirstRecordLength());
+    return cases.End() == CaseEnd::Finished;
 }
 
 void GroupPass::Run() {

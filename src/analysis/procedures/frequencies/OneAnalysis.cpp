@@ -1,7 +1,6 @@
 #include "analysis/procedures/frequencies/OneAnalysis.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
@@ -9,6 +8,7 @@
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
 #include "analysis/procedures/frequencies/FrequencyNames.h"
 #include "analysis/procedures/frequencies/FrequencyPass.h"
+#include "analysis/procedures/frequencies/FrequencyScan.h"
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 #include "analysis/procedures/frequencies/OneAnalysisCharts.h"
 #include "analysis/procedures/frequencies/OneAnalysisLayout.h"
@@ -83,45 +83,31 @@ private:
 };
 
 bool OneAnalysisRun::ReadData() {
-    const ProcedureState& s = run_.Procedure;
-    DataFileReader data(s.DataPath);
-    if (!data.IsOpen()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
         return false;
     }
     std::vector<std::string> formats;
     for (int r = 0; r < t_.Rows(); ++r) {
         const int v = t_.RowVariables[static_cast<std::size_t>(r)];
-        data.AddField(DataFieldOf(run_.Codebook, v));
+        cases.AddField(DataFieldOf(run_.Codebook, v));
         formats.push_back(v > 0 && v < kCodebookTableSize
                               ? run_.Codebook.VarFormats[static_cast<std::size_t>(v)]
                               : std::string("N1"));
     }
-    data.SetStopHook([this] { return run_.StopRequested(); });
-    data.SetProgressHook([this](const DataFileProgress& p) { run_.Control.ReportRecords(p.records); }, 65536);
-    const std::optional<DataField> weightField = WeightFieldOf(run_);
-    std::unordered_map<std::string, std::optional<double>> weights;
     OneAnalysisCounter counter(t_, formats, o_.CategoryCreation == 1, o_.PrintCodes == 1);
     std::vector<std::string_view> fields(static_cast<std::size_t>(t_.Rows()));
-    while (data.Next()) {
-        double w = 1;
-        if (weightField) {
-            const std::string text(data.FieldAt(*weightField));
-            auto it = weights.find(text);
-            if (it == weights.end()) it = weights.emplace(text, CaseWeightOf(text)).first;
-            // A weight that is no number: the record takes no part.
-            if (!it->second) continue;
-            w = *it->second;
-        }
+    while (cases.Next()) {
         for (std::size_t r = 0; r < fields.size(); ++r)
-            fields[r] = data.Field(r);
-        counter.Add(fields, w);
+            fields[r] = cases.Field(r);
+        counter.Add(fields, cases.Weight());
     }
-    if (data.Failed()) {
-        run_.Errors.Fail(data.ErrorMessage());
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
         return false;
     }
-    return !data.Stopped();
+    return cases.End() == CaseEnd::Finished;
 }
 
 void OneAnalysisRun::Shape() {

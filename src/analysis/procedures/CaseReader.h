@@ -1,0 +1,237 @@
+#pragma once
+// The one layer through which the procedures read their data: records of
+// the (work) data file as cases, each with its weight under one weight rule,
+// fields cut by layout, stop and progress through the run's control, a pass
+// split over threads for counts that add up, and numeric rows with
+// listwise or pairwise deletion or mean substitution for the procedures
+// that work on several numeric variables at once.
+//
+// The procedures differ in what a weight field that is blank, zero,
+// negative or no number does to a case; each gives its own WeightRule, so
+// every procedure keeps its results while the reading is shared.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "study/DataFileReader.h"
+
+class RunContext;
+
+// --- Weights ------------------------------------------------------------------
+
+// What a weight field must hold to be a number.
+enum class WeightSyntax {
+    WholeNumber,   // the whole text (blanks aside): sign, digits with one point, exponent
+    LeadingNumber, // a number at its start: after blanks a digit, or a sign or point before one
+    AnyText,       // anything: its leading numeric value, 0 when there is none
+};
+
+// What a case does with a weight of some kind.
+enum class WeightUse {
+    Count,   // counts with its weight
+    Skip,    // takes no part in the pass
+    Missing, // counts as a missing case, with weight 1
+};
+
+struct WeightRule {
+    double Blank = 1.0; // the weight of a blank field
+    WeightSyntax Syntax = WeightSyntax::LeadingNumber;
+    WeightUse NotANumber = WeightUse::Skip;
+    WeightUse Zero = WeightUse::Count;
+    WeightUse Negative = WeightUse::Count;
+    WeightUse NotFinite = WeightUse::Skip; // infinite (overflowing) or not a number
+};
+
+struct CaseWeight {
+    double Value = 1.0;
+    WeightUse Use = WeightUse::Count;
+};
+
+// A weight field read under `rule`.
+CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule);
+
+// --- Values -------------------------------------------------------------------
+
+// A field's number: the number at its start (blanks passed over). A blank
+// field is missing, and so is one whose number reads 0 unless its first
+// character that is not a blank is one of "+-.0" ("abc", "x0"), and one
+// whose number overflows.
+std::optional<double> ReadFieldValue(std::string_view field);
+
+// --- Reading cases ------------------------------------------------------------
+
+// Where a pass reads from and how it weights, stops and reports.
+struct CaseSource {
+    std::string DataPath;
+    std::optional<DataField> WeightField;
+    WeightRule Weight;
+    // Polled between records; true stops the pass.
+    std::function<bool()> StopRequested;
+    // Records read so far.
+    std::function<void(int64_t records)> Progress;
+    int64_t ProgressEvery = 65536;
+};
+
+// The run's data file, weight variable, stop flag and progress under `rule`.
+CaseSource CaseSourceOf(RunContext& run, const WeightRule& rule);
+
+enum class CaseEnd { Finished, Stopped, Failed };
+
+class CaseReader {
+public:
+    explicit CaseReader(CaseSource source);
+    // Over a reader opened elsewhere (a part of a split pass) that already
+    // stops and reports; `source` gives the weights.
+    CaseReader(DataFileReader& data, const CaseSource& source);
+    CaseReader(const CaseReader&) = delete;
+    CaseReader& operator=(const CaseReader&) = delete;
+
+    // Opens the data file; false with Error() when it cannot be opened.
+    bool Open();
+    bool IsOpen() const { return data_->IsOpen(); }
+
+    // Adds a field to the layout; its index for Field().
+    std::size_t AddField(DataField field) { return data_->AddField(field); }
+
+    // Moves to the next case that takes part; false at the end of the data,
+    // on a stop or a failure (see End()).
+    bool Next();
+
+    std::string_view Record() const { return data_->Record(); }
+    std::string_view Field(std::size_t index) const { return data_->Field(index); }
+    std::string_view FieldAt(DataField field) const { return data_->FieldAt(field); }
+    // The case's weight (1 for a case counted as missing by its weight).
+    double Weight() const { return weight_; }
+    // The weight field made the case a missing one (WeightUse::Missing).
+    bool WeightMissing() const { return weightMissing_; }
+
+    // Records read, those that took no part included; those that took no part.
+    int64_t Records() const { return data_->RecordNumber(); }
+    int64_t SkippedRecords() const { return skipped_; }
+    // The length of the file's first record, whether it took part or not.
+    std::size_t FirstRecordLength() const { return firstLength_; }
+    CaseEnd End() const;
+    const std::string& Error() const { return data_->ErrorMessage(); }
+    DataFileReader& Data() { return *data_; }
+
+private:
+    const CaseWeight& WeightOf(std::string_view field);
+
+    std::unique_ptr<DataFileReader> own_;
+    DataFileReader* data_;
+    CaseSource source_;
+    double weight_ = 1.0;
+    bool weightMissing_ = false;
+    int64_t skipped_ = 0;
+    std::size_t firstLength_ = 0;
+    // Weight fields repeat a few texts; each is read once.
+    std::string lastText_;
+    CaseWeight last_;
+    bool haveLast_ = false;
+    std::unordered_map<std::string, CaseWeight> weights_;
+};
+
+// --- Data file identity ----------------------------------------------------------
+
+// A data file as it is now: counts kept from a scan serve later passes only
+// while the file is the same (device, inode, size and modification time).
+struct DataFileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const DataFileIdentity&) const = default;
+};
+// Empty when the file cannot be examined.
+std::optional<DataFileIdentity> IdentityOf(const std::string& path);
+
+// --- A pass split over threads -------------------------------------------------
+
+struct CasePassResult {
+    CaseEnd End = CaseEnd::Finished;
+    std::string Error;
+    // The parts whose records are data; merge parts 0 .. UsedParts - 1 in order.
+    int UsedParts = 0;
+};
+
+// One pass over the source's data in up to `parts` parts at once (0: as many
+// as the file's size calls for; see SplitDataPass.h), for counts that add
+// up. count(part, cases) reads one part's cases and must touch only that
+// part's own counter; `partsMade` is told the number of parts first. An
+// exception thrown while a part reads ends the pass as a failure whose
+// Error says so; it never leaves this function.
+CasePassResult ReadCasesInParts(const CaseSource& source, int parts,
+                                const std::function<void(int partCount)>& partsMade,
+                                const std::function<void(int part, CaseReader& cases)>& count);
+
+// --- Numeric rows ---------------------------------------------------------------
+
+struct NumericVariable {
+    DataField Field;
+    // Values that count as missing besides blank and unreadable fields.
+    std::vector<double> MissingCodes;
+};
+
+// The variable's value in a field, or nothing when it is missing.
+std::optional<double> NumericValueOf(std::string_view field, const NumericVariable& variable);
+
+enum class MissingTreatment {
+    Listwise,         // a case with any missing value takes no part
+    Pairwise,         // every case with a value, with the mask of its valid ones
+    MeanSubstitution, // every case; a missing value reads as the variable's mean
+};
+
+// One case's values, one per variable in the order given.
+struct NumericRow {
+    const double* Values = nullptr;       // a missing value is NaN (its mean with mean substitution)
+    const unsigned char* Valid = nullptr; // 1 where the value was read from the case
+    std::size_t Count = 0;
+    double Weight = 1.0;
+};
+
+struct NumericRowsSummary {
+    int64_t Rows = 0;                // rows handed over
+    double RowsWeight = 0;           // their weight
+    int64_t DroppedRows = 0;         // cases left out for missing values
+    std::vector<double> ValidWeight; // per variable: weight of the cases where it was read
+    std::vector<double> Means;       // per variable: weighted mean of its valid values (NaN without any)
+    std::string Error;
+};
+
+// Reads the variables as numbers, case by case, and hands each row that
+// takes part to `row`. Mean substitution reads the file twice (the means
+// first); a variable without any valid value then stays missing (NaN,
+// Valid 0). A case whose weight rule makes it missing is left out.
+CaseEnd ReadNumericRows(const CaseSource& source, const std::vector<NumericVariable>& variables,
+                        MissingTreatment treatment, const std::function<void(const NumericRow&)>& row,
+                        NumericRowsSummary& summary);
+
+// Weighted sums over the pairs of variables for pairwise deletion: for each
+// pair (i, j), over the cases where both are valid, the weight and the sums
+// of x_i, x_j, x_i², x_j² and x_i·x_j. Sums of parts add up (Merge).
+class PairwiseSums {
+public:
+    explicit PairwiseSums(std::size_t variables);
+    void Add(const NumericRow& row);
+    void Merge(const PairwiseSums& other);
+
+    struct Pair {
+        double Weight = 0;
+        double SumI = 0, SumJ = 0;
+        double SumII = 0, SumJJ = 0, SumIJ = 0;
+    };
+    std::size_t Count() const { return count_; }
+    // The sums of (i, j) with x_i first; (j, i) gives them with x_j first.
+    Pair At(std::size_t i, std::size_t j) const;
+
+private:
+    std::size_t count_;
+    std::vector<Pair> pairs_; // i <= j, row by row
+};

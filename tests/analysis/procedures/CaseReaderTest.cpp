@@ -1,0 +1,302 @@
+// The case reader: weights under each procedure's rule, fields, stop and
+// progress, the split pass and numeric rows.
+
+#include "analysis/procedures/CaseReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/procedures/SplitDataPass.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The rules the procedures read their weights by.
+WeightRule CrosstabsRule() {
+    WeightRule rule;
+    rule.Syntax = WeightSyntax::WholeNumber;
+    rule.NotANumber = WeightUse::Missing;
+    rule.NotFinite = WeightUse::Count;
+    return rule;
+}
+WeightRule FrequenciesRule() {
+    return WeightRule{};
+}
+WeightRule DescriptiveRule() {
+    WeightRule rule;
+    rule.Syntax = WeightSyntax::AnyText;
+    rule.Zero = WeightUse::Skip;
+    rule.Negative = WeightUse::Skip;
+    return rule;
+}
+
+constexpr WeightUse C = WeightUse::Count;
+constexpr WeightUse S = WeightUse::Skip;
+constexpr WeightUse M = WeightUse::Missing;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+TEST(CaseReader, OneWeightRuleGivesEachProcedureItsOwnWeights) {
+    struct Case {
+        const char* field;
+        WeightUse crosstabs, frequencies, descriptive;
+        double value; // the weight of the cases that count
+    };
+    const Case cases[] = {
+        {"   ", C, C, C, 1.0},         {"", C, C, C, 1.0},
+        {" 2.5", C, C, C, 2.5},        {"0", C, C, S, 0.0},
+        {"-1", C, C, S, -1.0},         {"1e2", C, C, C, 100.0},
+        {"2x", M, C, C, 2.0},          {"x2", M, S, S, 0.0},
+        {"- 3", M, C, S, -3.0},        {".5", C, C, C, 0.5},
+        {"1e999", C, S, S, kInfinity}, {"1.2.3", M, C, C, 1.2},
+    };
+    for (const Case& c : cases) {
+        const CaseWeight x = ReadCaseWeight(c.field, CrosstabsRule());
+        const CaseWeight f = ReadCaseWeight(c.field, FrequenciesRule());
+        const CaseWeight d = ReadCaseWeight(c.field, DescriptiveRule());
+        EXPECT_EQ(x.Use, c.crosstabs) << "'" << c.field << "'";
+        EXPECT_EQ(f.Use, c.frequencies) << "'" << c.field << "'";
+        EXPECT_EQ(d.Use, c.descriptive) << "'" << c.field << "'";
+        for (const CaseWeight& w : {x, f, d}) {
+            if (w.Use == C) {
+                EXPECT_EQ(w.Value, c.value) << "'" << c.field << "'";
+            }
+        }
+    }
+    WeightRule blankTwo;
+    blankTwo.Blank = 2;
+    EXPECT_EQ(ReadCaseWeight("  ", blankTwo).Value, 2.0);
+}
+
+TEST(CaseReader, ValuesOfFields) {
+    EXPECT_FALSE(ReadFieldValue("   "));
+    EXPECT_FALSE(ReadFieldValue("abc"));
+    EXPECT_EQ(ReadFieldValue(" 12.50"), 12.5);
+    EXPECT_EQ(ReadFieldValue("-0"), 0.0);
+    EXPECT_EQ(ReadFieldValue("7x"), 7.0);
+    NumericVariable nine{{1, 1}, {9, 99}};
+    EXPECT_FALSE(NumericValueOf("9", nine));
+    EXPECT_EQ(NumericValueOf("8", nine), 8.0);
+}
+
+struct Read {
+    std::vector<std::string> fields;
+    std::vector<double> weights;
+    std::vector<bool> missing;
+    int64_t records = 0, skipped = 0;
+    CaseEnd end = CaseEnd::Finished;
+};
+
+Read ReadAll(const std::string& path, std::optional<DataField> weight, const WeightRule& rule,
+             std::function<bool()> stop = {}) {
+    CaseSource source;
+    source.DataPath = path;
+    source.WeightField = weight;
+    source.Weight = rule;
+    source.StopRequested = std::move(stop);
+    CaseReader cases(source);
+    Read read;
+    if (!cases.Open()) {
+        read.end = CaseEnd::Failed;
+        return read;
+    }
+    const std::size_t first = cases.AddField({1, 2});
+    while (cases.Next()) {
+        read.fields.emplace_back(cases.Field(first));
+        read.weights.push_back(cases.Weight());
+        read.missing.push_back(cases.WeightMissing());
+    }
+    read.records = cases.Records();
+    read.skipped = cases.SkippedRecords();
+    read.end = cases.End();
+    return read;
+}
+
+TEST(CaseReader, CasesAreRecordsThatTheWeightRuleKeeps) {
+    TempDir dir;
+    const std::string path = dir.Write("w.dat", "a1 2\r\nb2  \r\nc3 x\r\nd4 0\r\ne5 2\n");
+    const DataField weight{4, 1};
+
+    const Read x = ReadAll(path, weight, CrosstabsRule());
+    EXPECT_EQ(x.fields, (std::vector<std::string>{"a1", "b2", "c3", "d4", "e5"}));
+    EXPECT_EQ(x.weights, (std::vector<double>{2, 1, 1, 0, 2}));
+    EXPECT_EQ(x.missing, (std::vector<bool>{false, false, true, false, false}));
+
+    const Read f = ReadAll(path, weight, FrequenciesRule());
+    EXPECT_EQ(f.fields, (std::vector<std::string>{"a1", "b2", "d4", "e5"}));
+    EXPECT_EQ(f.skipped, 1);
+    EXPECT_EQ(f.records, 5);
+
+    const Read d = ReadAll(path, weight, DescriptiveRule());
+    EXPECT_EQ(d.fields, (std::vector<std::string>{"a1", "b2", "e5"}));
+    EXPECT_EQ(d.skipped, 2);
+
+    const Read unweighted = ReadAll(path, std::nullopt, DescriptiveRule());
+    EXPECT_EQ(unweighted.weights, (std::vector<double>(5, 1.0)));
+    EXPECT_EQ(unweighted.end, CaseEnd::Finished);
+}
+
+TEST(CaseReader, StopsAndFailures) {
+    TempDir dir;
+    const std::string path = dir.Write("s.dat", "11\n22\n33\n");
+    int asked = 0;
+    const Read stopped = ReadAll(path, std::nullopt, WeightRule{}, [&] { return ++asked > 1; });
+    EXPECT_EQ(stopped.end, CaseEnd::Stopped);
+    EXPECT_EQ(stopped.fields.size(), 1u);
+    EXPECT_EQ(ReadAll(dir.File("none.dat"), std::nullopt, WeightRule{}).end, CaseEnd::Failed);
+}
+
+TEST(CaseReader, SplitPassAddsUpAndReportsAThrowAsFailure) {
+    TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 500; ++i)
+        text += (i % 5 == 0 ? "x" : "1") + std::string("\n");
+    const std::string path = dir.Write("p.dat", text);
+    CaseSource source;
+    source.DataPath = path;
+    source.WeightField = DataField{1, 1};
+    source.Weight = FrequenciesRule();
+
+    for (int parts : {1, 3}) {
+        std::vector<int64_t> counted;
+        const CasePassResult pass = ReadCasesInParts(
+            source, parts, [&](int made) { counted.assign(static_cast<std::size_t>(made), 0); },
+            [&](int part, CaseReader& cases) {
+                while (cases.Next())
+                    ++counted[static_cast<std::size_t>(part)];
+            });
+        ASSERT_EQ(pass.End, CaseEnd::Finished) << pass.Error;
+        EXPECT_EQ(pass.UsedParts, parts);
+        int64_t total = 0;
+        for (int64_t c : counted)
+            total += c;
+        EXPECT_EQ(total, 400) << parts << " parts: the 100 records weighted \"x\" take no part";
+
+        const CasePassResult failed = ReadCasesInParts(
+            source, parts, [](int) {},
+            [parts](int part, CaseReader& cases) {
+                while (cases.Next())
+                    if (part == parts - 1) throw std::runtime_error("no memory");
+            });
+        EXPECT_EQ(failed.End, CaseEnd::Failed) << parts << " parts";
+        EXPECT_NE(failed.Error.find("no memory"), std::string::npos) << failed.Error;
+        EXPECT_NE(failed.Error.find(path), std::string::npos) << failed.Error;
+    }
+    source.StopRequested = [] { return true; };
+    EXPECT_EQ(ReadCasesInParts(
+                  source, 3, [](int) {},
+                  [](int, CaseReader& cases) {
+                      while (cases.Next()) {
+                      }
+                  })
+                  .End,
+              CaseEnd::Stopped);
+}
+
+// Four variables in columns 1-2, 3-4, 5-6, 7-8 (the last never valid) and a
+// weight in column 9.
+struct Rows {
+    std::vector<std::vector<double>> values; // NaN where missing
+    std::vector<std::vector<int>> valid;
+    std::vector<double> weights;
+    NumericRowsSummary summary;
+    CaseEnd end = CaseEnd::Finished;
+};
+
+const char* const kNumericData = " 1 2 3  1\r\n"  // all three read
+                                 " 2   4  2\r\n"  // the second blank
+                                 " 3 9 5  1\r\n"  // 9: the second's missing code
+                                 "     6  x\r\n"  // a weight that is no number
+                                 "        1\r\n"  // nothing read
+                                 " 4 6 7xx3\r\n"; // the fourth never a number
+
+Rows ReadRows(const std::string& path, MissingTreatment treatment, std::function<bool()> stop = {}) {
+    CaseSource source;
+    source.DataPath = path;
+    source.WeightField = DataField{9, 1};
+    source.Weight = FrequenciesRule();
+    source.StopRequested = std::move(stop);
+    const std::vector<NumericVariable> variables{{{1, 2}, {}}, {{3, 2}, {9}}, {{5, 2}, {}}, {{7, 2}, {}}};
+    Rows rows;
+    rows.end = ReadNumericRows(
+        source, variables, treatment,
+        [&](const NumericRow& row) {
+            rows.values.emplace_back(row.Values, row.Values + row.Count);
+            rows.valid.emplace_back(row.Valid, row.Valid + row.Count);
+            rows.weights.push_back(row.Weight);
+        },
+        rows.summary);
+    return rows;
+}
+
+TEST(CaseReader, NumericRowsByMissingTreatment) {
+    TempDir dir;
+    const std::string path = dir.Write("n.dat", kNumericData);
+
+    // Listwise: the fourth variable is never valid, so no case is.
+    const Rows listwise = ReadRows(path, MissingTreatment::Listwise);
+    ASSERT_EQ(listwise.end, CaseEnd::Finished) << listwise.summary.Error;
+    EXPECT_TRUE(listwise.values.empty());
+    EXPECT_EQ(listwise.summary.DroppedRows, 5) << "the case weighted \"x\" is not read at all";
+
+    const Rows pairwise = ReadRows(path, MissingTreatment::Pairwise);
+    ASSERT_EQ(pairwise.valid.size(), 4u) << "the case with nothing read is left out";
+    EXPECT_EQ(pairwise.valid[0], (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_EQ(pairwise.valid[1], (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(pairwise.valid[2], (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(pairwise.weights, (std::vector<double>{1, 2, 1, 3}));
+    EXPECT_EQ(pairwise.summary.ValidWeight, (std::vector<double>{7, 4, 7, 0}));
+    // Weighted means: (1 + 2*2 + 3 + 4*3) / 7, (2 + 6*3) / 4, (3 + 4*2 + 5 + 7*3) / 7.
+    EXPECT_DOUBLE_EQ(pairwise.summary.Means[0], 20.0 / 7);
+    EXPECT_DOUBLE_EQ(pairwise.summary.Means[1], 5.0);
+    EXPECT_DOUBLE_EQ(pairwise.summary.Means[2], 37.0 / 7);
+    EXPECT_TRUE(std::isnan(pairwise.summary.Means[3]));
+    EXPECT_TRUE(std::isnan(pairwise.values[1][1]));
+
+    PairwiseSums sums(4);
+    PairwiseSums half(4);
+    for (std::size_t r = 0; r < pairwise.values.size(); ++r) {
+        std::vector<unsigned char> valid(pairwise.valid[r].begin(), pairwise.valid[r].end());
+        const NumericRow row{pairwise.values[r].data(), valid.data(), 4, pairwise.weights[r]};
+        (r < 2 ? sums : half).Add(row);
+    }
+    sums.Merge(half);
+    // Variables 1 and 2 are both valid in the first and last cases only.
+    const PairwiseSums::Pair p = sums.At(1, 0);
+    EXPECT_EQ(p.Weight, 4.0);
+    EXPECT_EQ(p.SumI, 2 + 3 * 6.0);
+    EXPECT_EQ(p.SumJ, 1 + 3 * 4.0);
+    EXPECT_EQ(p.SumIJ, 2 + 3 * 24.0);
+    EXPECT_EQ(p.SumII, 4 + 3 * 36.0);
+    EXPECT_EQ(sums.At(0, 0).Weight, 7.0);
+    EXPECT_EQ(sums.At(3, 0).Weight, 0.0);
+
+    const Rows substituted = ReadRows(path, MissingTreatment::MeanSubstitution);
+    ASSERT_EQ(substituted.values.size(), 5u);
+    EXPECT_EQ(substituted.values[1][1], 5.0);
+    EXPECT_EQ(substituted.valid[1][1], 0);
+    EXPECT_DOUBLE_EQ(substituted.values[3][0], 20.0 / 7);
+    EXPECT_TRUE(std::isnan(substituted.values[0][3])) << "no mean to put in";
+    EXPECT_EQ(substituted.summary.RowsWeight, 8.0);
+}
+
+TEST(CaseReader, NumericRowsStopAndFail) {
+    TempDir dir;
+    const std::string path = dir.Write("n.dat", kNumericData);
+    for (MissingTreatment t :
+         {MissingTreatment::Listwise, MissingTreatment::Pairwise, MissingTreatment::MeanSubstitution}) {
+        int asked = 0;
+        const Rows stopped = ReadRows(path, t, [&] { return ++asked > 2; });
+        EXPECT_EQ(stopped.end, CaseEnd::Stopped);
+        EXPECT_LE(stopped.values.size(), 2u) << "two records read before the stop";
+        const Rows failed = ReadRows(dir.File("none.dat"), t);
+        EXPECT_EQ(failed.end, CaseEnd::Failed);
+        EXPECT_FALSE(failed.summary.Error.empty());
+    }
+}
+
+} // namespace
