@@ -75,9 +75,11 @@ endfunction()
 # A test executable from every *.cpp of the calling folder, run by ctest.
 # A folder that links no Qt library is a core test: its tests carry the
 # ctest label "core" and its executable is part of the `core_tests` target,
-# which the sanitizer build runs.
+# which the sanitizer build runs. ONE_PROCESS runs all the folder's cases in
+# one process (one ctest test), for cases that share a costly set-up such as a
+# server started once per suite; by default each case is a ctest test of its own.
 function(orvalis_test_folder name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
     return()
@@ -94,5 +96,10 @@ function(orvalis_test_folder name)
     list(APPEND _properties LABELS core)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${_properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
+  endif()
 endfunction()

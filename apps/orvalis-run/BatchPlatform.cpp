@@ -1,5 +1,6 @@
 #include "orvalis-run/BatchPlatform.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 
 #include "base/Encoding.h"
@@ -31,6 +32,36 @@ int StderrMessages::Show(const std::string& text, const std::string& title, int 
     const int kind = style & 0x0F;
     if (kind == 3 || kind == 4) return questionAnswer_; // Yes/No(/Cancel) questions
     return DefaultMessageAnswer(style);
+}
+
+LazyQtMeasurer::LazyQtMeasurer() = default;
+
+LazyQtMeasurer::~LazyQtMeasurer() {
+    // The application and its fonts last until the process ends (main ends
+    // it without tearing them down).
+    (void)measurer_.release();
+    (void)app_.release();
+}
+
+QtTextMeasurer& LazyQtMeasurer::Measurer() {
+    if (!measurer_) {
+        if (QCoreApplication::instance() == nullptr) {
+            static int qtArgc = 1;
+            static char programName[] = "orvalis-run";
+            static char* qtArgv[] = {programName, nullptr};
+            app_ = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+        }
+        measurer_ = std::make_unique<QtTextMeasurer>();
+    }
+    return *measurer_;
+}
+
+double LazyQtMeasurer::TextWidth(std::string_view text, const FontSpec& font) {
+    return Measurer().TextWidth(text, font);
+}
+
+double LazyQtMeasurer::LineHeight(const FontSpec& font) {
+    return Measurer().LineHeight(font);
 }
 
 BatchPlatform::BatchPlatform(int questionAnswer)

@@ -3,10 +3,14 @@
 // error, questions take the answer given on the command line, and text is
 // measured on real fonts by the document layer.
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/Platform.h"
 #include "document/QtTextMeasurer.h"
+
+class QGuiApplication;
 
 // Writes one message to standard error as "orvalis-run: text" (the text's
 // lines joined, in UTF-8); errors and warnings say so.
@@ -22,6 +26,28 @@ private:
     int questionAnswer_;
 };
 
+// Measures on real fonts through the document layer, starting the Qt
+// application (and with it the platform plugin and the font set-up) at the
+// first measurement: a run that measures nothing never pays for them. Used
+// from the thread that runs the procedures, which is the program's main thread.
+// The application is never taken down: it lasts until the process ends.
+class LazyQtMeasurer : public TextMeasurer {
+public:
+    LazyQtMeasurer();
+    ~LazyQtMeasurer() override;
+    LazyQtMeasurer(const LazyQtMeasurer&) = delete;
+    LazyQtMeasurer& operator=(const LazyQtMeasurer&) = delete;
+
+    double TextWidth(std::string_view text, const FontSpec& font) override;
+    double LineHeight(const FontSpec& font) override;
+
+private:
+    QtTextMeasurer& Measurer();
+
+    std::unique_ptr<QGuiApplication> app_;
+    std::unique_ptr<QtTextMeasurer> measurer_;
+};
+
 // Installs the batch services for the life of the object.
 class BatchPlatform {
 public:
@@ -35,5 +61,5 @@ public:
 private:
     int questionAnswer_;
     StderrMessages messages_;
-    QtTextMeasurer measurer_;
+    LazyQtMeasurer measurer_;
 };

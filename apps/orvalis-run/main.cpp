@@ -1,6 +1,7 @@
 // orvalis-run: runs a procedure file to a results document without windows.
 
-#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -45,13 +46,12 @@ int main(int argc, char** argv) {
     }
 
     // The document layer measures text on real fonts; without a display it
-    // works on the offscreen platform.
+    // works on the offscreen platform. Its Qt application starts at the
+    // first measurement (BatchPlatform).
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(QtMessage);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
 
     static_assert(std::atomic<bool>::is_always_lock_free);
     struct sigaction action {};
@@ -62,5 +62,10 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    return RunBatch(parsed.Options, gInterrupted);
+    const int status = RunBatch(parsed.Options, gInterrupted);
+    // Everything is written: the process ends without taking Qt's fonts and
+    // platform apart piece by piece.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

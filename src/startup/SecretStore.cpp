@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -218,7 +219,11 @@ void OnConnected(GObject*, GAsyncResult* result, gpointer data) {
     pending->done = true;
 }
 
+std::atomic<int> gBusConnections{0};
+std::atomic<int> gBusConnectionsGivenUp{0};
+
 gboolean OnTimeout(gpointer data) {
+    gBusConnectionsGivenUp.fetch_add(1);
     g_cancellable_cancel(static_cast<GCancellable*>(data));
     return G_SOURCE_REMOVE;
 }
@@ -328,6 +333,7 @@ bool SecretServiceRunning(int timeoutMilliseconds) {
     // Connecting (and its handshake) may stall on a bus that does not answer:
     // do it asynchronously and give up when the time is over.
     PendingConnection pending;
+    gBusConnections.fetch_add(1);
     const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutMilliseconds) * 1000;
     g_dbus_connection_new_for_address(
         address.c_str(),
@@ -358,6 +364,10 @@ bool SecretServiceRunning(int timeoutMilliseconds) {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return running;
+}
+
+SecretServiceProbeCounts SecretServiceProbes() {
+    return {gBusConnections.load(), gBusConnectionsGivenUp.load()};
 }
 
 std::unique_ptr<SecretStore> ConnectSecretService(std::string* why) {

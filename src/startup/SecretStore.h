@@ -58,6 +58,13 @@ std::string StoredPasswordsPath();
 // Whether a secret service answers on the session bus within the time given.
 // Never starts a bus and never waits longer than that.
 bool SecretServiceRunning(int timeoutMilliseconds = 2000);
+// What those checks have cost since the start: bus connections tried, and
+// those given up when their time was over.
+struct SecretServiceProbeCounts {
+    int connections = 0;
+    int givenUp = 0;
+};
+SecretServiceProbeCounts SecretServiceProbes();
 // The secret service store, or null (with the reason) when none answers.
 std::unique_ptr<SecretStore> ConnectSecretService(std::string* why = nullptr);
 

@@ -89,7 +89,8 @@ bool LockRange(int fd, short type, int64_t start, int64_t length) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return Fail(std::string(kDataFileLockedMessage));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        StateInstance().LockPauses.fetch_add(1, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDataLockPauseMilliseconds));
     }
 }
 
@@ -223,7 +224,11 @@ DataBlockState& DataBlocks() {
 }
 
 void ResetDataBlocks() {
-    StateInstance() = DataBlockState{};
+    DataBlockState& state = StateInstance();
+    const DataBlockState defaults;
+    state.DataBlockBuffer = defaults.DataBlockBuffer;
+    state.LockWaitMilliseconds = defaults.LockWaitMilliseconds;
+    state.LockPauses.store(0);
 }
 
 bool ReadDataRecord(int fileNumber, int32_t recordLength, int32_t recordNumber, std::string& text,

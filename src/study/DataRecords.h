@@ -18,6 +18,7 @@
 // back with the end flag set, so that a loop reading to the end stops.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,12 +37,18 @@ inline constexpr int64_t kDataOpenMarkOffset = kDataWriteLockLength;
 inline constexpr std::string_view kDataFileLockedMessage =
     "The data file is locked by another user or program. Please try again in a moment.";
 
+// The pause between two tries at a lock that another program holds.
+inline constexpr int kDataLockPauseMilliseconds = 10;
+
 struct DataBlockState {
     // The one buffer through which every block of every data file passes; its
     // content means something only between the read of a block and its use.
     std::array<char, kDataBlockSize> DataBlockBuffer{};
     // How long a block operation waits for a lock that another program holds.
     int LockWaitMilliseconds = 2000;
+    // Pauses made waiting for other programs' locks, so far: the work a wait
+    // costs, counted (another thread may read it while a wait goes on).
+    std::atomic<int64_t> LockPauses{0};
 };
 
 // The program-wide instance.

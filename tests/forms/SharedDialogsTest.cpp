@@ -88,8 +88,11 @@ TEST(OpenDialog, StartsInTheFileFolderAndGivesBackTheChoice) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->resize(720, 460);
-        QTest::qWait(300); // thumbnails are made as the folder is read
-        EXPECT_TRUE(dialog->findChild<QListView*>(QStringLiteral("listView"))->isVisible());
+        // The folder is read on another thread; the thumbnails are drawn for its rows.
+        auto* shownList = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(shownList, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return shownList->model()->rowCount(shownList->rootIndex()) >= 3; }));
+        EXPECT_TRUE(shownList->isVisible());
         SaveScreenshot(dialog, QStringLiteral("open-dialog-graphic"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -396,13 +397,18 @@ TEST_F(DataRecordsTest, ALockHeldTooLongIsReportedAfterABoundedWait) {
         {"put", [&] { return PutDataRecord(mine.get(), 22, number, std::string(20, 'P'), 0); }},
         {"count", [&] { return CountDataRecords(mine.get(), 22, count); }},
     };
+    // Each pause lasts at least its length, so a wait that ends at its limit
+    // makes no more pauses than fit into it.
+    const int64_t mostPauses = DataBlocks().LockWaitMilliseconds / kDataLockPauseMilliseconds;
     for (const Attempt& a : attempts) {
         ResetMessageChannels();
+        const int64_t pausesBefore = DataBlocks().LockPauses.load();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(a.run()) << a.name;
-        const double waited = MillisecondsSince(start);
-        EXPECT_GE(waited, 140.0) << a.name;
-        EXPECT_LT(waited, 1500.0) << a.name;
+        EXPECT_GE(MillisecondsSince(start), 140.0) << a.name;
+        const int64_t pauses = DataBlocks().LockPauses.load() - pausesBefore;
+        EXPECT_GE(pauses, 1) << a.name << ": gave up without waiting";
+        EXPECT_LE(pauses, mostPauses) << a.name << ": waited on after the limit";
         EXPECT_EQ(Errors().ErrorFlag, -1) << a.name;
         EXPECT_NE(Errors().ErrorMessage.find("locked"), std::string::npos) << Errors().ErrorMessage;
     }
@@ -418,15 +424,18 @@ TEST_F(DataRecordsTest, ALockReleasedInTimeIsWaitedOut) {
     DataBlocks().LockWaitMilliseconds = 5000;
 
     ASSERT_TRUE(TakeLock(other.get(), F_WRLCK));
+    // The other program lets go once the write has found the file locked and waits.
+    std::atomic<bool> returned{false};
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (DataBlocks().LockPauses.load() == 0 && !returned.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         TakeLock(other.get(), F_UNLCK);
     });
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WriteDataRecord(mine.get(), 22, 3, std::string(20, 'N'), 0)) << Errors().ErrorMessage;
-    const double waited = MillisecondsSince(start);
+    const bool written = WriteDataRecord(mine.get(), 22, 3, std::string(20, 'N'), 0);
+    returned = true;
     release.join();
-    EXPECT_GE(waited, 90.0);
+    ASSERT_TRUE(written) << Errors().ErrorMessage;
+    EXPECT_GE(DataBlocks().LockPauses.load(), 1) << "the write waited";
     EXPECT_EQ(ReadByLines(path)[2], std::string(20, 'N'));
 
     // Another reader's lock holds up writers only.
@@ -469,9 +478,10 @@ TEST_F(DataRecordsTest, AnInputOutputErrorIsReportedAtOnce) {
     for (const Attempt& a : attempts) {
         ResetMessageChannels();
         endFlag = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t pausesBefore = DataBlocks().LockPauses.load();
         EXPECT_FALSE(a.run()) << a.name;
-        EXPECT_LT(MillisecondsSince(start), 1000.0) << a.name;
+        EXPECT_EQ(DataBlocks().LockPauses.load(), pausesBefore)
+            << a.name << ": an error is no lock to wait for";
         EXPECT_EQ(Errors().ErrorFlag, -1) << a.name;
         EXPECT_FALSE(Errors().ErrorMessage.empty()) << a.name;
     }

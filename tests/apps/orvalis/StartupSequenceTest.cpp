@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
@@ -276,6 +277,7 @@ TEST_F(DesktopStart, ACancelledLoginEndsTheProgramWithoutSettings) {
     ASSERT_TRUE(MakeDirectories(ConfigFolder()));
     ASSERT_TRUE(ReplaceFile(UserListPath(), "\nanna,secret\n"));
     StartupSequence startup(Quick());
+    QSignalSpy shown(&startup, &StartupSequence::mainWindowShown);
     WhenModalShows([](QWidget* modal) {
         QTest::mouseClick(qobject_cast<DesignLogin*>(modal)->cmdCancel, Qt::LeftButton);
     });
@@ -283,7 +285,11 @@ TEST_F(DesktopStart, ACancelledLoginEndsTheProgramWithoutSettings) {
     EXPECT_EQ(startup.Splash(), nullptr);
     EXPECT_FALSE(PathExists(SettingsPath()));
     EXPECT_FALSE(PathExists(JoinPath(DataFolder(), "Data")));
-    QTest::qWait(50);
+    // A timer due after the splash's has run: the main window would be up by now.
+    bool later = false;
+    QTimer::singleShot(Quick().splashMilliseconds + 20, &startup, [&] { later = true; });
+    ASSERT_TRUE(WaitFor([&] { return later; }));
+    EXPECT_EQ(shown.count(), 0);
     EXPECT_EQ(startup.MainWindow(), nullptr);
 }
 

@@ -67,13 +67,13 @@ def main():
         wait_for(lambda: '"Orvalis for Windows     Codebook: SURVEY"' in window_names(env), 60,
                  "the handed codebook")
 
-        before = os.stat(settings).st_mtime_ns
-        time.sleep(0.05)
+        # The settings file dated long ago: the write at the exit shows in its time.
+        os.utime(settings, ns=(0, 0))
         first.send_signal(signal.SIGTERM)
         code = first.wait(60)
         if code != 0:
             raise SystemExit("the program ended with %d" % code)
-        if os.stat(settings).st_mtime_ns == before:
+        if os.stat(settings).st_mtime_ns == 0:
             raise SystemExit("the exit did not write the settings")
         print("smoke test passed")
     finally:

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -394,7 +395,11 @@ TEST_F(ResultsWindowTest, BatchStepClosesTheWindowAndPauseHoldsIt) {
         form.show();
         form.NextTaskButton_Click();
         EXPECT_EQ(form.NextTaskButton->text(), "Start");
-        QTest::qWait(150);
+        // Paused, the batch step is off: a timer due after it has run, and the window stays.
+        EXPECT_FALSE(form.AutoNextTaskTimer.isActive());
+        bool later = false;
+        QTimer::singleShot(request.BatchTimerInterval + 20, &form, [&] { later = true; });
+        ASSERT_TRUE(WaitFor([&] { return later; }));
         EXPECT_TRUE(form.isVisible());
         form.NextTaskButton_Click(); // Start
         EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include "WindowTest.h"
@@ -167,9 +168,12 @@ TEST_F(LoginWindow, TheEnvironmentMayLogIn) {
     EXPECT_TRUE(again.isVisible()) << "the user may go on typing";
 }
 
+// The cases that check against the server share one, started when the first needs it.
 class UpdateWindow : public ::testing::Test {
 protected:
-    LocalUpdateServer server;
+    static void TearDownTestSuite() { sharedServer.reset(); }
+    static inline std::unique_ptr<LocalUpdateServer> sharedServer;
+
     TempDir install;
     TempDir home;
     ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
@@ -178,18 +182,27 @@ protected:
         ResetSettings();
         install.Write("bin/orvalis", "old program");
         install.Write("share/orvalis/help/contents.html", "old help");
-        install.Write("share/orvalis/UpdateKey.pem", Contents(server.PublicKeyFile()));
+        install.Write("share/orvalis/UpdateKey.pem", Contents(LocalUpdateServer::Keys().PublicKeyFile()));
+    }
+    void TearDown() override { ResetSettings(); }
+
+    // The server with a new program and help page on it.
+    static const LocalUpdateServer& Server() {
+        if (!sharedServer) sharedServer = std::make_unique<LocalUpdateServer>();
+        const LocalUpdateServer& server = *sharedServer;
+        server.Clear();
         server.Publish("orvalis", "new program");
         server.Publish("contents.html", "new help");
         server.PublishManifest("Major:12\nMinor:0\nRevision:34\nHelp:13\nP,orvalis," + Sha256("new program") +
                                "\nH,contents.html," + Sha256("new help") + "\n");
+        return server;
     }
-    void TearDown() override { ResetSettings(); }
 
-    void PointAtTestServer(DownloadUpdates& dialog) {
+    // The test's installation, checked against `baseUrl` (the test server when empty).
+    void PointAtTestServer(DownloadUpdates& dialog, const std::string& baseUrl = "") {
         UpdateConfig& config = dialog.Config();
-        config.baseUrl = server.BaseUrl();
-        config.fetch.caFile = server.CaFile();
+        config.baseUrl = baseUrl.empty() ? Server().BaseUrl() : baseUrl;
+        config.fetch.caFile = LocalUpdateServer::Keys().CaFile();
         config.publicKeyPath = install.File("share/orvalis/UpdateKey.pem");
         config.programFile = install.File("bin/orvalis");
         config.programFolder = install.File("share/orvalis");
@@ -250,8 +263,7 @@ TEST_F(UpdateWindow, TheAutomaticCheckStartsByItself) {
     ScopedPlatform platform;
     platform.clock.Set(LocalDateTime{CivilDate{2026, 12, 14}, 9, 0, 0});
     DownloadUpdates dialog(true);
-    PointAtTestServer(dialog);
-    dialog.Config().baseUrl = "https://127.0.0.1:1/updates_v12/";
+    PointAtTestServer(dialog, "https://127.0.0.1:1/updates_v12/");
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return dialog.Finished(); }, 60000));
     EXPECT_EQ(Settings().LastUpdate, "12-14-2026");

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <thread>
 
@@ -328,12 +327,6 @@ TEST_F(PasswordStoreTest, EachLoginHasItsOwnPasswords) {
 
 namespace {
 
-double SecondsTaken(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 bool SecretServiceActivatable() {
     DIR* dir = opendir("/usr/share/dbus-1/services");
     if (!dir) return false;
@@ -353,7 +346,9 @@ bool SecretServiceActivatable() {
 TEST_F(PasswordStoreTest, NoSessionBusMeansTheFileStore) {
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     ScopedEnv choice("ORVALIS_SECRET_STORE", std::nullopt);
-    EXPECT_LT(SecondsTaken([] { EXPECT_FALSE(SecretServiceRunning(2000)); }), 0.5);
+    const int tried = SecretServiceProbes().connections;
+    EXPECT_FALSE(SecretServiceRunning(2000));
+    EXPECT_EQ(SecretServiceProbes().connections, tried) << "no bus named, none to wait for";
     ResetSecretStore();
     EXPECT_EQ(Secrets().Describe(), "the file \"" + StoredPasswordsPath() + "\"");
     ASSERT_TRUE(Secrets().Store("Orvalis", "UpdatePass", "x"));
@@ -385,7 +380,10 @@ TEST_F(PasswordStoreTest, ABusThatDoesNotAnswerIsGivenUpQuickly) {
     ASSERT_EQ(listen(listener, 4), 0);
 
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);
-    EXPECT_LT(SecondsTaken([] { EXPECT_FALSE(SecretServiceRunning(300)); }), 2.0);
+    const SecretServiceProbeCounts before = SecretServiceProbes();
+    EXPECT_FALSE(SecretServiceRunning(300));
+    EXPECT_EQ(SecretServiceProbes().connections, before.connections + 1);
+    EXPECT_EQ(SecretServiceProbes().givenUp, before.givenUp + 1) << "the wait ends at its time limit";
     close(listener);
 }
 
@@ -398,8 +396,8 @@ TEST_F(PasswordStoreTest, ASessionBusWithoutSecretServiceIsRecognised) {
                                const_cast<char*>("--nofork"), const_cast<char*>(addressArg.c_str()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/usr/bin/dbus-daemon", nullptr, nullptr, argv.data(), environ), 0);
-    for (int i = 0; i < 100 && !PathExists(socketPath); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 3000 && !PathExists(socketPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(PathExists(socketPath));
 
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);

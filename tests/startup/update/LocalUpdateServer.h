@@ -1,8 +1,10 @@
 #pragma once
 // A real update server for the tests: python3's HTTPS server on loopback,
 // with a certificate of a test authority and a signing key made by the
-// openssl command for this server alone. Header-only, so that the window
-// tests can use it too.
+// openssl command. The keys are made once for the test program and every
+// server uses them; a fixture starts one server for all its cases and empties
+// its update folder before each. Header-only, so that the window tests can
+// use it too.
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -63,9 +65,30 @@ inline std::string Contents(const std::string& path) {
     return text;
 }
 
-class LocalUpdateServer {
+// The test authority, the server's certificate, the update signing key and a
+// key that is not the program's, made once for the test program.
+class UpdateTestKeys {
 public:
-    LocalUpdateServer() {
+    static const UpdateTestKeys& Shared() {
+        static const UpdateTestKeys keys;
+        return keys;
+    }
+
+    // Empty when a key could not be made (the openssl command that failed).
+    const std::string& Failure() const { return failure_; }
+    std::string CaFile() const { return File("ca.pem"); }
+    std::string ServerCertificate() const { return File("server.pem"); }
+    std::string ServerKey() const { return File("server.key"); }
+    std::string PublicKeyFile() const { return File("UpdateKey.pem"); }
+
+    // Signs `file` into `signature`; `otherKey` signs with the key that is not the program's.
+    bool Sign(const std::string& file, const std::string& signature, bool otherKey = false) const {
+        return Run({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey",
+                    File(otherKey ? "other.key" : "sign.key"), "-in", file, "-out", signature}) == 0;
+    }
+
+private:
+    UpdateTestKeys() {
         const std::string d = dir_.Path();
         Make({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
               "-nodes", "-keyout", d + "/ca.key", "-out", d + "/ca.pem", "-days", "2", "-subj",
@@ -80,6 +103,20 @@ public:
         Make({"openssl", "genpkey", "-algorithm", "ed25519", "-out", d + "/sign.key"});
         Make({"openssl", "pkey", "-in", d + "/sign.key", "-pubout", "-out", d + "/UpdateKey.pem"});
         Make({"openssl", "genpkey", "-algorithm", "ed25519", "-out", d + "/other.key"});
+    }
+
+    void Make(const std::vector<std::string>& argv) {
+        if (failure_.empty() && Run(argv) != 0) failure_ = argv[1] + " " + argv[2];
+    }
+    std::string File(const char* name) const { return dir_.Path() + "/" + name; }
+
+    TempDir dir_;
+    std::string failure_;
+};
+
+class LocalUpdateServer {
+public:
+    LocalUpdateServer() {
         MakeDirectories(Folder());
         dir_.Write("serve.py", R"(import functools, http.server, ssl, sys
 root, cert, key = sys.argv[1:4]
@@ -104,8 +141,12 @@ server.serve_forever()
         }
     }
 
-    std::string CaFile() const { return dir_.Path() + "/ca.pem"; }
-    std::string PublicKeyFile() const { return dir_.Path() + "/UpdateKey.pem"; }
+    LocalUpdateServer(const LocalUpdateServer&) = delete;
+    LocalUpdateServer& operator=(const LocalUpdateServer&) = delete;
+
+    static const UpdateTestKeys& Keys() { return UpdateTestKeys::Shared(); }
+    std::string CaFile() const { return Keys().CaFile(); }
+    std::string PublicKeyFile() const { return Keys().PublicKeyFile(); }
     // The host with its port, as the UpdateServer setting names it.
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string BaseUrl() const { return "https://" + Host() + "/updates_v12/"; }
@@ -124,16 +165,12 @@ server.serve_forever()
     // version.txt and its signature; `otherKey` signs with a key that is not the program's.
     void PublishManifest(const std::string& text, bool otherKey = false) const {
         Publish("version.txt", text);
-        const std::string key = dir_.Path() + (otherKey ? "/other.key" : "/sign.key");
-        ASSERT_EQ(Run({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in",
-                       Folder() + "/version.txt", "-out", Folder() + "/version.txt.sig"}),
-                  0);
+        ASSERT_TRUE(Keys().Sign(Folder() + "/version.txt", Folder() + "/version.txt.sig", otherKey));
     }
 
 private:
-    void Make(const std::vector<std::string>& argv) { ASSERT_EQ(Run(argv), 0) << argv[1] << " " << argv[2]; }
-
     void Start() {
+        ASSERT_EQ(Keys().Failure(), "") << "a test key could not be made";
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         posix_spawn_file_actions_t actions;
@@ -142,8 +179,8 @@ private:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string script = dir_.Path() + "/serve.py";
         const std::string root = dir_.Path() + "/www";
-        const std::string cert = dir_.Path() + "/server.pem";
-        const std::string key = dir_.Path() + "/server.key";
+        const std::string cert = Keys().ServerCertificate();
+        const std::string key = Keys().ServerKey();
         std::vector<char*> args = {const_cast<char*>("python3"),    const_cast<char*>(script.c_str()),
                                    const_cast<char*>(root.c_str()), const_cast<char*>(cert.c_str()),
                                    const_cast<char*>(key.c_str()),  nullptr};

@@ -21,6 +21,7 @@
 using update_test::Contents;
 using update_test::LocalUpdateServer;
 using update_test::Sha256;
+using update_test::UpdateTestKeys;
 
 namespace {
 
@@ -55,15 +56,24 @@ std::string VersionLines(int major, int minor, int revision, int help) {
            "\nRevision:" + std::to_string(revision) + "\nHelp:" + std::to_string(help) + "\n";
 }
 
+// One server serves every case; each case starts with its update folder empty.
 class UpdateCheck : public ::testing::Test {
 protected:
-    LocalUpdateServer server;
+    static void SetUpTestSuite() { sharedServer = new LocalUpdateServer; }
+    static void TearDownTestSuite() {
+        delete sharedServer;
+        sharedServer = nullptr;
+    }
+    static inline LocalUpdateServer* sharedServer = nullptr;
+
+    const LocalUpdateServer& server = *sharedServer;
     TempDir install;
     ScopedPlatform platform;
     RecordingFrontEnd frontEnd;
     UpdateConfig config;
 
     void SetUp() override {
+        server.Clear();
         install.Write("bin/orvalis", kOldProgram);
         ASSERT_EQ(chmod(install.File("bin/orvalis").c_str(), 0755), 0);
         install.Write("share/orvalis/help/contents.html", kOldHelp);
@@ -435,11 +445,15 @@ TEST(UpdateManifest, OfferWording) {
 }
 
 TEST(UpdateManifest, SignatureAndNames) {
-    LocalUpdateServer server;
-    server.PublishManifest("Major:12\nMinor:0\nRevision:34\nHelp:12\n");
-    const std::string text = Contents(server.Folder() + "/version.txt");
-    const std::string signature = Contents(server.Folder() + "/version.txt.sig");
-    const std::string key = Contents(server.PublicKeyFile());
+    // Signed by the openssl command, as a release is.
+    const UpdateTestKeys& keys = UpdateTestKeys::Shared();
+    ASSERT_EQ(keys.Failure(), "");
+    TempDir dir;
+    const std::string manifest = dir.Write("version.txt", "Major:12\nMinor:0\nRevision:34\nHelp:12\n");
+    ASSERT_TRUE(keys.Sign(manifest, dir.File("version.txt.sig")));
+    const std::string text = Contents(manifest);
+    const std::string signature = Contents(dir.File("version.txt.sig"));
+    const std::string key = Contents(keys.PublicKeyFile());
     std::string why;
     EXPECT_TRUE(VerifySignature(text, signature, key, &why)) << why;
     EXPECT_FALSE(VerifySignature(text + " ", signature, key, &why));
@@ -449,8 +463,8 @@ TEST(UpdateManifest, SignatureAndNames) {
     EXPECT_FALSE(VerifySignature(text, signature, "not a key", &why));
     EXPECT_EQ(why, "The update key is not an Ed25519 public key.");
     // A signature by another key.
-    server.PublishManifest("Major:12\nMinor:0\nRevision:34\nHelp:12\n", true);
-    EXPECT_FALSE(VerifySignature(text, Contents(server.Folder() + "/version.txt.sig"), key));
+    ASSERT_TRUE(keys.Sign(manifest, dir.File("other.sig"), true));
+    EXPECT_FALSE(VerifySignature(text, Contents(dir.File("other.sig")), key));
 
     EXPECT_TRUE(IsUpdatableName(UpdateFileKind::Program, "orvalis"));
     EXPECT_TRUE(IsUpdatableName(UpdateFileKind::Program, "orvalis-run"));
