@@ -18,7 +18,6 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/window/forms/AnalysisForm.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -33,11 +32,10 @@
 #include "forms/HelpWindow.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
-#include "results/forms/ResultsForm.h"
+#include "forms/WindowDoors.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
-#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
@@ -206,7 +204,7 @@ void DesignForm::StartTimers() {
 
 void DesignForm::UpdateTimer_Timer() {
     UpdateTimer.stop();
-    ShowDownloadUpdates(this, true);
+    if (Doors().DownloadUpdates) Doors().DownloadUpdates(this, true);
     // The file named on the command line is opened after the check as well.
     if (!Startup().CommandLineFile.empty()) CommandLineTimer_Timer();
 }
@@ -251,7 +249,7 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
         // own. A reload still due from an earlier door stays due.
         ResultsWindowRequest request;
         request.OutputPath = path;
-        ShowResultsWindow(request, this);
+        if (Doors().ShowResults) Doors().ShowResults(request, this);
         break;
     }
     case CommandLineFileKind::Form:
@@ -278,7 +276,7 @@ void DesignForm::changeEvent(QEvent* event) {
 void DesignForm::Form_Activate() {
     DesignWindowState& s = DesignWindow();
     // A run reads the shared codebook tables: they are not replaced under it.
-    if (analysisForm_ && analysisForm_->Running()) return;
+    if (AnalysisRunning()) return;
     if (s.ReloadCodebookOnActivate != 0) {
         s.ReloadCodebookOnActivate = 0;
         if (s.SavedCodebookPath.empty()) {

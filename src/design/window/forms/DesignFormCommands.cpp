@@ -12,11 +12,6 @@
 
 #include "base/Paths.h"
 #include "base/Platform.h"
-#include "design/codebook/forms/DesignFindDlg.h"
-#include "design/codebook/forms/DesignFont.h"
-#include "design/codebook/forms/DesignGrid.h"
-#include "design/codebook/forms/DesignPrint.h"
-#include "design/codebook/forms/DesignSpell.h"
 #include "design/window/Backup.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
@@ -27,8 +22,8 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
-#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookTables.h"
 
 using namespace design_form_detail;
@@ -45,9 +40,7 @@ void DesignForm::PrintButton_Click() {
         return;
     }
     DesignWindow().ReloadCodebookOnActivate = 0;
-    DesignPrint dialog(this);
-    dialog.StudyName = DesignWindow().StudyName;
-    dialog.exec();
+    if (Doors().CodebookPrint) Doors().CodebookPrint(this, DesignWindow().StudyName);
 }
 
 void DesignForm::DataBackup_Click() {
@@ -92,7 +85,7 @@ void DesignForm::DesignHelpSearch_Click() {
 }
 
 void DesignForm::DesignHelpUpdate_Click() {
-    ShowDownloadUpdates(this, false);
+    if (Doors().DownloadUpdates) Doors().DownloadUpdates(this, false);
 }
 
 void DesignForm::DesignHelpAbout_Click() {
@@ -105,18 +98,15 @@ void DesignForm::DesignHelpAbout_Click() {
 void DesignForm::DesignOptionsGrid_Click() {
     DesignWindowState& s = DesignWindow();
     CommitDetailEdits();
-    DesignGrid grid(this);
+    if (!Doors().CodebookGrid) return;
+    CodebookGridExchange grid;
     grid.StudyName = s.StudyName;
     grid.ProjectPath = Settings().ProjectPath;
     grid.CurrentVariable = s.CurrentVariable;
     grid.CodebookLocked = s.CodebookLocked != 0;
     grid.DataFileExists = s.DataFileExists != 0;
-    if (isMaximized())
-        grid.setWindowState(Qt::WindowMaximized);
-    else
-        grid.setGeometry(geometry());
     s.ReloadCodebookOnActivate = 0;
-    grid.exec();
+    Doors().CodebookGrid(this, grid);
     // A save in the grid may have named the study.
     s.StudyName = grid.StudyName;
     s.DataFileExists = grid.DataFileExists ? -1 : 0;
@@ -139,10 +129,7 @@ void DesignForm::DesignOptionsSpell_Click() {
     CommitDetailEdits();
     s.ReloadCodebookOnActivate = 0;
     const int current = s.CurrentVariable;
-    {
-        DesignSpell dialog(this);
-        dialog.exec();
-    }
+    if (Doors().SpellCheck) Doors().SpellCheck(this);
     // The codebook counts as changed whether or not a word was.
     Codebook().CodebookChanged = -1;
     RefreshVariableNames();
@@ -151,8 +138,7 @@ void DesignForm::DesignOptionsSpell_Click() {
 
 void DesignForm::DesignOptionsFont_Click() {
     DesignWindow().ReloadCodebookOnActivate = 0;
-    DesignFont dialog(this);
-    if (dialog.exec() == QDialog::Accepted) ApplyWorkspaceFont();
+    if (Doors().SystemFonts && Doors().SystemFonts(this)) ApplyWorkspaceFont();
 }
 
 void DesignForm::ApplyWorkspaceFont() {
@@ -177,30 +163,8 @@ QTextEdit* SearchedText(DesignForm* w) {
                                                                  : w->RTFControl;
 }
 
-// The open Find (or Replace) dialog of the window; none when closed.
-SearchDialogBase* OpenSearchDialog(DesignForm* w, bool replace) {
-    for (SearchDialogBase* d : w->findChildren<SearchDialogBase*>()) {
-        const bool isReplace = qobject_cast<DesignReplaceDlg*>(d) != nullptr;
-        if (isReplace == replace && d->isVisible()) return d;
-    }
-    return nullptr;
-}
-
 void ShowSearch(DesignForm* w, bool replace, bool fresh) {
-    SearchDialogBase* dialog = OpenSearchDialog(w, replace);
-    if (dialog && fresh) {
-        dialog->close();
-        dialog = nullptr;
-    }
-    if (!dialog) {
-        if (replace)
-            dialog = new DesignReplaceDlg(w, SearchedText(w));
-        else
-            dialog = new DesignFindDlg(w, SearchedText(w));
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    if (Doors().FindReplace) Doors().FindReplace(w, SearchedText(w), replace, fresh);
 }
 
 } // namespace

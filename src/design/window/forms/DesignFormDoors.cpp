@@ -3,21 +3,19 @@
 
 #include "design/window/forms/DesignForm.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
 #include <utility>
 
-#include "analysis/window/forms/AnalysisForm.h"
-#include "analysis/window/forms/ResultsWindowDoor.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
-#include "datamanager/DesignFormFiles.h"
-#include "datamanager/forms/DBMForm.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignFormHelpers.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -44,8 +42,13 @@ private:
 
 } // namespace
 
-AnalysisForm* DesignForm::AnalysisWindow() const {
+QMainWindow* DesignForm::AnalysisWindow() const {
     return analysisForm_.data();
+}
+
+bool DesignForm::AnalysisRunning() const {
+    const AnalysisWindowControl* analysis = AnalysisControlOf(analysisForm_.data());
+    return analysis && analysis->Running();
 }
 
 bool DesignForm::HandOverCodebook() {
@@ -78,17 +81,20 @@ void DesignForm::AnalysisButton_Click() {
     (DocumentVisible() ? static_cast<QWidget*>(TXTextControl1) : RTFControl)->setFocus();
     // Each opening starts from a freshly loaded window.
     delete analysisForm_.data();
-    analysisForm_ = new AnalysisForm(this);
+    if (!Doors().NewAnalysisWindow) return;
+    analysisForm_ = Doors().NewAnalysisWindow(this);
+    AnalysisWindowControl* analysis = AnalysisControlOf(analysisForm_.data());
+    if (!analysis) return;
     analysisForm_->setAttribute(Qt::WA_DeleteOnClose, false);
-    ConnectResultsWindow(*analysisForm_);
     // Both windows stay open and share the codebook tables: each time the
     // analysis window is activated, this window's codebook is handed over
     // again and the analysis window reads its own study afresh, so neither
     // ever edits the other's codebook.
     analysisForm_->installEventFilter(new ActivationWatch(
         [this] {
-            if (!analysisForm_ || analysisForm_->Running()) return;
-            if (HandOverCodebook()) analysisForm_->RequestVariableReload();
+            AnalysisWindowControl* watched = AnalysisControlOf(analysisForm_.data());
+            if (!watched || watched->Running()) return;
+            if (HandOverCodebook()) watched->RequestVariableReload();
         },
         analysisForm_));
     const std::string& codebookPath = Codebook().CodebookPath;
@@ -103,17 +109,17 @@ void DesignForm::AnalysisButton_Click() {
         SplitPath(procedureFile, folder, s.ProcedureFileName);
         if (!folder.empty()) Settings().ProjectPath = folder;
         if (PathExists(procedureFile)) {
-            if (!analysisForm_->LoadProcedureFile(procedureFile))
+            if (!analysis->LoadProcedureFile(procedureFile))
                 ShowMessage("The procedure file " + procedureFile + " cannot be read.", "Error", kStyleError);
         } else {
-            analysisForm_->StartProcedureFile(procedureFile, NewProcedureText(s.StudyName));
+            analysis->StartProcedureFile(procedureFile, NewProcedureText(s.StudyName));
         }
     }
     ShowAnalysisWindow();
 }
 
 void DesignForm::ShowAnalysisWindow() {
-    AnalysisForm& form = *analysisForm_;
+    QMainWindow& form = *analysisForm_;
     if (Settings().AnalysisModal != 0) {
         // Modal: the analysis window lies over the design window and the
         // design window returns to view when it closes.
@@ -133,7 +139,7 @@ void DesignForm::ShowAnalysisWindow() {
         loop.exec();
         return;
     }
-    const AnalysisWindowPlace& place = AnalysisWindowGeometry();
+    const WindowPlace place = AnalysisControlOf(&form)->LastPlace();
     constexpr int kTwipsPerPixel = 15;
     if (place.width > 0 && place.height > 0)
         form.resize(place.width / kTwipsPerPixel, place.height / kTwipsPerPixel);
@@ -169,24 +175,7 @@ void DesignForm::RunDataManager(const std::string& dataFile) {
     DesignWindowState& s = DesignWindow();
     if (!HandOverCodebook()) return;
     Codebook().DataFilePath = dataFile;
-    DesignFormFiles files;
-    DBMForm form(&files, this);
-    form.setWindowModality(Qt::ApplicationModal);
-    form.setGeometry(geometry());
-    // The data file opens before the window shows.
-    form.FileToOpen = dataFile;
-    if (!dataFile.empty()) form.DBMFileOpen();
-    if (isMaximized())
-        form.showMaximized();
-    else
-        form.show();
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&form, &loop] {
-        if (!form.isVisible()) loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    if (Doors().RunDataManager) Doors().RunDataManager(this, dataFile);
     RefreshVariableNames();
     update();
     Codebook().DataFilePath.clear();

@@ -20,7 +20,6 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
-#include "design/codebook/forms/DesignCopyVar.h"
 #include "design/codebook/forms/FormDocumentFields.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
@@ -33,6 +32,7 @@
 #include "document/RtfWriter.h"
 #include "document/TwipsDevice.h"
 #include "document/ViewOffsets.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -337,11 +337,11 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         ShowMessage("You must save the codebook before creating a Data Manager Form.", "Error", kStyleError);
         return;
     }
-    DesignCopyVar dialog(this, s.StudyName, Settings().ProjectPath);
-    dialog.exec();
-    if (dialog.CopyToFormSelection.empty()) return;
-    s.FormPath = dialog.FormPath;
-    s.FormName = dialog.FormName;
+    if (!Doors().FormCopy) return;
+    const FormCopyChoice choice = Doors().FormCopy(this, s.StudyName, Settings().ProjectPath);
+    if (choice.Selection.empty()) return;
+    s.FormPath = choice.FormPath;
+    s.FormName = choice.FormName;
     s.WorkspacePath = s.FormPath;
     s.WorkspaceName = s.FormName;
     s.WorkspaceKind = "frm";
@@ -353,7 +353,7 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         refreshing_ = false;
         ShowFormPage();
     }
-    if (dialog.CopyToFormSelection == "0") {
+    if (choice.Selection == "0") {
         TXTextControl1->setPlainText(QStringLiteral(" "));
     } else {
         StopButton->setText(QStringLiteral("Stop"));
@@ -363,7 +363,7 @@ void DesignForm::DesignOptionsCopyVar_Click() {
         PleaseWait->move((width() - PleaseWait->width()) / 2, (height() - PleaseWait->height()) / 2);
         PleaseWait->show();
         PleaseWait->raise();
-        for (int v : FormSelectionVariables(dialog.CopyToFormSelection)) {
+        for (int v : FormSelectionVariables(choice.Selection)) {
             Platform().events->DoEvents();
             if (DesignStopRequested) {
                 // What was copied stays on the page, unsaved.

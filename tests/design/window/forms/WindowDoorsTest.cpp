@@ -126,7 +126,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     AnalysisWindowGeometry() = AnalysisWindowPlace{7500, 9000, 0};
 
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    AnalysisForm* analysis = window->AnalysisWindow();
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
     const QRect screen = window->screen()->availableGeometry();
@@ -221,7 +221,7 @@ TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText)
         }
         DesignWindow().PendingProcedureFile = c.pending;
         QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-        AnalysisForm* analysis = window->AnalysisWindow();
+        auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
         ASSERT_NE(analysis, nullptr);
         EXPECT_TRUE(analysis->isVisible());
         EXPECT_EQ(analysis->windowTitle().toStdString(), c.caption);
@@ -281,7 +281,7 @@ TEST_F(WindowDoors, AModalAnalysisWindowTakesTheDesignWindowsPlace) {
 TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
     OpenCodebook(project.File("Satisfaction.cod"));
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    AnalysisForm* analysis = window->AnalysisWindow();
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
 
