@@ -18,7 +18,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "forms/HelpWindow.h"
 #include "forms/SingleInstance.h"

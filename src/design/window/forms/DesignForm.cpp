@@ -25,7 +25,7 @@
 #include "design/codebook/forms/FormDocumentFields.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "design/window/ViewOffsetFollower.h"
 #include "design/window/StudyFiles.h"
 #include "design/window/forms/DesignFormHelpers.h"
 #include "document/PageSetup.h"

@@ -18,7 +18,7 @@
 #include "design/codebook/StructureEdits.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/StudyFiles.h"
 #include "design/window/forms/DesignFormHelpers.h"
 #include "document/PageSetup.h"

@@ -40,7 +40,7 @@
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/DesignSpell.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "document/DocumentFields.h"
 #include "document/PageLayout.h"

@@ -13,7 +13,7 @@
 #include "base/SafeFile.h"
 #include "design/codebook/CodebookObserver.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"

@@ -24,7 +24,7 @@
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/forms/CodebookSafetyForm.h"
 #include "design/window/forms/DesignForm.h"
 #include "document/DocumentFields.h"

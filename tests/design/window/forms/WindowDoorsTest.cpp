@@ -32,7 +32,7 @@
 #include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
