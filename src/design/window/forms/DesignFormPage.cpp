@@ -3,17 +3,14 @@
 
 #include "design/window/forms/DesignForm.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -23,18 +20,18 @@
 #include "design/codebook/forms/FormDocumentFields.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "study/FormFile.h"
 #include "design/window/StudyFiles.h"
 #include "design/window/forms/DesignFormHelpers.h"
 #include "document/DocumentFields.h"
+#include "document/FormCompile.h"
 #include "document/PageSetup.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
-#include "document/TwipsDevice.h"
 #include "document/ViewOffsets.h"
 #include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
+#include "study/FormFile.h"
 
 using namespace design_form_detail;
 
@@ -100,71 +97,14 @@ void DesignForm::ShowFormPage() {
     TXTextControl1->setFocus();
 }
 
-// The page laid out at 1440 dots per inch, so positions come out in twips.
 std::string DesignForm::CompileForm(const std::string& pageRtf) {
-    const CodebookTables& cb = Codebook();
     const SettingsValues& s = Settings();
-    QTextDocument page;
-    page.setDefaultFont(TXTextControl1->document()->defaultFont());
-    ReadRtf(pageRtf, page);
-    page.documentLayout()->setPaintDevice(const_cast<TwipsDevice*>(&Twips1440()));
-    page.setDocumentMargin(0);
-    const int printable = std::max(1, s.PaperWidth - s.LeftMargin - s.RightMargin);
-    page.setTextWidth(printable);
-    FormFieldTable& table = FormFields();
-    const QFont inputFont = DataInputFont();
-    const QFontMetricsF metrics(inputFont, &Twips1440());
-    for (const DocumentField& f : DocumentFields(page)) {
-        const int v = f.data.toInt();
-        if (v < 1 || v > cb.VarCount) continue;
-        const QString blank = Q(MakeFieldBlank(cb.VarFormats[static_cast<size_t>(v)]));
-        SetFieldChangeable(page, f.id, true);
-        ReplaceFieldText(page, f.id, blank);
-        SetFieldChangeable(page, f.id, false);
-        const auto now = FindField(page, f.id);
-        if (!now) continue;
-        QTextCursor cursor(&page);
-        cursor.setPosition(now->start);
-        cursor.setPosition(now->end, QTextCursor::KeepAnchor);
-        // The compiled page shows the input areas without their field colours.
-        QTextCharFormat colours = cursor.charFormat();
-        colours.clearForeground();
-        colours.clearBackground();
-        cursor.setCharFormat(colours);
-        page.documentLayout()->documentSize(); // lays the page out
-        auto lineOf = [&](int position, QPointF* at) {
-            const QTextBlock block = page.findBlock(position);
-            int before = 0;
-            for (QTextBlock b = page.begin(); b.isValid() && b != block; b = b.next())
-                before += b.layout() ? b.layout()->lineCount() : 1;
-            const QTextLayout* layout = block.layout();
-            const QTextLine line =
-                layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
-            if (at && line.isValid()) {
-                const QRectF blockRect = page.documentLayout()->blockBoundingRect(block);
-                at->setX(blockRect.x() + line.cursorToX(position - block.position()));
-                at->setY(blockRect.y() + line.y());
-            }
-            return before + (line.isValid() ? line.lineNumber() : 0);
-        };
-        QPointF at;
-        const int firstLine = lineOf(now->start, &at);
-        const int lastLine = lineOf(std::max(now->start, now->end - 1), nullptr);
-        const double w = metrics.horizontalAdvance(blank) + 50;
-        const double h = metrics.height() + 50;
-        double x = at.x();
-        double width = w;
-        if (x + width > printable) width = std::max(0.0, printable - x);
-        table.FormFieldIds[static_cast<size_t>(v)] = static_cast<int16_t>(f.id);
-        table.FormFieldLines[static_cast<size_t>(v)] = static_cast<int16_t>(lastLine - firstLine + 1);
-        table.FormFieldLefts[static_cast<size_t>(v)] = static_cast<int32_t>(std::lround(x));
-        table.FormFieldTops[static_cast<size_t>(v)] = static_cast<int32_t>(std::lround(at.y()));
-        table.FormFieldWidths[static_cast<size_t>(v)] = static_cast<int16_t>(std::lround(width));
-        table.FormFieldHeights[static_cast<size_t>(v)] = static_cast<int16_t>(std::lround(h));
-        table.FormFieldFontSizes[static_cast<size_t>(v)] =
-            static_cast<int16_t>(std::lround(cursor.charFormat().font().pointSizeF()));
-    }
-    return WriteRtf(page, PageFromSettings());
+    FormPageLayout layout;
+    layout.pageFont = TXTextControl1->document()->defaultFont();
+    layout.inputFont = DataInputFont();
+    layout.printableWidth = std::max(1, s.PaperWidth - s.LeftMargin - s.RightMargin);
+    layout.page = PageFromSettings();
+    return CompileFormPage(pageRtf, Codebook(), layout, FormFields());
 }
 
 bool DesignForm::SaveForm() {
