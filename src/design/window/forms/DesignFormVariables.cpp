@@ -10,9 +10,7 @@
 #include <QListWidget>
 #include <QTextCursor>
 
-#include "base/Encoding.h"
 #include "base/Platform.h"
-#include "base/StringFunctions.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/VariableRules.h"
 #include "design/codebook/forms/FormDocumentFields.h"
@@ -175,36 +173,28 @@ void DesignForm::ApplyNameEdit() {
 bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
     CodebookTables& cb = Codebook();
     const int n = DesignWindow().CurrentVariable;
-    if (n < 1 || n > cb.VarCapacity) return false;
-    std::string t = UpperCase(typed);
-    if (t == cb.VarFormats[static_cast<size_t>(n)]) return true;
-    if (Trim(t).empty() && cb.VarFormats[static_cast<size_t>(n)].empty()) return true;
-    int16_t flag = 0;
-    std::string message;
-    CheckVariableFormat(t, flag, message);
-    if (flag != 0) {
+    const FormatStoreResult stored = StoreVariableFormat(n, typed);
+    switch (stored.outcome) {
+    case FormatStore::NoVariable:
+        return false;
+    case FormatStore::Unchanged:
+        return true;
+    case FormatStore::Refused:
         ignoreNameClick_ = true;
         VariableNames->setCurrentRow(n - 1);
         ignoreNameClick_ = false;
-        ShowMessage(message, "Format Error", kStyleError);
+        ShowMessage(stored.message, "Format Error", kStyleError);
         if (box && box->isVisible()) box->setFocus();
         return false;
+    case FormatStore::Stored:
+    case FormatStore::StoredNewVariable:
+        break;
     }
-    const bool wasBlank = n > cb.VarCount;
-    if (n >= cb.VarCount) {
-        cb.VarCount = static_cast<int16_t>(n);
-        cb.VarStartColumns[static_cast<size_t>(n)] = cb.VarStartColumns[static_cast<size_t>(n - 1)] +
-                                                     FieldWidth(cb.VarFormats[static_cast<size_t>(n - 1)]);
-    }
-    cb.VarFormats[static_cast<size_t>(n)] = t;
-    DetailFormat->setText(Q(t));
-    AltFormat->setText(Q(t));
-    if (cb.ContiguousColumns != 0) RecalculateStartColumns();
-    UpdateNextFreeColumn();
-    cb.CodebookChanged = -1;
+    DetailFormat->setText(Q(stored.format));
+    AltFormat->setText(Q(stored.format));
     // The variable's field on the page takes the new width.
     fieldObserver_->VariablesChanged(cb, n, n);
-    if (wasBlank) {
+    if (stored.outcome == FormatStore::StoredNewVariable) {
         // The blank entry has become a variable: a new blank entry follows it.
         UpdateListEntry(n);
         refreshing_ = true;
