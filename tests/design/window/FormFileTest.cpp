@@ -8,9 +8,9 @@
 #include "design/codebook/StructureEdits.h"
 #include "design/window/Backup.h"
 #include "design/window/ViewOffsetFollower.h"
-#include "study/FormFile.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/FormFile.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "design/codebook/StructureEdits.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "study/FormFile.h"
 #include "design/window/StudyFiles.h"
 #include "design/window/forms/DesignFormHelpers.h"
 #include "document/PageSetup.h"
@@ -28,6 +27,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/FormFile.h"
 
 using namespace design_form_detail;
 
