@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "ProgramDoors.h"
 #include "StartupSequence.h"
 #include "base/Platform.h"
 #include "design/window/forms/DesignForm.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Every window opens the others through its doors.
+    FillWindowDoors();
     StartupSequence startup;
     QObject::connect(&instance, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
 

@@ -1,6 +1,6 @@
 #include "datamanager/DesignFormFiles.h"
 
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 
 bool DesignFormFiles::ReadForm(const std::string& path, FormFileContent& content, std::string& error) {
     FormReadResult read = ReadFormFile(path);

@@ -1,7 +1,6 @@
 #pragma once
 // The data manager's access to the form files that the design window writes:
-// the ".frm" and ".frc" containers read and written by the design window's
-// form-file code (design/window/FormFile.h).
+// the ".frm" and ".frc" containers read and written by the form-file code (study/FormFile.h).
 
 #include "datamanager/FormDescription.h"
 

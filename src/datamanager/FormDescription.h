@@ -2,8 +2,8 @@
 // What the data manager needs of a study's data-entry form: the header
 // values, the table of input fields (one entry per variable) and the page
 // itself (the RTF document with its fields, kept as bytes here). The form
-// files (".frm" and the compiled ".frc") are read and written by the design
-// window's form-file code through FormFileAccess; compiling the page (placing
+// files (".frm" and the compiled ".frc") are read and written by the form-file
+// code of the study module (study/FormFile.h) through FormFileAccess; compiling the page (placing
 // and measuring its fields) needs the document layer and comes through
 // FormCompiler. This module decides which file is read and when a form is
 // compiled again.
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "design/window/FormFile.h" // PlainStudyName: one rule for both windows
 #include "study/CodebookTables.h"
+#include "study/FormFile.h" // PlainStudyName: one rule for both windows
 
 // One variable's input field, in twips of the page at zoom 100.
 struct FormField {
@@ -51,7 +51,7 @@ struct FormHeaderValues {
 };
 FormHeaderValues ParseFormHeader(std::string_view header);
 
-// Reads and writes the form files; the design window's form-file code.
+// Reads and writes the form files (study/FormFile.h).
 class FormFileAccess {
 public:
     virtual ~FormFileAccess() = default;

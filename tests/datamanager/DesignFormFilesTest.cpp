@@ -7,8 +7,8 @@
 #include "base/SafeFile.h"
 #include "datamanager/DataEntrySession.h"
 #include "datamanager/StudyFixture.h"
-#include "design/window/FormFile.h"
 #include "startup/Settings.h"
+#include "study/FormFile.h"
 #include "support/TempDir.h"
 #include "support/state/ProgramState.h"
 

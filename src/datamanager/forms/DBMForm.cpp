@@ -43,8 +43,8 @@
 #include "forms/AboutBox.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
-#include "startup/forms/DownloadUpdates.h"
 
 namespace {
 
@@ -524,8 +524,9 @@ void DBMForm::BuildMenus() {
     DBMHelpMenu->addAction(QStringLiteral("&About Orvalis For Windows"), this,
                            [this] { ShowAboutBox(this); });
     DBMHelpMenu->addSeparator();
-    DBMHelpMenu->addAction(QStringLiteral("Software &Updates"), this,
-                           [this] { ShowDownloadUpdates(this, false); });
+    DBMHelpMenu->addAction(QStringLiteral("Software &Updates"), this, [this] {
+        if (Doors().DownloadUpdates) Doors().DownloadUpdates(this, false);
+    });
     connect(DBMHelpMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
 }
 

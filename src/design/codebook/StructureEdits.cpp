@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "design/codebook/CodebookObserver.h"
+#include "design/codebook/VariableRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
@@ -374,4 +376,36 @@ void UpdateNextFreeColumn() {
     for (int i = 1; i <= cb.VarCount; ++i)
         next = std::max(next, ColumnBehind(cb.VarStartColumns[i], FieldWidth(cb.VarFormats[i])));
     cb.NextFreeColumn = next;
+}
+
+FormatStoreResult StoreVariableFormat(int n, const std::string& typed) {
+    CodebookTables& cb = Codebook();
+    FormatStoreResult result;
+    if (n < 1 || n > cb.VarCapacity) {
+        result.outcome = FormatStore::NoVariable;
+        return result;
+    }
+    std::string t = UpperCase(typed);
+    result.format = cb.VarFormats[static_cast<size_t>(n)];
+    if (t == cb.VarFormats[static_cast<size_t>(n)]) return result;
+    if (Trim(t).empty() && cb.VarFormats[static_cast<size_t>(n)].empty()) return result;
+    int16_t flag = 0;
+    CheckVariableFormat(t, flag, result.message);
+    if (flag != 0) {
+        result.outcome = FormatStore::Refused;
+        return result;
+    }
+    const bool wasBlank = n > cb.VarCount;
+    if (n >= cb.VarCount) {
+        cb.VarCount = static_cast<int16_t>(n);
+        cb.VarStartColumns[static_cast<size_t>(n)] = cb.VarStartColumns[static_cast<size_t>(n - 1)] +
+                                                     FieldWidth(cb.VarFormats[static_cast<size_t>(n - 1)]);
+    }
+    cb.VarFormats[static_cast<size_t>(n)] = t;
+    if (cb.ContiguousColumns != 0) RecalculateStartColumns();
+    UpdateNextFreeColumn();
+    cb.CodebookChanged = -1;
+    result.outcome = wasBlank ? FormatStore::StoredNewVariable : FormatStore::Stored;
+    result.format = t;
+    return result;
 }

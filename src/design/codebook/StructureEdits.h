@@ -101,3 +101,24 @@ bool LayoutChanged();
 // Recomputes NextFreeColumn: the first column behind every field (1 for an
 // empty codebook).
 void UpdateNextFreeColumn();
+
+// What storing a typed format did.
+enum class FormatStore {
+    NoVariable, // n is outside the tables
+    Unchanged,  // the same format, or a blank for a variable without one
+    Refused,    // not a valid format: the message says why
+    Stored,
+    StoredNewVariable, // stored on the entry behind the last variable, which became a variable
+};
+struct FormatStoreResult {
+    FormatStore outcome = FormatStore::Unchanged;
+    std::string format;  // the format as stored (upper case)
+    std::string message; // why it was refused
+};
+// Stores `typed`, in upper case, as variable n's format. A format on the
+// entry behind the last variable makes it a variable, its field right behind
+// its predecessor's. The columns are laid end to end again while
+// ContiguousColumns is set, NextFreeColumn follows and the codebook counts as
+// changed. The observers are not told: the caller tells the ones that show
+// the format.
+FormatStoreResult StoreVariableFormat(int n, const std::string& typed);

@@ -6,7 +6,8 @@
 // it. In a batch run the window prints its document or lets the run append
 // it to the batch results file by itself after the batch delay.
 //
-// The analysis window opens it through ShowResultsWindow (below).
+// Other windows open it through the results door (forms/WindowDoors.h),
+// which ShowResultsWindow (below) fills.
 
 #include <QMainWindow>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/WindowDoors.h" // ResultsWindowRequest
 #include "results/ResultsRules.h"
 
 class QAction;
@@ -24,15 +26,6 @@ class QPrinter;
 class QToolButton;
 class ResultsDocumentView;
 class RulerBar;
-
-struct ResultsWindowRequest {
-    std::string OutputPath;       // the document to show; empty: an empty editor
-    std::string GraphFilePath;    // the run's graph file (deleted when the window closes); may be empty
-    std::string BatchResultsFile; // the batch results file of the run (the window's caption names it)
-    bool BatchRun = false;        // a batch run: the window steps on by itself
-    bool BatchToPrinter = false;  // batch output Printer (else the run appends the document to its file)
-    int BatchTimerInterval = 1;   // milliseconds before the batch step
-};
 
 class ResultsForm : public QMainWindow {
     Q_OBJECT

@@ -435,4 +435,99 @@ TEST_F(StructureEditsTest, DuplicateNamingCases) {
     EXPECT_EQ(StartColumns(), (std::vector<int>{5, 0}));
 }
 
+TEST_F(StructureEditsTest, StoringAFormatKeepsTheColumnsInStep) {
+    struct Case {
+        const char* what;
+        int n;
+        std::string typed;
+        bool contiguous;
+        FormatStore outcome;
+        std::vector<std::string> formats;
+        std::vector<int> starts;
+        int nextFree;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"same format in another case",
+         2,
+         "n3",
+         true,
+         FormatStore::Unchanged,
+         {"N2", "N3", "A4"},
+         {1, 3, 6},
+         10,
+         false},
+        {"wider middle variable moves the rest",
+         2,
+         "n5",
+         true,
+         FormatStore::Stored,
+         {"N2", "N5", "A4"},
+         {1, 3, 8},
+         12,
+         true},
+        {"wider middle variable with gaps allowed",
+         2,
+         "a5",
+         false,
+         FormatStore::Stored,
+         {"N2", "A5", "A4"},
+         {1, 3, 6},
+         10,
+         true},
+        {"the entry behind the last becomes a variable",
+         4,
+         "n1",
+         true,
+         FormatStore::StoredNewVariable,
+         {"N2", "N3", "A4", "N1"},
+         {1, 3, 6, 10},
+         11,
+         true},
+        {"a bare width is numeric",
+         1,
+         "4",
+         true,
+         FormatStore::Stored,
+         {"N4", "N3", "A4"},
+         {1, 5, 8},
+         12,
+         true},
+        {"not a format", 2, "Q9", true, FormatStore::Refused, {"N2", "N3", "A4"}, {1, 3, 6}, 10, false},
+        {"no such entry", 0, "N2", true, FormatStore::NoVariable, {"N2", "N3", "A4"}, {1, 3, 6}, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildCodebook({{"A", "N2"}, {"B", "N3"}, {"C", "A4"}});
+        CodebookTables& cb = Codebook();
+        cb.ContiguousColumns = c.contiguous ? -1 : 0;
+        cb.CodebookChanged = 0;
+        const FormatStoreResult result = StoreVariableFormat(c.n, c.typed);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.message.empty(), c.outcome != FormatStore::Refused) << result.message;
+        std::vector<std::string> formats;
+        for (int i = 1; i <= cb.VarCount; ++i)
+            formats.push_back(cb.VarFormats[i]);
+        EXPECT_EQ(formats, c.formats);
+        EXPECT_EQ(StartColumns(), c.starts);
+        EXPECT_EQ(cb.NextFreeColumn, c.nextFree);
+        EXPECT_EQ(cb.CodebookChanged != 0, c.changed);
+        if (c.outcome == FormatStore::Stored || c.outcome == FormatStore::StoredNewVariable) {
+            EXPECT_EQ(result.format, c.formats[static_cast<size_t>(c.n - 1)]);
+        }
+    }
+}
+
+TEST_F(StructureEditsTest, ABlankFormatIsNoChangeOnlyForAVariableWithoutOne) {
+    BuildCodebook({{"A", "N2"}});
+    Codebook().CodebookChanged = 0;
+    // The entry behind the last variable has no format: a blank leaves it so.
+    EXPECT_EQ(StoreVariableFormat(2, "  ").outcome, FormatStore::Unchanged);
+    EXPECT_EQ(Codebook().VarCount, 1);
+    // A variable with a format does not lose it to a blank.
+    EXPECT_EQ(StoreVariableFormat(1, "").outcome, FormatStore::Refused);
+    EXPECT_EQ(Codebook().VarFormats[1], "N2");
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+}
+
 } // namespace

@@ -7,9 +7,10 @@
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/window/Backup.h"
-#include "design/window/FormFile.h"
+#include "design/window/ViewOffsetFollower.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/FormFile.h"
 #include "support/TempDir.h"
 
 namespace {

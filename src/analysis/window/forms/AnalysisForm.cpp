@@ -57,11 +57,10 @@
 #include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowDoors.h"
 #include "forms/WindowPlacement.h"
-#include "results/forms/ChartDialogs.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
-#include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
@@ -1585,14 +1584,11 @@ void AnalysisForm::ApplyFontSettings() {
 }
 
 void AnalysisForm::ShowGraphCreationSettings() {
-    GraphLayout dialog(this);
-    dialog.adjustSize();
-    CentreOnScreen(&dialog);
-    dialog.exec();
+    if (Doors().GraphCreationSettings) Doors().GraphCreationSettings(this);
 }
 
 void AnalysisForm::AnalysisHelpUpdate_Click() {
-    ::ShowDownloadUpdates(this, false);
+    if (Doors().DownloadUpdates) Doors().DownloadUpdates(this, false);
 }
 
 void AnalysisForm::ShowSystemAutoTopline(int16_t show) {

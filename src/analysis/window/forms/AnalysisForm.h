@@ -21,6 +21,7 @@
 #include "analysis/run/RunController.h"
 #include "analysis/run/RunDialogModel.h"
 #include "analysis/window/AnalysisMenus.h"
+#include "forms/WindowDoors.h"
 
 class QAction;
 class QComboBox;
@@ -52,11 +53,7 @@ private:
 
 // The window's last size (twips) and state (0 normal, 1 minimized, 2
 // maximized), kept when it loses the focus or closes, for the next opening.
-struct AnalysisWindowPlace {
-    int height = 0;
-    int width = 0;
-    int state = 0;
-};
+using AnalysisWindowPlace = WindowPlace;
 AnalysisWindowPlace& AnalysisWindowGeometry();
 
 // -1 while the analysis windows show control characters (0 at program start).
@@ -69,7 +66,7 @@ struct UtilityRequest {
     ImportExportLayout importExport;
 };
 
-class AnalysisForm : public QMainWindow {
+class AnalysisForm : public QMainWindow, public AnalysisWindowControl {
 public:
     explicit AnalysisForm(QWidget* parent = nullptr);
     ~AnalysisForm() override;
@@ -134,13 +131,14 @@ public:
     const RunChoices& CurrentRunChoices() const { return runChoices_; }
 
     // What the design window does when it opens a procedure file here.
-    bool LoadProcedureFile(const std::string& path);
+    bool LoadProcedureFile(const std::string& path) override;
     // A procedure file that does not exist yet: the editor starts with `text`
     // (the caret at its end) and Save writes it to `path`.
-    void StartProcedureFile(const std::string& path, const std::string& text);
+    void StartProcedureFile(const std::string& path, const std::string& text) override;
     // Another window read a codebook into the shared tables: the study at the
     // caret is read again when this window is next activated.
-    void RequestVariableReload() { reloadVariableNames_ = true; }
+    void RequestVariableReload() override { reloadVariableNames_ = true; }
+    WindowPlace LastPlace() const override { return AnalysisWindowGeometry(); }
 
     // Commands.
     void AnalysisFileNew();
@@ -190,7 +188,7 @@ public:
     void ApplyDetailName();
 
     // State the tests look at.
-    bool Running() const { return running_; }
+    bool Running() const override { return running_; }
     const RunReport& LastReport() const { return lastReport_; }
     const std::string& ProcedureFilePath() const { return procedureFilePath_; }
     const std::string& CodebookPath() const { return codebookPath_; }

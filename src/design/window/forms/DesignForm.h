@@ -3,6 +3,7 @@
 // page (or, in its place, the workspace viewer that shows any other opened
 // file), the variable list beside it and the floating variable detail panel;
 // it opens, saves, backs up and prints studies and leads to the other windows.
+// The other subsystems' windows open through the doors (forms/WindowDoors.h).
 // A door to a window that is not built yet says so in a message; the doors to
 // the analysis window and the data manager hand the codebook over first.
 //
@@ -23,7 +24,6 @@
 #include <string>
 #include <vector>
 
-class AnalysisForm;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -203,7 +203,7 @@ public:
     std::string CompileForm(const std::string& pageRtf);
 
     // The analysis window while it is open (one per program), else null.
-    AnalysisForm* AnalysisWindow() const;
+    QMainWindow* AnalysisWindow() const;
     // The data manager on a data file (empty: it asks for one), shown modal
     // with the design window's size; returns when it has closed.
     void RunDataManager(const std::string& dataFile);
@@ -311,9 +311,11 @@ private:
     // on its next activation; false when the save did not happen.
     bool HandOverCodebook();
     void ShowAnalysisWindow();
+    // The analysis window is open and a run is on in it.
+    bool AnalysisRunning() const;
 
     std::string& currentStudyName_;
-    QPointer<AnalysisForm> analysisForm_;
+    QPointer<QMainWindow> analysisForm_;
     bool nameEditPending_ = false;
     bool ignoreNameClick_ = false;
     bool refreshing_ = false;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "ProgramDoors.h"
 #include "WindowTest.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/options/ProcedureTextHelpers.h"
@@ -28,7 +29,6 @@
 #include "analysis/window/forms/AnalysisForm.h"
 #include "analysis/window/forms/OptionsDialog.h"
 #include "analysis/window/forms/PrintProcedures.h"
-#include "analysis/window/forms/ResultsWindowDoor.h"
 #include "analysis/window/forms/RunDialog.h"
 #include "analysis/window/forms/SearchDialogs.h"
 #include "analysis/window/forms/SystemFonts.h"

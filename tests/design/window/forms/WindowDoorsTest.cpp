@@ -32,7 +32,6 @@
 #include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
-#include "design/window/FormFile.h"
 #include "design/window/forms/DesignForm.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
@@ -42,6 +41,7 @@
 #include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/FormFile.h"
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -126,7 +126,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     AnalysisWindowGeometry() = AnalysisWindowPlace{7500, 9000, 0};
 
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    AnalysisForm* analysis = window->AnalysisWindow();
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
     const QRect screen = window->screen()->availableGeometry();
@@ -221,7 +221,7 @@ TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText)
         }
         DesignWindow().PendingProcedureFile = c.pending;
         QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-        AnalysisForm* analysis = window->AnalysisWindow();
+        auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
         ASSERT_NE(analysis, nullptr);
         EXPECT_TRUE(analysis->isVisible());
         EXPECT_EQ(analysis->windowTitle().toStdString(), c.caption);
@@ -281,7 +281,7 @@ TEST_F(WindowDoors, AModalAnalysisWindowTakesTheDesignWindowsPlace) {
 TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
     OpenCodebook(project.File("Satisfaction.cod"));
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    AnalysisForm* analysis = window->AnalysisWindow();
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
 

@@ -17,8 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "design/codebook/CodebookObserver.h"
-
 inline constexpr int kFormHeaderSize = 100;
 inline constexpr int kFormRecordSize = 22;
 inline constexpr int kMaxFormVariables = 2000;
@@ -41,22 +39,6 @@ FormFieldTable& FormFields();
 void ResetFormFields();
 // View offsets of every variable back to 0.
 void ClearOffsets();
-
-// Keeps the view offsets with their variables through the codebook's
-// structure edits (registered while it lives): an insert or a delete moves
-// the entries behind it, an inserted variable starts unmeasured (0), and the
-// two variables of a move up or down both start again from 0.
-class ViewOffsetFollower : public CodebookObserver {
-public:
-    ViewOffsetFollower();
-    ~ViewOffsetFollower() override;
-    ViewOffsetFollower(const ViewOffsetFollower&) = delete;
-    ViewOffsetFollower& operator=(const ViewOffsetFollower&) = delete;
-
-    void VariableInserted(const CodebookTables& tables, int n, const std::string& rowText) override;
-    void VariableDeleted(const CodebookTables& tables, int n) override;
-    void VariablesExchanged(const CodebookTables& tables, int r, int o) override;
-};
 
 struct FormPage {
     std::string StudyName;

@@ -1,4 +1,4 @@
-#include "design/window/FormFile.h"
+#include "study/FormFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
-#include "study/CodebookTables.h"
 
 namespace {
 
@@ -69,37 +68,6 @@ void ResetFormFields() {
 
 void ClearOffsets() {
     FormFields().FormFieldViewOffsets.fill(0);
-}
-
-ViewOffsetFollower::ViewOffsetFollower() {
-    RegisterCodebookObserver(this);
-}
-
-ViewOffsetFollower::~ViewOffsetFollower() {
-    UnregisterCodebookObserver(this);
-}
-
-void ViewOffsetFollower::VariableInserted(const CodebookTables& tables, int n, const std::string&) {
-    auto& offsets = FormFields().FormFieldViewOffsets;
-    if (n < 1 || n > kMaxFormVariables) return;
-    for (int i = std::min<int>(tables.VarCount, kMaxFormVariables); i > n; --i)
-        offsets[static_cast<size_t>(i)] = offsets[static_cast<size_t>(i - 1)];
-    offsets[static_cast<size_t>(n)] = 0;
-}
-
-void ViewOffsetFollower::VariableDeleted(const CodebookTables& tables, int n) {
-    auto& offsets = FormFields().FormFieldViewOffsets;
-    if (n < 1 || n > kMaxFormVariables) return;
-    const int last = std::min<int>(tables.VarCount + 1, kMaxFormVariables);
-    for (int i = n; i < last; ++i)
-        offsets[static_cast<size_t>(i)] = offsets[static_cast<size_t>(i + 1)];
-    if (last >= n) offsets[static_cast<size_t>(last)] = 0;
-}
-
-void ViewOffsetFollower::VariablesExchanged(const CodebookTables&, int r, int o) {
-    auto& offsets = FormFields().FormFieldViewOffsets;
-    for (int v : {r, o})
-        if (v >= 1 && v <= kMaxFormVariables) offsets[static_cast<size_t>(v)] = 0;
 }
 
 std::string FormHeaderText(const FormPage& page) {

@@ -1,0 +1,155 @@
+#include "ProgramDoors.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/window/forms/AnalysisForm.h"
+#include "datamanager/DesignFormFiles.h"
+#include "datamanager/forms/DBMForm.h"
+#include "design/codebook/forms/DesignCopyVar.h"
+#include "design/codebook/forms/DesignFindDlg.h"
+#include "design/codebook/forms/DesignFont.h"
+#include "design/codebook/forms/DesignGrid.h"
+#include "design/codebook/forms/DesignPrint.h"
+#include "design/codebook/forms/DesignSpell.h"
+#include "forms/WindowDoors.h"
+#include "forms/WindowPlacement.h"
+#include "results/forms/ChartDialogs.h"
+#include "results/forms/ResultsForm.h"
+#include "startup/Settings.h"
+#include "startup/forms/DownloadUpdates.h"
+
+namespace {
+
+QMainWindow* NewAnalysisWindow(QWidget* parent) {
+    auto* form = new AnalysisForm(parent);
+    ConnectResultsWindow(*form);
+    return form;
+}
+
+void RunDataManager(QWidget* parent, const std::string& dataFile) {
+    DesignFormFiles files;
+    DBMForm form(&files, parent);
+    form.setWindowModality(Qt::ApplicationModal);
+    form.setGeometry(parent->geometry());
+    // The data file opens before the window shows.
+    form.FileToOpen = dataFile;
+    if (!dataFile.empty()) form.DBMFileOpen();
+    if (parent->isMaximized())
+        form.showMaximized();
+    else
+        form.show();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&form, &loop] {
+        if (!form.isVisible()) loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+}
+
+void ShowGraphCreationSettings(QWidget* parent) {
+    GraphLayout dialog(parent);
+    dialog.adjustSize();
+    CentreOnScreen(&dialog);
+    dialog.exec();
+}
+
+void ShowCodebookGrid(QWidget* parent, CodebookGridExchange& exchange) {
+    DesignGrid grid(parent);
+    grid.StudyName = exchange.StudyName;
+    grid.ProjectPath = exchange.ProjectPath;
+    grid.CurrentVariable = exchange.CurrentVariable;
+    grid.CodebookLocked = exchange.CodebookLocked;
+    grid.DataFileExists = exchange.DataFileExists;
+    if (parent->isMaximized())
+        grid.setWindowState(Qt::WindowMaximized);
+    else
+        grid.setGeometry(parent->geometry());
+    grid.exec();
+    exchange.StudyName = grid.StudyName;
+    exchange.ProjectPath = grid.ProjectPath;
+    exchange.DataFileExists = grid.DataFileExists;
+    exchange.GridReturnRow = grid.GridReturnRow;
+}
+
+void PrintCodebook(QWidget* parent, const std::string& studyName) {
+    DesignPrint dialog(parent);
+    dialog.StudyName = studyName;
+    dialog.exec();
+}
+
+FormCopyChoice ChooseFormCopy(QWidget* parent, const std::string& studyName, const std::string& projectPath) {
+    DesignCopyVar dialog(parent, studyName, projectPath);
+    dialog.exec();
+    return {dialog.CopyToFormSelection, dialog.FormName, dialog.FormPath};
+}
+
+bool ChooseSystemFonts(QWidget* parent) {
+    DesignFont dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CheckSpelling(QWidget* parent) {
+    DesignSpell dialog(parent);
+    dialog.exec();
+}
+
+// The open Find (or Replace) dialog of the window; none when closed.
+SearchDialogBase* OpenSearchDialog(QWidget* w, bool replace) {
+    for (SearchDialogBase* d : w->findChildren<SearchDialogBase*>()) {
+        const bool isReplace = qobject_cast<DesignReplaceDlg*>(d) != nullptr;
+        if (isReplace == replace && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+void ShowFindReplace(QWidget* w, QTextEdit* text, bool replace, bool fresh) {
+    SearchDialogBase* dialog = OpenSearchDialog(w, replace);
+    if (dialog && fresh) {
+        dialog->close();
+        dialog = nullptr;
+    }
+    if (!dialog) {
+        if (replace)
+            dialog = new DesignReplaceDlg(w, text);
+        else
+            dialog = new DesignFindDlg(w, text);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void FillWindowDoors() {
+    WindowDoorTable& doors = Doors();
+    doors.NewAnalysisWindow = NewAnalysisWindow;
+    doors.RunDataManager = RunDataManager;
+    doors.ShowResults = ShowResultsWindow;
+    doors.DownloadUpdates = ShowDownloadUpdates;
+    doors.GraphCreationSettings = ShowGraphCreationSettings;
+    doors.CodebookGrid = ShowCodebookGrid;
+    doors.CodebookPrint = PrintCodebook;
+    doors.FormCopy = ChooseFormCopy;
+    doors.SystemFonts = ChooseSystemFonts;
+    doors.SpellCheck = CheckSpelling;
+    doors.FindReplace = ShowFindReplace;
+}
+
+void ConnectResultsWindow(AnalysisForm& form) {
+    form.ResultsViewer = [&form](const ShownResults& results) {
+        const RunChoices& choices = form.CurrentRunChoices();
+        const ResultsWriter writer(Settings(), SettingsFile().LoginName);
+        ResultsWindowRequest request;
+        request.OutputPath = results.Path;
+        request.GraphFilePath = writer.GraphFilePath();
+        request.BatchRun = results.BatchRun;
+        request.BatchToPrinter = results.BatchRun && choices.output == RunOutput::Printer;
+        request.BatchTimerInterval = choices.batchTimerInterval;
+        request.BatchResultsFile = choices.batchResultsFile;
+        return Doors().ShowResults ? Doors().ShowResults(request, &form) : true;
+    };
+}

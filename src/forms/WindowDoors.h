@@ -1,0 +1,101 @@
+#pragma once
+// Doors between windows. A window opens a window of another subsystem through
+// a door here, never through that window's class, so no window includes
+// another window's header. The program fills the doors once at start-up
+// (apps/orvalis); the tests that open other windows fill them the same way.
+// A door left empty opens nothing.
+
+#include <functional>
+#include <string>
+
+class QMainWindow;
+class QTextEdit;
+class QWidget;
+
+// What the results window shows: one procedure's results (or a template, the
+// batch results file, an empty editor).
+struct ResultsWindowRequest {
+    std::string OutputPath;       // the document to show; empty: an empty editor
+    std::string GraphFilePath;    // the run's graph file (deleted when the window closes); may be empty
+    std::string BatchResultsFile; // the batch results file of the run (the window's caption names it)
+    bool BatchRun = false;        // a batch run: the window steps on by itself
+    bool BatchToPrinter = false;  // batch output Printer (else the run appends the document to its file)
+    int BatchTimerInterval = 1;   // milliseconds before the batch step
+};
+
+// A window's last size (twips) and state (0 normal, 1 minimized, 2
+// maximized), kept for its next opening.
+struct WindowPlace {
+    int height = 0;
+    int width = 0;
+    int state = 0;
+};
+
+// What the design grid gets from the window that opens it, and gives back.
+struct CodebookGridExchange {
+    std::string StudyName; // back: a save in the grid may have named the study
+    std::string ProjectPath;
+    int CurrentVariable = 0;
+    bool CodebookLocked = false;
+    bool DataFileExists = false;
+    int GridReturnRow = 0; // back: the variable to show, 0 for none
+};
+
+// What the data manager form copy chose: the variables to copy ("0" for an
+// empty page; empty when cancelled) and the form file.
+struct FormCopyChoice {
+    std::string Selection;
+    std::string FormName;
+    std::string FormPath;
+};
+
+// What the design window asks of the analysis window it opened.
+class AnalysisWindowControl {
+public:
+    virtual ~AnalysisWindowControl() = default;
+    // A run is on: the shared codebook tables are not replaced under it.
+    virtual bool Running() const = 0;
+    // The variable list is read afresh on the next activation.
+    virtual void RequestVariableReload() = 0;
+    virtual bool LoadProcedureFile(const std::string& path) = 0;
+    // A procedure file that does not exist yet, started with `text`.
+    virtual void StartProcedureFile(const std::string& path, const std::string& text) = 0;
+    // Where the last analysis window stood when it closed or lost the focus.
+    virtual WindowPlace LastPlace() const = 0;
+};
+
+struct WindowDoorTable {
+    // A fresh analysis window, not shown yet, with `parent` as its parent;
+    // it is an AnalysisWindowControl (see AnalysisControlOf).
+    std::function<QMainWindow*(QWidget* parent)> NewAnalysisWindow;
+    // The data manager on a data file (empty: it asks for one), modal over
+    // `parent` with its size; returns when the data manager has closed.
+    std::function<void(QWidget* parent, const std::string& dataFile)> RunDataManager;
+    // The results window; returns when it has closed: true when the run goes
+    // on. `analysisWindow` lends its placement.
+    std::function<bool(const ResultsWindowRequest& request, QWidget* analysisWindow)> ShowResults;
+    // The program-update dialog, modal; `automatic` for the check due at start-up.
+    std::function<void(QWidget* parent, bool automatic)> DownloadUpdates;
+    // The graph creation settings, modal.
+    std::function<void(QWidget* parent)> GraphCreationSettings;
+
+    // The codebook's windows, all modal but Find and Replace.
+    // The design grid, maximized with `parent` or else on its place.
+    std::function<void(QWidget* parent, CodebookGridExchange& exchange)> CodebookGrid;
+    std::function<void(QWidget* parent, const std::string& studyName)> CodebookPrint;
+    std::function<FormCopyChoice(QWidget* parent, const std::string& studyName,
+                                 const std::string& projectPath)>
+        FormCopy;
+    // The system fonts; true when they were changed (OK).
+    std::function<bool(QWidget* parent)> SystemFonts;
+    std::function<void(QWidget* parent)> SpellCheck;
+    // Find (or Replace) over `text`, owned by `parent`: the open dialog comes
+    // forward as it was, or (`fresh`) a new one takes its place.
+    std::function<void(QWidget* parent, QTextEdit* text, bool replace, bool fresh)> FindReplace;
+};
+
+// The program's doors.
+WindowDoorTable& Doors();
+
+// The analysis window behind a window the analysis door made; null for none.
+AnalysisWindowControl* AnalysisControlOf(QWidget* window);

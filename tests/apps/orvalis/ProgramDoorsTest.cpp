@@ -1,0 +1,122 @@
+// The doors between the windows, filled as the program fills them.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProgramDoors.h"
+#include "analysis/window/forms/AnalysisForm.h"
+#include "design/window/DesignState.h"
+#include "design/window/forms/DesignForm.h"
+#include "forms/WindowDoors.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A design window on the settings template in a home of its own; the doors
+// as the test leaves them are put back afterwards.
+class ProgramDoors : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ScopedPlatform platform;
+    WindowDoorTable saved = Doors();
+    DesignForm* window = nullptr;
+
+    void SetUp() override {
+        ResetSettings();
+        ResetStartup();
+        ResetCodebook();
+        ResetDesignWindow();
+        ASSERT_TRUE(ReadSettings());
+        Settings().ProjectPath = home.Path();
+        Settings().AnalysisModal = 0;
+        FillWindowDoors();
+        window = new DesignForm;
+        window->resize(900, 600);
+        window->show();
+    }
+    void TearDown() override {
+        if (window) {
+            delete window->AnalysisWindow();
+            Codebook().CodebookChanged = 0;
+            window->close();
+            delete window;
+        }
+        Doors() = saved;
+        ResetDesignWindow();
+        ResetCodebook();
+        ResetSettings();
+    }
+};
+
+TEST_F(ProgramDoors, EveryDoorIsFilled) {
+    const WindowDoorTable& doors = Doors();
+    const std::vector<std::pair<const char*, bool>> filled = {
+        {"NewAnalysisWindow", static_cast<bool>(doors.NewAnalysisWindow)},
+        {"RunDataManager", static_cast<bool>(doors.RunDataManager)},
+        {"ShowResults", static_cast<bool>(doors.ShowResults)},
+        {"DownloadUpdates", static_cast<bool>(doors.DownloadUpdates)},
+        {"GraphCreationSettings", static_cast<bool>(doors.GraphCreationSettings)},
+        {"CodebookGrid", static_cast<bool>(doors.CodebookGrid)},
+        {"CodebookPrint", static_cast<bool>(doors.CodebookPrint)},
+        {"FormCopy", static_cast<bool>(doors.FormCopy)},
+        {"SystemFonts", static_cast<bool>(doors.SystemFonts)},
+        {"SpellCheck", static_cast<bool>(doors.SpellCheck)},
+        {"FindReplace", static_cast<bool>(doors.FindReplace)},
+    };
+    for (const auto& [name, isFilled] : filled)
+        EXPECT_TRUE(isFilled) << name;
+}
+
+// The Analysis button opens the analysis window through its door: the window
+// the door makes, owned by the design window, with its results going to the
+// results window.
+TEST_F(ProgramDoors, TheAnalysisButtonOpensTheWindowTheDoorMakes) {
+    std::vector<QWidget*> parents;
+    const auto open = Doors().NewAnalysisWindow;
+    Doors().NewAnalysisWindow = [&](QWidget* parent) {
+        parents.push_back(parent);
+        return open(parent);
+    };
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    ASSERT_EQ(parents, std::vector<QWidget*>{window});
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->parentWidget(), window);
+    EXPECT_TRUE(analysis->isVisible());
+    EXPECT_TRUE(static_cast<bool>(analysis->ResultsViewer));
+    EXPECT_EQ(AnalysisControlOf(analysis), static_cast<AnalysisWindowControl*>(analysis));
+
+    // The place the design window opens it at comes through the door too.
+    AnalysisWindowGeometry() = AnalysisWindowPlace{6000, 7500, 0};
+    const WindowPlace place = AnalysisControlOf(analysis)->LastPlace();
+    EXPECT_EQ(place.width, 7500);
+    EXPECT_EQ(place.height, 6000);
+    AnalysisWindowGeometry() = AnalysisWindowPlace{};
+}
+
+// A door left empty opens nothing, and the window goes on as before.
+TEST_F(ProgramDoors, AnEmptyDoorOpensNothing) {
+    Doors() = WindowDoorTable{};
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    EXPECT_EQ(window->AnalysisWindow(), nullptr);
+    window->RunDataManager("");
+    window->DesignFind_Click();
+    window->DesignOptionsGrid_Click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
