@@ -18,6 +18,7 @@
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
 
@@ -32,18 +33,7 @@ protected:
         ReadCodeBook(0, std::string(ORVALIS_FIXTURES) + "/studies/Sample", flag, message);
         ASSERT_EQ(flag, 0) << message;
 
-        SettingsValues& s = Settings();
-        s.ResultsFontName = "Courier New";
-        s.ResultsFontSize = 10.0f;
-        s.ResultsZoom = 100;
-        s.PaperWidth = 12240;
-        s.PaperHeight = 15840;
-        s.LeftMargin = s.RightMargin = s.TopMargin = s.BottomMargin = 1440;
-        s.SpacerHeight = 0;
-        s.PageNumbering = -1;
-        s.ProjectPath = project.Path();
-        s.HeadingFileName = "Heading.rtf";
-        s.FootnoteFileName = "Footnote.rtf";
+        UseProcedureTestSettings(Settings(), project.Path());
 
         ProcedureState& p = Procedure();
         p.HeadingText = "Sample study";

@@ -92,6 +92,9 @@ public:
 
 private:
     bool ReadVariable(int number, CrosstabVariable& variable);
+    // An empty counter of one table, with the label categories of its
+    // variables and the command's control variables.
+    CrosstabCounter NewCounter(const CrosstabVariable& row, const CrosstabVariable& column) const;
     bool CountRecords(CrosstabCounter& counter);
     // The counter of another table of the command, with its label categories.
     // `key` gets its key, `cacheBytes` what its look-up tables take.
@@ -169,14 +172,8 @@ std::string Crosstabs::KeyOf(const CrosstabVariable& row, const CrosstabVariable
     return key;
 }
 
-std::optional<CrosstabCounter> Crosstabs::MakeCounter(int rowNumber, int columnNumber, std::string& key,
-                                                      std::size_t& cacheBytes) {
-    CrosstabVariable row;
-    CrosstabVariable column;
-    if (!ReadVariable(rowNumber, row) || !ReadVariable(columnNumber, column)) return std::nullopt;
-    key = KeyOf(row, column);
-    cacheBytes = CacheBytes(row.Width) + CacheBytes(column.Width);
-    // The label categories as Run makes them for its own table.
+CrosstabCounter Crosstabs::NewCounter(const CrosstabVariable& row, const CrosstabVariable& column) const {
+    // Label categories: a column variable the procedure made itself has none.
     CategoryList rows(row.Numeric);
     for (LabelItem& item : ValueLabelItems(row.Responses, false))
         rows.Add(std::move(item.Code), std::move(item.Label));
@@ -193,6 +190,16 @@ std::optional<CrosstabCounter> Crosstabs::MakeCounter(int rowNumber, int columnN
     }
     return CrosstabCounter(row, column, controls_, std::move(rows), std::move(columns),
                            std::move(controlCategories), options_.CategoriesFromData, options_.CategoryLimit);
+}
+
+std::optional<CrosstabCounter> Crosstabs::MakeCounter(int rowNumber, int columnNumber, std::string& key,
+                                                      std::size_t& cacheBytes) {
+    CrosstabVariable row;
+    CrosstabVariable column;
+    if (!ReadVariable(rowNumber, row) || !ReadVariable(columnNumber, column)) return std::nullopt;
+    key = KeyOf(row, column);
+    cacheBytes = CacheBytes(row.Width) + CacheBytes(column.Width);
+    return NewCounter(row, column);
 }
 
 std::vector<std::pair<int, int>> Crosstabs::LaterTables() const {
@@ -425,27 +432,9 @@ void Crosstabs::Run() {
         queue.erase(0, static_cast<size_t>(first.End));
     }
 
-    // Label categories: a column variable the procedure made itself has none.
-    CategoryList rows(row_.Numeric);
-    for (LabelItem& item : ValueLabelItems(row_.Responses, false))
-        rows.Add(std::move(item.Code), std::move(item.Label));
-    CategoryList columns(column_.Numeric);
-    if (s_.StudyVariableCount <= 0 || column_.Number <= s_.StudyVariableCount)
-        for (LabelItem& item : ValueLabelItems(column_.Responses, false))
-            columns.Add(std::move(item.Code), std::move(item.Label));
-    std::vector<CategoryList> controlCategories;
-    for (const CrosstabVariable& control : controls_) {
-        CategoryList list(control.Numeric);
-        for (LabelItem& item : ValueLabelItems(control.Responses, true))
-            list.Add(std::move(item.Code), std::move(item.Label));
-        controlCategories.push_back(std::move(list));
-    }
-
     if (!frame_.OpenResults()) return;
 
-    CrosstabCounter counter(row_, column_, controls_, std::move(rows), std::move(columns),
-                            std::move(controlCategories), options_.CategoriesFromData,
-                            options_.CategoryLimit);
+    CrosstabCounter counter = NewCounter(row_, column_);
     if (!CountRecords(counter)) return;
     counter_ = &counter;
 
