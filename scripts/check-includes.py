@@ -7,10 +7,12 @@ The units are read from the CMakeLists.txt files:
 - each target that a CMakeLists.txt under apps/, tests/ or bench/ makes
   (add_library, add_executable, orvalis_test_folder) is one unit, holding the
   folders of its sources.
-A file belongs to the unit of the nearest folder that one holds. It may include
-headers of its own unit and of the units its unit links, directly or through
-them (DEPS, LIBS, target_link_libraries; every module links `base`, every test
-folder `test_support`).
+A file belongs to the targets that list it, else to the unit of the nearest
+folder that one holds. It may include headers of its own unit and of the units
+its unit links, directly or through them (DEPS, LIBS, target_link_libraries;
+every module links `base`, every test folder `test_support`). A test folder
+shares a fixture header with others through a header-only (INTERFACE) library
+that lists it and that the others link.
 
 Besides that it fails on:
 - a project header included with angle brackets (`<study/X.h>`);
@@ -203,22 +205,22 @@ class Tree:
         return set()
 
     def resolve(self, file_folder, bracket, target):
-        """The project file an include names (relative to the tree), and whether
-        only the including file's folder finds it; None when it is no project file."""
+        """The project file an include names (relative to the tree); None when
+        it names no project file."""
         if bracket == '"':
             beside = os.path.normpath(os.path.join(file_folder, target))
             if os.path.isfile(beside):
-                return self.relative(beside), True
+                return self.relative(beside)
         for root in self.roots:
             candidate = os.path.normpath(os.path.join(root, target))
             if os.path.isfile(candidate):
-                return self.relative(candidate), False
+                return self.relative(candidate)
         # A header still to be written in a project folder counts as that folder's.
         for root in self.roots:
             candidate = os.path.normpath(os.path.join(root, target))
             if os.path.dirname(target) and os.path.isdir(os.path.dirname(candidate)):
-                return self.relative(candidate), False
-        return None, False
+                return self.relative(candidate)
+        return None
 
     def relative(self, path):
         rel = os.path.relpath(path, self.tree).replace(os.sep, "/")
@@ -291,9 +293,9 @@ def check_file(t, path, allowed_of, qt_of):
         where = f"{rel_file}:{line}"
         bracket, target = match.group(1), match.group(2).strip()
         written = f"<{target}>" if bracket == "<" else f'"{target}"'
-        resolved, beside = t.resolve(os.path.dirname(path), bracket, target)
+        resolved = t.resolve(os.path.dirname(path), bracket, target)
         if resolved is None:
-            if bracket == "<" and QT_HEADER.match(target) and target not in NOT_QT_HEADERS:
+            if QT_HEADER.match(target) and target not in NOT_QT_HEADERS:
                 if core:
                     faults.append(f"{where}: core {label} includes Qt header {written}")
                 elif not links_qt:
