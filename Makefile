@@ -30,10 +30,15 @@ test: build format-check
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The core tests (no Qt) built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in a folder of their own; any finding fails the test that made it.
+# in a folder of their own; any finding fails the test that made it. This build
+# uses clang (the main build g++), so both compilers keep the code warning-free;
+# it goes through ccache like the main build.
+SANITIZE_CC ?= clang
+SANITIZE_CXX ?= clang++
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=OFF >/dev/null
+		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L core --output-on-failure -j $(JOBS)

@@ -47,15 +47,26 @@ function(orvalis_qt_module name)
   endif()
 endfunction()
 
-# Sets `out` to TRUE when one of the libraries, or a library they link
-# (followed through every target), is a Qt library.
-function(_orvalis_links_qt out)
+# Sets `out` to the first way from the libraries to a Qt library, followed
+# through every target they link ("study -> document -> Qt6::Gui"), or to ""
+# when none of them reaches Qt.
+function(_orvalis_qt_path out)
   set(_pending ${ARGN})
   set(_seen "")
   while(_pending)
     list(POP_FRONT _pending _lib)
-    if(_lib MATCHES "Qt6::|Qt::")
-      set(${out} TRUE PARENT_SCOPE)
+    # A link item reached through a target carries the way to it: "way|item".
+    string(FIND "${_lib}" "|" _bar REVERSE)
+    if(_bar EQUAL -1)
+      set(_way "")
+    else()
+      string(SUBSTRING "${_lib}" 0 ${_bar} _way)
+      math(EXPR _bar "${_bar} + 1")
+      string(SUBSTRING "${_lib}" ${_bar} -1 _lib)
+    endif()
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
+    if(_lib MATCHES "^(Qt6?|Qt5)::|(^|/)libQt[56]")
+      set(${out} "${_way}${_lib}" PARENT_SCOPE)
       return()
     endif()
     if(NOT TARGET "${_lib}" OR _lib IN_LIST _seen)
@@ -65,12 +76,46 @@ function(_orvalis_links_qt out)
     foreach(_property INTERFACE_LINK_LIBRARIES LINK_LIBRARIES)
       get_target_property(_more ${_lib} ${_property})
       if(_more)
-        list(APPEND _pending ${_more})
+        foreach(_item IN LISTS _more)
+          list(APPEND _pending "${_way}${_lib} -> |${_item}")
+        endforeach()
       endif()
     endforeach()
   endwhile()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} "" PARENT_SCOPE)
 endfunction()
+
+# Sets `out` to TRUE when one of the libraries, or a library they link
+# (followed through every target), is a Qt library.
+function(_orvalis_links_qt out)
+  _orvalis_qt_path(_path ${ARGN})
+  if(_path)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Core modules are plain C++: configuration stops when one of them links a Qt
+# library, directly or through anything it links. Runs once every target of
+# the project is defined (at the end of the top folder).
+function(_orvalis_check_core_modules)
+  get_property(_core GLOBAL PROPERTY ORVALIS_CORE_MODULES)
+  set(_faults "")
+  foreach(_module base ${_core})
+    if(TARGET ${_module})
+      _orvalis_qt_path(_path ${_module})
+      if(_path)
+        string(APPEND _faults "\n  core module ${_module} links Qt: ${_path}")
+      endif()
+    endif()
+  endforeach()
+  if(_faults)
+    message(FATAL_ERROR "A core module links Qt; core modules are plain C++ "
+                        "(Qt code belongs in a document or forms module):${_faults}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_check_core_modules)
 
 # A test executable from every *.cpp of the calling folder, run by ctest.
 # A folder that links no Qt library is a core test: its tests carry the

@@ -6,7 +6,7 @@
 #include "base/StringFunctions.h"
 
 CategoryList::CategoryList(CodeMatching matching, CategoryCreation creation, std::size_t limit)
-    : matching_(matching), creation_(creation), limit_(limit), lookup_(matching) {}
+    : creation_(creation), limit_(limit), lookup_(matching) {}
 
 void CategoryList::AddLabelled(std::string code, std::string label) {
     lookup_.Add(code, categories_.size());

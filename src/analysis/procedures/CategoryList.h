@@ -55,7 +55,6 @@ public:
     double Valid() const { return Total - Missing; }
 
 private:
-    CodeMatching matching_;
     CategoryCreation creation_;
     std::size_t limit_;
     bool overflowed_ = false;

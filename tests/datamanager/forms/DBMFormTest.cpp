@@ -406,7 +406,7 @@ TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
         window->resize(900, 620);
         ASSERT_TRUE(window->OpenDataFile(DataPath())) << viewMode;
         Settle();
-        auto expected = [&] {
+        auto expected = [&, usable = usable] { // clang 14 cannot capture a structured binding
             return static_cast<int>(
                 std::trunc((window->TXTextControl1->width() * 15.0 - 300) / usable * 100));
         };

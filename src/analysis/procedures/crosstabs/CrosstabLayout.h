@@ -10,12 +10,15 @@
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
 #include "analysis/procedures/crosstabs/CrosstabsOptions.h"
 
-struct TableGeometry {
+struct CrosstabTableGeometry {
     int StubWidth = 0;       // the first column, which holds the row labels
     int ColumnGap = 0;       // space between columns
     int ColumnPitch = 0;     // one category column with its gap
     int ColumnsPerBlock = 1; // category columns beside the stub, at least 1
 };
+// A name of its own: DESCRIPTIVE's TableGeometry is linked into the same
+// programs, and two classes of one name break them.
+using TableGeometry = CrosstabTableGeometry;
 
 // From LW, CS, CW (already zoomed), EW, KY and the zoom. widestStubLabel is
 // the widest stub text the table shows; with EW=N the stub narrows to it.

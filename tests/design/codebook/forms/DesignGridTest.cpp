@@ -17,9 +17,9 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "../CodebookSetup.h"
 #include "WindowTest.h"
 #include "base/SafeFile.h"
+#include "design/codebook/CodebookSetup.h"
 #include "design/codebook/forms/CodebookGridModel.h"
 #include "design/codebook/forms/DesignGrid.h"
 #include "design/codebook/forms/DesignPrint.h"

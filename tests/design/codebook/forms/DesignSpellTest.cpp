@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../CodebookSetup.h"
 #include "WindowTest.h"
+#include "design/codebook/CodebookSetup.h"
 #include "design/codebook/forms/DesignSpell.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"

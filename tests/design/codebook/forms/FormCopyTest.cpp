@@ -12,8 +12,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "../CodebookSetup.h"
 #include "WindowTest.h"
+#include "design/codebook/CodebookSetup.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/forms/DesignCopyVar.h"
 #include "design/codebook/forms/FormDocumentFields.h"
