@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,14 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    return RunBatch(parsed.Options, gInterrupted);
+    // The run loop ends a run on an exception of its own; one from outside
+    // it (no memory for the run's state) still ends with a message.
+    try {
+        return RunBatch(parsed.Options, gInterrupted);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvalis-run: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "orvalis-run: the run ended on an unknown error\n");
+    }
+    return kExitRunError;
 }

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "base/Paths.h"
 #include "document/QtText.h"
@@ -24,7 +27,33 @@ void RunOnUiThread(const std::function<void()>& work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+    // The worker waits on a standard lock rather than Qt's blocking call, so
+    // that the thread sanitizer sees the hand-over. The waker goes with the
+    // call, which Qt destroys after it ran or when it was never delivered.
+    struct Handshake {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    struct Waker {
+        explicit Waker(std::shared_ptr<Handshake> h) : handshake(std::move(h)) {}
+        Waker(const Waker&) = delete;
+        Waker& operator=(const Waker&) = delete;
+        ~Waker() {
+            {
+                std::lock_guard<std::mutex> lock(handshake->mutex);
+                handshake->done = true;
+            }
+            handshake->changed.notify_all();
+        }
+        std::shared_ptr<Handshake> handshake;
+    };
+    auto handshake = std::make_shared<Handshake>();
+    auto waker = std::make_shared<Waker>(handshake);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&work, waker = std::move(waker)] { work(); }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(handshake->mutex);
+    handshake->changed.wait(lock, [&] { return handshake->done; });
 }
 
 QString PathToQt(const std::string& path) {

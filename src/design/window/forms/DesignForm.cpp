@@ -958,10 +958,21 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
 }
 
 void DesignForm::HandedFile(const QString& path) {
+    // A codebook is not loaded while a run is on: the file waits for its end.
+    if (analysisForm_ && analysisForm_->Running()) {
+        handedDuringRun_.append(path);
+        return;
+    }
     if (isMinimized()) showMaximized();
     raise();
     activateWindow();
     if (!path.isEmpty()) OpenCommandLineFile(PathFromQt(path));
+}
+
+void DesignForm::AfterAnalysisRun() {
+    for (const QString& path : std::exchange(handedDuringRun_, {}))
+        HandedFile(path);
+    if (isActiveWindow()) Form_Activate();
 }
 
 void DesignForm::changeEvent(QEvent* event) {
@@ -1549,6 +1560,7 @@ void DesignForm::AnalysisButton_Click() {
     analysisForm_ = new AnalysisForm(this);
     analysisForm_->setAttribute(Qt::WA_DeleteOnClose, false);
     ConnectResultsWindow(*analysisForm_);
+    analysisForm_->RunEnded = [this] { AfterAnalysisRun(); };
     // Both windows stay open and share the codebook tables: each time the
     // analysis window is activated, this window's codebook is handed over
     // again and the analysis window reads its own study afresh, so neither

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
@@ -115,7 +116,8 @@ public:
     void StartTimers();
     // Opens a file named on the command line by its ending.
     void OpenCommandLineFile(const std::string& path);
-    // A later start handed this file: the window comes to the front and opens it.
+    // A later start handed this file: the window comes to the front and opens
+    // it; while a run is on, once the run is over.
     void HandedFile(const QString& path);
 
     const std::string& StudyName() const;
@@ -311,6 +313,9 @@ private:
     // on its next activation; false when the save did not happen.
     bool HandOverCodebook();
     void ShowAnalysisWindow();
+    // What waited for the analysis window's run: handed files, the activation.
+    void AfterAnalysisRun();
+    QStringList handedDuringRun_;
 
     std::string& currentStudyName_;
     QPointer<AnalysisForm> analysisForm_;
