@@ -6,7 +6,11 @@
 #include <memory>
 #include <utility>
 
-TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {}
+TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {
+    // A signal without arguments wakes this thread; the figures themselves
+    // pass under the lock.
+    connect(this, &TaskRunner::progressPending, this, &TaskRunner::ProgressPosted, Qt::QueuedConnection);
+}
 
 TaskRunner::~TaskRunner() {
     if (thread_ == nullptr) return;
@@ -46,7 +50,7 @@ bool TaskRunner::Start(Task task, Done done) {
             progress_ = progress;
             post = !std::exchange(progressPending_, true);
         }
-        if (post) QMetaObject::invokeMethod(this, &TaskRunner::ProgressPosted, Qt::QueuedConnection);
+        if (post) emit progressPending();
     });
     return Start([task = std::move(task), control] { return RunTask(task, *control); },
                  [control] { control->RequestStop(); }, std::move(done));

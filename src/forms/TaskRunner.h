@@ -53,6 +53,8 @@ signals:
     void progressChanged(qint64 done, qint64 total, const QString& status);
     // After `done` ran.
     void finished();
+    // From the worker: new progress waits under the lock.
+    void progressPending();
 
 private:
     void ProgressPosted();

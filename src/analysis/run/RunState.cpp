@@ -3,9 +3,9 @@
 RunState::RunState()
     : codebook_(std::make_unique<CodebookTables>(Codebook())), codebookIo_(CodebookIo()),
       settings_(Settings()), settingsFile_(SettingsFile()),
-      procedure_(std::make_unique<ProcedureState>(Procedure())), dataPass_(std::make_unique<DataPassState>()),
-      selection_(SelectedProcedures()), dataBlocks_(std::make_unique<DataBlockState>()),
-      messages_(Messages()), errors_(Errors()) {
+      procedure_(std::make_unique<ProcedureState>(::Procedure())),
+      dataPass_(std::make_unique<DataPassState>()), selection_(SelectedProcedures()),
+      dataBlocks_(std::make_unique<DataBlockState>()), messages_(Messages()), errors_(Errors()) {
     // What the data pass's caller set (the sort's memory, a fixed seed, the
     // reference reading) holds for the run; the hooks are the run's own.
     const DataPassState& program = DataPass();

@@ -71,7 +71,6 @@ TEST_F(RunStateTest, TheRunWorksOnItsOwnStateAndHandsBackWhatIsPermanent) {
     ApplyRunSettings(report.SettingsChanges, Settings());
     EXPECT_EQ(Settings().LeftMargin, 2160);
     EXPECT_EQ(Settings().ResultsFontSize, fontSize);
-    EXPECT_NE(Settings().SettingsChanged, 0);
 }
 
 TEST_F(RunStateTest, ARunCommandsFolderAndStoredDefaultsComeBack) {
@@ -86,6 +85,9 @@ TEST_F(RunStateTest, ARunCommandsFolderAndStoredDefaultsComeBack) {
     EXPECT_EQ(settings.DefaultOptions[3], "PI=10");
     EXPECT_EQ(settings.DefaultOptions[4], "TL");
     EXPECT_EQ(settings.SettingsChanged, 0);
+    changes.SettingsChanged = true;
+    ApplyRunSettings(changes, settings);
+    EXPECT_NE(settings.SettingsChanged, 0);
     EXPECT_TRUE(RunSettingsChanges{}.Empty());
 }
 

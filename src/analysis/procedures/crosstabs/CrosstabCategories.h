@@ -57,9 +57,9 @@ std::vector<LabelItem> ValueLabelItems(std::string_view responses, bool trimLabe
 // exactly (case counts); numeric variables match by numeric value, after
 // BlankNonNumeric, and an empty code collects the empty (and non-numeric)
 // values.
-class CategoryList {
+class CrosstabCategoryList {
 public:
-    explicit CategoryList(bool numeric = false) : numeric_(numeric) {}
+    explicit CrosstabCategoryList(bool numeric = false) : numeric_(numeric) {}
 
     bool Numeric() const { return numeric_; }
     int Count() const { return static_cast<int>(items_.size()); }
@@ -91,3 +91,9 @@ private:
     std::vector<CrosstabCategory> items_;
     std::vector<double> values_; // numeric value of each code
 };
+
+// The crosstabs' own name for it. The class has a name of its own because
+// the shared procedure module has a CategoryList too: two classes of one name
+// in one program break the one-definition rule (the linker keeps one
+// destructor for both, which frees the wrong members).
+using CategoryList = CrosstabCategoryList;

@@ -179,8 +179,8 @@ std::string Crosstabs::LabelOrStandIn(const CrosstabCategory& category) const {
 }
 
 CrosstabTable Crosstabs::MakeTable(const CrosstabCounts& counts) {
-    CategoryList rows = counter_->Rows();
-    CategoryList columns = counter_->Columns();
+    CrosstabCategoryList rows = counter_->Rows();
+    CrosstabCategoryList columns = counter_->Columns();
     std::vector<int> rowOrder;
     std::vector<int> columnOrder;
     if (options_.SortCodes) {
@@ -322,16 +322,16 @@ void Crosstabs::Run() {
     }
 
     // Label categories: a column variable the procedure made itself has none.
-    CategoryList rows(row_.Numeric);
+    CrosstabCategoryList rows(row_.Numeric);
     for (LabelItem& item : ValueLabelItems(row_.Responses, false))
         rows.Add(std::move(item.Code), std::move(item.Label));
-    CategoryList columns(column_.Numeric);
+    CrosstabCategoryList columns(column_.Numeric);
     if (s_.StudyVariableCount <= 0 || column_.Number <= s_.StudyVariableCount)
         for (LabelItem& item : ValueLabelItems(column_.Responses, false))
             columns.Add(std::move(item.Code), std::move(item.Label));
-    std::vector<CategoryList> controlCategories;
+    std::vector<CrosstabCategoryList> controlCategories;
     for (const CrosstabVariable& control : controls_) {
-        CategoryList list(control.Numeric);
+        CrosstabCategoryList list(control.Numeric);
         for (LabelItem& item : ValueLabelItems(control.Responses, true))
             list.Add(std::move(item.Code), std::move(item.Label));
         controlCategories.push_back(std::move(list));
@@ -376,7 +376,7 @@ void Crosstabs::Run() {
         std::vector<Level> levels;
         if (controls_.empty()) levels.push_back({});
         for (int k = 0; k < static_cast<int>(controls_.size()); ++k) {
-            CategoryList sorted = counter.ControlCategories(k);
+            CrosstabCategoryList sorted = counter.ControlCategories(k);
             std::vector<int> order;
             if (options_.SortCodes) sorted.SortSelecting(order);
             if (sorted.Count() == 0) levels.push_back({k, -1, {}});

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -185,7 +186,7 @@ QFrame* Separator() {
 // The run's calls from the worker thread, each handed to the window's thread.
 class QtRunFrontEnd final : public RunFrontEnd {
 public:
-    explicit QtRunFrontEnd(AnalysisForm* form) : form_(form) {}
+    explicit QtRunFrontEnd(AnalysisForm* form) : form_(form), guard_(form) {}
 
     void EnterRunState() override {}
     void LeaveRunState() override {}
@@ -226,10 +227,14 @@ public:
     }
 
 private:
+    // Later on the window's thread, unless the window is gone by then.
     void Post(std::function<void()> work) {
-        QMetaObject::invokeMethod(form_, std::move(work), Qt::QueuedConnection);
+        PostToUiThread([guard = guard_, work = std::move(work)] {
+            if (guard) work();
+        });
     }
     AnalysisForm* form_;
+    QPointer<AnalysisForm> guard_;
 };
 
 ProcedureEditor::ProcedureEditor(AnalysisForm* form) : form_(form) {

@@ -970,9 +970,12 @@ void DesignForm::HandedFile(const QString& path) {
 }
 
 void DesignForm::AfterAnalysisRun() {
-    for (const QString& path : std::exchange(handedDuringRun_, {}))
+    const QStringList files = std::exchange(handedDuringRun_, {});
+    // This window's own codebook comes back first, as on its activation;
+    // the handed files open over it.
+    if (isActiveWindow() || !files.isEmpty()) Form_Activate();
+    for (const QString& path : files)
         HandedFile(path);
-    if (isActiveWindow()) Form_Activate();
 }
 
 void DesignForm::changeEvent(QEvent* event) {

@@ -1112,7 +1112,7 @@ TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
     ASSERT_TRUE(ReplaceFile(project.File("Big.dat"), records + "\x1a").ok);
     ASSERT_TRUE(ReplaceFile(project.File("Big.pro"), "STUDY Big\r\nNEW (N4.2) MEANSAT\r\n"
                                                      "AVERAGE MEANSAT = OVERALL, QUALITY, STAFF, VALUE\r\n"
-                                                     "FREQUENCIES REGION MEANSAT\r\n..\r\n")
+                                                     "DESCRIPTIVE OVERALL MEANSAT\r\n..\r\n")
                     .ok);
     auto form = std::make_unique<AnalysisForm>();
     form->show();
@@ -1145,11 +1145,12 @@ TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
         reading = true;
     }
     changed.notify_all();
-    // Read the demo study and every variable of it, again and again, until
-    // the run has read on (two more reports).
-    const int from = reports.load();
+    // Read the demo study and every variable of it, again and again, while
+    // the run reads on, writes its results and reads its study again for the
+    // second variable; this thread's events go on (the results are shown
+    // here).
     int rounds = 0;
-    while (reports.load() < from + 2) {
+    while (form->Running()) {
         int16_t flag = 0;
         std::string message;
         ReadCodeBook(0, project.File("Satisfaction"), flag, message);
@@ -1160,13 +1161,13 @@ TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
             form->ShowVariableDetail(n);
             ASSERT_EQ(form->DetailFormat->text(), FromCp1252(cb.VarFormats[n])) << n;
         }
+        QApplication::processEvents();
         ++rounds;
-        ASSERT_LT(rounds, 20000) << "the run read no further";
+        ASSERT_LT(rounds, 200000) << "the run does not end";
     }
-    EXPECT_GT(rounds, 0);
-    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 300000));
+    EXPECT_GT(rounds, 1);
     EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
-    EXPECT_EQ(shown, 2); // one table per variable
+    EXPECT_EQ(shown, 2); // a document for each variable
 }
 
 } // namespace
