@@ -1,5 +1,6 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 # Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
 DEMO_DIR = $(BUILD_DIR)/demo
@@ -10,7 +11,7 @@ WERROR ?= ON
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps configure build test format-check run clean test-sanitize
+.PHONY: all deps configure build test format-check run clean test-sanitize test-tsan
 
 all: build
 
@@ -43,6 +44,23 @@ test-sanitize: deps
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L core --output-on-failure -j $(JOBS)
 
+# The run loop's tests, the worker helper's and the analysis window's built
+# with ThreadSanitizer (clang) in a folder of their own: a run works on its
+# own state while the window reads the program's. Reports whose accesses lie
+# inside Qt, which is not built for the sanitizer, are left out by
+# scripts/tsan.supp; any other report fails the test binary that made it.
+# The one test that starts programs is left out: the sanitizer's runtime
+# (clang 14) stops on the clone() that Qt starts a process with.
+TSAN_TESTS = tests/analysis/run/test_run tests/forms/test_forms tests/analysis/window/forms/test_analysis_window_forms
+TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors
+test-tsan: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@set -e; for t in $(TSAN_TESTS); do echo "== $$t"; \
+	  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(TSAN_DIR)/$$t --gtest_brief=1 --gtest_filter=-$(TSAN_SKIP); done
+
 run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
 	@cp examples/Satisfaction.cod examples/Satisfaction.dat examples/Satisfaction.pro $(DEMO_DIR)/
@@ -51,4 +69,4 @@ run: build
 	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 
 clean:
-	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

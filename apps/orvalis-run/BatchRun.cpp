@@ -142,7 +142,10 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
             doneChanged.wait_for(lock, std::chrono::milliseconds(20));
         }
     });
-    const RunReport report = controller.Run(request);
+    // The run works on a state of its own, as on the desktop; what it
+    // changes for good comes back in its report.
+    RunState state;
+    const RunReport report = controller.Run(request, state);
     {
         std::lock_guard<std::mutex> lock(doneMutex);
         done = true;
@@ -153,6 +156,7 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
 
     // Options marked "!" are kept in the user's settings.
     SettingsValues after = Settings();
+    ApplyRunSettings(report.SettingsChanges, after);
     after.ProjectPath = settingsBefore.ProjectPath;
     after.PageNumbering = settingsBefore.PageNumbering;
     after.BatchTimerInterval = settingsBefore.BatchTimerInterval;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,16 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    const int status = RunBatch(parsed.Options, gInterrupted);
+    // The run loop ends a run on an exception of its own; one from outside
+    // it (no memory for the run's state) still ends with a message.
+    int status = kExitRunError;
+    try {
+        status = RunBatch(parsed.Options, gInterrupted);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvalis-run: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "orvalis-run: the run ended on an unknown error\n");
+    }
     // Everything is written: the process ends without taking Qt's fonts and
     // platform apart piece by piece.
     std::fflush(stdout);

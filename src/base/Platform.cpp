@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/Encoding.h"
+#include "base/ThreadBound.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ void ResetPlatform() {
 }
 
 MessageChannel& Messages() {
+    if (MessageChannel* bound = ThreadBound<MessageChannel>::Get()) return *bound;
     return State().messageChannel;
 }
 
@@ -263,6 +265,7 @@ int ShowMessage(const std::string& text, const std::string& title, int style) {
 }
 
 ErrorChannel& Errors() {
+    if (ErrorChannel* bound = ThreadBound<ErrorChannel>::Get()) return *bound;
     return State().errors;
 }
 

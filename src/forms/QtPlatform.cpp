@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "base/Paths.h"
 #include "document/QtText.h"
@@ -24,7 +27,75 @@ void RunOnUiThread(const std::function<void()>& work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+    // The worker waits on a standard lock rather than Qt's blocking call, so
+    // that the thread sanitizer sees the hand-over. The waker goes with the
+    // call, which Qt destroys after it ran or when it was never delivered.
+    struct Handshake {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    struct Waker {
+        explicit Waker(std::shared_ptr<Handshake> h) : handshake(std::move(h)) {}
+        Waker(const Waker&) = delete;
+        Waker& operator=(const Waker&) = delete;
+        ~Waker() {
+            {
+                std::lock_guard<std::mutex> lock(handshake->mutex);
+                handshake->done = true;
+            }
+            handshake->changed.notify_all();
+        }
+        std::shared_ptr<Handshake> handshake;
+    };
+    auto handshake = std::make_shared<Handshake>();
+    auto waker = std::make_shared<Waker>(handshake);
+    PostToUiThread([&work, waker = std::move(waker)] { work(); });
+    std::unique_lock<std::mutex> lock(handshake->mutex);
+    handshake->changed.wait(lock, [&] { return handshake->done; });
+}
+
+namespace {
+UiThreadQueue*& TheQueue() {
+    static UiThreadQueue* queue = nullptr;
+    return queue;
+}
+} // namespace
+
+UiThreadQueue::UiThreadQueue() {
+    connect(this, &UiThreadQueue::pending, this, &UiThreadQueue::Drain, Qt::QueuedConnection);
+}
+
+void UiThreadQueue::Post(std::function<void()> work) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake = queue_.empty();
+        queue_.push_back(std::move(work));
+    }
+    if (wake) emit pending();
+}
+
+void UiThreadQueue::Drain() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) return;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+    }
+}
+
+void PostToUiThread(std::function<void()> work) {
+    if (UiThreadQueue* queue = TheQueue()) {
+        queue->Post(std::move(work));
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 QString PathToQt(const std::string& path) {
@@ -43,8 +114,7 @@ int QtMessageService::Show(const std::string& text, const std::string& title, in
 
 void QtBusyPointer::SetBusy(bool busy) {
     if (!OnUiThread()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, busy] { SetBusy(busy); }, Qt::QueuedConnection);
+        PostToUiThread([this, busy] { SetBusy(busy); });
         return;
     }
     if (busy == busy_) return;
@@ -108,7 +178,9 @@ void QtClipboard::SetText(const std::string& text) {
 }
 
 QtPlatform::QtPlatform()
-    : events_(std::make_unique<QtEventPump>()), measurer_(std::make_unique<QtTextMeasurer>()) {
+    : events_(std::make_unique<QtEventPump>()), measurer_(std::make_unique<QtTextMeasurer>()),
+      queue_(std::make_unique<UiThreadQueue>()) {
+    TheQueue() = queue_.get();
     PlatformServices services;
     services.messages = &messages_;
     services.busy = &busy_;
@@ -121,6 +193,7 @@ QtPlatform::QtPlatform()
 }
 
 QtPlatform::~QtPlatform() {
+    TheQueue() = nullptr;
     if (busy_.IsBusy()) busy_.SetBusy(false);
     ResetPlatform();
 }

@@ -11,7 +11,10 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "base/Platform.h"
 
@@ -19,7 +22,27 @@ class QtTextMeasurer;
 
 // Runs `work` on the user-interface thread and waits for it.
 void RunOnUiThread(const std::function<void()>& work);
+// Runs `work` on the user-interface thread later, without waiting.
+void PostToUiThread(std::function<void()> work);
 bool OnUiThread();
+
+// The queue PostToUiThread hands work through. The work passes under a
+// standard lock (which the thread sanitizer follows, unlike Qt's own event
+// queue); a signal without arguments wakes the user-interface thread.
+// QtPlatform makes it.
+class UiThreadQueue final : public QObject {
+    Q_OBJECT
+public:
+    UiThreadQueue();
+    void Post(std::function<void()> work);
+signals:
+    void pending();
+
+private:
+    void Drain();
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+};
 
 class QtMessageService final : public MessageService {
 public:
@@ -82,6 +105,7 @@ private:
     QtProcessService processes_;
     QtClipboard clipboard_;
     std::unique_ptr<QtTextMeasurer> measurer_;
+    std::unique_ptr<UiThreadQueue> queue_;
 };
 
 // Paths are bytes in the core and QString in Qt: the file system's encoding.

@@ -62,6 +62,8 @@ public:
     virtual void StartProcedureFile(const std::string& path, const std::string& text) = 0;
     // Where the last analysis window stood when it closed or lost the focus.
     virtual WindowPlace LastPlace() const = 0;
+    // Called on the UI thread when a run has ended (finished, stopped or failed).
+    virtual void SetRunEnded(std::function<void()> runEnded) = 0;
 };
 
 struct WindowDoorTable {

@@ -1,13 +1,16 @@
 #include "startup/Settings.h"
 
 #include "base/Paths.h"
+#include "base/ThreadBound.h"
 
 SettingsValues& Settings() {
+    if (SettingsValues* bound = ThreadBound<SettingsValues>::Get()) return *bound;
     static SettingsValues values;
     return values;
 }
 
 SettingsFileState& SettingsFile() {
+    if (SettingsFileState* bound = ThreadBound<SettingsFileState>::Get()) return *bound;
     static SettingsFileState state;
     return state;
 }

@@ -20,6 +20,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
+#include "base/ThreadBound.h"
 
 namespace {
 
@@ -108,11 +109,12 @@ template <typename Visit> bool ForEachLine(std::string_view contents, Visit visi
 } // namespace
 
 CodebookContext& CodebookIo() {
+    if (CodebookContext* bound = ThreadBound<CodebookContext>::Get()) return *bound;
     return ContextInstance();
 }
 
 void ResetCodebookIo() {
-    ContextInstance() = CodebookContext{};
+    CodebookIo() = CodebookContext{};
 }
 
 void ClearVariableEntry(CodebookTables& cb, int n) {

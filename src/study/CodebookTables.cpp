@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/NumberText.h"
+#include "base/ThreadBound.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ CodebookTables& Instance() {
 } // namespace
 
 CodebookTables& Codebook() {
+    if (CodebookTables* bound = ThreadBound<CodebookTables>::Get()) return *bound;
     return Instance();
 }
 
@@ -31,7 +33,7 @@ void ResetCodebook() {
     // The tables are large; build the fresh set on the heap, not the stack.
     auto fresh = std::make_unique<CodebookTables>();
     SetSentinel(*fresh);
-    Instance() = std::move(*fresh);
+    Codebook() = std::move(*fresh);
 }
 
 int FieldWidth(const std::string& format) {

@@ -13,6 +13,7 @@
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/ThreadBound.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ DataBlockState& StateInstance() {
 }
 
 char* Buffer() {
-    return StateInstance().DataBlockBuffer.data();
+    return DataBlocks().DataBlockBuffer.data();
 }
 
 bool Fail(std::string message) {
@@ -73,7 +74,7 @@ bool CheckArguments(int32_t recordLength, int32_t recordNumber) {
 // record locks is used unlocked, as the file is shared anyway.
 bool LockRange(int fd, short type, int64_t start, int64_t length) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(StateInstance().LockWaitMilliseconds);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(DataBlocks().LockWaitMilliseconds);
     for (;;) {
         struct flock lock {};
         lock.l_type = type;
@@ -220,11 +221,12 @@ bool CheckTextLength(int32_t recordLength, std::string_view text) {
 } // namespace
 
 DataBlockState& DataBlocks() {
+    if (DataBlockState* bound = ThreadBound<DataBlockState>::Get()) return *bound;
     return StateInstance();
 }
 
 void ResetDataBlocks() {
-    DataBlockState& state = StateInstance();
+    DataBlockState& state = DataBlocks();
     const DataBlockState defaults;
     state.DataBlockBuffer = defaults.DataBlockBuffer;
     state.LockWaitMilliseconds = defaults.LockWaitMilliseconds;

@@ -8,7 +8,8 @@ namespace compiler_env {
 
 namespace {
 ResultsWriter*& BoundWriter() {
-    static ResultsWriter* writer = nullptr;
+    // Per thread: each run binds its own writer on its own thread.
+    static thread_local ResultsWriter* writer = nullptr;
     return writer;
 }
 } // namespace

@@ -23,7 +23,7 @@ void ResetDataPass() {
 
 std::string& WorkListField(int v) {
     std::vector<std::string>& list = Procedure().WorkList;
-    static std::string scratch;
+    static thread_local std::string scratch;
     if (v < 0 || static_cast<size_t>(v) >= list.size()) {
         scratch.clear();
         return scratch;

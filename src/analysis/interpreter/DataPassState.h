@@ -14,6 +14,7 @@
 
 #include "analysis/interpreter/FormulaEvaluator.h"
 #include "base/SafeFile.h"
+#include "base/ThreadBound.h"
 #include "study/DataFileReader.h"
 
 inline constexpr int kFieldLayoutSize = 2002;    // variables 0..2001
@@ -236,6 +237,7 @@ struct DataPassState {
 
 // The program-wide instance (inline: the record loop asks for it often).
 inline DataPassState& DataPass() {
+    if (DataPassState* bound = ThreadBound<DataPassState>::Get()) return *bound;
     static DataPassState state;
     return state;
 }

@@ -367,7 +367,7 @@ bool RunCompute(std::string& error) {
 // `index`), read once while the program is fixed.
 const std::vector<int>& AggregateListAt(size_t index) {
     DataPassState& d = DataPass();
-    static std::vector<int> scratch;
+    static thread_local std::vector<int> scratch;
     std::vector<int>* list = &scratch;
     if (d.ProgramFixed) {
         if (d.AggregateLists.size() <= index) d.AggregateLists.resize(index + 1);

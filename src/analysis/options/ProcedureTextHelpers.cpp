@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ThreadBound.h"
+
 namespace {
 
 constexpr std::string_view kProcedureEnd = "\n..\n";
@@ -25,6 +27,7 @@ bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 } // namespace
 
 ProcedureSelection& SelectedProcedures() {
+    if (ProcedureSelection* bound = ThreadBound<ProcedureSelection>::Get()) return *bound;
     static ProcedureSelection selection;
     return selection;
 }

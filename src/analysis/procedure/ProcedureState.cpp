@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/ThreadBound.h"
+
 namespace {
 std::unique_ptr<ProcedureState>& Instance() {
     static std::unique_ptr<ProcedureState> state = std::make_unique<ProcedureState>();
@@ -10,6 +12,7 @@ std::unique_ptr<ProcedureState>& Instance() {
 } // namespace
 
 ProcedureState& Procedure() {
+    if (ProcedureState* bound = ThreadBound<ProcedureState>::Get()) return *bound;
     return *Instance();
 }
 

@@ -18,6 +18,7 @@
 #include "analysis/options/PrintOptions.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
+#include "base/TaskControl.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -49,20 +50,16 @@ struct RunProgress {
 using ProgressCallback = std::function<void(const RunProgress&)>;
 
 // Stopping a run and following it. RequestStop may be called from any
-// thread; the run tests StopRequested between records and procedures.
-class RunControl {
+// thread; the run tests StopRequested between records and procedures. The
+// stop flag is the one every long job has (base/TaskControl.h).
+class RunControl : public StopControl {
 public:
-    void RequestStop() { stop_.store(true); }
-    bool StopRequested() const { return stop_.load(); }
-    void ClearStop() { stop_.store(false); }
-
     void SetProgressCallback(ProgressCallback callback);
     void ReportProcedure(int procedure, int procedureCount);
     void ReportRecords(int64_t recordsRead);
     RunProgress Progress() const;
 
 private:
-    std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     RunProgress progress_;
     ProgressCallback callback_;

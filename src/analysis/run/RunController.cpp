@@ -61,7 +61,32 @@ bool RemoveStale(const std::string& path, std::string& error) {
     return false;
 }
 
+// The end of a procedure's print settings: the run's settings (Settings() on
+// the run's thread) take what options marked "!" changed, and so does the
+// report.
+void RecordPermanentSettings(RunContext& run, RunSettingsChanges& changes) {
+    SettingsValues& settings = Settings();
+    if (!run.PrintRun.Permanent.Empty()) changes.Print.push_back(run.PrintRun.Permanent);
+    const auto before = settings.DefaultOptions;
+    EndProcedurePrintSettings(run, settings);
+    for (int k = 1; k <= kProcedureDefaultCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (settings.DefaultOptions[i] != before[i])
+            changes.DefaultOptions.emplace_back(k, settings.DefaultOptions[i]);
+    }
+    if (settings.SettingsChanged != 0) changes.SettingsChanged = true;
+}
+
 } // namespace
+
+void ApplyRunSettings(const RunSettingsChanges& changes, SettingsValues& settings) {
+    for (const PermanentPrintChanges& print : changes.Print)
+        ApplyPermanentPrintChanges(print, settings);
+    for (const auto& [procedure, options] : changes.DefaultOptions)
+        settings.DefaultOptions[static_cast<size_t>(procedure)] = options;
+    if (!changes.ProjectPath.empty()) settings.ProjectPath = changes.ProjectPath;
+    if (changes.SettingsChanged) settings.SettingsChanged = -1;
+}
 
 // What one run (one procedure text) works with.
 struct RunController::Session {
@@ -102,6 +127,11 @@ void RunController::RequestStop() {
     if (context_) context_->Control.RequestStop();
 }
 
+RunReport RunController::Run(const RunRequest& request, RunState& state) {
+    RunStateBinding binding(state);
+    return Run(request);
+}
+
 RunReport RunController::Run(const RunRequest& request) {
     RunReport report;
     if (request.ProcedureText.empty()) {
@@ -117,7 +147,15 @@ RunReport RunController::Run(const RunRequest& request) {
     s.PredictFileWritten = 0;
     InstallStudyMerge();
     frontEnd_.EnterRunState();
-    RunText(request, report);
+    // No exception leaves the run: one that escapes a procedure (a part of a
+    // split data pass included) ends the run as its error.
+    try {
+        RunText(request, report);
+    } catch (const std::exception& e) {
+        EndRunAfterException(report, e.what());
+    } catch (...) {
+        EndRunAfterException(report, "an unknown error");
+    }
     frontEnd_.LeaveRunState();
     frontEnd_.PlaceCaret(std::max<int64_t>(Procedure().ProcedureStartCaret - 1, 0));
     // The tables hold whatever codebook the run read last: no window may
@@ -125,6 +163,22 @@ RunReport RunController::Run(const RunRequest& request) {
     Codebook().CodebookPath.clear();
     Codebook().CodebookChanged = 0;
     return report;
+}
+
+void RunController::EndRunAfterException(RunReport& report, const std::string& what) {
+    {
+        std::lock_guard<std::mutex> lock(contextMutex_);
+        context_ = nullptr;
+        stopPending_ = false;
+    }
+    compiler_env::BindResultsWriter(nullptr);
+    DataPass().StopHook = nullptr;
+    DataPass().ProgressHook = nullptr;
+    DeleteTempFiles();
+    const std::string message = "Procedure" + Str(Procedure().CurrentProcedure) + " failed: " + what;
+    report.Failure.clear();
+    Fail(report, message);
+    frontEnd_.Message(message, std::string(kRunErrorTitle), kStyleError);
 }
 
 bool RunController::Fail(RunReport& report, const std::string& message) {
@@ -271,7 +325,10 @@ void RunController::RunText(const RunRequest& request, RunReport& report) {
             std::string folder;
             std::string name;
             SplitPath(chainFile, folder, name);
-            if (!folder.empty()) Settings().ProjectPath = folder;
+            if (!folder.empty()) {
+                Settings().ProjectPath = folder;
+                report.SettingsChanges.ProjectPath = folder;
+            }
             RunRequest next;
             next.ProcedureText = text;
             next.ProcedureFile = chainFile;
@@ -358,8 +415,8 @@ bool RunController::ProcessProcedure(Session& session, int number) {
     if (ok) ok = RunPasses(session, number);
     run.Held.reset();
     // Every procedure starts from the user's print settings; what options
-    // marked "!" changed stays.
-    EndProcedurePrintSettings(run, Settings());
+    // marked "!" changed stays, in the run's settings and in its report.
+    RecordPermanentSettings(run, session.report.SettingsChanges);
     if (run.StopRequested()) {
         {
             std::lock_guard<std::mutex> lock(contextMutex_);

@@ -9,11 +9,14 @@
 // changed go back. At the end the batch results file is finished and a RUN
 // command's procedure file runs next.
 //
-// The run owns the program state while it runs: the procedure state, the
-// codebook tables and the compiler's and data pass's program-wide state are
-// used by the run alone. Routines get a RunContext with the run's own copy
-// of the settings; print options marked "!" reach the program's settings
-// after their procedure.
+// The run owns its state: run with a RunState (analysis/run/RunState.h), it
+// compiles and reads into its own codebook tables, procedure state and data
+// pass, with its own copy of the settings and its own message and error
+// channels, on whatever thread runs it. Routines get a RunContext with a
+// copy of the run's settings; what print options marked "!" and the stored
+// defaults change comes back in the report (SettingsChanges) for the thread
+// that owns the program's settings to apply. An exception that escapes a
+// procedure ends the run as failed, with its text as the run's error.
 //
 // What the analysis window's Run command does before a run (writing a
 // changed codebook and the settings, saving the procedure text, the run
@@ -31,6 +34,7 @@
 #include "analysis/run/ProcedureRoutines.h"
 #include "analysis/run/RunDialogModel.h"
 #include "analysis/run/RunFrontEnd.h"
+#include "analysis/run/RunState.h"
 #include "base/SafeFile.h"
 
 struct RunRequest {
@@ -55,6 +59,21 @@ struct RunSyntaxError {
     std::string Message;
 };
 
+// What a run changed for good in the program's settings.
+struct RunSettingsChanges {
+    std::vector<PermanentPrintChanges> Print;                // options marked "!", in run order
+    std::vector<std::pair<int, std::string>> DefaultOptions; // stored defaults (procedure, options)
+    std::string ProjectPath;                                 // a RUN command's folder
+    bool SettingsChanged = false;                            // the settings file needs writing
+
+    bool Empty() const {
+        return Print.empty() && DefaultOptions.empty() && ProjectPath.empty() && !SettingsChanged;
+    }
+};
+
+// Applies a run's changes to `settings` (the program's, on its own thread).
+void ApplyRunSettings(const RunSettingsChanges& changes, SettingsValues& settings);
+
 struct RunReport {
     RunEnd End = RunEnd::Completed;
     std::optional<RunSyntaxError> SyntaxError;
@@ -62,6 +81,7 @@ struct RunReport {
     std::vector<std::string> Notices;           // procedures that gave no results
     std::vector<std::string> BatchResultsFiles; // finished batch results files, in order
     int ProceduresProcessed = 0;
+    RunSettingsChanges SettingsChanges;
 };
 
 class RunController {
@@ -71,7 +91,10 @@ public:
                            const std::vector<ProcedureRoutineEntry>& routines = ProcedureRoutineTable());
 
     // Runs the request; returns when the run (and any chained run) is over.
+    // Without a RunState the run works on the calling thread's state.
     RunReport Run(const RunRequest& request);
+    // Runs the request on `state`, bound to the calling thread for the run.
+    RunReport Run(const RunRequest& request, RunState& state);
 
     // From any thread: the run stops at its next test point, as the Stop
     // button does.
@@ -80,6 +103,7 @@ public:
 private:
     struct Session;
     void RunText(const RunRequest& request, RunReport& report);
+    void EndRunAfterException(RunReport& report, const std::string& what);
     bool SyntaxTestPass(Session& session);
     bool ProcessProcedure(Session& session, int number);
     bool RunPasses(Session& session, int number);

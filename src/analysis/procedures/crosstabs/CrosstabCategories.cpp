@@ -67,19 +67,19 @@ std::vector<LabelItem> ValueLabelItems(std::string_view responses, bool trimLabe
     return items;
 }
 
-void CategoryList::Add(std::string code, std::string label) {
+void CrosstabCategoryList::Add(std::string code, std::string label) {
     values_.push_back(numeric_ ? Val(code) : 0.0);
     items_.push_back({std::move(code), std::move(label)});
 }
 
-bool CategoryList::Matches(const CrosstabCategory& category, double categoryValue, std::string_view value,
-                           double numericValue) const {
+bool CrosstabCategoryList::Matches(const CrosstabCategory& category, double categoryValue,
+                                   std::string_view value, double numericValue) const {
     if (!numeric_) return category.Code == value;
     if (category.Code.empty() || value.empty()) return category.Code.empty() && value.empty();
     return categoryValue == numericValue;
 }
 
-int CategoryList::Match(std::string_view value) const {
+int CrosstabCategoryList::Match(std::string_view value) const {
     if (numeric_) value = BlankNonNumeric(value);
     const double number = numeric_ && !value.empty() ? Val(value) : 0.0;
     for (size_t i = 0; i < items_.size(); ++i)
@@ -87,7 +87,7 @@ int CategoryList::Match(std::string_view value) const {
     return -1;
 }
 
-int CategoryList::MatchOrAdd(std::string_view value, bool keepEmpty) {
+int CrosstabCategoryList::MatchOrAdd(std::string_view value, bool keepEmpty) {
     const int found = Match(value);
     if (found >= 0) return found;
     if (keepEmpty) {
@@ -100,7 +100,7 @@ int CategoryList::MatchOrAdd(std::string_view value, bool keepEmpty) {
     return Count() - 1;
 }
 
-void CategoryList::Sort(std::vector<int>& order) {
+void CrosstabCategoryList::Sort(std::vector<int>& order) {
     const int n = Count();
     order.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -123,7 +123,7 @@ void CategoryList::Sort(std::vector<int>& order) {
     }
 }
 
-void CategoryList::SortSelecting(std::vector<int>& order) {
+void CrosstabCategoryList::SortSelecting(std::vector<int>& order) {
     std::vector<CrosstabCategory> items;
     std::vector<double> values;
     std::vector<int> left(items_.size());

@@ -91,6 +91,9 @@ private:
     std::vector<CrosstabCategory> items_;
     std::vector<double> values_; // numeric value of each code
 };
-// The class has a name of its own: the shared CategoryList (CategoryList.h) is
-// linked into the same programs, and two classes of one name break them.
+
+// The crosstabs' own name for it. The class has a name of its own because
+// the shared procedure module has a CategoryList too: two classes of one name
+// in one program break the one-definition rule (the linker keeps one
+// destructor for both, which frees the wrong members).
 using CategoryList = CrosstabCategoryList;

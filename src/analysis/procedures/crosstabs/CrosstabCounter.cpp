@@ -103,9 +103,10 @@ void FieldValueCache::Insert(std::string_view field, int index) {
 }
 
 CrosstabCounter::CrosstabCounter(const CrosstabVariable& row, const CrosstabVariable& column,
-                                 const std::vector<CrosstabVariable>& controls, CategoryList rows,
-                                 CategoryList columns, std::vector<CategoryList> controlCategories,
-                                 bool categoriesFromData, int categoryLimit)
+                                 const std::vector<CrosstabVariable>& controls, CrosstabCategoryList rows,
+                                 CrosstabCategoryList columns,
+                                 std::vector<CrosstabCategoryList> controlCategories, bool categoriesFromData,
+                                 int categoryLimit)
     : rowStart_(row.StartColumn), rowWidth_(row.Width), columnStart_(column.StartColumn),
       columnWidth_(column.Width), rows_(std::move(rows)), columns_(std::move(columns)), rowCache_(row.Width),
       columnCache_(column.Width), fromData_(categoriesFromData), limit_(categoryLimit) {
@@ -116,7 +117,7 @@ CrosstabCounter::CrosstabCounter(const CrosstabVariable& row, const CrosstabVari
         Control control{controls[k].StartColumn,
                         controls[k].Width,
                         k < controlCategories.size() ? std::move(controlCategories[k])
-                                                     : CategoryList(controls[k].Numeric),
+                                                     : CrosstabCategoryList(controls[k].Numeric),
                         0,
                         FieldValueCache(controls[k].Width),
                         {}};
@@ -127,11 +128,11 @@ CrosstabCounter::CrosstabCounter(const CrosstabVariable& row, const CrosstabVari
     Grow(std::max(rows_.Count(), 1), std::max(columns_.Count(), 1));
 }
 
-const CategoryList& CrosstabCounter::ControlCategories(int control) const {
+const CrosstabCategoryList& CrosstabCounter::ControlCategories(int control) const {
     return controls_[static_cast<size_t>(control)].categories;
 }
 
-int CrosstabCounter::Resolve(std::string_view line, int start, int width, CategoryList& categories,
+int CrosstabCounter::Resolve(std::string_view line, int start, int width, CrosstabCategoryList& categories,
                              FieldValueCache& cache, bool keepEmpty, bool limited) {
     const std::string_view field = CutField(line, DataField{start, width});
     if (const int* known = cache.Find(field)) return *known;
@@ -210,8 +211,8 @@ namespace {
 
 // Where each category of `from` is in `into`: the given categories are the
 // same in both, those found in the data are matched or added in order.
-std::vector<int> MergeCategories(CategoryList& into, const CategoryList& from, int labelled, bool fromData,
-                                 bool keepEmpty) {
+std::vector<int> MergeCategories(CrosstabCategoryList& into, const CrosstabCategoryList& from, int labelled,
+                                 bool fromData, bool keepEmpty) {
     std::vector<int> at(static_cast<size_t>(from.Count()));
     for (int i = 0; i < from.Count(); ++i)
         at[static_cast<size_t>(i)] = i < labelled || !fromData ? i : into.MatchOrAdd(from[i].Code, keepEmpty);

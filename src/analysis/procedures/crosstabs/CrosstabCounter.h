@@ -67,8 +67,9 @@ public:
     // adds the values found (CC=D). categoryLimit bounds the row and column
     // categories.
     CrosstabCounter(const CrosstabVariable& row, const CrosstabVariable& column,
-                    const std::vector<CrosstabVariable>& controls, CategoryList rows, CategoryList columns,
-                    std::vector<CategoryList> controlCategories, bool categoriesFromData, int categoryLimit);
+                    const std::vector<CrosstabVariable>& controls, CrosstabCategoryList rows,
+                    CrosstabCategoryList columns, std::vector<CrosstabCategoryList> controlCategories,
+                    bool categoriesFromData, int categoryLimit);
 
     // One record (a data line without its line end). `weight` is the case
     // weight; a weight that is not a number (weightIsNumber false) counts the
@@ -85,10 +86,10 @@ public:
     // limit: no table can be made.
     bool TooManyCategories() const { return tooMany_; }
 
-    const CategoryList& Rows() const { return rows_; }
-    const CategoryList& Columns() const { return columns_; }
+    const CrosstabCategoryList& Rows() const { return rows_; }
+    const CrosstabCategoryList& Columns() const { return columns_; }
     int ControlCount() const { return static_cast<int>(controls_.size()); }
-    const CategoryList& ControlCategories(int control) const;
+    const CrosstabCategoryList& ControlCategories(int control) const;
 
     // The counts of the whole file (control -1) or of one category of one
     // control variable.
@@ -102,22 +103,22 @@ private:
     struct Control {
         int start = 0;
         int width = 0;
-        CategoryList categories;
+        CrosstabCategoryList categories;
         int labelled = 0; // categories given before counting
         FieldValueCache cache;
         std::vector<Table> tables; // one per category
     };
 
-    int Resolve(std::string_view line, int start, int width, CategoryList& categories, FieldValueCache& cache,
-                bool keepEmpty, bool limited);
+    int Resolve(std::string_view line, int start, int width, CrosstabCategoryList& categories,
+                FieldValueCache& cache, bool keepEmpty, bool limited);
     void Grow(int rows, int columns);
     void AddTo(Table& table, int row, int column, double weight, bool missing);
     void MergeTable(Table& into, const Table& from, const CrosstabCounter& later,
                     const std::vector<int>& rows, const std::vector<int>& columns);
 
     int rowStart_ = 0, rowWidth_ = 0, columnStart_ = 0, columnWidth_ = 0;
-    CategoryList rows_;
-    CategoryList columns_;
+    CrosstabCategoryList rows_;
+    CrosstabCategoryList columns_;
     int labelledRows_ = 0, labelledColumns_ = 0; // categories given before counting
     FieldValueCache rowCache_;
     FieldValueCache columnCache_;

@@ -2,8 +2,8 @@
 
 #include "base/NumberText.h"
 
-CrosstabTable MakeCrosstabTable(const CrosstabCounts& counts, const CategoryList& rows,
-                                const CategoryList& columns, const std::vector<int>& rowOrder,
+CrosstabTable MakeCrosstabTable(const CrosstabCounts& counts, const CrosstabCategoryList& rows,
+                                const CrosstabCategoryList& columns, const std::vector<int>& rowOrder,
                                 const std::vector<int>& columnOrder) {
     CrosstabTable table;
     table.RowCategories = rows.Items();

@@ -28,8 +28,8 @@ struct CrosstabTable {
 // The counted table with its categories. rowOrder and columnOrder give the
 // counted index of each place (as the category sorts leave them); empty
 // keeps the counted order.
-CrosstabTable MakeCrosstabTable(const CrosstabCounts& counts, const CategoryList& rows,
-                                const CategoryList& columns, const std::vector<int>& rowOrder = {},
+CrosstabTable MakeCrosstabTable(const CrosstabCounts& counts, const CrosstabCategoryList& rows,
+                                const CrosstabCategoryList& columns, const std::vector<int>& rowOrder = {},
                                 const std::vector<int>& columnOrder = {});
 
 // Totals the rows and columns and drops those whose total is not above 0;

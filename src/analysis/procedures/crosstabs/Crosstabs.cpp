@@ -308,8 +308,8 @@ std::string Crosstabs::LabelOrStandIn(const CrosstabCategory& category) const {
 }
 
 CrosstabTable Crosstabs::MakeTable(const CrosstabCounts& counts) {
-    CategoryList rows = counter_->Rows();
-    CategoryList columns = counter_->Columns();
+    CrosstabCategoryList rows = counter_->Rows();
+    CrosstabCategoryList columns = counter_->Columns();
     std::vector<int> rowOrder;
     std::vector<int> columnOrder;
     if (options_.SortCodes) {
@@ -459,7 +459,7 @@ void Crosstabs::Run() {
         std::vector<Level> levels;
         if (controls_.empty()) levels.push_back({});
         for (int k = 0; k < static_cast<int>(controls_.size()); ++k) {
-            CategoryList sorted = counter.ControlCategories(k);
+            CrosstabCategoryList sorted = counter.ControlCategories(k);
             std::vector<int> order;
             if (options_.SortCodes) sorted.SortSelecting(order);
             if (sorted.Count() == 0) levels.push_back({k, -1, {}});

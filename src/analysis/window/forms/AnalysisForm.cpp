@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -26,7 +27,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -57,6 +57,7 @@
 #include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "forms/WindowPlacement.h"
 #include "startup/Settings.h"
@@ -184,7 +185,7 @@ QFrame* Separator() {
 // The run's calls from the worker thread, each handed to the window's thread.
 class QtRunFrontEnd final : public RunFrontEnd {
 public:
-    explicit QtRunFrontEnd(AnalysisForm* form) : form_(form) {}
+    explicit QtRunFrontEnd(AnalysisForm* form) : form_(form), guard_(form) {}
 
     void EnterRunState() override {}
     void LeaveRunState() override {}
@@ -195,6 +196,7 @@ public:
         Post([this, caption] { form_->RunStatus(caption); });
     }
     void Progress(const RunProgress& progress) override {
+        if (form_->RunProgressWatch) form_->RunProgressWatch(progress);
         if (progress.RecordsRead == 0) return;
         const std::string text = std::to_string(progress.RecordsRead) + " records";
         Post([this, text] { form_->Progress->setToolTip(QString::fromStdString(text)); });
@@ -224,10 +226,14 @@ public:
     }
 
 private:
+    // Later on the window's thread, unless the window is gone by then.
     void Post(std::function<void()> work) {
-        QMetaObject::invokeMethod(form_, std::move(work), Qt::QueuedConnection);
+        PostToUiThread([guard = guard_, work = std::move(work)] {
+            if (guard) work();
+        });
     }
     AnalysisForm* form_;
+    QPointer<AnalysisForm> guard_;
 };
 
 ProcedureEditor::ProcedureEditor(AnalysisForm* form) : form_(form) {
@@ -291,6 +297,7 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("AnalysisForm"));
     setWindowIcon(ProgramIcon());
     frontEnd_ = std::make_unique<QtRunFrontEnd>(this);
+    runner_ = new TaskRunner(this);
     SelectDefaultPrinter(BatchPrinter);
     BuildToolbar();
     BuildWorkArea();
@@ -319,10 +326,9 @@ AnalysisForm::AnalysisForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 AnalysisForm::~AnalysisForm() {
-    if (worker_ != nullptr) {
-        controller_->RequestStop();
-        worker_->wait();
-    }
+    // The run ends before the controller and the front end it uses.
+    runner_->RequestStop();
+    runner_->Wait();
 }
 
 void AnalysisForm::BuildToolbar() {
@@ -1722,9 +1728,28 @@ void AnalysisForm::RunButton_Click() {
     request.Choices = choices;
     controller_ = std::make_unique<RunController>(*frontEnd_);
     SetRunState(true);
-    worker_ = QThread::create([this, request] { lastReport_ = controller_->Run(request); });
-    connect(worker_, &QThread::finished, this, &AnalysisForm::RunFinished);
-    worker_->start();
+    // The run works on a state of its own, copied here from the program's;
+    // this thread goes on with the program's (the variable list, a study
+    // opened meanwhile).
+    auto state = std::make_shared<RunState>();
+    auto report = std::make_shared<RunReport>();
+    RunController* controller = controller_.get();
+    runner_->Start(
+        [controller, request, state, report] {
+            *report = controller->Run(request, *state);
+            return TaskResult{};
+        },
+        [controller] { controller->RequestStop(); },
+        [this, report](const TaskResult& result) {
+            lastReport_ = *report;
+            if (result.End == TaskEnd::Failed) {
+                // Escaped the run itself (its state could not be made).
+                lastReport_.End = RunEnd::Failed;
+                lastReport_.Failure = result.Error;
+                ShowMessage(result.Error, std::string(kRunErrorTitle), kStyleError);
+            }
+            RunFinished();
+        });
 }
 
 void AnalysisForm::StopButton_Click() {
@@ -1735,9 +1760,9 @@ void AnalysisForm::StopButton_Click() {
 }
 
 void AnalysisForm::RunFinished() {
-    worker_->wait();
-    worker_->deleteLater();
-    worker_ = nullptr;
+    // Options marked "!" and changed stored defaults reach the program's
+    // settings now, on this thread.
+    ApplyRunSettings(lastReport_.SettingsChanges, Settings());
     SetRunState(false);
     // The caret goes to the end of the first line of the last procedure
     // processed; a syntax error's line stays selected.
@@ -1755,6 +1780,7 @@ void AnalysisForm::RunFinished() {
     lastCaretLine_ = -1;
     AnalysisText_PosChange(true);
     raise();
+    if (RunEnded) RunEnded();
 }
 
 void AnalysisForm::RunStatus(const std::string& caption) {

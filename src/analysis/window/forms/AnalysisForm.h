@@ -3,11 +3,13 @@
 // variables of the study the procedure at the caret names, a floating panel
 // to correct one variable, and the run of the procedures.
 //
-// The run loop runs on a worker thread. While it runs the editor, the menus
-// and the Run button are disabled, the wait panel with its Stop button stands
-// in the middle, and the loop's calls (messages, questions, results) come
-// to this thread. A procedure's results are shown by the ResultsViewer hook;
-// without one the finished document is opened in the desktop's viewer.
+// The run loop runs on a worker thread (TaskRunner) with a state of its own
+// (RunState): this thread keeps the program's codebook tables and settings,
+// so the variable list may be read and a study opened while it runs. While
+// it runs the editor, the menus and the Run button are disabled, the wait
+// panel with its Stop button stands in the middle, and the loop's calls
+// (messages, questions, results) come to this thread. A procedure's results are shown by the ResultsViewer
+// hook; without one the finished document is opened in the desktop's viewer.
 
 #include <QFrame>
 #include <QMainWindow>
@@ -29,7 +31,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QThread;
+class TaskRunner;
 class QToolButton;
 class AnalysisForm;
 class QtRunFrontEnd;
@@ -122,6 +124,12 @@ public:
     // Shows a utility's window modally and returns when it closed; false
     // when there is no such window. Unset: none of them is there yet.
     std::function<bool(const UtilityRequest&)> UtilityWindows;
+    // Called on this window's thread when a run is over and its settings
+    // changes are applied: what waited for the run may go on.
+    std::function<void()> RunEnded;
+    // Called on the run's thread with each progress report, before the
+    // report is handed to this thread; set it before the run starts.
+    std::function<void(const RunProgress&)> RunProgressWatch;
 
     // Without a ResultsViewer, a batch run to the printer prints each
     // document here (the PrinterName printer).
@@ -139,6 +147,7 @@ public:
     // caret is read again when this window is next activated.
     void RequestVariableReload() override { reloadVariableNames_ = true; }
     WindowPlace LastPlace() const override { return AnalysisWindowGeometry(); }
+    void SetRunEnded(std::function<void()> runEnded) override { RunEnded = std::move(runEnded); }
 
     // Commands.
     void AnalysisFileNew();
@@ -274,7 +283,7 @@ private:
     RunReport lastReport_;
     std::unique_ptr<QtRunFrontEnd> frontEnd_;
     std::unique_ptr<RunController> controller_;
-    QThread* worker_ = nullptr;
+    TaskRunner* runner_ = nullptr; // runs the procedures on a worker thread
     std::string runChainFile_;
     int64_t pendingCaret_ = -1;
     RunChoices runChoices_;

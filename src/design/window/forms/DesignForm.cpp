@@ -262,10 +262,24 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
 }
 
 void DesignForm::HandedFile(const QString& path) {
+    // A codebook is not loaded while a run is on: the file waits for its end.
+    if (AnalysisRunning()) {
+        handedDuringRun_.append(path);
+        return;
+    }
     if (isMinimized()) showMaximized();
     raise();
     activateWindow();
     if (!path.isEmpty()) OpenCommandLineFile(PathFromQt(path));
+}
+
+void DesignForm::AfterAnalysisRun() {
+    const QStringList files = std::exchange(handedDuringRun_, {});
+    // This window's own codebook comes back first, as on its activation;
+    // the handed files open over it.
+    if (isActiveWindow() || !files.isEmpty()) Form_Activate();
+    for (const QString& path : files)
+        HandedFile(path);
 }
 
 void DesignForm::changeEvent(QEvent* event) {

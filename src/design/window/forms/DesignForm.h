@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
@@ -115,7 +116,8 @@ public:
     void StartTimers();
     // Opens a file named on the command line by its ending.
     void OpenCommandLineFile(const std::string& path);
-    // A later start handed this file: the window comes to the front and opens it.
+    // A later start handed this file: the window comes to the front and opens
+    // it; while a run is on, once the run is over.
     void HandedFile(const QString& path);
 
     const std::string& StudyName() const;
@@ -313,6 +315,9 @@ private:
     void ShowAnalysisWindow();
     // The analysis window is open and a run is on in it.
     bool AnalysisRunning() const;
+    // What waited for the analysis window's run: handed files, the activation.
+    void AfterAnalysisRun();
+    QStringList handedDuringRun_;
 
     std::string& currentStudyName_;
     QPointer<QMainWindow> analysisForm_;

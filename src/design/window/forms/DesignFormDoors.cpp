@@ -86,6 +86,7 @@ void DesignForm::AnalysisButton_Click() {
     AnalysisWindowControl* analysis = AnalysisControlOf(analysisForm_.data());
     if (!analysis) return;
     analysisForm_->setAttribute(Qt::WA_DeleteOnClose, false);
+    analysis->SetRunEnded([this] { AfterAnalysisRun(); });
     // Both windows stay open and share the codebook tables: each time the
     // analysis window is activated, this window's codebook is handed over
     // again and the analysis window reads its own study afresh, so neither

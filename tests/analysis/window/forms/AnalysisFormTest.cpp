@@ -17,9 +17,13 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include "ProgramDoors.h"
 #include "WindowTest.h"
@@ -1082,6 +1086,88 @@ TEST_F(AnalysisWindow, SystemMenuShowsResultsAndRefusesAMissingTableOfContents) 
     form->AnalysisSystemMenu->findChild<QAction*>(QStringLiteral("AnalysisSystemTableOfContents"))->trigger();
     EXPECT_EQ(text, QStringLiteral("Table of Contents file does not exist."));
     EXPECT_EQ(shown.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// While a procedure runs on its own state, this thread opens another study
+// into the program's tables and reads the variable list from them; the run
+// reads its study undisturbed. (Run under make test-tsan, this shows that
+// the two threads share no table.)
+TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
+    // A large study: the demo's records many times over.
+    std::string records;
+    {
+        std::string data = Contents(project.File("Satisfaction.dat"));
+        data.erase(data.find('\x1a'));
+        std::string all;
+        all.reserve(data.size() * 300);
+        for (int i = 0; i < 300; ++i)
+            all += data;
+        records = std::move(all);
+    }
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("Big.cod"));
+    ASSERT_TRUE(ReplaceFile(project.File("Big.dat"), records + "\x1a").ok);
+    ASSERT_TRUE(ReplaceFile(project.File("Big.pro"), "STUDY Big\r\nNEW (N4.2) MEANSAT\r\n"
+                                                     "AVERAGE MEANSAT = OVERALL, QUALITY, STAFF, VALUE\r\n"
+                                                     "DESCRIPTIVE OVERALL MEANSAT\r\n..\r\n")
+                    .ok);
+    auto form = std::make_unique<AnalysisForm>();
+    form->show();
+    ASSERT_TRUE(form->LoadProcedureFile(project.File("Big.pro")));
+
+    // The run waits at its first report of records read until this thread
+    // has begun reading, so that the reading overlaps the record loop.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false;
+    std::atomic<int> reports{0};
+    form->RunProgressWatch = [&](const RunProgress& progress) {
+        if (progress.RecordsRead == 0) return;
+        if (reports.fetch_add(1) == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait_for(lock, std::chrono::minutes(2), [&] { return reading; });
+        }
+    };
+    int shown = 0;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        ++shown;
+        EXPECT_TRUE(fs::exists(results.Path));
+        return true;
+    };
+    RunWith(*form, RunMode::Interactive);
+    ASSERT_TRUE(WaitFor([&] { return reports.load() > 0; }, 120000));
+
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reading = true;
+    }
+    changed.notify_all();
+    // Read the demo study and every variable of it, again and again, while
+    // the run reads on, writes its results and reads its study again for the
+    // second variable; this thread's events go on (the results are shown
+    // here).
+    int rounds = 0;
+    while (form->Running()) {
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBook(0, project.File("Satisfaction"), flag, message);
+        ASSERT_EQ(flag, 0) << message;
+        const CodebookTables& cb = Codebook();
+        ASSERT_GT(cb.VarCount, 0);
+        for (int n = 1; n <= cb.VarCount; ++n) {
+            form->ShowVariableDetail(n);
+            ASSERT_EQ(form->DetailFormat->text(), FromCp1252(cb.VarFormats[n])) << n;
+        }
+        QApplication::processEvents();
+        ++rounds;
+        ASSERT_LT(rounds, 200000) << "the run does not end";
+    }
+    EXPECT_GT(rounds, 1);
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    EXPECT_EQ(shown, 2); // a document for each variable
 }
 
 } // namespace

@@ -315,6 +315,38 @@ TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
               std::string::npos);
 }
 
+// A codebook handed over by a second start while a run is on waits for the
+// end of the run; then the design window opens it.
+TEST_F(WindowDoorsRun, ACodebookHandedOverDuringARunOpensWhenTheRunIsOver) {
+    OpenCodebook(project.File("Satisfaction.cod"));
+    const std::string other = project.Write("Other.cod", FileContents(project.File("Satisfaction.cod")));
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    AnalysisForm* analysis = window->AnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+    analysis->SetEditorText("STUDY Satisfaction\nLIST ID\n..\n");
+    std::string pathDuringRun;
+    analysis->ResultsViewer = [&](const ShownResults&) {
+        // The run waits here while this thread takes the handed file.
+        window->HandedFile(PathToQt(other));
+        pathDuringRun = Codebook().CodebookPath;
+        return true;
+    };
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<RunDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ProceduresButton[0]->click();
+        dialog->ModeButton[static_cast<int>(RunMode::Interactive)]->click();
+        dialog->OKButton->click();
+    });
+    QTest::mouseClick(analysis->RunButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !pathDuringRun.empty() && !analysis->Running(); }, 120000));
+    EXPECT_EQ(analysis->LastReport().End, RunEnd::Completed);
+    EXPECT_NE(pathDuringRun, other);
+    EXPECT_EQ(Codebook().CodebookPath, other);
+    EXPECT_EQ(window->StudyName(), "Other");
+}
+
 // Run Data Manager opens the data manager on the study's data file and
 // form (written by the design window), where a record is keyed.
 TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "WindowTest.h"
+#include "forms/TaskRunner.h"
+
+namespace {
+
+bool OnThisThread() {
+    return QThread::currentThread() == QApplication::instance()->thread();
+}
+
+// What a runner delivered, and on which thread.
+struct Delivered {
+    bool done = false;
+    bool onUiThread = false;
+    TaskResult result;
+    std::vector<qint64> progress;
+    bool progressOnUiThread = true;
+    QString status;
+};
+
+void Watch(TaskRunner& runner, Delivered& delivered) {
+    QObject::connect(&runner, &TaskRunner::progressChanged, &runner,
+                     [&delivered](qint64 done, qint64, const QString& status) {
+                         delivered.progress.push_back(done);
+                         delivered.progressOnUiThread = delivered.progressOnUiThread && OnThisThread();
+                         delivered.status = status;
+                     });
+}
+
+TaskRunner::Done Record(Delivered& delivered) {
+    return [&delivered](const TaskResult& result) {
+        delivered.done = true;
+        delivered.onUiThread = OnThisThread();
+        delivered.result = result;
+    };
+}
+
+TEST(TaskRunner, ProgressAndTheEndArriveOnTheWindowsThread) {
+    TaskRunner runner;
+    Delivered delivered;
+    Watch(runner, delivered);
+    std::atomic<bool> ranOnWorker{false};
+    ASSERT_TRUE(runner.Start(
+        [&](TaskControl& control) {
+            ranOnWorker = !OnThisThread();
+            control.ReportStatus("Importing");
+            for (int i = 1; i <= 5; ++i)
+                control.ReportProgress(i, 5);
+        },
+        Record(delivered)));
+    EXPECT_TRUE(runner.Running());
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+    EXPECT_TRUE(ranOnWorker);
+    EXPECT_TRUE(delivered.onUiThread);
+    EXPECT_EQ(delivered.result.End, TaskEnd::Completed);
+    // Reports that come faster than the window takes them are merged, but the
+    // last one always arrives, before the end.
+    ASSERT_FALSE(delivered.progress.empty());
+    EXPECT_EQ(delivered.progress.back(), 5);
+    EXPECT_EQ(delivered.status, QStringLiteral("Importing"));
+    EXPECT_TRUE(delivered.progressOnUiThread);
+    EXPECT_FALSE(runner.Running());
+}
+
+TEST(TaskRunner, TheStopButtonStopsTheJob) {
+    QMainWindow window;
+    window.show();
+    TaskRunner runner;
+    Delivered delivered;
+    Watch(runner, delivered);
+    ASSERT_TRUE(runner.Start(
+        [](TaskControl& control) {
+            int64_t step = 0;
+            while (!control.StopRequested()) {
+                control.ReportProgress(++step % 100, 100);
+                QThread::yieldCurrentThread();
+            }
+        },
+        Record(delivered)));
+    runner.ShowProgress(&window, QStringLiteral("Sending"));
+    auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !delivered.progress.empty(); }));
+    SaveScreenshot(dialog, QStringLiteral("task-progress"));
+    // A second job waits for the first.
+    EXPECT_FALSE(runner.Start([](TaskControl&) {}, Record(delivered)));
+    QPushButton* stop = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Stop")) stop = button;
+    ASSERT_NE(stop, nullptr);
+    stop->click();
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+    EXPECT_EQ(delivered.result.End, TaskEnd::Stopped);
+    // The progress window goes with the job.
+    EXPECT_TRUE(WaitFor([&] { return window.findChild<QProgressDialog*>() == nullptr; }));
+}
+
+TEST(TaskRunner, AnExceptionOnTheWorkerBecomesTheJobsError) {
+    struct Case {
+        const char* name;
+        std::function<bool(TaskRunner&, TaskRunner::Done)> start;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a job of its TaskControl",
+         [](TaskRunner& runner, TaskRunner::Done done) {
+             return runner.Start(
+                 [](TaskControl&) -> void { throw std::runtime_error("the archive is damaged"); },
+                 std::move(done));
+         },
+         "the archive is damaged"},
+        {"a plain work function",
+         [](TaskRunner& runner, TaskRunner::Done done) {
+             return runner.Start([]() -> TaskResult { throw std::bad_alloc(); }, [] {}, std::move(done));
+         },
+         std::bad_alloc().what()},
+    };
+    for (const Case& c : cases) {
+        TaskRunner runner;
+        Delivered delivered;
+        ASSERT_TRUE(c.start(runner, Record(delivered))) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return delivered.done; })) << c.name;
+        EXPECT_EQ(delivered.result.End, TaskEnd::Failed) << c.name;
+        EXPECT_EQ(delivered.result.Error, c.error) << c.name;
+        // The runner takes the next job.
+        Delivered next;
+        ASSERT_TRUE(runner.Start([](TaskControl&) {}, Record(next))) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return next.done; })) << c.name;
+        EXPECT_EQ(next.result.End, TaskEnd::Completed) << c.name;
+    }
+}
+
+TEST(TaskRunner, ClosingWithAJobRunningStopsItAndWaits) {
+    std::atomic<bool> stopped{false};
+    bool delivered = false;
+    {
+        TaskRunner runner;
+        std::atomic<bool> started{false};
+        ASSERT_TRUE(runner.Start(
+            [&](TaskControl& control) {
+                started = true;
+                while (!control.StopRequested())
+                    QThread::yieldCurrentThread();
+                stopped = true;
+            },
+            [&](const TaskResult&) { delivered = true; }));
+        ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    }
+    EXPECT_TRUE(stopped);
+    QApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
+
+} // namespace
