@@ -321,7 +321,7 @@ TEST_F(WindowDoorsRun, ACodebookHandedOverDuringARunOpensWhenTheRunIsOver) {
     OpenCodebook(project.File("Satisfaction.cod"));
     const std::string other = project.Write("Other.cod", FileContents(project.File("Satisfaction.cod")));
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
-    AnalysisForm* analysis = window->AnalysisWindow();
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
     analysis->SetEditorText("STUDY Satisfaction\nLIST ID\n..\n");
