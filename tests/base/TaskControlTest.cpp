@@ -43,6 +43,8 @@ TEST(TaskControl, AStopFromAnotherThreadEndsTheJobAtItsNextTest) {
     std::thread job([&] {
         const TaskResult result = RunTask(
             [&](TaskControl& c) {
+                // One step is done before the stop can come.
+                c.ReportProgress(++steps, 0);
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     running = true;
