@@ -42,6 +42,9 @@ TEST_F(OneScanRunTest, ACommandOfManyTablesPrintsWhatOneCommandPerTablePrints) {
          {"SEX BY CITY BY AGE", "SEX BY SCORE BY AGE"}},
         {"STUDY Shop\nDESCRIPTIVE AGE SCORE INCOME\n..\n", {"AGE", "SCORE", "INCOME"}},
         {"STUDY Shop\nWEIGHT SCORE\nDESCRIPTIVE AGE INCOME\n..\n", {"AGE", "INCOME"}},
+        // A zoomed table is as large in the second pass as in the first.
+        {"STUDY Shop\nOPTIONS ZF=75\nCROSSTABS SEX AGE BY CITY\n..\n", {"SEX BY CITY", "AGE BY CITY"}},
+        {"STUDY Shop\nOPTIONS ZF=75\nDESCRIPTIVE AGE SCORE INCOME\n..\n", {"AGE", "SCORE", "INCOME"}},
     };
     for (const Case& c : cases) {
         const std::string together = c.together;

@@ -37,11 +37,14 @@ WeightRule CrosstabsWeights() {
 }
 
 // Tables end their document without a line end; a zoomed size is made whole
-// toward zero and stays the run's until the run loop puts it back.
+// toward zero.
 ProcedureFrameStyle CrosstabsFrameStyle() {
     ProcedureFrameStyle style;
     style.ProcedureCode = "CR";
     style.Rounding = ZoomRounding::TowardZero;
+    // Each pass zooms the user's size afresh: a zoomed size kept for the
+    // next pass would be zoomed again.
+    style.FontSizeForPassOnly = true;
     style.DocumentEnd = "}";
     return style;
 }

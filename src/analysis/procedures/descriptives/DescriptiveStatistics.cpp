@@ -54,12 +54,14 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
-// A zoomed size is made whole toward zero and stays the run's until the run
-// loop puts it back.
+// A zoomed size is made whole toward zero.
 ProcedureFrameStyle DescriptiveFrameStyle() {
     ProcedureFrameStyle style;
     style.ProcedureCode = "DE";
     style.Rounding = ZoomRounding::TowardZero;
+    // Each pass zooms the user's size afresh: a zoomed size kept for the
+    // next pass would be zoomed again.
+    style.FontSizeForPassOnly = true;
     return style;
 }
 
