@@ -51,15 +51,7 @@ CROSSTABS Q01 Q02 BY Q11 Q12 Q19 Q25 Q30
 ..
 EOF
 
-# One timed run: "seconds peak-KiB processor-seconds" on stdout.
-timed() {
-    /usr/bin/time -f "%e %M %U %S" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
-        echo "failed: $*" >&2
-        cat "$data/out.txt" >&2
-        exit 1
-    }
-    awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$data/time.txt"
-}
+. "$repo/bench/timing.sh"
 
 cd "$data"
 export ORVALIS_HOME="$data/home" ORVALIS_SECRET_STORE=file
@@ -76,11 +68,6 @@ while [ "$i" -lt "$rounds" ]; do
     i=$((i + 1))
 done
 
-# "wall-median peak-KiB processor-median" of a job's runs.
-median() {
-    sort -n -k1,1 "$1" | awk '{t[NR] = $1; if ($2 > m) m = $2} END {printf "%s %d ", t[int((NR + 1) / 2)], m}'
-    sort -n -k3,3 "$1" | awk '{c[NR] = $3} END {printf "%s", c[int((NR + 1) / 2)]}'
-}
 tables=$(grep -c 'Crosstabs' Ten.rtf || true)
 echo
 echo "CROSSTABS over $records records, median of $rounds runs ($tables table titles in Ten.rtf)"

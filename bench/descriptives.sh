@@ -51,15 +51,7 @@ DESCRIPTIVE N01-N08
 ..
 EOF
 
-# One timed run: "seconds peak-KiB processor-seconds" on stdout.
-timed() {
-    /usr/bin/time -f "%e %M %U %S" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
-        echo "failed: $*" >&2
-        cat "$data/out.txt" >&2
-        exit 1
-    }
-    awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$data/time.txt"
-}
+. "$repo/bench/timing.sh"
 
 cd "$data"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -74,11 +66,6 @@ while [ "$i" -lt "$rounds" ]; do
     i=$((i + 1))
 done
 
-# "wall-median peak-KiB processor-median" of a tool's runs.
-median() {
-    sort -n -k1,1 "$1" | awk '{t[NR] = $1; if ($2 > m) m = $2} END {printf "%s %d ", t[int((NR + 1) / 2)], m}'
-    sort -n -k3,3 "$1" | awk '{c[NR] = $3} END {printf "%s", c[int((NR + 1) / 2)]}'
-}
 echo
 echo "DESCRIPTIVE of 8 numeric variables, $records records, median of $rounds runs"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
