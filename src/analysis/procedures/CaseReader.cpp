@@ -193,6 +193,15 @@ std::optional<DataFileIdentity> IdentityOf(const std::string& path) {
     return id;
 }
 
+bool HeldScanSource::StillFits(const CaseSource& source) const {
+    if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
+        (WeightField && (WeightField->start != source.WeightField->start ||
+                         WeightField->width != source.WeightField->width)))
+        return false;
+    const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
+    return now && *now == Identity;
+}
+
 // --- Split pass --------------------------------------------------------------------
 
 CasePassResult ReadCasesInParts(const CaseSource& source, int parts,

@@ -152,6 +152,17 @@ struct DataFileIdentity {
 // Empty when the file cannot be examined.
 std::optional<DataFileIdentity> IdentityOf(const std::string& path);
 
+// What counts held from one scan for a command's later passes were read
+// from: they serve a later pass only while its data file, still the same
+// file, and its weight field are these.
+struct HeldScanSource {
+    std::string DataPath;
+    DataFileIdentity Identity;
+    std::optional<DataField> WeightField;
+
+    bool StillFits(const CaseSource& source) const;
+};
+
 // --- A pass split over threads -------------------------------------------------
 
 struct CasePassResult {

@@ -62,19 +62,12 @@ std::size_t CacheBytes(int width) {
 // The tables the first pass of a command counted for the passes after it,
 // each under a key of everything its counts depend on.
 struct HeldCrosstabs : HeldPassData {
-    std::string DataPath;
-    DataFileIdentity Identity;
-    std::optional<DataField> WeightField;
+    HeldScanSource Source;
     std::vector<std::pair<std::string, CrosstabCounter>> Tables;
 
     // The counter of this key when it still fits the data file; taken out.
     std::optional<CrosstabCounter> Take(const std::string& key, const CaseSource& source) {
-        if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
-            (WeightField && (WeightField->start != source.WeightField->start ||
-                             WeightField->width != source.WeightField->width)))
-            return std::nullopt;
-        const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
-        if (!now || !(*now == Identity)) return std::nullopt;
+        if (!Source.StillFits(source)) return std::nullopt;
         for (auto it = Tables.begin(); it != Tables.end(); ++it)
             if (it->first == key) {
                 std::optional<CrosstabCounter> counter(std::move(it->second));
@@ -291,9 +284,7 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
 
     if (tables.size() > 1 && identity) {
         auto held = std::make_unique<HeldCrosstabs>();
-        held->DataPath = source.DataPath;
-        held->Identity = *identity;
-        held->WeightField = source.WeightField;
+        held->Source = {source.DataPath, *identity, source.WeightField};
         for (std::size_t t = 1; t < tables.size(); ++t)
             held->Tables.emplace_back(std::move(keys[t]), std::move(tables[t]));
         run_.Held = std::move(held);

@@ -73,9 +73,7 @@ constexpr std::size_t kScanVariables = 64;
 
 // The tallies the first pass of a command made for the passes after it.
 struct HeldTallies : HeldPassData {
-    std::string DataPath;
-    DataFileIdentity Identity;
-    std::optional<DataField> WeightField;
+    HeldScanSource Source;
     struct Held {
         int Number = 0;
         DataField Field;
@@ -85,12 +83,8 @@ struct HeldTallies : HeldPassData {
 
     // The tally of this variable when it still fits the data file; taken out.
     std::optional<ValueTally> Take(int number, DataField field, const CaseSource& source) {
+        if (!Source.StillFits(source)) return std::nullopt;
         const auto same = [](DataField a, DataField b) { return a.start == b.start && a.width == b.width; };
-        if (source.DataPath != DataPath || source.WeightField.has_value() != WeightField.has_value() ||
-            (WeightField && !same(*WeightField, *source.WeightField)))
-            return std::nullopt;
-        const std::optional<DataFileIdentity> now = IdentityOf(DataPath);
-        if (!now || !(*now == Identity)) return std::nullopt;
         for (auto it = Tallies.begin(); it != Tallies.end(); ++it)
             if (it->Number == number && same(it->Field, field)) {
                 std::optional<ValueTally> tally(std::move(it->Tally));
@@ -265,9 +259,9 @@ bool DescriptiveRun::ReadData() {
     }
     if (variables_.size() > ownVariables_) {
         auto held = std::make_unique<HeldTallies>();
-        held->DataPath = cases_.DataPath;
-        held->WeightField = cases_.WeightField;
-        if (identity) held->Identity = *identity;
+        held->Source.DataPath = cases_.DataPath;
+        held->Source.WeightField = cases_.WeightField;
+        if (identity) held->Source.Identity = *identity;
         for (std::size_t i = ownVariables_; i < variables_.size(); ++i)
             if (!variables_[i].Large)
                 held->Tallies.push_back(
