@@ -25,6 +25,7 @@
 #include <QTextTable>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -544,8 +545,17 @@ void ResultsForm::DeleteGraphFile() {
 }
 
 bool ResultsForm::Exec() {
-    setWindowModality(Qt::ApplicationModal);
+    // Qt takes a new modality only at the next show: a window made modal while
+    // visible stays behind a modal analysis window and takes no input.
+    if (windowModality() != Qt::ApplicationModal) {
+        const bool wasVisible = isVisible();
+        hide();
+        setWindowModality(Qt::ApplicationModal);
+        if (wasVisible) setVisible(true);
+    }
     show();
+    raise();
+    activateWindow();
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QTimer poll;
@@ -1156,9 +1166,14 @@ void ResultsForm::PageSetup_Click() {
 bool ShowResultsWindow(const ResultsWindowRequest& request, QWidget* analysisWindow) {
     ResultsForm form(request, nullptr);
     form.SetPlacementOwner(analysisWindow);
+    form.setWindowModality(Qt::ApplicationModal);
     if (analysisWindow) {
+        // Kept above the analysis window by the window manager, in its place.
+        form.winId();
+        if (QWindow* owner = analysisWindow->window()->windowHandle())
+            form.windowHandle()->setTransientParent(owner);
         if (analysisWindow->isMaximized())
-            form.showMaximized();
+            form.setWindowState(Qt::WindowMaximized);
         else
             form.setGeometry(analysisWindow->geometry());
     }
