@@ -11,7 +11,7 @@
 #include "base/NumberText.h"
 #include "base/SafeFile.h"
 
-inline constexpr std::string_view kProductTitle = "Orvalis for Windows";
+inline constexpr std::string_view kProductTitle = "Orvalis";
 
 struct ProgramVersionNumbers {
     int major = 0;
@@ -69,6 +69,6 @@ void SetLogin(std::string_view loginName, std::string_view settingsFolder);
 // made before today (or never). A last check that is no date never makes it due.
 bool UpdateCheckDue(int16_t autoUpdate, std::string_view lastUpdate, const CivilDate& today);
 
-// The main window's caption for a study ("Orvalis for Windows", five blanks,
+// The main window's caption for a study ("Orvalis", five blanks,
 // "Codebook: " and the name in upper case), or the title alone.
 std::string MainWindowCaption(std::string_view studyName);

@@ -267,7 +267,7 @@ TEST(AboutBox, ShowsTheVersionAndOpensTheLinks) {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
     HelpAbout box;
-    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Orvalis for Windows"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Orvalis"));
     EXPECT_EQ(box.VersionLabel()->text(),
               QStringLiteral("Version ") + QString::fromStdString(Startup().ProgramVersion));
     box.show();

@@ -46,7 +46,7 @@ constexpr std::string_view kNameCharacters = " ~!@#$%^&*()-=+`{}[]:;'<>,.?/";
 
 std::string DesignCaption(std::string_view studyName, std::string_view workspaceName,
                           std::string_view workspaceKind) {
-    std::string caption = "Orvalis for Windows";
+    std::string caption = "Orvalis";
     if (studyName.empty() && workspaceName.empty()) return caption;
     caption += "     ";
     if (!workspaceName.empty()) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-// "Orvalis for Windows", then "Workspace: NAME.kind" and/or "Codebook: NAME"
+// "Orvalis", then "Workspace: NAME.kind" and/or "Codebook: NAME"
 // separated by five blanks.
 std::string DesignCaption(std::string_view studyName, std::string_view workspaceName,
                           std::string_view workspaceKind);

@@ -221,7 +221,7 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
     QMenu* help = MenuBar->addMenu("&Help");
     help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
     help->addAction("&Search for Help On...", this, [] { ShowHelpContext(0); });
-    help->addAction("&About Orvalis for Windows", this, [this] { ShowAboutBox(this); });
+    help->addAction("&About Orvalis", this, [this] { ShowAboutBox(this); });
 
     // Opening: the working copies of the print settings, then the graphs.
     const SettingsValues& s = Settings();
@@ -317,7 +317,7 @@ void ChartWindow::ClearGraph() {
     model_ = ChartModel{};
     moverCaption_->clear();
     auto* chart = new QChart;
-    chart->setTitle("Orvalis for Windows");
+    chart->setTitle("Orvalis");
     graObject->setChart(chart);
 }
 

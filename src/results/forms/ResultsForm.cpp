@@ -434,7 +434,7 @@ void ResultsForm::BuildMenus() {
 
     help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
     help->addAction("&Search For Help On...", this, [] { ShowHelpContext(0); });
-    help->addAction("&About Orvalis For Windows", this, [this] { ShowAboutBox(this); });
+    help->addAction("&About Orvalis", this, [this] { ShowAboutBox(this); });
 }
 
 void ResultsForm::UpdateResultsFileMenu() {

@@ -107,7 +107,7 @@ TEST_F(DesktopStart, TheFirstStartMakesTheUsersFilesAndExitWritesTheSettings) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(startup.Splash(), nullptr) << "the splash closes";
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis"));
     EXPECT_FALSE(platform.busy.IsBusy());
     window->resize(1000, 680);
     SaveScreenshot(window, QStringLiteral("main-window"));
@@ -138,7 +138,7 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     Action(window, "DesignHelpAbout")->trigger();
-    EXPECT_EQ(aboutTitle, QStringLiteral("About Orvalis for Windows"));
+    EXPECT_EQ(aboutTitle, QStringLiteral("About Orvalis"));
 
     QString updateTitle;
     bool waitsForStart = false;
@@ -150,7 +150,7 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
         QTest::mouseClick(dialog->Cancel, Qt::LeftButton);
     });
     Action(window, "DesignHelpUpdate")->trigger();
-    EXPECT_EQ(updateTitle, QStringLiteral("Update Orvalis for Windows"));
+    EXPECT_EQ(updateTitle, QStringLiteral("Update Orvalis"));
     EXPECT_TRUE(waitsForStart) << "a check from the menu waits for its start button";
 
     window->close();
@@ -167,7 +167,7 @@ TEST_F(DesktopStart, ACodebookNamedOnTheCommandLineIsOpened) {
     ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount > 0; }));
     EXPECT_EQ(Codebook().VarCount, 4);
     EXPECT_EQ(Codebook().VarNames[1], "ID");
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: SURVEY"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: SURVEY"));
     EXPECT_TRUE(platform.messages.Shown().empty());
     SaveScreenshot(window, QStringLiteral("main-window-codebook"));
     window->close();
@@ -246,7 +246,7 @@ TEST_F(DesktopStart, EachKindOfFileOpensItsWindow) {
     // A codebook that cannot be read is reported.
     window->OpenCommandLineFile(files.File("Missing.cod"));
     EXPECT_EQ(platform.messages.Last().title, "Error");
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis"));
     window->close();
 }
 
@@ -348,6 +348,6 @@ TEST_F(DesktopStart, AFileHandedOverIsOpened) {
     delete later;
     EXPECT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
     ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: HANDED"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: HANDED"));
     window->close();
 }

@@ -49,7 +49,7 @@ def main():
     first = None
     try:
         first = subprocess.Popen([program], env=env)
-        wait_for(lambda: '"Orvalis for Windows"' in window_names(env), 60, "the main window")
+        wait_for(lambda: '"Orvalis"' in window_names(env), 60, "the main window")
         settings = os.path.join(home, "config", "Orvalis.Ini")
         if not os.path.isfile(settings):
             raise SystemExit("the first start wrote no settings")
@@ -64,7 +64,7 @@ def main():
             raise SystemExit("the second start ended with %d" % second.returncode)
         if first.poll() is not None:
             raise SystemExit("the first copy ended")
-        wait_for(lambda: '"Orvalis for Windows     Codebook: SURVEY"' in window_names(env), 60,
+        wait_for(lambda: '"Orvalis     Codebook: SURVEY"' in window_names(env), 60,
                  "the handed codebook")
 
         # The settings file dated long ago: the write at the exit shows in its time.

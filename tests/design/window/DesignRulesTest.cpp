@@ -7,11 +7,11 @@
 #include "startup/Settings.h"
 
 TEST(DesignCaption, NamesTheStudyAndTheWorkspace) {
-    EXPECT_EQ(DesignCaption("", "", "txt"), "Orvalis for Windows");
-    EXPECT_EQ(DesignCaption("Study", "", "txt"), "Orvalis for Windows     Codebook: STUDY");
-    EXPECT_EQ(DesignCaption("", "notes", "txt"), "Orvalis for Windows     Workspace: NOTES.txt");
+    EXPECT_EQ(DesignCaption("", "", "txt"), "Orvalis");
+    EXPECT_EQ(DesignCaption("Study", "", "txt"), "Orvalis     Codebook: STUDY");
+    EXPECT_EQ(DesignCaption("", "notes", "txt"), "Orvalis     Workspace: NOTES.txt");
     EXPECT_EQ(DesignCaption("demo", "notes", "txt"),
-              "Orvalis for Windows     Workspace: NOTES.txt     Codebook: DEMO");
+              "Orvalis     Workspace: NOTES.txt     Codebook: DEMO");
 }
 
 TEST(DecideOpen, ChoosesByTheLastThreeCharacters) {

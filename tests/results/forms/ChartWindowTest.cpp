@@ -253,7 +253,7 @@ TEST_F(ChartWindowTest, MissingOrDamagedGraphFiles) {
     ChartWindow missing(folder.File("none.gph"));
     EXPECT_FALSE(missing.GraphFileValid());
     EXPECT_TRUE(missing.PanelControl->isHidden());
-    EXPECT_EQ(missing.Chart()->title(), "Orvalis for Windows");
+    EXPECT_EQ(missing.Chart()->title(), "Orvalis");
     EXPECT_TRUE(platform.messages.Shown().empty());
 
     const std::string damaged = folder.Write("damaged.gph", "Pie\r\n1\r\n0\r\n");

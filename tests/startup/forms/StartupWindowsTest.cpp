@@ -71,7 +71,7 @@ TEST(Splash, ShowsTheProductTitleCentred) {
     QStringList texts;
     for (QLabel* label : labels)
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Orvalis for Windows")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Orvalis")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Survey Software")));
     SaveScreenshot(&splash, QStringLiteral("splash"));
 }
@@ -219,7 +219,7 @@ TEST_F(UpdateWindow, CheckingDownloadsAndInstallsWhatTheUserAccepts) {
     Settings().HelpFileVersion = 12;
     DownloadUpdates dialog(false);
     PointAtTestServer(dialog);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Update Orvalis for Windows"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Update Orvalis"));
     EXPECT_EQ(dialog.Progress->text(), QStringLiteral("Ready..."));
     EXPECT_TRUE(dialog.History->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.pb->isVisibleTo(&dialog));

@@ -86,8 +86,8 @@ TEST(StartupRules, UpdateCheckDue) {
 }
 
 TEST(StartupRules, CaptionVersionAndLogin) {
-    EXPECT_EQ(MainWindowCaption(""), "Orvalis for Windows");
-    EXPECT_EQ(MainWindowCaption("Survey"), "Orvalis for Windows     Codebook: SURVEY");
+    EXPECT_EQ(MainWindowCaption(""), "Orvalis");
+    EXPECT_EQ(MainWindowCaption("Survey"), "Orvalis     Codebook: SURVEY");
     EXPECT_EQ(ProgramVersionText({5, 2, 0}), "5.2");
     EXPECT_EQ(ProgramVersionText(), "12.0");
     EXPECT_LT((ProgramVersionNumbers{11, 5, 99}), (ProgramVersionNumbers{12, 0, 0}));

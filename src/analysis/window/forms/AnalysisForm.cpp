@@ -663,7 +663,7 @@ void AnalysisForm::BuildMenus() {
     help->addAction(QStringLiteral("&Keywords"), this, [] { ShowHelpContext(112); });
     help->addAction(QStringLiteral("&Analyses"), this, [] { ShowHelpContext(350); });
     help->addSeparator();
-    help->addAction(QStringLiteral("&About Orvalis For Windows"), this, [this] { ShowAboutBox(this); });
+    help->addAction(QStringLiteral("&About Orvalis"), this, [this] { ShowAboutBox(this); });
     AnalysisHelpUpdate =
         add(help, "Software &Updates", "AnalysisHelpUpdate", &AnalysisForm::AnalysisHelpUpdate_Click);
 

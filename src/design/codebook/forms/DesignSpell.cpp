@@ -279,7 +279,7 @@ void DesignSpell::ChangeAllBtn_Click() {
 
 void DesignSpell::AddBtn_Click() {
     if (UserDictList->currentIndex() < 0) {
-        ShowMessage("No user dictionary selected.", "Orvalis for Windows", kStyleInformation);
+        ShowMessage("No user dictionary selected.", "Orvalis", kStyleInformation);
         return;
     }
     if (CheckFinished()) return;

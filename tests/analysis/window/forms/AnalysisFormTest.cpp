@@ -887,7 +887,7 @@ TEST_F(AnalysisWindow, UtilitiesNotInThisVersionSayWhy) {
         });
         item->trigger();
         EXPECT_EQ(text, QString::fromLatin1(message)) << name;
-        EXPECT_EQ(title, QStringLiteral("Orvalis for Windows")) << name;
+        EXPECT_EQ(title, QStringLiteral("Orvalis")) << name;
     }
     // Nothing was written or read again: the edit is still in memory only.
     EXPECT_EQ(Codebook().VarQuestions[2], "Edited in the window");

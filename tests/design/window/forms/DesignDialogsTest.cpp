@@ -261,7 +261,7 @@ TEST_F(DesignDialogs, CopyVariablesToFormPlacesTheSelection) {
     EXPECT_NE(window->TXTextControl1->toPlainText().indexOf(QStringLiteral("2=Female")), -1)
         << window->TXTextControl1->toPlainText().toStdString();
     EXPECT_EQ(window->windowTitle(),
-              QStringLiteral("Orvalis for Windows     Workspace: SURVEY.frm     Codebook: SURVEY"));
+              QStringLiteral("Orvalis     Workspace: SURVEY.frm     Codebook: SURVEY"));
     SaveScreenshot(window, QStringLiteral("design-window-form-copied"));
 
     const QString page = window->TXTextControl1->toPlainText();

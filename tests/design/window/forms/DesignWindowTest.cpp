@@ -108,7 +108,7 @@ protected:
 } // namespace
 
 TEST_F(DesignWindowTest, StartsEmptyWithTheVariableListAndItsNewEntry) {
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis"));
     EXPECT_EQ(window->VariableNames->count(), 1);
     EXPECT_EQ(window->VariableNames->item(0)->text(), QStringLiteral("1. < New >"));
     EXPECT_EQ(window->DetailName->itemText(0), QStringLiteral("1. "));
@@ -157,7 +157,7 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
     AnswerFileDialog(path);
     window->SaveButton->trigger();
     EXPECT_EQ(Codebook().CodebookChanged, 0);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Codebook: WAVE1");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis     Codebook: WAVE1");
     const CodebookTables read = ReadBack(path);
     ASSERT_EQ(read.VarCount, 3);
     EXPECT_EQ(read.VarNames[1], "AGE");
@@ -242,7 +242,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
     EXPECT_GT(window->FindVariableField(3), 0);
     EXPECT_EQ(Codebook().VarNames[1], "ID");
     EXPECT_EQ(window->windowTitle(),
-              QStringLiteral("Orvalis for Windows     Workspace: SURVEY.frm     Codebook: SURVEY"));
+              QStringLiteral("Orvalis     Workspace: SURVEY.frm     Codebook: SURVEY"));
 }
 
 TEST_F(DesignWindowTest, AnOlderFormFileIsRefusedWithAnOffer) {
@@ -270,7 +270,7 @@ TEST_F(DesignWindowTest, TheRecentListReopensACodebook) {
     ASSERT_NE(recent, nullptr);
     EXPECT_TRUE(recent->text().startsWith(QStringLiteral("&2 ")));
     recent->trigger();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: FIRST"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: FIRST"));
     EXPECT_TRUE(window->RTFControl->placeholderText().isEmpty());
     EXPECT_EQ(Settings().DesignList[1], first);
     EXPECT_EQ(Settings().DesignList[2], second);
@@ -369,7 +369,7 @@ TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     });
     Action("OpenWorkspace9")->trigger();
     EXPECT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis for Windows     Workspace: NOTES.txt");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis     Workspace: NOTES.txt");
     window->RTFControl->moveCursor(QTextCursor::End);
     window->RTFControl->setFocus();
     QTest::keyClicks(window->RTFControl, "third");

@@ -182,7 +182,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     EXPECT_EQ(Codebook().CodebookPath, codebook);
     EXPECT_EQ(Codebook().VarCount, variables);
     EXPECT_EQ(Codebook().VarQuestions[1], "Respondent number (edited)");
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows     Codebook: SATISFACTION"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: SATISFACTION"));
     EXPECT_EQ(window->VariableNames->item(1)->text(),
               FromCp1252(VariableEntryText(2, Codebook().VarNames[2])));
     EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
@@ -248,7 +248,7 @@ TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText)
     // Back from the window opened without a codebook, the design window has none.
     EXPECT_TRUE(Codebook().CodebookPath.empty());
     EXPECT_EQ(Codebook().VarCount, 0);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis for Windows"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis"));
 }
 
 // With AnalysisModal the window covers the design window and the button
@@ -397,7 +397,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     ReturnToDesignWindow();
     EXPECT_EQ(Codebook().CodebookPath, codebook);
     EXPECT_EQ(window->windowTitle(),
-              QStringLiteral("Orvalis for Windows     Workspace: SURVEY.frm     Codebook: SURVEY"));
+              QStringLiteral("Orvalis     Workspace: SURVEY.frm     Codebook: SURVEY"));
     // The record holds each keyed value in its variable's columns.
     const CodebookTables& cb = Codebook();
     std::string expected(20, ' ');
