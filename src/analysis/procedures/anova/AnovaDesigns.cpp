@@ -320,8 +320,6 @@ AnovaResult AnalyseDesign(int design, const AnovaCells& cells, const AnovaFactor
         } else {
             t.Test(2, 3);
         }
-        // The experimental error is tested, yet it is an error term: it
-        // keeps its ratio but is not an effect to compare.
         lsd.PerLevel = true;
         lsd.ErrorTerm[0] = 2 * t[3].MS / static_cast<double>(b * c);
         lsd.ErrorDF[0] = t[3].DF;

@@ -103,7 +103,6 @@ protected:
         if (stop) run->Control.RequestStop();
         RunAnova(*run);
         ReadResults();
-        if (getenv("ANOVA_DUMP")) fprintf(stderr, "%s\n", rtf.c_str());
         return run->Errors.ErrorMessage;
     }
 };
@@ -124,6 +123,8 @@ TEST_F(AnovaRunTest, OneFactorSummaryLsdAndKruskalWallis) {
     EXPECT_TRUE(Has("(A) Level 1 \\tab \\tab \\tab  4 \\tab 5.50\\tab 1.29"));
     // summary(aov(y ~ g)): 2 71.66667 35.83333 F 18.970588 p 0.00059169572;
     // residuals 9 17 1.888889; total 11 88.66667
+    // GNU PSPP: ONEWAY y BY g /POSTHOC=LSD. gives 71.67 2 35.83 18.97 .001,
+    // within 17.00 9 1.89, and LSD Sig. .004 (1-2), .041 (1-3), .000 (2-3).
     EXPECT_TRUE(Has("A\\tab  2 \\tab 71.67\\tab 35.83\\tab 18.97\\tab 0.001\\par"));
     EXPECT_TRUE(Has("Error\\tab  9 \\tab 17.00\\tab 1.89\\par"));
     EXPECT_TRUE(Has("Total\\tab  11 \\tab 88.67\\par"));
@@ -194,7 +195,8 @@ TEST_F(AnovaRunTest, TwoFactorLevelsFromTheDataAndControlledTables) {
     EXPECT_TRUE(Has("1=Male\\tab  6 \\tab 16.33\\tab 13.31"));
     EXPECT_TRUE(Has("Total\\tab  12 \\tab 16.17"));
     // summary(aov(y ~ A * B)): A:B 2 716.6667 F 4.777778 p 0.05738484,
-    // error 6 450. A fixed, B random: A over AB,
+    // error 6 450 (GNU PSPP: GLM y BY a b. a x b 716.67 2 358.33 4.78 .057,
+    // error 450.00 6 75.00). A fixed, B random: A over AB,
     // pf(0.3333 / 358.3333, 1, 2, lower.tail = FALSE) = 0.9784385; B over error.
     EXPECT_TRUE(Has("AB (Interaction)\\tab  2 \\tab 716.67\\tab 358.33\\tab 4.78\\tab 0.057"));
     EXPECT_TRUE(Has("A\\tab  1 \\tab 0.33\\tab 0.33\\tab 0.00\\tab 0.978"));
@@ -257,6 +259,48 @@ TEST_F(AnovaRunTest, RunsThatCannotBeAnalysedEndWithTheirMessage) {
     Run("4,4,1,2", "DS=N");
     EXPECT_TRUE(
         Has("ERROR - The following cell(s) contain no observations:\\par \\par (A) Level 2   (B) Level 2 "));
+}
+
+TEST_F(AnovaRunTest, ThreeRandomFactorsPrintTheirUntestedEffectsAsSuch) {
+    // y of summary(aov(y ~ A * B * C)) on a 2 x 2 x 3 layout with two cases
+    // a cell: A (SEX) x B (BLK) x C (GRP), all random.
+    const char* y[] = {" 3", " 9", "28", "29", "21", " 5", "23", "18", "25", " 1", " 1", "21",
+                       "12", "13", " 2", "19", "20", "24", "26", "11", "17", "16", " 2", " 5"};
+    std::vector<Record> records;
+    int i = 0;
+    for (const char* sex : {"1", "2"})
+        for (const char* block : {"1", "2"})
+            for (const char* group : {"1", "2", "3"})
+                for (int r = 0; r < 2; ++r)
+                    records.push_back({group, sex, block, y[i++]});
+    Data(records);
+    ASSERT_EQ(Run("6,4,2,3,1", "DS=N CC=D CF=1 CT=0 DP=2 F1=R F2=R F3=R"), "");
+    // No exact test of a main effect with three random factors: no ratio,
+    // and no comparisons of their levels.
+    EXPECT_TRUE(Has("A\\tab  1 \\tab 12.04\\tab 12.04\\tab (no test)\\par"));
+    EXPECT_TRUE(Has("C\\tab  2 \\tab 91.00\\tab 45.50\\tab (no test)\\par"));
+    EXPECT_FALSE(Has("Factor (A) Level"));
+    // The interactions over ABC: AB 2.041667 / 200.6667,
+    // pf(0.01017442, 1, 2, lower.tail = FALSE) = 0.92885606
+    EXPECT_TRUE(Has("AB (Interaction)\\tab  1 \\tab 2.04\\tab 2.04\\tab 0.01\\tab 0.929\\par"));
+    // ABC over the error: summary(aov(y ~ A * B * C)) F 2.6245232 p 0.11336969
+    EXPECT_TRUE(Has("ABC (Interaction)\\tab  2 \\tab 401.33\\tab 200.67\\tab 2.62\\tab 0.113\\par"));
+    EXPECT_TRUE(Has("Error\\tab  12 \\tab 917.50\\tab 76.46\\par"));
+    EXPECT_TRUE(Has("--- No Significant Differences ---"));
+}
+
+TEST_F(AnovaRunTest, TooManyLevelsFromTheData) {
+    // The score as a factor of its own: 91 values make a 91st level.
+    std::vector<std::string> scores;
+    std::vector<Record> records;
+    for (int v = 0; v <= 90; ++v)
+        scores.push_back((v < 10 ? " " : "") + std::to_string(v));
+    for (const std::string& score : scores)
+        records.push_back({"1", "", "", score.c_str()});
+    Data(records);
+    ASSERT_EQ(Run("1,1,4", "DS=N CC=D"), "");
+    EXPECT_TRUE(Has("Error. Factor 1 contains too many levels."));
+    EXPECT_FALSE(Has("ANOVA Summary Table"));
 }
 
 TEST_F(AnovaRunTest, StopLeavesNoDocument) {
