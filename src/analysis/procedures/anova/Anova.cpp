@@ -28,6 +28,7 @@ constexpr int kAnovaOptionsEntry = 15; // DefaultOptions_15
 constexpr int kMaxListVariables = 90;
 constexpr const char* kNoValueLabel = "No Label";
 constexpr const char* kLetters[] = {"A", "B", "C"};
+constexpr std::size_t kFoundTexts = 4096;
 
 // Blank or missing weight fields weigh 1; a weight that is no number, or a
 // negative one, takes the record out of the analysis.
@@ -100,7 +101,9 @@ struct Factor {
         int level = 0;
         for (int k = 0; k < Count() && level == 0; ++k)
             if (Matches(LevelCode(Levels[static_cast<std::size_t>(k)]), value)) level = k + 1;
-        Found.emplace(value, level);
+        // Fields repeat a few texts; a factor of many distinct values (an
+        // identifier) is not held whole.
+        if (Found.size() < kFoundTexts) Found.emplace(value, level);
         return level;
     }
 };

@@ -202,6 +202,31 @@ TEST_F(AnovaRunTest, TwoFactorLevelsFromTheDataAndControlledTables) {
     EXPECT_TRUE(Has("A\\tab  1 \\tab 0.33\\tab 0.33\\tab 0.00\\tab 0.978"));
     EXPECT_TRUE(Has("B\\tab  2 \\tab 128.67\\tab 64.33\\tab 0.86\\tab 0.470"));
     EXPECT_TRUE(Has("Total\\tab  11 \\tab 1295.67\\par"));
+
+    // Without F1 and F2 the factors are fixed, as the header says, and are
+    // tested over the error as aov tests them: A F 0.0044444 p 0.94901302.
+    ASSERT_EQ(Run("4,4,2,3", "DS=Y CC=D CF=.10 CT=.05 DP=2"), "");
+    EXPECT_TRUE(Has("Factor B (Fixed):"));
+    EXPECT_TRUE(Has("A\\tab  1 \\tab 0.33\\tab 0.33\\tab 0.00\\tab 0.949\\par"));
+    EXPECT_TRUE(Has("B\\tab  2 \\tab 128.67\\tab 64.33\\tab 0.86\\tab 0.470\\par"));
+}
+
+TEST_F(AnovaRunTest, ControlledTableMeansOfFractionalWeights) {
+    // Level Mid pools two cases of weight 0.4: count 0.8, mean
+    // (3 * 0.4 + 5 * 0.4) / 0.8 = 4, not the sum 3.2.
+    Data({{"1", "1", "", " 5", "1"},
+          {"1", "1", "", " 7", "1"},
+          {"1", "2", "", " 6", "1"},
+          {"1", "2", "", " 8", "1"},
+          {"2", "1", "", " 3", ".4"},
+          {"2", "2", "", " 5", ".4"}});
+    procedure->WeightVariable = "5";
+    // GRP's value labels make a third level no case has: the cells of
+    // High are empty, so the run ends after the tables.
+    ASSERT_EQ(Run("4,4,1,2", "DS=C DP=2"), "");
+    EXPECT_TRUE(Has("Mid\\tab  .8 \\tab 4.00\\tab 0.00\\par"));
+    EXPECT_TRUE(Has("Low\\tab  4 \\tab 6.50\\tab 1.29\\par"));
+    EXPECT_TRUE(Has("Analysis Of Variance Is Not Possible"));
 }
 
 TEST_F(AnovaRunTest, ListFactorKeepsDegreesOfFreedomWithTheirMeanSquares) {
