@@ -40,10 +40,12 @@ if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
 fi
 # PSPP reads the whole layout, as in the other peer jobs, then fits the model.
 sed 's/^DESCRIPTIVES .*/GLM n07 BY q01 q02./' "$peer/descriptives.sps" > "$data/anova.sps"
+# The generated codebook leaves the marker off each last value label, so the
+# levels come from the data.
 cat > "$data/Anova.pro" <<'PRO'
 STUDY Big
 TITLE Score by two factors
-OPTIONS DS=Y CF=.05 CT=.05 DP=2 F1=F F2=F
+OPTIONS DS=Y CC=D CF=.05 CT=.05 DP=2 F1=F F2=F
 ANOVA (4) N07 (Q01) (Q02)
 ..
 PRO

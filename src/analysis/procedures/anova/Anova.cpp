@@ -11,6 +11,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/CategoryCodes.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/anova/AnovaDesigns.h"
 #include "analysis/procedures/anova/AnovaOptions.h"
@@ -260,16 +261,9 @@ void AnovaRun::LevelsFromLabels() {
         f.Field = v.Field;
         f.Label = v.Label;
         f.Type = v.Format.empty() ? 'N' : v.Format[0];
-        std::string rest = v.Responses;
-        while (f.Count() < kAnovaMaxLevels) {
-            const std::size_t marker = rest.find("^^");
-            if (marker == std::string::npos) break;
-            std::string entry = rest.substr(0, marker);
-            rest.erase(0, marker + 2);
-            if (entry.find('=') == std::string::npos) continue;
-            const std::size_t remark = entry.find(';');
-            if (remark != std::string::npos) entry.resize(remark);
-            f.Levels.push_back(Trim(entry));
+        for (const ValueLabelEntry& entry : ReadValueLabelEntries(v.Responses)) {
+            if (f.Count() == kAnovaMaxLevels) break;
+            f.Levels.push_back(std::string(TrimBlanks(entry.Code)) + "=" + entry.Label);
         }
         f.Seen.assign(f.Levels.size(), 0);
     }
