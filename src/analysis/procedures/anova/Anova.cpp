@@ -138,6 +138,8 @@ private:
     void FinishLabels();
     // Ends the procedure with a message in its document.
     void Fatal(const std::string& message);
+    // A data file that cannot be read fails the run; nothing is kept.
+    Pass ReadFailure(const std::string& message);
     bool Stopped();
 
     bool NeedsPage(int lines, bool strict = false) const;
@@ -272,8 +274,7 @@ void AnovaRun::LevelsFromLabels() {
 AnovaRun::Pass AnovaRun::LevelsFromData() {
     CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
     if (!cases.Open()) {
-        Fatal(cases.Error());
-        return Pass::Failed;
+        return ReadFailure(cases.Error());
     }
     std::array<std::size_t, 3> field{};
     for (int k = 0; k < 3; ++k)
@@ -301,8 +302,7 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
     }
     if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
     if (cases.End() == CaseEnd::Failed) {
-        Fatal(cases.Error());
-        return Pass::Failed;
+        return ReadFailure(cases.Error());
     }
     // Levels in order of their codes; those no record showed go.
     for (Factor& f : f_) {
@@ -332,8 +332,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
 
     CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
     if (!cases.Open()) {
-        Fatal(cases.Error());
-        return Pass::Failed;
+        return ReadFailure(cases.Error());
     }
     std::array<std::size_t, 3> field{};
     for (int k = 0; k < 3; ++k)
@@ -380,8 +379,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
     }
     if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
     if (cases.End() == CaseEnd::Failed) {
-        Fatal(cases.Error());
-        return Pass::Failed;
+        return ReadFailure(cases.Error());
     }
     cells_->Complete();
     return Pass::Done;
@@ -416,6 +414,12 @@ void AnovaRun::Fatal(const std::string& message) {
     writer_.EndLine();
     frame_.FinishResults();
     open_ = false;
+}
+
+AnovaRun::Pass AnovaRun::ReadFailure(const std::string& message) {
+    frame_.Discard();
+    run_.Errors.Fail(message);
+    return Pass::Failed;
 }
 
 bool AnovaRun::Stopped() {

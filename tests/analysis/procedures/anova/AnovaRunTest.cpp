@@ -150,6 +150,17 @@ TEST_F(AnovaRunTest, OneFactorSummaryLsdAndKruskalWallis) {
     EXPECT_FALSE(Has("Kruskal-Wallis"));
 }
 
+TEST_F(AnovaRunTest, ComparisonsGoOnAfterAPageBreakUnderTheirHeading) {
+    OneFactorData();
+    settings.PaperHeight = 5760; // a two-inch body
+    ASSERT_EQ(Run("1,4,1", "DS=N CF=.05 CT=.05 DP=2"), "");
+    EXPECT_EQ(Count(rtf, "Post-hoc lsd t-tests between group means"), 2);
+    EXPECT_EQ(Count(rtf, "   (Continued)\\tab \\ulnone "), 1);
+    EXPECT_TRUE(Has("(9)=3.80"));
+    EXPECT_TRUE(Has("(9)=2.38"));
+    EXPECT_TRUE(Has("(9)=5.98"));
+}
+
 TEST_F(AnovaRunTest, WeightsCountInCellsAndTheRankTest) {
     std::vector<Record> records = {{"1", "", "", " 4"},       {"1", "", "", " 6", "  2"}, {"1", "", "", " 5"},
                                    {"1", "", "", " 7"},       {"2", "", "", " 8"},        {"2", "", "", " 9"},
@@ -328,9 +339,12 @@ TEST_F(AnovaRunTest, TooManyLevelsFromTheData) {
     EXPECT_FALSE(Has("ANOVA Summary Table"));
 }
 
-TEST_F(AnovaRunTest, StopLeavesNoDocument) {
+TEST_F(AnovaRunTest, StopOrAMissingDataFileLeavesNoDocument) {
     OneFactorData();
-    Run("1,4,1", "DS=Y", true);
+    EXPECT_EQ(Run("1,4,1", "DS=Y", true), "");
+    EXPECT_TRUE(rtf.empty());
+    procedure->DataPath = project.Path() + "/Missing.dat";
+    EXPECT_NE(Run("1,4,1", "DS=Y"), "");
     EXPECT_TRUE(rtf.empty());
 }
 
