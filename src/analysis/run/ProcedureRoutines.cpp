@@ -1,6 +1,7 @@
 #include "analysis/run/ProcedureRoutines.h"
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
@@ -34,7 +35,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
-        {kProcAnova, "ANOVA", nullptr, ""},
+        {kProcAnova, "ANOVA", RunAnova, ""},
         {kProcCorrelate, "CORRELATE", nullptr, ""},
         {kProcList, "LIST", RunDataListing, ""},
         {kProcXbar, "XBAR", nullptr, ""},

@@ -1,0 +1,78 @@
+#!/bin/sh
+# A two-factor ANOVA (design 4) of one numeric variable (n07) by two 5-level
+# factors (q01, q02) of the peer benchmark study, timed side by side with GNU
+# PSPP (GLM) and R (aov on data.table) in one run.
+#
+#   bench/anova.sh [RECORDS] [ROUNDS]
+#
+# RECORDS (default 1000000) records are generated once into $BENCH_DATA
+# (default /tmp/orvalis-bench-anova) by the peer benchmark's generator, found
+# in $PEER_BENCH (default: the shared bench folder beside the repository, or
+# beside its parent folder). Each tool runs ROUNDS times (default 1), the
+# tools taking turns; the median wall time, the median processor time and the
+# largest peak memory are printed with the ratios. Needs: the built
+# orvalis-run (make), python3, pspp, Rscript with data.table, GNU time.
+set -eu
+
+records=${1:-1000000}
+rounds=${2:-1}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+peer=${PEER_BENCH:-$repo/../shared/bench}
+[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
+data=${BENCH_DATA:-/tmp/orvalis-bench-anova}
+runner=$repo/build/apps/orvalis-run
+
+for tool in python3 pspp Rscript /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
+[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
+
+mkdir -p "$data"
+if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
+    echo "Generating $records records in $data ..."
+    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
+    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
+    echo "$records" > "$data/records"
+fi
+if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
+    ln -sf Big.dat "$data/data.dat"
+fi
+# PSPP reads the whole layout, as in the other peer jobs, then fits the model.
+sed 's/^DESCRIPTIVES .*/GLM n07 BY q01 q02./' "$peer/descriptives.sps" > "$data/anova.sps"
+# The generated codebook leaves the marker off each last value label, so the
+# levels come from the data.
+cat > "$data/Anova.pro" <<'PRO'
+STUDY Big
+TITLE Score by two factors
+OPTIONS DS=Y CC=D CF=.05 CT=.05 DP=2 F1=F F2=F
+ANOVA (4) N07 (Q01) (Q02)
+..
+PRO
+
+. "$repo/bench/timing.sh"
+
+cd "$data"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+: > orvalis.times
+: > pspp.times
+: > r.times
+i=0
+while [ "$i" -lt "$rounds" ]; do
+    timed "$runner" -o "$data/Anova.rtf" "$data/Anova.pro" >> orvalis.times
+    timed pspp anova.sps >> pspp.times
+    timed Rscript "$repo/bench/anova_peer.R" data.dat >> r.times
+    i=$((i + 1))
+done
+
+echo
+echo "ANOVA (4) n07 by q01 and q02, $records records, median of $rounds runs"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
+echo "$(median orvalis.times) $(median pspp.times) $(median r.times)" | awk '{
+    printf "%-22s %9s %9s %9s\n", "tool", "seconds", "cpu s", "peak MiB"
+    printf "%-22s %9.2f %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $3, $2 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "GNU PSPP", $4, $6, $5 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "R data.table + aov", $7, $9, $8 / 1024
+    printf "wall: PSPP / Orvalis %.1f x, R / Orvalis %.1f x\n", $4 / $1, $7 / $1
+    printf "processor: PSPP / Orvalis %.1f x, R / Orvalis %.1f x\n", $6 / $3, $9 / $3
+}'

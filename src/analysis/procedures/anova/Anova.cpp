@@ -1,0 +1,921 @@
+#include "analysis/procedures/anova/Anova.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/CategoryCodes.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/anova/AnovaDesigns.h"
+#include "analysis/procedures/anova/AnovaOptions.h"
+#include "analysis/stats/Distributions.h"
+#include "base/NumberText.h"
+#include "base/RtfText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+constexpr int kAnovaOptionsEntry = 15; // DefaultOptions_15
+constexpr int kMaxListVariables = 90;
+constexpr const char* kNoValueLabel = "No Label";
+constexpr const char* kLetters[] = {"A", "B", "C"};
+constexpr std::size_t kFoundTexts = 4096;
+
+// Blank or missing weight fields weigh 1; a weight that is no number, or a
+// negative one, takes the record out of the analysis.
+WeightRule AnovaWeights() {
+    WeightRule rule;
+    rule.Blank = 1.0;
+    rule.Syntax = WeightSyntax::LeadingNumber;
+    rule.NotANumber = WeightUse::Skip;
+    rule.Negative = WeightUse::Skip;
+    return rule;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        std::string item = Trim(text.substr(from, comma - from));
+        if (!item.empty()) items.push_back(std::move(item));
+        from = comma + 1;
+    }
+    return items;
+}
+
+int RoundedVal(const std::string& text) {
+    return static_cast<int>(std::nearbyint(Val(text)));
+}
+
+// A value with all its integer digits and `places` decimals.
+std::string ValueText(double v, int places) {
+    std::string picture = "0";
+    if (places > 0) picture += "." + std::string(static_cast<std::size_t>(places), '0');
+    return Format(v, picture);
+}
+std::string ProbabilityText(double p, int places) {
+    return ValueText(p, std::max(places, 3));
+}
+
+// The code part of a level label "code=label".
+std::string LevelCode(const std::string& label) {
+    const std::size_t eq = label.find('=');
+    return Trim(eq == std::string::npos ? label : label.substr(0, eq));
+}
+
+struct Factor {
+    bool Used = false;
+    bool List = false;
+    int Variable = 0;
+    DataField Field;
+    char Type = 'N';
+    bool Random = false;
+    std::string Label;
+    std::vector<std::string> Levels; // "code=label"
+    std::vector<char> Seen;
+    std::unordered_map<std::string, int> Found; // trimmed field -> level (0 none)
+
+    int Count() const { return static_cast<int>(Levels.size()); }
+
+    bool Matches(const std::string& code, const std::string& value) const {
+        if (Type == 'N') {
+            if (code.empty() != value.empty()) return false;
+            return Val(code) == Val(value);
+        }
+        return code == value;
+    }
+    // The level of a trimmed field, 0 when none matches.
+    int LevelOf(const std::string& value) {
+        const auto it = Found.find(value);
+        if (it != Found.end()) return it->second;
+        int level = 0;
+        for (int k = 0; k < Count() && level == 0; ++k)
+            if (Matches(LevelCode(Levels[static_cast<std::size_t>(k)]), value)) level = k + 1;
+        // Fields repeat a few texts; a factor of many distinct values (an
+        // identifier) is not held whole.
+        if (Found.size() < kFoundTexts) Found.emplace(value, level);
+        return level;
+    }
+};
+
+struct Variable {
+    int Number = 0;
+    std::string Name, Question, Responses, Format;
+    DataField Field;
+    std::string Label;      // by LB
+    std::string TitleLabel; // question, name, number form
+};
+
+class AnovaRun {
+public:
+    explicit AnovaRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "AN";
+        return style;
+    }
+    Variable Details(int number) const;
+    bool ReadDesign();
+    void LevelsFromLabels();
+    enum class Pass { Done, Stopped, Failed };
+    Pass LevelsFromData();
+    Pass CollectCells();
+    void FinishLabels();
+    // Ends the procedure with a message in its document.
+    void Fatal(const std::string& message);
+    // A data file that cannot be read fails the run; nothing is kept.
+    Pass ReadFailure(const std::string& message);
+    bool Stopped();
+
+    bool NeedsPage(int lines, bool strict = false) const;
+    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
+    void PrintWrapped(const std::string& text, int32_t width);
+    bool WriteHeader();
+    bool WriteCellTable();
+    bool WriteControlledTables();
+    bool CheckCells();
+    void WriteSummary(const AnovaResult& result);
+    bool WriteLsd(const LsdInput& lsd);
+    void WriteKruskalWallis();
+
+    struct Pooled {
+        double Count = 0, Sum = 0, Squares = 0;
+    };
+    Pooled Pool(int f1, int level1, int f2, int level2) const;
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    AnovaOptions options_;
+    float fontSize_ = 10;
+    int design_ = 0;
+    int factors_ = 0;
+    std::array<Factor, 3> f_;
+    int listFactor_ = -1;
+    Variable dependent_;
+    std::vector<Variable> list_;
+    std::string dependentLabel_;
+    std::unique_ptr<AnovaCells> cells_;
+    std::vector<float> kwValues_;
+    std::vector<int> kwGroups_;
+    bool open_ = false;
+};
+
+Variable AnovaRun::Details(int number) const {
+    Variable v;
+    v.Number = number;
+    const CodebookTables& cb = run_.Codebook;
+    const bool known = number >= 1 && number < kCodebookTableSize;
+    const auto n = static_cast<std::size_t>(known ? number : 0);
+    if (known) {
+        v.Name = cb.VarNames[n];
+        v.Question = cb.VarQuestions[n];
+        v.Responses = cb.VarResponses[n];
+        v.Format = cb.VarFormats[n];
+    }
+    v.Field = DataFieldOf(cb, number);
+    const auto& originals = run_.Procedure.VarOriginalNumbers;
+    const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : number;
+    const std::string numbered = "V" + IntegerText(original);
+    v.TitleLabel = !v.Question.empty() ? v.Question : !v.Name.empty() ? v.Name : numbered;
+    switch (options_.Labeling) {
+    case 2:
+        v.Label = v.Name;
+        break;
+    case 3:
+        v.Label = numbered;
+        break;
+    default:
+        v.Label = v.Question;
+        break;
+    }
+    if (v.Label.empty()) v.Label = v.TitleLabel;
+    return v;
+}
+
+bool AnovaRun::ReadDesign() {
+    const ProcedureState& s = run_.Procedure;
+    const std::vector<std::string> items = SplitList(s.VariableList3);
+    if (items.empty()) return false;
+    design_ = RoundedVal(items[0]);
+    if (design_ < 1 || design_ > kAnovaDesignCount) return false;
+    factors_ = AnovaFactorCount(design_);
+    // A factor given as a list of variables stands as -1; the items are
+    // then the factors alone.
+    std::size_t first = 1;
+    for (std::size_t i = 1; i < items.size() && listFactor_ < 0; ++i)
+        if (Val(items[i]) == -1) listFactor_ = static_cast<int>(i) - 1;
+    if (listFactor_ < 0) {
+        if (items.size() < 2) return false;
+        dependent_ = Details(RoundedVal(items[1]));
+        first = 2;
+    }
+    if (items.size() < first + static_cast<std::size_t>(factors_) || listFactor_ >= factors_) return false;
+    for (int k = 0; k < factors_; ++k) {
+        Factor& f = f_[static_cast<std::size_t>(k)];
+        f.Used = true;
+        f.List = k == listFactor_;
+        f.Variable = RoundedVal(items[first + static_cast<std::size_t>(k)]);
+        f.Random = options_.FactorLetter[static_cast<std::size_t>(k)] == 'R';
+    }
+    if (listFactor_ >= 0) {
+        for (const std::string& item : SplitList(s.VariableList1)) {
+            if (static_cast<int>(list_.size()) == kMaxListVariables) break;
+            list_.push_back(Details(RoundedVal(item)));
+        }
+        if (list_.empty()) return false;
+    }
+    return true;
+}
+
+void AnovaRun::LevelsFromLabels() {
+    for (int k = 0; k < 3; ++k) {
+        Factor& f = f_[static_cast<std::size_t>(k)];
+        f.Levels.clear();
+        f.Seen.clear();
+        f.Found.clear();
+        if (!f.Used) continue;
+        if (f.List) {
+            f.Label = "Factor List";
+            f.Type = 'N';
+            for (const Variable& v : list_)
+                f.Levels.push_back(v.Label);
+            f.Seen.assign(f.Levels.size(), 1);
+            continue;
+        }
+        const Variable v = Details(f.Variable);
+        f.Field = v.Field;
+        f.Label = v.Label;
+        f.Type = v.Format.empty() ? 'N' : v.Format[0];
+        for (const ValueLabelEntry& entry : ReadValueLabelEntries(v.Responses)) {
+            if (f.Count() == kAnovaMaxLevels) break;
+            f.Levels.push_back(std::string(TrimBlanks(entry.Code)) + "=" + entry.Label);
+        }
+        f.Seen.assign(f.Levels.size(), 0);
+    }
+}
+
+AnovaRun::Pass AnovaRun::LevelsFromData() {
+    CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
+    if (!cases.Open()) {
+        return ReadFailure(cases.Error());
+    }
+    std::array<std::size_t, 3> field{};
+    for (int k = 0; k < 3; ++k)
+        if (f_[static_cast<std::size_t>(k)].Used && !f_[static_cast<std::size_t>(k)].List)
+            field[static_cast<std::size_t>(k)] = cases.AddField(f_[static_cast<std::size_t>(k)].Field);
+    while (cases.Next()) {
+        for (int k = 0; k < 3; ++k) {
+            Factor& f = f_[static_cast<std::size_t>(k)];
+            if (!f.Used || f.List) continue;
+            const std::string value = Trim(cases.Field(field[static_cast<std::size_t>(k)]));
+            if (value.empty()) continue;
+            int level = f.LevelOf(value);
+            if (level == 0) {
+                if (f.Count() == kAnovaMaxLevels) {
+                    Fatal("Error. Factor " + IntegerText(k + 1) + " contains too many levels.");
+                    return Pass::Failed;
+                }
+                f.Levels.push_back(value + "=" + value);
+                f.Seen.push_back(0);
+                level = f.Count();
+                f.Found[value] = level;
+            }
+            f.Seen[static_cast<std::size_t>(level - 1)] = 1;
+        }
+    }
+    if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
+    if (cases.End() == CaseEnd::Failed) {
+        return ReadFailure(cases.Error());
+    }
+    // Levels in order of their codes; those no record showed go.
+    for (Factor& f : f_) {
+        if (!f.Used || f.List) continue;
+        std::vector<std::string> kept;
+        for (int k = 0; k < f.Count(); ++k)
+            if (f.Seen[static_cast<std::size_t>(k)]) kept.push_back(f.Levels[static_cast<std::size_t>(k)]);
+        const bool numeric = f.Type == 'N';
+        std::stable_sort(kept.begin(), kept.end(), [numeric](const std::string& x, const std::string& y) {
+            return numeric ? Val(x) < Val(y) : x < y;
+        });
+        f.Levels = std::move(kept);
+        f.Seen.assign(f.Levels.size(), 1);
+        f.Found.clear();
+    }
+    return Pass::Done;
+}
+
+AnovaRun::Pass AnovaRun::CollectCells() {
+    std::array<int, 3> counts{};
+    for (int k = 0; k < 3; ++k)
+        counts[static_cast<std::size_t>(k)] = std::max(1, f_[static_cast<std::size_t>(k)].Count());
+    cells_ = std::make_unique<AnovaCells>(counts[0], counts[1], counts[2]);
+    kwValues_.clear();
+    kwGroups_.clear();
+    const bool kw = design_ == 1 && options_.KruskalWallis;
+
+    CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
+    if (!cases.Open()) {
+        return ReadFailure(cases.Error());
+    }
+    std::array<std::size_t, 3> field{};
+    for (int k = 0; k < 3; ++k)
+        if (f_[static_cast<std::size_t>(k)].Used && !f_[static_cast<std::size_t>(k)].List)
+            field[static_cast<std::size_t>(k)] = cases.AddField(f_[static_cast<std::size_t>(k)].Field);
+    std::vector<std::size_t> values;
+    if (listFactor_ < 0) {
+        values.push_back(cases.AddField(dependent_.Field));
+    } else {
+        for (const Variable& v : list_)
+            values.push_back(cases.AddField(v.Field));
+    }
+    const int la = cells_->La(), lb = cells_->Lb();
+    while (cases.Next()) {
+        const double weight = cases.Weight();
+        std::array<int, 3> level{1, 1, 1};
+        bool complete = true;
+        for (int k = 0; k < 3; ++k) {
+            Factor& f = f_[static_cast<std::size_t>(k)];
+            if (!f.Used || f.List) continue;
+            level[static_cast<std::size_t>(k)] =
+                f.LevelOf(Trim(cases.Field(field[static_cast<std::size_t>(k)])));
+            // A case outside the levels of any factor has no cell.
+            if (level[static_cast<std::size_t>(k)] == 0) complete = false;
+        }
+        if (!complete) continue;
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            const std::string_view text = TrimBlanks(cases.Field(values[j]));
+            if (text.empty()) continue;
+            const double value = Val(text);
+            if (listFactor_ >= 0) level[static_cast<std::size_t>(listFactor_)] = static_cast<int>(j) + 1;
+            const int number = level[0] + (level[1] - 1) * la + (level[2] - 1) * la * lb;
+            if (number > kAnovaMaxCells) {
+                Fatal("Too many cells.  The maximum number of cells is" + Str(kAnovaMaxCells));
+                return Pass::Failed;
+            }
+            cells_->Add(level[0], level[1], level[2], value, weight);
+            if (kw)
+                for (double copies = Fix(weight + 0.5); copies >= 1; --copies) {
+                    kwValues_.push_back(ToSingle(value));
+                    kwGroups_.push_back(level[0]);
+                }
+        }
+    }
+    if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
+    if (cases.End() == CaseEnd::Failed) {
+        return ReadFailure(cases.Error());
+    }
+    cells_->Complete();
+    return Pass::Done;
+}
+
+void AnovaRun::FinishLabels() {
+    for (Factor& f : f_) {
+        // The list factor's levels are variable labels, not codes.
+        if (!f.Used || f.List || options_.PrintCodes) continue;
+        for (std::string& label : f.Levels) {
+            std::size_t p = label.find('=');
+            if (p == std::string::npos) {
+                label += "=";
+                p = label.size() - 1;
+            }
+            if (p + 1 == label.size()) {
+                label += kNoValueLabel;
+                continue;
+            }
+            label.erase(0, p + 1);
+        }
+    }
+}
+
+void AnovaRun::Fatal(const std::string& message) {
+    if (!open_) {
+        frame_.FinishWithMessage(w_.ExpandedTitle, message);
+        return;
+    }
+    writer_.EndLine();
+    writer_.PrintResults(EscapeRtfText(message));
+    writer_.EndLine();
+    frame_.FinishResults();
+    open_ = false;
+}
+
+AnovaRun::Pass AnovaRun::ReadFailure(const std::string& message) {
+    frame_.Discard();
+    run_.Errors.Fail(message);
+    return Pass::Failed;
+}
+
+bool AnovaRun::Stopped() {
+    if (!run_.StopRequested()) return false;
+    frame_.Discard();
+    open_ = false;
+    return true;
+}
+
+bool AnovaRun::NeedsPage(int lines, bool strict) const {
+    if (w_.EcologyFlag != 0) return false;
+    const int64_t bottom = static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
+    const int64_t reach = static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight;
+    return strict ? reach > bottom : reach >= bottom;
+}
+
+void AnovaRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    int n = 0;
+    for (const auto& [position, alignment] : stops) {
+        ++n;
+        positions[static_cast<std::size_t>(n)] = position;
+        alignments[static_cast<std::size_t>(n)] = alignment;
+    }
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
+}
+
+void AnovaRun::PrintWrapped(const std::string& text, int32_t width) {
+    WrappedLineArray lines{};
+    const int count = std::min(writer_.WrapLabel(text, fontSize_, std::max<int32_t>(width, 1), lines), 25);
+    for (int i = 1; i <= count; ++i) {
+        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+        writer_.EndLine();
+    }
+}
+
+bool AnovaRun::WriteHeader() {
+    writer_.PrintResults("\\ul Design: " + EscapeRtfText(AnovaDesignName(design_)) + "\\ulnone ");
+    writer_.EndLine();
+    if (options_.Descriptives == AnovaDescriptives::None) return true;
+    const bool controlled = options_.Descriptives == AnovaDescriptives::Controlled;
+    for (int k = 0; k < factors_; ++k) {
+        const Factor& f = f_[static_cast<std::size_t>(k)];
+        if (NeedsPage(5, true)) writer_.NewResultsPage();
+        if (k == 0 || !controlled) writer_.EndLine();
+        const std::string header =
+            std::string("Factor ") + kLetters[k] + " (" + (f.Random ? "Random):" : "Fixed):");
+        const int32_t tab = writer_.MeasureTextWidth(header, fontSize_) + 360;
+        PrintTabs({{tab, "l"}});
+        writer_.PrintResults(header);
+        PrintWrapped(f.Label, w_.PrintableWidth - tab - 50);
+        if (!controlled) {
+            writer_.EndLine();
+            PrintTabs({{720, "l"}});
+            for (int level = 1; level <= f.Count(); ++level) {
+                if (NeedsPage(1, true)) writer_.NewResultsPage();
+                std::string label = f.Levels[static_cast<std::size_t>(level - 1)];
+                if (!label.empty() && label.back() == '=') label.pop_back();
+                writer_.PrintResults("\\tab Level " + IntegerText(level) + "   --  " + EscapeRtfText(label));
+                writer_.EndLine();
+            }
+        }
+        if (Stopped()) return false;
+    }
+    return true;
+}
+
+// Mean and SD of pooled sums; the mean is sum / count whenever there is a
+// count, so fractional weights below 2 still give a mean.
+void MeanAndSD(double count, double sum, double squares, double& mean, double& sd) {
+    mean = count > 0 ? sum / count : 0;
+    sd = 0;
+    if (count >= 2) {
+        const double variance = (squares - sum * sum / count) / (count - 1);
+        if (variance > 0) sd = std::sqrt(variance);
+    }
+}
+
+bool AnovaRun::WriteCellTable() {
+    if (NeedsPage(factors_ + 2)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    const std::string title = "Descriptive Statistics for:";
+    const int32_t tab = writer_.MeasureTextWidth(title, fontSize_) + 360;
+    PrintTabs({{tab, "l"}});
+    writer_.PrintResults(title);
+    PrintWrapped(dependentLabel_, w_.PrintableWidth - tab - 50);
+    writer_.EndLine();
+    if (factors_ > 1) {
+        PrintTabs({{720, "l"}, {2160, "l"}});
+        for (int k = 0; k < factors_; ++k) {
+            writer_.PrintResults(std::string("\\tab Factor ") + kLetters[k] + ": ");
+            PrintWrapped(f_[static_cast<std::size_t>(k)].Label, w_.PrintableWidth - 720 - 50);
+        }
+        writer_.EndLine();
+    }
+    if (NeedsPage(5)) writer_.NewResultsPage();
+    const auto heading = [&] {
+        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
+        writer_.PrintResults("\\ul Cell Definition\\tab N\\tab Mean\\tab SD\\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{1440, "l"}, {2880, "l"}, {5760, "r"}, {7200, "r"}, {8640, "r"}});
+    };
+    heading();
+    const int places = options_.DecimalPlaces;
+    for (int a = 1; a <= cells_->La(); ++a)
+        for (int b = 1; b <= cells_->Lb(); ++b)
+            for (int c = 1; c <= cells_->Lc(); ++c) {
+                if (NeedsPage(1)) {
+                    writer_.NewResultsPage();
+                    heading();
+                }
+                std::string row = "(A) Level" + PrintNumber(a) + "\\tab ";
+                if (cells_->Lb() > 1) row += "(B) Level" + PrintNumber(b);
+                row += "\\tab ";
+                if (cells_->Lc() > 1) row += "(C) Level" + PrintNumber(c);
+                const double n = cells_->Count(a, b, c);
+                double mean = 0, sd = 0;
+                if (n > 0) MeanAndSD(n, cells_->Mean(a, b, c) * n, cells_->SumOfSquares(a, b, c), mean, sd);
+                row += "\\tab " + PrintNumber(n) + "\\tab " + ValueText(mean, places) + "\\tab " +
+                       ValueText(sd, places);
+                writer_.PrintResults(row);
+                writer_.EndLine();
+                if (Stopped()) return false;
+            }
+    return true;
+}
+
+AnovaRun::Pooled AnovaRun::Pool(int f1, int level1, int f2, int level2) const {
+    Pooled p;
+    for (int a = 1; a <= cells_->La(); ++a)
+        for (int b = 1; b <= cells_->Lb(); ++b)
+            for (int c = 1; c <= cells_->Lc(); ++c) {
+                const std::array<int, 3> at{a, b, c};
+                if (at[static_cast<std::size_t>(f1)] != level1) continue;
+                if (f2 >= 0 && at[static_cast<std::size_t>(f2)] != level2) continue;
+                const double n = cells_->Count(a, b, c);
+                if (!(n > 0)) continue;
+                p.Count += n;
+                p.Sum += cells_->Mean(a, b, c) * n;
+                p.Squares += cells_->SumOfSquares(a, b, c);
+            }
+    return p;
+}
+
+bool AnovaRun::WriteControlledTables() {
+    const int places = options_.DecimalPlaces;
+    const auto titleLines = [&](const std::string& controlling) {
+        const std::string title = "Descriptive Statistics For:  ";
+        const int32_t w = writer_.MeasureTextWidth(title, fontSize_);
+        writer_.PrintResults(title);
+        PrintTabs({{w + 360, "l"}});
+        PrintWrapped(dependentLabel_, w_.PrintableWidth - w - 50);
+        const std::string second = "Controlling For:  ";
+        const int32_t w2 = writer_.MeasureTextWidth(second, fontSize_);
+        writer_.PrintResults(second);
+        PrintTabs({{w2 + 360, "l"}});
+        PrintWrapped(controlling, w_.PrintableWidth - w2 - 50);
+        writer_.EndLine();
+    };
+    const auto headingBlock = [&](const std::string& text) {
+        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
+        WrappedLineArray lines{};
+        const int count = std::min(writer_.WrapLabel(text, fontSize_, 4320, lines), 25);
+        for (int i = 1; i < count; ++i) {
+            writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+            writer_.EndLine();
+        }
+        writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) +
+                             "\\tab N\\tab Mean\\tab SD\\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
+    };
+    const auto statisticsRow = [&](const std::string& label, const Pooled& p) {
+        double mean = 0, sd = 0;
+        MeanAndSD(p.Count, p.Sum, p.Squares, mean, sd);
+        writer_.PrintResults(EscapeRtfText(label) + "\\tab " + PrintNumber(p.Count) + "\\tab " +
+                             ValueText(mean, places) + "\\tab " + ValueText(sd, places));
+        writer_.EndLine();
+    };
+    static constexpr int kOrder[3][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
+    for (int k = 0; k < factors_; ++k) {
+        const Factor& focal = f_[static_cast<std::size_t>(k)];
+        if (NeedsPage(focal.Count() + 5)) {
+            writer_.NewResultsPage();
+        } else {
+            writer_.EndLine();
+            writer_.EndLine();
+        }
+        std::string controlling = f_[static_cast<std::size_t>(kOrder[k][1])].Label;
+        if (factors_ == 3) controlling += " & " + f_[static_cast<std::size_t>(kOrder[k][2])].Label;
+        titleLines(controlling);
+        const std::string heading = focal.Label.empty() ? std::string("Description") : focal.Label;
+        headingBlock(heading);
+        Pooled total;
+        for (int v = 1; v <= focal.Count(); ++v) {
+            if (NeedsPage(2)) {
+                writer_.NewResultsPage();
+                headingBlock(heading);
+            }
+            const Pooled p = Pool(k, v, -1, 0);
+            total.Count += p.Count;
+            total.Sum += p.Sum;
+            total.Squares += p.Squares;
+            statisticsRow(focal.Levels[static_cast<std::size_t>(v - 1)], p);
+            if (Stopped()) return false;
+        }
+        statisticsRow("Total", total);
+    }
+    if (factors_ < 3) return true;
+    static constexpr int kPairs[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
+    for (const auto& pair : kPairs) {
+        const Factor& f1 = f_[static_cast<std::size_t>(pair[0])];
+        const Factor& f2 = f_[static_cast<std::size_t>(pair[1])];
+        if (NeedsPage(f1.Count() * f2.Count() + 9)) writer_.NewResultsPage();
+        titleLines(f_[static_cast<std::size_t>(pair[2])].Label);
+        const std::string heading = f1.Label + " & " + f2.Label;
+        headingBlock(heading);
+        Pooled total;
+        for (int i = 1; i <= f1.Count(); ++i)
+            for (int j = 1; j <= f2.Count(); ++j) {
+                if (NeedsPage(2)) {
+                    writer_.NewResultsPage();
+                    headingBlock(heading);
+                }
+                const Pooled p = Pool(pair[0], i, pair[1], j);
+                total.Count += p.Count;
+                total.Sum += p.Sum;
+                total.Squares += p.Squares;
+                statisticsRow(f1.Levels[static_cast<std::size_t>(i - 1)].substr(0, 21) + " & " +
+                                  f2.Levels[static_cast<std::size_t>(j - 1)].substr(0, 21),
+                              p);
+                if (Stopped()) return false;
+            }
+        statisticsRow("Total", total);
+    }
+    return true;
+}
+
+bool AnovaRun::CheckCells() {
+    if (design_ == 11) return true;
+    int empty = 0;
+    for (int a = 1; a <= cells_->La(); ++a)
+        for (int b = 1; b <= cells_->Lb(); ++b)
+            for (int c = 1; c <= cells_->Lc(); ++c) {
+                if (cells_->Count(a, b, c) > 0) continue;
+                if (empty == 0) {
+                    if (NeedsPage(5, true)) writer_.NewResultsPage();
+                    writer_.EndLine();
+                    writer_.PrintResults("ERROR - The following cell(s) contain no observations:");
+                    writer_.EndLine();
+                    writer_.EndLine();
+                }
+                ++empty;
+                if (NeedsPage(1, true)) writer_.NewResultsPage();
+                std::string line = "(A) Level" + PrintNumber(a);
+                if (cells_->Lb() > 1) {
+                    line += "  (B) Level" + PrintNumber(b);
+                    if (cells_->Lc() > 1) line += "  (C) Level" + PrintNumber(c);
+                }
+                writer_.PrintResults(line);
+                writer_.EndLine();
+            }
+    if (empty == 0) return true;
+    Fatal("Analysis Of Variance Is Not Possible");
+    return false;
+}
+
+void AnovaRun::WriteSummary(const AnovaResult& result) {
+    const int rows = static_cast<int>(result.Rows.size()) - 1;
+    const int places = options_.DecimalPlaces;
+    if (NeedsPage(rows + 6 + (result.Note.empty() ? 0 : 2))) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    writer_.PrintResults("\\ul ANOVA Summary Table\\ulnone ");
+    writer_.EndLine();
+    writer_.EndLine();
+    PrintTabs({{2880, "r"}, {4680, "r"}, {6480, "r"}, {7920, "r"}, {9360, "r"}});
+    writer_.PrintResults("Source of\\tab \\tab Sum of\\tab Mean\\tab \\tab Significance");
+    writer_.EndLine();
+    writer_.PrintResults("\\ul Variation\\tab DF\\tab Squares\\tab Squares\\tab F-Ratio\\tab Level\\ulnone ");
+    writer_.EndLine();
+    for (int r = 1; r <= rows; ++r) {
+        const AnovaRow& row = result.Rows[static_cast<std::size_t>(r)];
+        std::string line = EscapeRtfText(row.Name) + "\\tab " + PrintNumber(static_cast<double>(row.DF)) +
+                           "\\tab " + ValueText(row.SS, places);
+        if (row.MS != kNotApplicable) {
+            line += "\\tab " + ValueText(row.MS, places);
+            if (row.NoTest)
+                line += "\\tab (no test)";
+            else if (row.F != kNotApplicable)
+                line += "\\tab " + ValueText(row.F, places) + "\\tab " + ProbabilityText(row.P, places);
+        }
+        writer_.PrintResults(line);
+        writer_.EndLine();
+    }
+    if (!result.Note.empty()) {
+        writer_.EndLine();
+        writer_.PrintResults("Note: " + result.Note);
+        writer_.EndLine();
+    }
+}
+
+bool AnovaRun::WriteLsd(const LsdInput& lsd) {
+    const int places = options_.DecimalPlaces;
+    bool continued = false;
+    bool printed = false;
+    const auto heading = [&] {
+        PrintTabs({{w_.PrintableWidth - 720, "r"}});
+        writer_.PrintResults(
+            "Post-hoc lsd t-tests between group means - (Values of p are for a two-tailed test.)");
+        writer_.EndLine();
+        std::string note = "\\ul Note: Statistics are printed only if p is less than or equal to " +
+                           Format(options_.CriticalT, "#.###");
+        if (continued) note += "   (Continued)";
+        continued = true;
+        writer_.PrintResults(note + "\\tab \\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{2880, "l"}});
+    };
+    if (NeedsPage(7)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    heading();
+    // Two pooled groups compared with the entry's error term and its
+    // degrees of freedom (the error's, not the groups').
+    const auto compare = [&](const Pooled& g1, const Pooled& g2, int entry, const std::string& first,
+                             const std::string& second) {
+        const double term = lsd.ErrorTerm[static_cast<std::size_t>(entry)];
+        const long long df = lsd.ErrorDF[static_cast<std::size_t>(entry)];
+        if (!(g1.Count > 0) || !(g2.Count > 0) || !(term > 0) || df <= 0) return true;
+        const double d = std::fabs(g1.Sum / g1.Count - g2.Sum / g2.Count);
+        const double multiplier = lsd.PerLevel ? 1.0 : 1.0 / g1.Count + 1.0 / g2.Count;
+        const double t = d / std::sqrt(term * multiplier);
+        const double p = ProbabilityOfT(t, static_cast<double>(df));
+        if (AtOrBelow(p, options_.CriticalT)) {
+            if (NeedsPage(3, true)) {
+                writer_.NewResultsPage();
+                heading();
+            }
+            writer_.EndLine();
+            writer_.PrintResults("\\ul t\\ulnone (" + IntegerText(df) + ")=" + ValueText(t, places) +
+                                 ", \\ul p\\ulnone =" + ProbabilityText(p, places) + "\\tab " + first);
+            writer_.EndLine();
+            writer_.PrintResults("\\tab " + second);
+            writer_.EndLine();
+            printed = true;
+        }
+        return !Stopped();
+    };
+    const auto levelText = [](int factor, int level) {
+        return std::string("Factor (") + kLetters[factor] + ") Level" + PrintNumber(level);
+    };
+    for (int k = 0; k < factors_; ++k) {
+        if (!(lsd.ErrorTerm[static_cast<std::size_t>(k)] != 0)) continue;
+        const int levels = f_[static_cast<std::size_t>(k)].Count();
+        for (int i = 1; i < levels; ++i)
+            for (int j = i + 1; j <= levels; ++j)
+                if (!compare(Pool(k, i, -1, 0), Pool(k, j, -1, 0), k, levelText(k, i), levelText(k, j)))
+                    return false;
+    }
+    if (lsd.ErrorTerm[3] == 0) return true;
+    const auto cellPairs = [&](int f1, int f2) {
+        const int n1 = f_[static_cast<std::size_t>(f1)].Count(),
+                  n2 = f_[static_cast<std::size_t>(f2)].Count();
+        for (int i1 = 1; i1 <= n1; ++i1)
+            for (int j1 = 1; j1 <= n2; ++j1)
+                for (int i2 = i1; i2 <= n1; ++i2)
+                    for (int j2 = i2 == i1 ? j1 + 1 : 1; j2 <= n2; ++j2)
+                        if (!compare(Pool(f1, i1, f2, j1), Pool(f1, i2, f2, j2), 3,
+                                     levelText(f1, i1) + "& " + levelText(f2, j1),
+                                     levelText(f1, i2) + "& " + levelText(f2, j2)))
+                            return false;
+        return true;
+    };
+    if (!cellPairs(0, 1)) return false;
+    if (design_ != 6) return true;
+    if (!cellPairs(0, 2) || !cellPairs(1, 2)) return false;
+    if (!printed) {
+        writer_.EndLine();
+        writer_.PrintResults("--- No Significant Differences ---");
+        writer_.EndLine();
+    }
+    return true;
+}
+
+void AnovaRun::WriteKruskalWallis() {
+    const KruskalWallisResult kw = KruskalWallis(kwValues_, kwGroups_, f_[0].Count());
+    if (NeedsPage(5, true)) writer_.NewResultsPage();
+    writer_.EndLine();
+    writer_.EndLine();
+    if (!kw.Valid) {
+        writer_.PrintResults("Kruskal-Wallis Test Statistic = (no test)");
+        writer_.EndLine();
+        return;
+    }
+    const int places = options_.DecimalPlaces;
+    writer_.PrintResults("Kruskal-Wallis Test Statistic = " + ValueText(kw.H, places));
+    writer_.EndLine();
+    writer_.PrintResults("Degrees of Freedom =" + PrintNumber(kw.DF));
+    writer_.EndLine();
+    writer_.PrintResults("Probability = " + ProbabilityText(kw.P, places));
+    writer_.EndLine();
+}
+
+void AnovaRun::Run() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+    s.ProcedureCode = "AN";
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        options_ = AnovaOptions{};
+        ApplyAnovaOptionText(options_, settings.DefaultOptions[kAnovaOptionsEntry], settings.LocalZoom != 0);
+        ApplyAnovaOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
+        return options_.Zoom ? options_.Zoom : std::optional<double>(print.zoom);
+    });
+    if (!started) return;
+    fontSize_ = frame_.FontSize();
+    if (!ReadDesign()) {
+        run_.Errors.Fail("Invalid Anova Type");
+        return;
+    }
+    if (design_ == 1 && options_.Descriptives != AnovaDescriptives::None)
+        options_.Descriptives = AnovaDescriptives::ByCell;
+
+    // Title and table-of-contents line.
+    std::string titleLabel;
+    if (listFactor_ < 0) {
+        dependentLabel_ = dependent_.Label;
+        titleLabel = dependent_.TitleLabel;
+    } else {
+        dependentLabel_ = "Dependent Variable";
+        titleLabel = dependentLabel_;
+    }
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", titleLabel);
+    s.TOCEntry = !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "ANOVA: " + titleLabel;
+    s.TOCEntry += "\t" + Str(w_.PageNumber);
+
+    if (listFactor_ < 0 && !dependent_.Format.empty() && dependent_.Format[0] == 'A') {
+        Fatal("ERROR - The dependent variable is alpha format.");
+        return;
+    }
+
+    for (int attempt = 0;; ++attempt) {
+        LevelsFromLabels();
+        if (options_.LevelsFromData) {
+            const Pass levels = LevelsFromData();
+            if (levels == Pass::Stopped) return frame_.Discard();
+            if (levels == Pass::Failed) return;
+        }
+        const Pass collected = CollectCells();
+        if (collected == Pass::Stopped) return frame_.Discard();
+        if (collected == Pass::Failed) return;
+        // No value matched a value label: the levels come from the data.
+        if (cells_->AnyObservation() || options_.LevelsFromData || attempt > 0) break;
+        s.ProcedureOptions += " CC=D";
+        options_.LevelsFromData = true;
+    }
+    FinishLabels();
+
+    if (!frame_.OpenResults()) return;
+    open_ = true;
+    writer_.PrintResults("\r\n");
+    frame_.WriteHeading(w_.ExpandedTitle);
+    if (!WriteHeader()) return;
+    const AnovaDescriptives ds = options_.Descriptives;
+    if ((ds == AnovaDescriptives::ByCell || ds == AnovaDescriptives::Both) && !WriteCellTable()) return;
+    if ((ds == AnovaDescriptives::Controlled || ds == AnovaDescriptives::Both) && design_ != 1 &&
+        !WriteControlledTables())
+        return;
+    if (!CheckCells()) return;
+
+    AnovaFactorTypes types;
+    for (int k = 0; k < 3; ++k)
+        types.Letter[static_cast<std::size_t>(k)] = f_[static_cast<std::size_t>(k)].Random ? 'R' : 'F';
+    const AnovaResult result = AnalyseDesign(design_, *cells_, types, options_.CriticalF);
+    if (!result.Failure.empty()) return Fatal(result.Failure);
+    WriteSummary(result);
+    if (result.Lsd.Run && design_ != 7 && !WriteLsd(result.Lsd)) return;
+    if (design_ == 1 && options_.KruskalWallis) WriteKruskalWallis();
+    frame_.FinishResults();
+    open_ = false;
+}
+
+} // namespace
+
+void RunAnova(RunContext& run) {
+    AnovaRun(run).Run();
+}
