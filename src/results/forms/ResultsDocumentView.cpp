@@ -22,12 +22,20 @@ namespace {
 // The gap painted between two pages in page view, in pixels.
 constexpr int kPageGap = 8;
 
+// The desk the paper lies on.
+const QColor kDeskColour(0x9a, 0xa0, 0xa6);
+
 } // namespace
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The desk colour also fills the room left of a centred page.
+    QPalette desk = palette();
+    desk.setColor(QPalette::Window, kDeskColour);
+    setPalette(desk);
+    setAutoFillBackground(true);
     document()->setUseDesignMetrics(true);
     document()->documentLayout()->setPaintDevice(zoomDevice_.get());
     ApplyMargins();
@@ -86,7 +94,16 @@ void ResultsDocumentView::ApplyLayout() {
     const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
     document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
     document()->markContentsDirty(0, document()->characterCount());
+    CentrePage();
     viewport()->update();
+}
+
+void ResultsDocumentView::CentrePage() {
+    // A page narrower than the window stands in the middle of the desk.
+    const int paperWidth = static_cast<int>(ToDevice(page_.paperWidth));
+    const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    const int left = std::max(0, (room - paperWidth) / 2);
+    if (viewportMargins().left() != left) setViewportMargins(left, 0, 0, 0);
 }
 
 void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
@@ -95,6 +112,7 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
     if (document()->pageSize().height() != height)
         document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
+    CentrePage();
 }
 
 void ResultsDocumentView::paintEvent(QPaintEvent* event) {
@@ -109,7 +127,7 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     DrawParagraphFrameLines(painter, *document(), QRectF(dx, dy, viewport()->width(), viewport()->height()));
     painter.restore();
     // The desk beside the paper.
-    const QColor desk(0x9a, 0xa0, 0xa6);
+    const QColor desk = kDeskColour;
     painter.fillRect(QRectF(paperWidth - dx, 0, viewport()->width(), viewport()->height()), desk);
     if (viewMode_ == 1) {
         const double pageHeight = ToDevice(page_.paperHeight);
@@ -158,6 +176,10 @@ bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& erro
     document()->clearUndoRedoStacks();
     document()->setModified(false);
     moveCursor(QTextCursor::Start);
+    // The caret's line was scrolled into a view not yet laid out: the page
+    // opens at its top edge, above the top margin.
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
     return true;
 }
 

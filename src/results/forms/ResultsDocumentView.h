@@ -59,6 +59,7 @@ private:
     double ToDevice(int twips) const { return twips * zoomDevice_->Dpi() / 1440.0; }
     void ApplyMargins();
     void ApplyLayout();
+    void CentrePage();
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

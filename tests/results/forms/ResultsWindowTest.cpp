@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -499,3 +501,29 @@ TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
 }
 
 } // namespace
+
+// Every page, the first included, starts its text below the page's top margin,
+// and the window opens showing the top of the first page.
+TEST_F(ResultsWindowTest, EveryPageKeepsItsTopMargin) {
+    auto form = Open(DemoOutput("LIST").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_GE(view->PageCount(), 2);
+    const PageSetup page = view->Page();
+    const double pageHeight = page.paperHeight / 15.0;
+    const double topMargin = page.topMargin / 15.0;
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    std::vector<double> firstLineOnPage;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (block.layout()->lineCount() == 0) continue;
+        const double top = rect.top() + block.layout()->lineAt(0).y();
+        const int pageIndex = static_cast<int>(top / pageHeight);
+        if (pageIndex >= static_cast<int>(firstLineOnPage.size()))
+            firstLineOnPage.push_back(top - pageIndex * pageHeight);
+    }
+    ASSERT_GE(firstLineOnPage.size(), 2u);
+    for (size_t k = 0; k < firstLineOnPage.size(); ++k)
+        EXPECT_GE(firstLineOnPage[k], topMargin - 1) << "page " << k + 1 << " of margin " << topMargin;
+    // The window opens on the top of page 1, margin and all.
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
