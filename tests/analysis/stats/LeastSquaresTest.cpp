@@ -13,18 +13,22 @@
 namespace {
 
 const std::vector<double> kX = {1.5, 2.0, 3.5, 4.0, 5.5, 6.0, 7.5, 8.0, 9.5, 11.5, 12.0, 13.5};
-const std::vector<double> kY = {2.10, 3.95, 5.20, 8.10, 9.00, 12.85, 14.20, 17.65, 18.30, 24.40, 23.10, 29.90};
+const std::vector<double> kY = {2.10,  3.95,  5.20,  8.10,  9.00,  12.85,
+                                14.20, 17.65, 18.30, 24.40, 23.10, 29.90};
 
 TEST(LineSums, SlopeAndInterceptAgreeWithLmEvenFarFromZero) {
     // Rscript -e 'x <- c(1.5,2,3.5,4,5.5,6,7.5,8,9.5,11.5,12,13.5);
     //   y <- c(2.1,3.95,5.2,8.1,9,12.85,14.2,17.65,18.3,24.4,23.1,29.9); print(coef(lm(y ~ x)), digits=10)'
     //   -1.371318708 2.191784905
+    // Raw sums would lose every digit of Cxx at an offset of 1e9 (x² near
+    // 1e18 against a spread of 170); the centred sums keep seven or more.
     for (double offset : {0.0, 1e9}) {
+        const double tolerance = offset == 0 ? 1e-9 : 1e-7;
         stats::LineSums sums;
         for (std::size_t i = 0; i < kX.size(); ++i)
             sums.Add(kX[i] + offset, kY[i]);
         const double slope = sums.Cxy() / sums.Cxx();
-        EXPECT_NEAR(slope, 2.191784905, 1e-8) << offset;
+        EXPECT_NEAR(slope, 2.191784905, tolerance) << offset;
         EXPECT_NEAR(sums.MeanY() - slope * (sums.MeanX() - offset), -1.371318708, 1e-6) << offset;
     }
 }
@@ -88,16 +92,13 @@ TEST(IntervalHalfWidth, AgreesWithPredictAndTheOneVariableForm) {
 }
 
 TEST(CriticalTOfPercent, IsTheTQuantileWithoutAnUpperBound) {
-    // Rscript -e 'cat(format(c(qt(0.975,20), qt(0.9995,3), qt(0.9995,1), qt(0.95,10), qt(0.995,500)), digits=12))'
+    // Rscript -e 'cat(format(c(qt(0.975,20), qt(0.9995,3), qt(0.9995,1), qt(0.95,10), qt(0.995,500)),
+    // digits=12))'
     //   2.08596344727 12.92397863669 636.61924876879 1.81246112281 2.58569783514
     struct Case {
         double level, df, t;
-    } cases[] = {{95, 20, 2.08596344727},
-                 {99.9, 3, 12.92397863669},
-                 {99.9, 1, 636.61924876879},
-                 {90, 10, 1.81246112281},
-                 {99, 500, 2.58569783514},
-                 {0, 10, 0.0}};
+    } cases[] = {{95, 20, 2.08596344727}, {99.9, 3, 12.92397863669}, {99.9, 1, 636.61924876879},
+                 {90, 10, 1.81246112281}, {99, 500, 2.58569783514},  {0, 10, 0.0}};
     for (const Case& c : cases) {
         const auto t = stats::CriticalTOfPercent(c.level, c.df);
         ASSERT_TRUE(t.has_value()) << c.level;

@@ -168,7 +168,8 @@ std::optional<double> ReadText(const std::string& text, int& integerWidth, int& 
 void AddWeighted(double x, double w, double totalWeight, double& mean, double& variance) {
     const double before = totalWeight - w;
     if (before > 0)
-        variance = ((before - 1) * variance + w * before * (x - mean) * (x - mean) / totalWeight) / (totalWeight - 1);
+        variance = ((before - 1) * variance + w * before * (x - mean) * (x - mean) / totalWeight) /
+                   (totalWeight - 1);
     mean = (w * x + mean * before) / totalWeight;
 }
 
@@ -230,7 +231,8 @@ bool RegressionRun::ReadData() {
 }
 
 bool RegressionRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 || w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
 }
 
 void RegressionRun::EnsureRoom(int lines) {
@@ -329,7 +331,8 @@ void RegressionRun::WriteReport() {
     EnsureRoom(5);
     PrintWrappedLabel("IV = " + iv_.Label);
     Line("\\tab Mean = " + Statistic(raw_.IVMean));
-    Line("\\tab Standard Deviation = " + Statistic(raw_.IVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.IVVariance)));
+    Line("\\tab Standard Deviation = " +
+         Statistic(raw_.IVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.IVVariance)));
     const auto transformLine = [&](const Transformation& t, const char* variable) {
         if (options_.RobustFit || t.Index == kTransformNone) return;
         std::string text = "\\tab Transformation = " + TransformName(t.Index);
@@ -470,9 +473,9 @@ void RegressionRun::PrintColumnHeadings(const std::vector<Column>& columns) {
 
 double RegressionRun::HalfWidth(double transformedIV) const {
     const RegressionModel& m = *model_;
-    return stats::LineIntervalHalfWidth(transformedIV, m.TransformedIVMean, m.TransformedIVVariance,
-                                        static_cast<double>(m.Cases.size()), criticalT_, m.EstimateStandardError,
-                                        static_cast<stats::IntervalKind>(options_.IntervalKind));
+    return stats::LineIntervalHalfWidth(
+        transformedIV, m.TransformedIVMean, m.TransformedIVVariance, static_cast<double>(m.Cases.size()),
+        criticalT_, m.EstimateStandardError, static_cast<stats::IntervalKind>(options_.IntervalKind));
 }
 
 void RegressionRun::WriteObservedTable() {
@@ -485,12 +488,9 @@ void RegressionRun::WriteObservedTable() {
     }
     Line("\\ul Table of Observed Data, Predicted Data, and Error\\ulnone ");
     writer_.EndLine();
-    std::vector<Column> columns = {{"Rec", formats_.Record},
-                                   {"IV", formats_.IVValue},
-                                   {"DV", formats_.DVValue},
-                                   {"Predicted", formats_.Predicted},
-                                   {"Residual", formats_.Residual},
-                                   {"Std. Resid.", formats_.Standardized},
+    std::vector<Column> columns = {{"Rec", formats_.Record},          {"IV", formats_.IVValue},
+                                   {"DV", formats_.DVValue},          {"Predicted", formats_.Predicted},
+                                   {"Residual", formats_.Residual},   {"Std. Resid.", formats_.Standardized},
                                    {"% Error", formats_.PercentError}};
     if (options_.IntervalKind != 0) {
         const std::string kind = options_.IntervalKind == 2 ? "% PI" : "% CI";
@@ -532,7 +532,8 @@ void RegressionRun::WriteObservedTable() {
     }
     const int notes = (m.OutliersAdjusted ? 1 : 0) + (overflow ? 1 : 0);
     if (notes > 0) {
-        if (w_.EcologyFlag == 0 && w_.PagePosition + (notes + 1) * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
+        if (w_.EcologyFlag == 0 &&
+            w_.PagePosition + (notes + 1) * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
             writer_.NewResultsPage();
         writer_.EndLine();
         if (m.OutliersAdjusted) Line("* = Adjusted DV");
@@ -544,7 +545,8 @@ void RegressionRun::WriteAutocorrelationTable() {
     const RegressionModel& m = *model_;
     const auto n = static_cast<int>(m.Cases.size());
     const int lagCount = std::min(n / 3, 52);
-    const std::string dp = std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces - 1, 0)), '#');
+    const std::string dp =
+        std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces - 1, 0)), '#');
     const std::string pattern = options_.DecimalPlaces > 0 ? "###." + dp + "0" : "";
     const std::string chiPattern =
         "###0." + std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces, 0)), '0');

@@ -55,7 +55,9 @@ RegressionFormats MakeRegressionFormats(const RegressionModel& model, const Fiel
     f.IVValue = DigitPattern(widths.IVInteger == 0 ? 1 : widths.IVInteger, widths.IVDecimal);
     f.DVValue = DigitPattern(widths.DVInteger == 0 ? 1 : widths.DVInteger, widths.DVDecimal);
     const int d = std::max(widths.IVDecimal, widths.DVDecimal);
-    const auto widest = [](double a, double b) { return std::max(WrittenLength(Fix(a)), WrittenLength(Fix(b))); };
+    const auto widest = [](double a, double b) {
+        return std::max(WrittenLength(Fix(a)), WrittenLength(Fix(b)));
+    };
     f.Predicted = DigitPattern(widest(model.DVMaximum, model.DVMinimum), d);
     f.Residual = DigitPattern(widest(model.ResidualMaximum, model.ResidualMinimum), d);
     if (decimalPlaces > 0) f.Standardized = "#0." + Repeat('#', decimalPlaces - 1) + "0";
@@ -67,7 +69,8 @@ std::string LevelText(float level) {
     return Format(level, level == std::floor(level) ? "##" : "##.#");
 }
 
-std::pair<double, double> IntervalLimits(const RegressionModel& model, double transformedIV, double halfWidth) {
+std::pair<double, double> IntervalLimits(const RegressionModel& model, double transformedIV,
+                                         double halfWidth) {
     const double centre = model.Slope * transformedIV + model.Intercept;
     const double a = model.DVTransform.Back(centre - halfWidth);
     const double b = model.DVTransform.Back(centre + halfWidth);
@@ -106,11 +109,10 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
         fields.push_back(sd > 0 ? FormatWithPattern(e / sd, variables[2].Pattern) : std::string());
         if (intervals) {
             const double x = model.TransformedIV(c);
-            const double h =
-                stats::LineIntervalHalfWidth(x, model.TransformedIVMean, model.TransformedIVVariance,
-                                             static_cast<double>(model.Cases.size()), in.CriticalT,
-                                             model.EstimateStandardError,
-                                             static_cast<stats::IntervalKind>(in.IntervalKind));
+            const double h = stats::LineIntervalHalfWidth(
+                x, model.TransformedIVMean, model.TransformedIVVariance,
+                static_cast<double>(model.Cases.size()), in.CriticalT, model.EstimateStandardError,
+                static_cast<stats::IntervalKind>(in.IntervalKind));
             const auto [lower, upper] = IntervalLimits(model, x, h);
             fields.push_back(FormatWithPattern(lower, variables[3].Pattern));
             fields.push_back(FormatWithPattern(upper, variables[4].Pattern));
@@ -131,7 +133,8 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
         out.Codebook += "\r\n";
         out.Codebook += "Name = " + OneLine(in.DVName) + ": " + v.Label + "\r\n";
         out.Codebook += "Format = N" + IntegerText(v.Width) +
-                        (v.Pattern.find('.') != std::string::npos ? "." + IntegerText(decimals) : "") + "\r\n";
+                        (v.Pattern.find('.') != std::string::npos ? "." + IntegerText(decimals) : "") +
+                        "\r\n";
         out.Codebook += "StartingColumn =" + PrintNumber(column) + "\r\n";
         out.Codebook += "Question = " + v.Label + " - " + OneLine(in.DVQuestion) + "\r\n";
         out.Codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
@@ -143,8 +146,9 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
             out.Data += blank;
         } else {
             for (std::size_t k = 0; k < variables.size(); ++k)
-                out.Data += std::string(static_cast<std::size_t>(variables[k].Width) - fields[k].size(), ' ') +
-                            fields[k];
+                out.Data +=
+                    std::string(static_cast<std::size_t>(variables[k].Width) - fields[k].size(), ' ') +
+                    fields[k];
         }
         out.Data += "\r\n";
     }
@@ -212,15 +216,16 @@ std::optional<RegressionPredictionModel> ReadRegressionModelText(const std::stri
 
 ModelPrediction PredictFromModel(const RegressionPredictionModel& m, double x) {
     double transformed = x;
-    if (m.TransformFlag != 0) transformed = Transformation{m.IVTransform, TransformShift(m.IVMinimum)}.Apply(x);
+    if (m.TransformFlag != 0)
+        transformed = Transformation{m.IVTransform, TransformShift(m.IVMinimum)}.Apply(x);
     const Transformation dv{m.TransformFlag != 0 ? TransformOfPowerCode(m.DVPowerCode) : 7, m.DVShift};
     const double centre = m.Slope * transformed + m.Intercept;
     ModelPrediction out;
     out.Predicted = dv.Back(centre);
     if (m.IntervalKind == 1 || m.IntervalKind == 2) {
-        const double h = stats::LineIntervalHalfWidth(transformed, m.IVMean, m.IVVariance, m.CaseCount,
-                                                      m.CriticalT, m.EstimateSE,
-                                                      static_cast<stats::IntervalKind>(m.IntervalKind));
+        const double h =
+            stats::LineIntervalHalfWidth(transformed, m.IVMean, m.IVVariance, m.CaseCount, m.CriticalT,
+                                         m.EstimateSE, static_cast<stats::IntervalKind>(m.IntervalKind));
         const double a = dv.Back(centre - h);
         const double b = dv.Back(centre + h);
         out.Limits = std::make_pair(std::min(a, b), std::max(a, b));

@@ -38,7 +38,8 @@ std::string LevelText(float level);
 // The lower and upper limit of the interval around the prediction at a
 // transformed IV value, each back-transformed; the smaller first, since a
 // decreasing back-transformation swaps them.
-std::pair<double, double> IntervalLimits(const RegressionModel& model, double transformedIV, double halfWidth);
+std::pair<double, double> IntervalLimits(const RegressionModel& model, double transformedIV,
+                                         double halfWidth);
 
 struct SavedVariablesInput {
     const RegressionModel* Model = nullptr;

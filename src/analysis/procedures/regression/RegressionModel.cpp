@@ -13,8 +13,9 @@ constexpr int kAutomatic = 0;
 
 const std::array<std::string, 9> kPowerCodes = {"", "-1", "-.5", "-.25", "0", ".25", ".5", "1", ""};
 const std::array<double, 9> kPowers = {1, -1, -0.5, -0.25, 0, 0.25, 0.5, 1, 1};
-const std::array<std::string, 9> kNames = {
-    "", "Reciprocal", "Reciprocal Root", "Reciprocal Fourth Root", "Log", "Fourth Root", "Square Root", "None", ""};
+const std::array<std::string, 9> kNames = {"",    "Reciprocal",  "Reciprocal Root", "Reciprocal Fourth Root",
+                                           "Log", "Fourth Root", "Square Root",     "None",
+                                           ""};
 const std::array<std::string, 9> kRowLabels = {
     "", "Reciprocal", "Recip. Root", "1/(4th Root)", "Log", "Fourth Root", "Square Root", "None", ""};
 

@@ -91,7 +91,9 @@ public:
     bool MarkOutliers();
 
     double TransformedIV(const RegressionCase& c) const;
-    double Predicted(double transformedIV) const { return DVTransform.Back(Slope * transformedIV + Intercept); }
+    double Predicted(double transformedIV) const {
+        return DVTransform.Back(Slope * transformedIV + Intercept);
+    }
 
     std::vector<RegressionCase> Cases;
     RawStatistics Raw;

@@ -34,7 +34,7 @@ TEST(RegressOptions, ValuesRangesAndTheLaterText) {
     d = Parse("TX=B TY=A DP=2 CL=95 SR=Y", "DP=6.6 CL=99.95 TX=J OD=3 LB=V");
     EXPECT_EQ(d.options.IVTransform, 1); // TX=J leaves the default's B
     EXPECT_EQ(d.options.DVTransform, 0);
-    EXPECT_EQ(d.options.DecimalPlaces, 7); // 6.6 rounds to 7
+    EXPECT_EQ(d.options.DecimalPlaces, 7);       // 6.6 rounds to 7
     EXPECT_EQ(d.options.ConfidenceLevel, 95.0f); // 99.95 is out of range
     EXPECT_EQ(d.options.OutlierDefinition, 3.0f);
     EXPECT_EQ(d.options.LabelStyle, 3);
@@ -67,11 +67,11 @@ TEST(RegressOptions, ThroughTheOriginAndRobustSettings) {
         bool robust;
         int interval;
     } cases[] = {
-        {"TX=I", 8, 8, true, 0},                   // either robust makes both robust
-        {"TY=I CI=Y", 8, 8, true, 1},              //
-        {"TX=I CZ=Y CI=Y", 7, 7, false, 0},        // the origin step runs first
-        {"TX=A TY=C CZ=Y", 7, 2, false, 0},        // fixed transformations stay
-        {"TX=B TY=A", 1, 0, false, 0},             //
+        {"TX=I", 8, 8, true, 0},            // either robust makes both robust
+        {"TY=I CI=Y", 8, 8, true, 1},       //
+        {"TX=I CZ=Y CI=Y", 7, 7, false, 0}, // the origin step runs first
+        {"TX=A TY=C CZ=Y", 7, 2, false, 0}, // fixed transformations stay
+        {"TX=B TY=A", 1, 0, false, 0},      //
     };
     for (const Case& c : cases) {
         const Derived d = Parse("", c.text);

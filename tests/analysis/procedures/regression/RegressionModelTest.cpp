@@ -17,7 +17,8 @@ namespace {
 // x <- c(1.5,2,3.5,4,5.5,6,7.5,8,9.5,11.5,12,13.5)
 // y <- c(2.1,3.95,5.2,8.1,9,12.85,14.2,17.65,18.3,24.4,23.1,29.9)
 const std::vector<double> kX = {1.5, 2.0, 3.5, 4.0, 5.5, 6.0, 7.5, 8.0, 9.5, 11.5, 12.0, 13.5};
-const std::vector<double> kY = {2.10, 3.95, 5.20, 8.10, 9.00, 12.85, 14.20, 17.65, 18.30, 24.40, 23.10, 29.90};
+const std::vector<double> kY = {2.10,  3.95,  5.20,  8.10,  9.00,  12.85,
+                                14.20, 17.65, 18.30, 24.40, 23.10, 29.90};
 
 RegressionModel MakeModel(const std::vector<double>& x, const std::vector<double>& y,
                           RegressionSettings settings = {}) {
@@ -175,9 +176,10 @@ TEST(RegressionModel, RobustFitFollowsTheReweightingScheme) {
 }
 
 TEST(RegressionModel, OutlierPassDeletesOrAdjustsThenFitsAgain) {
-    // y2 <- y; y2[6] <- 40; f <- lm(y2 ~ x); z <- resid(f)/sd(resid(f)): case 6 is 3.1303, the rest below 0.52
-    // OD 1.5, delete: coef(summary(lm(y2[-6] ~ x[-6]))): -1.518674699 (0.8298904958), 2.198795181 (0.10161155)
-    // adjust: ya <- y2; ya[6] <- fitted(f)[6] + 1.5*sd(resid(f)); coef(lm(ya ~ x)): 0.3477924925 2.1100003572
+    // y2 <- y; y2[6] <- 40; f <- lm(y2 ~ x); z <- resid(f)/sd(resid(f)): case 6 is 3.1303, the rest below
+    // 0.52 OD 1.5, delete: coef(summary(lm(y2[-6] ~ x[-6]))): -1.518674699 (0.8298904958), 2.198795181
+    // (0.10161155) adjust: ya <- y2; ya[6] <- fitted(f)[6] + 1.5*sd(resid(f)); coef(lm(ya ~ x)):
+    // 0.3477924925 2.1100003572
     //   mean(ya) 15.20571, sd(ya) 9.515625
     std::vector<double> y = kY;
     y[5] = 40;
