@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpreter/StudyMerge.h"
 #include "analysis/procedures/regression/RegressionFiles.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "startup/Settings.h"
+#include "study/DataFileReader.h"
 #include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
@@ -41,6 +45,7 @@ std::string DataFile() {
 
 class RegressionRunTest : public ProcedureRunTest {
 protected:
+    explicit RegressionRunTest(RunStateHome home = RunStateHome::Test) : ProcedureRunTest(home) {}
     void SetUp() override {
         ProcedureRunTest::SetUp();
         const struct {
@@ -311,3 +316,43 @@ TEST_F(RegressionRunTest, StopWritesNothing) {
 }
 
 } // namespace
+
+// The saved variables study merged into the study the procedure read, as
+// the run loop does it: every data line gets its own saved line.
+class RegressionMergeTest : public RegressionRunTest {
+protected:
+    RegressionMergeTest() : RegressionRunTest(RunStateHome::Program) {}
+};
+
+TEST_F(RegressionMergeTest, SavedVariablesMergeBackLineForLine) {
+    EXPECT_EQ(Run("TX=H TY=H SR=Y DP=3"), "");
+    ASSERT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    procedure->CodebookPaths[0] = project.Path() + "/Work.cod";
+    codebook->NextFreeColumn = 17; // the study's records are 16 columns wide
+    Errors().ErrorFlag = 0;
+    MergeStudy(run->Procedure.SavedVariablesPath, true);
+    ASSERT_EQ(Errors().ErrorFlag, 0) << Errors().ErrorMessage;
+    EXPECT_EQ(codebook->VarCount, 7);
+    EXPECT_EQ(codebook->VarNames[5], "Y: Predicted");
+    std::string merged;
+    ASSERT_TRUE(ReadWholeFile(dataPath, merged));
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < merged.size();) {
+        const auto end = merged.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(merged.substr(from, end - from));
+        from = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 14u);
+    // Each record keeps its own values: lm(y ~ x) predicts 16.16 for line 9
+    // (x = 8) and 1.92 for line 1; the skipped line 7 gets blanks.
+    const auto field = [&](std::size_t line, int variable) {
+        return Trim(CutField(lines[line], DataFieldOf(*codebook, variable)));
+    };
+    EXPECT_EQ(field(8, 1), "8.0");
+    EXPECT_EQ(field(8, 5), "16.16");
+    EXPECT_EQ(field(0, 5), "1.92");
+    EXPECT_EQ(field(6, 5), "");
+    EXPECT_EQ(field(6, 2), "7.00");
+    EXPECT_EQ(File("analyst-Residuals.dat"), ""); // deleted after the merge
+}
