@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -191,7 +192,19 @@ bool RegressionRun::ReadData() {
     const std::size_t dvField = reader.AddField(dv_.Field);
     double recordCounter = 0, validWeight = 0;
     int32_t stored = 0;
+    bool sized = false;
     while (reader.Next()) {
+        if (!sized) {
+            // Room for one case per record, so the table never doubles past it.
+            sized = true;
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(run_.Procedure.DataPath, error);
+            if (!error) {
+                const auto estimate = static_cast<int64_t>(bytes / (reader.FirstRecordLength() + 1) + 2);
+                cases_.reserve(
+                    static_cast<std::size_t>(std::clamp<int64_t>(estimate, 1000, limits_.StoredCases)));
+            }
+        }
         const double w = reader.Weight();
         recordCounter += w;
         const auto text = [&](const VariableInfo& v, std::size_t field) {

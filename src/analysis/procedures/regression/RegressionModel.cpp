@@ -275,7 +275,7 @@ bool RegressionModel::MarkOutliers() {
     return true;
 }
 
-void RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table) {
+bool RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table) {
     const auto indexes = [](int fixed) {
         std::vector<int> out;
         if (fixed != kAutomatic) return std::vector<int>{fixed};
@@ -292,6 +292,7 @@ void RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSq
     int bestDV = dvTransform == kAutomatic ? 7 : dvTransform;
     for (std::size_t row = 0; row < table.Rows.size(); ++row) {
         for (std::size_t column = 0; column < table.Columns.size(); ++column) {
+            if (StopRequested && StopRequested()) return false;
             SelectTransforms(table.Columns[column], table.Rows[row]);
             if (column == 0) TransformDVColumn();
             Fit();
@@ -304,6 +305,7 @@ void RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSq
         }
     }
     SelectTransforms(bestIV, bestDV);
+    return true;
 }
 
 bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table) {
@@ -323,7 +325,8 @@ bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table
     if (!Settings.RobustFit) {
         if (ivTransform == kAutomatic || dvTransform == kAutomatic) {
             RSquaredTable own;
-            ComputeRSquaredTable(ivTransform, dvTransform, table != nullptr ? *table : own);
+            if (!ComputeRSquaredTable(ivTransform, dvTransform, table != nullptr ? *table : own))
+                return false;
         } else {
             SelectTransforms(ivTransform, dvTransform);
         }

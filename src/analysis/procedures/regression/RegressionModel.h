@@ -125,5 +125,5 @@ public:
     double AdjustedDVMean = 0, AdjustedDVVariance = 0;
 
 private:
-    void ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table);
+    bool ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table);
 };

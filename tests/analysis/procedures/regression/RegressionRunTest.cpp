@@ -241,6 +241,13 @@ TEST_F(RegressionRunTest, DataChecksWriteNoFiles) {
     EXPECT_EQ(Run("SR=Y PR=Y"), "");
     EXPECT_TRUE(Has("There is not enough data for a regression analysis.\r\n\\par ")) << rtf;
     EXPECT_EQ(run->Procedure.PredictFileWritten, 0);
+    // Five valid records suffice for least squares, not for the robust fit.
+    project.Write("Five.dat", DataFile().substr(0, 5 * 18));
+    procedure->DataPath = project.Path() + "/Five.dat";
+    EXPECT_EQ(Run("TX=I"), "");
+    EXPECT_TRUE(Has("There is not enough data for a regression analysis.\r\n\\par ")) << rtf;
+    EXPECT_EQ(Run("TX=H TY=H ST=Y"), "");
+    EXPECT_TRUE(Has("\\tab Valid Cases = 5 \\par ")) << rtf;
 }
 
 TEST_F(RegressionRunTest, SavedVariablesHaveOneLinePerDataLine) {
