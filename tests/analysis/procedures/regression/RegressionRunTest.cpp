@@ -13,6 +13,7 @@
 
 #include "analysis/interpreter/StudyMerge.h"
 #include "analysis/procedures/regression/RegressionFiles.h"
+#include "base/NumberText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
@@ -202,6 +203,53 @@ TEST_F(RegressionRunTest, ObservedTableIntervalsAndAutocorrelations) {
     EXPECT_TRUE(Has("Probability = 0.000\\par ")) << rtf;
 }
 
+TEST_F(RegressionRunTest, AdjustedOutliersZeroDVAndExpandingLimits) {
+    // x <- 1:8; y <- c(0, 2.1, 2.9, 4.2, 20, 6.1, 6.8, 8.2); f <- lm(y ~ x); e <- resid(f)
+    // z <- e/sd(e): case 5 is 2.4616, the rest below 0.5; OD 1.5 moves it to
+    // fitted(f)[5] + 1.5*sd(e) = 14.890402; g <- lm(ya ~ x): 0.22788583 + 1.20464764 x,
+    // fitted 1.43253 (case 1) and 6.25112 (case 5); mean(ya) 5.6488002, sd(ya) 4.5919574;
+    // summary(g)$adj.r.squared 0.31508407. Case 1 has a DV of 0: its percent error cannot be written.
+    std::string text;
+    const char* ys[] = {"0.0", "2.1", "2.9", "4.2", "20.0", "6.1", "6.8", "8.2"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string y = ys[i];
+        text += "    " + std::to_string(i + 1) + std::string(6 - y.size(), ' ') + y + "  1 5\r\n";
+    }
+    procedure->DataPath = project.Write("Odd.dat", text);
+    EXPECT_EQ(Run("TX=H TY=H DT=Y OA=A OD=1.5 DP=2 ST=Y AR=Y"), "");
+    for (const char* piece :
+         {"\\tab Adjusted Mean = 5.65\\par ", "\\tab Adjusted Standard Deviation = 4.59\\par ",
+          "\\tab Adjusted R-Squared = 0.32\\par ", "Intercept\\tab 0.23\\tab ", "Slope\\tab 1.20\\tab ",
+          " 5 \\tab 5\\tab *14.9\\tab 6.3\\tab 8.6\\tab ", " 1 \\tab 1\\tab 0.0\\tab 1.4\\tab -1.4\\tab ",
+          "\\tab ***\\par ", "* = Adjusted DV\\par ", "*** = Percent Exceeds 9999.9%\\par "})
+        EXPECT_TRUE(Has(piece)) << piece << "\n" << rtf;
+
+    // Expanding limits on the main study: se_k = sqrt(1 + 2 * sum of the
+    // squared autocorrelations before lag k) / sqrt(12):
+    //   r <- c(-0.7696534887, 0.7285047081, -0.8371595319, 0.6995010708)
+    //   se <- 1/sqrt(12)*sqrt(1+2*cumsum(c(0,r[1:3]^2))) = 0.28867513 0.42668616 0.52010986 0.62235061
+    //   r/se = -2.6661579 1.7073549 -1.6095821 1.1239662
+    procedure->DataPath = dataPath;
+    EXPECT_EQ(Run("TX=H TY=H AC=Y EX=Y DP=3"), "");
+    EXPECT_TRUE(Has(" 1\\tab -.770\\tab -2.666\\tab .289\\tab .577\\par ")) << rtf;
+    EXPECT_TRUE(Has(" 2\\tab .729\\tab 1.707\\tab .427\\tab .853\\par ")) << rtf;
+    EXPECT_TRUE(Has(" 4\\tab .700\\tab 1.124\\tab .622\\tab 1.245\\par ")) << rtf;
+}
+
+TEST_F(RegressionRunTest, RecordNumberAsTheIV) {
+    // The record counts every line, also those skipped for a missing DV:
+    // line <- c(1:10, 12:14); yy <- y of those lines (line 7 counts: its X is
+    // not read); coef(summary(lm(yy ~ line))):
+    //   (Intercept) -0.83524767 1.30330181 -0.64087049 0.53473036
+    //   line         1.98519383 0.15716213 12.63150214 6.8547766e-08
+    procedure->CurrentVariable2 = "0";
+    EXPECT_EQ(Run("TX=H TY=H ST=Y DP=3"), "");
+    EXPECT_TRUE(Has("\\ul IV = Record\\ulnone \\par ")) << rtf;
+    EXPECT_TRUE(Has("Intercept\\tab -0.835\\tab 1.303\\tab -0.641\\tab 0.5347\\par ")) << rtf;
+    EXPECT_TRUE(Has("Slope\\tab 1.985\\tab 0.157\\tab 12.632\\tab 0.0000\\par ")) << rtf;
+    EXPECT_TRUE(Has("\\tab Valid Cases = 13 \\par ")) << rtf;
+}
+
 TEST_F(RegressionRunTest, ReciprocalLimitsKeepLowerBelowUpper) {
     // fr <- lm(I(1/y) ~ x); 1/predict(fr, data.frame(x=8), interval="confidence")
     //   fit 9.641923769, limits 20.91317268 and 6.265242834 (swapped by 1/v)
@@ -280,6 +328,21 @@ TEST_F(RegressionRunTest, SavedVariablesHaveOneLinePerDataLine) {
     // e[1]/sd(e) = 0.1460741. Fields: predicted ##0.#0 (the DV reaches 29), residual #0.#0,
     // standardized #0.##0, the limits as the predicted value.
     EXPECT_EQ(lines[0], "  1.92 0.18 0.146 -0.77  4.60");
+
+    // Without decimal places the standardized residuals have no pattern:
+    // their field takes the width of the widest value written in general
+    // form (15 significant digits, as e[1]/sd(e) = .146074...) instead of failing.
+    EXPECT_EQ(Run("TX=H TY=H SR=Y"), "");
+    EXPECT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    const std::string generalCodebook = File("analyst-Residuals.cod");
+    const std::string formatLine = "Name = Y: Standardized Residual\r\nFormat = N";
+    const auto standardized = generalCodebook.find(formatLine);
+    ASSERT_NE(standardized, std::string::npos) << generalCodebook;
+    EXPECT_GE(Val(generalCodebook.substr(standardized + formatLine.size())), 15) << generalCodebook;
+    const std::string generalData = File("analyst-Residuals.dat");
+    const std::size_t width = generalData.find("\r\n");
+    for (std::size_t from = 0; from < generalData.size(); from += width + 2)
+        EXPECT_EQ(generalData.find("\r\n", from), from + width) << generalData;
 }
 
 TEST_F(RegressionRunTest, PredictionModelFileReadsBack) {
