@@ -1,6 +1,7 @@
 #include "analysis/procedures/regression/Regression.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -232,8 +233,12 @@ bool RegressionRun::ReadData() {
             run_.Errors.Fail("There are too many cases for a regression analysis.");
             return false;
         }
+        if (reader.Records() > INT32_MAX) {
+            run_.Errors.Fail("There are too many records for a regression analysis.");
+            return false;
+        }
         for (double k = 0; k < copies; ++k)
-            cases_.push_back({reader.Records(), ++stored, *x, *y, *y});
+            cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, *x, *y, *y});
     }
     if (reader.End() == CaseEnd::Failed) {
         run_.Errors.Fail(reader.Error());
@@ -617,9 +622,13 @@ void RegressionRun::WriteFiles() {
         in.DVName = dv_.Name;
         in.DVQuestion = dv_.Question;
         in.ProgramVersion = ProgramVersionText();
-        const SavedVariablesText text = MakeSavedVariables(in);
-        FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
-        if (r) r = ReplaceFile(s.SavedVariablesPath + ".dat", text.Data);
+        SafeFileWriter data;
+        FileResult r = data.Open(s.SavedVariablesPath + ".dat");
+        const SavedVariablesText text = MakeSavedVariables(in, [&](std::string_view line) {
+            if (r) r = data.Write(line);
+        });
+        if (r) r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
+        if (r) r = data.Commit();
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {

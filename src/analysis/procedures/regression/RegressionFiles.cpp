@@ -77,7 +77,7 @@ std::pair<double, double> IntervalLimits(const RegressionModel& model, double tr
     return {std::min(a, b), std::max(a, b)};
 }
 
-SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
+SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in, const DataLineSink& dataLine) {
     const RegressionModel& model = *in.Model;
     const RegressionFormats& formats = *in.Formats;
     const bool intervals = in.IntervalKind != 0;
@@ -85,7 +85,7 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
     struct Variable {
         std::string Label;
         std::string Pattern;
-        int Width = 0;
+        std::size_t Width = 0;
     };
     std::vector<Variable> variables = {{"Predicted", formats.Predicted},
                                        {"Residual", formats.Residual},
@@ -95,63 +95,76 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in) {
         variables.push_back({"Upper " + in.LevelText + kind, formats.Predicted});
     }
     const double sd = model.ResidualStandardDeviation;
-
-    // The texts of each data line's fields; the first stored copy of a
-    // record speaks for it (its copies have the same values).
-    std::vector<std::vector<std::string>> lines(static_cast<std::size_t>(std::max<int64_t>(in.DataLines, 0)));
-    for (const RegressionCase& c : model.Cases) {
-        if (c.Line < 1 || c.Line > in.DataLines) continue;
-        auto& fields = lines[static_cast<std::size_t>(c.Line - 1)];
-        if (!fields.empty()) continue;
+    const auto n = static_cast<double>(model.Cases.size());
+    // The texts of one case's fields.
+    std::vector<std::string> fields(variables.size());
+    const auto formatCase = [&](const RegressionCase& c) {
         const double e = c.DV - c.Work;
-        fields.push_back(FormatWithPattern(c.Work, variables[0].Pattern));
-        fields.push_back(FormatWithPattern(e, variables[1].Pattern));
-        fields.push_back(sd > 0 ? FormatWithPattern(e / sd, variables[2].Pattern) : std::string());
+        fields[0] = FormatWithPattern(c.Work, variables[0].Pattern);
+        fields[1] = FormatWithPattern(e, variables[1].Pattern);
+        fields[2] = sd > 0 ? FormatWithPattern(e / sd, variables[2].Pattern) : std::string();
         if (intervals) {
             const double x = model.TransformedIV(c);
             const double h = stats::LineIntervalHalfWidth(
-                x, model.TransformedIVMean, model.TransformedIVVariance,
-                static_cast<double>(model.Cases.size()), in.CriticalT, model.EstimateStandardError,
-                static_cast<stats::IntervalKind>(in.IntervalKind));
+                x, model.TransformedIVMean, model.TransformedIVVariance, n, in.CriticalT,
+                model.EstimateStandardError, static_cast<stats::IntervalKind>(in.IntervalKind));
             const auto [lower, upper] = IntervalLimits(model, x, h);
-            fields.push_back(FormatWithPattern(lower, variables[3].Pattern));
-            fields.push_back(FormatWithPattern(upper, variables[4].Pattern));
+            fields[3] = FormatWithPattern(lower, variables[3].Pattern);
+            fields[4] = FormatWithPattern(upper, variables[4].Pattern);
         }
-    }
-    for (std::size_t k = 0; k < variables.size(); ++k) {
-        int width = static_cast<int>(variables[k].Pattern.size());
-        for (const auto& fields : lines)
-            if (!fields.empty()) width = std::max(width, static_cast<int>(fields[k].size()));
-        variables[k].Width = std::max(width, 1);
-    }
+    };
+    // The cases are in line order and a record's copies follow each other;
+    // the first copy speaks for its line (the copies have the same values).
+    const auto eachLineCase = [&](const auto& use) {
+        int64_t last = 0;
+        for (const RegressionCase& c : model.Cases) {
+            if (c.Line <= last || c.Line > in.DataLines) continue;
+            last = c.Line;
+            use(c);
+        }
+    };
+    // First pass: each field as wide as its pattern or its widest value.
+    for (Variable& v : variables)
+        v.Width = std::max<std::size_t>(v.Pattern.size(), 1);
+    eachLineCase([&](const RegressionCase& c) {
+        formatCase(c);
+        for (std::size_t k = 0; k < variables.size(); ++k)
+            variables[k].Width = std::max(variables[k].Width, fields[k].size());
+    });
 
     SavedVariablesText out;
     out.Codebook = "VersionNumber = " + in.ProgramVersion + "\r\n";
-    int column = 1;
+    int64_t column = 1;
     for (const Variable& v : variables) {
-        const int decimals = PatternDecimals(v.Pattern);
         out.Codebook += "\r\n";
         out.Codebook += "Name = " + OneLine(in.DVName) + ": " + v.Label + "\r\n";
-        out.Codebook += "Format = N" + IntegerText(v.Width) +
-                        (v.Pattern.find('.') != std::string::npos ? "." + IntegerText(decimals) : "") +
-                        "\r\n";
-        out.Codebook += "StartingColumn =" + PrintNumber(column) + "\r\n";
+        out.Codebook +=
+            "Format = N" + IntegerText(static_cast<int64_t>(v.Width)) +
+            (v.Pattern.find('.') != std::string::npos ? "." + IntegerText(PatternDecimals(v.Pattern)) : "") +
+            "\r\n";
+        out.Codebook += "StartingColumn =" + PrintNumber(static_cast<double>(column)) + "\r\n";
         out.Codebook += "Question = " + v.Label + " - " + OneLine(in.DVQuestion) + "\r\n";
         out.Codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
-        column += v.Width;
+        column += static_cast<int64_t>(v.Width);
     }
-    const std::string blank(static_cast<std::size_t>(column - 1), ' ');
-    for (const auto& fields : lines) {
-        if (fields.empty()) {
-            out.Data += blank;
-        } else {
-            for (std::size_t k = 0; k < variables.size(); ++k)
-                out.Data +=
-                    std::string(static_cast<std::size_t>(variables[k].Width) - fields[k].size(), ' ') +
-                    fields[k];
-        }
-        out.Data += "\r\n";
-    }
+
+    // Second pass: one line per data line, blanks for a line without a case.
+    const std::string blank = std::string(static_cast<std::size_t>(column - 1), ' ') + "\r\n";
+    std::string line;
+    int64_t next = 1;
+    eachLineCase([&](const RegressionCase& c) {
+        for (; next < c.Line; ++next)
+            dataLine(blank);
+        formatCase(c);
+        line.clear();
+        for (std::size_t k = 0; k < variables.size(); ++k)
+            line.append(variables[k].Width - fields[k].size(), ' ').append(fields[k]);
+        line += "\r\n";
+        dataLine(line);
+        ++next;
+    });
+    for (; next <= in.DataLines; ++next)
+        dataLine(blank);
     return out;
 }
 

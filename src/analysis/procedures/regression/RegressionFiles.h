@@ -5,8 +5,10 @@
 // model file of the regression kind with its reader.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/procedures/regression/RegressionModel.h"
@@ -55,11 +57,14 @@ struct SavedVariablesInput {
 };
 struct SavedVariablesText {
     std::string Codebook;
-    std::string Data;
 };
-// The two files' texts. Each field is as wide as its pattern or its widest
-// value, whichever is wider, so no value is ever cut.
-SavedVariablesText MakeSavedVariables(const SavedVariablesInput& input);
+// Receives the data file's lines in order, each ended by CR LF.
+using DataLineSink = std::function<void(std::string_view line)>;
+// The codebook's text; the data lines go to `dataLine`, one for each line of
+// the data file read (blank where no case was kept). Each field is as wide
+// as its pattern or its widest value, whichever is wider, so no value is
+// ever cut.
+SavedVariablesText MakeSavedVariables(const SavedVariablesInput& input, const DataLineSink& dataLine);
 
 // The model the prediction window reads.
 struct RegressionPredictionModel {

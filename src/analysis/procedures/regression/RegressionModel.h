@@ -13,8 +13,9 @@
 
 // One stored case; a record whose weight asks for it is stored more than
 // once.
+// 32 bytes: a million cases take 32 MB.
 struct RegressionCase {
-    int64_t Line = 0;   // the record's line in the data file (1, 2, ...)
+    int32_t Line = 0;   // the record's line in the data file (1, 2, ...)
     int32_t Number = 0; // sequence number of the stored case; negative once marked as an outlier
     double IV = 0;
     double DV = 0;   // an adjusted outlier's value replaces the one read

@@ -26,7 +26,7 @@ RegressionModel MakeModel(const std::vector<double>& x, const std::vector<double
     RawStatistics raw;
     stats::LineSums sums;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        cases.push_back({static_cast<int64_t>(i + 1), static_cast<int32_t>(i + 1), x[i], y[i], y[i]});
+        cases.push_back({static_cast<int32_t>(i + 1), static_cast<int32_t>(i + 1), x[i], y[i], y[i]});
         sums.Add(x[i], y[i]);
         raw.IVMinimum = std::min(raw.IVMinimum, x[i]);
         raw.IVMaximum = std::max(raw.IVMaximum, x[i]);
