@@ -106,6 +106,10 @@ TEST_F(RegressionRunTest, ReportAgreesWithR) {
     //   sigma 1.318541  r2 0.979708  r 0.989802  mean(x) 7.041666667 sd(x) 3.985532549
     //   mean(y) 14.0625 sd(y) 8.825431357
     //   sd(e) 1.257179  MAPE 10.504572  MPE 0.475527  MSE 1.448792
+    // pspp (DATA LIST LIST /x y, the same 12 pairs; REGRESSION /VARIABLES=x /DEPENDENT=y
+    //   /STATISTICS=COEFF R ANOVA): B -1.37 (.80) t -1.72, 2.19 (.10) t 21.97; R Square .98;
+    //   SE of the estimate 1.32. Its constant's Sig. .114 is 2*pt(-1.7165, 11); R and this
+    //   report take the 10 residual degrees of freedom (2*pt(-1.7165, 10) = 0.1168).
     EXPECT_EQ(Run("TX=H TY=H ST=Y DP=3"), "");
     for (const char* line : {
              "\\ul IV = Hours, \\{weekly\\}\\ulnone \\par ",
