@@ -166,10 +166,12 @@ std::optional<double> ReadText(const std::string& text, int& integerWidth, int& 
     return Val(text);
 }
 
-// Weighted running mean and variance (divisor: total weight - 1).
+// Weighted running mean and variance (divisor: total weight - 1). Until the
+// total weight passes 1 (fractional weights) the variance has no divisor and
+// stays 0.
 void AddWeighted(double x, double w, double totalWeight, double& mean, double& variance) {
     const double before = totalWeight - w;
-    if (before > 0)
+    if (before > 0 && totalWeight > 1)
         variance = ((before - 1) * variance + w * before * (x - mean) * (x - mean) / totalWeight) /
                    (totalWeight - 1);
     mean = (w * x + mean * before) / totalWeight;

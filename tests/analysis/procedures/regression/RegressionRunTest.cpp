@@ -154,10 +154,24 @@ TEST_F(RegressionRunTest, WeightsStoreCopiesAndThroughTheOriginIsMended) {
     EXPECT_TRUE(Has("Intercept\\tab -1.5946\\tab 0.7946\\tab -2.0067\\tab 0.0700\\par ")) << rtf;
     EXPECT_TRUE(Has("Slope\\tab 2.2053\\tab 0.1013\\tab 21.7711\\tab 0.0000\\par ")) << rtf;
 
+    // Fractional weights count in full in the means; a record is stored
+    // Fix(w + 0.05) times: 2.5 twice, 0.96 once, 0.9 not at all.
+    //   x <- 1:5; w <- c(2.5,.96,.9,1,1); m <- sum(w*x)/sum(w); sqrt(sum(w*(x-m)^2)/(sum(w)-1))
+    //   = 2.534591195, 1.649422668; coef(lm(c(2,2,4,4,5) ~ c(1,1,2,4,5))) = 1.66666667 0.66666667
+    procedure->DataPath = project.Write("Weights.dat", "    1  2.002.5 5\r\n    2  4.00.96 5\r\n"
+                                                       "    3  5.000.9 5\r\n    4  4.00  1 5\r\n"
+                                                       "    5  5.00  1 5\r\n");
+    EXPECT_EQ(Run("TX=H TY=H ST=Y DP=4"), "");
+    for (const char* piece :
+         {"\\tab Mean = 2.5346\\par ", "\\tab Standard Deviation = 1.6494\\par ",
+          "\\tab Valid Cases = 5 \\par ", "Intercept\\tab 1.6667\\tab ", "Slope\\tab 0.6667\\tab "})
+        EXPECT_TRUE(Has(piece)) << piece << "\n" << rtf;
+
     // Through the origin: lm(y ~ 0 + x) on the 12 unweighted cases, and with
     // the DV negated the slope's error stays positive with a negative t.
     //   x 2.041247158 0.05155803102 39.5912551 3.236197227e-13; sigma 1.430445; R² 0.993031
     procedure->WeightVariable.clear();
+    procedure->DataPath = dataPath;
     EXPECT_EQ(Run("TX=H TY=H ST=Y DP=4 CZ=Y"), "");
     EXPECT_TRUE(Has("Intercept\\tab 0.0000\\par ")) << rtf;
     EXPECT_TRUE(Has("Slope\\tab 2.0412\\tab 0.0516\\tab 39.5913\\tab 0.0000\\par ")) << rtf;
