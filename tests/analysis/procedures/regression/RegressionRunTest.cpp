@@ -197,6 +197,20 @@ TEST_F(RegressionRunTest, AutomaticTransformationsTableAndSelection) {
     EXPECT_TRUE(Has("\\tab Transformation = Square Root\\par ")) << rtf;
 }
 
+TEST_F(RegressionRunTest, RobustReportAndLabelStyles) {
+    // irls(x, y) of RegressionModelTest: -1.371318708 + 2.191784905 x; the
+    // report ends with the two coefficients and has no table of them.
+    EXPECT_EQ(Run("TX=I ST=Y DP=3 LB=N"), "");
+    EXPECT_TRUE(Has("\\tab Intercept = -1.371\\par \\tab Slope = 2.192\\par ")) << rtf;
+    EXPECT_FALSE(Has("Regression Coefficients Table"));
+    EXPECT_FALSE(Has("Transformation = "));
+    EXPECT_FALSE(Has("Table of Transformations"));
+    EXPECT_TRUE(Has("\\ul IV = X\\ulnone ")) << rtf;
+    EXPECT_TRUE(Has("\\ul DV = Y\\ulnone ")) << rtf;
+    EXPECT_EQ(Run("TX=H TY=H ST=Y LB=C"), "");
+    EXPECT_TRUE(Has("\\ul IV = V1\\ulnone ")) << rtf;
+}
+
 TEST_F(RegressionRunTest, ObservedTableIntervalsAndAutocorrelations) {
     // predict(lm(y ~ x), data.frame(x=c(1.5, 8)), interval="confidence") at 95 %:
     //   1.91635865 [0.420941419, 3.411775882]; 16.16296053 [15.288526758, 17.037394310]
