@@ -211,6 +211,20 @@ TEST_F(RegressionRunTest, RobustReportAndLabelStyles) {
     EXPECT_TRUE(Has("\\ul IV = V1\\ulnone ")) << rtf;
 }
 
+TEST_F(RegressionRunTest, PerfectLine) {
+    // y = 2x + 1: no residual spread, so the errors are 0, t is written
+    // 9999+ and the standardized residuals "---".
+    procedure->DataPath = project.Write("Line.dat", "  1.0  3.00  1 5\r\n  2.0  5.00  1 5\r\n"
+                                                    "  3.0  7.00  1 5\r\n  4.0  9.00  1 5\r\n");
+    EXPECT_EQ(Run("TX=H TY=H ST=Y DT=Y DP=3"), "");
+    for (const char* piece :
+         {"\\tab Correlation Coefficient = 1.000\\par ", "\\tab Standard Error of the Estimate = 0.000\\par ",
+          "Intercept\\tab 1.000\\tab 0.000\\tab 9999+\\tab 0.0000\\par ",
+          "Slope\\tab 2.000\\tab 0.000\\tab 9999+\\tab 0.0000\\par ",
+          " 1 \\tab 1.0\\tab 3.00\\tab 3.00\\tab 0.00\\tab ---\\tab 0.0\\par "})
+        EXPECT_TRUE(Has(piece)) << piece << "\n" << rtf;
+}
+
 TEST_F(RegressionRunTest, ObservedTableIntervalsAndAutocorrelations) {
     // predict(lm(y ~ x), data.frame(x=c(1.5, 8)), interval="confidence") at 95 %:
     //   1.91635865 [0.420941419, 3.411775882]; 16.16296053 [15.288526758, 17.037394310]
