@@ -6,6 +6,7 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
+#include "analysis/procedures/regression/Regression.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
     static const std::vector<ProcedureRoutineEntry> table = {
         // type, name, routine, what the merge question calls saved variables,
         // what runs before the routine
-        {kProcRegress, "REGRESS", nullptr, "predictions & residuals"},
+        {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},

@@ -1,0 +1,737 @@
+#include "analysis/procedures/regression/Regression.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/regression/RegressOptions.h"
+#include "analysis/procedures/regression/RegressionFiles.h"
+#include "analysis/procedures/regression/RegressionModel.h"
+#include "analysis/stats/Distributions.h"
+#include "analysis/stats/LeastSquares.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+constexpr int kRegressOptionsEntry = 9; // DefaultOptions_9
+constexpr int32_t kLabelTab = 720;
+constexpr int32_t kColumnGap = 360;
+
+ProcedureFrameStyle RegressionFrameStyle() {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = "RE";
+    return style;
+}
+
+struct VariableInfo {
+    int Number = 0; // 0: the record number
+    DataField Field;
+    std::string Label, Name, Question, Caption;
+};
+
+// A column of the observed table or the autocorrelation table.
+struct Column {
+    std::string Heading;
+    std::string Pattern;
+    int32_t Width = 0;
+};
+
+class RegressionRun {
+public:
+    RegressionRun(RunContext& run, const RegressionLimits& limits)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, RegressionFrameStyle()),
+          limits_(limits) {}
+    void Run();
+
+private:
+    bool SetUp();
+    VariableInfo Describe(int number) const;
+    bool ReadData();
+    bool RoomFor(int lines) const;
+    void EnsureRoom(int lines);
+    void Line(const std::string& text);
+    void PrintWrappedLabel(const std::string& text);
+    void WriteRSquaredTable(const RSquaredTable& table);
+    void WriteReport();
+    void WriteCoefficients();
+    void FitColumnsToPage(std::vector<Column>& columns, bool observed);
+    void PrintColumnHeadings(const std::vector<Column>& columns);
+    void WriteObservedTable();
+    void WriteAutocorrelationTable();
+    std::string Statistic(double value) const { return FormatWithPattern(value, options_.StatisticsFormat); }
+    double HalfWidth(double transformedIV) const;
+    void WriteFiles();
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    RegressionLimits limits_;
+    RegressOptions options_;
+    float fontSize_ = 10;
+    float tableFontSize_ = 10;
+    VariableInfo iv_, dv_;
+    std::vector<RegressionCase> cases_;
+    RawStatistics raw_;
+    FieldWidths widths_;
+    int64_t dataLines_ = 0;
+    std::optional<RegressionModel> model_;
+    double criticalT_ = 0;
+    RegressionFormats formats_;
+};
+
+bool RegressionRun::SetUp() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+    s.SavedVariablesHandling = 2;
+    s.ProcedureCode = "RE";
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        options_.ZoomRatio = print.zoom;
+        const bool localZoom = settings.LocalZoom != 0;
+        ApplyRegressOptionText(options_, settings.DefaultOptions[kRegressOptionsEntry], localZoom);
+        ApplyRegressOptionText(options_, s.ProcedureOptions, localZoom);
+        return options_.ZoomRatio;
+    });
+    if (!started) return false;
+    fontSize_ = frame_.FontSize();
+    DeriveRegressSettings(options_, s.SavedVariablesHandling);
+    s.SavedVariablesPath = JoinPath(settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    s.SavedVariablesWritten = 0;
+    s.PredictFileWritten = 0;
+    return true;
+}
+
+VariableInfo RegressionRun::Describe(int number) const {
+    VariableInfo v;
+    v.Number = number;
+    if (number == 0) {
+        v.Label = v.Name = "Record";
+        return v;
+    }
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(number);
+    const bool known = number >= 1 && number < kCodebookTableSize;
+    v.Field = DataFieldOf(codebook, number);
+    v.Name = known ? codebook.VarNames[n] : std::string();
+    v.Question = known ? codebook.VarQuestions[n] : std::string();
+    const int original =
+        n < run_.Procedure.VarOriginalNumbers.size() && run_.Procedure.VarOriginalNumbers[n] != 0
+            ? run_.Procedure.VarOriginalNumbers[n]
+            : number;
+    const std::string numbered = "V" + IntegerText(original);
+    switch (options_.LabelStyle) {
+    case 1:
+        v.Label = v.Question;
+        break;
+    case 2:
+        v.Label = v.Name;
+        break;
+    case 3:
+        v.Label = numbered;
+        break;
+    default:
+        break;
+    }
+    v.Caption = !v.Question.empty() ? v.Question : !v.Name.empty() ? v.Name : numbered;
+    if (v.Label.empty()) v.Label = v.Caption;
+    return v;
+}
+
+// A field's text as REGRESS reads it: missing when empty or when its first
+// character comes after "9"; its integer and decimal widths as written.
+std::optional<double> ReadText(const std::string& text, int& integerWidth, int& decimalWidth) {
+    if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
+    const auto point = text.find('.');
+    if (point == std::string::npos) {
+        integerWidth = std::max(integerWidth, static_cast<int>(text.size()));
+    } else {
+        decimalWidth = std::max(decimalWidth, static_cast<int>(text.size() - point - 1));
+        integerWidth = std::max(integerWidth, static_cast<int>(point));
+    }
+    return Val(text);
+}
+
+// Weighted running mean and variance (divisor: total weight - 1). Until the
+// total weight passes 1 (fractional weights) the variance has no divisor and
+// stays 0.
+void AddWeighted(double x, double w, double totalWeight, double& mean, double& variance) {
+    const double before = totalWeight - w;
+    if (before > 0 && totalWeight > 1)
+        variance = ((before - 1) * variance + w * before * (x - mean) * (x - mean) / totalWeight) /
+                   (totalWeight - 1);
+    mean = (w * x + mean * before) / totalWeight;
+}
+
+bool RegressionRun::ReadData() {
+    WeightRule rule;
+    rule.Blank = 1;
+    rule.Syntax = WeightSyntax::AnyText;
+    rule.NotANumber = WeightUse::Count;
+    // A weight of 0 or below has no meaning for the running means; such a
+    // record takes no part.
+    rule.Zero = WeightUse::Skip;
+    rule.Negative = WeightUse::Skip;
+    CaseReader reader(CaseSourceOf(run_, rule));
+    if (!reader.Open()) {
+        run_.Errors.Fail(reader.Error());
+        return false;
+    }
+    const std::size_t ivField = reader.AddField(iv_.Field);
+    const std::size_t dvField = reader.AddField(dv_.Field);
+    double recordCounter = 0, validWeight = 0;
+    int32_t stored = 0;
+    bool sized = false;
+    while (reader.Next()) {
+        if (!sized) {
+            // Room for one case per record, so the table never doubles past it.
+            sized = true;
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(run_.Procedure.DataPath, error);
+            if (!error) {
+                const auto estimate = static_cast<int64_t>(bytes / (reader.FirstRecordLength() + 1) + 2);
+                cases_.reserve(
+                    static_cast<std::size_t>(std::clamp<int64_t>(estimate, 1000, limits_.StoredCases)));
+            }
+        }
+        const double w = reader.Weight();
+        recordCounter += w;
+        const auto text = [&](const VariableInfo& v, std::size_t field) {
+            return v.Number == 0 ? NumberToText(recordCounter) : Trim(reader.Field(field));
+        };
+        const auto x = ReadText(text(iv_, ivField), widths_.IVInteger, widths_.IVDecimal);
+        if (!x) {
+            raw_.MissingCount += w;
+            continue;
+        }
+        const auto y = ReadText(text(dv_, dvField), widths_.DVInteger, widths_.DVDecimal);
+        if (!y) {
+            raw_.MissingCount += w;
+            continue;
+        }
+        validWeight += w;
+        AddWeighted(*x, w, validWeight, raw_.IVMean, raw_.IVVariance);
+        AddWeighted(*y, w, validWeight, raw_.DVMean, raw_.DVVariance);
+        raw_.IVMinimum = std::min(raw_.IVMinimum, *x);
+        raw_.IVMaximum = std::max(raw_.IVMaximum, *x);
+        raw_.DVMinimum = std::min(raw_.DVMinimum, *y);
+        raw_.DVMaximum = std::max(raw_.DVMaximum, *y);
+        const double copies = Fix(w + 0.05);
+        if (static_cast<double>(cases_.size()) + copies > static_cast<double>(limits_.StoredCases)) {
+            run_.Errors.Fail("There are too many cases for a regression analysis.");
+            return false;
+        }
+        if (reader.Records() > INT32_MAX) {
+            run_.Errors.Fail("There are too many records for a regression analysis.");
+            return false;
+        }
+        for (double k = 0; k < copies; ++k)
+            cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, *x, *y, *y});
+    }
+    if (reader.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(reader.Error());
+        return false;
+    }
+    dataLines_ = reader.Records();
+    return reader.End() == CaseEnd::Finished;
+}
+
+bool RegressionRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void RegressionRun::EnsureRoom(int lines) {
+    if (!RoomFor(lines)) writer_.NewResultsPage();
+}
+
+void RegressionRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void RegressionRun::PrintWrappedLabel(const std::string& text) {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    positions[1] = kLabelTab;
+    alignments[1] = "l";
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+    if (text.empty()) return;
+    WrappedLineArray lines{};
+    const int count = writer_.WrapLabel(text, fontSize_, w_.PrintableWidth - 1, lines);
+    for (int i = 1; i < count; ++i)
+        Line(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+    writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(count, 1))]));
+    Line("\\ulnone ");
+}
+
+void RegressionRun::WriteRSquaredTable(const RSquaredTable& table) {
+    const bool ivAutomatic = table.Columns.size() > 1;
+    Line("\\ul Table of Transformations and R-Squared Statistics\\ulnone ");
+    writer_.EndLine();
+    const int32_t c = std::min<int32_t>(CLngClamped((w_.PrintableWidth - 1440 - kColumnGap * 7) / 8.0), 1440);
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    positions[1] = ivAutomatic ? CLngClamped(1440 + 7 * (c + kColumnGap) / 2.0) : 1440;
+    alignments[1] = ivAutomatic ? "c" : "l";
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+    Line("\\tab \\ul Transformation To IV\\ulnone ");
+    writer_.EndLine();
+    for (int i = 1; i <= 8; ++i) {
+        positions[static_cast<std::size_t>(i)] = 1440 + i * (c + kColumnGap) - 100;
+        alignments[static_cast<std::size_t>(i)] = "r";
+    }
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 8));
+    if (ivAutomatic) {
+        Line("\\tab \\tab \\tab Recip.");
+        Line("Transformation\\tab \\tab Recip.\\tab Fourth\\tab \\tab Fourth\\tab Square\\tab ");
+        Line("\\ul To DV\\tab Recip.\\tab Root\\tab Root\\tab Log\\tab Root\\tab Root\\tab None\\ulnone ");
+    } else {
+        switch (table.Columns.front()) {
+        case 1:
+            Line("Transformation\\tab ");
+            Line("\\ul To DV\\tab Recip.\\ulnone ");
+            break;
+        case 2:
+            Line("Transformation\\tab Recip.");
+            Line("\\ul To DV\\tab Root\\ulnone ");
+            break;
+        case 3:
+            Line("\\tab Recip.");
+            Line("Transformation\\tab Fourth");
+            Line("\\ul To DV\\tab Root\\ulnone ");
+            break;
+        case 4:
+            Line("Transformation");
+            Line("\\ul To DV\\tab Log\\ulnone ");
+            break;
+        case 5:
+            Line("Transformation\\tab Fourth");
+            Line("\\ul To DV\\tab Root\\ulnone ");
+            break;
+        case 6:
+            Line("Transformation\\tab Square");
+            Line("\\ul To DV\\tab Root\\ulnone ");
+            break;
+        default:
+            Line("Transformation");
+            Line("\\ul To DV\\tab None\\ulnone ");
+            break;
+        }
+    }
+    for (std::size_t row = 0; row < table.Rows.size(); ++row) {
+        std::string text = TransformRowLabel(table.Rows[row]);
+        for (double value : table.Values[row])
+            text += "\\tab " + Format(value, "#.###0");
+        Line(text);
+    }
+    writer_.EndLine();
+    Line("Transformations Selected:       IV=" + TransformName(model_->IVTransform.Index) +
+         "       DV=" + TransformName(model_->DVTransform.Index));
+    writer_.EndLine();
+}
+
+void RegressionRun::WriteReport() {
+    const RegressionModel& m = *model_;
+    const auto n = static_cast<double>(m.Cases.size());
+    EnsureRoom(5);
+    PrintWrappedLabel("IV = " + iv_.Label);
+    Line("\\tab Mean = " + Statistic(raw_.IVMean));
+    Line("\\tab Standard Deviation = " +
+         Statistic(raw_.IVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.IVVariance)));
+    const auto transformLine = [&](const Transformation& t, const char* variable) {
+        if (options_.RobustFit || t.Index == kTransformNone) return;
+        std::string text = "\\tab Transformation = " + TransformName(t.Index);
+        if (t.Shift > 1e-14) text += std::string(" of (") + variable + " + " + NumberToText(t.Shift) + ")";
+        Line(text);
+    };
+    transformLine(m.IVTransform, "IV");
+    writer_.EndLine();
+    EnsureRoom(6);
+    PrintWrappedLabel("DV = " + dv_.Label);
+    const double dvSD = raw_.DVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.DVVariance);
+    Line("\\tab Mean = " + Statistic(raw_.DVMean));
+    Line("\\tab Standard Deviation = " + Statistic(dvSD));
+    if (m.OutliersDeleted || m.OutliersAdjusted) {
+        Line("\\tab Adjusted Mean = " + Statistic(m.AdjustedDVMean));
+        Line("\\tab Adjusted Standard Deviation = " + Statistic(std::sqrt(m.AdjustedDVVariance)));
+    }
+    transformLine(m.DVTransform, "DV");
+
+    if (!RoomFor(7))
+        writer_.NewResultsPage();
+    else
+        writer_.EndLine();
+    Line("\\ul Goodness Of Fit\\ulnone ");
+    Line("\\tab Mean of Residuals = " + Statistic(m.ResidualMean));
+    Line("\\tab Standard Deviation of Residuals = " + Statistic(m.ResidualStandardDeviation));
+    Line("\\tab Mean Absolute Percent Error = " + Statistic(m.MeanAbsolutePercentError) + "%");
+    Line("\\tab Mean Percent Error = " + Statistic(m.MeanPercentError) + "%");
+    Line("\\tab Mean Square Error = " + Statistic(m.MeanSquareError));
+
+    if (!RoomFor(11))
+        writer_.NewResultsPage();
+    else
+        writer_.EndLine();
+    Line("\\ul Regression Statistics\\ulnone ");
+    Line("\\tab Valid Cases =" + PrintNumber(n));
+    Line("\\tab Missing Cases =" + PrintNumber(m.Raw.MissingCount));
+    Line("\\tab Correlation Coefficient = " + Statistic(m.CorrelationR));
+    Line("\\tab Degrees of Freedom =" + Str(m.DegreesOfFreedom));
+    // Through the origin R-squared is the uncentred one of the line drawn.
+    const double r2 = m.RSquared;
+    if (options_.AdjustedRSquared && n < 100 && !options_.ForceZeroConstant) {
+        const double adjusted = std::max(0.0, 1 - (1 - r2) * (n - 1) / (n - 2));
+        Line("\\tab Adjusted R-Squared = " + Statistic(adjusted));
+    } else {
+        Line("\\tab R-Squared = " + Statistic(r2));
+    }
+    Line("\\tab Standard Error of the Estimate = " + Statistic(m.EstimateStandardError));
+    writer_.EndLine();
+    if (options_.RobustFit) {
+        Line("\\tab Intercept = " + Statistic(m.Intercept));
+        Line("\\tab Slope = " + Statistic(m.Slope));
+        return;
+    }
+    WriteCoefficients();
+}
+
+void RegressionRun::WriteCoefficients() {
+    const RegressionModel& m = *model_;
+    EnsureRoom(5);
+    const char* headings[] = {"Coefficient", "Estd. Std. Error", "T-Value", "Significance"};
+    Line("\\ul Regression Coefficients Table\\ulnone ");
+    writer_.EndLine();
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    int32_t stop = 1440;
+    for (int i = 1; i <= 4; ++i) {
+        const int32_t width = writer_.MeasureTextWidth(headings[i - 1], fontSize_);
+        stop = i == 1 ? 1440 + width : stop + 770 + width;
+        positions[static_cast<std::size_t>(i)] = stop;
+        alignments[static_cast<std::size_t>(i)] = "r";
+    }
+    const std::string stops = writer_.SetTabStops(positions, alignments, 4);
+    writer_.PrintResults(stops);
+    std::string heading = "\\ul ";
+    for (const char* h : headings)
+        heading += std::string("\\tab ") + h;
+    Line(heading + "\\ulnone ");
+    writer_.PrintResults(stops);
+    const auto row = [&](const char* name, double value, double error, bool full) {
+        std::string text = std::string(name) + "\\tab " + Statistic(value);
+        if (full) {
+            const double t = error > 1e-14 ? value / error : 9999.0;
+            const double p = ProbabilityOfT(t, m.DegreesOfFreedom);
+            text += "\\tab " + Statistic(error);
+            text += "\\tab " + (std::abs(t) > 9998 ? std::string("9999+") : Statistic(t));
+            text += "\\tab " + Format(p, options_.SignificanceFormat);
+        }
+        Line(text);
+    };
+    row("Intercept", m.Intercept, m.InterceptStandardError, !options_.ForceZeroConstant);
+    row("Slope", m.Slope, m.SlopeStandardError, true);
+}
+
+void RegressionRun::FitColumnsToPage(std::vector<Column>& columns, bool observed) {
+    tableFontSize_ = fontSize_;
+    for (;;) {
+        int32_t total = 0;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            Column& c = columns[k];
+            const int32_t pattern = writer_.MeasureTextWidth(c.Pattern, tableFontSize_);
+            const int32_t heading = writer_.MeasureTextWidth(c.Heading, tableFontSize_);
+            if (observed && (k == 1 || k == 2))
+                c.Width = pattern;
+            else if (observed && k == 8)
+                c.Width = columns[7].Width;
+            else
+                c.Width = std::max(pattern, heading);
+            total += c.Width;
+        }
+        total += kColumnGap * static_cast<int32_t>(columns.size() - 1);
+        // The smallest size is 1 point: a table that does not fit even then
+        // is written at 1 point.
+        if (total <= w_.PrintableWidth || tableFontSize_ <= 1) return;
+        tableFontSize_ -= 1;
+    }
+}
+
+void RegressionRun::PrintColumnHeadings(const std::vector<Column>& columns) {
+    writer_.PrintResults("\\plain \\f0\\fs" + NumberToText(2.0 * tableFontSize_) + " ");
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    int32_t stop = columns.front().Width;
+    const int n = std::min<int>(static_cast<int>(columns.size()) - 1, kTabStopsSize - 1);
+    for (int i = 1; i <= n; ++i) {
+        stop += kColumnGap + columns[static_cast<std::size_t>(i)].Width;
+        positions[static_cast<std::size_t>(i)] = stop;
+        alignments[static_cast<std::size_t>(i)] = "r";
+    }
+    const std::string stops = writer_.SetTabStops(positions, alignments, n);
+    writer_.PrintResults(stops);
+    std::string heading = "\\ul " + EscapeRtfText(columns.front().Heading);
+    for (std::size_t k = 1; k < columns.size(); ++k)
+        heading += "\\tab " + EscapeRtfText(columns[k].Heading);
+    Line(heading + "\\ulnone ");
+    writer_.PrintResults(stops);
+}
+
+double RegressionRun::HalfWidth(double transformedIV) const {
+    const RegressionModel& m = *model_;
+    return stats::LineIntervalHalfWidth(
+        transformedIV, m.TransformedIVMean, m.TransformedIVVariance, static_cast<double>(m.Cases.size()),
+        criticalT_, m.EstimateStandardError, static_cast<stats::IntervalKind>(options_.IntervalKind));
+}
+
+void RegressionRun::WriteObservedTable() {
+    const RegressionModel& m = *model_;
+    if (!RoomFor(10)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line("\\ul Table of Observed Data, Predicted Data, and Error\\ulnone ");
+    writer_.EndLine();
+    std::vector<Column> columns = {{"Rec", formats_.Record},          {"IV", formats_.IVValue},
+                                   {"DV", formats_.DVValue},          {"Predicted", formats_.Predicted},
+                                   {"Residual", formats_.Residual},   {"Std. Resid.", formats_.Standardized},
+                                   {"% Error", formats_.PercentError}};
+    if (options_.IntervalKind != 0) {
+        const std::string kind = options_.IntervalKind == 2 ? "% PI" : "% CI";
+        const std::string level = LevelText(options_.ConfidenceLevel);
+        columns.push_back({"- " + level + kind, formats_.Predicted});
+        columns.push_back({"+ " + level + kind, formats_.Predicted});
+    }
+    FitColumnsToPage(columns, true);
+    PrintColumnHeadings(columns);
+    bool overflow = false;
+    const double sd = m.ResidualStandardDeviation;
+    for (const RegressionCase& c : m.Cases) {
+        if (w_.PagePosition + w_.LineHeight > w_.PageBottom - w_.FootnoteHeight && w_.EcologyFlag == 0) {
+            writer_.NewResultsPage();
+            PrintColumnHeadings(columns);
+        }
+        const double e = c.DV - c.Work;
+        std::string text = PrintNumber(std::abs(c.Number));
+        text += "\\tab " + FormatWithPattern(c.IV, formats_.IVValue);
+        text += "\\tab " + std::string(m.OutliersAdjusted && c.Number < 0 ? "*" : "") +
+                FormatWithPattern(c.DV, formats_.DVValue);
+        text += "\\tab " + FormatWithPattern(c.Work, formats_.Predicted);
+        text += "\\tab " + FormatWithPattern(e, formats_.Residual);
+        text += "\\tab " + (sd > 0 ? FormatWithPattern(e / sd, formats_.Standardized) : std::string("---"));
+        const double p = c.DV == 0 ? 1e36 : 100 * e / c.DV;
+        if (std::abs(p) / 10000 <= 1) {
+            text += "\\tab " + FormatWithPattern(p, formats_.PercentError);
+        } else {
+            text += "\\tab ***";
+            overflow = true;
+        }
+        if (options_.IntervalKind != 0) {
+            const double x = m.TransformedIV(c);
+            const auto [lower, upper] = IntervalLimits(m, x, HalfWidth(x));
+            text += "\\tab " + FormatWithPattern(lower, formats_.Predicted);
+            text += "\\tab " + FormatWithPattern(upper, formats_.Predicted);
+        }
+        Line(text);
+    }
+    const int notes = (m.OutliersAdjusted ? 1 : 0) + (overflow ? 1 : 0);
+    if (notes > 0) {
+        if (w_.EcologyFlag == 0 &&
+            w_.PagePosition + (notes + 1) * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
+            writer_.NewResultsPage();
+        writer_.EndLine();
+        if (m.OutliersAdjusted) Line("* = Adjusted DV");
+        if (overflow) Line("*** = Percent Exceeds 9999.9%");
+    }
+}
+
+void RegressionRun::WriteAutocorrelationTable() {
+    const RegressionModel& m = *model_;
+    const auto n = static_cast<int>(m.Cases.size());
+    const int lagCount = std::min(n / 3, 52);
+    const std::string dp =
+        std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces - 1, 0)), '#');
+    const std::string pattern = options_.DecimalPlaces > 0 ? "###." + dp + "0" : "";
+    const std::string chiPattern =
+        "###0." + std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces, 0)), '0');
+    std::vector<double> residuals;
+    residuals.reserve(m.Cases.size());
+    for (const RegressionCase& c : m.Cases)
+        residuals.push_back(c.DV - c.Work);
+    const std::vector<double> r =
+        stats::LaggedAutocorrelations(residuals, m.ResidualMean, m.ResidualVariance, lagCount);
+
+    if (!RoomFor(lagCount + 5)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line("\\ul Residual Autocorrelation Function Table\\ulnone ");
+    writer_.EndLine();
+    std::vector<Column> columns = {
+        {"Lag", "##"}, {"Value", pattern}, {"T-Value", pattern}, {"1 SE", pattern}, {"2 SE", pattern}};
+    FitColumnsToPage(columns, false);
+    PrintColumnHeadings(columns);
+    double squares = 0, expanding = 0;
+    for (int k = 1; k <= lagCount; ++k) {
+        const double value = r[static_cast<std::size_t>(k - 1)];
+        double se = 1 / std::sqrt(static_cast<double>(n));
+        if (options_.ExpandingLimits && k >= 2) {
+            const double previous = r[static_cast<std::size_t>(k - 2)];
+            expanding += previous * previous;
+            se *= std::sqrt(1 + 2 * expanding);
+        }
+        squares += value * value;
+        Line(Format(k, "##") + "\\tab " + FormatWithPattern(value, pattern) + "\\tab " +
+             FormatWithPattern(value / se, pattern) + "\\tab " + FormatWithPattern(se, pattern) + "\\tab " +
+             FormatWithPattern(2 * se, pattern));
+    }
+    const double q = n * squares;
+    const double p = ProbabilityOfChiSquare(q, lagCount);
+    writer_.EndLine();
+    Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, chiPattern));
+    Line("Probability = " + Format(p, chiPattern));
+}
+
+void RegressionRun::WriteFiles() {
+    ProcedureState& s = run_.Procedure;
+    const RegressionModel& m = *model_;
+    if (s.SavedVariablesHandling != 0) {
+        SavedVariablesInput in;
+        in.Model = &m;
+        in.Formats = &formats_;
+        in.DataLines = dataLines_;
+        in.IntervalKind = options_.IntervalKind;
+        in.LevelText = LevelText(options_.ConfidenceLevel);
+        in.CriticalT = criticalT_;
+        in.DVName = dv_.Name;
+        in.DVQuestion = dv_.Question;
+        in.ProgramVersion = ProgramVersionText();
+        SafeFileWriter data;
+        FileResult r = data.Open(s.SavedVariablesPath + ".dat");
+        const SavedVariablesText text = MakeSavedVariables(in, [&](std::string_view line) {
+            if (r) r = data.Write(line);
+        });
+        if (r) r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
+        if (r) r = data.Commit();
+        if (r) {
+            s.SavedVariablesWritten = -1;
+        } else {
+            run_.Errors.Fail("An error occured while saving the residual file. " + r.error);
+        }
+    }
+    if (options_.PredictMode) {
+        RegressionPredictionModel model;
+        model.DVPowerCode = options_.RobustFit ? "" : TransformPowerCode(m.DVTransform.Index);
+        model.IVTransform = m.IVTransform.Index;
+        model.IVMinimum = raw_.IVMinimum;
+        model.DVShift = m.DVTransform.Shift;
+        model.CriticalT = criticalT_;
+        model.EstimateSE = m.EstimateStandardError;
+        model.CaseCount = static_cast<double>(m.Cases.size());
+        model.IVMean = m.TransformedIVMean;
+        model.IVVariance = m.TransformedIVVariance;
+        model.IVLabel = iv_.Label;
+        model.DVLabel = dv_.Label;
+        model.TransformFlag = options_.RobustFit ? 0 : -1;
+        model.Slope = m.Slope;
+        model.Intercept = m.Intercept;
+        model.DVDecimals = widths_.DVDecimal;
+        model.IntervalKind = options_.IntervalKind;
+        model.ConfidenceLevel = options_.ConfidenceLevel;
+        const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
+        if (FileResult r = ReplaceFile(path, WriteRegressionModelText(model)); r)
+            s.PredictFileWritten = -1;
+        else
+            run_.Errors.Fail(r.error);
+    }
+}
+
+void RegressionRun::Run() {
+    if (!SetUp()) return;
+    ProcedureState& s = run_.Procedure;
+    dv_ = Describe(static_cast<int>(Val(s.CurrentVariable1)));
+    iv_ = Describe(static_cast<int>(Val(s.CurrentVariable2)));
+    const std::string caption = dv_.Number != 0 ? dv_.Caption : iv_.Caption;
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", caption);
+    s.TOCEntry = !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Regression Analysis: " + caption;
+    s.TOCEntry += "\t" + Str(w_.PageNumber);
+
+    if (!ReadData()) {
+        frame_.Discard();
+        return;
+    }
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(w_.ExpandedTitle);
+
+    const double dvSD = raw_.DVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.DVVariance);
+    const auto n = static_cast<int64_t>(cases_.size());
+    std::string failed;
+    if (std::abs(raw_.DVMaximum - raw_.DVMinimum) < 1e-14 || dvSD < 1e-14)
+        failed = "Data has no variance. An analysis cannot be performed.";
+    else if ((n < 3 && !options_.RobustFit) || (n < 6 && options_.RobustFit))
+        failed = "There is not enough data for a regression analysis.";
+    if (!failed.empty()) {
+        // Neither file is written: there is no model to save or predict with.
+        writer_.PrintResults(failed + "\r\n");
+        writer_.EndLine();
+        frame_.FinishResults();
+        return;
+    }
+
+    RegressionSettings settings;
+    settings.ForceZeroConstant = options_.ForceZeroConstant;
+    settings.RobustFit = options_.RobustFit;
+    settings.OutlierHandling = options_.OutlierHandling;
+    settings.OutlierDefinition = options_.OutlierDefinition;
+    model_.emplace(std::move(cases_), raw_, settings);
+    model_->StopRequested = [this] { return run_.StopRequested(); };
+    RSquaredTable table;
+    const bool automatic = !options_.RobustFit && (options_.IVTransform == kTransformAutomatic ||
+                                                   options_.DVTransform == kTransformAutomatic);
+    if (!model_->Run(options_.IVTransform, options_.DVTransform, automatic ? &table : nullptr)) {
+        frame_.Discard();
+        return;
+    }
+    criticalT_ = stats::CriticalTOfPercent(options_.ConfidenceLevel, model_->DegreesOfFreedom).value_or(0.0);
+
+    if (automatic) WriteRSquaredTable(table);
+    if (options_.ShowStatistics) WriteReport();
+    formats_ = MakeRegressionFormats(*model_, widths_, options_.DecimalPlaces);
+    if (options_.ShowDataTable) WriteObservedTable();
+    if (options_.AutocorrelationTable) WriteAutocorrelationTable();
+    if (run_.StopRequested()) {
+        frame_.Discard();
+        return;
+    }
+    if (!frame_.FinishResults()) return;
+    WriteFiles();
+}
+
+} // namespace
+
+void RunRegressionAnalysis(RunContext& run) {
+    RunRegressionAnalysisWithin(run, RegressionLimits{});
+}
+
+void RunRegressionAnalysisWithin(RunContext& run, const RegressionLimits& limits) {
+    RegressionRun(run, limits).Run();
+}

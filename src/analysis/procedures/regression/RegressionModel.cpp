@@ -1,0 +1,341 @@
+#include "analysis/procedures/regression/RegressionModel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "analysis/stats/LeastSquares.h"
+
+namespace {
+
+constexpr int kAutomatic = 0;
+
+const std::array<std::string, 9> kPowerCodes = {"", "-1", "-.5", "-.25", "0", ".25", ".5", "1", ""};
+const std::array<double, 9> kPowers = {1, -1, -0.5, -0.25, 0, 0.25, 0.5, 1, 1};
+const std::array<std::string, 9> kNames = {"",    "Reciprocal",  "Reciprocal Root", "Reciprocal Fourth Root",
+                                           "Log", "Fourth Root", "Square Root",     "None",
+                                           ""};
+const std::array<std::string, 9> kRowLabels = {
+    "", "Reciprocal", "Recip. Root", "1/(4th Root)", "Log", "Fourth Root", "Square Root", "None", ""};
+
+bool IsPowerIndex(int index) {
+    return index >= 1 && index <= 6;
+}
+
+std::size_t Slot(int transform) {
+    return transform >= 0 && transform <= 8 ? static_cast<std::size_t>(transform) : 0;
+}
+
+// The median of the values (reordered).
+double Median(std::vector<double>& values) {
+    const std::size_t n = values.size();
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    const double upper = *middle;
+    if (n % 2 == 1) return upper;
+    const double lower = *std::max_element(values.begin(), middle);
+    return (lower + upper) / 2;
+}
+
+} // namespace
+
+const std::string& TransformPowerCode(int transform) {
+    return kPowerCodes[Slot(transform)];
+}
+const std::string& TransformName(int transform) {
+    return kNames[Slot(transform)];
+}
+const std::string& TransformRowLabel(int transform) {
+    return kRowLabels[Slot(transform)];
+}
+
+double TransformShift(double minimum) {
+    return minimum > 0 ? 0.0 : 1.0 - minimum;
+}
+
+double Transformation::Apply(double x) const {
+    if (!IsPowerIndex(Index)) return x;
+    const double shifted = x + Shift;
+    const double out = Index == 4 ? std::log(shifted) : std::pow(shifted, kPowers[Slot(Index)]);
+    return std::isfinite(out) ? out : x;
+}
+
+double Transformation::Back(double v) const {
+    if (!IsPowerIndex(Index)) return v;
+    const double out = Index == 4 ? std::exp(v) - Shift : std::pow(v, 1.0 / kPowers[Slot(Index)]) - Shift;
+    return std::isfinite(out) ? out : v;
+}
+
+RegressionModel::RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw,
+                                 RegressionSettings settings)
+    : Cases(std::move(cases)), Raw(raw), Settings(settings) {}
+
+double RegressionModel::TransformedIV(const RegressionCase& c) const {
+    return Settings.RobustFit ? c.IV : IVTransform.Apply(c.IV);
+}
+
+void RegressionModel::SelectTransforms(int ivTransform, int dvTransform) {
+    IVTransform = {ivTransform, IsPowerIndex(ivTransform) ? TransformShift(Raw.IVMinimum) : 0.0};
+    DVTransform = {dvTransform, IsPowerIndex(dvTransform) ? TransformShift(Raw.DVMinimum) : 0.0};
+}
+
+void RegressionModel::TransformDVColumn() {
+    for (RegressionCase& c : Cases)
+        c.Work = DVTransform.Apply(c.DV);
+}
+
+void RegressionModel::Fit() {
+    stats::LineSums sums;
+    for (const RegressionCase& c : Cases)
+        sums.Add(TransformedIV(c), c.Work);
+    const double n = sums.Count();
+    Cxx = sums.Cxx();
+    Cyy = sums.Cyy();
+    Cxy = sums.Cxy();
+    Sxx = sums.Sxx();
+    Syy = sums.Syy();
+    Sxy = sums.Sxy();
+    TransformedIVMean = sums.MeanX();
+    TransformedDVMean = sums.MeanY();
+    TransformedIVVariance = sums.VarianceX();
+    TransformedDVVariance = sums.VarianceY();
+    CorrelationR = Cxx > 0 && Cyy > 0 ? Cxy / std::sqrt(Cxx * Cyy) : 0.0;
+    RSquared = CorrelationR * CorrelationR;
+    DegreesOfFreedom = n - 2;
+    EstimateStandardError = 0;
+    if (std::abs(CorrelationR) < 1 && Cxx > 0 && n > 2)
+        EstimateStandardError = std::sqrt(std::max(0.0, (Cyy - Cxy * Cxy / Cxx) / (n - 2)));
+    if (Settings.ForceZeroConstant) {
+        // The line through the origin is judged by its own residuals about
+        // 0, on n - 1 degrees of freedom, as a model without a constant is.
+        Slope = Sxx > 0 ? Sxy / Sxx : 0.0;
+        Intercept = 0;
+        DegreesOfFreedom = n - 1;
+        const double residual = Sxx > 0 ? std::max(0.0, Syy - Sxy * Sxy / Sxx) : Syy;
+        EstimateStandardError = n > 1 ? std::sqrt(residual / (n - 1)) : 0.0;
+        RSquared = Sxx > 0 && Syy > 0 ? Sxy * Sxy / (Sxx * Syy) : 0.0;
+        CorrelationR = std::copysign(std::sqrt(RSquared), Slope);
+        return;
+    }
+    if (Cxx > 0) {
+        Slope = Cxy / Cxx;
+        Intercept = TransformedDVMean - Slope * TransformedIVMean;
+    }
+}
+
+void RegressionModel::ChecksAfterFit() {
+    const double ivSD = Raw.IVVariance < 9.999999e-21 ? 0.0 : std::sqrt(Raw.IVVariance);
+    const double dvSD = TransformedDVVariance < 9.999999e-21 ? 0.0 : std::sqrt(TransformedDVVariance);
+    if (ivSD == 0) {
+        CorrelationR = Slope = Intercept = 0;
+    } else if (dvSD == 0) {
+        Intercept = Raw.DVMean;
+        Slope = 0;
+        CorrelationR = 0;
+    } else if (std::abs(CorrelationR) > 0.9999999) {
+        CorrelationR = std::copysign(1.0, CorrelationR);
+    }
+    if (!Settings.ForceZeroConstant) RSquared = CorrelationR * CorrelationR;
+}
+
+bool RegressionModel::FitRobustly() {
+    // The ordinary fit gives the correlation and the standard error of the
+    // estimate and the starting line; the iterations move only the line.
+    for (RegressionCase& c : Cases)
+        c.Work = c.DV;
+    Slope = Intercept = 0;
+    Fit();
+    RobustConverged = false;
+    RobustIterations = 0;
+    std::vector<double> residuals(Cases.size());
+    for (int t = 1; t <= 50 && !RobustConverged; ++t) {
+        if (StopRequested && StopRequested()) return false;
+        for (std::size_t i = 0; i < Cases.size(); ++i)
+            residuals[i] = Cases[i].DV - (Slope * Cases[i].IV + Intercept);
+        const double median = Median(residuals);
+        for (std::size_t i = 0; i < Cases.size(); ++i)
+            residuals[i] = std::abs(Cases[i].DV - (Slope * Cases[i].IV + Intercept) - median);
+        const double scale = Median(residuals) / 0.6745;
+        // Half the cases on the line or more: no weights can be formed and
+        // the line stands.
+        if (!(scale > 0)) break;
+        double w = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
+        for (const RegressionCase& c : Cases) {
+            const double r = std::abs(c.DV - (Slope * c.IV + Intercept));
+            double weight;
+            if (t <= 5) {
+                weight = r <= 1.5 * scale ? 1.0 : 1.5 * scale / r;
+            } else {
+                const double u = r / (4.6 * scale);
+                weight = r <= 4.6 * scale ? (1 - u * u) * (1 - u * u) : 0.0;
+            }
+            w += weight;
+            swx += weight * c.IV;
+            swy += weight * c.DV;
+            swxx += weight * c.IV * c.IV;
+            swxy += weight * c.IV * c.DV;
+        }
+        const double spread = w > 0 ? swxx - swx * swx / w : 0.0;
+        // Without weight or spread of the IV among the weighted cases the
+        // weighted line is undefined: the last line stands.
+        if (!(spread > 0)) break;
+        const double previousSlope = Slope;
+        const double previousIntercept = Intercept;
+        Slope = (swxy - swx * swy / w) / spread;
+        Intercept = swy / w - Slope * swx / w;
+        RobustIterations = t;
+        RobustConverged =
+            std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
+    }
+    return true;
+}
+
+void RegressionModel::ComputeGoodnessOfFit() {
+    ResidualMean = ResidualVariance = 0;
+    ResidualMinimum = 1e37;
+    ResidualMaximum = -1e37;
+    DVMinimum = Raw.DVMinimum;
+    DVMaximum = Raw.DVMaximum;
+    double k = 0, absolute = 0, signedSum = 0, percentCount = 0, squares = 0;
+    for (RegressionCase& c : Cases) {
+        const double predicted = Predicted(TransformedIV(c));
+        const double e = c.DV - predicted;
+        c.Work = predicted;
+        ResidualMaximum = std::max(ResidualMaximum, e);
+        ResidualMinimum = std::min(ResidualMinimum, e);
+        DVMaximum = std::max(DVMaximum, predicted);
+        DVMinimum = std::min(DVMinimum, predicted);
+        if (k > 0)
+            ResidualVariance =
+                ((k - 1) * ResidualVariance + k * (e - ResidualMean) * (e - ResidualMean) / (k + 1)) / k;
+        ResidualMean = (k * ResidualMean + e) / (k + 1);
+        k += 1;
+        if (c.DV >= 1e-14) {
+            const double p = 100 * e / c.DV;
+            absolute += std::abs(p);
+            signedSum += p;
+            percentCount += 1;
+        }
+        squares += e * e;
+    }
+    MeanAbsolutePercentError = percentCount > 0 ? absolute / percentCount : 0.0;
+    MeanPercentError = percentCount > 0 ? signedSum / percentCount : 0.0;
+    MeanSquareError = k > 0 ? squares / k : 0.0;
+    ResidualStandardDeviation = ResidualVariance > 1e-14 ? std::sqrt(ResidualVariance) : 0.0;
+}
+
+void RegressionModel::ComputeStandardErrors() {
+    const auto n = static_cast<double>(Cases.size());
+    SlopeStandardError = InterceptStandardError = 0;
+    if (Settings.ForceZeroConstant) {
+        // The slope's error through the origin: sqrt(s² / Sxx) with s² on
+        // n - 1 degrees of freedom (a positive figure whatever the slope's
+        // sign).
+        const double s2 = EstimateStandardError * EstimateStandardError;
+        ResidualMeanSquare = s2;
+        if (s2 >= 1e-14 && Sxx > 0) SlopeStandardError = std::sqrt(s2 / Sxx);
+        return;
+    }
+    ResidualMeanSquare = n > 2 ? (Cyy - Slope * Cxy) / (n - 2) : 0.0;
+    if (ResidualMeanSquare < 1e-14 || Settings.RobustFit || !(Cxx > 0)) return;
+    SlopeStandardError = std::sqrt(ResidualMeanSquare / Cxx);
+    InterceptStandardError = std::sqrt(Sxx * ResidualMeanSquare / (n * Cxx));
+}
+
+bool RegressionModel::MarkOutliers() {
+    OutliersDeleted = OutliersAdjusted = false;
+    // Without spread of the residuals no case stands out.
+    if (Settings.OutlierHandling == 0 || !(ResidualStandardDeviation > 0)) return false;
+    const double sd = ResidualStandardDeviation;
+    for (RegressionCase& c : Cases) {
+        const double e = c.DV - c.Work;
+        const float z = static_cast<float>(std::abs(e / sd));
+        if (!(z > Settings.OutlierDefinition)) continue;
+        c.Number = -std::abs(c.Number);
+        if (Settings.OutlierHandling == 1) {
+            OutliersDeleted = true;
+        } else {
+            OutliersAdjusted = true;
+            c.DV = c.Work + (e > 0 ? 1.0 : -1.0) * static_cast<double>(Settings.OutlierDefinition) * sd;
+        }
+    }
+    if (OutliersDeleted) {
+        const std::size_t before = Cases.size();
+        std::erase_if(Cases, [](const RegressionCase& c) { return c.Number < 0; });
+        Raw.MissingCount += static_cast<double>(before - Cases.size());
+    }
+    if (OutliersDeleted || OutliersAdjusted) {
+        stats::LineSums sums;
+        for (const RegressionCase& c : Cases)
+            sums.Add(c.DV, c.DV);
+        AdjustedDVMean = sums.MeanY();
+        AdjustedDVVariance = sums.VarianceY();
+    }
+    return true;
+}
+
+bool RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table) {
+    const auto indexes = [](int fixed) {
+        std::vector<int> out;
+        if (fixed != kAutomatic) return std::vector<int>{fixed};
+        for (int i = 1; i <= 7; ++i)
+            out.push_back(i);
+        return out;
+    };
+    table.Rows = indexes(dvTransform);
+    table.Columns = indexes(ivTransform);
+    table.Values.assign(table.Rows.size(), std::vector<double>(table.Columns.size(), 0.0));
+    double best = 0;
+    // Without any R-squared above 0 the automatic choices stay untransformed.
+    int bestIV = ivTransform == kAutomatic ? 7 : ivTransform;
+    int bestDV = dvTransform == kAutomatic ? 7 : dvTransform;
+    for (std::size_t row = 0; row < table.Rows.size(); ++row) {
+        for (std::size_t column = 0; column < table.Columns.size(); ++column) {
+            if (StopRequested && StopRequested()) return false;
+            SelectTransforms(table.Columns[column], table.Rows[row]);
+            if (column == 0) TransformDVColumn();
+            Fit();
+            table.Values[row][column] = RSquared;
+            if (RSquared > best) {
+                best = RSquared;
+                bestIV = table.Columns[column];
+                bestDV = table.Rows[row];
+            }
+        }
+    }
+    SelectTransforms(bestIV, bestDV);
+    return true;
+}
+
+bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table) {
+    const auto fitOnce = [&]() -> bool {
+        if (Settings.RobustFit) {
+            SelectTransforms(8, 8);
+            if (!FitRobustly()) return false;
+        } else {
+            TransformDVColumn();
+            Fit();
+        }
+        ChecksAfterFit();
+        ComputeGoodnessOfFit();
+        ComputeStandardErrors();
+        return !(StopRequested && StopRequested());
+    };
+    if (!Settings.RobustFit) {
+        if (ivTransform == kAutomatic || dvTransform == kAutomatic) {
+            RSquaredTable own;
+            if (!ComputeRSquaredTable(ivTransform, dvTransform, table != nullptr ? *table : own))
+                return false;
+        } else {
+            SelectTransforms(ivTransform, dvTransform);
+        }
+    }
+    if (!fitOnce()) return false;
+    if (Settings.OutlierHandling == 0) return true;
+    MarkOutliers();
+    Settings.OutlierHandling = 0;
+    // The fit again without the deleted cases or with the adjusted values;
+    // a robust fit is robust again.
+    return fitOnce();
+}

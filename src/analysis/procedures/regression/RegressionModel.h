@@ -1,0 +1,130 @@
+#pragma once
+// The mathematics of REGRESS on its stored cases: the power and log
+// transformations and their inverse, the least-squares line (through the
+// origin on request), the checks after a fit, the table of R-squared values
+// that chooses the transformations, the residual statistics, the standard
+// errors, the robust fit and the outlier pass. No output here: the
+// procedure writes what this computes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One stored case; a record whose weight asks for it is stored more than
+// once.
+// 32 bytes: a million cases take 32 MB.
+struct RegressionCase {
+    int32_t Line = 0;   // the record's line in the data file (1, 2, ...)
+    int32_t Number = 0; // sequence number of the stored case; negative once marked as an outlier
+    double IV = 0;
+    double DV = 0;   // an adjusted outlier's value replaces the one read
+    double Work = 0; // the transformed DV, then the predicted DV
+};
+
+// The power code of transformation 1..7 ("-1" ... "1"), its name, the DV's
+// row label in the R-squared table and the two heading words of its column.
+const std::string& TransformPowerCode(int transform);
+const std::string& TransformName(int transform);
+const std::string& TransformRowLabel(int transform);
+
+// The shift that makes a variable's smallest value at least 1 when it is not
+// above 0.
+double TransformShift(double minimum);
+
+// A transformation of one variable: index 1..7 (other indexes leave values
+// as they are) and shift.
+struct Transformation {
+    int Index = 7;
+    double Shift = 0;
+    // The value transformed; a value that cannot be (a power or log that is
+    // not finite) is returned as it was.
+    double Apply(double x) const;
+    // A value in transformed units back in the variable's units; one that
+    // cannot be is returned as it was.
+    double Back(double v) const;
+};
+
+struct RegressionSettings {
+    bool ForceZeroConstant = false;
+    bool RobustFit = false;
+    int OutlierHandling = 0; // 0 none, 1 delete, 2 adjust
+    float OutlierDefinition = 0;
+};
+
+// What the data pass left: the weighted statistics of the raw values.
+struct RawStatistics {
+    double IVMean = 0, IVVariance = 0;
+    double DVMean = 0, DVVariance = 0;
+    double IVMinimum = 1e37, IVMaximum = -1e37;
+    double DVMinimum = 1e37, DVMaximum = -1e37;
+    double MissingCount = 0;
+};
+
+struct RSquaredTable {
+    std::vector<int> Rows;    // DV transformations, in order
+    std::vector<int> Columns; // IV transformations, in order
+    std::vector<std::vector<double>> Values;
+};
+
+class RegressionModel {
+public:
+    RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw, RegressionSettings settings);
+
+    // Polled between fits and robust iterations; true ends the work.
+    std::function<bool()> StopRequested;
+
+    // The fit from the chosen transformations (0: chosen by the R-squared
+    // table, which is returned; 8: the robust fit), then the checks after the
+    // fit, the residual pass and, when asked for, the outlier pass with its
+    // refit. False when stopped.
+    bool Run(int ivTransform, int dvTransform, RSquaredTable* table);
+
+    // The pieces of Run, for tests and for the procedure's order.
+    void SelectTransforms(int ivTransform, int dvTransform);
+    void TransformDVColumn();
+    void Fit();
+    void ChecksAfterFit();
+    bool FitRobustly();
+    void ComputeGoodnessOfFit();
+    void ComputeStandardErrors();
+    // Marks, deletes or adjusts the outliers; true when the pass ran.
+    bool MarkOutliers();
+
+    double TransformedIV(const RegressionCase& c) const;
+    double Predicted(double transformedIV) const {
+        return DVTransform.Back(Slope * transformedIV + Intercept);
+    }
+
+    std::vector<RegressionCase> Cases;
+    RawStatistics Raw;
+    RegressionSettings Settings;
+    Transformation IVTransform, DVTransform;
+
+    // The fit.
+    double Slope = 0, Intercept = 0, CorrelationR = 0, RSquared = 0, EstimateStandardError = 0;
+    double TransformedIVMean = 0, TransformedIVVariance = 0;
+    double TransformedDVMean = 0, TransformedDVVariance = 0;
+    double Cxx = 0, Cyy = 0, Cxy = 0, Sxx = 0, Syy = 0, Sxy = 0;
+    // Residual degrees of freedom: n - 2, or n - 1 through the origin.
+    double DegreesOfFreedom = 0;
+    bool RobustConverged = false;
+    int RobustIterations = 0;
+
+    // Residuals.
+    double ResidualMean = 0, ResidualVariance = 0, ResidualStandardDeviation = 0;
+    double ResidualMinimum = 1e37, ResidualMaximum = -1e37;
+    double MeanAbsolutePercentError = 0, MeanPercentError = 0, MeanSquareError = 0;
+    // The smallest and largest of the observed and predicted DV.
+    double DVMinimum = 1e37, DVMaximum = -1e37;
+
+    // Standard errors.
+    double ResidualMeanSquare = 0, SlopeStandardError = 0, InterceptStandardError = 0;
+
+    // The outlier pass.
+    bool OutliersDeleted = false, OutliersAdjusted = false;
+    double AdjustedDVMean = 0, AdjustedDVVariance = 0;
+
+private:
+    bool ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table);
+};
