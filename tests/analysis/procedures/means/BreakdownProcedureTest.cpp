@@ -215,3 +215,43 @@ TEST_F(BreakdownProcedureTest, StopAndEmptyFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BreakdownProcedureTest, HiddenSubgroupsKeepTheirChartsAndPagesBreak) {
+    codebook->VarResponses[4] = "a=Alpha^^b=hide^^";
+    EXPECT_EQ(Run("DP=1 L1=100"), "");
+    EXPECT_EQ(Row("hide"), "(none)");
+    // R: x <- c(12,9,11,18,13); mean(x); sd(x) -> 12.6 3.361547; 5 of the 10 valid cases
+    EXPECT_EQ(Row("Alpha"), "|Alpha|12.6|3.4|5|50.0");
+    const GraphRead all = ReadPlotText(graph, 0, false);
+    ASSERT_TRUE(all.Valid) << all.Error;
+    EXPECT_NE(graph.find("\thide\t"), std::string::npos) << "the hidden subgroup keeps its bar";
+
+    // Subgroups made from the respondent numbers: twelve lines on short pages.
+    procedure->VariableList2 = "1";
+    settings.PaperHeight = 5200;
+    EXPECT_EQ(Run("DP=1 L1=100 CC=D"), "");
+    const int pages = Count(rtf, "\\page ");
+    EXPECT_GE(pages, 1);
+    EXPECT_EQ(Count(rtf, "\\tab Mean\\tab SD\\tab N\\tab Pct."), pages + 1)
+        << "the headings start every page";
+    // An entry made from the data: the value, "=", the value, "=" and the NoValueLabel text.
+    EXPECT_EQ(Row("\\tab 1=No label"), "|1=No label|12.0|0.0|1|10.0");
+    EXPECT_EQ(Row("\\tab 12=No label"), "|12=No label|13.0|0.0|1|10.0");
+    // Saving paper: no forced page break.
+    EXPECT_EQ(Run("DP=1 L1=100 CC=D EC=Y"), "");
+    EXPECT_EQ(Count(rtf, "\\page "), 0);
+    EXPECT_EQ(Count(rtf, "\\tab Mean\\tab SD\\tab N\\tab Pct."), 1);
+}
+
+TEST_F(BreakdownProcedureTest, ZoomAndPitchSetTheTableFont) {
+    settings.LocalZoom = 1;
+    settings.ResultsFontSize = 10;
+    EXPECT_EQ(Run("DP=1 L1=100 ZF=80"), "");
+    EXPECT_TRUE(Has("\\plain \\f0\\fs16 ")) << "80 % of 10 points";
+    EXPECT_EQ(Run("DP=1 L1=100 ZF=80 PI=12"), "");
+    EXPECT_TRUE(Has("\\plain \\f0\\fs24 ")) << "PI wins over the zoom";
+}
+
+} // namespace
