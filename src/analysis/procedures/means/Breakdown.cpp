@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,55 @@ ProcedureFrameStyle BreakdownFrameStyle() {
     return style;
 }
 
+// One scan serves a command's passes: the first pass of a BREAKDOWN also
+// counts the criteria still to come (up to kScanCriteria) for the passes
+// after it.
+constexpr std::size_t kScanCriteria = 32;
+
+// One criterion's counts from a scan.
+struct CriterionTally {
+    int Number = 0;
+    DataField Field;
+    CellMoments Entire;
+    double Missing = 0;
+    std::vector<SubgroupVariable> Variables;
+    // Per subgroup variable: the criterion's subgroup of each subgroup the
+    // scan found (-1: none yet).
+    std::vector<std::vector<int>> LocalOf;
+    // The subgroup variable (1 = first) that needed more than L1 subgroups; 0: none.
+    int FullAt = 0;
+};
+
+// What a scan's later passes must share with the first.
+struct SubgroupLayout {
+    std::vector<int> Numbers;
+    std::vector<std::pair<int64_t, int64_t>> Fields; // start, width
+    bool FromData = false;
+    bool PrintCodes = false;
+    std::string NoValueLabel;
+    std::size_t MaxSubgroups = 0;
+    std::vector<std::string> LabelTexts;
+    bool operator==(const SubgroupLayout&) const = default;
+};
+
+struct HeldBreakdown : HeldPassData {
+    HeldScanSource Source;
+    SubgroupLayout Layout;
+    std::vector<CriterionTally> Tallies;
+
+    std::optional<CriterionTally> Take(int number, DataField field, const SubgroupLayout& layout,
+                                       const CaseSource& source) {
+        if (!(layout == Layout) || !Source.StillFits(source)) return std::nullopt;
+        for (auto it = Tallies.begin(); it != Tallies.end(); ++it)
+            if (it->Number == number && it->Field.start == field.start && it->Field.width == field.width) {
+                std::optional<CriterionTally> tally(std::move(*it));
+                Tallies.erase(it);
+                return tally;
+            }
+        return std::nullopt;
+    }
+};
+
 std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -65,6 +117,8 @@ private:
     void Labels(int number, std::string& printed, std::string& title) const;
     bool ChooseVariables();
     bool FirstPass();
+    bool Scan(std::vector<CriterionTally>& tallies);
+    SubgroupLayout Layout() const;
     bool ValuesPass();
     void Measure();
     bool WriteTable();
@@ -211,35 +265,131 @@ void BreakdownRun::Fatal(const std::string& message) {
     frame_.FinishWithMessage(w_.ExpandedTitle, message);
 }
 
+SubgroupLayout BreakdownRun::Layout() const {
+    SubgroupLayout layout;
+    for (const SubgroupVariable& v : variables_) {
+        layout.Numbers.push_back(v.Number);
+        layout.Fields.emplace_back(v.Field.start, v.Field.width);
+        const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+        layout.LabelTexts.push_back(known ? run_.Codebook.VarResponses[static_cast<std::size_t>(v.Number)]
+                                          : std::string());
+    }
+    layout.FromData = rules_.FromData;
+    layout.PrintCodes = rules_.PrintCodes;
+    layout.NoValueLabel = rules_.NoValueLabel;
+    layout.MaxSubgroups = rules_.MaxSubgroups;
+    return layout;
+}
+
 bool BreakdownRun::FirstPass() {
-    CaseSource source = CaseSourceOf(run_, BreakdownWeights());
-    CaseReader cases(std::move(source));
+    const CaseSource source = CaseSourceOf(run_, BreakdownWeights());
+    const SubgroupLayout layout = Layout();
+    std::optional<CriterionTally> mine;
+    if (auto* held = dynamic_cast<HeldBreakdown*>(run_.Held.get())) {
+        mine = held->Take(criterion_, criterionField_, layout, source);
+        if (held->Tallies.empty()) run_.Held.reset();
+    }
+    if (!mine) {
+        std::vector<CriterionTally> tallies;
+        CriterionTally own;
+        own.Number = criterion_;
+        own.Field = criterionField_;
+        tallies.push_back(std::move(own));
+        std::string_view rest = run_.Procedure.VariableList1;
+        while (!rest.empty() && tallies.size() < kScanCriteria) {
+            const auto comma = rest.find(',');
+            const std::string_view item = TrimBlanks(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (item.empty()) continue;
+            CriterionTally later;
+            later.Number = static_cast<int>(Val(item));
+            later.Field = DataFieldOf(run_.Codebook, later.Number);
+            tallies.push_back(std::move(later));
+        }
+        const std::optional<DataFileIdentity> identity = IdentityOf(source.DataPath);
+        if (!Scan(tallies)) return false;
+        mine = std::move(tallies.front());
+        if (tallies.size() > 1 && identity) {
+            auto held = std::make_unique<HeldBreakdown>();
+            held->Source.DataPath = source.DataPath;
+            held->Source.Identity = *identity;
+            held->Source.WeightField = source.WeightField;
+            held->Layout = layout;
+            held->Tallies.assign(std::make_move_iterator(tallies.begin() + 1),
+                                 std::make_move_iterator(tallies.end()));
+            run_.Held = std::move(held);
+        }
+    }
+    if (mine->FullAt != 0) {
+        Fatal(TooManySubgroupsMessage(mine->FullAt));
+        return false;
+    }
+    entire_ = mine->Entire;
+    missing_ = mine->Missing;
+    for (std::size_t j = 0; j < variables_.size(); ++j)
+        variables_[j].Groups = std::move(mine->Variables[j].Groups);
+    return true;
+}
+
+// One pass over the data for several criteria. The subgroup of each value
+// is found once per record, in subgroups of the scan (made as the rules
+// make them, without the L1 limit); each criterion keeps its own subgroups,
+// made in the order its valid values meet them, as a scan of its own would.
+bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
+    CaseReader cases(CaseSourceOf(run_, BreakdownWeights()));
     if (!cases.Open()) {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    cases.AddField(criterionField_);
+    const std::size_t m = variables_.size();
     for (const SubgroupVariable& v : variables_)
         cases.AddField(v.Field);
-    std::string value;
+    for (CriterionTally& t : tallies) {
+        cases.AddField(t.Field);
+        t.Variables = variables_;
+        t.LocalOf.resize(m);
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t i = 0; i < variables_[j].Groups.size(); ++i)
+                t.LocalOf[j].push_back(static_cast<int>(i));
+    }
+    std::vector<SubgroupVariable> scan = variables_;
+    SubgroupRules scanRules = rules_;
+    scanRules.MaxSubgroups = static_cast<std::size_t>(-1);
+    std::vector<int> found(m, -1);
+    std::vector<std::string> values(m);
     while (cases.Next()) {
         const double weight = cases.Weight();
-        const std::optional<double> x = CriterionValue(cases.Field(0));
-        if (!x) {
-            missing_ += weight;
-            continue;
+        for (std::size_t j = 0; j < m; ++j) {
+            values[j].assign(TrimBlanks(cases.Field(j)));
+            if (FindSubgroup(scan[j], values[j], scanRules, found[j]) != FindResult::Found) found[j] = -1;
         }
-        entire_.Add(*x, weight);
-        for (std::size_t j = 0; j < variables_.size(); ++j) {
-            value.assign(TrimBlanks(cases.Field(j + 1)));
-            int index = -1;
-            const FindResult found = FindSubgroup(variables_[j], value, rules_, index);
-            if (found == FindResult::Full) {
-                Fatal(TooManySubgroupsMessage(static_cast<int>(j + 1)));
-                return false;
+        for (std::size_t c = 0; c < tallies.size(); ++c) {
+            CriterionTally& t = tallies[c];
+            if (t.FullAt != 0) continue;
+            const std::optional<double> x = CriterionValue(cases.Field(m + c));
+            if (!x) {
+                t.Missing += weight;
+                continue;
             }
-            if (found == FindResult::Found)
-                variables_[j].Groups[static_cast<std::size_t>(index)].Moments.Add(*x, weight);
+            t.Entire.Add(*x, weight);
+            for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
+                if (found[j] < 0) continue;
+                std::vector<int>& local = t.LocalOf[j];
+                const auto at = static_cast<std::size_t>(found[j]);
+                if (local.size() <= at) local.resize(at + 1, -1);
+                if (local[at] < 0) {
+                    std::vector<Subgroup>& groups = t.Variables[j].Groups;
+                    if (groups.size() >= rules_.MaxSubgroups) {
+                        t.FullAt = static_cast<int>(j + 1);
+                        break;
+                    }
+                    Subgroup made;
+                    made.Entry = NewSubgroupEntry(values[j], rules_);
+                    groups.push_back(std::move(made));
+                    local[at] = static_cast<int>(groups.size() - 1);
+                }
+                t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
+            }
         }
     }
     if (cases.End() == CaseEnd::Failed) {

@@ -75,18 +75,19 @@ FindResult FindSubgroup(SubgroupVariable& variable, const std::string& value, co
     }
     if (variable.Groups.size() >= rules.MaxSubgroups) return FindResult::Full;
     Subgroup made;
-    if (blank) {
-        made.Entry = "=Missing";
-    } else if (rules.PrintCodes) {
-        made.Entry = value + "=" + rules.NoValueLabel;
-    } else {
-        made.Entry = value + "=" + value;
-        if (!rules.NoValueLabel.empty()) made.Entry += "=" + rules.NoValueLabel;
-    }
+    made.Entry = NewSubgroupEntry(value, rules);
     variable.Groups.push_back(std::move(made));
     index = static_cast<int>(variable.Groups.size() - 1);
     variable.Found.emplace(value, index);
     return FindResult::Found;
+}
+
+std::string NewSubgroupEntry(const std::string& value, const SubgroupRules& rules) {
+    if (value.empty()) return "=Missing";
+    if (rules.PrintCodes) return value + "=" + rules.NoValueLabel;
+    std::string entry = value + "=" + value;
+    if (!rules.NoValueLabel.empty()) entry += "=" + rules.NoValueLabel;
+    return entry;
 }
 
 std::optional<double> CriterionValue(std::string_view field) {

@@ -52,6 +52,9 @@ std::string EntryLabel(std::string_view entry);
 
 enum class FindResult { Found, Skipped, Full };
 
+// The entry the rules make for a value that no entry takes.
+std::string NewSubgroupEntry(const std::string& value, const SubgroupRules& rules);
+
 // The subgroup of a trimmed value, made when the rules call for a new one
 // (a blank value always gets "=Missing"). Full: a new entry is needed and
 // all MaxSubgroups are in use.

@@ -255,3 +255,49 @@ TEST_F(BreakdownProcedureTest, ZoomAndPitchSetTheTableFont) {
 }
 
 } // namespace
+
+namespace {
+
+// BREAKDOWN SCORE ID WT BY REGION GROUP: the first pass counts the three
+// criteria in one scan; each later pass prints what a pass of its own prints.
+TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
+    const char* criteria[] = {"2", "1", "5"};
+    for (const char* options :
+         {"DP=2 L1=100 PM=Y", "DP=2 L1=100 CC=D PC=Y ST=F", "WT=(V5) FC=Y DP=2 L1=100 CC=D"}) {
+        procedure->WeightVariable = std::string(options).find("WT=") == 0 ? "5" : "";
+        std::vector<std::string> alone;
+        for (const char* criterion : criteria) {
+            procedure->CurrentVariable1 = criterion;
+            procedure->VariableList1.clear();
+            EXPECT_EQ(Run(options), "");
+            alone.push_back(rtf);
+        }
+        procedure->ProcedureOptions = options;
+        NewRun();
+        for (std::size_t k = 0; k < std::size(criteria); ++k) {
+            procedure->CurrentVariable1 = criteria[k];
+            procedure->VariableList1 = k == 0 ? "1,5" : k == 1 ? "5" : "";
+            RunBreakdown(*run);
+            ReadResults();
+            // The page number of the footnote runs on through the run.
+            const auto table = [](const std::string& text) { return text.substr(0, text.rfind("Page {")); };
+            EXPECT_TRUE(table(rtf) == table(alone[k])) << options << ", criterion " << criteria[k];
+            EXPECT_EQ(run->Held != nullptr, k + 1 < std::size(criteria)) << options << ", pass " << k + 1;
+        }
+    }
+    // A data file changed after the first pass is read again.
+    procedure->WeightVariable.clear();
+    procedure->ProcedureOptions = "DP=2 L1=100";
+    NewRun();
+    procedure->CurrentVariable1 = "2";
+    procedure->VariableList1 = "1";
+    RunBreakdown(*run);
+    project.Write("Sat.dat", "  1  121a  1\r\n  2  151b  2\r\n");
+    procedure->CurrentVariable1 = "1";
+    procedure->VariableList1.clear();
+    RunBreakdown(*run);
+    ReadResults();
+    EXPECT_EQ(Row("For Entire Sample"), "For Entire Sample|1.50|0.71|2|100.0"); // R: sd(c(1,2)) -> 0.7071068
+}
+
+} // namespace
