@@ -99,6 +99,14 @@ struct HeldBreakdown : HeldPassData {
     }
 };
 
+// A label on one table line: a TAB, CR or LF of a label or data value
+// would move the numbers to other columns or lines.
+std::string LineText(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return EscapeRtfText(text);
+}
+
 std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -599,7 +607,7 @@ bool BreakdownRun::WriteTable() {
             if (options_.PrintCodes) label = g.Entry;
             writer_.TruncateWithDots(label, fontSize_, labelWidth_ - kIndent);
             const double percentBase = base == 0 ? 0 : options_.ResponseBase ? base : n;
-            writer_.PrintResults("\\tab " + EscapeRtfText(label) + statistics(g.Moments) + "\\tab " +
+            writer_.PrintResults("\\tab " + LineText(label) + statistics(g.Moments) + "\\tab " +
                                  Format(groupCount, countPicture_) + "\\tab " +
                                  Percent(groupCount, percentBase));
             writer_.EndLine();

@@ -219,9 +219,12 @@ TEST_F(BreakdownProcedureTest, StopAndEmptyFile) {
 namespace {
 
 TEST_F(BreakdownProcedureTest, HiddenSubgroupsKeepTheirChartsAndPagesBreak) {
-    codebook->VarResponses[4] = "a=Alpha^^b=hide^^";
+    codebook->VarResponses[4] = "a=Alpha^^b=hide^^c=C\tx^^";
     EXPECT_EQ(Run("DP=1 L1=100"), "");
     EXPECT_EQ(Row("hide"), "(none)");
+    // A TAB in a label moves no number to another column, nor a field of the graph file.
+    EXPECT_EQ(Row("C x"), "|C x|5.0|0.0|1|10.0");
+    EXPECT_NE(graph.find("\tC x"), std::string::npos);
     // R: x <- c(12,9,11,18,13); mean(x); sd(x) -> 12.6 3.361547; 5 of the 10 valid cases
     EXPECT_EQ(Row("Alpha"), "|Alpha|12.6|3.4|5|50.0");
     const GraphRead all = ReadPlotText(graph, 0, false);
@@ -245,7 +248,14 @@ TEST_F(BreakdownProcedureTest, HiddenSubgroupsKeepTheirChartsAndPagesBreak) {
     EXPECT_EQ(Count(rtf, "\\tab Mean\\tab SD\\tab N\\tab Pct."), 1);
 }
 
-TEST_F(BreakdownProcedureTest, ZoomAndPitchSetTheTableFont) {
+TEST_F(BreakdownProcedureTest, TitleZoomAndPitch) {
+    // The title takes the label: the heading line holds a blank and the column headings.
+    procedure->ProcedureTitle = "Scores by (#)";
+    EXPECT_EQ(Run("DP=1 L1=100"), "");
+    EXPECT_TRUE(Has("\\ul  \\tab Mean\\tab SD\\tab N\\tab Pct.\r\n"));
+    EXPECT_EQ(run->Procedure.TOCEntry, "Scores by Satisfaction score\t 1");
+    procedure->ProcedureTitle.clear();
+
     settings.LocalZoom = 1;
     settings.ResultsFontSize = 10;
     EXPECT_EQ(Run("DP=1 L1=100 ZF=80"), "");
