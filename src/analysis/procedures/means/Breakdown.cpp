@@ -259,6 +259,7 @@ bool BreakdownRun::ChooseVariables() {
             for (std::string& entry :
                  SubgroupEntries(codebook.VarResponses[static_cast<std::size_t>(v.Number)]))
                 v.Groups.push_back({std::move(entry), {}, {}});
+        ResetLookups(v);
         variables_.push_back(std::move(v));
         if (variables_.back().Groups.size() > rules_.MaxSubgroups) {
             Fatal(TooManySubgroupsMessage(static_cast<int>(variables_.size())));
@@ -334,8 +335,10 @@ bool BreakdownRun::FirstPass() {
     }
     entire_ = mine->Entire;
     missing_ = mine->Missing;
-    for (std::size_t j = 0; j < variables_.size(); ++j)
+    for (std::size_t j = 0; j < variables_.size(); ++j) {
         variables_[j].Groups = std::move(mine->Variables[j].Groups);
+        ResetLookups(variables_[j]);
+    }
     return true;
 }
 
@@ -360,16 +363,18 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
             for (std::size_t i = 0; i < variables_[j].Groups.size(); ++i)
                 t.LocalOf[j].push_back(static_cast<int>(i));
     }
+    // The scan's own subgroups stop at L1 too; a value past them is looked
+    // up in each criterion's subgroups (kOwnLookup).
+    constexpr int kOwnLookup = -2;
     std::vector<SubgroupVariable> scan = variables_;
-    SubgroupRules scanRules = rules_;
-    scanRules.MaxSubgroups = static_cast<std::size_t>(-1);
     std::vector<int> found(m, -1);
     std::vector<std::string> values(m);
     while (cases.Next()) {
         const double weight = cases.Weight();
         for (std::size_t j = 0; j < m; ++j) {
             values[j].assign(TrimBlanks(cases.Field(j)));
-            if (FindSubgroup(scan[j], values[j], scanRules, found[j]) != FindResult::Found) found[j] = -1;
+            const FindResult result = FindSubgroup(scan[j], values[j], rules_, found[j]);
+            if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
         }
         for (std::size_t c = 0; c < tallies.size(); ++c) {
             CriterionTally& t = tallies[c];
@@ -381,6 +386,14 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
             }
             t.Entire.Add(*x, weight);
             for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
+                if (found[j] == kOwnLookup) {
+                    int own = -1;
+                    const FindResult result = FindSubgroup(t.Variables[j], values[j], rules_, own);
+                    if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
+                    if (result == FindResult::Found)
+                        t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(*x, weight);
+                    continue;
+                }
                 if (found[j] < 0) continue;
                 std::vector<int>& local = t.LocalOf[j];
                 const auto at = static_cast<std::size_t>(found[j]);
@@ -391,10 +404,7 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
                         t.FullAt = static_cast<int>(j + 1);
                         break;
                     }
-                    Subgroup made;
-                    made.Entry = NewSubgroupEntry(values[j], rules_);
-                    groups.push_back(std::move(made));
-                    local[at] = static_cast<int>(groups.size() - 1);
+                    local[at] = AddSubgroup(t.Variables[j], values[j], rules_);
                 }
                 t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
             }

@@ -53,6 +53,38 @@ std::string EntryLabel(std::string_view entry) {
     return std::string(equals == std::string_view::npos ? entry : entry.substr(equals + 1));
 }
 
+namespace {
+
+void Remember(SubgroupVariable& variable, const std::string& value, int index) {
+    if (variable.Found.size() < kFoundLimit) variable.Found.emplace(value, index);
+}
+
+} // namespace
+
+int AddSubgroup(SubgroupVariable& variable, const std::string& value, const SubgroupRules& rules) {
+    Subgroup made;
+    made.Entry = NewSubgroupEntry(value, rules);
+    variable.Groups.push_back(std::move(made));
+    const int index = static_cast<int>(variable.Groups.size() - 1);
+    if (value.empty()) {
+        // "=Missing" takes the blank values; compared one by one.
+        variable.Searched = variable.Groups.size();
+    } else if (variable.Alphanumeric) {
+        variable.MadeByText.emplace(value, index);
+    } else {
+        variable.MadeByNumber.emplace(Val(value), index);
+    }
+    Remember(variable, value, index);
+    return index;
+}
+
+void ResetLookups(SubgroupVariable& variable) {
+    variable.Found.clear();
+    variable.MadeByNumber.clear();
+    variable.MadeByText.clear();
+    variable.Searched = variable.Groups.size();
+}
+
 FindResult FindSubgroup(SubgroupVariable& variable, const std::string& value, const SubgroupRules& rules,
                         int& index) {
     // Entries are only ever added at the end, so the first match of a value
@@ -61,24 +93,33 @@ FindResult FindSubgroup(SubgroupVariable& variable, const std::string& value, co
         index = known->second;
         return index < 0 ? FindResult::Skipped : FindResult::Found;
     }
-    for (std::size_t i = 0; i < variable.Groups.size(); ++i)
+    for (std::size_t i = 0; i < variable.Searched && i < variable.Groups.size(); ++i)
         if (EntryMatches(variable.Groups[i].Entry, value, variable.Alphanumeric)) {
             index = static_cast<int>(i);
-            variable.Found.emplace(value, index);
+            Remember(variable, value, index);
             return FindResult::Found;
         }
-    const bool blank = value.empty();
-    if (!blank && !rules.FromData) {
+    // An entry made from the data has the value that made it as its code.
+    if (!value.empty()) {
+        if (variable.Alphanumeric) {
+            if (const auto made = variable.MadeByText.find(value); made != variable.MadeByText.end()) {
+                index = made->second;
+                Remember(variable, value, index);
+                return FindResult::Found;
+            }
+        } else if (const auto made = variable.MadeByNumber.find(Val(value)); made != variable.MadeByNumber.end()) {
+            index = made->second;
+            Remember(variable, value, index);
+            return FindResult::Found;
+        }
+    }
+    if (!value.empty() && !rules.FromData) {
         index = -1;
-        variable.Found.emplace(value, index);
+        Remember(variable, value, index);
         return FindResult::Skipped;
     }
     if (variable.Groups.size() >= rules.MaxSubgroups) return FindResult::Full;
-    Subgroup made;
-    made.Entry = NewSubgroupEntry(value, rules);
-    variable.Groups.push_back(std::move(made));
-    index = static_cast<int>(variable.Groups.size() - 1);
-    variable.Found.emplace(value, index);
+    index = AddSubgroup(variable, value, rules);
     return FindResult::Found;
 }
 
@@ -109,7 +150,7 @@ void SortSubgroups(SubgroupVariable& variable, bool byFrequency, bool descending
         return descending ? b.Entry < a.Entry : a.Entry < b.Entry;
     };
     std::stable_sort(groups.begin(), groups.end(), before);
-    variable.Found.clear();
+    ResetLookups(variable);
 }
 
 std::string TooManySubgroupsMessage(int position) {

@@ -26,9 +26,18 @@ struct SubgroupVariable {
     bool Alphanumeric = false;
     std::string Label;
     std::vector<Subgroup> Groups;
-    // The subgroup each value text found (trimmed) went to; -1: none.
+    // Lookups, kept by FindSubgroup and AddSubgroup: the subgroup each value
+    // text (trimmed) went to (-1: none), up to kFoundLimit texts; the
+    // entries made from data by their codes (a number, or the text of an
+    // alphanumeric variable), so a new value is compared with the value-label
+    // entries only. Entries before `Searched` are compared one by one.
     std::unordered_map<std::string, int> Found;
+    std::unordered_map<double, int> MadeByNumber;
+    std::unordered_map<std::string, int> MadeByText;
+    std::size_t Searched = 0;
 };
+
+inline constexpr std::size_t kFoundLimit = 1 << 16;
 
 // How subgroups are formed from the data.
 struct SubgroupRules {
@@ -54,6 +63,12 @@ enum class FindResult { Found, Skipped, Full };
 
 // The entry the rules make for a value that no entry takes.
 std::string NewSubgroupEntry(const std::string& value, const SubgroupRules& rules);
+
+// Appends the entry the rules make for `value` (which no entry takes); its index.
+int AddSubgroup(SubgroupVariable& variable, const std::string& value, const SubgroupRules& rules);
+
+// Makes the variable's lookups afresh (after its subgroups were reordered).
+void ResetLookups(SubgroupVariable& variable);
 
 // The subgroup of a trimmed value, made when the rules call for a new one
 // (a blank value always gets "=Missing"). Full: a new entry is needed and

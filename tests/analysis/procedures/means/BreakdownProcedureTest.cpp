@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,12 @@ protected:
         RunBreakdown(*run);
         ReadResults();
         return run->Errors.ErrorMessage;
+    }
+
+    // The document without its page numbers, which run on through a run.
+    static std::string Pageless(const std::string& text) {
+        static const std::regex number(R"(Page \{\\\*\\bkmkstart p\d+\}\{\\\*\\bkmkend p\d+\}\d+)");
+        return std::regex_replace(text, number, "Page #");
     }
 
     // The fields of the table line that holds `label` ("\tab " between them),
@@ -289,9 +297,7 @@ TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
             procedure->VariableList1 = k == 0 ? "1,5" : k == 1 ? "5" : "";
             RunBreakdown(*run);
             ReadResults();
-            // The page number of the footnote runs on through the run.
-            const auto table = [](const std::string& text) { return text.substr(0, text.rfind("Page {")); };
-            EXPECT_TRUE(table(rtf) == table(alone[k])) << options << ", criterion " << criteria[k];
+            EXPECT_TRUE(Pageless(rtf) == Pageless(alone[k])) << options << ", criterion " << criteria[k];
             EXPECT_EQ(run->Held != nullptr, k + 1 < std::size(criteria)) << options << ", pass " << k + 1;
         }
     }
@@ -308,6 +314,43 @@ TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
     RunBreakdown(*run);
     ReadResults();
     EXPECT_EQ(Row("For Entire Sample"), "For Entire Sample|1.50|0.71|2|100.0"); // R: sd(c(1,2)) -> 0.7071068
+}
+
+} // namespace
+
+namespace {
+
+// 150 respondents as subgroups made from the data (L1=100): the weight is
+// read for all and needs too many; the score, valid for the last 50 only,
+// fits, and its pass from the shared scan prints what its own scan prints.
+TEST_F(BreakdownProcedureTest, OneScanPastTheSubgroupLimit) {
+    std::string data;
+    char record[32];
+    for (int id = 1; id <= 150; ++id) {
+        std::snprintf(record, sizeof record, "%3d%4s1a%3d\r\n", id, id > 100 ? std::to_string(id % 7).c_str() : "", id);
+        data += record;
+    }
+    procedure->DataPath = project.Write("Many.dat", data);
+    procedure->VariableList2 = "1";
+    const std::string options = "DP=2 L1=100 CC=D";
+    procedure->CurrentVariable1 = "2";
+    procedure->VariableList1.clear();
+    EXPECT_EQ(Run(options), "");
+    const std::string alone = Pageless(rtf);
+    ASSERT_NE(alone, rtf) << "the pages are numbered";
+    EXPECT_EQ(Row("\\tab 150=No label"), "|150=No label|3.00|0.00|1|2.0");
+
+    procedure->ProcedureOptions = options;
+    NewRun();
+    procedure->CurrentVariable1 = "5";
+    procedure->VariableList1 = "2";
+    RunBreakdown(*run);
+    EXPECT_EQ(run->Errors.ErrorMessage, "Error - Too Many Value Labels In Subgroup 1Can't Perform Breakdown");
+    procedure->CurrentVariable1 = "2";
+    procedure->VariableList1.clear();
+    RunBreakdown(*run);
+    ReadResults();
+    EXPECT_TRUE(Pageless(rtf) == alone);
 }
 
 } // namespace
