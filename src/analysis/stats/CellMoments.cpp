@@ -7,14 +7,13 @@
 
 void CellMoments::Add(double x, double weight) {
     if (!(weight > 0)) return;
+    if (count_ == 0) shift_ = x;
     minimum_ = std::min(minimum_, x);
     maximum_ = std::max(maximum_, x);
-    const double total = count_ + weight;
-    const double delta = x - mean_;
-    // West's weighted update: the same figures as summing w(x - mean)² at the end.
-    mean_ += delta * weight / total;
-    squares_ += weight * delta * (x - mean_);
-    count_ = total;
+    const double d = x - shift_;
+    count_ += weight;
+    sum_ += weight * d;
+    squares_ += weight * d * d;
 }
 
 void CellMoments::Merge(const CellMoments& other) {
@@ -23,23 +22,23 @@ void CellMoments::Merge(const CellMoments& other) {
         *this = other;
         return;
     }
-    const double total = count_ + other.count_;
-    const double delta = other.mean_ - mean_;
-    squares_ += other.squares_ + delta * delta * count_ * other.count_ / total;
-    mean_ += delta * other.count_ / total;
-    count_ = total;
+    // The other's sums moved to this shift.
+    const double move = other.shift_ - shift_;
+    sum_ += other.sum_ + other.count_ * move;
+    squares_ += other.squares_ + 2 * move * other.sum_ + other.count_ * move * move;
+    count_ += other.count_;
     minimum_ = std::min(minimum_, other.minimum_);
     maximum_ = std::max(maximum_, other.maximum_);
 }
 
 std::optional<double> CellMoments::Mean() const {
     if (count_ <= 0) return std::nullopt;
-    return mean_;
+    return shift_ + sum_ / count_;
 }
 
 double CellMoments::Variance() const {
     if (count_ <= 1) return 0;
-    return std::max(0.0, squares_ / (count_ - 1));
+    return std::max(0.0, (squares_ - sum_ * sum_ / count_) / (count_ - 1));
 }
 
 double CellMoments::StdDeviation() const {

@@ -26,9 +26,12 @@ public:
     double Maximum() const { return maximum_; }
 
 private:
+    // Sums of the values less the first value (a shift that keeps the sum of
+    // squares free of cancellation while the values lie near each other).
     double count_ = 0;
-    double mean_ = 0;
-    double squares_ = 0; // sum of weight × (x − mean)²
+    double shift_ = 0;
+    double sum_ = 0;     // Σ w (x − shift)
+    double squares_ = 0; // Σ w (x − shift)²
     double minimum_ = std::numeric_limits<double>::infinity();
     double maximum_ = -std::numeric_limits<double>::infinity();
 };

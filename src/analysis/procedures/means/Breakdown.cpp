@@ -1,6 +1,7 @@
 #include "analysis/procedures/means/Breakdown.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -369,12 +370,28 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
     std::vector<SubgroupVariable> scan = variables_;
     std::vector<int> found(m, -1);
     std::vector<std::string> values(m);
+    // The subgroup of a value of one character (or none), kept once found:
+    // an entry's first match never changes.
+    constexpr int kUnknown = -3;
+    std::vector<std::array<int, 257>> oneByte(m);
+    for (auto& known : oneByte)
+        known.fill(kUnknown);
     while (cases.Next()) {
         const double weight = cases.Weight();
         for (std::size_t j = 0; j < m; ++j) {
-            values[j].assign(TrimBlanks(cases.Field(j)));
+            const std::string_view text = TrimBlanks(cases.Field(j));
+            int* known = text.size() <= 1
+                             ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
+                             : nullptr;
+            // The text makes each criterion's own entry the first time it meets it.
+            values[j].assign(text);
+            if (known && *known != kUnknown) {
+                found[j] = *known;
+                continue;
+            }
             const FindResult result = FindSubgroup(scan[j], values[j], rules_, found[j]);
             if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
+            if (known) *known = found[j];
         }
         for (std::size_t c = 0; c < tallies.size(); ++c) {
             CriterionTally& t = tallies[c];

@@ -279,6 +279,12 @@ namespace {
 // BREAKDOWN SCORE ID WT BY REGION GROUP: the first pass counts the three
 // criteria in one scan; each later pass prints what a pass of its own prints.
 TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
+    // Values made into subgroups from the data whose first record has no score.
+    std::string data;
+    for (const char* r : kRecords)
+        data += std::string(r) + "\r\n";
+    data += " 13    7d  1\r\n 14   38a  1\r\n 15  167d  1\r\n 16   21b  1\r\n 17   47d  1\r\n";
+    procedure->DataPath = project.Write("More.dat", data);
     const char* criteria[] = {"2", "1", "5"};
     for (const char* options :
          {"DP=2 L1=100 PM=Y", "DP=2 L1=100 CC=D PC=Y ST=F", "WT=(V5) FC=Y DP=2 L1=100 CC=D"}) {
@@ -289,6 +295,11 @@ TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
             procedure->VariableList1.clear();
             EXPECT_EQ(Run(options), "");
             alone.push_back(rtf);
+            if (std::string(criterion) == "2" && std::string(options).find("PC=Y") != std::string::npos) {
+                // R: sd(c(16,4)) -> 8.485281; 2 and 1 of the 14 valid scores.
+                EXPECT_EQ(Row("7=No label"), "|7=No label|10.00|8.49|2|14.3");
+                EXPECT_EQ(Row("8=No label"), "|8=No label|3.00|0.00|1|7.1");
+            }
         }
         procedure->ProcedureOptions = options;
         NewRun();
@@ -308,7 +319,7 @@ TEST_F(BreakdownProcedureTest, OneScanServesEveryCriterion) {
     procedure->CurrentVariable1 = "2";
     procedure->VariableList1 = "1";
     RunBreakdown(*run);
-    project.Write("Sat.dat", "  1  121a  1\r\n  2  151b  2\r\n");
+    project.Write("More.dat", "  1  121a  1\r\n  2  151b  2\r\n");
     procedure->CurrentVariable1 = "1";
     procedure->VariableList1.clear();
     RunBreakdown(*run);
@@ -327,7 +338,8 @@ TEST_F(BreakdownProcedureTest, OneScanPastTheSubgroupLimit) {
     std::string data;
     char record[32];
     for (int id = 1; id <= 150; ++id) {
-        std::snprintf(record, sizeof record, "%3d%4s1a%3d\r\n", id, id > 100 ? std::to_string(id % 7).c_str() : "", id);
+        std::snprintf(record, sizeof record, "%3d%4s1a%3d\r\n", id,
+                      id > 100 ? std::to_string(id % 7).c_str() : "", id);
         data += record;
     }
     procedure->DataPath = project.Write("Many.dat", data);
