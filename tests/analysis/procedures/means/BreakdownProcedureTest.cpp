@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "results/GraphFile.h"
 #include "startup/Settings.h"
 #include "support/procedure/ProcedureRunFixture.h"
@@ -210,6 +211,39 @@ TEST_F(BreakdownProcedureTest, ChartsReadBackThroughTheChartReader) {
         graph.substr(graph.find("Overall\t", graph.find("Box & Whisker - SCORE -BY- REGION")));
     EXPECT_EQ(overall.substr(0, overall.find("\r\n")).substr(0, 48),
               "Overall\t 5 \t 8 \t 12.5 \t 14.5 \t 20 \t 12.4 \t 22.96");
+}
+
+TEST_F(BreakdownProcedureTest, ChartTitlesAndTheValuesLimit) {
+    settings.GraphDoBoxWhisker = 1;
+    settings.GraphFavorTitle = -1;
+    settings.GraphUse3D = 1;
+    // 10 valid cases by 7 subgroups: 70 cells, above the limit.
+    settings.GraphMaxCells = 69;
+    procedure->ProcedureTitle = "Scores";
+    EXPECT_EQ(Run("DP=2 L1=100"), "");
+    const GraphRead all = ReadPlotText(graph, 0, false);
+    ASSERT_TRUE(all.Valid) << all.Error;
+    EXPECT_EQ(all.Chart.Title, "Scores");
+    EXPECT_EQ(all.Chart.BottomTitle, "Mean");
+    EXPECT_EQ(all.Chart.GraphType, 4);
+    // Without the values the division points are empty; the rest stays.
+    // R: x <- c(12,15,11,13); quantile(x, c(.25,.75), type = 4); median(x); mean(x) + qt(.975, 3) * sd(x)
+    //    -> 11 13; 12.5; 18.185062
+    const auto northBox = [&] {
+        const auto at = graph.find("\r\nNorth\t", graph.find("Box & Whisker - SCORE -BY- ")) + 2;
+        return SplitTabLine(graph.substr(at, graph.find("\r\n", at) - at));
+    };
+    std::vector<std::string> box = northBox();
+    ASSERT_EQ(box.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(box.begin(), box.begin() + 7),
+              (std::vector<std::string>{"North", " 11 ", "", "", "", " 15 ", " 12.75 "}));
+    settings.GraphMaxCells = 70;
+    EXPECT_EQ(Run("DP=2 L1=100"), "");
+    box = northBox();
+    ASSERT_EQ(box.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(box.begin(), box.begin() + 7),
+              (std::vector<std::string>{"North", " 11 ", " 11 ", " 12.5 ", " 13 ", " 15 ", " 12.75 "}));
+    EXPECT_NEAR(Val(box[7]), 18.185062, 1e-3);
 }
 
 TEST_F(BreakdownProcedureTest, StopAndEmptyFile) {
