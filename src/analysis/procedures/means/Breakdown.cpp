@@ -259,7 +259,7 @@ bool BreakdownRun::ChooseVariables() {
         if (known)
             for (std::string& entry :
                  SubgroupEntries(codebook.VarResponses[static_cast<std::size_t>(v.Number)]))
-                v.Groups.push_back({std::move(entry), {}, {}});
+                v.Groups.push_back({std::move(entry), {}, {}, {}});
         ResetLookups(v);
         variables_.push_back(std::move(v));
         if (variables_.back().Groups.size() > rules_.MaxSubgroups) {
@@ -345,41 +345,36 @@ bool BreakdownRun::FirstPass() {
 
 // One pass over the data for several criteria. The subgroup of each value
 // is found once per record, in subgroups of the scan (made as the rules
-// make them, without the L1 limit); each criterion keeps its own subgroups,
-// made in the order its valid values meet them, as a scan of its own would.
-bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
-    CaseReader cases(CaseSourceOf(run_, BreakdownWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    const std::size_t m = variables_.size();
-    for (const SubgroupVariable& v : variables_)
-        cases.AddField(v.Field);
-    for (CriterionTally& t : tallies) {
-        cases.AddField(t.Field);
-        t.Variables = variables_;
-        t.LocalOf.resize(m);
-        for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t i = 0; i < variables_[j].Groups.size(); ++i)
-                t.LocalOf[j].push_back(static_cast<int>(i));
-    }
-    // The scan's own subgroups stop at L1 too; a value past them is looked
-    // up in each criterion's subgroups (kOwnLookup).
-    constexpr int kOwnLookup = -2;
-    std::vector<SubgroupVariable> scan = variables_;
+// make them, up to L1); each criterion keeps its own subgroups, made in the
+// order its valid values meet them, as a scan of its own would. A large
+// file is read in parts at once; the parts' counts are added in file order,
+// so subgroups made from the data keep the order of the whole file.
+namespace {
+
+struct ScanPart {
+    std::vector<SubgroupVariable> Scan;
+    std::vector<CriterionTally> Tallies;
+};
+
+// The scan's own subgroups stop at L1 too; a value past them is looked up in
+// each criterion's subgroups.
+constexpr int kOwnLookup = -2;
+constexpr int kUnknown = -3;
+
+void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
+                 const SubgroupRules& rules) {
+    const std::size_t m = part.Scan.size();
     std::vector<int> found(m, -1);
     std::vector<std::string> values(m);
     // The subgroup of a value of one character (or none), kept once found:
     // an entry's first match never changes.
-    constexpr int kUnknown = -3;
     std::vector<std::array<int, 257>> oneByte(m);
     for (auto& known : oneByte)
         known.fill(kUnknown);
     while (cases.Next()) {
         const double weight = cases.Weight();
         for (std::size_t j = 0; j < m; ++j) {
-            const std::string_view text = TrimBlanks(cases.Field(j));
+            const std::string_view text = TrimBlanks(cases.FieldAt(fields[j]));
             int* known = text.size() <= 1
                              ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
                              : nullptr;
@@ -389,14 +384,13 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
                 found[j] = *known;
                 continue;
             }
-            const FindResult result = FindSubgroup(scan[j], values[j], rules_, found[j]);
+            const FindResult result = FindSubgroup(part.Scan[j], values[j], rules, found[j]);
             if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
             if (known) *known = found[j];
         }
-        for (std::size_t c = 0; c < tallies.size(); ++c) {
-            CriterionTally& t = tallies[c];
+        for (CriterionTally& t : part.Tallies) {
             if (t.FullAt != 0) continue;
-            const std::optional<double> x = CriterionValue(cases.Field(m + c));
+            const std::optional<double> x = CriterionValue(cases.FieldAt(t.Field));
             if (!x) {
                 t.Missing += weight;
                 continue;
@@ -405,7 +399,7 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
             for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
                 if (found[j] == kOwnLookup) {
                     int own = -1;
-                    const FindResult result = FindSubgroup(t.Variables[j], values[j], rules_, own);
+                    const FindResult result = FindSubgroup(t.Variables[j], values[j], rules, own);
                     if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
                     if (result == FindResult::Found)
                         t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(*x, weight);
@@ -416,22 +410,83 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
                 const auto at = static_cast<std::size_t>(found[j]);
                 if (local.size() <= at) local.resize(at + 1, -1);
                 if (local[at] < 0) {
-                    std::vector<Subgroup>& groups = t.Variables[j].Groups;
-                    if (groups.size() >= rules_.MaxSubgroups) {
+                    // A part that needs more than L1 subgroups makes the whole file need them.
+                    if (t.Variables[j].Groups.size() >= rules.MaxSubgroups) {
                         t.FullAt = static_cast<int>(j + 1);
                         break;
                     }
-                    local[at] = AddSubgroup(t.Variables[j], values[j], rules_);
+                    local[at] = AddSubgroup(t.Variables[j], values[j], rules);
                 }
                 t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
             }
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
+}
+
+// Adds a later part's counts of one criterion; subgroups it made that the
+// earlier parts lack come after theirs.
+void MergeTally(CriterionTally& into, CriterionTally& later, const std::vector<std::size_t>& labelCounts,
+                const SubgroupRules& rules) {
+    if (into.FullAt != 0) return;
+    if (later.FullAt != 0) {
+        into.FullAt = later.FullAt;
+        return;
+    }
+    into.Entire.Merge(later.Entire);
+    into.Missing += later.Missing;
+    for (std::size_t j = 0; j < into.Variables.size() && into.FullAt == 0; ++j) {
+        std::vector<Subgroup>& groups = later.Variables[j].Groups;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            int at = static_cast<int>(i);
+            if (i >= labelCounts[j]) {
+                const FindResult result = FindSubgroup(into.Variables[j], groups[i].Code, rules, at);
+                if (result == FindResult::Full) {
+                    into.FullAt = static_cast<int>(j + 1);
+                    break;
+                }
+                if (result != FindResult::Found) continue;
+            }
+            into.Variables[j].Groups[static_cast<std::size_t>(at)].Moments.Merge(groups[i].Moments);
+        }
+    }
+}
+
+} // namespace
+
+bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
+    const std::size_t m = variables_.size();
+    std::vector<DataField> fields;
+    std::vector<std::size_t> labelCounts;
+    for (const SubgroupVariable& v : variables_) {
+        fields.push_back(v.Field);
+        labelCounts.push_back(v.Groups.size());
+    }
+    for (CriterionTally& t : tallies) {
+        t.Variables = variables_;
+        t.LocalOf.resize(m);
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t i = 0; i < variables_[j].Groups.size(); ++i)
+                t.LocalOf[j].push_back(static_cast<int>(i));
+    }
+    std::vector<ScanPart> parts;
+    const auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(std::max(count, 1)), ScanPart{variables_, tallies});
+    };
+    const auto count = [&](int part, CaseReader& cases) {
+        ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_);
+    };
+    const CasePassResult pass = ReadCasesInParts(CaseSourceOf(run_, BreakdownWeights()), 0, partsMade, count);
+    if (pass.End == CaseEnd::Failed) {
+        run_.Errors.Fail(pass.Error);
         return false;
     }
-    return cases.End() == CaseEnd::Finished;
+    if (pass.End != CaseEnd::Finished || parts.empty()) return false;
+    for (int part = 1; part < pass.UsedParts; ++part)
+        for (std::size_t c = 0; c < tallies.size(); ++c)
+            MergeTally(parts.front().Tallies[c], parts[static_cast<std::size_t>(part)].Tallies[c],
+                       labelCounts, rules_);
+    tallies = std::move(parts.front().Tallies);
+    return true;
 }
 
 // The sorted criterion values of every subgroup, for the box-and-whisker

@@ -65,6 +65,7 @@ void Remember(SubgroupVariable& variable, const std::string& value, int index) {
 int AddSubgroup(SubgroupVariable& variable, const std::string& value, const SubgroupRules& rules) {
     Subgroup made;
     made.Entry = NewSubgroupEntry(value, rules);
+    made.Code = value;
     variable.Groups.push_back(std::move(made));
     const int index = static_cast<int>(variable.Groups.size() - 1);
     if (value.empty()) {

@@ -18,6 +18,7 @@ struct Subgroup {
     std::string Entry; // code "=" label; the missing subgroup is "=Missing"
     CellMoments Moments;
     std::vector<float> Values; // criterion values, one per case, sorted after the pass
+    std::string Code;          // an entry made from the data: the value that made it
 };
 
 struct SubgroupVariable {

@@ -91,7 +91,7 @@ TEST(BreakdownGroupsTest, MatchingRules) {
 
 TEST(BreakdownGroupsTest, SubgroupsMadeFromData) {
     SubgroupVariable v;
-    v.Groups.push_back({"1=One", {}, {}});
+    v.Groups.push_back({"1=One", {}, {}, {}});
     ResetLookups(v);
     SubgroupRules labels;
     labels.MaxSubgroups = 2;

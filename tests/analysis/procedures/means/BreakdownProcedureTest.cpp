@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/procedures/SplitDataPass.h"
 #include "base/NumberText.h"
 #include "results/GraphFile.h"
 #include "startup/Settings.h"
@@ -397,6 +398,48 @@ TEST_F(BreakdownProcedureTest, OneScanPastTheSubgroupLimit) {
     RunBreakdown(*run);
     ReadResults();
     EXPECT_TRUE(Pageless(rtf) == alone);
+}
+
+} // namespace
+
+namespace {
+
+// A file read in parts at once prints what one reading prints: subgroups
+// made from the data keep the order of the whole file, counts add up, and a
+// subgroup variable with too many subgroups in all parts together stops.
+TEST_F(BreakdownProcedureTest, PartsOfTheFileAddUp) {
+    std::string data;
+    char record[32];
+    for (int id = 1; id <= 150; ++id) {
+        std::snprintf(record, sizeof record, "%3d%4s%c%c%3s\r\n", id,
+                      id % 5 ? std::to_string(id % 23).c_str() : "", "12 9"[id % 4], "abcxyz"[id % 6],
+                      id % 3 ? "1" : "2.5");
+        data += record;
+    }
+    procedure->DataPath = project.Write("Parts.dat", data);
+    procedure->CurrentVariable1 = "2";
+    procedure->VariableList1 = "5";
+    procedure->VariableList2 = "3,4,1";
+    for (const char* options : {"DP=2 L1=100 PM=Y", "DP=3 L1=200 CC=D PC=Y",
+                                "WT=(V5) FC=Y DP=2 L1=200 CC=D ST=F", "DP=2 L1=100 CC=D"}) {
+        procedure->WeightVariable = std::string(options).find("WT=") == 0 ? "5" : "";
+        std::vector<std::string> results;
+        std::vector<std::string> messages;
+        for (int parts : {1, 3, 4}) {
+            ForceSplitDataPassParts(parts);
+            messages.push_back(Run(options));
+            results.push_back(Pageless(rtf));
+        }
+        ForceSplitDataPassParts(0);
+        EXPECT_TRUE(results[1] == results[0]) << options;
+        EXPECT_TRUE(results[2] == results[0]) << options;
+        EXPECT_EQ(messages[1], messages[0]) << options;
+        EXPECT_EQ(messages[2], messages[0]) << options;
+    }
+    // 150 respondents, 120 with a score: too many for L1=100 only in all parts together.
+    EXPECT_EQ(Run("DP=2 L1=100 CC=D"), "Error - Too Many Value Labels In Subgroup 3Can't Perform Breakdown");
+    EXPECT_EQ(Run("DP=2 L1=200 CC=D"), "");
+    EXPECT_EQ(Row("\\tab 149=No label"), "|149=No label|11.00|0.00|1|0.8");
 }
 
 } // namespace
