@@ -155,7 +155,6 @@ private:
     CellMoments entire_;
     std::vector<float> entireValues_;
     double missing_ = 0;
-    bool haveValues_ = false;
 
     // Geometry, twips.
     std::string meanPicture_;
@@ -533,7 +532,6 @@ bool BreakdownRun::ValuesPass() {
     for (SubgroupVariable& v : variables_)
         for (Subgroup& g : v.Groups)
             std::sort(g.Values.begin(), g.Values.end());
-    haveValues_ = true;
     return !run_.StopRequested();
 }
 
