@@ -6,6 +6,7 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
+#include "analysis/procedures/means/Breakdown.h"
 #include "analysis/procedures/regression/Regression.h"
 
 namespace {
@@ -31,7 +32,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
-        {kProcBreakdown, "BREAKDOWN", nullptr, ""},
+        {kProcBreakdown, "BREAKDOWN", RunBreakdown, ""},
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
