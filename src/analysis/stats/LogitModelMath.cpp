@@ -31,8 +31,9 @@ double NormalQuantile(double p) {
 }
 
 double LinkValues::ScoreWeight(double y) const {
-    // d log L / d eta: (y - P1) f / (P1 (1 - P1)), which is y - P1 for the logit.
-    return y >= 0.5 ? Density * std::exp(-LogP1) : -Density * std::exp(-LogP0);
+    // d log L / d eta: (y - P1) f / (P1 (1 - P1)), which is y - P1 for the
+    // logit; in logs, so that a case far in a tail gives a finite score.
+    return y >= 0.5 ? std::exp(LogDensity - LogP1) : -std::exp(LogDensity - LogP0);
 }
 
 LinkValues EvaluateBinaryLink(BinaryLink link, double eta) {
@@ -47,6 +48,7 @@ LinkValues EvaluateBinaryLink(BinaryLink link, double eta) {
         v.P1 = std::exp(v.LogP1);
         const double p0 = std::exp(v.LogP0);
         v.Density = v.P1 * p0;
+        v.LogDensity = v.LogP1 + v.LogP0;
         v.InformationWeight = v.Density;
         return v;
     }
@@ -63,8 +65,8 @@ LinkValues EvaluateBinaryLink(BinaryLink link, double eta) {
     };
     v.LogP1 = eta < 0 ? logTail(eta, v.P1) : std::log1p(-p0);
     v.LogP0 = eta > 0 ? logTail(-eta, p0) : std::log1p(-v.P1);
-    const double both = v.P1 * p0;
-    v.InformationWeight = both > 0 ? v.Density * v.Density / both : 0;
+    v.LogDensity = -0.5 * eta * eta - 0.5 * std::log(2 * std::numbers::pi);
+    v.InformationWeight = std::exp(2 * v.LogDensity - v.LogP1 - v.LogP0);
     return v;
 }
 

@@ -26,6 +26,7 @@ struct LinkValues {
     double LogP1 = 0;
     double LogP0 = 0;
     double Density = 0; // dP1/deta
+    double LogDensity = 0;
     double InformationWeight = 0;
     double ScoreWeight(double y) const;
 };

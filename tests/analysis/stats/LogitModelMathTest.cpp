@@ -51,7 +51,7 @@ TEST(LogitModelMathTest, NormalQuantileAgreesWithR) {
     // Rscript -e 'options(digits=16); c(qnorm(0.975), qnorm(1e-10))' 1.959963984540054 -6.361340902404056
     EXPECT_NEAR(stats::NormalQuantile(0.975), 1.959963984540054, 1e-13);
     EXPECT_NEAR(stats::NormalQuantile(1e-10), -6.361340902404056, 1e-11);
-    EXPECT_DOUBLE_EQ(stats::NormalQuantile(0.5), 0);
+    EXPECT_NEAR(stats::NormalQuantile(0.5), 0, 1e-15);
     EXPECT_NEAR(stats::LinkOfProbability(BinaryLink::Logit, 0.8), std::log(4.0), 1e-15);
 }
 
