@@ -92,10 +92,15 @@ private:
     // Reads the case's values; false when a value the row needs is missing.
     // `substitute` counts the substituted values.
     bool ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted);
+    // The means of every variable over the records where it is present: a
+    // pass of their own before the screening with mean substitution (which
+    // needs them), else gathered in the screening pass.
+    void AddPresentValues(CaseReader& cases);
     bool FirstPass();
+    bool MeansOfPresentValues();
     bool SecondPass();
     // One pass at `beta`: the log likelihood, its score and its information.
-    bool EstimationPass(const stats::Vector& beta, bool final);
+    bool EstimationPass(const stats::Vector& beta);
     bool Estimate();
     bool SavePass();
     void WriteModelFile();
@@ -134,6 +139,7 @@ private:
     std::string expandedTitle_;
 
     // The data pass.
+    std::vector<double> presentSums_, presentWeights_;
     std::vector<double> firstMeans_; // per variable, over the records where it is present
     double valid_ = 0, ones_ = 0, missing_ = 0, substitutions_ = 0, otherOutcomes_ = 0;
     std::vector<double> means_;      // weighted means of the used cases
@@ -258,7 +264,7 @@ void BinaryRegressionRun::AddFields(CaseReader& cases) {
 bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
     const auto value = [&](const Variable& v) -> std::optional<double> {
         if (v.Number == 0) return static_cast<double>(cases.Records());
-        return ReadFieldValue(cases.Field(v.FieldIndex));
+        return ReadFieldValue(cases.FieldAt(v.Field));
     };
     const std::optional<double> y = value(vars_[k_]);
     row.DVPresent = y.has_value();
@@ -279,6 +285,19 @@ bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, 
     return true;
 }
 
+void BinaryRegressionRun::AddPresentValues(CaseReader& cases) {
+    const double w = cases.Weight();
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        const Variable& v = vars_[i];
+        const std::optional<double> x = v.Number == 0
+                                            ? std::optional<double>(static_cast<double>(cases.Records()))
+                                            : ReadFieldValue(cases.Field(v.FieldIndex));
+        if (!x) continue;
+        presentSums_[i] += w * *x;
+        presentWeights_[i] += w;
+    }
+}
+
 bool BinaryRegressionRun::FirstPass() {
     CaseReader cases(Source());
     if (!cases.Open()) {
@@ -286,30 +305,22 @@ bool BinaryRegressionRun::FirstPass() {
         return false;
     }
     AddFields(cases);
-    const std::size_t n = vars_.size();
-    std::vector<double> sums(n), counts(n);
-    while (cases.Next()) {
-        const double w = cases.Weight();
-        for (std::size_t i = 0; i < n; ++i) {
-            const Variable& v = vars_[i];
-            const std::optional<double> x = v.Number == 0
-                                                ? std::optional<double>(static_cast<double>(cases.Records()))
-                                                : ReadFieldValue(cases.Field(v.FieldIndex));
-            if (!x) continue;
-            sums[i] += w * *x;
-            counts[i] += w;
-        }
-    }
+    while (cases.Next())
+        AddPresentValues(cases);
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    return cases.End() == CaseEnd::Finished && MeansOfPresentValues();
+}
+
+bool BinaryRegressionRun::MeansOfPresentValues() {
+    const std::size_t n = vars_.size();
     firstMeans_.assign(n, 0);
     // The DV is reported first, then the IVs in list order.
     for (std::size_t order = 0; order < n; ++order) {
         const std::size_t i = order == 0 ? k_ : order - 1;
-        if (counts[i] < 1e-14) {
+        if (presentWeights_[i] < 1e-14) {
             const std::string what = i == k_
                                          ? "the dependent variable."
                                          : "independent variable V" + IntegerText(vars_[i].Original) + ".";
@@ -317,7 +328,7 @@ bool BinaryRegressionRun::FirstPass() {
             return false;
         }
         // The mean as its decimal text gives it, as substitution reads it.
-        firstMeans_[i] = RoundToFifteenDigits(sums[i] / counts[i]);
+        firstMeans_[i] = RoundToFifteenDigits(presentSums_[i] / presentWeights_[i]);
     }
     return true;
 }
@@ -339,6 +350,7 @@ bool BinaryRegressionRun::SecondPass() {
     std::vector<double> values(n), deviations(n);
     while (cases.Next()) {
         const double w = cases.Weight();
+        if (!o_.MeanSubstitution) AddPresentValues(cases);
         double substituted = 0;
         if (!ReadRow(cases, row, true, &substituted)) {
             missing_ += w;
@@ -605,65 +617,96 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
 
 // --- Estimation ----------------------------------------------------------------
 
-bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta, bool final) {
-    CaseReader cases(Source());
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
+namespace {
+
+// What one estimation pass adds up; the parts of a split pass add theirs.
+struct PassSums {
+    double LogLikelihood = 0;
+    stats::Vector Score;
+    stats::Matrix Information;
+    std::array<std::array<double, 11>, 2> Classes{};
+    double ExtremeCases = 0;
+    std::optional<double> LastProbability;
+
+    explicit PassSums(stats::Index m)
+        : Score(stats::Vector::Zero(m)), Information(stats::Matrix::Zero(m, m)) {}
+    void Add(const PassSums& part) {
+        LogLikelihood += part.LogLikelihood;
+        Score += part.Score;
+        Information += part.Information;
+        for (std::size_t y = 0; y < 2; ++y)
+            for (std::size_t b = 0; b < 11; ++b)
+                Classes[y][b] += part.Classes[y][b];
+        ExtremeCases += part.ExtremeCases;
+        if (part.LastProbability) LastProbability = part.LastProbability;
     }
-    AddFields(cases);
+};
+
+} // namespace
+
+bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
     const auto m = static_cast<stats::Index>(k_ + 1);
-    double ll = 0;
-    stats::Vector score = stats::Vector::Zero(m);
-    stats::Matrix info = stats::Matrix::Zero(m, m);
-    if (final) {
-        classes_ = {};
-        extremeCases_ = 0;
-    }
-    CaseRow row;
-    row.X.assign(k_ + 1, 0);
-    const double* x = row.X.data();
-    while (cases.Next()) {
-        if (!ReadRow(cases, row, true, nullptr) || (row.Y != 0 && row.Y != 1)) continue;
-        const double w = cases.Weight();
-        if (w == 0) continue;
-        double eta = 0;
-        for (stats::Index i = 0; i < m; ++i)
-            eta += beta(i) * x[i];
-        const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
-        ll += w * (row.Y == 1 ? v.LogP1 : v.LogP0);
-        const double s = w * v.ScoreWeight(row.Y);
-        const double h = w * v.InformationWeight;
-        for (stats::Index i = 0; i < m; ++i) {
-            score(i) += s * x[i];
-            const double hx = h * x[i];
-            for (stats::Index j = i; j < m; ++j)
-                info(i, j) += hx * x[j];
-        }
-        if (final) {
-            if (std::min(v.P1, 1 - v.P1) < kCertainty) extremeCases_ += w;
+    // A large file is read in parts at once; record numbers need one part.
+    const bool recordItem =
+        std::any_of(vars_.begin(), vars_.end(), [](const Variable& v) { return v.Number == 0; });
+    std::vector<PassSums> parts(1, PassSums(m));
+    const auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(std::max(count, 1)), PassSums(m));
+    };
+    const auto count = [&](int part, CaseReader& cases) {
+        PassSums& sums = parts[static_cast<std::size_t>(part)];
+        CaseRow row;
+        row.X.assign(k_ + 1, 0);
+        const double* x = row.X.data();
+        while (cases.Next()) {
+            if (!ReadRow(cases, row, true, nullptr) || (row.Y != 0 && row.Y != 1)) continue;
+            const double w = cases.Weight();
+            if (w == 0) continue;
+            double eta = 0;
+            for (stats::Index i = 0; i < m; ++i)
+                eta += beta(i) * x[i];
+            const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
+            sums.LogLikelihood += w * (row.Y == 1 ? v.LogP1 : v.LogP0);
+            const double s = w * v.ScoreWeight(row.Y);
+            const double h = w * v.InformationWeight;
+            for (stats::Index i = 0; i < m; ++i) {
+                sums.Score(i) += s * x[i];
+                const double hx = h * x[i];
+                for (stats::Index j = i; j < m; ++j)
+                    sums.Information(i, j) += hx * x[j];
+            }
+            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
             // Bands of a tenth; the probability as a single-precision value.
             const double p1 = static_cast<double>(ToSingle(v.P1));
             const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-            classes_[row.Y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-            lastProbability_ = v.P1;
+            sums.Classes[row.Y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+            sums.LastProbability = v.P1;
         }
-    }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
+    };
+    const CasePassResult pass = ReadCasesInParts(Source(), recordItem ? 1 : 0, partsMade, count);
+    if (pass.End == CaseEnd::Failed) {
+        run_.Errors.Fail(pass.Error);
         return false;
     }
-    if (cases.End() == CaseEnd::Stopped) {
+    if (pass.End == CaseEnd::Stopped) {
         Stop();
         return false;
     }
+    PassSums total(m);
+    for (int part = 0; part < pass.UsedParts && part < static_cast<int>(parts.size()); ++part)
+        total.Add(parts[static_cast<std::size_t>(part)]);
     for (stats::Index i = 0; i < m; ++i)
         for (stats::Index j = 0; j < i; ++j)
-            info(i, j) = info(j, i);
+            total.Information(i, j) = total.Information(j, i);
     ++passes_;
-    logLikelihood_ = ll;
-    score_ = score;
-    information_ = info;
+    logLikelihood_ = total.LogLikelihood;
+    score_ = total.Score;
+    information_ = total.Information;
+    // The classification and the certainty check of the point; the last
+    // point taken is the fit's.
+    classes_ = total.Classes;
+    extremeCases_ = total.ExtremeCases;
+    if (total.LastProbability) lastProbability_ = *total.LastProbability;
     return true;
 }
 
@@ -672,73 +715,82 @@ bool BinaryRegressionRun::Estimate() {
     // Start from the constant-only model: every slope 0.
     beta_ = stats::Vector::Zero(m);
     beta_(0) = stats::LinkOfProbability(p_.Link, ones_ / valid_);
-    if (!EstimationPass(beta_, false)) return false;
+    if (!EstimationPass(beta_)) return false;
     bool converged = false;
     int iterations = 0;
+    stats::Vector step;
     // Only steps that raise the likelihood are taken, so the last point is
     // always the best one seen.
     for (;;) {
+        covariance_ = information_;
+        if (!stats::SweepInvert(covariance_)) {
+            FailInResults(passes_ == 1
+                              ? "The matrix is singular. Try a different set of independent variables."
+                              : "The Variance-Covariance matrix is singular.");
+            return false;
+        }
+        step = covariance_ * score_;
+        // Converged when the next step is a negligible part of every
+        // standard error: the printed digits no longer move. (A rule on the
+        // change of the likelihood alone stops the linear convergence of
+        // scoring too early, and on a large file the likelihood's rounding
+        // outgrows its last changes.)
+        bool settled = true;
+        for (stats::Index i = 0; i < m; ++i)
+            settled = settled && std::abs(step(i)) <= kStepInStandardErrors * std::sqrt(covariance_(i, i));
+        if (settled) {
+            converged = true;
+            KeepTogether(3);
+            Line("The function converged after" + PrintNumber(passes_) + "iterations.");
+            break;
+        }
         if (iterations >= o_.IterationLimit) {
             writer_.EndLine();
             Line("Maximum number of iterations reached.");
             break;
         }
         ++iterations;
-        stats::Matrix inverse = information_;
-        if (!stats::SweepInvert(inverse)) {
-            FailInResults("The matrix is singular. Try a different set of independent variables.");
-            return false;
-        }
-        stats::Vector step = inverse * score_;
         const stats::Vector from = beta_;
         const double previous = logLikelihood_;
         const stats::Vector fromScore = score_;
         const stats::Matrix fromInformation = information_;
+        const auto fromClasses = classes_;
+        const double fromExtreme = extremeCases_;
+        const double fromLast = lastProbability_;
         bool improved = false;
+        stats::Vector trialStep = step;
         for (int halving = 0; halving <= kMaxHalvings && !improved; ++halving) {
-            const stats::Vector trial = from + step;
-            if (!EstimationPass(trial, false)) return false;
+            const stats::Vector trial = from + trialStep;
+            if (!EstimationPass(trial)) return false;
             improved = logLikelihood_ > previous;
             if (improved) beta_ = trial;
-            step /= 2;
+            trialStep /= 2;
         }
-        // No step raises the likelihood any more: the point is its maximum.
         if (!improved) {
+            // No step raises the likelihood within its rounding: the point
+            // is its maximum.
             beta_ = from;
             logLikelihood_ = previous;
             score_ = fromScore;
             information_ = fromInformation;
-        }
-        // Converged when the likelihood has settled and the step was a
-        // negligible part of every standard error, so the printed digits
-        // no longer move (scoring in PROBIT converges only linearly).
-        bool settled = std::abs((logLikelihood_ - previous) / logLikelihood_) <= o_.Tolerance;
-        for (stats::Index i = 0; i < m && settled; ++i)
-            settled =
-                std::abs(step(i) * 2) <= kStepInStandardErrors * std::sqrt(std::max(inverse(i, i), 0.0));
-        if (!improved || settled) {
+            classes_ = fromClasses;
+            extremeCases_ = fromExtreme;
+            lastProbability_ = fromLast;
+            covariance_ = information_;
+            stats::SweepInvert(covariance_);
             converged = true;
             KeepTogether(3);
             Line("The function converged after" + PrintNumber(passes_) + "iterations.");
             break;
         }
     }
-    // The final pass: information, classification and the certainty check
-    // at the final estimates.
-    if (!EstimationPass(beta_, true)) return false;
-    covariance_ = information_;
-    if (!stats::SweepInvert(covariance_)) {
-        FailInResults("The Variance-Covariance matrix is singular.");
-        return false;
-    }
     // A separated outcome has no maximum: the likelihood keeps rising as
-    // some cases are predicted with certainty. At a true maximum the next
-    // Newton step is negligible.
+    // some cases are predicted with certainty, and the steps go on moving
+    // the coefficients while their standard errors explode.
     if (extremeCases_ > 0) {
-        const stats::Vector next = covariance_ * score_;
         bool moving = !converged;
         for (stats::Index i = 0; i < m; ++i)
-            if (std::abs(next(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
+            if (std::abs(step(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
         if (moving) {
             FailInResults(
                 "The outcome is separated by the independent variables: some cases are predicted with "
@@ -1040,7 +1092,10 @@ void BinaryRegressionRun::Run() {
         return;
     }
 
-    if (!FirstPass() || !SecondPass()) {
+    presentSums_.assign(vars_.size(), 0);
+    presentWeights_.assign(vars_.size(), 0);
+    if ((o_.MeanSubstitution && !FirstPass()) || !SecondPass() ||
+        (!o_.MeanSubstitution && !MeansOfPresentValues())) {
         if (frame_.Stopped()) Stop();
         return;
     }

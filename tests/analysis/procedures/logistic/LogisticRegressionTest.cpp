@@ -103,6 +103,8 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
     //            control=glm.control(epsilon=1e-14, maxit=100))
     //   coef(summary(f)); logLik(f); chi <- 2*(logLik(f) - logLik(glm(y ~ 1, ...)));
     //   pchisq(chi, 2, lower.tail=FALSE)
+    //   xtabs(w ~ d$y + cut(predict(f, type="response"), seq(0, 1, .1), right=FALSE,
+    //         include.lowest=TRUE)), w the weights (1 unweighted)
     // (R's default epsilon stops one step early and takes its standard errors
     // from the weights of the step before: 1.42191 for 1.42203 below.)
     const struct {
@@ -124,7 +126,9 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "Chi-square statistic for significance of equation = 12.0656\\par ",
           "Degrees of freedom = 2 \\par ", "Significance level = 0.0024\\par ",
           "Number of valid cases = 40 \\par ", "Number of cases where DV is 1 = 20 \\par ",
-          "Number of missing cases = 3 \\par "}},
+          "Number of missing cases = 3 \\par ",
+          "DV=0\\tab 0\\tab 7\\tab 3\\tab 3\\tab 1\\tab 4\\tab 1\\tab 0\\tab 1\\tab 0\\par ",
+          "DV=1\\tab 0\\tab 0\\tab 4\\tab 1\\tab 1\\tab 1\\tab 2\\tab 4\\tab 7\\tab 0\\par "}},
         // logit, weights=w: -3.80001413174 1.1354168596 -3.3468008685 0.0008174991233
         //   x1 0.08311743441 0.0220523756 3.7690920891 0.0001638424347
         //   x2 0.08546168514 0.1380824112 0.6189179665 0.5359704019491
@@ -137,7 +141,9 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "Log of likelihood function = -34.613236\\par ",
           "Chi-square statistic for significance of equation = 21.2969\\par ",
           "Significance level = 0.0000\\par ", "Number of valid cases = 66 \\par ",
-          "Number of cases where DV is 1 = 37 \\par ", "Number of cases where DV is 0 = 29 \\par "}},
+          "Number of cases where DV is 1 = 37 \\par ", "Number of cases where DV is 0 = 29 \\par ",
+          "DV=0\\tab 0\\tab 7\\tab 7\\tab 2\\tab 3\\tab 2\\tab 5\\tab 1\\tab 2\\tab 0\\par ",
+          "DV=1\\tab 0\\tab 0\\tab 5\\tab 2\\tab 3\\tab 0\\tab 3\\tab 6\\tab 16\\tab 2\\par "}},
         // probit: -2.30266839734 0.81692361578 -2.8187071017 0.004821749445
         //   x1 0.04894251475 0.01573472009 3.1104788944 0.001867842435
         //   x2 0.04164872327 0.10238653218 0.4067793135 0.684170081505
@@ -150,7 +156,9 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "V3\\tab 0.0416\\tab 0.1024\\tab 0.4068\\tab 0.6842",
           "Log of likelihood function = -21.638559\\par ",
           "Chi-square statistic for significance of equation = 12.1747\\par ",
-          "Significance level = 0.0023\\par "}},
+          "Significance level = 0.0023\\par ",
+          "DV=0\\tab 0\\tab 7\\tab 3\\tab 3\\tab 1\\tab 4\\tab 1\\tab 0\\tab 1\\tab 0\\par ",
+          "DV=1\\tab 0\\tab 0\\tab 4\\tab 1\\tab 1\\tab 1\\tab 2\\tab 4\\tab 6\\tab 1\\par "}},
         // probit, weights=w: -2.30614014543 0.65148881668 -3.5398000493 4.004302914e-04
         //   x1 0.05034361665 0.01241704308 4.0543965525 5.026388741e-05
         //   x2 0.05129691403 0.08179114134 0.6271695589 5.305480951e-01
@@ -162,12 +170,14 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "V3\\tab 0.0513\\tab 0.0818\\tab 0.6272\\tab 0.5305",
           "Log of likelihood function = -34.563016\\par ",
           "Chi-square statistic for significance of equation = 21.3973\\par ",
-          "Number of valid cases = 66 \\par "}},
+          "Number of valid cases = 66 \\par ",
+          "DV=0\\tab 0\\tab 7\\tab 7\\tab 2\\tab 3\\tab 2\\tab 5\\tab 1\\tab 0\\tab 2\\par ",
+          "DV=1\\tab 0\\tab 0\\tab 5\\tab 2\\tab 3\\tab 0\\tab 4\\tab 5\\tab 16\\tab 2\\par "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.probit ? "probit" : "logit") + (c.weighted ? " weighted" : ""));
         procedure->WeightVariable = c.weighted ? "5" : "";
-        EXPECT_EQ(Run(" DP=4", c.probit), "");
+        EXPECT_EQ(Run(" DP=4 CT=Y", c.probit), "");
         ExpectLines(c.lines);
         EXPECT_TRUE(Has("The function converged after")) << rtf;
         EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
@@ -231,6 +241,20 @@ TEST_F(LogisticRegressionTest, MeanSubstitutionFillsMissingPredictors) {
                  "V3\\tab 0.0589\\tab 0.1720", "Log of likelihood function = -22.398602\\par ",
                  "Number of valid cases = 41 \\par ",
                  "Response percent = 95.3 %  (Mean substitution used 1  times)\\par "});
+}
+
+TEST_F(LogisticRegressionTest, AVariableLabelledTimeIsAnOrdinaryPredictor) {
+    // The mean and the check for data hold for it as for any other.
+    codebook->VarQuestions[3] = "Time";
+    EXPECT_EQ(Run(" DS=Y DP=4 MS=Y"), "");
+    // mean(c(d$x2, 5, 5, 5)) 5.488372: every record with X2.
+    EXPECT_TRUE(Has("V3\\tab Time\\tab ")) << rtf;
+    EXPECT_TRUE(Has("\\tab 5.4884\\tab ")) << rtf;
+    std::vector<std::string> blank(kRecords.begin(), kRecords.end());
+    for (std::string& r : blank)
+        r.replace(8, 3, "   ");
+    UseData(blank);
+    EXPECT_EQ(Run(" DP=4"), "There is no numerical data for independent variable V3.");
 }
 
 TEST_F(LogisticRegressionTest, DataThatCannotBeFittedEndsWithItsMessage) {
