@@ -29,7 +29,6 @@ namespace {
 
 using stats::BinaryLink;
 
-constexpr int kMaxIndependentVariables = 200;
 constexpr int kMaxHalvings = 19;
 // A fitted probability this close to 0 or 1 is a case predicted with
 // certainty: the mark of an outcome separated by the predictors.
@@ -1084,11 +1083,6 @@ void BinaryRegressionRun::Run() {
             "The following variables were alpha: " + alpha + ". All variables must be numeric.";
         Line(EscapeRtfText(run_.Errors.ErrorMessage));
         frame_.FinishResults();
-        return;
-    }
-    if (k_ > static_cast<std::size_t>(kMaxIndependentVariables)) {
-        frame_.FinishWithMessage(expandedTitle_, "Too many independent variables: at most " +
-                                                     IntegerText(kMaxIndependentVariables) + " can be used.");
         return;
     }
 

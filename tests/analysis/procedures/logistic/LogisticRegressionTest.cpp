@@ -105,6 +105,10 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
     //   pchisq(chi, 2, lower.tail=FALSE)
     //   xtabs(w ~ d$y + cut(predict(f, type="response"), seq(0, 1, .1), right=FALSE,
     //         include.lowest=TRUE)), w the weights (1 unweighted)
+    // pspp: DATA LIST LIST FILE='d.txt' /id x1 x2 y w. [WEIGHT BY w.]
+    //   LOGISTIC REGRESSION y WITH x1 x2 /CRITERIA = BCON(0.0000001) ITERATE(50).
+    //   -2 Log likelihood 43.39 (weighted 69.23); classification at .5: 14 of 20 zeros, 14 of 20
+    //   ones, 70.0% (weighted 19 of 29 = 65.5%, 27 of 37 = 73.0%, overall 69.7%)
     // (R's default epsilon stops one step early and takes its standard errors
     // from the weights of the step before: 1.42191 for 1.42203 below.)
     const struct {
@@ -143,7 +147,10 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "Significance level = 0.0000\\par ", "Number of valid cases = 66 \\par ",
           "Number of cases where DV is 1 = 37 \\par ", "Number of cases where DV is 0 = 29 \\par ",
           "DV=0\\tab 0\\tab 7\\tab 7\\tab 2\\tab 3\\tab 2\\tab 5\\tab 1\\tab 2\\tab 0\\par ",
-          "DV=1\\tab 0\\tab 0\\tab 5\\tab 2\\tab 3\\tab 0\\tab 3\\tab 6\\tab 16\\tab 2\\par "}},
+          "DV=1\\tab 0\\tab 0\\tab 5\\tab 2\\tab 3\\tab 0\\tab 3\\tab 6\\tab 16\\tab 2\\par ",
+          "Percent correct when DV is 0 = 65.5 %  (n=29)\\par ",
+          "Percent correct when DV is 1 = 73.0 %  (n=37)\\par ",
+          "Percent correct overall = 69.7 %  (n=66)\\par "}},
         // probit: -2.30266839734 0.81692361578 -2.8187071017 0.004821749445
         //   x1 0.04894251475 0.01573472009 3.1104788944 0.001867842435
         //   x2 0.04164872327 0.10238653218 0.4067793135 0.684170081505
