@@ -548,9 +548,6 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
     const int columns = static_cast<int>(k_);
     for (int first = 1; first <= columns; first += perBlock) {
         const int last = std::min(columns, first + perBlock - 1);
-        KeepTogether(6);
-        Line("\\ul Simple Correlation Matrix\\ulnone ");
-        writer_.EndLine();
         const auto rowDefinition = [&](const std::string& border) {
             std::string def = "\\trowd \\trgaph72 \\cellx" + IntegerText(labelWidth);
             if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
@@ -566,10 +563,24 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
             rowDefinition("\\clbrdrb\\brdrs\\brdrw20") + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
         for (int c = first; c <= last; ++c)
             heading += VariableName(static_cast<std::size_t>(c - 1)) + "\\cell ";
-        writer_.PrintResults(heading);
-        writer_.EndTableRow();
+        // Every block, and every page of a block, starts with the title and
+        // the heading row.
+        const auto printTop = [&] {
+            Line("\\ul Simple Correlation Matrix\\ulnone ");
+            writer_.EndLine();
+            writer_.PrintResults(heading);
+            writer_.EndTableRow();
+        };
+        KeepTogether(6);
+        printTop();
         const std::string plain = rowDefinition("");
+        const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
         for (int r = first + 1; r <= columns + 1; ++r) {
+            if (w_.EcologyFlag == 0 &&
+                w_.PagePosition + rowLines * w_.MeasuredLineHeight > w_.PageBottom - w_.FootnoteHeight) {
+                writer_.NewResultsPage();
+                printTop();
+            }
             if (o_.SpacerRows) {
                 std::string spacer =
                     plain + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";

@@ -237,6 +237,32 @@ TEST_F(LogisticRegressionTest, DescriptivesChangeAndClassificationTables) {
         EXPECT_LT(order[i - 1], order[i]) << i;
 }
 
+TEST_F(LogisticRegressionTest, ALongCorrelationMatrixRepeatsItsTopOnEveryPage) {
+    // Twenty copies of X1 and X2 over the page: each row block of the
+    // matrix starts on a page of its own under the title and the heading.
+    std::string ivs;
+    for (int i = 0; i < 20; ++i)
+        ivs += std::string(i > 0 ? "," : "") + (i % 2 == 0 ? "2" : "3");
+    settings.PaperHeight = 5760; // four inches
+    EXPECT_EQ(Run(" SC=Y CP=Y C1=Y DP=2", false, ivs), "At least one pair of variables has a correlation "
+                                                       "greater than 0.9999. Omit the redundant variables.");
+    // Four column blocks of six at most (CW .75, LW 1.5), each longer than a page.
+    const int titles = Count(rtf, "\\ul Simple Correlation Matrix\\ulnone ");
+    EXPECT_GT(titles, 4);
+    EXPECT_EQ(Count(rtf, "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell "), titles) << "a heading row each";
+    EXPECT_GT(Count(rtf, "\\qr \\cell DV4\\cell "), 1) << "the first block over several pages";
+}
+
+TEST_F(LogisticRegressionTest, TheRecordNumberIsAPredictor) {
+    // Variable 0 is the record's number: a predictor the codebook lacks.
+    // Rscript: d$rec <- 1:40; coef(glm(y ~ x1 + rec, family=binomial, data=d,
+    //   control=glm.control(epsilon=1e-14))); (records 41 to 43 are left out)
+    EXPECT_EQ(Run(" DS=Y DP=4", false, "2,0"), "");
+    EXPECT_TRUE(Has("V0\\tab Record\\tab ")) << rtf;
+    ExpectLines({"V2\\tab 0.0830\\tab 0.0278\\tab 2.9824\\tab 0.0029",
+                 "V0\\tab -0.0058\\tab 0.0327\\tab -0.1765\\tab 0.8599"});
+}
+
 TEST_F(LogisticRegressionTest, MeanSubstitutionFillsMissingPredictors) {
     // Rscript: m <- mean(c(d$x1, 30, 30)) 42.0833333333333; d2 <- rbind(d, c(41, m, 5, 1, 1))
     //   f2 <- glm(y ~ x1 + x2, family=binomial, data=d2, control=glm.control(epsilon=1e-14))
