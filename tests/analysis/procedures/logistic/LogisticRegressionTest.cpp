@@ -165,7 +165,11 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
           "Chi-square statistic for significance of equation = 12.1747\\par ",
           "Significance level = 0.0023\\par ",
           "DV=0\\tab 0\\tab 7\\tab 3\\tab 3\\tab 1\\tab 4\\tab 1\\tab 0\\tab 1\\tab 0\\par ",
-          "DV=1\\tab 0\\tab 0\\tab 4\\tab 1\\tab 1\\tab 1\\tab 2\\tab 4\\tab 6\\tab 1\\par "}},
+          "DV=1\\tab 0\\tab 0\\tab 4\\tab 1\\tab 1\\tab 1\\tab 2\\tab 4\\tab 6\\tab 1\\par ",
+          // round(outer(coef(f)[2:3], dnorm(qnorm(c(mean(d$y), .1, .3, .5, .7, .9)))), 4):
+          //   x1 0.0195 0.0086 0.0170 0.0195 0.0170 0.0086; x2 0.0166 0.0073 0.0145 0.0166 0.0145 0.0073
+          "V2\\tab  .0195 \\tab  .0086 \\tab  .017 \\tab  .0195 \\tab  .017 \\tab  .0086 \\par ",
+          "V3\\tab  .0166 \\tab  .0073 \\tab  .0145 \\tab  .0166 \\tab  .0145 \\tab  .0073 \\par "}},
         // probit, weights=w: -2.30614014543 0.65148881668 -3.5398000493 4.004302914e-04
         //   x1 0.05034361665 0.01241704308 4.0543965525 5.026388741e-05
         //   x2 0.05129691403 0.08179114134 0.6271695589 5.305480951e-01
@@ -184,7 +188,7 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.probit ? "probit" : "logit") + (c.weighted ? " weighted" : ""));
         procedure->WeightVariable = c.weighted ? "5" : "";
-        EXPECT_EQ(Run(" DP=4 CT=Y", c.probit), "");
+        EXPECT_EQ(Run(" DP=4 CT=Y PT=Y", c.probit), "");
         ExpectLines(c.lines);
         EXPECT_TRUE(Has("The function converged after")) << rtf;
         EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
