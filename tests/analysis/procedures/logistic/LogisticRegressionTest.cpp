@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -390,19 +391,53 @@ TEST_F(LogisticRegressionTest, SavedProbabilitiesAndTheModelFileReadBack) {
     EXPECT_NEAR(read->Means[0], 42.0833333333333, 1e-9);
 }
 
-TEST_F(LogisticRegressionTest, StopDropsTheResultsAndWritesNoFiles) {
+TEST_F(LogisticRegressionTest, StopInAnyPassDropsTheResultsAndWritesNoFiles) {
+    // Enough records for the reader to report its progress a few times a
+    // pass; the stop comes with one of the reports.
+    std::vector<std::string> many;
+    for (int i = 0; i < 140000; ++i) {
+        char line[32];
+        const int x1 = 20 + i % 50;
+        std::snprintf(line, sizeof line, "%3d%5.1f%3d%d 1", i % 1000, x1 + 0.5, i % 9 + 1,
+                      (i * 7919) % 100 < 20 + x1 ? 1 : 0);
+        many.emplace_back(line);
+    }
+    UseData(many);
     procedure->ProcedureType = kProcLogit;
     procedure->CurrentVariable1 = "4";
     procedure->CurrentVariable2 = "2,3";
     procedure->ProcedureVarList = "4,2,3";
     procedure->ProcedureOptions = " SP=Y PR=Y";
-    NewRun();
-    run->Control.RequestStop();
-    RunLogisticRegression(*run);
-    ReadResults();
-    EXPECT_FALSE(Has("Regression Coefficients"));
-    EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
-    EXPECT_EQ(run->Procedure.PredictFileWritten, 0);
+    const auto runStoppingAt = [&](int stopAt) {
+        NewRun();
+        int reports = 0;
+        run->Control.SetProgressCallback([&](const RunProgress&) {
+            if (++reports == stopAt) run->Control.RequestStop();
+        });
+        RunLogisticRegression(*run);
+        ReadResults();
+        return reports;
+    };
+    const int all = runStoppingAt(0);
+    ASSERT_TRUE(Has("Logistic Regression Coefficients"));
+    ASSERT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    ASSERT_GT(all, 6);
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(run->Procedure.SavedVariablesPath + ".dat", saved));
+    // The screening pass, an estimation pass and the saving pass.
+    for (int stopAt : {1, 4, all - 1}) {
+        SCOPED_TRACE(stopAt);
+        for (const std::string& file : {run->Procedure.SavedVariablesPath + ".dat",
+                                        project.Path() + "/analyst-Predict", project.Path() + "/analyst.rtf"})
+            std::remove(file.c_str());
+        runStoppingAt(stopAt);
+        EXPECT_TRUE(run->StopRequested());
+        EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
+        EXPECT_EQ(run->Procedure.PredictFileWritten, 0);
+        EXPECT_FALSE(ReadWholeFile(run->Procedure.SavedVariablesPath + ".dat", saved)) << "no partial file";
+        EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst-Predict", saved));
+        EXPECT_TRUE(rtf.empty()) << "the unfinished document is dropped";
+    }
 }
 
 } // namespace
