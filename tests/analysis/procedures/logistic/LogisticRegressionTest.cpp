@@ -295,6 +295,29 @@ TEST_F(LogisticRegressionTest, AVariableLabelledTimeIsAnOrdinaryPredictor) {
     EXPECT_EQ(Run(" DP=4"), "There is no numerical data for independent variable V3.");
 }
 
+TEST_F(LogisticRegressionTest, AnOutcomeThatIsNearlySeparatedIsStillFitted) {
+    // Cases far out are predicted with near certainty, yet the outcomes
+    // overlap at 80 and 84, so the maximum exists.
+    // Rscript: i <- 1:30; x1 <- 20 + 4*i; y <- as.numeric(x1 > 80); y[15] <- 1; y[16] <- 0
+    //   f <- glm(y ~ x1, family=binomial, control=glm.control(epsilon=1e-14, maxit=100))
+    //   coef(summary(f)): (Intercept) -26.8576682446 16.9869288872 -1.581078512 0.1138600873
+    //   x1 0.3275325396 0.2066868471 1.584680130 0.1130390288; range(fitted(f)) 5.62e-09 1;
+    //   logLik -2.511092082
+    std::vector<std::string> data;
+    for (int i = 1; i <= 30; ++i) {
+        char line[32];
+        const int x1 = 20 + 4 * i;
+        std::snprintf(line, sizeof line, "%3d%5.1f  1%d 1", i, x1 + 0.0,
+                      i == 15 || (x1 > 80 && i != 16) ? 1 : 0);
+        data.emplace_back(line);
+    }
+    UseData(data);
+    EXPECT_EQ(Run(" DP=4", false, "2"), "");
+    ExpectLines({"Const.\\tab -26.8577\\tab 16.9869\\tab -1.5811\\tab 0.1139",
+                 "V2\\tab 0.3275\\tab 0.2067\\tab 1.5847\\tab 0.1130",
+                 "Log of likelihood function = -2.511092\\par "});
+}
+
 TEST_F(LogisticRegressionTest, DataThatCannotBeFittedEndsWithItsMessage) {
     // Complete separation: X1 below 42 always 0, above always 1. Quasi-complete:
     // below 35 always 0, above always 1, both outcomes at 35.
@@ -329,6 +352,7 @@ TEST_F(LogisticRegressionTest, DataThatCannotBeFittedEndsWithItsMessage) {
         {"separated logit", separated, "2,3", false, separation},
         {"separated probit", separated, "2,3", true, separation},
         {"quasi-separated logit", quasi, "2,3", false, separation},
+        {"quasi-separated probit", quasi, "2,3", true, separation},
         {"three ones", fewOnes, "2,3", false, "The standard deviation of the dependent variable is zero."},
         {"same variable twice", redundant, "2,2", false,
          "At least one pair of variables has a correlation greater than 0.9999. Omit the redundant "
