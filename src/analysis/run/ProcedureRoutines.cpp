@@ -6,6 +6,7 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
+#include "analysis/procedures/logistic/LogisticRegression.h"
 #include "analysis/procedures/means/Breakdown.h"
 #include "analysis/procedures/regression/Regression.h"
 
@@ -27,7 +28,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         // what runs before the routine
         {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
-        {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
+        {kProcProbit, "PROBIT", RunProbitRegression, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
@@ -45,7 +46,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcSmooth, "SMOOTH", nullptr, ""},
         {kProcAdjust, "ADJUST", nullptr, ""},
         {kProcArima, "ARIMA", nullptr, ""},
-        {kProcLogit, "LOGIT", nullptr, "predicted probabilities"},
+        {kProcLogit, "LOGIT", RunLogisticRegression, "predicted probabilities"},
         {kProcDiscriminant, "DISCRIMINANT", nullptr, "predicted category and first two canonical variables"},
         {kProcCluster, "CLUSTER", nullptr, "cluster membership variable"},
         {24, "CONJOINT", nullptr, ""},

@@ -198,6 +198,11 @@ double ProbabilityOfChiSquare(double x, double df) {
     return std::fabs(1.0 - g * q * sum);
 }
 
+double ChiSquareUpperTail(double x, double df) {
+    if (!(x > 0.0)) return 1.0;
+    return UpperRegularizedGamma(df / 2.0, x / 2.0);
+}
+
 double ProbabilityOfZ(double z) {
     if (std::fabs(z) > 6.0) return 0.0;
     const double phi = 1.0 / std::sqrt(6.283185307 * std::exp(z * z));

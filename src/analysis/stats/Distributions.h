@@ -53,3 +53,6 @@ double ProbabilityOfF(double f, double& df1, double& df2);
 // Upper-tail probability of a chi-square value at least x with df degrees of
 // freedom; NaN for a df of -2, where the series would divide by zero.
 double ProbabilityOfChiSquare(double x, double df);
+// The exact upper tail Q(df / 2, x / 2) in log space, for any x and df > 0:
+// 1 at x <= 0, and tiny tails come out as small numbers, never as a failure.
+double ChiSquareUpperTail(double x, double df);

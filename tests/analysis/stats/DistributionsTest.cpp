@@ -306,4 +306,27 @@ TEST(Distributions, UpperTailsAtRsQuantilesGiveTheirLevels) {
     }
 }
 
+TEST(ChiSquareUpperTail, MatchesRForAnyStatistic) {
+    // Rscript -e 'options(digits=15); x <- c(3.841459, 5.991465, 10, 50, 2000, 2000);
+    //   df <- c(1, 2, 3, 5, 8, 1); pchisq(x, df, lower.tail=FALSE)'
+    //   4.99999946531957e-02 4.99999886777008e-02 1.85661354630432e-02 1.38579733670096e-09 0 0
+    const struct {
+        double x, df, p;
+    } cases[] = {
+        {3.841459, 1, 4.99999946531957e-02},
+        {5.991465, 2, 4.99999886777008e-02},
+        {10, 3, 1.85661354630432e-02},
+        {50, 5, 1.38579733670096e-09},
+        {2000, 8, 0},
+        {2000, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_NEAR(ChiSquareUpperTail(c.x, c.df), c.p, 1e-13 + 1e-9 * c.p);
+    }
+    // No statistic: nothing against the constant-only model, for odd and even df.
+    EXPECT_EQ(ChiSquareUpperTail(0, 1), 1);
+    EXPECT_EQ(ChiSquareUpperTail(0, 2), 1);
+}
+
 } // namespace

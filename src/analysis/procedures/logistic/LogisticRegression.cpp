@@ -1,0 +1,1159 @@
+#include "analysis/procedures/logistic/LogisticRegression.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/logistic/BinaryModelFile.h"
+#include "analysis/procedures/logistic/LogisticOptions.h"
+#include "analysis/stats/Distributions.h"
+#include "analysis/stats/LogitModelMath.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+using stats::BinaryLink;
+
+constexpr int kMaxHalvings = 19;
+// A fitted probability this close to 0 or 1 is a case predicted with
+// certainty: the mark of an outcome separated by the predictors.
+constexpr double kCertainty = 1e-6;
+// The largest last step, in standard errors, of a converged fit.
+constexpr double kStepInStandardErrors = 1e-5;
+
+struct Procedure {
+    BinaryLink Link;
+    int OptionsEntry;      // DefaultOptions_11 / _12
+    const char* Code;      // the Options table's code
+    const char* TocPrefix; // before the caption in the table of contents
+    const char* CoefficientTitle;
+};
+
+constexpr Procedure kLogit{BinaryLink::Logit, 11, "LO",
+                           "Logistic Regression: ", "Logistic Regression Coefficients"};
+constexpr Procedure kProbit{BinaryLink::Probit, 12, "PR",
+                            "Probit Regression: ", "Probit Regression Coefficients"};
+
+struct Variable {
+    int Number = 0; // 0: the record number
+    int Original = 0;
+    DataField Field;
+    std::size_t FieldIndex = 0;
+    std::string Label;
+};
+
+// Fixed decimals: the whole integer part, at least one digit before the point.
+std::string Fixed(double value, int decimals) {
+    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+}
+
+// A case of the fitted sample (or of the saving pass).
+struct CaseRow {
+    std::vector<double> X; // 1, then the independent variables
+    double Y = 0;
+    bool DVPresent = false;
+};
+
+class BinaryRegressionRun {
+public:
+    BinaryRegressionRun(RunContext& run, const Procedure& p)
+        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle(const Procedure& p) {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = p.Code;
+        style.FontSizeForPassOnly = true;
+        return style;
+    }
+
+    bool SetUp();
+    bool ReadVariables(std::string& alpha);
+    void Label(Variable& v, int labeling) const;
+    CaseSource Source() const;
+    void AddFields(CaseReader& cases);
+    // Reads the case's values; false when a value the row needs is missing.
+    // `substitute` counts the substituted values.
+    bool ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted);
+    // The means of every variable over the records where it is present: a
+    // pass of their own before the screening with mean substitution (which
+    // needs them), else gathered in the screening pass.
+    void AddPresentValues(CaseReader& cases);
+    bool FirstPass();
+    bool MeansOfPresentValues();
+    bool SecondPass();
+    // One pass at `beta`: the log likelihood, its score and its information.
+    bool EstimationPass(const stats::Vector& beta);
+    bool Estimate();
+    bool SavePass();
+    void WriteModelFile();
+
+    bool RoomFor(int lines) const;
+    void KeepTogether(int lines);
+    void Line(const std::string& text);
+    void Stop() { frame_.Discard(); }
+    void FailInResults(const std::string& message);
+    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
+    std::string VariableName(std::size_t listPosition) const;
+
+    void PrintDescriptives();
+    void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
+    bool ScreenCorrelations();
+    bool PrintCorrelationMatrix();
+    bool PrintCoefficientTable();
+    void PrintFitStatistics();
+    bool PrintChangeTable();
+    bool PrintClassificationTable();
+    void PrintTabbedHeading(const std::vector<std::string>& headings, const std::string& first);
+    std::string TabbedStops(const std::vector<std::string>& headings) const;
+
+    RunContext& run_;
+    const Procedure& p_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    LogisticOptions o_;
+    float fontSize_ = 10;
+
+    // Independent variables in list order, then the dependent variable.
+    std::vector<Variable> vars_;
+    std::size_t k_ = 0;
+    std::string caption_;
+    std::string expandedTitle_;
+
+    // The data pass.
+    std::vector<double> presentSums_, presentWeights_;
+    std::vector<double> firstMeans_; // per variable, over the records where it is present
+    double valid_ = 0, ones_ = 0, missing_ = 0, substitutions_ = 0, otherOutcomes_ = 0;
+    std::vector<double> means_;      // weighted means of the used cases
+    stats::Matrix comoments_;        // sums of w (x_i - mean_i)(x_j - mean_j)
+    std::vector<double> groupSums0_; // sums of w x over the cases with DV 0
+    std::vector<double> groupSums1_;
+    std::vector<double> sd_;
+    stats::Matrix correlations_;
+
+    // The estimation.
+    stats::Vector beta_;
+    double logLikelihood_ = 0;
+    stats::Vector score_;
+    stats::Matrix information_;
+    stats::Matrix covariance_;
+    double extremeCases_ = 0;
+    double lastProbability_ = 0;
+    std::array<std::array<double, 11>, 2> classes_{};
+    int passes_ = 0;
+};
+
+ProcedureState& StateOf(RunContext& run) {
+    return run.Procedure;
+}
+
+bool BinaryRegressionRun::SetUp() {
+    ProcedureState& s = StateOf(run_);
+    s.ProcedureCode = p_.Code;
+    s.SavedVariablesWritten = 0;
+    s.PredictFileWritten = 0;
+    s.SavedVariablesHandling = 2;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        o_.Zoom = print.zoom;
+        const bool localZoom = run_.Settings.LocalZoom != 0;
+        ApplyLogisticOptionText(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)],
+                                localZoom);
+        ApplyLogisticOptionText(o_, s.ProcedureOptions, localZoom);
+        if (o_.Zoom != 1) {
+            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
+            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
+        }
+        return o_.Zoom;
+    });
+    if (!started) return false;
+    if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
+    fontSize_ = frame_.FontSize();
+    s.SavedVariablesPath = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    return true;
+}
+
+void BinaryRegressionRun::Label(Variable& v, int labeling) const {
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(v.Number);
+    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+    const std::string name = known ? codebook.VarNames[n] : std::string();
+    const std::string question = known ? codebook.VarQuestions[n] : std::string();
+    const std::string numbered = "V" + IntegerText(v.Original);
+    std::string label;
+    if (labeling == 1) label = question;
+    if (labeling == 2) label = name;
+    if (labeling == 3) label = numbered;
+    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
+    v.Label = label;
+}
+
+bool BinaryRegressionRun::ReadVariables(std::string& alpha) {
+    const ProcedureState& s = StateOf(run_);
+    const std::string list = s.CurrentVariable2 + "," + s.CurrentVariable1 + ",";
+    std::size_t from = 0;
+    std::vector<int> alphaNumbers;
+    while (from < list.size()) {
+        const std::size_t comma = list.find(',', from);
+        const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
+        from = comma + 1;
+        if (item.empty()) continue;
+        Variable v;
+        v.Number = static_cast<int>(Val(item));
+        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
+        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
+                                                                                     : v.Number;
+        if (v.Number == 0) {
+            v.Label = "Record";
+        } else {
+            v.Field = DataFieldOf(run_.Codebook, v.Number);
+            Label(v, o_.Labeling);
+            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
+                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
+                alphaNumbers.push_back(v.Original);
+        }
+        vars_.push_back(std::move(v));
+    }
+    for (std::size_t i = 0; i < alphaNumbers.size(); ++i)
+        alpha += (i > 0 ? ", " : "") + IntegerText(alphaNumbers[i]);
+    return !vars_.empty();
+}
+
+std::string BinaryRegressionRun::VariableName(std::size_t listPosition) const {
+    // List position 0 is the DV, then the IVs.
+    if (listPosition == 0) return "DV" + IntegerText(vars_[k_].Original);
+    return "V" + IntegerText(vars_[listPosition - 1].Original);
+}
+
+CaseSource BinaryRegressionRun::Source() const {
+    // Frequency weights: a blank weight counts once; a weight that is no
+    // number, negative or not finite leaves the record out.
+    WeightRule rule;
+    rule.Blank = 1.0;
+    rule.Syntax = WeightSyntax::LeadingNumber;
+    rule.NotANumber = WeightUse::Skip;
+    rule.Zero = WeightUse::Count;
+    rule.Negative = WeightUse::Skip;
+    rule.NotFinite = WeightUse::Skip;
+    return CaseSourceOf(run_, rule);
+}
+
+void BinaryRegressionRun::AddFields(CaseReader& cases) {
+    for (Variable& v : vars_)
+        if (v.Number != 0) v.FieldIndex = cases.AddField(v.Field);
+}
+
+bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
+    const auto value = [&](const Variable& v) -> std::optional<double> {
+        if (v.Number == 0) return static_cast<double>(cases.Records());
+        return ReadFieldValue(cases.FieldAt(v.Field));
+    };
+    const std::optional<double> y = value(vars_[k_]);
+    row.DVPresent = y.has_value();
+    if (!y && needDV) return false;
+    row.Y = y.value_or(0);
+    row.X[0] = 1;
+    double count = 0;
+    for (std::size_t i = 0; i < k_; ++i) {
+        std::optional<double> x = value(vars_[i]);
+        if (!x) {
+            if (!o_.MeanSubstitution) return false;
+            x = firstMeans_[i];
+            ++count;
+        }
+        row.X[i + 1] = *x;
+    }
+    if (substituted) *substituted = count;
+    return true;
+}
+
+void BinaryRegressionRun::AddPresentValues(CaseReader& cases) {
+    const double w = cases.Weight();
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        const Variable& v = vars_[i];
+        const std::optional<double> x = v.Number == 0
+                                            ? std::optional<double>(static_cast<double>(cases.Records()))
+                                            : ReadFieldValue(cases.Field(v.FieldIndex));
+        if (!x) continue;
+        presentSums_[i] += w * *x;
+        presentWeights_[i] += w;
+    }
+}
+
+bool BinaryRegressionRun::FirstPass() {
+    CaseReader cases(Source());
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    while (cases.Next())
+        AddPresentValues(cases);
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    return cases.End() == CaseEnd::Finished && MeansOfPresentValues();
+}
+
+bool BinaryRegressionRun::MeansOfPresentValues() {
+    const std::size_t n = vars_.size();
+    firstMeans_.assign(n, 0);
+    // The DV is reported first, then the IVs in list order.
+    for (std::size_t order = 0; order < n; ++order) {
+        const std::size_t i = order == 0 ? k_ : order - 1;
+        if (presentWeights_[i] < 1e-14) {
+            const std::string what = i == k_
+                                         ? "the dependent variable."
+                                         : "independent variable V" + IntegerText(vars_[i].Original) + ".";
+            FailInResults("There is no numerical data for " + what);
+            return false;
+        }
+        // The mean as its decimal text gives it, as substitution reads it.
+        firstMeans_[i] = RoundToFifteenDigits(presentSums_[i] / presentWeights_[i]);
+    }
+    return true;
+}
+
+bool BinaryRegressionRun::SecondPass() {
+    CaseReader cases(Source());
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    const std::size_t n = k_ + 1; // analysis order: the IVs, then the DV
+    means_.assign(n, 0);
+    comoments_ = stats::Matrix::Zero(static_cast<stats::Index>(n), static_cast<stats::Index>(n));
+    groupSums0_.assign(n, 0);
+    groupSums1_.assign(n, 0);
+    CaseRow row;
+    row.X.assign(k_ + 1, 0);
+    std::vector<double> values(n), deviations(n);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        if (!o_.MeanSubstitution) AddPresentValues(cases);
+        double substituted = 0;
+        if (!ReadRow(cases, row, true, &substituted)) {
+            missing_ += w;
+            continue;
+        }
+        // The fitted sample: the outcome must be 0 or 1.
+        if (row.Y != 0 && row.Y != 1) {
+            missing_ += w;
+            otherOutcomes_ += w;
+            continue;
+        }
+        substitutions_ += w * substituted;
+        if (w == 0) continue;
+        valid_ += w;
+        for (std::size_t i = 0; i < k_; ++i)
+            values[i] = row.X[i + 1];
+        values[k_] = row.Y;
+        // Weighted running means and sums of products of deviations.
+        for (std::size_t i = 0; i < n; ++i) {
+            deviations[i] = values[i] - means_[i];
+            means_[i] += w * deviations[i] / valid_;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double after = values[i] - means_[i];
+            for (std::size_t j = i; j < n; ++j)
+                comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) +=
+                    w * after * deviations[j];
+        }
+        std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
+        if (row.Y == 1) ones_ += w;
+        group[0] += w;
+        for (std::size_t i = 0; i < k_; ++i)
+            group[i + 1] += w * values[i];
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
+                comoments_(static_cast<stats::Index>(j), static_cast<stats::Index>(i));
+    return true;
+}
+
+bool BinaryRegressionRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void BinaryRegressionRun::KeepTogether(int lines) {
+    if (!RoomFor(lines)) {
+        writer_.NewResultsPage();
+        return;
+    }
+    writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+    writer_.EndLine();
+    writer_.EndLine();
+}
+
+void BinaryRegressionRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void BinaryRegressionRun::FailInResults(const std::string& message) {
+    // The message is part of the results the user reads; the run goes on.
+    run_.Errors.ErrorMessage = message;
+    if (w_.OutputFile) {
+        writer_.EndLine();
+        Line(EscapeRtfText(message));
+        frame_.FinishResults();
+    } else {
+        frame_.FinishWithMessage(expandedTitle_, message);
+    }
+}
+
+std::string BinaryRegressionRun::Tabs(const std::vector<int32_t>& positions,
+                                      const std::vector<std::string>& alignments) const {
+    TabPositionArray p{};
+    TabAlignmentArray a;
+    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
+    for (int i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
+        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
+    }
+    return writer_.SetTabStops(p, a, n);
+}
+
+// --- Variables in the analysis ------------------------------------------------
+
+void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
+    Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
+    writer_.EndLine();
+    writer_.PrintResults(Tabs(stops, {"r", "r", "r", "r"}));
+    writer_.PrintResults("\\ul Variable\\tab ");
+    if (o_.Descriptives) writer_.PrintResults("DV=0\\tab DV=1\\tab Overall\\tab SD");
+    writer_.PrintResults("\\ulnone ");
+    writer_.EndLine();
+}
+
+void BinaryRegressionRun::PrintDescriptives() {
+    const int d = o_.DecimalPlaces;
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    const int32_t statWidth = o_.Descriptives ? o_.StatisticWidth : 100;
+    const auto spacing = static_cast<int32_t>(1440.0 * o_.ColumnSpacing);
+    int32_t labelArea = w_.PrintableWidth - 4 * statWidth - 2 * spacing - 1080;
+    labelArea = std::min(labelArea, widest + 2 * spacing);
+    const int32_t wrapWidth = std::max<int32_t>(labelArea - spacing, 720);
+    const int32_t t1 = 1080 + labelArea + spacing + statWidth;
+    const std::vector<int32_t> stops = {t1, t1 + statWidth, t1 + 2 * statWidth, t1 + 3 * statWidth};
+    const std::string rowTabs =
+        Tabs({1080, stops[0], stops[1], stops[2], stops[3]}, {"l", "r", "r", "r", "r"});
+
+    PrintDescriptiveHeading(stops);
+    writer_.PrintResults(rowTabs);
+    WrappedLineArray lines{};
+    const auto printLabel = [&](int count) {
+        for (int i = 1; i < count; ++i)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(count, 1))]));
+    };
+    writer_.PrintResults(VariableName(0));
+    printLabel(writer_.WrapLabel(vars_[k_].Label, fontSize_, wrapWidth, lines));
+    writer_.EndLine();
+    const double zeros = valid_ - ones_;
+    for (std::size_t i = 0; i < k_; ++i) {
+        const int count = writer_.WrapLabel(vars_[i].Label, fontSize_, wrapWidth, lines);
+        if (!RoomFor(count)) {
+            writer_.NewResultsPage();
+            PrintDescriptiveHeading(stops);
+            writer_.PrintResults(rowTabs);
+        }
+        writer_.PrintResults(VariableName(i + 1));
+        printLabel(count);
+        if (o_.Descriptives) {
+            for (double value :
+                 {groupSums0_[i + 1] / zeros, groupSums1_[i + 1] / ones_, firstMeans_[i], sd_[i]})
+                writer_.PrintResults("\\tab " + Fixed(value, d));
+        }
+        writer_.EndLine();
+    }
+
+    KeepTogether(8);
+    Line("Number of valid cases =" + PrintNumber(valid_));
+    Line("Number of cases where DV is 1 =" + PrintNumber(ones_));
+    Line("Number of cases where DV is 0 =" + PrintNumber(zeros));
+    Line("Number of missing cases =" + PrintNumber(missing_));
+    if (otherOutcomes_ > 0) Line("Missing cases whose DV is neither 0 nor 1 =" + PrintNumber(otherOutcomes_));
+    std::string response = "Response percent = " + Fixed(100 * valid_ / (missing_ + valid_), 1) + " %";
+    if (o_.MeanSubstitution && substitutions_ > 0)
+        response += "  (Mean substitution used" + PrintNumber(substitutions_) + " times)";
+    Line(response);
+    Line("Mean of dependent variable = " + Fixed(ones_ / valid_, d));
+}
+
+// --- Correlations ---------------------------------------------------------------
+
+bool BinaryRegressionRun::ScreenCorrelations() {
+    const auto n = static_cast<stats::Index>(k_ + 1);
+    correlations_ = stats::Matrix::Identity(n, n);
+    bool redundant = false;
+    for (stats::Index i = 0; i < n; ++i)
+        for (stats::Index j = i + 1; j < n; ++j) {
+            const double r = comoments_(i, j) / std::sqrt(comoments_(i, i) * comoments_(j, j));
+            correlations_(i, j) = correlations_(j, i) = r;
+            if (std::abs(r) > 0.9999) redundant = true;
+        }
+    if (o_.SimpleCorrelations || redundant)
+        if (!PrintCorrelationMatrix()) return false;
+    if (redundant) {
+        FailInResults(
+            "At least one pair of variables has a correlation greater than 0.9999. Omit the redundant "
+            "variables.");
+        return false;
+    }
+    return true;
+}
+
+bool BinaryRegressionRun::PrintCorrelationMatrix() {
+    // Lower triangle over the list positions: columns DV, IV1 .. IV(k-1);
+    // rows IV1 .. IVk. Column blocks as wide as the page allows.
+    const int d = o_.DecimalPlaces;
+    const auto labelWidth = static_cast<int32_t>(1440.0 * o_.LabelWidth);
+    const auto cellWidth = std::max<int32_t>(static_cast<int32_t>(1440.0 * o_.ColumnWidth), 144);
+    const int perBlock = std::max(1, (w_.PrintableWidth - labelWidth - 600) / cellWidth);
+    const auto at = [&](std::size_t listPosition) {
+        // Analysis index of a list position.
+        return static_cast<stats::Index>(listPosition == 0 ? k_ : listPosition - 1);
+    };
+    const int lines = o_.CorrelationProbabilities ? 2 : 1;
+    const double df = valid_ - 2;
+    const int columns = static_cast<int>(k_);
+    for (int first = 1; first <= columns; first += perBlock) {
+        const int last = std::min(columns, first + perBlock - 1);
+        const auto rowDefinition = [&](const std::string& border) {
+            std::string def = "\\trowd \\trgaph72 \\cellx" + IntegerText(labelWidth);
+            if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
+            def += "\\cellx" + IntegerText(labelWidth + 600);
+            int32_t x = labelWidth + 600;
+            for (int c = first; c <= last; ++c) {
+                x += cellWidth;
+                def += border + "\\cellx" + IntegerText(x);
+            }
+            return def + "\\pard \\widctlpar\\intbl \\pard ";
+        };
+        std::string heading =
+            rowDefinition("\\clbrdrb\\brdrs\\brdrw20") + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+        for (int c = first; c <= last; ++c)
+            heading += VariableName(static_cast<std::size_t>(c - 1)) + "\\cell ";
+        // Every block, and every page of a block, starts with the title and
+        // the heading row.
+        const auto printTop = [&] {
+            Line("\\ul Simple Correlation Matrix\\ulnone ");
+            writer_.EndLine();
+            writer_.PrintResults(heading);
+            writer_.EndTableRow();
+        };
+        KeepTogether(6);
+        printTop();
+        const std::string plain = rowDefinition("");
+        const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
+        for (int r = first + 1; r <= columns + 1; ++r) {
+            if (w_.EcologyFlag == 0 &&
+                w_.PagePosition + rowLines * w_.MeasuredLineHeight > w_.PageBottom - w_.FootnoteHeight) {
+                writer_.NewResultsPage();
+                printTop();
+            }
+            if (o_.SpacerRows) {
+                std::string spacer =
+                    plain + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+                for (int c = first; c <= last; ++c)
+                    spacer += "\\cell ";
+                writer_.PrintResults(spacer);
+                writer_.EndTableRow();
+            }
+            for (int line = 1; line <= lines; ++line) {
+                std::string text = plain + "\\intbl \\qj ";
+                text +=
+                    (line == 1 ? VariableName(static_cast<std::size_t>(r - 1)) : std::string()) + "\\cell ";
+                text += "\\pard \\intbl \\qr ";
+                text += o_.CorrelationProbabilities ? (line == 1 ? " r \\cell " : " p \\cell ") : "\\cell ";
+                for (int c = first; c <= last; ++c) {
+                    if (c >= r) {
+                        text += "\\cell ";
+                        continue;
+                    }
+                    const double rho = correlations_(at(static_cast<std::size_t>(r - 1)),
+                                                     at(static_cast<std::size_t>(c - 1)));
+                    if (line == 1) {
+                        text += Fixed(rho, d);
+                    } else if (std::abs(rho) >= 1 || df < 1) {
+                        text += "---";
+                    } else {
+                        const double t = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
+                        text += Fixed(ProbabilityOfT(t, df), std::max(d, 3));
+                    }
+                    text += "\\cell ";
+                }
+                writer_.PrintResults(text);
+                writer_.EndTableRow();
+                if (frame_.Stopped()) {
+                    Stop();
+                    return false;
+                }
+            }
+        }
+        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+    }
+    return true;
+}
+
+// --- Estimation ----------------------------------------------------------------
+
+namespace {
+
+// What one estimation pass adds up; the parts of a split pass add theirs.
+struct PassSums {
+    double LogLikelihood = 0;
+    stats::Vector Score;
+    stats::Matrix Information;
+    std::array<std::array<double, 11>, 2> Classes{};
+    double ExtremeCases = 0;
+    std::optional<double> LastProbability;
+
+    explicit PassSums(stats::Index m)
+        : Score(stats::Vector::Zero(m)), Information(stats::Matrix::Zero(m, m)) {}
+    void Add(const PassSums& part) {
+        LogLikelihood += part.LogLikelihood;
+        Score += part.Score;
+        Information += part.Information;
+        for (std::size_t y = 0; y < 2; ++y)
+            for (std::size_t b = 0; b < 11; ++b)
+                Classes[y][b] += part.Classes[y][b];
+        ExtremeCases += part.ExtremeCases;
+        if (part.LastProbability) LastProbability = part.LastProbability;
+    }
+};
+
+} // namespace
+
+bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
+    const auto m = static_cast<stats::Index>(k_ + 1);
+    // A large file is read in parts at once; record numbers need one part.
+    const bool recordItem =
+        std::any_of(vars_.begin(), vars_.end(), [](const Variable& v) { return v.Number == 0; });
+    std::vector<PassSums> parts(1, PassSums(m));
+    const auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(std::max(count, 1)), PassSums(m));
+    };
+    const auto count = [&](int part, CaseReader& cases) {
+        PassSums& sums = parts[static_cast<std::size_t>(part)];
+        CaseRow row;
+        row.X.assign(k_ + 1, 0);
+        const double* x = row.X.data();
+        while (cases.Next()) {
+            if (!ReadRow(cases, row, true, nullptr) || (row.Y != 0 && row.Y != 1)) continue;
+            const double w = cases.Weight();
+            if (w == 0) continue;
+            double eta = 0;
+            for (stats::Index i = 0; i < m; ++i)
+                eta += beta(i) * x[i];
+            const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
+            sums.LogLikelihood += w * (row.Y == 1 ? v.LogP1 : v.LogP0);
+            const double s = w * v.ScoreWeight(row.Y);
+            const double h = w * v.InformationWeight;
+            for (stats::Index i = 0; i < m; ++i) {
+                sums.Score(i) += s * x[i];
+                const double hx = h * x[i];
+                for (stats::Index j = i; j < m; ++j)
+                    sums.Information(i, j) += hx * x[j];
+            }
+            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+            // Bands of a tenth; the probability as a single-precision value.
+            const double p1 = static_cast<double>(ToSingle(v.P1));
+            const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+            sums.Classes[row.Y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+            sums.LastProbability = v.P1;
+        }
+    };
+    const CasePassResult pass = ReadCasesInParts(Source(), recordItem ? 1 : 0, partsMade, count);
+    if (pass.End == CaseEnd::Failed) {
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    if (pass.End == CaseEnd::Stopped) {
+        Stop();
+        return false;
+    }
+    PassSums total(m);
+    for (int part = 0; part < pass.UsedParts && part < static_cast<int>(parts.size()); ++part)
+        total.Add(parts[static_cast<std::size_t>(part)]);
+    for (stats::Index i = 0; i < m; ++i)
+        for (stats::Index j = 0; j < i; ++j)
+            total.Information(i, j) = total.Information(j, i);
+    ++passes_;
+    logLikelihood_ = total.LogLikelihood;
+    score_ = total.Score;
+    information_ = total.Information;
+    // The classification and the certainty check of the point; the last
+    // point taken is the fit's.
+    classes_ = total.Classes;
+    extremeCases_ = total.ExtremeCases;
+    if (total.LastProbability) lastProbability_ = *total.LastProbability;
+    return true;
+}
+
+bool BinaryRegressionRun::Estimate() {
+    const auto m = static_cast<stats::Index>(k_ + 1);
+    // Start from the constant-only model: every slope 0.
+    beta_ = stats::Vector::Zero(m);
+    beta_(0) = stats::LinkOfProbability(p_.Link, ones_ / valid_);
+    if (!EstimationPass(beta_)) return false;
+    bool converged = false;
+    int iterations = 0;
+    stats::Vector step;
+    // Only steps that raise the likelihood are taken, so the last point is
+    // always the best one seen.
+    for (;;) {
+        covariance_ = information_;
+        if (!stats::SweepInvert(covariance_)) {
+            FailInResults(passes_ == 1
+                              ? "The matrix is singular. Try a different set of independent variables."
+                              : "The Variance-Covariance matrix is singular.");
+            return false;
+        }
+        step = covariance_ * score_;
+        // Converged when the next step is a negligible part of every
+        // standard error: the printed digits no longer move. (A rule on the
+        // change of the likelihood alone stops the linear convergence of
+        // scoring too early, and on a large file the likelihood's rounding
+        // outgrows its last changes.)
+        bool settled = true;
+        for (stats::Index i = 0; i < m; ++i)
+            settled = settled && std::abs(step(i)) <= kStepInStandardErrors * std::sqrt(covariance_(i, i));
+        if (settled) {
+            converged = true;
+            KeepTogether(3);
+            Line("The function converged after" + PrintNumber(passes_) + "iterations.");
+            break;
+        }
+        if (iterations >= o_.IterationLimit) {
+            writer_.EndLine();
+            Line("Maximum number of iterations reached.");
+            break;
+        }
+        ++iterations;
+        const stats::Vector from = beta_;
+        const double previous = logLikelihood_;
+        const stats::Vector fromScore = score_;
+        const stats::Matrix fromInformation = information_;
+        const auto fromClasses = classes_;
+        const double fromExtreme = extremeCases_;
+        const double fromLast = lastProbability_;
+        bool improved = false;
+        stats::Vector trialStep = step;
+        for (int halving = 0; halving <= kMaxHalvings && !improved; ++halving) {
+            const stats::Vector trial = from + trialStep;
+            if (!EstimationPass(trial)) return false;
+            improved = logLikelihood_ > previous;
+            if (improved) beta_ = trial;
+            trialStep /= 2;
+        }
+        if (!improved) {
+            // No step raises the likelihood within its rounding: the point
+            // is its maximum.
+            beta_ = from;
+            logLikelihood_ = previous;
+            score_ = fromScore;
+            information_ = fromInformation;
+            classes_ = fromClasses;
+            extremeCases_ = fromExtreme;
+            lastProbability_ = fromLast;
+            covariance_ = information_;
+            stats::SweepInvert(covariance_);
+            converged = true;
+            KeepTogether(3);
+            Line("The function converged after" + PrintNumber(passes_) + "iterations.");
+            break;
+        }
+    }
+    // A separated outcome has no maximum: the likelihood keeps rising as
+    // some cases are predicted with certainty, and the steps go on moving
+    // the coefficients while their standard errors explode.
+    if (extremeCases_ > 0) {
+        bool moving = !converged;
+        for (stats::Index i = 0; i < m; ++i)
+            if (std::abs(step(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
+        if (moving) {
+            FailInResults(
+                "The outcome is separated by the independent variables: some cases are predicted with "
+                "a probability of 0 or 1, so the estimates do not exist. Omit or combine the variables "
+                "that separate the outcome.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Tables -----------------------------------------------------------------------
+
+std::string BinaryRegressionRun::TabbedStops(const std::vector<std::string>& headings) const {
+    std::vector<int32_t> positions;
+    std::vector<std::string> alignments;
+    int32_t next = 1440;
+    for (const std::string& heading : headings) {
+        positions.push_back(next + writer_.MeasureTextWidth(heading, fontSize_));
+        alignments.emplace_back("r");
+        next = positions.back() + 770;
+    }
+    return Tabs(positions, alignments);
+}
+
+void BinaryRegressionRun::PrintTabbedHeading(const std::vector<std::string>& headings,
+                                             const std::string& first) {
+    writer_.PrintResults(TabbedStops(headings));
+    std::string text = "\\ul " + first;
+    for (const std::string& heading : headings)
+        text += "\\tab " + heading;
+    Line(text + "\\ulnone ");
+    writer_.PrintResults(TabbedStops(headings));
+}
+
+bool BinaryRegressionRun::PrintCoefficientTable() {
+    const int d = o_.DecimalPlaces;
+    const int d3 = std::max(d, 3);
+    if (!RoomFor(static_cast<int>(k_) + 5)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line(std::string("\\ul ") + p_.CoefficientTitle + "\\ulnone ");
+    writer_.EndLine();
+    const std::vector<std::string> headings = {"Coeff.", "Std. Error", "T-Ratio", "Prob."};
+    PrintTabbedHeading(headings, "Var.");
+    for (std::size_t j = 0; j <= k_; ++j) {
+        if (j > 0 && !RoomFor(1)) {
+            writer_.NewResultsPage();
+            PrintTabbedHeading(headings, "Var.");
+        }
+        const auto i = static_cast<stats::Index>(j);
+        const double b = beta_(i);
+        double se = 0, t = 0, p = 1;
+        if (covariance_(i, i) > 0) {
+            se = std::sqrt(covariance_(i, i));
+            t = b / se;
+            p = 2 * stats::NormalCdf(-std::abs(t));
+        }
+        std::string text = j == 0 ? "Const." : VariableName(j);
+        text += "\\tab " + Fixed(b, d) + "\\tab " + Fixed(se, d);
+        text += "\\tab " + Fixed(t, j == 0 ? d3 : d) + "\\tab " + Fixed(p, d3);
+        Line(text);
+        if (frame_.Stopped()) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void BinaryRegressionRun::PrintFitStatistics() {
+    const double zeros = valid_ - ones_;
+    // The constant-only model on the fitted sample.
+    const double l0 = ones_ * std::log(ones_ / valid_) + zeros * std::log(zeros / valid_);
+    const double chi = std::max(0.0, 2 * (logLikelihood_ - l0));
+    KeepTogether(6);
+    Line("Log of likelihood function = " + Format(logLikelihood_, "#.######"));
+    Line("Chi-square statistic for significance of equation = " + Fixed(chi, o_.DecimalPlaces));
+    Line("Degrees of freedom =" + PrintNumber(static_cast<double>(k_)));
+    Line("Significance level = " +
+         Fixed(ChiSquareUpperTail(chi, static_cast<double>(k_)), std::max(o_.DecimalPlaces, 3)));
+}
+
+bool BinaryRegressionRun::PrintChangeTable() {
+    const int d = o_.DecimalPlaces;
+    const double share = ones_ / valid_;
+    std::array<double, 6> slopes{};
+    const std::array<double, 6> at = {share, 0.1, 0.3, 0.5, 0.7, 0.9};
+    for (std::size_t j = 0; j < 6; ++j) {
+        // The slope of the probability curve where it passes through at[j].
+        const double eta = stats::LinkOfProbability(p_.Link, at[j]);
+        slopes[j] = stats::EvaluateBinaryLink(p_.Link, eta).Density;
+    }
+    if (!RoomFor(static_cast<int>(k_) + 6)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line("\\ul Change in Probability Table\\ulnone ");
+    writer_.EndLine();
+    const std::vector<std::string> headings = {
+        "P=" + Fixed(share, std::max(d, 3)), "P=.1", "P=.3", "P=.5", "P=.7", "P=.9"};
+    PrintTabbedHeading(headings, "Var.");
+    for (std::size_t i = 1; i <= k_; ++i) {
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            PrintTabbedHeading(headings, "Var.");
+        }
+        std::string text = VariableName(i);
+        for (double slope : slopes)
+            text += "\\tab " + PrintNumber(Val(Fixed(beta_(static_cast<stats::Index>(i)) * slope, d)));
+        Line(text);
+        if (frame_.Stopped()) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BinaryRegressionRun::PrintClassificationTable() {
+    static const std::array<const char*, 10> kBands = {"0-.09",  ".1-.19", ".2-.29", ".3-.39", ".4-.49",
+                                                       ".5-.59", ".6-.69", ".7-.79", ".8-.89", ".9-1.0"};
+    KeepTogether(10);
+    Line("\\ul Classification Table\\ulnone ");
+    writer_.EndLine();
+    std::vector<int32_t> positions;
+    int32_t x = 1080 - 288;
+    for (const char* band : kBands) {
+        x += 288 + writer_.MeasureTextWidth(band, fontSize_);
+        positions.push_back(x);
+    }
+    const std::string stops = Tabs(positions, std::vector<std::string>(10, "r"));
+    writer_.PrintResults(stops);
+    Line("\\tab \\tab \\tab \\tab \\tab Predicted");
+    writer_.EndLine();
+    std::string heading = "\\ul Observed";
+    for (const char* band : kBands)
+        heading += std::string("\\tab ") + band;
+    Line(heading + "\\ulnone ");
+    writer_.PrintResults(stops);
+    for (int outcome = 0; outcome <= 1; ++outcome) {
+        std::string row = outcome == 0 ? "DV=0" : "DV=1";
+        for (std::size_t band = 1; band <= 10; ++band)
+            row += "\\tab " + NumberToText(classes_[static_cast<std::size_t>(outcome)][band]);
+        Line(row);
+    }
+    double rightZeros = 0, missedOnes = 0, rightOnes = 0, missedZeros = 0;
+    std::string row = "% Correct";
+    for (std::size_t band = 1; band <= 10; ++band) {
+        const bool predictsOne = band >= 6;
+        const double right = classes_[predictsOne ? 1 : 0][band];
+        const double wrong = classes_[predictsOne ? 0 : 1][band];
+        (predictsOne ? rightOnes : rightZeros) += right;
+        (predictsOne ? missedZeros : missedOnes) += wrong;
+        row += "\\tab " + (right + wrong > 0 ? Fixed(100 * right / (right + wrong), 1) : std::string("---"));
+    }
+    Line(row);
+    if (frame_.Stopped()) {
+        Stop();
+        return false;
+    }
+    KeepTogether(7);
+    const auto percent = [](double part, double whole) {
+        return whole > 0 ? Fixed(100 * part / whole, 1) : std::string("---");
+    };
+    const double zeros = rightZeros + missedZeros;
+    const double ones = rightOnes + missedOnes;
+    const double all = zeros + ones;
+    const double chance = 100 * std::max(ones_, valid_ - ones_) / valid_;
+    const double overall = all > 0 ? 100 * (rightZeros + rightOnes) / all : 0;
+    Line("Percent correct when DV is 0 = " + percent(rightZeros, zeros) + " %  (n=" + NumberToText(zeros) +
+         ")");
+    Line("Percent correct when DV is 1 = " + percent(rightOnes, ones) + " %  (n=" + NumberToText(ones) + ")");
+    Line("Percent correct overall = " + percent(rightZeros + rightOnes, all) + " %  (n=" + NumberToText(all) +
+         ")");
+    Line("Chance based on frequency distribution = " + Fixed(chance, 1) + " %");
+    Line("Percent improvement over chance = " + Fixed(overall - chance, 1) + " %");
+    return true;
+}
+
+// --- Saved probabilities and the model file ---------------------------------------
+
+bool BinaryRegressionRun::SavePass() {
+    ProcedureState& s = StateOf(run_);
+    const std::string version = ProgramVersionText();
+    if (!ReplaceFile(s.SavedVariablesPath + ".cod",
+                     SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
+        Line(EscapeRtfText("The predicted probabilities could not be saved in " + s.SavedVariablesPath +
+                           ".cod."));
+        return true;
+    }
+    // Every record gets its line, whatever its weight, so line i is record i.
+    CaseSource source = Source();
+    source.WeightField.reset();
+    CaseReader cases(source);
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    SafeFileWriter out;
+    FileResult result = out.Open(s.SavedVariablesPath + ".dat");
+    CaseRow row;
+    row.X.assign(k_ + 1, 0);
+    while (result && cases.Next()) {
+        std::optional<double> p1;
+        // A record needs every independent variable (or its mean) and, without
+        // mean substitution, its dependent variable.
+        if (ReadRow(cases, row, !o_.MeanSubstitution, nullptr)) {
+            double eta = 0;
+            for (std::size_t i = 0; i <= k_; ++i)
+                eta += beta_(static_cast<stats::Index>(i)) * row.X[i];
+            p1 = stats::EvaluateBinaryLink(p_.Link, eta).P1;
+            lastProbability_ = *p1;
+        }
+        result = out.Write(SavedProbabilityLine(p1, o_.DecimalPlaces) + "\r\n");
+    }
+    if (cases.End() == CaseEnd::Stopped) {
+        out.Abort();
+        Stop();
+        return false;
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        out.Abort();
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (result) result = out.Commit();
+    if (!result) {
+        Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.error));
+        return true;
+    }
+    s.SavedVariablesWritten = -1;
+    return true;
+}
+
+void BinaryRegressionRun::WriteModelFile() {
+    BinaryModel model;
+    model.Kind = p_.Link == BinaryLink::Logit ? "Logit" : "Probit";
+    model.DecimalPlaces = o_.DecimalPlaces;
+    model.Constant = beta_(0);
+    for (const Variable& v : vars_)
+        model.Labels.push_back(v.Label);
+    model.MeanSubstitution = o_.MeanSubstitution;
+    for (std::size_t i = 0; i < k_; ++i) {
+        model.Means.push_back(firstMeans_[i]);
+        model.Coefficients.push_back(beta_(static_cast<stats::Index>(i + 1)));
+    }
+    model.LastProbability = lastProbability_;
+    const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
+    if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
+        Line(EscapeRtfText("The prediction model could not be saved: " + r.error));
+        return;
+    }
+    StateOf(run_).PredictFileWritten = -1;
+}
+
+// --- The procedure ------------------------------------------------------------------
+
+void BinaryRegressionRun::Run() {
+    if (!SetUp()) return;
+    ProcedureState& s = StateOf(run_);
+    std::string alpha;
+    if (!ReadVariables(alpha) || vars_.size() < 2) {
+        run_.Errors.Fail("Missing independent variable.");
+        return;
+    }
+    k_ = vars_.size() - 1;
+
+    const Variable& dv = vars_[k_];
+    const auto dvNumber = static_cast<std::size_t>(std::max(dv.Number, 0));
+    const bool known = dv.Number >= 1 && dv.Number < kCodebookTableSize;
+    caption_ = known && !run_.Codebook.VarQuestions[dvNumber].empty() ? run_.Codebook.VarQuestions[dvNumber]
+               : known && !run_.Codebook.VarNames[dvNumber].empty()   ? run_.Codebook.VarNames[dvNumber]
+                                                                      : "V" + IntegerText(dv.Original);
+    expandedTitle_ = s.ProcedureTitle;
+    ReplaceFirst(expandedTitle_, "(#)", caption_);
+    w_.ExpandedTitle = expandedTitle_;
+    s.TOCEntry =
+        (!expandedTitle_.empty() ? expandedTitle_ : p_.TocPrefix + caption_) + "\t" + Str(w_.PageNumber);
+
+    if (!alpha.empty()) {
+        if (!frame_.OpenResults()) return;
+        run_.Errors.ErrorMessage =
+            "The following variables were alpha: " + alpha + ". All variables must be numeric.";
+        Line(EscapeRtfText(run_.Errors.ErrorMessage));
+        frame_.FinishResults();
+        return;
+    }
+
+    presentSums_.assign(vars_.size(), 0);
+    presentWeights_.assign(vars_.size(), 0);
+    if ((o_.MeanSubstitution && !FirstPass()) || !SecondPass() ||
+        (!o_.MeanSubstitution && !MeansOfPresentValues())) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    if (valid_ - static_cast<double>(k_) < 3) {
+        FailInResults("Not enough cases. The number of records must be at least 3 greater than the number of "
+                      "independent variables.");
+        return;
+    }
+    sd_.assign(k_ + 1, 0);
+    std::optional<std::size_t> zeroVariance;
+    for (std::size_t i = 0; i <= k_; ++i) {
+        const double v =
+            comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(i)) / (valid_ - 1);
+        if (v < 9.999999e-21) {
+            zeroVariance = i;
+        } else {
+            sd_[i] = std::sqrt(v);
+        }
+    }
+    if (groupSums0_[0] < 4 || groupSums1_[0] < 4) {
+        FailInResults("The standard deviation of the dependent variable is zero.");
+        return;
+    }
+
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(expandedTitle_);
+    writer_.PrintResults("\r\n");
+    PrintDescriptives();
+    if (frame_.Stopped()) return Stop();
+    if (zeroVariance) {
+        FailInResults(*zeroVariance == k_
+                          ? "The standard deviation of the dependent variable is zero."
+                          : "The standard deviation of independent variable " +
+                                IntegerText(static_cast<int64_t>(*zeroVariance + 1)) + " is zero.");
+        return;
+    }
+    if (!ScreenCorrelations()) return;
+    if (!Estimate()) return;
+    if (!PrintCoefficientTable()) return;
+    PrintFitStatistics();
+    if (o_.ChangeTable && !PrintChangeTable()) return;
+    if (o_.ClassificationTable && !PrintClassificationTable()) return;
+    if (o_.SaveProbabilities && !SavePass()) return;
+    if (o_.Predict) WriteModelFile();
+    frame_.FinishResults();
+}
+
+} // namespace
+
+void RunLogisticRegression(RunContext& run) {
+    BinaryRegressionRun(run, kLogit).Run();
+}
+
+void RunProbitRegression(RunContext& run) {
+    BinaryRegressionRun(run, kProbit).Run();
+}

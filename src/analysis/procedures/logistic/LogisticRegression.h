@@ -1,0 +1,20 @@
+#pragma once
+// LOGIT and PROBIT: a regression of a two-valued dependent variable (1
+// against 0) on numeric independent variables by maximum likelihood, with
+// the logistic or the normal link. One pass screens the cases and gathers
+// the descriptive statistics; the Newton iterations read the data file again
+// on every step, so memory does not grow with the records. Tables: the
+// variables in the analysis, the correlation matrix, the coefficients, the
+// fit of the equation, the change in probability and the classification;
+// on request the predicted probabilities as a saved variables study and the
+// fitted equation as the prediction model file.
+//
+// Record weights are frequency weights in both procedures: every count, sum,
+// the log likelihood, its score and its information. The fitted sample is
+// the records whose dependent variable is 0 or 1; other values count as
+// missing.
+
+#include "analysis/procedure/RunContext.h"
+
+void RunLogisticRegression(RunContext& run);
+void RunProbitRegression(RunContext& run);
