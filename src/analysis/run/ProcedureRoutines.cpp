@@ -5,6 +5,8 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
+#include "analysis/procedures/ttests/Correlate.h"
+#include "analysis/procedures/ttests/TTests.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
-        {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
+        {kProcTTest, "TTEST", RunTTest, "", NameTTestAnalysis},
         {kProcAnova, "ANOVA", nullptr, ""},
-        {kProcCorrelate, "CORRELATE", nullptr, ""},
+        {kProcCorrelate, "CORRELATE", RunCorrelation, ""},
         {kProcList, "LIST", RunDataListing, ""},
         {kProcXbar, "XBAR", nullptr, ""},
         {kProcExplore, "EXPLORE", nullptr, ""},
