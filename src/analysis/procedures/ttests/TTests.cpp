@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,40 @@ std::string PlainNumber(double value) {
     if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
 }
+
+// One scan serves a command's passes: the first pass of an independent-
+// samples test reads the dependent variables of the passes to come too (up
+// to kScanVariables, when no ranks are asked for) and holds their group sums.
+constexpr std::size_t kScanVariables = 64;
+
+struct HeldGroupSums : HeldPassData {
+    HeldScanSource Source;
+    int Grouping = 0;
+    DataField GroupField;
+    std::string Codes;
+    struct Held {
+        int Number = 0;
+        DataField Field;
+        GroupSums Groups[2];
+        double Missing = 0;
+    };
+    std::vector<Held> Items;
+
+    std::optional<Held> Take(int number, DataField field, int grouping, DataField groupField,
+                             const std::string& codes, const CaseSource& source) {
+        const auto same = [](DataField a, DataField b) { return a.start == b.start && a.width == b.width; };
+        if (grouping != Grouping || !same(groupField, GroupField) || codes != Codes ||
+            !Source.StillFits(source))
+            return std::nullopt;
+        for (auto it = Items.begin(); it != Items.end(); ++it)
+            if (it->Number == number && same(it->Field, field)) {
+                std::optional<Held> held(std::move(*it));
+                Items.erase(it);
+                return held;
+            }
+        return std::nullopt;
+    }
+};
 
 struct Column {
     std::string Heading;
@@ -372,42 +409,94 @@ void TTestRun::Independent() {
     // The value labels are held only in a table of L1 entries.
     std::vector<std::string> labels =
         known ? ValueLabelPieces(codebook.VarResponses[g]) : std::vector<std::string>();
-    const auto held = static_cast<std::size_t>(std::min(options_.LabelTableSize, 1e9));
-    if (labels.size() > held) labels.resize(held);
+    const auto labelRoom = static_cast<std::size_t>(std::min(options_.LabelTableSize, 1e9));
+    if (labels.size() > labelRoom) labels.resize(labelRoom);
 
-    CaseReader data(CaseSourceOf(run_, TTestWeights()));
-    if (!data.Open()) {
-        run_.Errors.Fail(data.Error());
-        return;
-    }
-    data.AddField(DataFieldOf(codebook, dependent));
-    data.AddField(DataFieldOf(codebook, grouping));
+    const CaseSource source = CaseSourceOf(run_, TTestWeights());
+    const DataField dependentField = DataFieldOf(codebook, dependent);
+    const DataField groupField = DataFieldOf(codebook, grouping);
     GroupSums groups[2];
     double missing = 0;
     std::vector<RankEntry> entries;
-    while (data.Next()) {
-        const double w = data.Weight();
-        const std::string_view value = TrimBlanks(data.Field(1));
-        int group = -1;
-        if (InGroup(value, spec1, textGroups)) {
-            group = 0;
-        } else if (InGroup(value, spec2, textGroups)) {
-            group = 1;
+    std::optional<HeldGroupSums::Held> held;
+    if (auto* sums = dynamic_cast<HeldGroupSums*>(run_.Held.get()); sums && !options_.NonParametric) {
+        held = sums->Take(dependent, dependentField, grouping, groupField, s.VariableList3, source);
+        if (sums->Items.empty()) run_.Held.reset();
+    }
+    if (held) {
+        groups[0] = held->Groups[0];
+        groups[1] = held->Groups[1];
+        missing = held->Missing;
+    } else {
+        // This pass's variable first, then those of the passes to come.
+        std::vector<HeldGroupSums::Held> read(1);
+        read[0].Number = dependent;
+        read[0].Field = dependentField;
+        if (!options_.NonParametric) {
+            const std::string& rest = s.VariableList1;
+            std::size_t from = 0;
+            while (from < rest.size() && read.size() < kScanVariables) {
+                const std::size_t comma = std::min(rest.find(',', from), rest.size());
+                const std::string_view item = TrimBlanks(std::string_view(rest).substr(from, comma - from));
+                from = comma + 1;
+                if (item.empty()) continue;
+                HeldGroupSums::Held later;
+                later.Number = static_cast<int>(Val(item));
+                later.Field = DataFieldOf(codebook, later.Number);
+                read.push_back(later);
+            }
         }
-        if (group < 0) continue;
-        const std::string_view d = TrimBlanks(data.Field(0));
-        if (MissingField(d)) {
-            missing += w;
-            continue;
+        const std::optional<DataFileIdentity> identity = IdentityOf(source.DataPath);
+        CaseReader data(source);
+        if (!data.Open()) {
+            run_.Errors.Fail(data.Error());
+            return;
         }
-        const double x = Val(d);
-        groups[group].Add(x, w);
-        if (options_.NonParametric) {
-            const int32_t copies = RankCopies(w);
-            if (copies > 0) entries.push_back({static_cast<float>(x), copies, static_cast<int8_t>(group)});
+        const std::size_t groupIndex = data.AddField(groupField);
+        for (const auto& item : read)
+            data.AddField(item.Field);
+        while (data.Next()) {
+            const double w = data.Weight();
+            const std::string_view value = TrimBlanks(data.Field(groupIndex));
+            int group = -1;
+            if (InGroup(value, spec1, textGroups)) {
+                group = 0;
+            } else if (InGroup(value, spec2, textGroups)) {
+                group = 1;
+            }
+            if (group < 0) continue;
+            for (std::size_t k = 0; k < read.size(); ++k) {
+                const std::string_view d = TrimBlanks(data.Field(groupIndex + 1 + k));
+                if (MissingField(d)) {
+                    read[k].Missing += w;
+                    continue;
+                }
+                const double x = Val(d);
+                read[k].Groups[group].Add(x, w);
+                if (k == 0 && options_.NonParametric) {
+                    const int32_t copies = RankCopies(w);
+                    if (copies > 0)
+                        entries.push_back({static_cast<float>(x), copies, static_cast<int8_t>(group)});
+                }
+            }
+        }
+        if (!EndOfPass(data)) return;
+        groups[0] = read[0].Groups[0];
+        groups[1] = read[0].Groups[1];
+        missing = read[0].Missing;
+        if (read.size() > 1 && identity) {
+            auto keep = std::make_unique<HeldGroupSums>();
+            keep->Source.DataPath = source.DataPath;
+            keep->Source.WeightField = source.WeightField;
+            keep->Source.Identity = *identity;
+            keep->Grouping = grouping;
+            keep->GroupField = groupField;
+            keep->Codes = s.VariableList3;
+            keep->Items.assign(std::make_move_iterator(read.begin() + 1),
+                               std::make_move_iterator(read.end()));
+            run_.Held = std::move(keep);
         }
     }
-    if (!EndOfPass(data)) return;
 
     if (!(groups[0].Weight() >= 2 && groups[1].Weight() >= 2)) {
         frame_.FinishWithMessage(w_.ExpandedTitle, std::string(kNotEnoughCases));

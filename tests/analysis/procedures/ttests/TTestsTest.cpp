@@ -135,6 +135,40 @@ TEST_F(TTestsTest, IndependentSamplesAndMannWhitneyAgreeWithR) {
     EXPECT_EQ(run->Procedure.TOCEntry, "Independent Samples T-Test: Score before\t 1");
 }
 
+TEST_F(TTestsTest, LaterPassesTakeTheirSumsFromTheFirstScan) {
+    // TTEST BEFORE AFTER BY GROUP: the first pass reads AFTER too, for the
+    // pass after it, which then gives what a scan of its own gives.
+    procedure->TTestIndependent = 1;
+    procedure->CurrentVariable2 = "4";
+    procedure->VariableList3 = "(1)(2)";
+    procedure->ProcedureOptions = "DP=2";
+    const auto pass = [&](const char* dependent, const char* rest) {
+        procedure->CurrentVariable1 = dependent;
+        procedure->VariableList1 = rest;
+        RunTTest(*run);
+        ReadResults();
+        return rtf;
+    };
+    NewRun();
+    pass("2", "3");
+    ASSERT_NE(run->Held, nullptr);
+    const std::string held = pass("3", "");
+    EXPECT_EQ(run->Held, nullptr);
+    // x <- c(11.0,14.9,8.1,10.0,13.2,10.0) (AFTER in group 1, "abc" left out): mean 11.2, sd 2.458455
+    EXPECT_TRUE(Has("\\tab 6\\tab 11.20\\tab 2.46\\tab ")) << rtf;
+    // The same document, but for the page number the second pass went on with.
+    const auto body = [](const std::string& text) { return text.substr(0, text.rfind("Page {")); };
+    NewRun();
+    EXPECT_EQ(body(pass("3", "")), body(held));
+
+    // A data file changed between the passes is read again.
+    NewRun();
+    pass("2", "3");
+    procedure->DataPath = project.Write("Pre.dat", " 112.511.0111\r\n 214.114.9221\r\n");
+    pass("3", "");
+    EXPECT_TRUE(Has("Can't Do T-Test - Not Enough Cases")) << rtf;
+}
+
 TEST_F(TTestsTest, GroupsWithoutLabelTableKeepTheirCodes) {
     // Without L1 no value labels are held; ranges and lists group as codes.
     EXPECT_EQ(Groups(2, 4, "(LO-1)(2-HI)", "DP=1"), "");
