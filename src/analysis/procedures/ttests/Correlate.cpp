@@ -67,6 +67,12 @@ int64_t RecordEstimate(const std::string& path) {
     return static_cast<int64_t>(length / (first.size() + 1)) + 2;
 }
 
+// Inches to whole twips, truncated; the options are single precision, so
+// 0.7 inch reads 0.69999999 and would lose a twip.
+int32_t Twips(double inches) {
+    return static_cast<int32_t>(std::trunc(inches * 1440.0 + 1e-3));
+}
+
 // Number formats of the matrix (d decimals).
 std::string RFormat(int d) {
     return d == 0 ? std::string() : "." + std::string(static_cast<std::size_t>(d), '0');
@@ -250,7 +256,7 @@ bool CorrelateRun::ReadData() {
 }
 
 void CorrelateRun::WriteVariablesTable(bool spearman) {
-    const int32_t spacing = static_cast<int32_t>(std::trunc(options_.ColumnSpacing * 1440.0));
+    const int32_t spacing = Twips(options_.ColumnSpacing);
     const bool descriptives = options_.Descriptives && !spearman;
     const int32_t column = spearman || descriptives ? options_.DataWidth : 100;
     int32_t widest = 0;
@@ -387,10 +393,9 @@ void CorrelateRun::WriteMatrix(const std::string& title, const std::vector<Matri
     // widths are zoomed once.
     const double zoom = frame_.Zoom();
     matrixFont_ = static_cast<float>(std::trunc(font_));
-    const double spacing = options_.ColumnSpacing * zoom * 1440.0;
-    labelColumn_ = static_cast<int32_t>(std::trunc(options_.LabelWidth * zoom * 1440.0));
+    labelColumn_ = Twips(options_.LabelWidth * zoom);
     statisticColumn_ = static_cast<int32_t>(std::nearbyint(600 * zoom));
-    step_ = static_cast<int32_t>(std::trunc(spacing + options_.ColumnWidth * zoom * 1440.0));
+    step_ = Twips(options_.ColumnSpacing * zoom + options_.ColumnWidth * zoom);
     if (step_ < 1) step_ = 720;
     perBlock_ = std::max(1, (w_.PrintableWidth - labelColumn_ - statisticColumn_) / step_);
     const int32_t savedHeight = w_.MeasuredLineHeight;

@@ -196,6 +196,18 @@ TEST_F(CorrelateTest, ReliabilityOfDichotomousItems) {
     EXPECT_FALSE(Has("Kuder-Richardson"));
 }
 
+TEST_F(CorrelateTest, TheMatrixIsZoomedOnce) {
+    // At 50 % the 10-point list is set at 5 points, and so is the matrix (not
+    // at 2), with its columns half as wide: label 1.5 in, statistic 300, step
+    // (.1 + .7) in.
+    Scores();
+    settings.LocalZoom = -1;
+    EXPECT_EQ(Run("1,2", "ZF=50 SC=Y CC=Y NC=Y LW=1.5 CS=.1 CW=.7"), "");
+    ExpectPieces({"Pearson's Product-Moment Correlation Matrix\\par \\par \\plain \\f0\\fs10 ",
+                  "\\trowd\\trgaph0\\trleft-0 \\cellx1080\\cellx1380\\clbrdrb\\brdrs\\brdrw20\\cellx1956"});
+    EXPECT_FALSE(Has("\\fs4 "));
+}
+
 TEST_F(CorrelateTest, OneVariableSaysSoAndStopLeavesNoDocument) {
     Scores();
     EXPECT_EQ(Run("1", "SC=Y"), "");
