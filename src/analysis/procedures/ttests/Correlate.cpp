@@ -215,7 +215,13 @@ bool CorrelateRun::ReadData() {
         scatter_ = static_cast<int64_t>(n) + estimate <= run_.Settings.GraphMaxCells;
         if (scatter_) scatterValues_.assign(n, {});
     } else {
+        // Every record's values are held for the ranks: sized once from the
+        // file's length, so that growing does not hold two copies.
+        const auto estimate = static_cast<std::size_t>(RecordEstimate(run_.Procedure.DataPath));
         rankValues_.assign(n, {});
+        for (auto& column : rankValues_)
+            column.reserve(estimate);
+        rankCounts_.reserve(estimate);
         rankValid_.assign(n, 0);
     }
     while (data.Next()) {
@@ -525,9 +531,10 @@ void CorrelateRun::Run() {
         if (spearman) {
             std::vector<SpearmanCell> cells(variables_.size() * variables_.size());
             const std::size_t n = variables_.size();
+            SpearmanRanks ranks(rankValues_, rankCounts_);
             for (std::size_t i = 0; i < n; ++i)
                 for (std::size_t j = i + 1; j < n; ++j)
-                    cells[i * n + j] = SpearmanOf(rankValues_[i], rankValues_[j], rankCounts_);
+                    cells[i * n + j] = ranks.Pair(i, j);
             const auto at = [cells = std::move(cells), n](std::size_t c, std::size_t r) {
                 return cells[c * n + r];
             };

@@ -104,54 +104,62 @@ PearsonCell PearsonCellOf(double n, std::optional<double> r) {
     return cell;
 }
 
-namespace {
+SpearmanRanks::SpearmanRanks(const std::vector<std::vector<double>>& columns,
+                             const std::vector<int32_t>& counts)
+    : columns_(columns), counts_(counts), orders_(columns.size()), ranksI_(counts.size()),
+      ranksJ_(counts.size()) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::vector<double>& values = columns[k];
+        std::vector<uint32_t>& order = orders_[k];
+        for (std::size_t q = 0; q < values.size(); ++q)
+            if (!std::isnan(values[q]) && counts[q] > 0) order.push_back(static_cast<uint32_t>(q));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    }
+}
 
-// Mid-ranks of the values at `order` (indexes sorted by value), each case
-// `counts` positions long.
-void MidRanks(const std::vector<double>& values, std::vector<uint32_t>& order,
-              const std::vector<int32_t>& counts, std::vector<double>& ranks) {
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+// Mid-ranks of variable k over the records where `other` is given, each
+// record `counts` positions long.
+void SpearmanRanks::RankWithin(std::size_t k, const std::vector<double>& other,
+                               std::vector<double>& ranks) const {
+    const std::vector<double>& values = columns_[k];
+    const std::vector<uint32_t>& order = orders_[k];
     double position = 0;
     std::size_t i = 0;
     while (i < order.size()) {
         std::size_t j = i;
         double run = 0;
-        while (j < order.size() && values[order[j]] == values[order[i]])
-            run += counts[order[j++]];
+        while (j < order.size() && values[order[j]] == values[order[i]]) {
+            if (!std::isnan(other[order[j]])) run += counts_[order[j]];
+            ++j;
+        }
         const double rank = position + (run + 1) / 2;
-        for (std::size_t k = i; k < j; ++k)
-            ranks[order[k]] = rank;
+        for (std::size_t t = i; t < j; ++t)
+            ranks[order[t]] = rank;
         position += run;
         i = j;
     }
 }
 
-} // namespace
-
-SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>& y,
-                        const std::vector<int32_t>& counts) {
+SpearmanCell SpearmanRanks::Pair(std::size_t i, std::size_t j) {
     SpearmanCell cell;
-    std::vector<uint32_t> cases;
-    for (std::size_t q = 0; q < x.size(); ++q)
-        if (!std::isnan(x[q]) && !std::isnan(y[q]) && counts[q] > 0)
-            cases.push_back(static_cast<uint32_t>(q));
+    const std::vector<double>& x = columns_[i];
+    const std::vector<double>& y = columns_[j];
     double n = 0;
-    for (uint32_t q : cases)
-        n += counts[q];
+    for (uint32_t q : orders_[i])
+        if (!std::isnan(y[q])) n += counts_[q];
     cell.N = n;
     if (n < 2) return cell;
-    std::vector<double> rankX(x.size()), rankY(x.size());
-    std::vector<uint32_t> order = cases;
-    MidRanks(x, order, counts, rankX);
-    order = cases;
-    MidRanks(y, order, counts, rankY);
+    RankWithin(i, y, ranksI_);
+    RankWithin(j, x, ranksJ_);
     // Ranks have the known mean (n + 1) / 2: sums about it keep their digits.
     const double middle = (n + 1) / 2;
     double sxx = 0, syy = 0, sxy = 0;
-    for (uint32_t q : cases) {
-        const double a = rankX[q] - middle;
-        const double b = rankY[q] - middle;
-        const double c = counts[q];
+    for (uint32_t q : orders_[i]) {
+        if (std::isnan(y[q])) continue;
+        const double a = ranksI_[q] - middle;
+        const double b = ranksJ_[q] - middle;
+        const double c = counts_[q];
         sxx += c * a * a;
         syy += c * b * b;
         sxy += c * a * b;
@@ -165,6 +173,12 @@ SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>&
         if (n >= 25) cell.P = ProbabilityOfT(*cell.T, n - 2);
     }
     return cell;
+}
+
+SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>& y,
+                        const std::vector<int32_t>& counts) {
+    const std::vector<std::vector<double>> columns = {x, y};
+    return SpearmanRanks(columns, counts).Pair(0, 1);
 }
 
 void ScaleSums::Add(const double* values, std::size_t count, double w) {

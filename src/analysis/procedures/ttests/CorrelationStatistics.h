@@ -61,6 +61,24 @@ struct SpearmanCell {
 SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>& y,
                         const std::vector<int32_t>& counts);
 
+// Spearman's coefficients of every pair of a set of variables (columns of
+// values by record). Each variable is sorted once; a pair then ranks each
+// of its two variables in one walk of that order, leaving out the records
+// where the other one is missing.
+class SpearmanRanks {
+public:
+    SpearmanRanks(const std::vector<std::vector<double>>& columns, const std::vector<int32_t>& counts);
+    SpearmanCell Pair(std::size_t i, std::size_t j);
+
+private:
+    void RankWithin(std::size_t k, const std::vector<double>& other, std::vector<double>& ranks) const;
+
+    const std::vector<std::vector<double>>& columns_;
+    const std::vector<int32_t>& counts_;
+    std::vector<std::vector<uint32_t>> orders_; // per variable: its records by value
+    std::vector<double> ranksI_, ranksJ_;
+};
+
 // The reliability sums of one scale: per record the total of its given
 // values, and the totals of the items at odd and at even positions.
 class ScaleSums {
