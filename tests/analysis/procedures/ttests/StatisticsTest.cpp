@@ -110,6 +110,20 @@ TEST(SpearmanTest, MidRanksGiveRsAsRAndConstantsGiveNone) {
     EXPECT_FALSE(two.T.has_value());
 }
 
+TEST(SpearmanTest, CopiesOfACaseRankLikeRepeatedCases) {
+    // Weights 2, 1.5 and 0.4 give 2, 2 and 0 copies (RankCopies): the same as
+    // the first two cases written twice and the third left out.
+    const std::vector<double> x = {1, 4, 2, 3, 5, 9}, y = {2, 1, 7, 3, 3, 0};
+    std::vector<int32_t> counts = {RankCopies(2), RankCopies(1.5), 1, 1, 1, RankCopies(0.4)};
+    const SpearmanCell weighted = SpearmanOf(x, y, counts);
+    const SpearmanCell repeated =
+        SpearmanOf({1, 1, 4, 4, 2, 3, 5}, {2, 2, 1, 1, 7, 3, 3}, std::vector<int32_t>(7, 1));
+    EXPECT_EQ(weighted.N, 7);
+    EXPECT_DOUBLE_EQ(*weighted.Rs, *repeated.Rs);
+    // x <- c(1,1,4,4,2,3,5); y <- c(2,2,1,1,7,3,3); cor(x, y, method="spearman") = -0.130846836
+    EXPECT_NEAR(*repeated.Rs, -0.130846836, 1e-9);
+}
+
 TEST(ReliabilityTest, AlphaKeepsTheSignsOfTheCoefficients) {
     // I <- cbind(c(1,1,0,1,0,1,1,0,1,1), c(1,0,0,1,0,1,1,0,1,0), c(0,1,0,1,0,1,1,1,1,0),
     //            c(1,1,0,1,1,1,0,0,1,1)); k <- 4; R <- cor(I); rbar <- mean(R[upper.tri(R)])
