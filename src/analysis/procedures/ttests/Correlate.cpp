@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -117,6 +118,7 @@ private:
     void ChooseVariables();
     std::string LabelOf(int v) const;
     bool ReadData();
+    bool RankPairs();
     void WriteVariablesTable(bool spearman);
     void WriteMatrix(const std::string& title, const std::vector<MatrixStatistic>& statistics);
     void WriteMatrixBlock(const std::string& title, const std::vector<MatrixStatistic>& statistics,
@@ -148,6 +150,7 @@ private:
     std::vector<std::vector<double>> rankValues_; // Spearman: every variable's values
     std::vector<int32_t> rankCounts_;
     std::vector<double> rankValid_;
+    std::vector<SpearmanCell> spearmanCells_; // (i, j) at i * count + j
     // Matrix geometry.
     int32_t labelColumn_ = 0, statisticColumn_ = 600, step_ = 0, perBlock_ = 1;
     float matrixFont_ = 10;
@@ -259,6 +262,22 @@ bool CorrelateRun::ReadData() {
         return false;
     }
     return false;
+}
+
+// The rank correlations of every pair; false when the user stops.
+bool CorrelateRun::RankPairs() {
+    const std::size_t n = variables_.size();
+    spearmanCells_.assign(n * n, SpearmanCell());
+    SpearmanRanks ranks(rankValues_, rankCounts_);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (run_.StopRequested()) {
+                frame_.Discard();
+                return false;
+            }
+            spearmanCells_[i * n + j] = ranks.Pair(i, j);
+        }
+    return true;
 }
 
 void CorrelateRun::WriteVariablesTable(bool spearman) {
@@ -513,6 +532,7 @@ void CorrelateRun::Run() {
     s.TOCEntry = (!w_.ExpandedTitle.empty() ? w_.ExpandedTitle : caption) + "\t" + Str(w_.PageNumber);
 
     if (!ReadData()) return;
+    if (options_.Spearman && options_.Matrix && !RankPairs()) return;
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(w_.ExpandedTitle);
 
@@ -529,15 +549,10 @@ void CorrelateRun::Run() {
         const auto rText = [d](double r) { return d == 0 ? Str(r) : Format(r, RFormat(d)); };
         std::vector<MatrixStatistic> statistics;
         if (spearman) {
-            std::vector<SpearmanCell> cells(variables_.size() * variables_.size());
             const std::size_t n = variables_.size();
-            SpearmanRanks ranks(rankValues_, rankCounts_);
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = i + 1; j < n; ++j)
-                    cells[i * n + j] = ranks.Pair(i, j);
-            const auto at = [cells = std::move(cells), n](std::size_t c, std::size_t r) {
-                return cells[c * n + r];
-            };
+            const auto at = [cells =
+                                 std::make_shared<const std::vector<SpearmanCell>>(std::move(spearmanCells_)),
+                             n](std::size_t c, std::size_t r) { return (*cells)[c * n + r]; };
             statistics = {
                 {options_.Show[0], "rs",
                  [=](std::size_t c, std::size_t r) {
