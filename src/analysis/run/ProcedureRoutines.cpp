@@ -9,6 +9,8 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 #include "analysis/procedures/means/Breakdown.h"
 #include "analysis/procedures/regression/Regression.h"
+#include "analysis/procedures/ttests/Correlate.h"
+#include "analysis/procedures/ttests/TTests.h"
 
 namespace {
 
@@ -37,9 +39,12 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
-        {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
         {kProcAnova, "ANOVA", RunAnova, ""},
+        {kProcAnova, "ANOVA", nullptr, ""},
+        {kProcCorrelate, "CORRELATE", RunCorrelation, ""},
         {kProcCorrelate, "CORRELATE", nullptr, ""},
+        {kProcTTest, "TTEST", RunTTest, "", NameTTestAnalysis},
+        {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
         {kProcList, "LIST", RunDataListing, ""},
         {kProcXbar, "XBAR", nullptr, ""},
         {kProcExplore, "EXPLORE", nullptr, ""},

@@ -203,6 +203,10 @@ double ChiSquareUpperTail(double x, double df) {
     return UpperRegularizedGamma(df / 2.0, x / 2.0);
 }
 
+double NormalTwoTailed(double z) {
+    return std::erfc(std::fabs(z) / std::sqrt(2.0));
+}
+
 double ProbabilityOfZ(double z) {
     if (std::fabs(z) > 6.0) return 0.0;
     const double phi = 1.0 / std::sqrt(6.283185307 * std::exp(z * z));

@@ -21,6 +21,10 @@ double ProbabilityOfZ(double z);
 // the unrounded ones.
 double NormalDistributionApprox(double z);
 
+// Two-tailed probability of a standard normal deviate at least |z|, to full
+// double precision (no cut-off at either end).
+double NormalTwoTailed(double z);
+
 // Student's t.
 
 // Two-tailed probability of |T| >= |t| with df degrees of freedom (df above
