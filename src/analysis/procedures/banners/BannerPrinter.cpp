@@ -118,7 +118,8 @@ int BannerPrinter::RowLines(int r) const {
         }
         lines += statLines_ + extra;
     }
-    return lines - 1 + m_.RowLettersFlag[static_cast<std::size_t>(r)];
+    // One line more than the row prints, as room for the row's spacing.
+    return lines + m_.RowLettersFlag[static_cast<std::size_t>(r)];
 }
 
 std::string BannerPrinter::RowFormat() const {

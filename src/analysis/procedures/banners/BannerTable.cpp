@@ -200,10 +200,12 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
         while (pos < options.size() && options[pos] == ' ')
             ++pos;
         if (pos >= options.size() || options[pos] != '(') break;
+        // The group runs to its ")" (kept: it ends the last weight), or to
+        // the end of the text.
         std::size_t close = options.find(')', pos);
-        if (close == std::string_view::npos) close = options.size();
-        const std::string_view group = options.substr(pos + 1, close - pos - 1);
-        pos = close + 1;
+        const std::string_view group =
+            close == std::string_view::npos ? options.substr(pos + 1) : options.substr(pos + 1, close - pos);
+        pos = close == std::string_view::npos ? options.size() : close + 1;
         const std::size_t v = group.find('V');
         if (v == std::string_view::npos) continue;
         const std::size_t numberEnd = group.find_first_of(", ", v + 1);
@@ -225,7 +227,7 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
         for (;;) {
             while (k < group.size() && (group[k] == ',' || group[k] == ' '))
                 ++k;
-            if (k >= group.size()) break;
+            if (k >= group.size() || group[k] == ')') break;
             const std::size_t equals = group.find('=', k);
             if (equals == std::string_view::npos) {
                 stop = true; // a pair without "=" ends the reading
