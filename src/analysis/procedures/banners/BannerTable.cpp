@@ -276,24 +276,30 @@ BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
     firsts(t_.Stub, stubFirst_, stubMeanOf_);
     bannerMatches_.resize(t_.Banner.Items.size());
     stubMatches_.resize(t_.Stub.Items.size());
+    auto lookups = [](const BannerAxis& axis, std::vector<CodeLookup>& into) {
+        for (const BannerItem& item : axis.Items) {
+            into.emplace_back(item.Numeric ? CodeMatching::Numeric : CodeMatching::Text);
+            for (std::size_t k = 0; k < item.Categories.size(); ++k)
+                into.back().Add(item.Categories[k].Code, k);
+        }
+    };
+    lookups(t_.Banner, bannerCodes_);
+    lookups(t_.Stub, stubCodes_);
 }
 
-void BannerTabulator::MatchItem(const BannerAxis& axis, int i, int first, std::string_view record,
-                                std::vector<Match>& into) const {
+void BannerTabulator::MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes, int i,
+                                int first, std::string_view record, std::vector<Match>& into) const {
     into.clear();
     const BannerItem& item = axis.Items[static_cast<std::size_t>(i)];
     if (item.Kind != ItemKind::Variable) {
         into.push_back({first, {}, false});
         return;
     }
-    const CodeMatching matching = item.Numeric ? CodeMatching::Numeric : CodeMatching::Text;
+    const CodeLookup& lookup = codes[static_cast<std::size_t>(i)];
     for (const DataField& field : item.Fields) {
         const std::string_view text = TrimBlanks(CutField(record, field));
-        for (std::size_t k = 0; k < item.Categories.size(); ++k)
-            if (CodeMatches(text, item.Categories[k].Code, matching)) {
-                into.push_back({first + static_cast<int>(k), text, item.Categories[k].Net});
-                break;
-            }
+        if (const std::optional<std::size_t> k = lookup.Find(text))
+            into.push_back({first + static_cast<int>(*k), text, item.Categories[*k].Net});
     }
 }
 
@@ -301,9 +307,9 @@ void BannerTabulator::AddRecord(std::string_view record, double recordWeight, bo
     const std::size_t bannerItems = t_.Banner.Items.size();
     const std::size_t stubItems = t_.Stub.Items.size();
     for (std::size_t b = 0; b < bannerItems; ++b)
-        MatchItem(t_.Banner, static_cast<int>(b), bannerFirst_[b], record, bannerMatches_[b]);
+        MatchItem(t_.Banner, bannerCodes_, static_cast<int>(b), bannerFirst_[b], record, bannerMatches_[b]);
     for (std::size_t s = 0; s < stubItems; ++s)
-        MatchItem(t_.Stub, static_cast<int>(s), stubFirst_[s], record, stubMatches_[s]);
+        MatchItem(t_.Stub, stubCodes_, static_cast<int>(s), stubFirst_[s], record, stubMatches_[s]);
 
     double caseWeight = weighted ? recordWeight : -1;
     for (std::size_t b = 0; b < bannerItems; ++b) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/procedures/CategoryCodes.h"
 #include "analysis/procedures/banners/BannerOptions.h"
 #include "study/DataFileReader.h"
 
@@ -145,13 +146,15 @@ private:
         std::string_view Field;
         bool Net;
     };
-    void MatchItem(const BannerAxis& axis, int item, int firstPosition, std::string_view record,
-                   std::vector<Match>& into) const;
+    void MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes, int item, int firstPosition,
+                   std::string_view record, std::vector<Match>& into) const;
 
     BannerTable& t_;
     std::vector<int> bannerFirst_, stubFirst_;   // first position of each item
     std::vector<int> bannerMeanOf_, stubMeanOf_; // the Mean item's position that averages item i, or -1
     std::vector<std::vector<Match>> bannerMatches_, stubMatches_;
+    // Each variable item's codes, found without going through the list.
+    std::vector<CodeLookup> bannerCodes_, stubCodes_;
 };
 
 // --- After the pass ---------------------------------------------------------------
