@@ -426,6 +426,7 @@ void BannerPrinter::WriteBody() {
         return width;
     }();
     for (int r = firstRow_; r <= lastRow_; ++r) {
+        if (CheckStop()) return;
         const BannerItem& item = t_.Stub.ItemAt(r);
         std::string label = StubRowLabel(r);
         const bool startsItem = r == firstRow_ || t_.RowItem(r) != t_.RowItem(r - 1);
@@ -561,6 +562,7 @@ void BannerPrinter::WriteChiSquareSection(int sigPrecision) {
         for (std::size_t si = 0; si < t_.Stub.Items.size(); ++si) {
             const BannerItem& sItem = t_.Stub.Items[si];
             if (bi.Kind != ItemKind::Variable || sItem.Kind != ItemKind::Variable) continue;
+            if (CheckStop()) return;
             std::vector<int> rowsOf, columnsOf;
             for (int r = 0; r < rows_; ++r)
                 if (t_.RowItem(r) == static_cast<int>(si)) rowsOf.push_back(r);

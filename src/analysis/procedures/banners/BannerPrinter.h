@@ -5,6 +5,7 @@
 // significance legend, and the chi-square list of all variable pairs.
 // Every text that comes from the study or the procedure is escaped.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,13 @@ public:
 
     std::string StubRowLabel(int row) const;
 
+    // Polled before every table row and every pair of the chi-square list;
+    // once it answers true nothing more is written.
+    void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+    bool Stopped() const { return stopped_; }
+
 private:
+    bool CheckStop() { return stopped_ = stopped_ || (stop_ && stop_()); }
     std::string RowFormat() const;
     std::string DefineTableRow(const std::string& border) const;
     void WriteEmptyTableRow();
@@ -72,6 +79,8 @@ private:
     std::vector<std::string> headings_; // prepared, escaped column headings
     std::vector<int> labelLines_;
     int labelHeight_ = 0;
+    std::function<bool()> stop_;
+    bool stopped_ = false;
     int statLines_ = 1;
     std::string countFormat_, percentFormat_, meanFormat_, percentSign_;
 };

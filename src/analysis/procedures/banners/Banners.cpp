@@ -237,8 +237,8 @@ void Banners::Run() {
     }
 
     // Empty columns and rows, totals, sorting and means.
-    if (o_.ZeroColumns != 1 && table_.Columns() > 0 && table_.Rows() > 0) {
-        RemoveEmptyColumns(table_);
+    if (table_.Columns() > 0 && table_.Rows() > 0) {
+        if (o_.ZeroColumns != 1) RemoveEmptyColumns(table_);
         if (o_.ZeroRows != 1) RemoveEmptyRows(table_);
     }
     if (table_.Columns() < 1 || table_.Rows() < 1) {
@@ -285,6 +285,7 @@ void Banners::Run() {
 
     if (!frame_.OpenResults()) return;
     BannerPrinter printer(writer_, table_, o_, marks, g, rows, columns);
+    printer.SetStopCheck([this] { return run_.StopRequested(); });
     printer.PrepareColumnHeadings();
 
     PanelPlan panels;
@@ -309,7 +310,7 @@ void Banners::Run() {
 
     int firstRow = 0, lastRow = -1, firstColumn = -1, lastColumn = -1, valuesDone = 0;
     while (rows > 0 && columns > 0 && !(lastColumn == columns - 1 && lastRow == rows - 1)) {
-        if (run_.StopRequested()) {
+        if (run_.StopRequested() || printer.Stopped()) {
             frame_.Discard();
             return;
         }
@@ -347,14 +348,15 @@ void Banners::Run() {
         printer.PrintPage(firstRow, lastRow, firstColumn, lastColumn);
     }
     if (o_.ChiSquareAllPairs) printer.WriteChiSquareSection(settings.SigPrecision);
-    if (run_.StopRequested()) {
+    if (run_.StopRequested() || printer.Stopped()) {
         frame_.Discard();
         return;
     }
     if (map_) {
+        // The labels as the codebook gives them: a label holding "=" stays whole.
         std::vector<std::string> rowLabels, columnLabels;
         for (int r = 0; r < rows; ++r)
-            rowLabels.push_back(printer.StubRowLabel(r));
+            rowLabels.push_back(table_.Stub.CategoryAt(r).Label);
         columnLabels = marks.ColumnLabels;
         std::string path = w_.OutputPath;
         if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".rtf") == 0) path.resize(path.size() - 4);

@@ -6,15 +6,6 @@
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
-namespace {
-
-std::string AfterEquals(const std::string& text) {
-    const std::size_t eq = text.find('=');
-    return eq == std::string::npos ? text : text.substr(eq + 1);
-}
-
-} // namespace
-
 MapWorkFile MapWorkFileOf(const BannerTable& t, const std::vector<std::string>& rowLabels,
                           const std::vector<std::string>& columnLabels, int rows, int columns,
                           int pagePosition) {
@@ -24,7 +15,7 @@ MapWorkFile MapWorkFileOf(const BannerTable& t, const std::vector<std::string>& 
     int firstItem = -1;
     for (int r = 0; r < rows; ++r) {
         if (t.RowKind(r) != ItemKind::Variable) continue;
-        const std::string label = AfterEquals(rowLabels[static_cast<std::size_t>(r)]);
+        const std::string& label = rowLabels[static_cast<std::size_t>(r)];
         if (IsHidden(label)) continue;
         if (firstItem < 0) firstItem = t.RowItem(r);
         (t.RowItem(r) == firstItem ? a : b).push_back(r);
@@ -33,7 +24,7 @@ MapWorkFile MapWorkFileOf(const BannerTable& t, const std::vector<std::string>& 
     firstItem = -1;
     for (int k = 0; k < columns; ++k) {
         if (t.ColumnKind(k) != ItemKind::Variable) continue;
-        const std::string label = AfterEquals(columnLabels[static_cast<std::size_t>(k)]);
+        const std::string& label = columnLabels[static_cast<std::size_t>(k)];
         if (IsHidden(label)) continue;
         if (firstItem < 0) firstItem = t.ColumnItem(k);
         (t.ColumnItem(k) == firstItem ? c : d).push_back(k);

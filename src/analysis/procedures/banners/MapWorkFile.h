@@ -22,8 +22,8 @@ struct MapWorkFile {
 // The sets of a finished table: rows and columns of Total and Mean items
 // and those labelled HIDE are left out; A holds the rows of the first stub
 // item with a mappable row, B the others; C and D the same for columns.
-// `rows` and `columns` are the printed ones; `rowLabels` the labels as the
-// table shows them (the part after the first "=" is taken).
+// `rows` and `columns` are the printed ones; the labels are the categories'
+// labels without their codes.
 MapWorkFile MapWorkFileOf(const BannerTable& table, const std::vector<std::string>& rowLabels,
                           const std::vector<std::string>& columnLabels, int rows, int columns,
                           int pagePosition);

@@ -258,3 +258,15 @@ TEST_F(BannersProcedureTest, MapRunLeavesTheTableForMapping) {
     EXPECT_EQ(map.BC, (std::vector<std::vector<float>>{{2, 10}, {10, 1}, {14, 14}}));
     EXPECT_GT(map.PagePosition, 0);
 }
+
+TEST_F(BannersProcedureTest, AStopLeavesNoDocumentAndNoMapFile) {
+    Study(true, "MAP V4 BY V2", "2", "PF=N ZR=Y ZC=Y");
+    Procedure().ProcedureType = kProcMap;
+    RunContext& stopped = NewRun();
+    stopped.Control.RequestStop();
+    RunBannerTables(stopped);
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", text));
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst-Map", text));
+    EXPECT_EQ(stopped.Errors.ErrorFlag, 0);
+}
