@@ -80,14 +80,21 @@ def default_peers():
 
 
 def first_counts_pspp(work):
-    """The counts of Q01 by Q11 in PSPP's text output, by row (Total left out)."""
+    """The counts of Q01 by Q11 in PSPP's text output, by row, over every
+    panel of the table, the Total column left out."""
     with open(os.path.join(work, "pspp.txt"), encoding="utf-8") as f:
         text = f.read()
     start = re.search(r"^\s+q01 \u00d7 q11\s*$", text, re.M).end()
     end = re.search(r"^\s+q01 \u00d7 q12\s*$", text, re.M).start()
     rows = {}
-    for code, cells in re.findall(r"^\|(?:q01)?\s*([1-5]) Count\|(.*)$", text[start:end], re.M):
-        rows[int(code)] = [int(n) for n in re.findall(r"\d+", cells)][:-1]
+    total_last = False
+    for line in text[start:end].splitlines():
+        row = re.match(r"^\|(?:q01)?\s*([1-5]) Count\|(.*)$", line)
+        if row:
+            numbers = [int(n) for n in re.findall(r"\d+", row.group(2))]
+            rows.setdefault(int(row.group(1)), []).extend(numbers[:-1] if total_last else numbers)
+        elif re.match(r"^\|\s*\|.*\|\s*$", line) and re.search(r"\d|Total", line):
+            total_last = "Total" in line  # a panel's heading line
     return rows
 
 
@@ -181,7 +188,7 @@ def main():
 
     pspp_counts = first_counts_pspp(work)
     ours_counts = first_counts_orvalis(work, pspp_counts)
-    agree = bool(ours_counts) and ours_counts == pspp_counts
+    agree = bool(pspp_counts) and ours_counts == pspp_counts
     figures = sum(len(v) for v in pspp_counts.values())
     print(f"Q01 by Q11 counts agree with PSPP: {'yes' if agree else 'NO'} ({figures} figures)")
     ours = statistics.median(s for s, _, _ in results[jobs[0][0]])

@@ -38,16 +38,18 @@ void BannerTable::Resize() {
         RowExcludedFromBase[static_cast<std::size_t>(r)] = Stub.CategoryAt(r).Net ? 1 : 0;
 }
 
+// The closing Total is the last row (column) unless negative weights
+// emptied it; the base then stays inside the table.
 int BannerTable::TotalRow() const {
     for (int r = Rows() - 1; r >= 0; --r)
         if (RowKind(r) == ItemKind::Total) return r;
-    return -1;
+    return Rows() - 1;
 }
 
 int BannerTable::TotalColumn() const {
     for (int c = Columns() - 1; c >= 0; --c)
         if (ColumnKind(c) == ItemKind::Total) return c;
-    return -1;
+    return Columns() - 1;
 }
 
 std::pair<int, int> BannerTable::RowBlock(int r) const {
@@ -164,6 +166,60 @@ void AddCategoryFromData(BannerItem& item, std::string_view fieldText) {
     };
     auto at = std::find_if(item.Categories.begin(), item.Categories.end(), greater);
     item.Categories.insert(at, std::move(added));
+}
+
+FieldValues::FieldValues(const BannerAxis& axis) {
+    for (const BannerItem& item : axis.Items) {
+        fields_.push_back(item.Kind == ItemKind::Variable ? item.Fields : std::vector<DataField>{});
+        values_.emplace_back();
+        seenSets_.emplace_back();
+        rawSeen_.emplace_back();
+        for (const DataField& field : fields_.back())
+            rawSeen_.back().emplace_back(
+                field.width >= 1 && field.width <= 2 ? std::size_t{1} << (8 * field.width) : 0, uint8_t{0});
+    }
+}
+
+void FieldValues::AddRecord(std::string_view record) {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        for (std::size_t f = 0; f < fields_[i].size(); ++f) {
+            const DataField& field = fields_[i][f];
+            const std::string_view raw = CutField(record, field);
+            std::vector<uint8_t>& met = rawSeen_[i][f];
+            if (!met.empty() && raw.size() == static_cast<std::size_t>(field.width)) {
+                std::size_t key = static_cast<unsigned char>(raw[0]);
+                if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+                if (met[key]) continue;
+                met[key] = 1;
+            }
+            const std::string_view text = TrimBlanks(raw);
+            if (text.empty()) continue;
+            std::vector<std::string>& seen = seenSets_[i];
+            auto at = std::lower_bound(seen.begin(), seen.end(), text);
+            if (at != seen.end() && *at == text) continue;
+            seen.insert(at, std::string(text));
+            values_[i].emplace_back(text);
+        }
+}
+
+void FieldValues::Merge(const FieldValues& later) {
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        for (const std::string& value : later.values_[i]) {
+            std::vector<std::string>& seen = seenSets_[i];
+            auto at = std::lower_bound(seen.begin(), seen.end(), value);
+            if (at != seen.end() && *at == value) continue;
+            seen.insert(at, value);
+            values_[i].push_back(value);
+        }
+}
+
+void FieldValues::AddTo(BannerAxis& axis) const {
+    // The values in the order they were met give the categories each one
+    // at a time would have given.
+    for (std::size_t i = 0; i < values_.size() && i < axis.Items.size(); ++i)
+        for (const std::string& value : values_[i])
+            AddCategoryFromData(axis.Items[i], value);
+    axis.Reindex();
 }
 
 void SortCategoriesByCode(BannerAxis& axis) {
@@ -285,10 +341,22 @@ BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
     };
     lookups(t_.Banner, bannerCodes_);
     lookups(t_.Stub, stubCodes_);
+    auto caches = [](const BannerAxis& axis, std::vector<std::vector<std::vector<int16_t>>>& into) {
+        for (const BannerItem& item : axis.Items) {
+            into.emplace_back();
+            for (const DataField& field : item.Fields) {
+                const bool small = field.width >= 1 && field.width <= 2 && item.Categories.size() < 32000;
+                into.back().emplace_back(small ? std::size_t{1} << (8 * field.width) : 0, int16_t{-2});
+            }
+        }
+    };
+    caches(t_.Banner, bannerCache_);
+    caches(t_.Stub, stubCache_);
 }
 
-void BannerTabulator::MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes, int i,
-                                int first, std::string_view record, std::vector<Match>& into) const {
+void BannerTabulator::MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes,
+                                std::vector<std::vector<std::vector<int16_t>>>& cache, int i, int first,
+                                std::string_view record, std::vector<Match>& into) const {
     into.clear();
     const BannerItem& item = axis.Items[static_cast<std::size_t>(i)];
     if (item.Kind != ItemKind::Variable) {
@@ -296,10 +364,24 @@ void BannerTabulator::MatchItem(const BannerAxis& axis, const std::vector<CodeLo
         return;
     }
     const CodeLookup& lookup = codes[static_cast<std::size_t>(i)];
-    for (const DataField& field : item.Fields) {
-        const std::string_view text = TrimBlanks(CutField(record, field));
-        if (const std::optional<std::size_t> k = lookup.Find(text))
-            into.push_back({first + static_cast<int>(*k), text, item.Categories[*k].Net});
+    std::vector<std::vector<int16_t>>& fieldCaches = cache[static_cast<std::size_t>(i)];
+    for (std::size_t f = 0; f < item.Fields.size(); ++f) {
+        const std::string_view raw = CutField(record, item.Fields[f]);
+        const std::string_view text = TrimBlanks(raw);
+        std::vector<int16_t>& known = fieldCaches[f];
+        int k = -1;
+        if (!known.empty() && raw.size() == static_cast<std::size_t>(item.Fields[f].width)) {
+            std::size_t key = static_cast<unsigned char>(raw[0]);
+            if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+            if (known[key] == -2) {
+                const std::optional<std::size_t> found = lookup.Find(text);
+                known[key] = found ? static_cast<int16_t>(*found) : int16_t{-1};
+            }
+            k = known[key];
+        } else if (const std::optional<std::size_t> found = lookup.Find(text)) {
+            k = static_cast<int>(*found);
+        }
+        if (k >= 0) into.push_back({first + k, text, item.Categories[static_cast<std::size_t>(k)].Net});
     }
 }
 
@@ -307,9 +389,11 @@ void BannerTabulator::AddRecord(std::string_view record, double recordWeight, bo
     const std::size_t bannerItems = t_.Banner.Items.size();
     const std::size_t stubItems = t_.Stub.Items.size();
     for (std::size_t b = 0; b < bannerItems; ++b)
-        MatchItem(t_.Banner, bannerCodes_, static_cast<int>(b), bannerFirst_[b], record, bannerMatches_[b]);
+        MatchItem(t_.Banner, bannerCodes_, bannerCache_, static_cast<int>(b), bannerFirst_[b], record,
+                  bannerMatches_[b]);
     for (std::size_t s = 0; s < stubItems; ++s)
-        MatchItem(t_.Stub, stubCodes_, static_cast<int>(s), stubFirst_[s], record, stubMatches_[s]);
+        MatchItem(t_.Stub, stubCodes_, stubCache_, static_cast<int>(s), stubFirst_[s], record,
+                  stubMatches_[s]);
 
     double caseWeight = weighted ? recordWeight : -1;
     for (std::size_t b = 0; b < bannerItems; ++b) {

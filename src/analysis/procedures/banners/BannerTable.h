@@ -146,7 +146,8 @@ private:
         std::string_view Field;
         bool Net;
     };
-    void MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes, int item, int firstPosition,
+    void MatchItem(const BannerAxis& axis, const std::vector<CodeLookup>& codes,
+                   std::vector<std::vector<std::vector<int16_t>>>& cache, int item, int firstPosition,
                    std::string_view record, std::vector<Match>& into) const;
 
     BannerTable& t_;
@@ -155,6 +156,28 @@ private:
     std::vector<std::vector<Match>> bannerMatches_, stubMatches_;
     // Each variable item's codes, found without going through the list.
     std::vector<CodeLookup> bannerCodes_, stubCodes_;
+    // For fields of one or two bytes: the category each raw field text
+    // matches (-1 none, -2 not looked up yet), by axis, item and field.
+    std::vector<std::vector<std::vector<int16_t>>> bannerCache_, stubCache_;
+};
+
+// The distinct values of every field of the variable items of an axis, in
+// the order they are first met, for categories from the data. Parts of a
+// file collect apart and are added in file order.
+class FieldValues {
+public:
+    explicit FieldValues(const BannerAxis& axis);
+    void AddRecord(std::string_view record);
+    void Merge(const FieldValues& later);
+    // The values as new categories of the axis's items.
+    void AddTo(BannerAxis& axis) const;
+
+private:
+    std::vector<std::vector<DataField>> fields_;     // by item
+    std::vector<std::vector<std::string>> values_;   // by item, first seen first
+    std::vector<std::vector<std::string>> seenSets_; // sorted copies for lookup
+    // Raw texts of fields of one or two bytes already met, by item and field.
+    std::vector<std::vector<std::vector<uint8_t>>> rawSeen_;
 };
 
 // --- After the pass ---------------------------------------------------------------

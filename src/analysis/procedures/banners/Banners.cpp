@@ -52,6 +52,8 @@ public:
 
 private:
     bool Tabulate();
+    // One scan adds the values of the data that have no label yet.
+    bool AddCategoriesFromData();
     // A results document that holds only `message` (a table that cannot be made).
     void Refuse(const std::string& message) { frame_.FinishWithMessage(s_.ProcedureTitle, message); }
     std::string StubLabelForWidth(int row) const;
@@ -115,6 +117,42 @@ bool Banners::Tabulate() {
                 cell.Moments.Unavailable = cell.Moments.Unavailable || add.Moments.Unavailable;
             }
     }
+    return true;
+}
+
+bool Banners::AddCategoriesFromData() {
+    const CaseSource source = CaseSourceOf(run_, BannerWeights());
+    FieldValues banner(table_.Banner), stub(table_.Stub);
+    std::vector<FieldValues> laterBanner, laterStub;
+    auto partsMade = [&](int count) {
+        const auto later = static_cast<std::size_t>(std::max(count - 1, 0));
+        laterBanner.assign(later, FieldValues(table_.Banner));
+        laterStub.assign(later, FieldValues(table_.Stub));
+    };
+    auto collect = [&](int part, CaseReader& cases) {
+        FieldValues& b = part == 0 ? banner : laterBanner[static_cast<std::size_t>(part - 1)];
+        FieldValues& s = part == 0 ? stub : laterStub[static_cast<std::size_t>(part - 1)];
+        while (cases.Next()) {
+            b.AddRecord(cases.Record());
+            s.AddRecord(cases.Record());
+        }
+    };
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, collect);
+    if (pass.End == CaseEnd::Stopped) {
+        frame_.Discard();
+        return false;
+    }
+    if (pass.End == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    for (int p = 1; p < pass.UsedParts; ++p) {
+        banner.Merge(laterBanner[static_cast<std::size_t>(p - 1)]);
+        stub.Merge(laterStub[static_cast<std::size_t>(p - 1)]);
+    }
+    banner.AddTo(table_.Banner);
+    stub.AddTo(table_.Stub);
     return true;
 }
 
@@ -192,27 +230,7 @@ void Banners::Run() {
                          ", which is not in the codebook.");
         return;
     }
-    if (o_.CategoriesFromData) {
-        // One scan adds the values of the data that have no label yet.
-        const CaseSource source = CaseSourceOf(run_, BannerWeights());
-        CaseReader cases(source);
-        if (!cases.Open()) {
-            run_.Errors.Fail(cases.Error());
-            return;
-        }
-        while (cases.Next())
-            for (BannerAxis* axis : {&table_.Banner, &table_.Stub})
-                for (BannerItem& item : axis->Items)
-                    if (item.Kind == ItemKind::Variable)
-                        for (const DataField& field : item.Fields)
-                            AddCategoryFromData(item, CutField(cases.Record(), field));
-        if (cases.End() == CaseEnd::Stopped) {
-            frame_.Discard();
-            return;
-        }
-        table_.Banner.Reindex();
-        table_.Stub.Reindex();
-    }
+    if (o_.CategoriesFromData && !AddCategoriesFromData()) return;
     if (o_.SortCategoriesByCode) {
         SortCategoriesByCode(table_.Banner);
         SortCategoriesByCode(table_.Stub);

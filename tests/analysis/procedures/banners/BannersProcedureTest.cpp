@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/banners/Banners.h"
 #include "analysis/procedures/banners/MapWorkFile.h"
 #include "base/SafeFile.h"
@@ -269,4 +270,22 @@ TEST_F(BannersProcedureTest, AStopLeavesNoDocumentAndNoMapFile) {
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", text));
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst-Map", text));
     EXPECT_EQ(stopped.Errors.ErrorFlag, 0);
+}
+
+TEST_F(BannersProcedureTest, CategoriesFromTheDataWhetherTheFileIsReadInPartsOrWhole) {
+    // The weight variable has no labels: its values become its rows, in
+    // numeric order. R: xtabs(~ w + sex, d): 9 6 / 4 5 / 3 3
+    for (int parts : {1, 3}) {
+        ForceSplitDataPassParts(parts);
+        Study(true, "BANNERS V7 BY V2", "2", "CC=D PF=N ZR=Y ZC=Y PC=S");
+        const std::string rtf = Run();
+        ForceSplitDataPassParts(0);
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        const auto rows = TableRows(rtf);
+        EXPECT_EQ(Line(rows, "1=1"), (Cells{"9", "6"})) << parts;
+        EXPECT_EQ(Line(rows, "2=2"), (Cells{"4", "5"})) << parts;
+        EXPECT_EQ(Line(rows, "3=3"), (Cells{"3", "3"})) << parts;
+        EXPECT_LT(rtf.find("1=1"), rtf.find("2=2"));
+        EXPECT_LT(rtf.find("2=2"), rtf.find("3=3"));
+    }
 }
