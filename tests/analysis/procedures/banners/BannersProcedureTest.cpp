@@ -289,3 +289,42 @@ TEST_F(BannersProcedureTest, CategoriesFromTheDataWhetherTheFileIsReadInPartsOrW
         EXPECT_LT(rtf.find("2=2"), rtf.find("3=3"));
     }
 }
+
+TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
+    // Unweighted. R: t <- xtabs(~rating+sex, d): Poor 3 1, Fair 5 2, Sum 16 14;
+    // round(prop.table(t,1)*100,1): Poor 75.0 25.0;
+    // rs <- prop.table(t,1)*100; cs <- colSums(t)/sum(t)*100; floor(sweep(rs,2,cs,"/")*100):
+    // Poor 140 53, Fair 133 61
+    struct Case {
+        const char* options;
+        const char* label;
+        int after;
+        Cells cells;
+    } cases[] = {
+        {"PF=NR", "Poor", 1, {"75", "25"}},
+        {"PF=NR DP=1 PP=Y", "Poor", 1, {"75.0%", "25.0%"}},
+        // Total rows with TC: one line of counts, no percentages.
+        {"PF=NR TC=Y", "Total", 0, {"16", "14"}},
+        // Column bases of 16 and 14 are below MD=30; counts below MC=5.
+        {"PF=C MD=30 B5=Y", "Poor", 0, {"---", "---"}},
+        {"PF=N MC=5 B5=Y", "Fair", 0, {"5", "---"}},
+        {"PF=N MC=5 B5=N", "Fair", 0, {"5", ""}},
+        // The index: the row share over the column's share, whole numbers.
+        {"PF=T IN=Y", "Poor", 0, {"140", "53"}},
+        {"PF=T IN=Y", "Fair", 0, {"133", "61"}},
+    };
+    for (const Case& c : cases) {
+        Study(true, "BANNERS V4, V0 BY V2", "2", std::string(c.options) + " ZR=Y ZC=Y SL=N");
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        EXPECT_EQ(Line(TableRows(rtf), c.label, c.after), c.cells) << c.options;
+    }
+    // Under TC the Total row has one line: the empty row between two stub
+    // variables (VY=1) follows it, then the next variable, never a
+    // percentage line.
+    Study(true, "BANNERS V0, V4 BY V2", "2", "PF=NR TC=Y VY=1 ZR=Y ZC=Y SL=N");
+    const auto rows = TableRows(Run());
+    EXPECT_EQ(Line(rows, "Total"), (Cells{"16", "14"}));
+    EXPECT_EQ(Line(rows, "Total", 1), (Cells{"", ""}));
+    EXPECT_EQ(Line(rows, "Total", 2), (Cells{"3", "1"}));
+}
