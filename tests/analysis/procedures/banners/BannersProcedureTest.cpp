@@ -312,6 +312,13 @@ TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
         // The index: the row share over the column's share, whole numbers.
         {"PF=T IN=Y", "Poor", 0, {"140", "53"}},
         {"PF=T IN=Y", "Fair", 0, {"133", "61"}},
+        // PB=R: bases within the stub variable, NET rows left out of them but
+        // given their own percentages: 3/13, 1/11 and 3/13, 3/11.
+        {"PF=C PB=R NT=\"5\"", "Poor", 0, {"23", "9"}},
+        {"PF=C PB=R NT=\"5\"", "Excellent", 0, {"23", "27"}},
+        // TD: the Total row's percentages of the 30 records read: 16/30, 14/30.
+        {"PF=C PB=R TD=Y", "Total", 0, {"53", "47"}},
+        {"PF=C PB=R", "Total", 0, {"100", "100"}},
     };
     for (const Case& c : cases) {
         Study(true, "BANNERS V4, V0 BY V2", "2", std::string(c.options) + " ZR=Y ZC=Y SL=N");
@@ -319,6 +326,12 @@ TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
         ASSERT_EQ(errorFlag, 0) << errorMessage;
         EXPECT_EQ(Line(TableRows(rtf), c.label, c.after), c.cells) << c.options;
     }
+    // TR=Y: the Total column's row-percentage line shows the column
+    // percentage of the totals (Poor: 4 of 30), not 100.
+    Study(true, "BANNERS V4 BY V2, V0", "2,0", "PF=R TR=Y ZR=Y ZC=Y SL=N");
+    EXPECT_EQ(Line(TableRows(Run()), "Poor"), (Cells{"75", "25", "", "13"}));
+    Study(true, "BANNERS V4 BY V2, V0", "2,0", "PF=R TR=N ZR=Y ZC=Y SL=N");
+    EXPECT_EQ(Line(TableRows(Run()), "Poor"), (Cells{"75", "25", "", "100"}));
     // Under TC the Total row has one line: the empty row between two stub
     // variables (VY=1) follows it, then the next variable, never a
     // percentage line.
