@@ -2,6 +2,7 @@
 
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/anova/Anova.h"
+#include "analysis/procedures/banners/Banners.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
@@ -34,8 +35,10 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcPca, "PCA", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
+        {kProcBanners, "BANNERS", RunBannerTables, ""},
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", RunBreakdown, ""},
+        {kProcBreakdown, "BREAKDOWN", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", nullptr, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},

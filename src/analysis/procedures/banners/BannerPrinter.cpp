@@ -1,0 +1,600 @@
+#include "analysis/procedures/banners/BannerPrinter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/output/ResultsWriter.h"
+#include "base/NumberText.h"
+#include "base/RtfText.h"
+#include "base/StringFunctions.h"
+
+namespace {
+
+std::string Digits(int value) {
+    return std::to_string(value);
+}
+
+std::string FontRTF(float size) {
+    return "\\plain \\f0\\fs" + std::to_string(static_cast<int>(std::lround(2 * size))) + " ";
+}
+
+// A level as the legend writes it: ".05".
+std::string LevelText(float level) {
+    std::string text = NumberToTextSingle(level);
+    text = std::string(TrimBlanks(text));
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    return text;
+}
+
+} // namespace
+
+std::string CellKeyText(const BannerOptions& o) {
+    if (!o.KeyShown) return {};
+    std::string key;
+    if (o.ShowCounts) key = "Number";
+    if (o.IndexValues) key = "Index";
+    auto add = [&key](const char* word) {
+        if (!key.empty()) key += "\\line ";
+        key += word;
+    };
+    if (o.ShowRowPercents) add("Row %");
+    if (o.ShowColumnPercents) add("Col %");
+    if (o.ShowTotalPercents) add("Tot %");
+    return key;
+}
+
+BannerPrinter::BannerPrinter(ResultsWriter& writer, const BannerTable& table, const BannerOptions& options,
+                             const BannerMarks& marks, const BannerGeometry& geometry, int rows, int columns)
+    : w_(writer), t_(table), o_(options), m_(marks), g_(geometry), rows_(rows), columns_(columns) {
+    halfGap_ = Digits(g_.ColumnGap / 2);
+    statLines_ =
+        std::max(1, o_.ShowCounts + o_.ShowRowPercents + o_.ShowColumnPercents + o_.ShowTotalPercents);
+    countFormat_ = g_.FractionalCounts && t_.CodeWeights ? "######0.0" : "########0";
+    percentFormat_ = o_.PercentDecimals == 1 ? "##0.0" : "##0";
+    meanFormat_ = "#######0";
+    if (o_.MeanDecimals > 0) meanFormat_ += "." + std::string(static_cast<std::size_t>(o_.MeanDecimals), '0');
+    percentSign_ = o_.PercentSymbolShown ? "%" : "";
+}
+
+std::string BannerPrinter::Number(double value, const std::string& format) const {
+    return Format(value, format);
+}
+
+std::string BannerPrinter::StubRowLabel(int r) const {
+    const BannerItem& item = t_.Stub.ItemAt(r);
+    const BannerCategory& c = t_.Stub.CategoryAt(r);
+    if (item.Kind != ItemKind::Variable) return c.Label.empty() ? item.Heading : c.Label;
+    if (!o_.StubCodesShown || c.Net) return c.Label;
+    return c.Code + "=" + c.Label;
+}
+
+void BannerPrinter::PrepareColumnHeadings() {
+    const int line = w_.State().MeasuredLineHeight;
+    labelHeight_ = o_.KeyShown ? line * statLines_ : line;
+    headings_.assign(static_cast<std::size_t>(columns_), {});
+    labelLines_.assign(static_cast<std::size_t>(columns_), 1);
+    const int width = g_.ColumnWidth - g_.ColumnGap;
+    const int most = std::max(1, o_.BannerLabelLines);
+    for (int c = 0; c < columns_; ++c) {
+        if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
+        const std::string& label = m_.ColumnLabels[static_cast<std::size_t>(c)];
+        WrappedLineArray lines;
+        int n = std::max(1, w_.WrapLabel(label, g_.FontSize, width, lines));
+        std::string text;
+        if (n > most) {
+            n = most;
+            std::string last =
+                lines[static_cast<std::size_t>(n)] + " " + lines[static_cast<std::size_t>(n + 1)];
+            w_.TruncateWithDots(last, g_.FontSize, width);
+            lines[static_cast<std::size_t>(n)] = last;
+            for (int k = 1; k <= n; ++k)
+                text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
+        } else if (n > 1) {
+            for (int k = 1; k <= n; ++k)
+                text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
+        } else {
+            text = EscapeRtfText(label);
+        }
+        headings_[static_cast<std::size_t>(c)] = text;
+        labelLines_[static_cast<std::size_t>(c)] = n;
+        labelHeight_ = std::max(labelHeight_, line * n);
+    }
+}
+
+int BannerPrinter::RowLines(int r) const {
+    int lines = 1;
+    const ItemKind kind = t_.RowKind(r);
+    if (kind == ItemKind::Mean) {
+        lines +=
+            1 + (o_.MeanDispersion == 1 || o_.MeanDispersion == 2 ? 1 : 0) + (o_.MeanDispersion == 3 ? 2 : 0);
+    } else if (kind == ItemKind::Total) {
+        lines += o_.TotalCountsOnly ? 1 : statLines_;
+    } else {
+        int extra = 0;
+        if (!g_.TruncateStub) {
+            WrappedLineArray wrapped;
+            const int n = w_.WrapLabel(StubRowLabel(r), g_.FontSize, g_.StubWidth - g_.ColumnGap, wrapped);
+            extra = std::max(0, n - statLines_);
+        }
+        lines += statLines_ + extra;
+    }
+    // One line more than the row prints, as room for the row's spacing.
+    return lines + m_.RowLettersFlag[static_cast<std::size_t>(r)];
+}
+
+std::string BannerPrinter::RowFormat() const {
+    return "\\trgaph" + halfGap_ + "\\trleft-" + halfGap_ + " ";
+}
+
+std::string BannerPrinter::DefineTableRow(const std::string& border) const {
+    std::string d = "\\trowd" + RowFormat() + "\\cellx" + Digits(g_.StubWidth) + "\\cellx" +
+                    Digits(g_.StubWidth + g_.VariableGap);
+    int right = g_.StubWidth + g_.VariableGap;
+    int previous = firstColumn_;
+    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+        if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
+        if (t_.ColumnItem(c) != t_.ColumnItem(previous)) {
+            right += g_.VariableGap;
+            d += "\\cellx" + Digits(right);
+            previous = c;
+        }
+        right += g_.ColumnWidth;
+        d += border + "\\cellx" + Digits(right);
+    }
+    return d + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+void BannerPrinter::Spacer(int c) {
+    if (c < lastColumn_ && t_.ColumnItem(c) != t_.ColumnItem(c + 1)) w_.PrintResults("\\cell ");
+}
+
+void BannerPrinter::WriteEmptyTableRow() {
+    w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\qr \\ri" + halfGap_ + " ");
+    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+        if (!m_.ColumnHidden[static_cast<std::size_t>(c)]) w_.PrintResults("\\cell ");
+        Spacer(c);
+    }
+    w_.EndTableRow();
+}
+
+void BannerPrinter::PrintSupplementalHeading(const std::string& text) {
+    if (text.empty()) return;
+    w_.PrintResults(FontRTF(g_.FontSize) + EscapeRtfText(text) + "\\par \\par ");
+    w_.State().PagePosition += 2 * w_.State().MeasuredLineHeight;
+}
+
+bool BannerPrinter::WriteHeadingRows() {
+    ResultsWriterState& s = w_.State();
+    const int line = s.MeasuredLineHeight;
+    const std::string rule = "\\clbrdrb\\brdrs\\brdrw20";
+    // Runs of visible columns of one banner item.
+    struct Run {
+        int First, Last, Visible;
+    };
+    std::vector<Run> runs;
+    for (int c = firstColumn_; c <= lastColumn_;) {
+        int e = c;
+        while (e < lastColumn_ && t_.ColumnItem(e + 1) == t_.ColumnItem(c))
+            ++e;
+        int visible = 0;
+        for (int k = c; k <= e; ++k)
+            visible += m_.ColumnHidden[static_cast<std::size_t>(k)] ? 0 : 1;
+        runs.push_back({c, e, visible});
+        c = e + 1;
+    }
+    // Row 1: the banner item headings, one merged cell per run.
+    const std::string border = o_.UnderlineBannerHeadings ? rule : "";
+    std::string d = "\\trowd" + RowFormat() + "\\cellx" + Digits(g_.StubWidth) + "\\cellx" +
+                    Digits(g_.StubWidth + g_.VariableGap);
+    int right = g_.StubWidth + g_.VariableGap;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (k > 0) {
+            right += g_.VariableGap;
+            d += "\\cellx" + Digits(right);
+        }
+        right += runs[k].Visible * g_.ColumnWidth;
+        d += border + "\\cellx" + Digits(right);
+    }
+    d += "\\pard \\widctlpar\\intbl \\pard ";
+    const std::string& hj = o_.HeadingJustification;
+    w_.PrintResults(d + "\\intbl " + EscapeRtfText(o_.NEqualsText) + "\\cell \\cell \\pard \\intbl \\q" + hj +
+                    " \\" + hj + "i" + halfGap_ + " ");
+    const int most = std::max(1, o_.BannerHeadingLines);
+    int headingLines = 1;
+    for (const Run& run : runs) {
+        if (run.Visible == 0) {
+            // A banner item without a printable column in this panel.
+            w_.PrintResults("\\par Unable to print table - At least one banner variable does not have value "
+                            "labels.\\par ");
+            s.PagePosition += 2 * line;
+            w_.PrintResults(FontRTF(g_.FontSize));
+            return false;
+        }
+        WrappedLineArray lines;
+        const int width = run.Visible * g_.ColumnWidth - g_.ColumnGap;
+        headingLines = std::max(headingLines, std::min(most, w_.WrapLabel(t_.Banner.ItemAt(run.First).Heading,
+                                                                          g_.FontSize, width, lines)));
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::string& heading = t_.Banner.ItemAt(runs[k].First).Heading;
+        const int width = runs[k].Visible * g_.ColumnWidth - g_.ColumnGap;
+        WrappedLineArray lines;
+        int n = std::max(1, w_.WrapLabel(heading, g_.FontSize, width, lines));
+        std::string text;
+        if (n > most) {
+            n = most;
+            std::string last =
+                lines[static_cast<std::size_t>(n)] + " " + lines[static_cast<std::size_t>(n + 1)];
+            w_.TruncateWithDots(last, g_.FontSize, width);
+            lines[static_cast<std::size_t>(n)] = last;
+            for (int i = 1; i <= n; ++i)
+                text += (i > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(i)]);
+        } else if (n > 1) {
+            for (int i = 1; i <= n; ++i)
+                text += (i > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(i)]);
+        } else {
+            text = EscapeRtfText(heading);
+        }
+        if (o_.BottomJustifyHeading)
+            for (int i = n; i < headingLines; ++i)
+                text = "\\line " + text;
+        w_.PrintResults(text + "\\cell ");
+        if (k + 1 < runs.size()) w_.PrintResults("\\cell ");
+    }
+    w_.PrintResults("\\intbl \\row\\pard ");
+    s.PagePosition += headingLines * line;
+
+    // Row 2: the value labels (the key at the left).
+    int labelLines = o_.KeyShown ? statLines_ : 1;
+    for (int c = firstColumn_; c <= lastColumn_; ++c)
+        if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
+            labelLines = std::max(labelLines, labelLines_[static_cast<std::size_t>(c)]);
+    rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels && !o_.BannerCodesShown ? rule : "");
+    const std::string& lj = o_.LabelJustification;
+    w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + CellKeyText(o_) + "\\cell \\cell \\pard \\intbl \\q" +
+                    lj + " \\" + lj + "i" + halfGap_ + " ");
+    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+        const auto cs = static_cast<std::size_t>(c);
+        if (!m_.ColumnHidden[cs]) {
+            std::string text = headings_[cs];
+            if (o_.BottomJustifyLabels)
+                for (int i = labelLines_[cs]; i < labelLines; ++i)
+                    text = "\\line " + text;
+            if (o_.ExtraSpacing) text = "\\line " + text + "\\line ";
+            w_.PrintResults(text + "\\cell ");
+        }
+        Spacer(c);
+    }
+    w_.PrintResults("\\intbl \\row\\pard ");
+    s.PagePosition += labelLines * line;
+
+    // Row 3: the codes (the letters when tests run).
+    if (o_.BannerCodesShown || o_.SignificanceTests) {
+        rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels ? rule : "");
+        const std::string& cj = o_.CodeJustification;
+        w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\q" + cj + " \\" + cj +
+                        "i" + halfGap_ + " ");
+        for (int c = firstColumn_; c <= lastColumn_; ++c) {
+            if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
+                w_.PrintResults(EscapeRtfText(m_.ColumnCodes[static_cast<std::size_t>(c)]) + "\\cell ");
+            Spacer(c);
+        }
+        w_.PrintResults("\\intbl \\row\\pard ");
+        s.PagePosition += line;
+    }
+    rowDefinition_ = DefineTableRow("");
+    WriteEmptyTableRow();
+    return true;
+}
+
+std::string BannerPrinter::CellText(int r, int c, int kind, bool firstLine, bool& noPercent) const {
+    BannerCells cells(t_, o_);
+    noPercent = false;
+    const bool totalRow = t_.RowKind(r) == ItemKind::Total;
+    const bool totalColumn = t_.ColumnKind(c) == ItemKind::Total;
+    CellValue v;
+    std::string format = percentFormat_;
+    bool done = false;
+    if ((totalRow || totalColumn) && o_.TotalCountsOnly) {
+        if (!firstLine) return {};
+        noPercent = true;
+        v = cells.CountValue(r, c);
+        format = countFormat_;
+        done = true;
+    }
+    const bool recordBase = totalRow && o_.TotalRowRecordBase;
+    if (!done && o_.TotalPercentSwap != 0 && totalRow != totalColumn) {
+        if (o_.TotalPercentSwap == 1 || totalColumn) {
+            if (kind == 2) v = cells.ColumnPercent(r, c, recordBase), done = true;
+        }
+        if (!done && (o_.TotalPercentSwap == 1 || totalRow)) {
+            if (kind == 3) v = cells.RowPercent(r, c, recordBase), done = true;
+        }
+    }
+    if (!done) {
+        switch (kind) {
+        case 1:
+            v = cells.CountValue(r, c);
+            format = countFormat_;
+            break;
+        case 2:
+            v = cells.RowPercent(r, c, recordBase);
+            break;
+        case 3:
+            v = cells.ColumnPercent(r, c, recordBase);
+            break;
+        default:
+            v = o_.IndexValues ? cells.Index(r, c) : cells.TotalPercent(r, c);
+            break;
+        }
+    }
+    if (v.Base < o_.MinimumBase || t_.Count(r, c) < o_.MinimumCount) return o_.NoDataMark;
+    if (o_.IndexValues && kind == 4 && !noPercent && format != countFormat_) {
+        return Number(std::floor(v.Value), countFormat_);
+    }
+    std::string text = Number(v.Value, format);
+    if (kind != 1 && !noPercent) text += percentSign_;
+    return text;
+}
+
+void BannerPrinter::WriteStatisticLine(int r, int kind, const std::vector<std::string>& labelLines,
+                                       int& labelIndex, int& lineNumber, bool& firstLine, std::string& prefix,
+                                       int& extraLines) {
+    if (t_.RowKind(r) == ItemKind::Total && o_.TotalCountsOnly && !firstLine) return;
+    const std::string label = static_cast<std::size_t>(labelIndex) < labelLines.size()
+                                  ? labelLines[static_cast<std::size_t>(labelIndex)]
+                                  : std::string();
+    w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + label + "\\cell \\cell \\qr \\ri" + halfGap_ + " ");
+    ++labelIndex;
+    ++lineNumber;
+    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+        if (m_.ColumnHidden[static_cast<std::size_t>(c)]) {
+            Spacer(c);
+            continue;
+        }
+        if (t_.ColumnKind(c) == ItemKind::Mean) {
+            const MeanMoments& mm =
+                t_.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].Moments;
+            std::string text;
+            if (lineNumber == 1 || (lineNumber == 2 && o_.MeanDispersion != 0)) {
+                if (mm.Unavailable || t_.RowKind(r) == ItemKind::Mean)
+                    text = {};
+                else if (mm.N == 0)
+                    text = o_.NoDataMark;
+                else if (lineNumber == 1)
+                    text = Number(mm.Mean, meanFormat_);
+                else
+                    text = Number(o_.MeanDispersion == 1 ? mm.StdDev : mm.StdError, meanFormat_);
+            }
+            w_.PrintResults(text + "\\cell ");
+            Spacer(c);
+            continue;
+        }
+        bool noPercent = false;
+        const std::string text = CellText(r, c, kind, firstLine, noPercent);
+        if ((t_.RowKind(r) == ItemKind::Total || t_.ColumnKind(c) == ItemKind::Total) && o_.TotalCountsOnly &&
+            !firstLine)
+            w_.PrintResults("\\cell ");
+        else
+            w_.PrintResults(prefix + text + "\\cell ");
+        Spacer(c);
+    }
+    w_.State().PagePosition += extraLines * w_.State().MeasuredLineHeight;
+    w_.EndTableRow();
+    firstLine = false;
+    prefix.clear();
+    extraLines = 0;
+}
+
+void BannerPrinter::WriteMeanRows(int r) {
+    auto row = [&](const std::string& label, int which) {
+        w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + label + "\\cell \\cell \\pard \\intbl \\qr \\ri" +
+                        halfGap_ + " ");
+        for (int c = firstColumn_; c <= lastColumn_; ++c) {
+            if (!m_.ColumnHidden[static_cast<std::size_t>(c)]) {
+                const MeanMoments& mm =
+                    t_.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].Moments;
+                std::string text;
+                // The crossing of two Mean items stays empty.
+                if (t_.ColumnKind(c) == ItemKind::Mean || mm.Unavailable)
+                    text = {};
+                else if (mm.N == 0)
+                    text = o_.NoDataMark;
+                else
+                    text = Number(which == 0 ? mm.Mean : which == 1 ? mm.StdDev : mm.StdError, meanFormat_);
+                w_.PrintResults(text + "\\cell ");
+            }
+            Spacer(c);
+        }
+        w_.EndTableRow();
+    };
+    row("Mean", 0);
+    if (o_.MeanDispersion == 1 || o_.MeanDispersion == 3) row("SD", 1);
+    if (o_.MeanDispersion == 2 || o_.MeanDispersion == 3) row("SE", 2);
+}
+
+void BannerPrinter::WriteBody() {
+    ResultsWriterState& s = w_.State();
+    const int line = s.MeasuredLineHeight;
+    const int tableWidth = [&] {
+        int width = g_.StubWidth + g_.VariableGap;
+        for (int c = firstColumn_; c <= lastColumn_; ++c) {
+            if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
+            if (c > firstColumn_ && t_.ColumnItem(c) != t_.ColumnItem(c - 1)) width += g_.VariableGap;
+            width += g_.ColumnWidth;
+        }
+        return width;
+    }();
+    for (int r = firstRow_; r <= lastRow_; ++r) {
+        if (CheckStop()) return;
+        const BannerItem& item = t_.Stub.ItemAt(r);
+        std::string label = StubRowLabel(r);
+        const bool startsItem = r == firstRow_ || t_.RowItem(r) != t_.RowItem(r - 1);
+        if (o_.StubHeadingRows && startsItem && item.Kind == ItemKind::Variable) {
+            std::string heading = item.Heading;
+            if (r == firstRow_ && r > 0 && t_.RowItem(r - 1) == t_.RowItem(r)) heading += "  (Cont.)";
+            WrappedLineArray lines;
+            const int n = std::max(1, w_.WrapLabel(heading, g_.FontSize, tableWidth - g_.ColumnGap, lines));
+            const std::string definition = "\\trowd" + RowFormat() + "\\cellx" + Digits(tableWidth) +
+                                           "\\pard \\widctlpar\\intbl \\pard ";
+            w_.PrintResults(definition + "\\intbl " + (o_.UnderlineHeadings ? "\\ul " : "") +
+                            EscapeRtfText(heading) + (o_.UnderlineHeadings ? "\\ulnone " : "") +
+                            "\\cell \\intbl \\row\\pard ");
+            s.PagePosition += n * line;
+            WriteEmptyTableRow();
+        }
+        if (item.Kind == ItemKind::Variable && IsHidden(t_.Stub.CategoryAt(r).Label)) continue;
+        // Label lines beside the statistic lines; extra lines go into the
+        // first one, and every value of that line moves down with them.
+        WrappedLineArray wrapped;
+        int n = std::max(1, w_.WrapLabel(label, g_.FontSize, g_.StubWidth - g_.ColumnGap, wrapped));
+        std::vector<std::string> lines;
+        for (int k = 1; k <= n; ++k)
+            lines.push_back(EscapeRtfText(wrapped[static_cast<std::size_t>(k)]));
+        std::string prefix;
+        int extra = 0;
+        if (n > statLines_) {
+            if (g_.TruncateStub) {
+                std::string last = wrapped[static_cast<std::size_t>(statLines_)] + " " +
+                                   wrapped[static_cast<std::size_t>(statLines_ + 1)];
+                w_.TruncateWithDots(last, g_.FontSize, g_.StubWidth - g_.ColumnGap);
+                lines.resize(static_cast<std::size_t>(statLines_));
+                lines.back() = EscapeRtfText(last);
+            } else {
+                extra = n - statLines_;
+                for (int k = 0; k < extra; ++k)
+                    prefix += "\\line ";
+                std::string first = lines[0];
+                for (int k = 1; k <= extra; ++k)
+                    first += "\\line " + lines[static_cast<std::size_t>(k)];
+                std::vector<std::string> joined{first};
+                for (int k = extra + 1; k < n; ++k)
+                    joined.push_back(lines[static_cast<std::size_t>(k)]);
+                lines = joined;
+            }
+        }
+        if (item.Kind == ItemKind::Mean) {
+            WriteMeanRows(r);
+        } else {
+            int labelIndex = 0, lineNumber = 0;
+            bool firstLine = true;
+            const int kinds[4] = {o_.ShowCounts, o_.ShowRowPercents, o_.ShowColumnPercents,
+                                  o_.ShowTotalPercents};
+            bool any = false;
+            for (int k = 0; k < 4; ++k)
+                if (kinds[k]) {
+                    any = true;
+                    WriteStatisticLine(r, k + 1, lines, labelIndex, lineNumber, firstLine, prefix, extra);
+                }
+            if (!any) WriteStatisticLine(r, 1, lines, labelIndex, lineNumber, firstLine, prefix, extra);
+        }
+        if (o_.SignificanceTests && m_.RowLettersFlag[static_cast<std::size_t>(r)]) {
+            bool some = false;
+            for (int c = firstColumn_; c <= lastColumn_; ++c)
+                some = some || !m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].empty();
+            if (some) {
+                w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\qr \\ri" +
+                                halfGap_ + " ");
+                for (int c = firstColumn_; c <= lastColumn_; ++c) {
+                    if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
+                        w_.PrintResults(
+                            EscapeRtfText(
+                                m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) +
+                            "\\cell ");
+                    Spacer(c);
+                }
+                w_.EndTableRow();
+            }
+        }
+        if (r != lastRow_) {
+            const int spacing = t_.RowItem(r + 1) != t_.RowItem(r) && o_.VariableSpacing > 0
+                                    ? o_.VariableSpacing
+                                    : o_.LineSpacing;
+            for (int k = 0; k < spacing; ++k)
+                WriteEmptyTableRow();
+        }
+    }
+    if (o_.SignificanceTests && m_.TestsRun) {
+        w_.PrintResults("\\par Significance Tests Between Columns:   Lower case: p<" +
+                        LevelText(o_.ConfidenceLevel1) + "   Upper case: p<" +
+                        LevelText(o_.ConfidenceLevel2) + "\\par ");
+        s.PagePosition += 2 * line;
+    }
+    w_.PrintResults(FontRTF(g_.ResultsFontSize));
+}
+
+void BannerPrinter::PrintPage(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+    firstRow_ = firstRow;
+    lastRow_ = lastRow;
+    firstColumn_ = firstColumn;
+    lastColumn_ = lastColumn;
+    w_.PrintResults(FontRTF(g_.FontSize));
+    if (!WriteHeadingRows()) return;
+    WriteBody();
+}
+
+void BannerPrinter::WriteChiSquareSection(int sigPrecision) {
+    ResultsWriterState& s = w_.State();
+    const int width = std::min(s.PrintableWidth, 11520);
+    const int labelWidth = width - 3600;
+    auto heading = [&] {
+        w_.PrintResults(FontRTF(g_.ResultsFontSize) +
+                        "\\ul Chi-square statistics for all variable pairs\\ulnone ");
+        w_.EndLine();
+        w_.EndLine();
+        TabPositionArray positions{};
+        TabAlignmentArray alignments;
+        positions[1] = labelWidth + 1440;
+        positions[2] = labelWidth + 2160;
+        positions[3] = labelWidth + 3600;
+        alignments[1] = alignments[2] = alignments[3] = "r";
+        w_.PrintResults(w_.SetTabStops(positions, alignments, 3) +
+                        "\\ul Rows -by- Columns\\tab Chi-Square\\tab DF\\tab Probability\\ulnone ");
+        w_.EndLine();
+        positions[1] -= 240;
+        positions[3] -= 240;
+        w_.PrintResults(w_.SetTabStops(positions, alignments, 3));
+    };
+    w_.NewResultsPage();
+    heading();
+    for (std::size_t b = 0; b < t_.Banner.Items.size(); ++b) {
+        const BannerItem& bi = t_.Banner.Items[b];
+        for (std::size_t si = 0; si < t_.Stub.Items.size(); ++si) {
+            const BannerItem& sItem = t_.Stub.Items[si];
+            if (bi.Kind != ItemKind::Variable || sItem.Kind != ItemKind::Variable) continue;
+            if (CheckStop()) return;
+            std::vector<int> rowsOf, columnsOf;
+            for (int r = 0; r < rows_; ++r)
+                if (t_.RowItem(r) == static_cast<int>(si)) rowsOf.push_back(r);
+            for (int c = 0; c < columns_; ++c)
+                if (t_.ColumnItem(c) == static_cast<int>(b)) columnsOf.push_back(c);
+            if (rowsOf.empty() || columnsOf.empty()) continue;
+            std::vector<std::vector<double>> block;
+            for (int r : rowsOf) {
+                std::vector<double> line;
+                for (int c : columnsOf)
+                    line.push_back(t_.Count(r, c));
+                block.push_back(std::move(line));
+            }
+            const std::optional<ChiSquareLine> chi = BlockChiSquare(block, o_.YatesCorrection != 0);
+            if (!chi) continue;
+            const std::string title = sItem.Heading + " -by- " + bi.Heading;
+            WrappedLineArray lines;
+            const int n = std::max(1, w_.WrapLabel(title, g_.ResultsFontSize, labelWidth - 360, lines));
+            if (s.PagePosition + n * s.LineHeight > s.PageBottom - s.FootnoteHeight && s.EcologyFlag == 0) {
+                w_.NewResultsPage();
+                heading();
+            }
+            for (int k = 1; k < n; ++k) {
+                w_.PrintResults((k > 1 ? "   " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
+                w_.EndLine();
+            }
+            w_.PrintResults((n > 1 ? "   " : "") + EscapeRtfText(lines[static_cast<std::size_t>(n)]) +
+                            "\\tab " +
+                            Format(chi->Statistic, MakeDecimalFormat(chi->Statistic, sigPrecision)) +
+                            "\\tab " + Format(chi->DegreesOfFreedom, "###") + "\\tab " +
+                            Format(chi->Probability, MakeDecimalFormat(chi->Probability, sigPrecision)));
+            w_.EndLine();
+        }
+    }
+}

@@ -1,0 +1,396 @@
+#include "analysis/procedures/banners/Banners.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/banners/BannerLists.h"
+#include "analysis/procedures/banners/BannerOptions.h"
+#include "analysis/procedures/banners/BannerPages.h"
+#include "analysis/procedures/banners/BannerPrinter.h"
+#include "analysis/procedures/banners/BannerTable.h"
+#include "analysis/procedures/banners/BannerTests.h"
+#include "analysis/procedures/banners/MapWorkFile.h"
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+
+namespace {
+
+constexpr int kBannerDefaults = 4;
+constexpr int kMapDefaults = 19;
+
+// A weight field that is blank weighs 1; one of letters weighs 0 and the
+// record adds nothing.
+WeightRule BannerWeights() {
+    WeightRule rule;
+    rule.Syntax = WeightSyntax::AnyText;
+    rule.NotANumber = WeightUse::Count;
+    return rule;
+}
+
+ProcedureFrameStyle BannerFrameStyle(bool map) {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = map ? "MA" : "BA";
+    style.Rounding = ZoomRounding::TowardZero;
+    style.FontSizeForPassOnly = true;
+    style.DocumentEnd = "}";
+    return style;
+}
+
+class Banners {
+public:
+    explicit Banners(RunContext& run)
+        : run_(run), s_(run.Procedure), writer_(run.Writer), w_(run.Writer.State()),
+          map_(run.Procedure.ProcedureType == kProcMap), frame_(run, BannerFrameStyle(map_)) {}
+    void Run();
+
+private:
+    bool Tabulate();
+    // One scan adds the values of the data that have no label yet.
+    bool AddCategoriesFromData();
+    // A results document that holds only `message` (a table that cannot be made).
+    void Refuse(const std::string& message) { frame_.FinishWithMessage(s_.ProcedureTitle, message); }
+    std::string StubLabelForWidth(int row) const;
+    void InsertCaseCount(std::string& text) const;
+    void SetPageTitle(int firstRow, const std::string& stubLabel);
+
+    RunContext& run_;
+    ProcedureState& s_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    bool map_;
+    ProcedureFrame frame_;
+    BannerOptions o_;
+    AxisLabels labels_;
+    BannerTable table_;
+};
+
+bool Banners::Tabulate() {
+    const CaseSource source = CaseSourceOf(run_, BannerWeights());
+    const bool weighted = source.WeightField.has_value();
+    // Each part of the file counts into its own cells; the parts add up.
+    std::vector<BannerTable> parts;
+    auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(std::max(count - 1, 0)), BannerTable{});
+        for (BannerTable& part : parts) {
+            part.Banner = table_.Banner;
+            part.Stub = table_.Stub;
+            part.ColumnWeights = table_.ColumnWeights;
+            part.CodeWeights = table_.CodeWeights;
+            part.Resize();
+        }
+    };
+    auto count = [&](int part, CaseReader& cases) {
+        BannerTable& into = part == 0 ? table_ : parts[static_cast<std::size_t>(part - 1)];
+        BannerTabulator tabulator(into);
+        while (cases.Next())
+            tabulator.AddRecord(cases.Record(), cases.Weight(), weighted);
+    };
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
+    if (pass.End == CaseEnd::Stopped) {
+        frame_.Discard();
+        return false;
+    }
+    if (pass.End == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    for (int p = 1; p < pass.UsedParts; ++p) {
+        const BannerTable& part = parts[static_cast<std::size_t>(p - 1)];
+        table_.RecordCount += part.RecordCount;
+        table_.WeightedRecordCount += part.WeightedRecordCount;
+        for (std::size_t r = 0; r < table_.Cells.size(); ++r)
+            for (std::size_t c = 0; c < table_.Cells[r].size(); ++c) {
+                BannerCell& cell = table_.Cells[r][c];
+                const BannerCell& add = part.Cells[r][c];
+                cell.Count += add.Count;
+                cell.Moments.N += add.Moments.N;
+                cell.Moments.Sum += add.Moments.Sum;
+                cell.Moments.Squares += add.Moments.Squares;
+                cell.Moments.Unavailable = cell.Moments.Unavailable || add.Moments.Unavailable;
+            }
+    }
+    return true;
+}
+
+bool Banners::AddCategoriesFromData() {
+    const CaseSource source = CaseSourceOf(run_, BannerWeights());
+    FieldValues banner(table_.Banner), stub(table_.Stub);
+    std::vector<FieldValues> laterBanner, laterStub;
+    auto partsMade = [&](int count) {
+        const auto later = static_cast<std::size_t>(std::max(count - 1, 0));
+        laterBanner.assign(later, FieldValues(table_.Banner));
+        laterStub.assign(later, FieldValues(table_.Stub));
+    };
+    auto collect = [&](int part, CaseReader& cases) {
+        FieldValues& b = part == 0 ? banner : laterBanner[static_cast<std::size_t>(part - 1)];
+        FieldValues& s = part == 0 ? stub : laterStub[static_cast<std::size_t>(part - 1)];
+        while (cases.Next()) {
+            b.AddRecord(cases.Record());
+            s.AddRecord(cases.Record());
+        }
+    };
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, collect);
+    if (pass.End == CaseEnd::Stopped) {
+        frame_.Discard();
+        return false;
+    }
+    if (pass.End == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    for (int p = 1; p < pass.UsedParts; ++p) {
+        banner.Merge(laterBanner[static_cast<std::size_t>(p - 1)]);
+        stub.Merge(laterStub[static_cast<std::size_t>(p - 1)]);
+    }
+    banner.AddTo(table_.Banner);
+    stub.AddTo(table_.Stub);
+    return true;
+}
+
+std::string Banners::StubLabelForWidth(int r) const {
+    const BannerCategory& c = table_.Stub.CategoryAt(r);
+    return o_.StubCodesShown && table_.RowKind(r) == ItemKind::Variable ? c.Code + "=" + c.Label : c.Label;
+}
+
+void Banners::InsertCaseCount(std::string& text) const {
+    const std::size_t hash = text.find('#');
+    if (hash == std::string::npos) return;
+    const bool fractional = run_.Settings.FractionalCounts != 0 && table_.CodeWeights;
+    const std::string count =
+        std::string(TrimBlanks(Format(table_.WeightedRecordCount, fractional ? "######0.0" : "########0")));
+    text = text.substr(0, hash) + count + text.substr(hash + 1);
+}
+
+void Banners::SetPageTitle(int firstRow, const std::string& stubLabel) {
+    (void)firstRow;
+    w_.ExpandedTitle = s_.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", stubLabel);
+    if (!s_.TOCEntry.empty()) s_.TOCEntry += "\r\n";
+    s_.TOCEntry += !w_.ExpandedTitle.empty()
+                       ? w_.ExpandedTitle
+                       : std::string(map_ ? "Perceptual Mapping: " : "Banner Table: ") + stubLabel;
+}
+
+void Banners::Run() {
+    s_.TOCEntry.clear();
+    SettingsValues& settings = run_.Settings;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        const std::string& stored = settings.DefaultOptions[map_ ? kMapDefaults : kBannerDefaults];
+        o_.TableZoom = print.zoom;
+        ParseBannerOptions(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, o_,
+                           settings.LocalZoom != 0);
+        ParseBannerOptions(s_.ProcedureOptions, o_, settings.LocalZoom != 0);
+        return o_.TableZoom;
+    });
+    if (!started) return;
+    if (o_.StubParametric) {
+        Refuse("Banner tables of means are not available in this version.");
+        return;
+    }
+    if (frame_.Zoom() != 1.0) {
+        o_.ColumnWidthInches *= frame_.Zoom();
+        o_.LabelingWidthInches *= frame_.Zoom();
+        o_.ColumnSpacingInches *= frame_.Zoom();
+        o_.VariableSpacingInches *= frame_.Zoom();
+    }
+    if (s_.ProcedureTitle.find("(#)") != std::string::npos) o_.StubHeadingRows = 0;
+    if (o_.ConfidenceLevel2 > o_.ConfidenceLevel1) std::swap(o_.ConfidenceLevel1, o_.ConfidenceLevel2);
+    if (o_.SignificanceTests) o_.BannerCodesShown = 1;
+    // Row and column percentages trade places in Totals only when one of them is printed.
+    if (o_.ShowRowPercents == o_.ShowColumnPercents) o_.TotalPercentSwap = 0;
+    if (o_.MeanDispersion == 1) labels_.MeanLabel += " & SD";
+    if (o_.MeanDispersion >= 2) labels_.MeanLabel += " & SE";
+    if (o_.UpperCaseLabels) {
+        labels_.TotalLabel = UpperCase(labels_.TotalLabel);
+        labels_.MeanLabel = UpperCase(labels_.MeanLabel);
+    }
+
+    // The lists and the axes.
+    BannerListTexts lists;
+    if (!BuildBannerLists(s_.VariableList3, s_.CurrentVariable2, o_.MultipleResponseText, o_.AutoTotals != 0,
+                          o_.AutoMeans != 0, o_.TotalFirst != 0, lists)) {
+        run_.Errors.Fail("The banner table needs the stub variables, BY and the banner variables.");
+        return;
+    }
+    int missing = 0;
+    std::vector<int> original(s_.VarOriginalNumbers.begin(), s_.VarOriginalNumbers.end());
+    table_.Banner = BuildAxis(lists.BannerList, run_.Codebook, o_, labels_, original, false, missing);
+    table_.Stub = BuildAxis(lists.StubList, run_.Codebook, o_, labels_, original, true, missing);
+    if (missing != 0) {
+        run_.Errors.Fail("The banner table names variable " + std::to_string(missing) +
+                         ", which is not in the codebook.");
+        return;
+    }
+    if (o_.CategoriesFromData && !AddCategoriesFromData()) return;
+    if (o_.SortCategoriesByCode) {
+        SortCategoriesByCode(table_.Banner);
+        SortCategoriesByCode(table_.Stub);
+    }
+    if (table_.Columns() > o_.MaxBannerPoints) {
+        Refuse("Too Many Banner Points (Max=" + std::to_string(o_.MaxBannerPoints) + ")");
+        return;
+    }
+    if (table_.Rows() > o_.MaxStubEntries) {
+        Refuse("Too Many Variables Or Values On The Stub (Max=" + std::to_string(o_.MaxStubEntries) + ")");
+        return;
+    }
+    bool given = false;
+    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
+    table_.CodeWeights = given;
+    table_.Resize();
+
+    if (!Tabulate()) return;
+    if (run_.StopRequested()) {
+        frame_.Discard();
+        return;
+    }
+
+    // Empty columns and rows, totals, sorting and means.
+    if (table_.Columns() > 0 && table_.Rows() > 0) {
+        if (o_.ZeroColumns != 1) RemoveEmptyColumns(table_);
+        if (o_.ZeroRows != 1) RemoveEmptyRows(table_);
+    }
+    if (table_.Columns() < 1 || table_.Rows() < 1) {
+        Refuse(std::string(kNoLabeledValues));
+        return;
+    }
+    AdjustTotals(table_, o_);
+    SortStubRows(table_, o_);
+    RebuildTotalColumnMeans(table_, o_);
+    FinishMeans(table_, o_);
+
+    // The closing Totals stay as bases; they are not printed.
+    const int rows = table_.Rows() - 1;
+    const int columns = table_.Columns() - 1;
+    if (table_.Stub.Items.size() <= 1 && table_.Banner.Items.size() <= 1) {
+        Refuse(std::string(kInsufficientData));
+        return;
+    }
+    const BannerMarks marks = MarkColumns(table_, o_, rows, columns);
+    InsertCaseCount(o_.NEqualsText);
+    InsertCaseCount(o_.SupplementalHeadingText);
+
+    // Widths, in twips.
+    const float fontSize = frame_.FontSize();
+    BannerGeometry g;
+    g.FontSize = fontSize;
+    g.ResultsFontSize = static_cast<float>(settings.ResultsFontSize);
+    g.TruncateStub = settings.TruncateStub != 0;
+    g.FractionalCounts = settings.FractionalCounts != 0;
+    g.ColumnGap = static_cast<int>(Fix(o_.ColumnSpacingInches * 1440));
+    g.ColumnWidth = static_cast<int>(Fix(g.ColumnGap + o_.ColumnWidthInches * 1440));
+    g.VariableGap = static_cast<int>(Fix(o_.VariableSpacingInches * 1440));
+    g.StubWidth = static_cast<int>(Fix(o_.LabelingWidthInches * 1440));
+    if (!o_.ExactWidth) {
+        int widest = 0;
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, writer_.MeasureTextWidth(StubLabelForWidth(r), fontSize));
+        if (g.ColumnGap + widest < g.StubWidth) g.StubWidth = g.ColumnGap + widest;
+        const int total = writer_.MeasureTextWidth(labels_.TotalLabel, fontSize);
+        if (widest < g.ColumnGap + total) g.StubWidth = g.ColumnGap + total;
+        const int number = writer_.MeasureTextWidth("Number", fontSize);
+        if (o_.KeyShown && widest < g.ColumnGap + number) g.StubWidth = g.ColumnGap + number;
+    }
+
+    if (!frame_.OpenResults()) return;
+    BannerPrinter printer(writer_, table_, o_, marks, g, rows, columns);
+    printer.SetStopCheck([this] { return run_.StopRequested(); });
+    printer.PrepareColumnHeadings();
+
+    PanelPlan panels;
+    panels.Hidden = marks.ColumnHidden;
+    for (int c = 0; c < columns; ++c)
+        panels.Item.push_back(table_.ColumnItem(c));
+    panels.ColumnWidth = g.ColumnWidth;
+    panels.VariableGap = g.VariableGap;
+    panels.BannerSpace = w_.PrintableWidth - g.StubWidth;
+    panels.CutItems = o_.CompressOutput == 2 || o_.CompressOutput == 3;
+    RowPlan plan;
+    for (int r = 0; r < rows; ++r)
+        plan.Rows.push_back(
+            {table_.RowItem(r), table_.RowKind(r), printer.RowLines(r),
+             table_.RowKind(r) == ItemKind::Variable && IsHidden(table_.Stub.CategoryAt(r).Label)});
+    plan.LineHeight = w_.MeasuredLineHeight;
+    plan.Ecology = w_.EcologyFlag != 0;
+    plan.Compress = o_.CompressOutput;
+    plan.HeadingRows = o_.StubHeadingRows != 0;
+    plan.VariableSpacing = o_.VariableSpacing;
+    plan.TotalFirst = o_.TotalFirst != 0;
+
+    int firstRow = 0, lastRow = -1, firstColumn = -1, lastColumn = -1, valuesDone = 0;
+    while (rows > 0 && columns > 0 && !(lastColumn == columns - 1 && lastRow == rows - 1)) {
+        if (run_.StopRequested() || printer.Stopped()) {
+            frame_.Discard();
+            return;
+        }
+        if (lastColumn == columns - 1) lastColumn = -1;
+        firstColumn = lastColumn + 1;
+        lastColumn = NextPanel(panels, firstColumn).LastColumn;
+        if (firstColumn != 0) {
+            writer_.NewResultsPage();
+            printer.PrintSupplementalHeading(o_.SupplementalHeadingText);
+        } else {
+            firstRow = lastRow + 1;
+            // The page's title names the stub variable of its first row.
+            int labelRow = firstRow;
+            if (table_.RowKind(labelRow) == ItemKind::Total)
+                labelRow = o_.TotalFirst ? std::min(labelRow + 1, rows - 1) : std::max(labelRow - 1, 0);
+            if (table_.RowKind(labelRow) == ItemKind::Mean) labelRow = std::max(labelRow - 1, 0);
+            SetPageTitle(firstRow, table_.Stub.ItemAt(labelRow).Heading);
+            if (firstRow != 0) {
+                writer_.NewResultsPage();
+            } else {
+                writer_.ReplaceHeadingFields(w_.ExpandedTitle);
+                writer_.PrintResults(w_.PageHeadingRTF);
+            }
+            s_.TOCEntry += "\t" + Str(w_.PageNumber);
+            printer.PrintSupplementalHeading(o_.SupplementalHeadingText);
+            int start =
+                w_.PagePosition + o_.BannerHeadingLines * w_.MeasuredLineHeight + printer.BannerLabelHeight();
+            if (o_.BannerCodesShown) start += w_.MeasuredLineHeight;
+            if (o_.SignificanceTests) start += 2 * w_.MeasuredLineHeight;
+            if (o_.ExtraSpacing) start += 2 * w_.MeasuredLineHeight;
+            plan.Start = start;
+            plan.Limit = w_.PageBottom - w_.FootnoteHeight;
+            lastRow = FitRows(plan, firstRow, valuesDone);
+        }
+        printer.PrintPage(firstRow, lastRow, firstColumn, lastColumn);
+    }
+    if (o_.ChiSquareAllPairs) printer.WriteChiSquareSection(settings.SigPrecision);
+    if (run_.StopRequested() || printer.Stopped()) {
+        frame_.Discard();
+        return;
+    }
+    if (map_) {
+        // The labels as the codebook gives them: a label holding "=" stays whole.
+        std::vector<std::string> rowLabels, columnLabels;
+        for (int r = 0; r < rows; ++r)
+            rowLabels.push_back(table_.Stub.CategoryAt(r).Label);
+        columnLabels = marks.ColumnLabels;
+        std::string path = w_.OutputPath;
+        if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".rtf") == 0) path.resize(path.size() - 4);
+        if (FileResult r = WriteMapWorkFile(path + "-Map", MapWorkFileOf(table_, rowLabels, columnLabels,
+                                                                         rows, columns, w_.PagePosition));
+            !r) {
+            frame_.Discard();
+            run_.Errors.Fail(r.error);
+            return;
+        }
+    }
+    frame_.FinishResults();
+}
+
+} // namespace
+
+void RunBannerTables(RunContext& run) {
+    Banners(run).Run();
+}

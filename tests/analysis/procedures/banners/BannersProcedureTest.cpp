@@ -1,0 +1,343 @@
+// BANNERS run end to end over a small weighted study: counts, column
+// percentages, means, SD and SE against R, letters between columns, a
+// multiple-response stub, the chi-square list, escaping, the Map work file
+// of a MAP run, and what an empty table or a stub wider than the page gives.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/SplitDataPass.h"
+#include "analysis/procedures/banners/Banners.h"
+#include "analysis/procedures/banners/MapWorkFile.h"
+#include "base/SafeFile.h"
+#include "study/CodebookFile.h"
+#include "support/procedure/ProcedureRunFixture.h"
+
+namespace {
+
+struct Variable {
+    std::string name, format;
+    int start;
+    std::string question, responses;
+};
+
+const std::vector<Variable> kVariables = {
+    {"ID", "N3", 1, "Respondent", ""},
+    {"SEX", "N1", 4, "Sex", "1=Male^^2=Female^^"},
+    {"REGION", "N1", 5, "Region", "1=North^^2=South^^3=West^^"},
+    {"RATING", "N1", 6, "Rating", "1=Poor^^2=Fair^^3=Good^^4=Very good^^5=Excellent^^"},
+    {"M1", "N1", 7, "Brands \\ mentioned", "1=Alpha {A}^^2=Beta^^3=Gamma^^"},
+    {"M2", "N1", 8, "Second brand", "1=Alpha {A}^^2=Beta^^3=Gamma^^"},
+    {"WT", "N1", 9, "Weight", ""},
+    // The sex field again, under a question that reads like a Total item.
+    {"SEXTOO", "N1", 4, "Total", "1=Man^^2=Woman^^"},
+};
+
+// id, sex, region, rating, brand 1, brand 2 (blank: none), weight; the same
+// records are d.csv of the R commands beside the figures.
+const char* kRecords[] = {
+    "12143 1",  "2125111",  "3124111",  "4215113",  "51352 1",  "6132231",  "7133311",  "81213 3",
+    "9132232",  "10234221", "11132123", "122242 1", "13213132", "14131322", "15234331", "161243 1",
+    "17235332", "18233132", "191312 1", "20212232", "21114221", "22233332", "23212111", "24132133",
+    "25123112", "26235213", "27125232", "28214331", "29112211", "302311 3",
+};
+
+class BannersProcedureTest : public ProcedureRunTest {
+protected:
+    BannersProcedureTest() : ProcedureRunTest(RunStateHome::Program) {}
+
+    void Study(bool withRecords, const std::string& command, const std::string& bannerNumbers,
+               const std::string& options) {
+        std::ostringstream cod;
+        cod << "Version: 12.0\r\nLast Modified: 01-01-2025\r\n\r\n";
+        for (const Variable& v : kVariables)
+            cod << "Name = " << v.name << "\r\nFormat = " << v.format << "\r\nStartingColumn = " << v.start
+                << " \r\nQuestion = " << v.question << "\r\nResponse = " << v.responses
+                << "\r\nMissingAllowed = 0 \r\nCapsLock = 0 \r\nAutoAdvance = 0 \r\n\r\n";
+        const std::string stem = project.Path() + "/Survey";
+        ASSERT_TRUE(ReplaceFile(stem + ".cod", cod.str()));
+        std::string data;
+        if (withRecords)
+            for (const char* r : kRecords) {
+                std::string record(r);
+                record.insert(0, 9 - record.size(), ' ');
+                data += record + "\r\n";
+            }
+        data += '\x1a';
+        ASSERT_TRUE(ReplaceFile(stem + ".dat", data));
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBook(0, stem, flag, message);
+        ASSERT_EQ(flag, 0) << message;
+        ProcedureState& p = Procedure();
+        p.ProcedureType = kProcBanners;
+        p.DataPath = stem + ".dat";
+        p.CodebookPaths[0] = stem;
+        p.StudyVariableCount = static_cast<int>(kVariables.size());
+        p.VariableCount = p.StudyVariableCount;
+        p.VariableList3 = command;
+        p.CurrentVariable2 = bannerNumbers;
+        p.ProcedureOptions = options;
+        p.WeightVariable = options.find("WT=(V7)") != std::string::npos ? "7" : "";
+        p.HeadingText = "Survey";
+        p.ProcedureTitle = "";
+    }
+
+    std::string Run() {
+        RunBannerTables(NewRun());
+        errorFlag = run->Errors.ErrorFlag;
+        errorMessage = run->Errors.ErrorMessage;
+        std::string results;
+        if (!ReadWholeFile(project.Path() + "/analyst.rtf", results)) return {};
+        return results;
+    }
+
+    // The table rows of the document, each as the texts of its cells
+    // (control words taken out).
+    static std::vector<std::vector<std::string>> TableRows(const std::string& rtf) {
+        static const std::regex control(R"(\\[a-z]+-?[0-9]* ?)");
+        std::vector<std::vector<std::string>> rows;
+        std::size_t from = 0;
+        for (std::size_t end; (end = rtf.find("\\row", from)) != std::string::npos; from = end + 4) {
+            const std::size_t start = rtf.rfind("\\trowd", end);
+            const std::string row = rtf.substr(start, end - start);
+            std::vector<std::string> cells;
+            std::size_t at = 0;
+            for (std::size_t cell; (cell = row.find("\\cell ", at)) != std::string::npos; at = cell + 6) {
+                std::string text = std::regex_replace(row.substr(at, cell - at), control, "");
+                while (!text.empty() && text.back() == ' ')
+                    text.pop_back();
+                while (!text.empty() && text.front() == ' ')
+                    text.erase(0, 1);
+                cells.push_back(text);
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    // The numbers of the row labelled `label` and of the `after` rows below it.
+    static std::vector<std::string> Line(const std::vector<std::vector<std::string>>& rows,
+                                         const std::string& label, int after = 0) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i].empty() && rows[i][0] == label) {
+                const auto& row = rows[i + static_cast<std::size_t>(after)];
+                return std::vector<std::string>(row.begin() + 2, row.end());
+            }
+        return {"no row " + label};
+    }
+
+    static bool BracesBalance(const std::string& rtf) {
+        int depth = 0;
+        for (std::size_t i = 0; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\') {
+                ++i;
+                continue;
+            }
+            if (rtf[i] == '{') ++depth;
+            if (rtf[i] == '}' && --depth < 0) return false;
+        }
+        return depth == 0;
+    }
+
+    int errorFlag = 0;
+    std::string errorMessage;
+};
+
+using Cells = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(BannersProcedureTest, WeightedTableAgainstR) {
+    Study(true, "BANNERS V4, MEAN BY V2", "2",
+          "WT=(V7) PF=NC ST=A SD=B M1=3 DP=1 C1=.05 C2=.01 NE=\"N=#\" ZR=Y ZC=Y");
+    settings.SigPrecision = 4;
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    ASSERT_TRUE(BracesBalance(rtf));
+    const auto rows = TableRows(rtf);
+    // R: d <- read.csv('d.csv'); t1 <- xtabs(w ~ rating + sex, d)
+    //    counts 6 3 / 10 3 / 3 6 / 3 5 / 4 8; round(prop.table(t1, 2)*100, 4):
+    //    23.0769 12.0000 / 38.4615 12.0000 / 11.5385 24.0000 / 11.5385 20.0000 / 15.3846 32.0000
+    EXPECT_EQ(Line(rows, "Poor"), (Cells{"6", "3"}));
+    EXPECT_EQ(Line(rows, "Poor", 1), (Cells{"23.1", "12.0"}));
+    EXPECT_EQ(Line(rows, "Fair"), (Cells{"10", "3"}));
+    EXPECT_EQ(Line(rows, "Fair", 1), (Cells{"38.5", "12.0"}));
+    EXPECT_EQ(Line(rows, "Excellent", 1), (Cells{"15.4", "32.0"}));
+    // Letters of the proportion test, R:
+    //  pt2 <- function(a,n1,b,n2){p1<-a/n1;p2<-b/n2;p<-(a+b)/(n1+n2);
+    //    t<-abs(p1-p2)/sqrt(p*(1-p)*(1/n1+1/n2)); 2*pt(-t, n1+n2-2)}
+    //  rows Poor..Excellent: 0.3046763 0.0350704 0.2488619 0.4102072 0.1682924
+    // Only Fair differs below .05 (and above .01): lower-case letters.
+    EXPECT_EQ(Line(rows, "Fair", 2), (Cells{"b", "a"}));
+    // R: x <- rep(d$rating, d$w); g <- rep(d$sex, d$w)
+    //    tapply(x, g, mean) 2.576923 3.480000; tapply(x, g, sd) 1.390628 1.388044
+    //    tapply(x, g, function(v) sd(v)/sqrt(length(v))) 0.2727246 0.2776088
+    EXPECT_EQ(Line(rows, "Mean"), (Cells{"2.577", "3.480"}));
+    EXPECT_EQ(Line(rows, "SD"), (Cells{"1.391", "1.388"}));
+    EXPECT_EQ(Line(rows, "SE"), (Cells{"0.273", "0.278"}));
+    // R: t.test(x[g==1], x[g==2], var.equal=TRUE): t = -2.3205, df = 49, p-value = 0.02452
+    EXPECT_EQ(Line(rows, "SE", 1), (Cells{"b", "a"}));
+    // The codes row holds the letters; the weighted number of cases (R:
+    // sum(d$w) = 51) stands in the NE text.
+    EXPECT_NE(rtf.find("N=51\\cell"), std::string::npos);
+    EXPECT_NE(rtf.find("Significance Tests Between Columns:   Lower case: p<.05   Upper case: p<.01"),
+              std::string::npos);
+    // R: chisq.test(xtabs(w ~ rating + sex, d), correct=FALSE): X-squared = 7.585872781, df = 4,
+    //    p-value = 0.1079817398 (four places: SigPrecision)
+    EXPECT_NE(rtf.find("Rating -by- Sex\\tab 7.5859\\tab 4\\tab .1080"), std::string::npos);
+}
+
+TEST_F(BannersProcedureTest, MultipleResponseStubCountsEveryMention) {
+    Study(true, "BANNERS V5-V6 BY V2", "2", "WT=(V7) MR=(V5-V6) PF=N ZR=Y ZC=Y SL=Y");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    ASSERT_TRUE(BracesBalance(rtf));
+    const auto rows = TableRows(rtf);
+    // R: mr <- rbind(data.frame(b=d$m1, sex=d$sex, w=d$w), data.frame(b=d$m2, sex=d$sex, w=d$w));
+    //    mr <- mr[!is.na(mr$b),]; xtabs(w ~ b + sex, mr): 16 18 / 15 8 / 15 19
+    EXPECT_EQ(Line(rows, "Alpha \\{A\\}"), (Cells{"16", "18"}));
+    EXPECT_EQ(Line(rows, "Beta"), (Cells{"15", "8"}));
+    EXPECT_EQ(Line(rows, "Gamma"), (Cells{"15", "19"}));
+    // One item for the group: the first member's heading, escaped.
+    EXPECT_NE(rtf.find("Brands \\\\ mentioned"), std::string::npos);
+    EXPECT_EQ(rtf.find("Second brand"), std::string::npos);
+}
+
+TEST_F(BannersProcedureTest, AVariableHeadedTotalIsStillAVariable) {
+    Study(true, "BANNERS V4 BY V8", "8", "WT=(V7) PF=N ZR=Y ZC=Y");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    // Split by its categories as SEX is, not counted as one Total column.
+    EXPECT_EQ(Line(TableRows(rtf), "Poor"), (Cells{"6", "3"}));
+}
+
+TEST_F(BannersProcedureTest, EmptyDataShowsWhyThereIsNoTable) {
+    Study(false, "BANNERS V4 BY V2", "2", "PF=N ZC=N");
+    const std::string rtf = Run();
+    EXPECT_EQ(errorFlag, 0);
+    EXPECT_NE(rtf.find("At Least One Axis Has No Labeled Values"), std::string::npos);
+    EXPECT_TRUE(BracesBalance(rtf));
+    // Nothing names a variable the codebook does not have.
+    Study(true, "BANNERS V4 BY V42", "42", "PF=N");
+    Run();
+    EXPECT_NE(errorFlag, 0);
+    EXPECT_NE(errorMessage.find("42"), std::string::npos);
+}
+
+TEST_F(BannersProcedureTest, StubWiderThanThePageStillPrintsEveryColumnAndRow) {
+    // A 10-inch stub on a page of 6.5 inches, exactly that wide.
+    Study(true, "BANNERS V4 BY V2, V3", "2,3", "PF=NC LW=10 EW=Y CW=3 CO=N ZR=Y ZC=Y");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    ASSERT_TRUE(BracesBalance(rtf));
+    for (const char* label : {"Male", "Female", "North", "South", "West", "Poor", "Excellent"})
+        EXPECT_NE(rtf.find(label), std::string::npos) << label;
+    // One banner column per panel: five panels of the same rows.
+    EXPECT_EQ(Count(rtf, "\\page "), 4);
+}
+
+TEST_F(BannersProcedureTest, MapRunLeavesTheTableForMapping) {
+    Study(true, "MAP V4, V3 BY V2", "2", "WT=(V7) PF=N ZR=Y ZC=Y");
+    Procedure().ProcedureType = kProcMap;
+    Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    MapWorkFile map;
+    std::string error;
+    ASSERT_TRUE(ReadMapWorkFile(project.Path() + "/analyst-Map", map, error)) << error;
+    EXPECT_EQ(map.RowsA, (std::vector<std::string>{"Poor", "Fair", "Good", "Very good", "Excellent"}));
+    EXPECT_EQ(map.RowsB, (std::vector<std::string>{"North", "South", "West"}));
+    EXPECT_EQ(map.ColumnsC, (std::vector<std::string>{"Male", "Female"}));
+    EXPECT_TRUE(map.ColumnsD.empty());
+    // R: xtabs(w ~ rating + sex, d); xtabs(w ~ region + sex, d): 2 10 / 10 1 / 14 14
+    EXPECT_EQ(map.AC, (std::vector<std::vector<float>>{{6, 3}, {10, 3}, {3, 6}, {3, 5}, {4, 8}}));
+    EXPECT_EQ(map.BC, (std::vector<std::vector<float>>{{2, 10}, {10, 1}, {14, 14}}));
+    EXPECT_GT(map.PagePosition, 0);
+}
+
+TEST_F(BannersProcedureTest, AStopLeavesNoDocumentAndNoMapFile) {
+    Study(true, "MAP V4 BY V2", "2", "PF=N ZR=Y ZC=Y");
+    Procedure().ProcedureType = kProcMap;
+    RunContext& stopped = NewRun();
+    stopped.Control.RequestStop();
+    RunBannerTables(stopped);
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", text));
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst-Map", text));
+    EXPECT_EQ(stopped.Errors.ErrorFlag, 0);
+}
+
+TEST_F(BannersProcedureTest, CategoriesFromTheDataWhetherTheFileIsReadInPartsOrWhole) {
+    // The weight variable has no labels: its values become its rows, in
+    // numeric order. R: xtabs(~ w + sex, d): 9 6 / 4 5 / 3 3
+    for (int parts : {1, 3}) {
+        ForceSplitDataPassParts(parts);
+        Study(true, "BANNERS V7 BY V2", "2", "CC=D PF=N ZR=Y ZC=Y PC=S");
+        const std::string rtf = Run();
+        ForceSplitDataPassParts(0);
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        const auto rows = TableRows(rtf);
+        EXPECT_EQ(Line(rows, "1=1"), (Cells{"9", "6"})) << parts;
+        EXPECT_EQ(Line(rows, "2=2"), (Cells{"4", "5"})) << parts;
+        EXPECT_EQ(Line(rows, "3=3"), (Cells{"3", "3"})) << parts;
+        EXPECT_LT(rtf.find("1=1"), rtf.find("2=2"));
+        EXPECT_LT(rtf.find("2=2"), rtf.find("3=3"));
+    }
+}
+
+TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
+    // Unweighted. R: t <- xtabs(~rating+sex, d): Poor 3 1, Fair 5 2, Sum 16 14;
+    // round(prop.table(t,1)*100,1): Poor 75.0 25.0;
+    // rs <- prop.table(t,1)*100; cs <- colSums(t)/sum(t)*100; floor(sweep(rs,2,cs,"/")*100):
+    // Poor 140 53, Fair 133 61
+    struct Case {
+        const char* options;
+        const char* label;
+        int after;
+        Cells cells;
+    } cases[] = {
+        {"PF=NR", "Poor", 1, {"75", "25"}},
+        {"PF=NR DP=1 PP=Y", "Poor", 1, {"75.0%", "25.0%"}},
+        // Total rows with TC: one line of counts, no percentages.
+        {"PF=NR TC=Y", "Total", 0, {"16", "14"}},
+        // Column bases of 16 and 14 are below MD=30; counts below MC=5.
+        {"PF=C MD=30 B5=Y", "Poor", 0, {"---", "---"}},
+        {"PF=N MC=5 B5=Y", "Fair", 0, {"5", "---"}},
+        {"PF=N MC=5 B5=N", "Fair", 0, {"5", ""}},
+        // The index: the row share over the column's share, whole numbers.
+        {"PF=T IN=Y", "Poor", 0, {"140", "53"}},
+        {"PF=T IN=Y", "Fair", 0, {"133", "61"}},
+        // PB=R: bases within the stub variable, NET rows left out of them but
+        // given their own percentages: 3/13, 1/11 and 3/13, 3/11.
+        {"PF=C PB=R NT=\"5\"", "Poor", 0, {"23", "9"}},
+        {"PF=C PB=R NT=\"5\"", "Excellent", 0, {"23", "27"}},
+        // TD: the Total row's percentages of the 30 records read: 16/30, 14/30.
+        {"PF=C PB=R TD=Y", "Total", 0, {"53", "47"}},
+        {"PF=C PB=R", "Total", 0, {"100", "100"}},
+    };
+    for (const Case& c : cases) {
+        Study(true, "BANNERS V4, V0 BY V2", "2", std::string(c.options) + " ZR=Y ZC=Y SL=N");
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        EXPECT_EQ(Line(TableRows(rtf), c.label, c.after), c.cells) << c.options;
+    }
+    // TR=Y: the Total column's row-percentage line shows the column
+    // percentage of the totals (Poor: 4 of 30), not 100.
+    Study(true, "BANNERS V4 BY V2, V0", "2,0", "PF=R TR=Y ZR=Y ZC=Y SL=N");
+    EXPECT_EQ(Line(TableRows(Run()), "Poor"), (Cells{"75", "25", "", "13"}));
+    Study(true, "BANNERS V4 BY V2, V0", "2,0", "PF=R TR=N ZR=Y ZC=Y SL=N");
+    EXPECT_EQ(Line(TableRows(Run()), "Poor"), (Cells{"75", "25", "", "100"}));
+    // Under TC the Total row has one line: the empty row between two stub
+    // variables (VY=1) follows it, then the next variable, never a
+    // percentage line.
+    Study(true, "BANNERS V0, V4 BY V2", "2", "PF=NR TC=Y VY=1 ZR=Y ZC=Y SL=N");
+    const auto rows = TableRows(Run());
+    EXPECT_EQ(Line(rows, "Total"), (Cells{"16", "14"}));
+    EXPECT_EQ(Line(rows, "Total", 1), (Cells{"", ""}));
+    EXPECT_EQ(Line(rows, "Total", 2), (Cells{"3", "1"}));
+}
