@@ -521,8 +521,7 @@ void DBMForm::BuildMenus() {
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     DBMHelpMenu->addAction(QStringLiteral("&Search For Help On..."), this, [] { ShowHelpContext(0); });
     DBMHelpMenu->addSeparator();
-    DBMHelpMenu->addAction(QStringLiteral("&About Orvalis"), this,
-                           [this] { ShowAboutBox(this); });
+    DBMHelpMenu->addAction(QStringLiteral("&About Orvalis"), this, [this] { ShowAboutBox(this); });
     DBMHelpMenu->addSeparator();
     DBMHelpMenu->addAction(QStringLiteral("Software &Updates"), this, [this] {
         if (Doors().DownloadUpdates) Doors().DownloadUpdates(this, false);

@@ -284,8 +284,7 @@ void DesignForm::BuildMenus() {
     add(help, QStringLiteral("Download Software &Updates"), "DesignHelpUpdate",
         &DesignForm::DesignHelpUpdate_Click);
     help->addSeparator();
-    add(help, QStringLiteral("&About Orvalis"), "DesignHelpAbout",
-        &DesignForm::DesignHelpAbout_Click);
+    add(help, QStringLiteral("&About Orvalis"), "DesignHelpAbout", &DesignForm::DesignHelpAbout_Click);
 
     // Opening the File, Design, E-Mail, Data, Server or Help menu closes the
     // detail panel, storing its edits.
