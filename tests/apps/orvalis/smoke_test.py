@@ -50,11 +50,12 @@ def main():
     try:
         first = subprocess.Popen([program], env=env)
         wait_for(lambda: '"Orvalis"' in window_names(env), 60, "the main window")
+        # The start-up goes on after the main window shows: the settings and
+        # the Data folder come within a bound, not necessarily before it.
         settings = os.path.join(home, "config", "Orvalis.Ini")
-        if not os.path.isfile(settings):
-            raise SystemExit("the first start wrote no settings")
-        if not os.path.isdir(os.path.join(home, "data", "Data")):
-            raise SystemExit("the first start made no Data folder")
+        wait_for(lambda: os.path.isfile(settings), 60, "the settings the first start writes")
+        wait_for(lambda: os.path.isdir(os.path.join(home, "data", "Data")), 60,
+                 "the Data folder the first start makes")
 
         study = os.path.join(home, "My Studies", "Survey.cod")
         os.makedirs(os.path.dirname(study))

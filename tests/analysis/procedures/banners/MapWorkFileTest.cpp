@@ -20,7 +20,8 @@ TEST(MapWorkFileTest, WrittenAndReadBack) {
     map.AD = {{7}, {0.1f}, {8}};
     const std::string text = MapWorkFileText(map);
     // The counts in print form, the labels as they are, CR LF after each.
-    EXPECT_EQ(text.substr(0, 38), " 4320 \r\n 3 \r\nBrand, \"new\"\r\nOld  brand");
+    const std::string head = " 4320 \r\n 3 \r\nBrand, \"new\"\r\nOld  brand\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\r\n 1.5 \r\n 2 \r\n 0 \r\n 12 \r\n 3.25 \r\n 100000 \r\n 7 \r\n .1 \r\n 8 \r\n"),
               std::string::npos);
 
