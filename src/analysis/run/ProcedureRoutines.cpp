@@ -4,6 +4,7 @@
 #include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
+#include "analysis/procedures/factor/Factor.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 
@@ -32,7 +33,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
-        {kProcFactor, "FACTOR", nullptr, "factor scores"},
+        {kProcFactor, "FACTOR", RunFactorAnalysis, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
         {kProcAnova, "ANOVA", RunAnova, ""},
