@@ -231,6 +231,26 @@ TEST(FactorMath, ObliqueMarkerSolutionMatchesR) {
     EXPECT_NEAR(result.ColumnCorrelations(1, 0), -0.613010712883172, 1e-10);
     EXPECT_NEAR(result.FactorCorrelations(1, 0), 0.911166329250808, 1e-10);
 
+    // Three factors, where the diagonal of the inverse differs (11.8, 5.85,
+    // 7.92): every cell of the transformation by its own formula. Copying the
+    // upper cells into the lower ones would give V[2, 1] = -1.066.
+    // R: the same with L <- e$vectors[, 1:3] %*% diag(sqrt(e$values[1:3])),
+    //    Lv <- varimax(L, normalize = TRUE, eps = 1e-14)$loadings, tol <- 0.3
+    Matrix lv3(6, 3);
+    lv3 << 0.719481099879191, 0.557058983769416, 0.336124562707135, 0.421528888340976, 0.372010414954163,
+        0.819547049452959, 0.347682205955148, 0.871306433707232, 0.320682239349569, -0.812385138058630,
+        -0.244548400406980, -0.459311179587963, 0.721021430235043, 0.366711255893229, 0.534714137864881,
+        0.833827785670186, 0.430686555792978, 0.284296920040745;
+    const auto three = stats::RotateOblique(lv3, Correlations(), 0.3);
+    ASSERT_EQ(three.FactorWithoutMarker, 0);
+    ASSERT_FALSE(three.Singular);
+    Matrix expected3(6, 3);
+    expected3 << 0.184396022493555, 0.1998387773789777, -0.04434539760450074, -0.167884637259936,
+        0.0422077501809629, 0.50289041946973123, -0.184396022493556, 0.5877726185167638, 0.04434539760450074,
+        -0.382765356893718, 0.1666774598534003, 0.00132497751503102, 0.167884637259935, -0.0422077501809636,
+        0.18228394120191549, 0.380155228406426, 0.0090464326553831, -0.13661356608238506;
+    EXPECT_TRUE(three.Loadings.isApprox(expected3, 1e-9)) << three.Loadings;
+
     // A factor that no variable marks.
     Matrix unmarked(3, 2);
     unmarked << 0.9, 0.1, 0.8, 0.2, 0.7, 0.3;

@@ -129,6 +129,36 @@ TEST_F(FactorRunTest, PrincipalComponentsVarimaxAndTables) {
     EXPECT_EQ(procedure->SavedVariablesWritten, 0);
 }
 
+TEST_F(FactorRunTest, CommunalityEstimatesSetTheTotalVariance) {
+    const struct {
+        const char* options;
+        const char* line;
+    } cases[] = {
+        // R: eigen(cor(X))$values[1]; 100 * that / 6
+        {"DI=1", "\\tab   PRIN1\\tab 5.099\\tab 85.0\\tab 85.0"},
+        // R: R2 <- cor(X); diag(R2) <- 0; diag(R2) <- apply(abs(R2), 1, max);
+        //    eigen(R2)$values[1]; 100 * that / sum(diag(R2))
+        {"DI=2", "\\tab   PRIN1\\tab 4.991\\tab 93.6\\tab 93.6"},
+        // R: R3 <- cor(X); diag(R3) <- 1 - 1 / diag(solve(cor(X))); the same
+        {"DI=3", "\\tab   PRIN1\\tab 4.953\\tab 97.6\\tab 97.6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(kSix, std::string(c.options) + " NF=1 EX=1 PC=Y DP=3 TL=.0000001"), "");
+        EXPECT_TRUE(Has(c.line)) << c.options;
+    }
+}
+
+TEST_F(FactorRunTest, PowerVectorAndCrossFactorSolutions) {
+    EXPECT_EQ(Run(kSix, "TY=P NF=2 EX=1 CR=Y PC=Y DP=3"), "");
+    // NF given: no principal components, the power vectors straight away.
+    EXPECT_FALSE(Has("Principal Component Factor Loadings"));
+    EXPECT_TRUE(Has("\\ul Orthogonal Power Vector Simple Structure Factor Loadings\\ulnone "));
+    EXPECT_TRUE(Has("\\ul Weighted Cross-Factor Simple Structure Factor Loadings\\ulnone "));
+    EXPECT_EQ(Count(rtf, "\\ul Variance and Proportions\\ulnone "), 2);
+    EXPECT_TRUE(Has("\\tab FACTOR2\\tab "));
+    EXPECT_FALSE(Has("\\tab FACTOR3\\tab "));
+}
+
 TEST_F(FactorRunTest, WeightsCountCasesAndMissingValues) {
     const std::string options = std::string(kTwoFactors) + " DS=Y";
     Run(kSix, options);
