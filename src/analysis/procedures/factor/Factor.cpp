@@ -32,6 +32,9 @@ using stats::Matrix;
 using stats::Vector;
 
 constexpr int kFactorOptionsEntry = 13; // DefaultOptions_13
+// Components with nearly equal eigenvalues need many iterations.
+constexpr const char* kConvergenceHint =
+    "A higher iteration limit (IT) or a larger convergence tolerance (TL) may let it converge.";
 constexpr const char* kRowPrefix = "\\trgaph0\\trleft-0 ";
 
 enum SolutionKind { kPrincipal = 1, kVarimax = 2, kPowerVector = 3, kCrossFactor = 4, kOblique = 5 };
@@ -558,12 +561,14 @@ bool FactorRun::Extract() {
     }
     totalVariance_ = result.TotalVariance;
     if (result.FailedComponent == 1) {
-        Fatal("The first principal component would not converge.");
+        Fatal("The first principal component would not converge. " + std::string(kConvergenceHint));
         return false;
     }
     if (result.FailedComponent > 1) {
         writer_.EndLine();
         writer_.PrintResults("Warning. Component" + Str(result.FailedComponent) + " would not converge.");
+        writer_.EndLine();
+        writer_.PrintResults(kConvergenceHint);
         writer_.EndLine();
     }
     if (result.Eigenvalues.size() == 0) {

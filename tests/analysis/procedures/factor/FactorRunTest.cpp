@@ -211,6 +211,16 @@ TEST_F(FactorRunTest, RunsThatEndWithAMessage) {
     EXPECT_TRUE(Has("There is no numerical data for independent variable V10."));
 }
 
+TEST_F(FactorRunTest, ComponentThatDoesNotConvergeEndsTheExtraction) {
+    // Eigenvalues 0.372 and 0.274: ten iterations on the square bring the
+    // second component nowhere near a tolerance of 6e-7; the first stands.
+    EXPECT_EQ(Run(kSix, "NF=3 EX=1 IT=1 TL=.0000001 PC=Y DP=3"), "");
+    EXPECT_TRUE(Has("\\par Warning. Component 2 would not converge.\\par A higher iteration limit (IT)"));
+    EXPECT_TRUE(Has("PRIN1\\cell \\intbl \\row"));
+    EXPECT_FALSE(Has("PRIN2"));
+    EXPECT_TRUE(Has("\\ul Varimax Simple Structure Factor Loadings\\ulnone "));
+}
+
 TEST_F(FactorRunTest, ObliqueSolutionAndItsCorrelations) {
     EXPECT_EQ(Run(kSix, std::string(kTwoFactors) + " OS=Y OC=Y OT=.15"), "");
     // R (markers within .15 of each variable's largest absolute varimax loading):
