@@ -189,19 +189,13 @@ FactorRun::Pass FactorRun::ReadData() {
     stats::CrossProductAccumulator sums(static_cast<stats::Index>(p));
     std::vector<double> values(p);
     NumericRowsSummary summary;
+    // Without mean substitution the matrix takes one pass; with it the
+    // means of the valid values come first.
     const bool substitute = options_.MeanSubstitution;
-    // Mean substitution hands over every case: a case with a missing value
-    // is then either completed by the means or counted as missing here.
     const CaseEnd end = ReadNumericRows(
-        CaseSourceOf(run_, FactorWeights()), variables, MissingTreatment::MeanSubstitution,
+        CaseSourceOf(run_, FactorWeights()), variables,
+        substitute ? MissingTreatment::MeanSubstitution : MissingTreatment::Listwise,
         [&](const NumericRow& row) {
-            bool complete = true;
-            for (std::size_t i = 0; i < row.Count; ++i)
-                complete = complete && row.Valid[i] != 0;
-            if (!complete && !substitute) {
-                missingCases_ += row.Weight;
-                return;
-            }
             for (std::size_t i = 0; i < row.Count; ++i) {
                 values[i] = row.Values[i];
                 if (row.Valid[i] == 0) substitutions_ += row.Weight;
@@ -210,6 +204,7 @@ FactorRun::Pass FactorRun::ReadData() {
             validCases_ += row.Weight;
         },
         summary);
+    missingCases_ = summary.DroppedWeight;
     if (end == CaseEnd::Stopped) return Pass::Stopped;
     if (end == CaseEnd::Failed) {
         frame_.Discard();
