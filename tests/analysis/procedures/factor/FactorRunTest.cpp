@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 #include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
@@ -254,6 +256,17 @@ TEST_F(FactorRunTest, SavedScoresMergeLineForLine) {
     EXPECT_EQ(lines[0], "  3.89  2.23\r");
     EXPECT_EQ(lines[1], " -2.52 -1.92\r");
     EXPECT_EQ(lines[12], std::string(12, ' ') + "\r"); // the record with a blank
+
+    // The study's codebook reader takes the saved codebook as it is written.
+    int16_t flag = 0;
+    std::string message;
+    ReadCodeBook(0, procedure->SavedVariablesPath, flag, message);
+    ASSERT_EQ(flag, 0) << message;
+    EXPECT_EQ(Codebook().VarCount, 2);
+    EXPECT_EQ(Codebook().VarNames[2], "Factor 2");
+    EXPECT_EQ(Codebook().VarFormats[2], "N6.2");
+    EXPECT_EQ(Codebook().VarStartColumns[2], 7);
+    ResetCodebook();
 
     // A run that ends with a message saves nothing, whatever FH says.
     procedure->SavedVariablesWritten = 0;
