@@ -325,6 +325,7 @@ CaseEnd ReadNumericRows(const CaseSource& source, const std::vector<NumericVaria
                 treatment == MissingTreatment::Listwise ? validCount == n : (validCount > 0 || n == 0);
             if (!keep) {
                 ++summary.DroppedRows;
+                summary.DroppedWeight += weight;
                 return;
             }
             ++summary.Rows;

@@ -211,6 +211,7 @@ struct NumericRowsSummary {
     int64_t Rows = 0;                // rows handed over
     double RowsWeight = 0;           // their weight
     int64_t DroppedRows = 0;         // cases left out for missing values
+    double DroppedWeight = 0;        // their weight
     std::vector<double> ValidWeight; // per variable: weight of the cases where it was read
     std::vector<double> Means;       // per variable: weighted mean of its valid values (NaN without any)
     std::string Error;

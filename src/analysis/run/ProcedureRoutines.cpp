@@ -5,6 +5,7 @@
 #include "analysis/procedures/banners/Banners.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
+#include "analysis/procedures/factor/Factor.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 #include "analysis/procedures/logistic/LogisticRegression.h"
@@ -40,7 +41,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcBreakdown, "BREAKDOWN", RunBreakdown, ""},
         {kProcBreakdown, "BREAKDOWN", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
-        {kProcFactor, "FACTOR", nullptr, "factor scores"},
+        {kProcFactor, "FACTOR", RunFactorAnalysis, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcAnova, "ANOVA", RunAnova, ""},
         {kProcAnova, "ANOVA", nullptr, ""},

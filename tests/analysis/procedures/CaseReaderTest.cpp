@@ -242,6 +242,7 @@ TEST(CaseReader, NumericRowsByMissingTreatment) {
     ASSERT_EQ(listwise.end, CaseEnd::Finished) << listwise.summary.Error;
     EXPECT_TRUE(listwise.values.empty());
     EXPECT_EQ(listwise.summary.DroppedRows, 5) << "the case weighted \"x\" is not read at all";
+    EXPECT_EQ(listwise.summary.DroppedWeight, 1 + 2 + 1 + 1 + 3);
 
     const Rows pairwise = ReadRows(path, MissingTreatment::Pairwise);
     ASSERT_EQ(pairwise.valid.size(), 4u) << "the case with nothing read is left out";

@@ -1,0 +1,818 @@
+#include "analysis/procedures/factor/Factor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/options/OptionText.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/factor/FactorOptions.h"
+#include "analysis/stats/CrossProducts.h"
+#include "analysis/stats/Distributions.h"
+#include "analysis/stats/FactorMath.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+using stats::Matrix;
+using stats::Vector;
+
+constexpr int kFactorOptionsEntry = 13; // DefaultOptions_13
+// Components with nearly equal eigenvalues need many iterations.
+constexpr const char* kConvergenceHint =
+    "A higher iteration limit (IT) or a larger convergence tolerance (TL) may let it converge.";
+constexpr const char* kRowPrefix = "\\trgaph0\\trleft-0 ";
+
+enum SolutionKind { kPrincipal = 1, kVarimax = 2, kPowerVector = 3, kCrossFactor = 4, kOblique = 5 };
+
+// A blank weight field weighs 1; a weight that is no number, zero or
+// negative takes the record out (a zero first weight would divide by zero).
+WeightRule FactorWeights() {
+    WeightRule rule;
+    rule.Blank = 1.0;
+    rule.Syntax = WeightSyntax::LeadingNumber;
+    rule.NotANumber = WeightUse::Skip;
+    rule.Zero = WeightUse::Skip;
+    rule.Negative = WeightUse::Skip;
+    return rule;
+}
+
+// x rounded to `places` decimals with every integer digit (at least one).
+std::string ValueText(double v, int places) {
+    return Format(v, "0." + std::string(static_cast<std::size_t>(std::max(places, 1)), '0'));
+}
+
+std::string NumberText(double v) {
+    return Str(v) + " ";
+}
+
+struct Variable {
+    int Number = 0; // codebook number
+    int Shown = 0;  // the number the user knows it by
+    std::string Label;
+    DataField Field;
+    char Type = 'N';
+};
+
+// One table of rows and columns in blocks that fit the page.
+struct MatrixTable {
+    std::string Title;
+    int LastColumn = 0;
+    int FirstRow = 1;
+    int LastRow = 0;
+    int32_t LabelWidth = 0;
+    bool StatisticCell = false;
+    // 0 loadings (each block from the first row), 1 simple, 2 oblique.
+    int Shape = 0;
+    int StatisticLines = 1;
+    bool BlankRow = false;
+    std::function<std::string(int column)> Head;
+    std::function<std::string(int row, int line)> RowLabel;
+    std::function<std::string(int line)> Statistic;
+    std::function<std::string(int row, int column, int line)> Cell;
+};
+
+class FactorRun {
+public:
+    explicit FactorRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "FA";
+        return style;
+    }
+    bool SetUpVariables();
+    enum class Pass { Done, Stopped, Failed };
+    Pass ReadData();
+    void Fatal(const std::string& message);
+    bool Stopped();
+    bool NeedsPage(int lines) const;
+    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
+    std::string FontText() const;
+
+    bool PrintDescriptives();
+    bool PrintTable(const MatrixTable& table);
+    bool PrintBlock(const MatrixTable& table, int j1, int je, int r1, int re, int32_t step);
+    std::string RowDefinition(const MatrixTable& table, int j1, int je, int32_t step, bool heading) const;
+    bool PrintCorrelations(bool oblique, const Matrix& matrix);
+    bool PrintLoadings(int kind);
+    bool PrintVariance(int kind);
+    bool Extract();
+    bool Rotate();
+    bool SaveScores();
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    FactorOptions options_;
+    FactorSettings settings_;
+    float fontSize_ = 10;
+    bool open_ = false;
+    std::vector<Variable> vars_;
+    std::string alphaList_;
+
+    double validCases_ = 0;
+    double missingCases_ = 0;
+    double substitutions_ = 0;
+    int noDataVariable_ = -1;
+    Vector firstMeans_, means_, sds_;
+    Matrix correlations_;
+    Matrix reduced_;
+    Matrix loadings_;
+    Vector communalities_;
+    double totalVariance_ = 0;
+};
+
+bool FactorRun::SetUpVariables() {
+    const ProcedureState& s = run_.Procedure;
+    const CodebookTables& cb = run_.Codebook;
+    std::string list = s.CurrentVariable2 + ",";
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string item = list.substr(0, comma);
+        list.erase(0, comma + 1);
+        if (IsAllBlanks(item)) continue;
+        Variable v;
+        v.Number = static_cast<int>(std::nearbyint(Val(item)));
+        const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+        const auto n = static_cast<std::size_t>(known ? v.Number : 0);
+        const auto& originals = s.VarOriginalNumbers;
+        const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : v.Number;
+        const std::string numbered = "V" + IntegerText(original);
+        const std::string question = known ? cb.VarQuestions[n] : std::string();
+        const std::string name = known ? cb.VarNames[n] : std::string();
+        const std::string format = known ? cb.VarFormats[n] : std::string();
+        switch (options_.Labeling) {
+        case 2:
+            v.Label = name;
+            break;
+        case 3:
+            v.Label = numbered;
+            break;
+        default:
+            v.Label = question;
+            break;
+        }
+        if (v.Label.empty()) v.Label = !question.empty() ? question : !name.empty() ? name : numbered;
+        v.Type = format.empty() ? 'N' : format[0];
+        if (v.Type == 'A') alphaList_ += ", " + IntegerText(v.Number);
+        v.Field = DataFieldOf(cb, v.Number);
+        v.Shown = static_cast<int>(GetListValue(static_cast<int>(vars_.size()), s.ProcedureVarList));
+        vars_.push_back(std::move(v));
+    }
+    return true;
+}
+
+FactorRun::Pass FactorRun::ReadData() {
+    const std::size_t p = vars_.size();
+    std::vector<NumericVariable> variables;
+    for (const Variable& v : vars_)
+        variables.push_back(NumericVariable{v.Field, {}});
+    stats::CrossProductAccumulator sums(static_cast<stats::Index>(p));
+    std::vector<double> values(p);
+    NumericRowsSummary summary;
+    // Without mean substitution the matrix takes one pass; with it the
+    // means of the valid values come first.
+    const bool substitute = options_.MeanSubstitution;
+    const CaseEnd end = ReadNumericRows(
+        CaseSourceOf(run_, FactorWeights()), variables,
+        substitute ? MissingTreatment::MeanSubstitution : MissingTreatment::Listwise,
+        [&](const NumericRow& row) {
+            for (std::size_t i = 0; i < row.Count; ++i) {
+                values[i] = row.Values[i];
+                if (row.Valid[i] == 0) substitutions_ += row.Weight;
+            }
+            sums.Add(values, row.Weight);
+            validCases_ += row.Weight;
+        },
+        summary);
+    missingCases_ = summary.DroppedWeight;
+    if (end == CaseEnd::Stopped) return Pass::Stopped;
+    if (end == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(summary.Error);
+        return Pass::Failed;
+    }
+    firstMeans_ = Vector::Zero(static_cast<stats::Index>(p));
+    for (std::size_t i = 0; i < p; ++i) {
+        if (summary.ValidWeight[i] < 1e-14) {
+            noDataVariable_ = static_cast<int>(i);
+            return Pass::Done;
+        }
+        firstMeans_(static_cast<stats::Index>(i)) = summary.Means[i];
+    }
+    const stats::CrossProducts cp = sums.Sums();
+    means_ = cp.Weight > 0 ? cp.Means : Vector::Zero(static_cast<stats::Index>(p));
+    sds_ = Vector::Zero(static_cast<stats::Index>(p));
+    if (validCases_ > 1) {
+        for (stats::Index i = 0; i < static_cast<stats::Index>(p); ++i) {
+            const double v = cp.Deviations(i, i) / (validCases_ - 1);
+            sds_(i) = v > 1e-14 ? std::sqrt(v) : 0;
+        }
+        correlations_ = stats::CorrelationOf(cp);
+    }
+    return Pass::Done;
+}
+
+void FactorRun::Fatal(const std::string& message) {
+    writer_.EndLine();
+    writer_.PrintResults(EscapeRtfText(message));
+    writer_.EndLine();
+    frame_.FinishResults();
+    open_ = false;
+}
+
+bool FactorRun::Stopped() {
+    if (!run_.StopRequested()) return false;
+    frame_.Discard();
+    open_ = false;
+    return true;
+}
+
+bool FactorRun::NeedsPage(int lines) const {
+    if (w_.EcologyFlag != 0) return false;
+    return static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight >
+           static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
+}
+
+void FactorRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    int n = 0;
+    for (const auto& [position, alignment] : stops) {
+        ++n;
+        positions[static_cast<std::size_t>(n)] = position;
+        alignments[static_cast<std::size_t>(n)] = alignment;
+    }
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
+}
+
+std::string FactorRun::FontText() const {
+    return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
+}
+
+bool FactorRun::PrintDescriptives() {
+    const bool ds = options_.Descriptives;
+    const int dp = settings_.DecimalPlaces;
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    const int32_t c = ds ? (options_.DescriptiveWidth > 0 ? options_.DescriptiveWidth : 1080) : 100;
+    const auto g = static_cast<int32_t>(1440 * settings_.ColumnSpacing);
+    const int32_t available = w_.PrintableWidth - 1080 - 2 * (c + g);
+    const int32_t labelWidth = std::max<int32_t>(std::min(available, widest), 1);
+    const int32_t meanStop = 1080 + labelWidth + g + c;
+    const auto heading = [&] {
+        writer_.PrintResults(std::string("\\ul Variables in the Analysis") +
+                             (ds ? " - Descriptive Statistics" : "") + "\\ulnone ");
+        writer_.EndLine();
+        writer_.EndLine();
+        PrintTabs({{meanStop, "r"}, {meanStop + g + c, "r"}});
+        writer_.PrintResults(std::string("\\ul Variable\\tab ") + (ds ? "Mean\\tab SD" : "") + "\\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{1080, "l"}, {meanStop, "r"}, {meanStop + g + c, "r"}});
+    };
+    heading();
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        WrappedLineArray lines{};
+        const int n = std::clamp(writer_.WrapLabel(vars_[i].Label, fontSize_, labelWidth, lines), 1, 25);
+        if (NeedsPage(n)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        writer_.PrintResults("V" + IntegerText(vars_[i].Shown));
+        for (int line = 1; line <= n; ++line) {
+            writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
+            if (line == n && ds)
+                writer_.PrintResults("\\tab " + ValueText(means_(static_cast<stats::Index>(i)), dp) +
+                                     "\\tab " + ValueText(sds_(static_cast<stats::Index>(i)), dp));
+            writer_.EndLine();
+        }
+        if (Stopped()) return false;
+    }
+    if (NeedsPage(4)) writer_.NewResultsPage();
+    writer_.EndLine();
+    writer_.PrintResults("Number of Valid Cases = " + NumberText(validCases_));
+    writer_.EndLine();
+    writer_.PrintResults("Number of Missing Cases = " + NumberText(missingCases_));
+    writer_.EndLine();
+    const double total = validCases_ + missingCases_;
+    writer_.PrintResults("Response Percent = " + Format(total > 0 ? 100 * validCases_ / total : 0, "0.0") +
+                         " %");
+    if (options_.MeanSubstitution && substitutions_ > 0)
+        writer_.PrintResults("(Mean Substitution Used" + Str(substitutions_) + " Times)");
+    writer_.EndLine();
+    writer_.EndLine();
+    return true;
+}
+
+std::string FactorRun::RowDefinition(const MatrixTable& t, int j1, int je, int32_t step, bool heading) const {
+    std::string row = std::string("\\trowd") + kRowPrefix;
+    int32_t x = t.LabelWidth;
+    if (t.StatisticCell) {
+        row += "\\cellx" + IntegerText(x);
+        x += 600;
+        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(x);
+    } else {
+        x += 600;
+        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(x);
+    }
+    for (int j = j1; j <= je; ++j) {
+        x += step;
+        if (heading) row += "\\clbrdrb\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(x);
+    }
+    return row + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+bool FactorRun::PrintBlock(const MatrixTable& t, int j1, int je, int r1, int re, int32_t step) {
+    const std::string font = FontText();
+    writer_.PrintResults(font);
+    writer_.EndLine();
+    writer_.EndLine();
+    writer_.PrintResults("\\ul " + t.Title + "\\ulnone ");
+    writer_.EndLine();
+    writer_.EndLine();
+    writer_.PrintResults(font);
+    std::string head = RowDefinition(t, j1, je, step, true) + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
+    if (t.StatisticCell) head += "\\cell ";
+    for (int j = j1; j <= je; ++j)
+        head += t.Head(j) + "\\cell ";
+    writer_.PrintResults(head);
+    writer_.EndTableRow();
+    const std::string body = RowDefinition(t, j1, je, step, false);
+    for (int r = r1; r <= re; ++r) {
+        if (t.BlankRow) {
+            std::string blank = body + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+            for (int j = j1; j <= je; ++j)
+                blank += "\\cell ";
+            writer_.PrintResults(blank);
+            writer_.EndTableRow();
+        }
+        for (int line = 1; line <= t.StatisticLines; ++line) {
+            std::string text = body + "\\intbl \\qj " + t.RowLabel(r, line) + "\\cell \\pard \\intbl \\qr ";
+            if (t.StatisticCell) text += t.Statistic(line) + "\\cell ";
+            for (int j = j1; j <= je; ++j)
+                text += t.Cell(r, j, line) + "\\cell ";
+            writer_.PrintResults(text);
+            writer_.EndTableRow();
+            if (Stopped()) return false;
+        }
+    }
+    writer_.PrintResults(font);
+    return true;
+}
+
+bool FactorRun::PrintTable(const MatrixTable& t) {
+    const auto step = static_cast<int32_t>(static_cast<int32_t>(settings_.ColumnSpacing * 1440) +
+                                           settings_.ColumnWidth * 1440);
+    const int32_t used = t.LabelWidth + 600;
+    // At least one column and one row per block, or the layout makes no progress.
+    const int perBlock = std::max(1, step > 0 ? static_cast<int>((w_.PrintableWidth - used) / step) : 1);
+    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
+    const int lines = t.StatisticLines + (t.BlankRow ? 1 : 0);
+    bool broken = false;
+    int j1 = 1;
+    int r1 = t.FirstRow;
+    while (j1 <= t.LastColumn) {
+        const int je = std::min(j1 + perBlock - 1, t.LastColumn);
+        for (;;) {
+            if (t.Shape == 1 && r1 <= j1) r1 = j1 + 1;
+            if (t.Shape == 2 && r1 < j1) r1 = j1;
+            int re = t.LastRow;
+            const auto fitting = [&] {
+                const int64_t room = static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight -
+                                     w_.PagePosition - w_.MeasuredLineHeight -
+                                     4 * static_cast<int64_t>(w_.LineHeight);
+                const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(lines) * w_.MeasuredLineHeight);
+                return room / per;
+            };
+            if (w_.EcologyFlag == 0) {
+                re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
+                if (re < t.LastRow && !broken) {
+                    broken = true;
+                    writer_.NewResultsPage();
+                    re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
+                }
+                re = std::max(re, r1);
+            }
+            if (!PrintBlock(t, j1, je, r1, re, step)) return false;
+            if (re == t.LastRow && je == t.LastColumn) return true;
+            writer_.NewResultsPage();
+            if (re < t.LastRow) {
+                r1 = re + 1;
+                continue;
+            }
+            break;
+        }
+        j1 = je + 1;
+        r1 = t.Shape == 0 ? t.FirstRow : je + 1;
+    }
+    return true;
+}
+
+bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
+    const int size = static_cast<int>(m.rows());
+    if (size < 2) return true;
+    const int dp = settings_.DecimalPlaces;
+    const bool probabilities = !oblique && options_.CorrelationProbabilities;
+    MatrixTable t;
+    t.Title = oblique ? "Oblique Factor Correlation Matrix" : "Simple Correlation Matrix";
+    t.LastColumn = size - 1;
+    t.FirstRow = 2;
+    t.LastRow = size;
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + (oblique ? 300 : 0);
+    t.StatisticCell = true;
+    t.Shape = oblique ? 2 : 1;
+    t.StatisticLines = probabilities ? 2 : 1;
+    t.BlankRow = options_.BlankRowBeforeCorrelations || probabilities;
+    t.Head = [&](int j) {
+        return oblique ? "FACT" + IntegerText(j)
+                       : "V" + IntegerText(vars_[static_cast<std::size_t>(j - 1)].Shown);
+    };
+    t.RowLabel = [&](int r, int line) -> std::string {
+        if (line != 1) return "";
+        return oblique ? "FACT" + IntegerText(r)
+                       : "V" + IntegerText(vars_[static_cast<std::size_t>(r - 1)].Shown);
+    };
+    t.Statistic = [&](int line) -> std::string {
+        if (!probabilities) return "";
+        return line == 1 ? " r " : " p ";
+    };
+    const double n = validCases_;
+    t.Cell = [&, oblique, dp, n](int r, int j, int line) -> std::string {
+        if (oblique ? j > r : j >= r) return "";
+        const double x = m(r - 1, j - 1);
+        if (line == 1) return ValueText(x, dp);
+        // A perfect correlation has no spread left to test against.
+        if (std::abs(x) >= 1 || n <= 2) return ValueText(0, std::max(dp, 3));
+        const double t = x * std::sqrt(n - 2) / std::sqrt(1 - x * x);
+        return ValueText(ProbabilityOfT(t, n - 2), std::max(dp, 3));
+    };
+    return PrintTable(t);
+}
+
+bool FactorRun::PrintLoadings(int kind) {
+    static const char* const kTitles[] = {"",
+                                          "Principal Component Factor Loadings",
+                                          "Varimax Simple Structure Factor Loadings",
+                                          "Orthogonal Power Vector Simple Structure Factor Loadings",
+                                          "Weighted Cross-Factor Simple Structure Factor Loadings",
+                                          "Oblique Simple Structure Factor Loadings"};
+    const int dp = settings_.DecimalPlaces;
+    MatrixTable t;
+    t.Title = kTitles[kind];
+    t.LastColumn = static_cast<int>(loadings_.cols());
+    t.FirstRow = 1;
+    t.LastRow = static_cast<int>(loadings_.rows());
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.Head = [kind](int j) { return (kind == kPrincipal ? "PRIN" : "FACT") + IntegerText(j); };
+    t.RowLabel = [&](int r, int) { return "V" + IntegerText(vars_[static_cast<std::size_t>(r - 1)].Shown); };
+    t.Cell = [&, dp](int r, int j, int) { return ValueText(loadings_(r - 1, j - 1), dp); };
+    return PrintTable(t);
+}
+
+bool FactorRun::PrintVariance(int kind) {
+    const int dp = settings_.DecimalPlaces;
+    const stats::Index p = loadings_.rows();
+    const stats::Index k = loadings_.cols();
+    const Vector variances = stats::FactorVariancesOf(loadings_);
+    const std::string prefix = kind == kPrincipal ? "  PRIN" : "FACTOR";
+    const auto heading = [&] {
+        PrintTabs({{6120, "c"}});
+        writer_.PrintResults("\\tab \\ul Variance and Proportions\\ulnone ");
+        writer_.EndLine();
+        writer_.EndLine();
+        PrintTabs({{1800, "r"}, {3960, "r"}, {5400, "r"}, {6840, "r"}, {8280, "r"}});
+        writer_.PrintResults(
+            "\\ul \\tab Communalities\\ulnone \\tab \\tab \\ul Variance\\tab Proportion\\tab "
+            "Cumulative\\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{1800, "r"}, {3960, "r"}, {5400, "r"}, {6840, "r"}, {8280, "r"}});
+    };
+    if (NeedsPage(static_cast<int>(p) + 5)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    heading();
+    double cumulative = 0;
+    for (stats::Index r = 0; r < p; ++r) {
+        if (NeedsPage(1)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        std::string line = "V" + IntegerText(vars_[static_cast<std::size_t>(r)].Shown) + "\\tab " +
+                           ValueText(communalities_(r), dp);
+        if (r < k) {
+            const double v = variances(r);
+            // A reduced matrix without common variance has no proportions.
+            const double percent = totalVariance_ > 0 ? v * 100 / totalVariance_ : 0;
+            cumulative = std::min(cumulative + percent, 100.0);
+            line += "\\tab " + prefix + IntegerText(r + 1) + "\\tab " + ValueText(v, dp) + "\\tab " +
+                    Format(percent, "0.0") + "\\tab " + Format(cumulative, "0.0");
+        }
+        writer_.PrintResults(line);
+        writer_.EndLine();
+        if (Stopped()) return false;
+    }
+    return true;
+}
+
+bool FactorRun::Extract() {
+    const auto p = static_cast<int>(vars_.size());
+    stats::PowerIterationSettings s;
+    s.IterationLimit = settings_.IterationLimit;
+    s.Tolerance = settings_.Tolerance;
+    s.Rule = static_cast<stats::FactorCountRule>(settings_.ExitCriterion);
+    s.Count = options_.FactorCount > 0 ? std::min(options_.FactorCount, p) : p;
+    s.Proportion = settings_.ProportionToExplain;
+    s.MinimumShare = settings_.MinimumProportion;
+    const auto result = stats::ExtractByPowerIteration(reduced_, s, [this] { return run_.StopRequested(); });
+    if (result.Stopped) {
+        Stopped();
+        return false;
+    }
+    totalVariance_ = result.TotalVariance;
+    if (result.FailedComponent == 1) {
+        Fatal("The first principal component would not converge. " + std::string(kConvergenceHint));
+        return false;
+    }
+    if (result.FailedComponent > 1) {
+        writer_.EndLine();
+        writer_.PrintResults("Warning. Component" + Str(result.FailedComponent) + " would not converge.");
+        writer_.EndLine();
+        writer_.PrintResults(kConvergenceHint);
+        writer_.EndLine();
+    }
+    if (result.Eigenvalues.size() == 0) {
+        Fatal("No component explains the minimum proportion of the variance.");
+        return false;
+    }
+    loadings_ = result.Loadings;
+    return true;
+}
+
+bool FactorRun::Rotate() {
+    const auto stop = [this] { return run_.StopRequested(); };
+    if (settings_.SolutionType == 2) {
+        stats::PowerVectorSettings s;
+        s.Count = static_cast<int>(loadings_.cols());
+        if (s.Count == 0) s.Count = options_.RotationFactorCount;
+        s.Rule = settings_.ExitCriterion == 3 ? stats::FactorCountRule::MinimumProportion
+                                              : stats::FactorCountRule::Proportion;
+        s.Proportion = settings_.ProportionToExplain;
+        s.MinimumShare = settings_.MinimumProportion;
+        const auto vectors = stats::ExtractPowerVectors(reduced_, s, stop);
+        if (vectors.Stopped) {
+            Stopped();
+            return false;
+        }
+        totalVariance_ = vectors.TotalVariance;
+        if (vectors.Loadings.cols() == 0) {
+            Fatal("No factor explains the minimum proportion of the variance.");
+            return false;
+        }
+        loadings_ = vectors.Loadings;
+        // The communalities of the factors kept, not of a dropped one.
+        communalities_ = stats::CommunalitiesOf(loadings_);
+        if (!PrintLoadings(kPowerVector) || !PrintVariance(kPowerVector)) return false;
+        if (options_.CrossFactor) {
+            stats::RotateCrossFactor(loadings_, settings_.IterationLimit);
+            communalities_ = stats::CommunalitiesOf(loadings_);
+            if (!PrintLoadings(kCrossFactor) || !PrintVariance(kCrossFactor)) return false;
+        }
+        return true;
+    }
+    if (stats::RotateVarimax(loadings_, settings_.RotationAngle, settings_.IterationLimit, stop) < 0) {
+        Stopped();
+        return false;
+    }
+    communalities_ = stats::CommunalitiesOf(loadings_);
+    return PrintLoadings(kVarimax) && PrintVariance(kVarimax);
+}
+
+bool FactorRun::SaveScores() {
+    ProcedureState& s = run_.Procedure;
+    const auto p = static_cast<stats::Index>(vars_.size());
+    const stats::Index k = loadings_.cols();
+    const int dp = settings_.DecimalPlaces;
+    CaseSource source = CaseSourceOf(run_, FactorWeights());
+    // Every record gets its line, whatever its weight.
+    source.WeightField.reset();
+    std::vector<NumericVariable> variables;
+    for (const Variable& v : vars_)
+        variables.push_back(NumericVariable{v.Field, {}});
+    std::vector<double> scores(static_cast<std::size_t>(k));
+    // Scores of one record; false when a value is missing and not substituted.
+    const auto score = [&](CaseReader& cases) {
+        std::fill(scores.begin(), scores.end(), 0.0);
+        for (stats::Index a = 0; a < p; ++a) {
+            auto value = NumericValueOf(cases.FieldAt(variables[static_cast<std::size_t>(a)].Field),
+                                        variables[static_cast<std::size_t>(a)]);
+            if (!value) {
+                if (!options_.MeanSubstitution) return false;
+                value = firstMeans_(a);
+            }
+            const double z = sds_(a) > 0 ? (*value - means_(a)) / sds_(a) : 0;
+            for (stats::Index f = 0; f < k; ++f)
+                scores[static_cast<std::size_t>(f)] += z * loadings_(a, f);
+        }
+        return true;
+    };
+    // A first pass finds the widest score, so that no field runs into the next.
+    std::size_t width = static_cast<std::size_t>(dp) + 4;
+    {
+        CaseReader cases(source);
+        if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
+        while (cases.Next())
+            if (score(cases))
+                for (double v : scores)
+                    width = std::max(width, ValueText(v, dp).size() + 1);
+        if (cases.End() != CaseEnd::Finished) {
+            if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
+            return false;
+        }
+    }
+    const std::string codebookPath = s.SavedVariablesPath + ".cod";
+    const std::string dataPath = s.SavedVariablesPath + ".dat";
+    std::ofstream codebook(codebookPath, std::ios::binary | std::ios::trunc);
+    std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
+    if (!codebook || !data) {
+        run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ".");
+        return false;
+    }
+    codebook << "VersionNumber = " << ProgramVersionText() << "\r\n";
+    for (stats::Index f = 0; f < k; ++f) {
+        const std::string name = "Factor " + IntegerText(f + 1);
+        codebook << "\r\nName = " << name << "\r\nFormat = N" << width << "." << dp
+                 << "\r\nStartingColumn = " << IntegerText(1 + f * static_cast<stats::Index>(width))
+                 << " \r\nQuestion = " << name
+                 << "\r\nResponse = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+    }
+    CaseReader cases(source);
+    if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
+    const std::string blank(width * static_cast<std::size_t>(k), ' ');
+    std::string line;
+    while (cases.Next()) {
+        line.clear();
+        if (!score(cases)) {
+            line = blank;
+        } else {
+            for (double v : scores) {
+                const std::string text = ValueText(v, dp);
+                line += std::string(width - text.size(), ' ') + text;
+            }
+        }
+        data << line << "\r\n";
+    }
+    codebook.close();
+    data.close();
+    if (cases.End() != CaseEnd::Finished || !codebook || !data) {
+        // An incomplete file is never offered for merging.
+        if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
+        if (cases.End() == CaseEnd::Finished)
+            run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ".");
+        std::remove(codebookPath.c_str());
+        std::remove(dataPath.c_str());
+        return false;
+    }
+    s.SavedVariablesWritten = -1;
+    return true;
+}
+
+void FactorRun::Run() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+    s.ProcedureCode = "FA";
+    // An earlier procedure's merge choice does not carry into this one.
+    s.SavedVariablesHandling = 2;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        options_ = FactorOptions{};
+        ApplyFactorOptionText(options_, settings.DefaultOptions[kFactorOptionsEntry],
+                              settings.LocalZoom != 0);
+        ApplyFactorOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
+        FinishFactorOptions(options_);
+        return options_.Zoom > 0 ? std::optional<double>(options_.Zoom) : std::optional<double>(print.zoom);
+    });
+    if (!started) return;
+    if (options_.SavedVariablesHandling != 0) s.SavedVariablesHandling = options_.SavedVariablesHandling;
+    fontSize_ = frame_.FontSize();
+    s.SavedVariablesPath = JoinPath(settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    s.SavedVariablesWritten = 0;
+    s.PredictFileWritten = 0;
+    SetUpVariables();
+    settings_ = SettingsOf(options_, static_cast<int>(vars_.size()));
+    if (frame_.Zoom() != 1.0) {
+        const auto zoom = static_cast<float>(frame_.Zoom());
+        settings_.ColumnSpacing *= zoom;
+        settings_.ColumnWidth *= zoom;
+        settings_.LabelWidth *= zoom;
+    }
+
+    if (!alphaList_.empty()) {
+        if (!frame_.OpenResults()) return;
+        open_ = true;
+        return Fatal("The following variables were alpha: " + alphaList_.substr(2) +
+                     ". All variables must be numeric.");
+    }
+
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", "");
+    s.TOCEntry =
+        (!w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Factor Analysis") + "\t" + Str(w_.PageNumber);
+
+    const Pass pass = ReadData();
+    if (pass == Pass::Stopped) return frame_.Discard();
+    if (pass == Pass::Failed) return;
+
+    if (!frame_.OpenResults()) return;
+    open_ = true;
+    writer_.PrintResults("\r\n");
+    frame_.WriteHeading(w_.ExpandedTitle);
+    const auto p = static_cast<int>(vars_.size());
+    if (noDataVariable_ >= 0) {
+        const Variable& v = vars_[static_cast<std::size_t>(noDataVariable_)];
+        const bool known = v.Number >= 1 && v.Number < static_cast<int>(s.VarOriginalNumbers.size());
+        const int original = known && s.VarOriginalNumbers[static_cast<std::size_t>(v.Number)] != 0
+                                 ? s.VarOriginalNumbers[static_cast<std::size_t>(v.Number)]
+                                 : v.Number;
+        return Fatal("There is no numerical data for independent variable V" + IntegerText(original) + ".");
+    }
+    if (validCases_ < p + 2)
+        return Fatal("Not enough cases. The number of records must be at least 2 greater than the number of "
+                     "variables.");
+    if (p < 2) return Fatal("There must be at least two variables.");
+    if (!PrintDescriptives()) return;
+    for (int i = p - 1; i >= 0; --i)
+        if (sds_(i) <= 0) return Fatal("The standard deviation of variable" + Str(i + 1) + " is zero.");
+
+    if (options_.SimpleCorrelations && !PrintCorrelations(false, correlations_)) return;
+
+    reduced_ = correlations_;
+    if (!stats::PutCommunalityEstimates(reduced_,
+                                        static_cast<stats::CommunalityEstimate>(settings_.Diagonal)))
+        return Fatal(
+            "The correlation matrix is singular: the squared multiple correlations cannot be "
+            "estimated. Leave out a variable that depends on the others, or use other communalities.");
+    totalVariance_ = reduced_.trace();
+
+    // Varimax rotates the principal components; the power-vector solution
+    // extracts its own factors and uses the components only to count them
+    // when no count is given and the first NF rule asks for one.
+    const bool powerVector = settings_.SolutionType == 2;
+    const bool extract = !powerVector || (options_.ExitCriterion == 1 && options_.RotationFactorCount == 0);
+    if (powerVector && extract) settings_.ExitCriterion = 3;
+    loadings_.resize(p, 0);
+    if (extract) {
+        if (!Extract()) return;
+        communalities_ = stats::CommunalitiesOf(loadings_);
+        if (options_.PrincipalComponents && (!PrintLoadings(kPrincipal) || !PrintVariance(kPrincipal)))
+            return;
+    } else if (options_.RotationFactorCount > 0) {
+        loadings_.resize(p, 0);
+    }
+    if (!Rotate()) return;
+
+    if (options_.Oblique) {
+        const auto oblique = stats::RotateOblique(loadings_, correlations_, settings_.ObliqueTolerance);
+        if (oblique.FactorWithoutMarker > 0) return Fatal("Rerun with fewer factors.");
+        if (oblique.Singular)
+            return Fatal(
+                "The marker variables of the factors are linearly dependent. Rerun with fewer factors.");
+        loadings_ = oblique.Loadings;
+        if (!PrintLoadings(kOblique)) return;
+        if (options_.ObliqueCorrelations && !PrintCorrelations(true, oblique.ColumnCorrelations)) return;
+    }
+    frame_.FinishResults();
+    open_ = false;
+    // Scores only from a complete run: never after an error or a stop.
+    if (options_.SaveScores) SaveScores();
+}
+
+} // namespace
+
+void RunFactorAnalysis(RunContext& run) {
+    FactorRun(run).Run();
+}
