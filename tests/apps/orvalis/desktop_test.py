@@ -272,9 +272,10 @@ def main():
         step = "opening the demo study"
         program_process = subprocess.Popen([program, os.path.join(studies, "Satisfaction.cod")], env=env)
         processes.append(program_process)
+        # The first start sets up the settings folder: it may take a while on a busy machine.
         design = wait_for("the design window with the study",
                           lambda: frame("Orvalis") if "Codebook: SATISFACTION" in
-                          (frame("Orvalis").name if frame("Orvalis") else "") else None)
+                          (frame("Orvalis").name if frame("Orvalis") else "") else None, 180)
         wait_for("the variable list", lambda: find("list item", "13. WEIGHT"))
         screen.shot("design-window")
 
