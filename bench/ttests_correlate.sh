@@ -18,28 +18,8 @@ set -eu
 
 records=${1:-1000000}
 rounds=${2:-3}
-repo=$(cd "$(dirname "$0")/.." && pwd)
-peer=${PEER_BENCH:-$repo/../shared/bench}
-[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
 data=${BENCH_DATA:-/tmp/orvalis-bench-ttests}
-runner=$repo/build/apps/orvalis-run
-
-for tool in python3 pspp Rscript /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
-[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
-
-mkdir -p "$data"
-if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
-    echo "Generating $records records in $data ..."
-    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
-    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
-    echo "$records" > "$data/records"
-fi
-if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
-    ln -sf Big.dat "$data/data.dat"
-fi
+. "$(dirname "$0")/peer_study.sh"
 # The PSPP jobs: the study's DATA LIST, then the procedure.
 grep -v '^DESCRIPTIVES' "$peer/descriptives.sps" > "$data/layout.sps"
 { cat "$data/layout.sps"; echo "T-TEST GROUPS=q01(1,2) /VARIABLES=n01 TO n08."; } > "$data/ttest.sps"
