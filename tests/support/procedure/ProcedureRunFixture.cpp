@@ -54,6 +54,20 @@ RunContext& ProcedureRunTest::NewRun() {
     return *run;
 }
 
+void ProcedureRunTest::DefineVariables(const std::vector<StudyVariable>& variables) {
+    int n = 0;
+    for (const StudyVariable& v : variables) {
+        ++n;
+        codebook->VarNames[n] = v.name;
+        codebook->VarFormats[n] = v.format;
+        codebook->VarStartColumns[n] = v.start;
+        codebook->VarQuestions[n] = v.question;
+        codebook->VarResponses[n] = v.labels;
+        procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
+    }
+    codebook->VarCount = static_cast<int16_t>(n);
+}
+
 void ProcedureRunTest::ReadResults() {
     rtf.clear();
     graph.clear();

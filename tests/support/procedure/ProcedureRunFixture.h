@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/procedure/ProcedureState.h"
@@ -32,6 +33,19 @@ enum class RunStateHome { Test, Program };
 // `projectPath`.
 void UseProcedureTestSettings(SettingsValues& settings, const std::string& projectPath);
 
+// A variable of a small test study.
+struct StudyVariable {
+    StudyVariable(std::string name, std::string format, int start, std::string question,
+                  std::string labels = "")
+        : name(std::move(name)), format(std::move(format)), start(start), question(std::move(question)),
+          labels(std::move(labels)) {}
+    std::string name;
+    std::string format;
+    int start = 0;
+    std::string question;
+    std::string labels;
+};
+
 class ProcedureRunTest : public ::testing::Test {
 protected:
     explicit ProcedureRunTest(RunStateHome home = RunStateHome::Test);
@@ -46,6 +60,8 @@ protected:
     // The user's results document and graph file as they are now (empty when
     // missing).
     void ReadResults();
+    // The study's variables, numbered from 1, each its own original number.
+    void DefineVariables(const std::vector<StudyVariable>& variables);
 
     bool Has(std::string_view piece) const { return rtf.find(piece) != std::string::npos; }
     static int Count(std::string_view text, std::string_view piece);

@@ -40,13 +40,7 @@ class AnovaRunTest : public ProcedureRunTest {
 protected:
     void SetUp() override {
         ProcedureRunTest::SetUp();
-        const struct {
-            const char* name;
-            const char* format;
-            int start;
-            const char* question;
-            const char* labels;
-        } variables[] = {
+        DefineVariables({
             {"GRP", "N1", 1, "Treatment {group}", "1=Low^^2=Mid^^3=High;old^^no label^^"},
             {"SEX", "N1", 2, "Sex", "1=Male^^2=Female^^"},
             {"BLK", "N1", 3, "Block", ""},
@@ -56,18 +50,7 @@ protected:
             {"Q2", "N2", 11, "Second rating", ""},
             {"Q3", "N2", 13, "Third rating", ""},
             {"NAME", "A2", 4, "Name", ""},
-        };
-        int n = 0;
-        for (const auto& v : variables) {
-            ++n;
-            codebook->VarNames[n] = v.name;
-            codebook->VarFormats[n] = v.format;
-            codebook->VarStartColumns[n] = v.start;
-            codebook->VarQuestions[n] = v.question;
-            codebook->VarResponses[n] = v.labels;
-            procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
-        }
-        codebook->VarCount = static_cast<int16_t>(n);
+        });
         procedure->HeadingText = "Trial";
         procedure->ProcedureType = 13;
     }

@@ -36,12 +36,7 @@ class FactorRunTest : public ProcedureRunTest {
 protected:
     void SetUp() override {
         ProcedureRunTest::SetUp();
-        const struct {
-            const char* name;
-            const char* format;
-            int start;
-            const char* question;
-        } variables[] = {
+        DefineVariables({
             {"Q1", "N1", 1, "Speed {of} service"},
             {"Q2", "N1", 2, "Staff"},
             {"Q3", "N1", 3, "Quality"},
@@ -52,17 +47,7 @@ protected:
             {"NAME", "A1", 8, "Name"},
             {"COPY", "N1", 1, "Copy"},
             {"FIXED", "N1", 9, "Fixed"},
-        };
-        int n = 0;
-        for (const auto& v : variables) {
-            ++n;
-            codebook->VarNames[n] = v.name;
-            codebook->VarFormats[n] = v.format;
-            codebook->VarStartColumns[n] = v.start;
-            codebook->VarQuestions[n] = v.question;
-            procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
-        }
-        codebook->VarCount = static_cast<int16_t>(n);
+        });
         procedure->HeadingText = "Trial";
         procedure->ProcedureType = 10;
         procedure->ProcedureTitle = "Ratings (#)";

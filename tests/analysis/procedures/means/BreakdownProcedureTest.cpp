@@ -31,30 +31,13 @@ class BreakdownProcedureTest : public ProcedureRunTest {
 protected:
     void SetUp() override {
         ProcedureRunTest::SetUp();
-        const struct {
-            const char* name;
-            const char* format;
-            int start;
-            const char* question;
-            const char* labels;
-        } variables[] = {
+        DefineVariables({
             {"ID", "N3", 1, "Respondent", ""},
             {"SCORE", "N4", 4, "Satisfaction score", ""},
             {"REGION", "N1", 8, "Region", "1=North^^2=South^^3=East^^"},
             {"GROUP", "A1", 9, "Group", "a=Alpha^^b=Beta^^"},
             {"WT", "N3", 10, "Weight", ""},
-        };
-        int n = 0;
-        for (const auto& v : variables) {
-            ++n;
-            codebook->VarNames[n] = v.name;
-            codebook->VarFormats[n] = v.format;
-            codebook->VarStartColumns[n] = v.start;
-            codebook->VarQuestions[n] = v.question;
-            codebook->VarResponses[n] = v.labels;
-            procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
-        }
-        codebook->VarCount = static_cast<int16_t>(n);
+        });
         std::string data;
         for (const char* r : kRecords)
             data += std::string(r) + "\r\n";

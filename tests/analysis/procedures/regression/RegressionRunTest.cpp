@@ -49,27 +49,12 @@ protected:
     explicit RegressionRunTest(RunStateHome home = RunStateHome::Test) : ProcedureRunTest(home) {}
     void SetUp() override {
         ProcedureRunTest::SetUp();
-        const struct {
-            const char* name;
-            const char* format;
-            int start;
-            const char* question;
-        } variables[] = {
+        DefineVariables({
             {"X", "N5.1", 1, "Hours, {weekly}"},
             {"Y", "N6.2", 6, "Output"},
             {"W", "N3", 12, "Weight"},
             {"C", "N2", 15, "Constant"},
-        };
-        int n = 0;
-        for (const auto& v : variables) {
-            ++n;
-            codebook->VarNames[n] = v.name;
-            codebook->VarFormats[n] = v.format;
-            codebook->VarStartColumns[n] = v.start;
-            codebook->VarQuestions[n] = v.question;
-            procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
-        }
-        codebook->VarCount = static_cast<int16_t>(n);
+        });
         dataPath = project.Write("Work.dat", DataFile());
         procedure->DataPath = dataPath;
         procedure->HeadingText = "Production study";
