@@ -68,6 +68,23 @@ std::string BannerPrinter::StubRowLabel(int r) const {
     return c.Code + "=" + c.Label;
 }
 
+std::string BannerPrinter::WrappedText(const std::string& label, int width, int most, int& n) const {
+    WrappedLineArray lines;
+    n = std::max(1, w_.WrapLabel(label, g_.FontSize, width, lines));
+    if (n == 1) return EscapeRtfText(label);
+    if (n > most) {
+        // The last line kept takes the rest, cut with dots to fit.
+        n = most;
+        std::string last = lines[static_cast<std::size_t>(n)] + " " + lines[static_cast<std::size_t>(n + 1)];
+        w_.TruncateWithDots(last, g_.FontSize, width);
+        lines[static_cast<std::size_t>(n)] = last;
+    }
+    std::string text;
+    for (int k = 1; k <= n; ++k)
+        text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
+    return text;
+}
+
 void BannerPrinter::PrepareColumnHeadings() {
     const int line = w_.State().MeasuredLineHeight;
     labelHeight_ = o_.KeyShown ? line * statLines_ : line;
@@ -78,23 +95,8 @@ void BannerPrinter::PrepareColumnHeadings() {
     for (int c = 0; c < columns_; ++c) {
         if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
         const std::string& label = m_.ColumnLabels[static_cast<std::size_t>(c)];
-        WrappedLineArray lines;
-        int n = std::max(1, w_.WrapLabel(label, g_.FontSize, width, lines));
-        std::string text;
-        if (n > most) {
-            n = most;
-            std::string last =
-                lines[static_cast<std::size_t>(n)] + " " + lines[static_cast<std::size_t>(n + 1)];
-            w_.TruncateWithDots(last, g_.FontSize, width);
-            lines[static_cast<std::size_t>(n)] = last;
-            for (int k = 1; k <= n; ++k)
-                text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
-        } else if (n > 1) {
-            for (int k = 1; k <= n; ++k)
-                text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
-        } else {
-            text = EscapeRtfText(label);
-        }
+        int n = 0;
+        std::string text = WrappedText(label, width, most, n);
         headings_[static_cast<std::size_t>(c)] = text;
         labelLines_[static_cast<std::size_t>(c)] = n;
         labelHeight_ = std::max(labelHeight_, line * n);
@@ -218,23 +220,8 @@ bool BannerPrinter::WriteHeadingRows() {
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const std::string& heading = t_.Banner.ItemAt(runs[k].First).Heading;
         const int width = runs[k].Visible * g_.ColumnWidth - g_.ColumnGap;
-        WrappedLineArray lines;
-        int n = std::max(1, w_.WrapLabel(heading, g_.FontSize, width, lines));
-        std::string text;
-        if (n > most) {
-            n = most;
-            std::string last =
-                lines[static_cast<std::size_t>(n)] + " " + lines[static_cast<std::size_t>(n + 1)];
-            w_.TruncateWithDots(last, g_.FontSize, width);
-            lines[static_cast<std::size_t>(n)] = last;
-            for (int i = 1; i <= n; ++i)
-                text += (i > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(i)]);
-        } else if (n > 1) {
-            for (int i = 1; i <= n; ++i)
-                text += (i > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(i)]);
-        } else {
-            text = EscapeRtfText(heading);
-        }
+        int n = 0;
+        std::string text = WrappedText(heading, width, most, n);
         if (o_.BottomJustifyHeading)
             for (int i = n; i < headingLines; ++i)
                 text = "\\line " + text;

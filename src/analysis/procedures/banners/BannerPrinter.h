@@ -66,6 +66,9 @@ private:
     void WriteMeanRows(int row);
     std::string CellText(int row, int column, int kind, bool firstLine, bool& noPercent) const;
     std::string Number(double value, const std::string& format) const;
+    // A label wrapped to the width in at most MOST lines (the last cut with
+    // dots), as RTF text; N is the number of lines it takes.
+    std::string WrappedText(const std::string& label, int width, int most, int& n) const;
 
     ResultsWriter& w_;
     const BannerTable& t_;
