@@ -8,6 +8,7 @@
 #include "analysis/procedures/banners/BannerPages.h"
 #include "analysis/procedures/banners/BannerTests.h"
 #include "analysis/procedures/means/MeansLetters.h"
+#include "analysis/procedures/means/MeansSort.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
 #include "base/StringFunctions.h"
@@ -41,6 +42,7 @@ bool ColumnMatches(const BannerAxis& banner, const MeansColumn& column, std::str
 void BannerMeansTable::Resize() {
     Cells.assign(Stub.size(), std::vector<CellMoments>(Columns.size()));
     ColumnCounts.assign(Columns.size(), 0.0);
+    Overall.assign(Stub.size(), CellMoments{});
 }
 
 BannerMeansTable MeansTableOf(const BannerTable& axes) {
@@ -80,6 +82,13 @@ void AddMeansRecord(BannerMeansTable& t, const BannerAxis& banner, std::string_v
                     bool weighted) {
     ++t.RecordCount;
     t.WeightedRecordCount += weighted ? weight : 1.0;
+    for (std::size_t s = 0; s < t.Stub.size(); ++s) {
+        if (t.Stub[s].Total) continue;
+        const std::string_view field = CutField(record, t.Stub[s].Field);
+        if (IsAllBlanks(field)) continue;
+        if (const std::optional<double> x = ReadNumberText(field))
+            t.Overall[s].Add(*x, weighted ? weight : 1.0);
+    }
     for (std::size_t c = 0; c < t.Columns.size(); ++c) {
         if (!ColumnMatches(banner, t.Columns[c], record)) continue;
         // A weight variable wins over code weights; the Total column takes
@@ -102,11 +111,31 @@ void AddMeansRecord(BannerMeansTable& t, const BannerAxis& banner, std::string_v
 void MergeMeansTable(BannerMeansTable& into, const BannerMeansTable& part) {
     into.RecordCount += part.RecordCount;
     into.WeightedRecordCount += part.WeightedRecordCount;
+    for (std::size_t s = 0; s < into.Stub.size(); ++s)
+        into.Overall[s].Merge(part.Overall[s]);
     for (std::size_t c = 0; c < into.Columns.size(); ++c) {
         into.ColumnCounts[c] += part.ColumnCounts[c];
         for (std::size_t s = 0; s < into.Stub.size(); ++s)
             into.Cells[s][c].Merge(part.Cells[s][c]);
     }
+}
+
+void SortMeansStub(BannerMeansTable& t, bool descending) {
+    if (t.Stub.empty()) return;
+    std::vector<double> means;
+    std::vector<std::string> kinds; // the Total entries are known by kind, not by label
+    for (std::size_t s = 0; s < t.Stub.size(); ++s) {
+        means.push_back(t.Overall[s].Mean().value_or(0));
+        kinds.push_back(t.Stub[s].Total ? "Total" : "");
+    }
+    const std::vector<std::size_t> order = StubOrder(means, kinds, "Total", descending);
+    BannerMeansTable sorted = t;
+    for (std::size_t s = 0; s < order.size(); ++s) {
+        sorted.Stub[s] = t.Stub[order[s]];
+        sorted.Cells[s] = t.Cells[order[s]];
+        sorted.Overall[s] = t.Overall[order[s]];
+    }
+    t = std::move(sorted);
 }
 
 void RemoveEmptyMeansColumns(BannerMeansTable& t) {

@@ -33,6 +33,7 @@ struct BannerMeansTable {
     std::vector<MeansStubEntry> Stub;
     std::vector<MeansColumn> Columns;
     std::vector<std::vector<CellMoments>> Cells; // [stub entry][column]
+    std::vector<CellMoments> Overall;            // each entry over every record, for the stub sort
     std::vector<double> ColumnCounts;            // weighted records reaching each column
     std::vector<double> ColumnWeights;           // code weight per column (WT groups)
     bool CodeWeights = false;
@@ -50,6 +51,9 @@ BannerMeansTable MeansTableOf(const BannerTable& axes);
 void AddMeansRecord(BannerMeansTable& table, const BannerAxis& banner, std::string_view record, double weight,
                     bool weighted);
 void MergeMeansTable(BannerMeansTable& into, const BannerMeansTable& part);
+// SS=A or D: the criterion entries by their overall means; a Total entry at
+// either end keeps its place, equal means keep their order.
+void SortMeansStub(BannerMeansTable& table, bool descending);
 // Drops the columns of variable items that no record reached.
 void RemoveEmptyMeansColumns(BannerMeansTable& table);
 

@@ -199,6 +199,7 @@ void Banners::RunMeans() {
     for (int p = 1; p < pass.UsedParts; ++p)
         MergeMeansTable(means, parts[static_cast<std::size_t>(p - 1)]);
     if (o_.ZeroColumns != 1 || o_.CategoriesFromData) RemoveEmptyMeansColumns(means);
+    if (o_.SortStub != 0) SortMeansStub(means, o_.SortStub == 2);
     if (means.Columns.empty()) {
         Refuse(std::string(kNoLabeledValues));
         return;

@@ -96,3 +96,30 @@ TEST(BannerMeansTest, PartsAddUpToOnePass) {
         EXPECT_NEAR(first.Cells[0][c].Variance(), whole.Cells[0][c].Variance(), 1e-12);
     }
 }
+
+TEST(BannerMeansTest, StubSortByOverallMeans) {
+    BannerTable axes = Axes();
+    // Total first, then criteria whose means are 5, 3 and 4.
+    axes.Stub.Items = {Total(), Variable("Five", 2, {}), Variable("Three", 3, {}), Variable("Four", 4, {}),
+                       Total()};
+    axes.Stub.Reindex();
+    struct Case {
+        bool descending;
+        std::vector<std::string> order;
+    } cases[] = {
+        {false, {"Total", "Three", "Four", "Five"}},
+        {true, {"Total", "Five", "Four", "Three"}},
+    };
+    for (const Case& c : cases) {
+        BannerMeansTable t = MeansTableOf(axes);
+        for (const char* r : {"1534", "2534"})
+            AddMeansRecord(t, axes.Banner, r, 1, false);
+        SortMeansStub(t, c.descending);
+        std::vector<std::string> order;
+        for (const MeansStubEntry& e : t.Stub)
+            order.push_back(e.Label);
+        EXPECT_EQ(order, c.order);
+        // The cells move with their entries: the first criterion's column A mean.
+        EXPECT_DOUBLE_EQ(t.Cells[1][0].Mean().value_or(0), c.descending ? 5 : 3);
+    }
+}
