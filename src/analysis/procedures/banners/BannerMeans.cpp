@@ -165,7 +165,17 @@ public:
         : w_(w), t_(t), banner_(banner), o_(o), g_(g) {
         showD_ = o.MeanDispersion == 1 || o.MeanDispersion == 3;
         showE_ = o.MeanDispersion == 2 || o.MeanDispersion == 3;
+        if (o.AltFormatGiven) {
+            const auto holds = [&](char c) { return o.AltFormat.find(c) != std::string::npos; };
+            showN_ = holds('N');
+            showM_ = holds('M');
+            showD_ = holds('S') || holds('D');
+            showE_ = holds('E');
+            if (!showM_ && !showD_ && !showE_) showN_ = true;
+        }
         tests_ = o.SignificanceTests != 0;
+        // The letters stand under the means.
+        if (tests_) showM_ = true;
         levels_ = OrderedLevels(o.ConfidenceLevel1, o.ConfidenceLevel2);
         meanPicture_ = "#######0";
         static const char* tails[] = {"", ".0", ".#0", ".##0", ".###0"};
@@ -175,8 +185,9 @@ public:
     }
 
     int EntryLines(std::size_t s) const {
-        if (t_.Stub[s].Total) return o_.TotalCountsOnly ? 1 : 2;
-        return 2 + (showD_ ? 1 : 0) + (showE_ ? 1 : 0) + (letterFlag_[s] ? 1 : 0);
+        if (t_.Stub[s].Total) return (o_.TotalCountsOnly ? 1 : 2) + o_.LineSpacing;
+        return 1 + (showN_ ? 1 : 0) + (showM_ ? 1 : 0) + (showD_ ? 1 : 0) + (showE_ ? 1 : 0) +
+               (letterFlag_[s] ? 1 : 0) + o_.LineSpacing;
     }
 
     void PrintBlock(std::size_t firstRow, std::size_t lastRow, int firstColumn, int lastColumn) {
@@ -189,6 +200,8 @@ public:
                 TotalRows(s);
             else
                 EntryRows(s);
+            for (int i = 0; i < o_.LineSpacing; ++i)
+                BlankRow();
             if (s != lastRow)
                 for (int i = 0; i < o_.VariableSpacing; ++i)
                     BlankRow();
@@ -323,8 +336,9 @@ private:
         Row((o_.UnderlineHeadings ? "\\ul " : "") + EscapeRtfText(t_.Stub[s].Label) +
                 (o_.UnderlineHeadings ? "\\ulnone " : ""),
             "l", [](int) { return std::string(); });
-        Row("N", "r", [&](int c) { return CountText(cell(c).Count()); });
-        Row("Mean", "r", [&](int c) { return cell(c).Count() > 0 ? MeanText(*cell(c).Mean()) : empty_; });
+        if (showN_) Row("N", "r", [&](int c) { return CountText(cell(c).Count()); });
+        if (showM_)
+            Row("Mean", "r", [&](int c) { return cell(c).Count() > 0 ? MeanText(*cell(c).Mean()) : empty_; });
         if (showD_)
             Row("SD", "r",
                 [&](int c) { return cell(c).Count() > 1 ? MeanText(cell(c).StdDeviation()) : empty_; });
@@ -367,7 +381,7 @@ private:
     const BannerAxis& banner_;
     const BannerOptions& o_;
     MeansLayout g_;
-    bool showD_ = false, showE_ = false, tests_ = false;
+    bool showN_ = true, showM_ = true, showD_ = false, showE_ = false, tests_ = false;
     LetterLevels levels_;
     std::string meanPicture_, empty_;
     std::vector<std::string> letters_;

@@ -124,6 +124,10 @@ void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom)
     if (has("ZR")) YesNo(v, o.ZeroRows);
     if (has("ZC")) YesNo(v, o.ZeroColumns);
     if (has("UL")) YesNo(v, o.UnderlineHeadings);
+    if (has("AF")) {
+        o.AltFormat = std::string(v.substr(0, v.find(' ')));
+        o.AltFormatGiven = true;
+    }
     if (has("MR")) {
         o.MultipleResponseText = std::string(v);
         o.MultipleResponseGiven = true;

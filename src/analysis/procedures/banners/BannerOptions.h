@@ -68,6 +68,8 @@ struct BannerOptions {
     int TotalTotalBase = 0;                           // TT: R 0, C 1, N 2
     int CategoriesFromData = 0;                       // CC
     int CodeWeightsGiven = 0;                         // WT
+    std::string AltFormat;                            // AF (tables of means): letters N M S/D E
+    bool AltFormatGiven = false;
 };
 
 // What a banner table takes when the user's stored defaults are empty:

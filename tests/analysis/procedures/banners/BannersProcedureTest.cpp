@@ -449,3 +449,36 @@ TEST_F(BannersProcedureTest, TableOfMeansEscapesLabelsAndStops) {
     EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", text));
     EXPECT_EQ(stopped.Errors.ErrorFlag, 0);
 }
+
+// Which statistics rows an entry has: AF's letters, else N and Mean with SD
+// and SE as SD says; the tests always show the Mean.
+TEST_F(BannersProcedureTest, TableOfMeansRowsByOption) {
+    struct Case {
+        const char* options;
+        Cells rows;
+    } cases[] = {
+        {"SD=B", {"N", "Mean", "SD", "SE"}},
+        {"SD=N", {"N", "Mean"}},
+        {"AF=SE", {"SD", "SE"}},
+        {"AF=X", {"N"}},
+        {"SD=B AF=NM", {"N", "Mean"}},
+        {"ST=T C1=.5 AF=N", {"N", "Mean"}},
+    };
+    for (const Case& c : cases) {
+        Study(true, "BANNERS V4 BY V2", "2", std::string("TY=I ") + c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        Cells labels;
+        bool inEntry = false;
+        for (const Cells& row : TableRows(rtf)) {
+            if (row.empty()) continue;
+            if (row[0] == "Rating") {
+                inEntry = true;
+                continue;
+            }
+            if (inEntry && (row[0].empty() || row[0] == "Total")) break;
+            if (inEntry) labels.push_back(row[0]);
+        }
+        EXPECT_EQ(labels, c.rows) << c.options;
+    }
+}
