@@ -138,6 +138,37 @@ void SortMeansStub(BannerMeansTable& t, bool descending) {
     t = std::move(sorted);
 }
 
+void SortMeansColumns(BannerMeansTable& t, const BannerAxis& banner, bool byFrequency, bool descending) {
+    const BannerMeansTable old = t;
+    for (std::size_t first = 0; first < t.Columns.size();) {
+        std::size_t last = first + 1;
+        while (last < t.Columns.size() && t.Columns[last].Item == t.Columns[first].Item)
+            ++last;
+        if (!t.Columns[first].Total && last - first > 1) {
+            const BannerItem& item = banner.Items[static_cast<std::size_t>(t.Columns[first].Item)];
+            std::vector<std::string> entries;
+            std::vector<double> counts;
+            for (std::size_t c = first; c < last; ++c) {
+                const BannerCategory& k = item.Categories[static_cast<std::size_t>(t.Columns[c].Category)];
+                entries.push_back(k.Code + "=" + k.Label);
+                counts.push_back(t.Stub.empty() ? 0 : old.Cells[0][c].Count());
+            }
+            const std::vector<std::size_t> order =
+                CategoryOrder(entries, counts, byFrequency ? CategoryKey::Frequency : CategoryKey::Code,
+                              !item.Numeric, descending);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const std::size_t to = first + i, from = first + order[i];
+                t.Columns[to] = old.Columns[from];
+                t.ColumnCounts[to] = old.ColumnCounts[from];
+                t.ColumnWeights[to] = old.ColumnWeights[from];
+                for (std::size_t s = 0; s < t.Stub.size(); ++s)
+                    t.Cells[s][to] = old.Cells[s][from];
+            }
+        }
+        first = last;
+    }
+}
+
 void RemoveEmptyMeansColumns(BannerMeansTable& t) {
     std::size_t kept = 0;
     for (std::size_t c = 0; c < t.Columns.size(); ++c) {

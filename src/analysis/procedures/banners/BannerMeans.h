@@ -54,6 +54,9 @@ void MergeMeansTable(BannerMeansTable& into, const BannerMeansTable& part);
 // SS=A or D: the criterion entries by their overall means; a Total entry at
 // either end keeps its place, equal means keep their order.
 void SortMeansStub(BannerMeansTable& table, bool descending);
+// SB=C or F: the columns of each banner variable by code or by their count
+// in the first stub entry; the Total column stays where it is.
+void SortMeansColumns(BannerMeansTable& table, const BannerAxis& banner, bool byFrequency, bool descending);
 // Drops the columns of variable items that no record reached.
 void RemoveEmptyMeansColumns(BannerMeansTable& table);
 

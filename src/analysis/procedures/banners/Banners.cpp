@@ -200,6 +200,8 @@ void Banners::RunMeans() {
         MergeMeansTable(means, parts[static_cast<std::size_t>(p - 1)]);
     if (o_.ZeroColumns != 1 || o_.CategoriesFromData) RemoveEmptyMeansColumns(means);
     if (o_.SortStub != 0) SortMeansStub(means, o_.SortStub == 2);
+    if (o_.SortBanner != 0)
+        SortMeansColumns(means, table_.Banner, o_.SortBanner == 2, o_.SortDescending != 0);
     if (means.Columns.empty()) {
         Refuse(std::string(kNoLabeledValues));
         return;

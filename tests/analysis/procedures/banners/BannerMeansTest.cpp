@@ -123,3 +123,41 @@ TEST(BannerMeansTest, StubSortByOverallMeans) {
         EXPECT_DOUBLE_EQ(t.Cells[1][0].Mean().value_or(0), c.descending ? 5 : 3);
     }
 }
+
+TEST(BannerMeansTest, ColumnSortByCodeOrFrequency) {
+    BannerTable axes = Axes();
+    // Codes 10, 9 and 2; the Total column stays last.
+    axes.Banner.Items[0].Categories = {
+        {"10", "Ten", false, 10}, {"9", "Nine", false, 9}, {"2", "Two", false, 2}};
+    axes.Banner.Items[0].Fields = {DataField{1, 2}};
+    axes.Stub.Items = {Variable("Score", 3, {}), Total()};
+    axes.Banner.Reindex();
+    axes.Stub.Reindex();
+    struct Case {
+        bool byFrequency, descending;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {false, false, {"2", "9", "10", "1"}},
+        {false, true, {"10", "9", "2", "1"}},
+        // Counts in the first stub entry: 10 once, 9 three times, 2 twice.
+        {true, true, {"9", "2", "10", "1"}},
+        {true, false, {"10", "2", "9", "1"}},
+    };
+    for (const Case& c : cases) {
+        BannerMeansTable t = MeansTableOf(axes);
+        for (const char* r : {"101", " 92", " 93", " 94", " 25", " 26"})
+            AddMeansRecord(t, axes.Banner, r, 1, false);
+        SortMeansColumns(t, axes.Banner, c.byFrequency, c.descending);
+        std::vector<std::string> codes;
+        for (const MeansColumn& col : t.Columns)
+            codes.push_back(axes.Banner.Items[static_cast<std::size_t>(col.Item)]
+                                .Categories[static_cast<std::size_t>(col.Category)]
+                                .Code);
+        EXPECT_EQ(codes, c.codes) << c.byFrequency << c.descending;
+        // The cells move with their columns: code 9's mean is 3.
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == "9") {
+                EXPECT_DOUBLE_EQ(t.Cells[0][i].Mean().value_or(0), 3);
+            }
+    }
+}
