@@ -225,6 +225,10 @@ public:
         a_ = firstColumn;
         f_ = lastColumn;
         w_.PrintResults(FontRTF(g_.FontSize));
+        if (!o_.SupplementalHeadingText.empty()) {
+            w_.PrintResults(EscapeRtfText(o_.SupplementalHeadingText) + "\\par \\par ");
+            w_.State().PagePosition += 2 * w_.State().MeasuredLineHeight;
+        }
         HeadingRows();
         for (std::size_t s = firstRow; s <= lastRow; ++s) {
             if (t_.Stub[s].Total)
@@ -439,7 +443,8 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
     panels.CutItems = options.CompressOutput == 2 || options.CompressOutput == 3;
     const int columns = static_cast<int>(table.Columns.size());
     const std::size_t rows = table.Stub.size();
-    const int headingLines = 3 + ((options.BannerCodesShown != 0 || options.SignificanceTests != 0) ? 1 : 0) +
+    const int headingLines = 3 + (options.SupplementalHeadingText.empty() ? 0 : 2) +
+                             ((options.BannerCodesShown != 0 || options.SignificanceTests != 0) ? 1 : 0) +
                              (options.SignificanceTests != 0 ? 2 : 0);
     std::size_t firstRow = 0, lastRow = 0;
     int lastColumn = columns - 1;

@@ -434,11 +434,13 @@ TEST_F(BannersProcedureTest, TableOfMeansNeedsANumericCriterion) {
 }
 
 TEST_F(BannersProcedureTest, TableOfMeansEscapesLabelsAndStops) {
-    Study(true, "BANNERS V4 BY V5", "5", "TY=I ST=A SD=Y");
+    Study(true, "BANNERS V4 BY V5", "5", "TY=I ST=A SD=Y SH=\"Rated {by} # cases\"");
     const std::string rtf = Run();
     ASSERT_EQ(errorFlag, 0) << errorMessage;
     EXPECT_TRUE(BracesBalance(rtf));
     EXPECT_NE(rtf.find("Alpha \\{A\\}"), std::string::npos);
+    // The supplemental heading with the number of records (30).
+    EXPECT_NE(rtf.find("Rated \\{by\\} 30 cases\\par \\par "), std::string::npos);
     EXPECT_NE(rtf.find("Brands \\\\ mentioned"), std::string::npos);
 
     RunContext& stopped = NewRun();
