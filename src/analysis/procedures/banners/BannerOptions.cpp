@@ -124,6 +124,20 @@ void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom)
     if (has("ZR")) YesNo(v, o.ZeroRows);
     if (has("ZC")) YesNo(v, o.ZeroColumns);
     if (has("UL")) YesNo(v, o.UnderlineHeadings);
+    if (has("AF")) {
+        o.AltFormat = std::string(v.substr(0, v.find(' ')));
+        o.AltFormatGiven = true;
+    }
+    if (has("SB")) {
+        const char c = Letter(v);
+        if (c == 'N') o.SortBanner = 0;
+        if (c == 'C') o.SortBanner = 1;
+        if (c == 'F') o.SortBanner = 2;
+    }
+    if (has("SO")) {
+        if (Letter(v) == 'A') o.SortDescending = 0;
+        if (Letter(v) == 'D') o.SortDescending = 1;
+    }
     if (has("MR")) {
         o.MultipleResponseText = std::string(v);
         o.MultipleResponseGiven = true;

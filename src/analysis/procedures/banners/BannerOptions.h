@@ -68,6 +68,10 @@ struct BannerOptions {
     int TotalTotalBase = 0;                           // TT: R 0, C 1, N 2
     int CategoriesFromData = 0;                       // CC
     int CodeWeightsGiven = 0;                         // WT
+    std::string AltFormat;                            // AF (tables of means): letters N M S/D E
+    bool AltFormatGiven = false;
+    int SortBanner = 0;     // SB (tables of means): N 0, C 1 by code, F 2 by frequency
+    int SortDescending = 0; // SO: A 0, D 1
 };
 
 // What a banner table takes when the user's stored defaults are empty:

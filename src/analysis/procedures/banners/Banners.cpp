@@ -8,6 +8,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/banners/BannerLists.h"
+#include "analysis/procedures/banners/BannerMeans.h"
 #include "analysis/procedures/banners/BannerOptions.h"
 #include "analysis/procedures/banners/BannerPages.h"
 #include "analysis/procedures/banners/BannerPrinter.h"
@@ -52,6 +53,8 @@ public:
 
 private:
     bool Tabulate();
+    // TY=I, R or P: the stub's numeric variables as a table of means.
+    void RunMeans();
     // One scan adds the values of the data that have no label yet.
     bool AddCategoriesFromData();
     // A results document that holds only `message` (a table that cannot be made).
@@ -156,6 +159,87 @@ bool Banners::AddCategoriesFromData() {
     return true;
 }
 
+void Banners::RunMeans() {
+    bool given = false;
+    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
+    table_.CodeWeights = given;
+    BannerMeansTable means = MeansTableOf(table_);
+    bool criteria = false;
+    for (const MeansStubEntry& e : means.Stub)
+        criteria = criteria || !e.Total;
+    if (!criteria) {
+        Refuse("Criterion Variables Must Be Numeric");
+        return;
+    }
+    if (static_cast<int>(means.Columns.size()) > o_.MaxBannerPoints) {
+        Refuse("Too Many Banner Points (Max=" + std::to_string(o_.MaxBannerPoints) + ")");
+        return;
+    }
+    const CaseSource source = CaseSourceOf(run_, BannerWeights());
+    const bool weighted = source.WeightField.has_value();
+    std::vector<BannerMeansTable> parts;
+    auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(std::max(count - 1, 0)), means);
+    };
+    auto add = [&](int part, CaseReader& cases) {
+        BannerMeansTable& into = part == 0 ? means : parts[static_cast<std::size_t>(part - 1)];
+        while (cases.Next())
+            AddMeansRecord(into, table_.Banner, cases.Record(), cases.Weight(), weighted);
+    };
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, add);
+    if (pass.End == CaseEnd::Stopped || run_.StopRequested()) {
+        frame_.Discard();
+        return;
+    }
+    if (pass.End == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(pass.Error);
+        return;
+    }
+    for (int p = 1; p < pass.UsedParts; ++p)
+        MergeMeansTable(means, parts[static_cast<std::size_t>(p - 1)]);
+    if (o_.ZeroColumns != 1 || o_.CategoriesFromData) RemoveEmptyMeansColumns(means);
+    if (o_.SortStub != 0) SortMeansStub(means, o_.SortStub == 2);
+    if (o_.SortBanner != 0)
+        SortMeansColumns(means, table_.Banner, o_.SortBanner == 2, o_.SortDescending != 0);
+    if (means.Columns.empty()) {
+        Refuse(std::string(kNoLabeledValues));
+        return;
+    }
+    table_.WeightedRecordCount = means.WeightedRecordCount;
+    table_.CodeWeights = means.CodeWeights || weighted;
+    InsertCaseCount(o_.NEqualsText);
+    InsertCaseCount(o_.SupplementalHeadingText);
+
+    const float fontSize = frame_.FontSize();
+    MeansLayout g;
+    g.FontSize = fontSize;
+    g.ResultsFontSize = static_cast<float>(run_.Settings.ResultsFontSize);
+    g.FractionalCounts = run_.Settings.FractionalCounts != 0 && table_.CodeWeights;
+    g.ColumnGap = static_cast<int>(Fix(o_.ColumnSpacingInches * 1440));
+    g.ColumnWidth = static_cast<int>(Fix(g.ColumnGap + o_.ColumnWidthInches * 1440));
+    g.VariableGap = static_cast<int>(Fix(o_.VariableSpacingInches * 1440));
+    g.StubWidth = static_cast<int>(Fix(o_.LabelingWidthInches * 1440));
+    if (!o_.ExactWidth) {
+        int widest = 0;
+        for (const MeansStubEntry& e : means.Stub)
+            widest = std::max(widest, writer_.MeasureTextWidth(e.Label, fontSize));
+        if (g.ColumnGap + widest < g.StubWidth) g.StubWidth = g.ColumnGap + widest;
+        const int number = writer_.MeasureTextWidth("Number", fontSize);
+        if (widest < g.ColumnGap + number) g.StubWidth = g.ColumnGap + number;
+    }
+    if (!frame_.OpenResults()) return;
+    w_.ExpandedTitle = s_.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", "");
+    s_.TOCEntry = w_.ExpandedTitle + "\t" + Str(w_.PageNumber);
+    if (!PrintBannerMeans(writer_, means, table_.Banner, o_, g, w_.ExpandedTitle,
+                          [this] { return run_.StopRequested(); })) {
+        frame_.Discard();
+        return;
+    }
+    frame_.FinishResults();
+}
+
 std::string Banners::StubLabelForWidth(int r) const {
     const BannerCategory& c = table_.Stub.CategoryAt(r);
     return o_.StubCodesShown && table_.RowKind(r) == ItemKind::Variable ? c.Code + "=" + c.Label : c.Label;
@@ -192,10 +276,6 @@ void Banners::Run() {
         return o_.TableZoom;
     });
     if (!started) return;
-    if (o_.StubParametric) {
-        Refuse("Banner tables of means are not available in this version.");
-        return;
-    }
     if (frame_.Zoom() != 1.0) {
         o_.ColumnWidthInches *= frame_.Zoom();
         o_.LabelingWidthInches *= frame_.Zoom();
@@ -234,6 +314,10 @@ void Banners::Run() {
     if (o_.SortCategoriesByCode) {
         SortCategoriesByCode(table_.Banner);
         SortCategoriesByCode(table_.Stub);
+    }
+    if (o_.StubParametric) {
+        RunMeans();
+        return;
     }
     if (table_.Columns() > o_.MaxBannerPoints) {
         Refuse("Too Many Banner Points (Max=" + std::to_string(o_.MaxBannerPoints) + ")");

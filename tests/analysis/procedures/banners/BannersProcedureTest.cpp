@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -340,4 +342,145 @@ TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
     EXPECT_EQ(Line(rows, "Total"), (Cells{"16", "14"}));
     EXPECT_EQ(Line(rows, "Total", 1), (Cells{"", ""}));
     EXPECT_EQ(Line(rows, "Total", 2), (Cells{"3", "1"}));
+}
+
+// TY=I: the stub's numeric variables as a table of means. Each row is the
+// label row, then N, Mean, SD, SE and the letters; cells are the sex
+// columns, the separator and the region columns.
+TEST_F(BannersProcedureTest, TableOfMeansAgainstR) {
+    // The file read whole and in three parts gives the same table.
+    for (int parts : {1, 3}) {
+        ForceSplitDataPassParts(parts);
+        Study(true, "BANNERS V4, V6, TOTAL BY V2, V3", "2,3",
+              "WT=(V7) TY=I ST=A SD=B M1=3 C1=.10 C2=.05 NE=\"N=#\" ZC=N B5=Y");
+        const std::string rtf = Run();
+        ForceSplitDataPassParts(0);
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        ASSERT_TRUE(BracesBalance(rtf));
+        const auto rows = TableRows(rtf);
+        struct Case {
+            const char* label;
+            int after;
+            Cells cells;
+        } cases[] = {
+            // R: d <- read.csv('d.csv'); x <- rep(d$rating, d$w)
+            //    sex: g <- rep(d$sex, d$w); region: g <- rep(d$region, d$w)
+            //    tapply(d$w, d$sex, sum) 26 25; tapply(d$w, d$region, sum) 12 11 28
+            {"Rating", 1, {"26", "25", "", "12", "11", "28"}},
+            // tapply(x, g, mean): 2.576923 3.480000 | 3.416666667 3.272727273 2.750000000
+            {"Rating", 2, {"2.577", "3.480", "", "3.417", "3.273", "2.750"}},
+            // tapply(x, g, sd): 1.390628 1.388044 | 1.240112409 1.618079670 1.456149158
+            {"Rating", 3, {"1.391", "1.388", "", "1.240", "1.618", "1.456"}},
+            // tapply(x, g, function(v) sd(v)/sqrt(length(v))):
+            //    0.2727246 0.2776088 | 0.3579896167 0.4878693769 0.2751863246
+            {"Rating", 4, {"0.273", "0.278", "", "0.358", "0.488", "0.275"}},
+            // t.test(x[g==1], x[g==2], var.equal=TRUE)$p.value: sex 0.02452 (<= .05: upper
+            // case); regions 1-2 0.8121, 1-3 0.1747, 2-3 0.3343 (none below .10)
+            {"Rating", 5, {"B", "A", "", "", "", ""}},
+            // Second brand, blanks left out: d <- read.csv('e.csv'); d <- d[!is.na(d$m2),]
+            //    tapply(d$w, d$sex, sum) 20 20; tapply(d$w, d$region, sum) 11 6 23
+            {"Second brand", 1, {"20", "20", "", "11", "6", "23"}},
+            // tapply(x, g, mean): 2.10 2.25 | 2.000000000 1.666666667 2.391304348
+            {"Second brand", 2, {"2.100", "2.250", "", "2.000", "1.667", "2.391"}},
+            // tapply(x, g, sd): 0.8522416262 0.9665456670 | 1.0000000000 1.0327955590 0.7827184815
+            {"Second brand", 3, {"0.852", "0.967", "", "1.000", "1.033", "0.783"}},
+            // sd/sqrt(n): 0.1905670209 0.2161261815 | 0.3015113446 0.4216370214 0.1632080855
+            {"Second brand", 4, {"0.191", "0.216", "", "0.302", "0.422", "0.163"}},
+            // p: sex 0.6057; regions 1-2 0.5258, 1-3 0.2217, 2-3 0.06901 (< .10, > .05: lower case)
+            {"Second brand", 5, {"", "", "", "", "c", "b"}},
+            // The Total entry: weighted counts, and percent of the 51 weighted records (sum(d$w)).
+            {"Total", 0, {"26", "25", "", "12", "11", "28"}},
+            {"Total", 1, {"51.0", "49.0", "", "23.5", "21.6", "54.9"}},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Line(rows, c.label, c.after), c.cells)
+                << c.label << " +" << c.after << " parts " << parts;
+        // Column letters in the code row; the weighted record count in NE.
+        EXPECT_NE(rtf.find("N=51\\cell"), std::string::npos);
+        const auto heading = std::find_if(rows.begin(), rows.end(),
+                                          [](const Cells& r) { return r.size() > 2 && r[2] == "Male"; });
+        ASSERT_NE(heading, rows.end());
+        EXPECT_EQ(Cells(heading[1].begin() + 2, heading[1].end()), (Cells{"A", "B", "", "A", "B", "C"}));
+        EXPECT_NE(rtf.find("Significance Tests Between Columns:   Lower case: p<.1   Upper case: p<.05"),
+                  std::string::npos);
+        EXPECT_EQ(rtf.find("not available"), std::string::npos);
+    }
+}
+
+// Unweighted, one record per column (categories from the ID field): a
+// mean of one value, no SD or SE (the empty-cell text), and no letters.
+TEST_F(BannersProcedureTest, TableOfMeansWithOneCasePerColumn) {
+    Study(true, "BANNERS V4 BY V1", "1", "TY=I ST=A SD=B M1=1 CC=D B5=Y EW=Y CW=.5");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    ASSERT_TRUE(BracesBalance(rtf));
+    const auto rows = TableRows(rtf);
+    // Records 1, 2, 3 rate 4, 5 and 4.
+    const Cells n = Line(rows, "Rating", 1), mean = Line(rows, "Rating", 2), sd = Line(rows, "Rating", 3),
+                se = Line(rows, "Rating", 4);
+    ASSERT_GE(mean.size(), 3u);
+    EXPECT_EQ(Cells(n.begin(), n.begin() + 3), (Cells{"1", "1", "1"}));
+    EXPECT_EQ(Cells(mean.begin(), mean.begin() + 3), (Cells{"4.0", "5.0", "4.0"}));
+    for (const Cells& row : {sd, se})
+        for (const std::string& cell : row)
+            EXPECT_EQ(cell, "---");
+    EXPECT_EQ(rtf.find("\\cell a\\cell"), std::string::npos);
+}
+
+TEST_F(BannersProcedureTest, TableOfMeansNeedsANumericCriterion) {
+    Study(true, "BANNERS TOTAL BY V2", "2", "TY=R");
+    const std::string rtf = Run();
+    EXPECT_NE(rtf.find("Criterion Variables Must Be Numeric"), std::string::npos);
+}
+
+TEST_F(BannersProcedureTest, TableOfMeansEscapesLabelsAndStops) {
+    Study(true, "BANNERS V4 BY V5", "5", "TY=I ST=A SD=Y SH=\"Rated {by} # cases\"");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    EXPECT_TRUE(BracesBalance(rtf));
+    EXPECT_NE(rtf.find("Alpha \\{A\\}"), std::string::npos);
+    // The supplemental heading with the number of records (30).
+    EXPECT_NE(rtf.find("Rated \\{by\\} 30 cases\\par \\par "), std::string::npos);
+    EXPECT_NE(rtf.find("Brands \\\\ mentioned"), std::string::npos);
+
+    RunContext& stopped = NewRun();
+    stopped.Control.RequestStop();
+    std::remove((project.Path() + "/analyst.rtf").c_str());
+    RunBannerTables(stopped);
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(project.Path() + "/analyst.rtf", text));
+    EXPECT_EQ(stopped.Errors.ErrorFlag, 0);
+}
+
+// Which statistics rows an entry has: AF's letters, else N and Mean with SD
+// and SE as SD says; the tests always show the Mean.
+TEST_F(BannersProcedureTest, TableOfMeansRowsByOption) {
+    struct Case {
+        const char* options;
+        Cells rows;
+    } cases[] = {
+        {"SD=B", {"N", "Mean", "SD", "SE"}},
+        {"SD=N", {"N", "Mean"}},
+        {"AF=SE", {"SD", "SE"}},
+        {"AF=X", {"N"}},
+        {"SD=B AF=NM", {"N", "Mean"}},
+        {"ST=T C1=.5 AF=N", {"N", "Mean"}},
+    };
+    for (const Case& c : cases) {
+        Study(true, "BANNERS V4 BY V2", "2", std::string("TY=I ") + c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        Cells labels;
+        bool inEntry = false;
+        for (const Cells& row : TableRows(rtf)) {
+            if (row.empty()) continue;
+            if (row[0] == "Rating") {
+                inEntry = true;
+                continue;
+            }
+            if (inEntry && (row[0].empty() || row[0] == "Total")) break;
+            if (inEntry) labels.push_back(row[0]);
+        }
+        EXPECT_EQ(labels, c.rows) << c.options;
+    }
 }
