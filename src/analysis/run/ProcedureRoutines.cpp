@@ -7,6 +7,7 @@
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
 #include "analysis/procedures/regression/Regression.h"
+#include "analysis/procedures/regression/Stepwise.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         // type, name, routine, what the merge question calls saved variables,
         // what runs before the routine
         {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
-        {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
+        {kProcStepwise, "STEPWISE", RunMultipleRegression, "predictions & residuals"},
         {kProcProbit, "PROBIT", nullptr, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
