@@ -126,6 +126,16 @@ private:
     bool WriteStatistics();
     void WriteCoefficientsTable();
     void ErrorEnd(const std::string& message);
+    std::vector<int> ReportedVariables() const;
+    // A matrix to print: row and column labels and the cell texts ("" for an
+    // empty cell); `probabilities` the second sub-row of each row, if any.
+    struct MatrixTable {
+        std::string Title;
+        std::vector<std::string> RowLabels, ColumnLabels;
+        std::vector<std::vector<std::string>> Cells, Probabilities;
+    };
+    void PrintCorrelationMatrix(const MatrixTable& table);
+    bool WriteMatrices();
     bool InEquation(int j) const { return sweep_(j, j) < 0; }
 
     RunContext& run_;
@@ -738,6 +748,182 @@ void StepwiseRun::WriteCoefficientsTable() {
          Probability(ProbabilityF(f, 1, errorDF_)) + "\\tab " + Value(s));
 }
 
+std::vector<int> StepwiseRun::ReportedVariables() const {
+    const double fr = options_.FToRemove >= options_.FToEnter ? options_.FToEnter - 0.1 : options_.FToRemove;
+    std::vector<int> reported;
+    for (int j = 0; j < k_; ++j)
+        if (InEquation(j) && !(j >= forced_ && fToRemove_[static_cast<std::size_t>(j)] < fr))
+            reported.push_back(j);
+    return reported;
+}
+
+void StepwiseRun::PrintCorrelationMatrix(const MatrixTable& t) {
+    const auto labelWidth = static_cast<int32_t>(Fix(static_cast<double>(options_.LabelWidth) * 1440));
+    const auto pitch = static_cast<int32_t>(Fix(Fix(static_cast<double>(options_.ColumnSpacing) * 1440) +
+                                                static_cast<double>(options_.ColumnWidth) * 1440));
+    // At least one column a block and one row a portion, so the table always
+    // moves on.
+    const int perBlock = std::max(1, pitch > 0 ? (w_.PrintableWidth - labelWidth - 600) / pitch : 1);
+    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
+    const bool twoRows = !t.Probabilities.empty();
+    const bool emptyRows = options_.SpacedMatrixRows || twoRows;
+    const int linesPerRow = (emptyRows ? 1 : 0) + (twoRows ? 2 : 1);
+    const int rowCount = static_cast<int>(t.RowLabels.size());
+    const int columnCount = static_cast<int>(t.ColumnLabels.size());
+    const std::string font = "\\plain \\f0\\fs" + IntegerText(std::lround(fontSize_ * 2)) + " ";
+    const auto rowDefinition = [&](int first, int last, bool header) {
+        std::string text = "\\trowd\\trgaph0\\trleft-0 \\cellx" + IntegerText(labelWidth);
+        if (!header) text += "\\clbrdrr\\brdrs\\brdrw20";
+        text += "\\cellx" + IntegerText(labelWidth + 600);
+        for (int c = first; c <= last; ++c) {
+            if (header) text += "\\clbrdrb\\brdrs\\brdrw20";
+            text += "\\cellx" + IntegerText(labelWidth + 600 + (c - first + 1) * pitch);
+        }
+        return text + "\\pard \\widctlpar\\intbl \\pard ";
+    };
+    bool newPageTaken = false;
+    for (int first = 0; first < columnCount; first += perBlock) {
+        const int last = std::min(first + perBlock, columnCount) - 1;
+        // Each matrix's rows are laid out so that the block's first filled row
+        // has the index of its first column.
+        int row = first;
+        while (row < rowCount) {
+            int end = rowCount - 1;
+            if (w_.EcologyFlag == 0) {
+                const auto fit = [&] {
+                    return std::max<int32_t>(1,
+                                             (w_.PageBottom - w_.FootnoteHeight - w_.PagePosition -
+                                              w_.MeasuredLineHeight - 4 * w_.LineHeight) /
+                                                 std::max<int32_t>(1, linesPerRow * w_.MeasuredLineHeight));
+                };
+                end = std::min(rowCount - 1, row + fit() - 1);
+                if (end < rowCount - 1 && !newPageTaken) {
+                    newPageTaken = true;
+                    writer_.NewResultsPage();
+                    end = std::min(rowCount - 1, row + fit() - 1);
+                }
+            }
+            writer_.PrintResults(font);
+            writer_.EndLine();
+            writer_.EndLine();
+            writer_.PrintResults("\\ul " + t.Title + "\\ulnone ");
+            writer_.EndLine();
+            writer_.EndLine();
+            writer_.PrintResults(font);
+            std::string header =
+                rowDefinition(first, last, true) + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+            for (int c = first; c <= last; ++c)
+                header += t.ColumnLabels[static_cast<std::size_t>(c)] + "\\cell ";
+            writer_.PrintResults(header + "\\intbl \\row\\pard ");
+            w_.PagePosition += w_.MeasuredLineHeight;
+            for (int r = row; r <= end; ++r) {
+                const auto ru = static_cast<std::size_t>(r);
+                if (emptyRows) {
+                    std::string text = rowDefinition(first, last, false) +
+                                       "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+                    for (int c = first; c <= last; ++c)
+                        text += "\\cell ";
+                    writer_.PrintResults(text);
+                    writer_.EndTableRow();
+                }
+                for (int sub = 0; sub < (twoRows ? 2 : 1); ++sub) {
+                    const auto& cells = sub == 0 ? t.Cells : t.Probabilities;
+                    std::string text = rowDefinition(first, last, false) + "\\intbl \\qj " +
+                                       (sub == 0 ? EscapeRtfText(t.RowLabels[ru]) : std::string()) +
+                                       "\\cell \\pard \\intbl \\qr ";
+                    if (twoRows) text += sub == 0 ? " r " : " p ";
+                    text += "\\cell ";
+                    for (int c = first; c <= last; ++c)
+                        text += cells[ru][static_cast<std::size_t>(c)] + "\\cell ";
+                    writer_.PrintResults(text);
+                    writer_.EndTableRow();
+                }
+            }
+            writer_.PrintResults(font);
+            row = end + 1;
+            const bool lastBlock = last == columnCount - 1;
+            if (row >= rowCount && lastBlock) return;
+            writer_.NewResultsPage();
+        }
+    }
+}
+
+bool StepwiseRun::WriteMatrices() {
+    if (options_.ForceZeroConstant) return true;
+    const auto ku = static_cast<std::size_t>(k_);
+    if (options_.SimpleCorrelations) {
+        MatrixTable t;
+        t.Title = "Simple Correlation Matrix";
+        t.ColumnLabels.push_back("DV" + IntegerText(vars_.back().Original));
+        for (int j = 0; j < k_; ++j) {
+            t.RowLabels.push_back(Numbered(j));
+            if (j < k_ - 1) t.ColumnLabels.push_back(Numbered(j));
+        }
+        const double n = caseCount_;
+        for (int p = 0; p < k_; ++p) {
+            std::vector<std::string> cells(ku), probabilities(ku);
+            for (int q = 0; q <= p; ++q) {
+                // Column 0 is the dependent; column q > 0 independent q - 1.
+                const double r = q == 0 ? simple_(p, k_) : simple_(q - 1, p);
+                cells[static_cast<std::size_t>(q)] = Value(r);
+                if (options_.CorrelationProbabilities) {
+                    // A perfect correlation has no t: its probability is 0.
+                    const double prob =
+                        std::abs(r) >= 1 ? 0.0
+                                         : ProbabilityOfT(r * std::sqrt(n - 2) / std::sqrt(1 - r * r), n - 2);
+                    probabilities[static_cast<std::size_t>(q)] = Probability(prob);
+                }
+            }
+            t.Cells.push_back(cells);
+            if (options_.CorrelationProbabilities) t.Probabilities.push_back(probabilities);
+        }
+        PrintCorrelationMatrix(t);
+    }
+    const std::vector<int> reported = ReportedVariables();
+    const auto m = reported.size();
+    const auto at = [&](std::size_t a, std::size_t b) {
+        const int ia = reported[std::min(a, b)], ib = reported[std::max(a, b)];
+        return sweep_(ia, ib);
+    };
+    if (options_.PartialCorrelations) {
+        for (std::size_t a = 0; a < m; ++a)
+            for (std::size_t b = a; b < m; ++b)
+                if (at(a, a) * at(b, b) <= 0) {
+                    writer_.PrintResults("* * *  MATRIX IS SINGULAR  * * *\r\n");
+                    return false;
+                }
+        MatrixTable t;
+        t.Title = "Partial Correlation Matrix";
+        for (std::size_t a = 0; a < m; ++a) {
+            if (a > 0) t.RowLabels.push_back(Numbered(reported[a]));
+            if (a + 1 < m) t.ColumnLabels.push_back(Numbered(reported[a]));
+        }
+        for (std::size_t p = 1; p < m; ++p) {
+            std::vector<std::string> cells(m);
+            for (std::size_t q = 0; q < p; ++q)
+                cells[q] = Value(at(q, p) / std::sqrt(at(q, q) * at(p, p)));
+            t.Cells.push_back(cells);
+        }
+        PrintCorrelationMatrix(t);
+    }
+    if (options_.InverseCorrelations) {
+        MatrixTable t;
+        t.Title = "Inverse of Simple Correlation Matrix";
+        for (std::size_t a = 0; a < m; ++a) {
+            t.RowLabels.push_back(Numbered(reported[a]));
+            t.ColumnLabels.push_back(Numbered(reported[a]));
+        }
+        for (std::size_t p = 0; p < m; ++p) {
+            std::vector<std::string> cells(m);
+            for (std::size_t q = 0; q <= p; ++q)
+                cells[q] = Value(-at(q, p));
+            t.Cells.push_back(cells);
+        }
+        PrintCorrelationMatrix(t);
+    }
+    return true;
+}
+
 RunEnd StepwiseRun::Run() {
     if (!SetUp()) return RunEnd::Done;
     ProcedureState& s = run_.Procedure;
@@ -858,7 +1044,10 @@ RunEnd StepwiseRun::Run() {
         Line("No other variables met the significance level for entry or removal");
     }
     if (options_.SummaryTable) WriteSummaryTable();
-    if (WriteStatistics() && options_.RegressionCoefficients) WriteCoefficientsTable();
+    if (WriteStatistics()) {
+        if (options_.RegressionCoefficients) WriteCoefficientsTable();
+        WriteMatrices();
+    }
     if (run_.StopRequested()) {
         frame_.Discard();
         return RunEnd::Done;

@@ -115,8 +115,9 @@ TEST_F(StepwiseRunTest, EntryAndRemovalSequenceAgreesWithR) {
     //   F-to-remove = t²: 146.5226548, 208.5818230, constant 528.9062244
     //   beta = b sd(x)/sd(y): 0.5741367168 0.6850167031
     //   sapply(d, mean): y 95.423076923, x1 7.461538462; sapply(d, sd): y 15.043722603, x1 5.882394419
-    // pspp 1.6 (DATA LIST LIST /x1 x2 y; REGRESSION /VARIABLES=x1 x2 /DEPENDENT=y):
-    //   B 52.58 (2.29), 1.47 (.12), .66 (.05); Beta .57 .69; R Square .98; SE 2.41
+    // pspp (DATA LIST LIST /x1 x2 x3 x4 y, the 13 lines; REGRESSION /VARIABLES=x1 x2 /DEPENDENT=y
+    //   /STATISTICS=COEFF R ANOVA): B 52.58 (2.29), 1.47 (.12), .66 (.05); Beta .57 .69;
+    //   R Square .98; SE of the estimate 2.41; F 229.50 on 2 and 10
     ExpectLines({
         "Coefficient of Multiple Determination = 0.9787\\par ",
         "Coefficient of Multiple Correlation   = 0.9893\\par ",
@@ -229,6 +230,32 @@ TEST_F(StepwiseRunTest, EndingsOfTheSelection) {
         for (const char* line : c.absent)
             EXPECT_FALSE(Has(line)) << c.variables << " " << c.options << ": " << line << "\n" << rtf;
     }
+}
+
+TEST_F(StepwiseRunTest, CorrelationMatricesAgreeWithR) {
+    // X1, X2 and X4 forced, X3 stays out. cor(d); cor.test(d$x1, d$y)$p.value 0.004552044563;
+    //   P <- solve(cor(d[, c("x1", "x2", "x4")])); partial -P / sqrt(outer(diag(P), diag(P)))
+    //   P: x1 1.0663296318 0.2043901295 0.4605877892; x2 . 18.7803086410 18.3225617305;
+    //      x4 . . 18.9400770479
+    //   partial: x1,x2 -0.04567334478; x1,x4 -0.1024886589; x2,x4 -0.9715025843
+    procedure->CurrentVariable2 = "1,2,4,3";
+    EXPECT_EQ(Run("FO=3 SC=Y PC=Y IC=Y CP=Y CW=.8 CS=.1 LW=1"), "");
+    ExpectLines({
+        "\\ul Simple Correlation Matrix\\ulnone ",
+        "\\qj V1\\cell \\pard \\intbl \\qr  r \\cell 0.7307\\cell \\cell \\cell \\cell ",
+        "\\qj \\cell \\pard \\intbl \\qr  p \\cell 0.0046\\cell \\cell ",
+        "\\qj V2\\cell \\pard \\intbl \\qr  r \\cell 0.8163\\cell 0.2286\\cell \\cell \\cell ",
+        "\\qj V3\\cell \\pard \\intbl \\qr  r \\cell -0.5347\\cell -0.8241\\cell -0.1392\\cell 0.0295\\cell ",
+        "\\ul Partial Correlation Matrix\\ulnone ",
+        "\\qj V2\\cell \\pard \\intbl \\qr \\cell -0.0457\\cell \\cell ",
+        "\\qj V4\\cell \\pard \\intbl \\qr \\cell -0.1025\\cell -0.9715\\cell ",
+        "\\ul Inverse of Simple Correlation Matrix\\ulnone ",
+        "\\qj V1\\cell \\pard \\intbl \\qr \\cell 1.0663\\cell \\cell \\cell ",
+        "\\qj V4\\cell \\pard \\intbl \\qr \\cell 0.4606\\cell 18.3226\\cell 18.9401\\cell ",
+    });
+    // Through the origin no matrix is written.
+    EXPECT_EQ(Run("CZ=Y SC=Y PC=Y IC=Y CW=.8 CS=.1 LW=1"), "");
+    EXPECT_FALSE(Has("Correlation Matrix")) << rtf;
 }
 
 TEST_F(StepwiseRunTest, DataChecks) {
