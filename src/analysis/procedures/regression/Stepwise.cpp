@@ -136,6 +136,9 @@ private:
     };
     void PrintCorrelationMatrix(const MatrixTable& table);
     bool WriteMatrices();
+    bool ResidualPass();
+    void WriteDataTableHeading();
+    void WriteAutocorrelationTable();
     bool InEquation(int j) const { return sweep_(j, j) < 0; }
 
     RunContext& run_;
@@ -168,6 +171,14 @@ private:
     double criticalT_ = 0, finalR2_ = 0, errorDF_ = 0, residualMS_ = 0, estimateSE_ = 0;
     double regressionF_ = 0, chance_ = 0, constant_ = 0;
     std::vector<double> rawCoefficients_, fToRemove_;
+
+    // The residual pass.
+    std::vector<std::string> dataHeaders_;
+    std::vector<int32_t> dataWidths_;
+    float tableFontSize_ = 10;
+    std::vector<double> residuals_;
+    double residualMean_ = 0, residualVariance_ = 0;
+    bool outliersFound_ = false;
 };
 
 bool StepwiseRun::SetUp() {
@@ -924,6 +935,229 @@ bool StepwiseRun::WriteMatrices() {
     return true;
 }
 
+void StepwiseRun::WriteDataTableHeading() {
+    const auto font = [&](float size) {
+        return "\\plain \\f0\\fs" + IntegerText(std::lround(size * 2)) + " ";
+    };
+    EnsureRoom(static_cast<int>(caseCount_) + 3);
+    writer_.PrintResults(font(fontSize_));
+    writer_.EndLine();
+    writer_.EndLine();
+    Line("\\ul Table of Observed Data, Predicted Data, and Error\\ulnone ");
+    writer_.EndLine();
+    const int dp = std::max(options_.DecimalPlaces, 1);
+    const std::string value = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
+    const std::string wide = "#" + value;
+    const std::string standardized = "#0." + Hashes(dp - 1) + "0";
+    std::string interval;
+    if (options_.IntervalKind != 0) {
+        const float cl = options_.ConfidenceLevel;
+        interval =
+            Format(cl, cl == std::floor(cl) ? "##" : "##.#") + (options_.IntervalKind == 1 ? "% CI" : "% PI");
+    }
+    dataHeaders_ = {"Rec", "Observed", "Predicted", "Residual", "Std. Resid.", "% Error"};
+    const std::vector<std::string> samples = {"#######", "", wide, value, standardized, "###0.0"};
+    if (!interval.empty()) dataHeaders_.insert(dataHeaders_.end(), {"- " + interval, "+ " + interval});
+    dataWidths_.clear();
+    int32_t total = 0;
+    for (std::size_t c = 0; c < dataHeaders_.size(); ++c) {
+        int32_t width = 0;
+        if (c == 1)
+            width = writer_.MeasureTextWidth(value, fontSize_);
+        else
+            width = std::max(writer_.MeasureTextWidth(dataHeaders_[c], fontSize_),
+                             writer_.MeasureTextWidth(c < samples.size() ? samples[c] : wide, fontSize_));
+        dataWidths_.push_back(width);
+        total += width + (c > 0 ? 360 : 0);
+    }
+    tableFontSize_ = fontSize_;
+    if (total > w_.PrintableWidth) tableFontSize_ -= 1;
+    writer_.PrintResults(font(tableFontSize_));
+    std::vector<std::pair<int32_t, const char*>> stops;
+    int32_t position = dataWidths_[0];
+    for (std::size_t c = 1; c < dataWidths_.size(); ++c) {
+        position += 360 + dataWidths_[c];
+        stops.emplace_back(position, "r");
+    }
+    Tabs(stops);
+    std::string heading = "\\ul Rec";
+    for (std::size_t c = 1; c < dataHeaders_.size(); ++c)
+        heading += "\\tab " + dataHeaders_[c];
+    Line(heading + "\\ulnone ");
+    Tabs(stops);
+}
+
+// Reads the data once more: the predicted value, residual and interval of
+// every used record, the data table, the outliers and the residual series.
+bool StepwiseRun::ResidualPass() {
+    CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
+    if (!reader.Open()) {
+        run_.Errors.Fail(reader.Error());
+        return false;
+    }
+    std::vector<std::size_t> fields;
+    for (const VariableInfo& v : vars_)
+        fields.push_back(reader.AddField(v.Field));
+    if (options_.DataTable) WriteDataTableHeading();
+    // Intervals from the inverse cross-products of the variables in the
+    // equation only.
+    std::vector<int> inEquation;
+    for (int j = 0; j < k_; ++j)
+        if (InEquation(j)) inEquation.push_back(j);
+    const auto m = static_cast<Eigen::Index>(inEquation.size());
+    stats::Matrix inverse(m, m);
+    stats::Vector means(m), x(m);
+    for (Eigen::Index a = 0; a < m; ++a) {
+        const int ia = inEquation[static_cast<std::size_t>(a)];
+        means(a) = means_[static_cast<std::size_t>(ia)];
+        for (Eigen::Index b = 0; b < m; ++b) {
+            const int ib = inEquation[static_cast<std::size_t>(b)];
+            inverse(a, b) = crossCopy_(std::min(ia, ib), std::max(ia, ib));
+        }
+    }
+    const bool intervals = options_.IntervalKind != 0 && stats::InvertMatrix(inverse);
+    const auto kind =
+        options_.IntervalKind == 2 ? stats::IntervalKind::Prediction : stats::IntervalKind::Confidence;
+    const std::size_t dv = vars_.size() - 1;
+    std::vector<double> values(vars_.size());
+    residuals_.clear();
+    outliersFound_ = false;
+    residualMean_ = residualVariance_ = 0;
+    while (reader.Next()) {
+        bool complete = true;
+        for (std::size_t i = 0; i < vars_.size() && complete; ++i) {
+            if (const auto value = ReadValue(reader, fields[i], vars_[i]))
+                values[i] = *value;
+            else if (i != dv && options_.MeanSubstitution)
+                values[i] = substitutionMeans_[i];
+            else
+                complete = false;
+        }
+        if (!complete) continue;
+        if (run_.StopRequested()) return false;
+        const double y = values[dv];
+        double p = constant_;
+        for (int j : inEquation)
+            p += rawCoefficients_[static_cast<std::size_t>(j)] * values[static_cast<std::size_t>(j)];
+        const double e = y - p;
+        const double z = e / estimateSE_;
+        double halfWidth = 0;
+        if (intervals) {
+            for (Eigen::Index a = 0; a < m; ++a)
+                x(a) = values[static_cast<std::size_t>(inEquation[static_cast<std::size_t>(a)])];
+            halfWidth =
+                stats::IntervalHalfWidth(inverse, x, means, caseCount_, criticalT_, estimateSE_, kind);
+        }
+        residuals_.push_back(e);
+        const double n = static_cast<double>(residuals_.size());
+        bool marked = false;
+        if (options_.OutlierDefinition > 0 && std::abs(ToSingle(z)) > options_.OutlierDefinition) {
+            marked = true;
+            outliersFound_ = true;
+        }
+        if (n > 1)
+            residualVariance_ =
+                ((n - 2) * residualVariance_ + (e - residualMean_) * (e - residualMean_) * (n - 1) / n) /
+                (n - 1);
+        residualMean_ = (residualMean_ * (n - 1) + e) / n;
+        if (!options_.DataTable) continue;
+        // TV leaves out the rows whose residual is at most TV in size.
+        if (options_.DataTableLimit > 0 && std::abs(e) <= options_.DataTableLimit) continue;
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            WriteDataTableHeading();
+        }
+        std::string row = PrintNumber(static_cast<double>(reader.Records())) + "\\tab " +
+                          Format(y, valueFormat_) + "\\tab " + Value(p) + "\\tab " + Value(e) + "\\tab " +
+                          (marked ? "* " : "") + Value(z);
+        const double q = y == 0 ? 1e36 : e / y * 100;
+        row += "\\tab " + (std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0"));
+        if (options_.IntervalKind != 0)
+            row += "\\tab " + Value(p - halfWidth) + "\\tab " + Value(p + halfWidth);
+        Line(row);
+    }
+    if (reader.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(reader.Error());
+        return false;
+    }
+    if (reader.End() != CaseEnd::Finished) return false;
+    if (options_.DataTable && outliersFound_) {
+        writer_.EndLine();
+        writer_.PrintResults("Note: * represents a residual exceeding" +
+                             StrSingle(options_.OutlierDefinition) + " standard error units.\r\n");
+        writer_.EndLine();
+    }
+    return true;
+}
+
+void StepwiseRun::WriteAutocorrelationTable() {
+    // The series is the residuals of the used records: its length, not the
+    // weights or the records read, sets the lags and the limits.
+    const auto n = static_cast<double>(residuals_.size());
+    const int lagCount = std::min(52, static_cast<int>(residuals_.size() / 3));
+    if (!RoomFor(lagCount + 5)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line("\\ul Residual Autocorrelation Function Table\\ulnone ");
+    writer_.EndLine();
+    const int dp = std::max(options_.DecimalPlaces, 1);
+    const std::string pattern = "###." + Hashes(dp - 1) + "0";
+    const char* headers[] = {"Lag", "Value", "T-Value", "1 SE", "2 SE"};
+    std::vector<int32_t> widths;
+    int32_t total = 4 * 360;
+    for (const char* h : headers) {
+        widths.push_back(std::max(writer_.MeasureTextWidth(h, fontSize_),
+                                  writer_.MeasureTextWidth(widths.empty() ? "##" : pattern, fontSize_)));
+        total += widths.back();
+    }
+    const float size = total > w_.PrintableWidth ? fontSize_ - 1 : fontSize_;
+    std::vector<std::pair<int32_t, const char*>> stops;
+    int32_t position = widths[0];
+    for (std::size_t c = 1; c < widths.size(); ++c) {
+        position += 360 + widths[c];
+        stops.emplace_back(position, "r");
+    }
+    const auto heading = [&] {
+        writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(std::lround(size * 2)) + " ");
+        Tabs(stops);
+        Line("\\ul Lag\\tab Value\\tab T-Value\\tab 1 SE\\tab 2 SE\\ulnone ");
+        Tabs(stops);
+    };
+    heading();
+    const std::vector<double> r =
+        stats::LaggedAutocorrelations(residuals_, residualMean_, residualVariance_, lagCount);
+    double q0 = 0, expansion = 0;
+    for (int lag = 1; lag <= lagCount; ++lag) {
+        const double value = r[static_cast<std::size_t>(lag - 1)];
+        q0 += value * value;
+        double se = 1 / std::sqrt(n);
+        if (options_.ExpandingLimits) {
+            if (lag > 1)
+                expansion += r[static_cast<std::size_t>(lag - 2)] * r[static_cast<std::size_t>(lag - 2)];
+            se *= std::sqrt(1 + 2 * expansion);
+        }
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        Line(Format(lag, "###") + "\\tab " + Format(value, pattern) + "\\tab " + Format(value / se, pattern) +
+             "\\tab " + Format(se, pattern) + "\\tab " + Format(2 * se, pattern));
+    }
+    writer_.EndLine();
+    const double q = q0 * n;
+    const double probability = ProbabilityOfChiSquare(q, lagCount);
+    EnsureRoom(5);
+    const std::string summary = "###0." + std::string(static_cast<std::size_t>(dp), '0');
+    Line("Number of Residuals =" + PrintNumber(n));
+    Line("Standard Deviation of the Residuals = " + Format(std::sqrt(residualVariance_), summary));
+    if (const auto dw = stats::DurbinWatson(residuals_)) Line("Durbin-Watson Statistic = " + Value(*dw));
+    Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, summary));
+    Line("Probability = " + Format(probability, summary));
+}
+
 RunEnd StepwiseRun::Run() {
     if (!SetUp()) return RunEnd::Done;
     ProcedureState& s = run_.Procedure;
@@ -1046,7 +1280,12 @@ RunEnd StepwiseRun::Run() {
     if (options_.SummaryTable) WriteSummaryTable();
     if (WriteStatistics()) {
         if (options_.RegressionCoefficients) WriteCoefficientsTable();
-        WriteMatrices();
+        // The residual pass runs whenever a table asks for it or outliers
+        // are to be found, not only with the two tables.
+        if (WriteMatrices() &&
+            (options_.AutocorrelationTable || options_.DataTable || options_.OutlierHandling != 0) &&
+            ResidualPass() && options_.AutocorrelationTable)
+            WriteAutocorrelationTable();
     }
     if (run_.StopRequested()) {
         frame_.Discard();

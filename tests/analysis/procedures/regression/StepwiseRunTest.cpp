@@ -258,6 +258,48 @@ TEST_F(StepwiseRunTest, CorrelationMatricesAgreeWithR) {
     EXPECT_FALSE(Has("Correlation Matrix")) << rtf;
 }
 
+TEST_F(StepwiseRunTest, ResidualsIntervalsAndDurbinWatsonAgreeWithR) {
+    // m <- lm(y ~ x1 + x2, d) (the selected equation); e <- resid(m)
+    //   line 1: fitted 80.07400185, e -1.574001851, e/sigma -0.6541075227, 100*e/y -2.005097899
+    //   line 2: fitted 73.25091887, e 1.049081129
+    //   sum(diff(e)^2)/sum(e^2) 1.921639555; sd(e) 2.196673303
+    //   predict(m, d[1:2,], interval="prediction"): 74.07663586 86.07136784; 67.22797959 79.27385815
+    //   predict(m, d[1:2,], interval="confidence"): 77.38678708 82.76121662
+    // The confidence limits come from the two variables of the equation; the
+    // inverse over all four listed variables would give other limits.
+    const struct {
+        const char* options;
+        std::initializer_list<const char*> present;
+        std::initializer_list<const char*> absent;
+    } cases[] = {
+        {"DT=Y AC=Y CI=P CL=95",
+         {"\\ul Rec\\tab Observed\\tab Predicted\\tab Residual\\tab Std. Resid.\\tab % Error\\tab - 95% "
+          "PI\\tab + 95% PI\\ulnone ",
+          " 1 \\tab 78.5000\\tab 80.0740\\tab -1.5740\\tab -0.6541\\tab -2.0\\tab 74.0766\\tab 86.0714\\par ",
+          " 2 \\tab 74.3000\\tab 73.2509\\tab 1.0491\\tab ", "\\tab 67.2280\\tab 79.2739\\par ",
+          "Number of Residuals = 13 \\par ", "Standard Deviation of the Residuals = 2.1967\\par ",
+          "Durbin-Watson Statistic = 1.9216\\par ", "Box-Pierce Chi-Square Statistic (DF=4) = "},
+         {" 14 \\tab", " 15 \\tab", "Note: "}},
+        {"DT=Y CI=C",
+         {" 1 \\tab 78.5000\\tab 80.0740\\tab -1.5740\\tab -0.6541\\tab -2.0\\tab 77.3868\\tab "
+          "82.7612\\par "},
+         {"Autocorrelation"}},
+        // Outliers beyond half a standard error are marked; TV leaves out
+        // residuals of at most 1.5 in size (line 2's 1.049).
+        {"DT=Y OD=.5 TV=1.5",
+         {"\\tab * -0.6541\\tab -2.0\\par ",
+          "Note: * represents a residual exceeding .5 standard error units."},
+         {" 2 \\tab"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.options), "") << c.options;
+        for (const char* line : c.present)
+            EXPECT_TRUE(Has(line)) << c.options << ": " << line << "\n" << rtf;
+        for (const char* line : c.absent)
+            EXPECT_FALSE(Has(line)) << c.options << ": " << line << "\n" << rtf;
+    }
+}
+
 TEST_F(StepwiseRunTest, DataChecks) {
     // Four variables and five records: at least k + 2 are needed.
     procedure->DataPath = project.Write("Few.dat", DataFile(5));
