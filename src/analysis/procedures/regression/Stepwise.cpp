@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/regression/StepwiseModelFile.h"
 #include "analysis/procedures/regression/StepwiseOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LeastSquares.h"
@@ -16,9 +18,11 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/RtfText.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
+#include "startup/StartupRules.h"
 #include "study/CodebookTables.h"
 
 namespace {
@@ -38,7 +42,7 @@ struct VariableInfo {
     int Number = 0;   // 0: the record number
     int Original = 0; // as the user knows it
     DataField Field;
-    std::string Label, Caption;
+    std::string Label, Caption, Name, Question;
     bool Alpha = false;
 };
 
@@ -136,7 +140,14 @@ private:
     };
     void PrintCorrelationMatrix(const MatrixTable& table);
     bool WriteMatrices();
+    struct RecordFit {
+        int64_t Line = 0;
+        double Y = 0, P = 0, E = 0, Z = 0, HalfWidth = 0;
+    };
+    bool EachFit(const std::function<void(const RecordFit&)>& use, int64_t& lines);
     bool ResidualPass();
+    bool SaveVariables();
+    bool WritePredictionModel();
     void WriteDataTableHeading();
     void WriteAutocorrelationTable();
     bool InEquation(int j) const { return sweep_(j, j) < 0; }
@@ -179,6 +190,7 @@ private:
     std::vector<double> residuals_;
     double residualMean_ = 0, residualVariance_ = 0;
     bool outliersFound_ = false;
+    double halfWidth_ = 0;
 };
 
 bool StepwiseRun::SetUp() {
@@ -208,7 +220,8 @@ VariableInfo StepwiseRun::Describe(int number) const {
     VariableInfo v;
     v.Number = number;
     if (number == 0) {
-        v.Label = v.Caption = "Record";
+        v.Label = v.Caption = v.Name = "Record";
+        v.Question = "Record Number";
         return v;
     }
     const CodebookTables& codebook = run_.Codebook;
@@ -237,6 +250,8 @@ VariableInfo StepwiseRun::Describe(int number) const {
     }
     if (v.Label.empty()) v.Label = !question.empty() ? question : !name.empty() ? name : numbered;
     v.Caption = !question.empty() ? question : !name.empty() ? name : numbered;
+    v.Name = !name.empty() ? name : "DV" + IntegerText(v.Original);
+    v.Question = question;
     return v;
 }
 
@@ -989,7 +1004,10 @@ void StepwiseRun::WriteDataTableHeading() {
 
 // Reads the data once more: the predicted value, residual and interval of
 // every used record, the data table, the outliers and the residual series.
-bool StepwiseRun::ResidualPass() {
+// Reads the data once more and hands over the fit of every used record:
+// its line number, observed and predicted value, residual, standardized
+// residual and interval half-width. False on a stop or a failed read.
+bool StepwiseRun::EachFit(const std::function<void(const RecordFit&)>& use, int64_t& lines) {
     CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
     if (!reader.Open()) {
         run_.Errors.Fail(reader.Error());
@@ -998,7 +1016,6 @@ bool StepwiseRun::ResidualPass() {
     std::vector<std::size_t> fields;
     for (const VariableInfo& v : vars_)
         fields.push_back(reader.AddField(v.Field));
-    if (options_.DataTable) WriteDataTableHeading();
     // Intervals from the inverse cross-products of the variables in the
     // equation only.
     std::vector<int> inEquation;
@@ -1020,9 +1037,6 @@ bool StepwiseRun::ResidualPass() {
         options_.IntervalKind == 2 ? stats::IntervalKind::Prediction : stats::IntervalKind::Confidence;
     const std::size_t dv = vars_.size() - 1;
     std::vector<double> values(vars_.size());
-    residuals_.clear();
-    outliersFound_ = false;
-    residualMean_ = residualVariance_ = 0;
     while (reader.Next()) {
         bool complete = true;
         for (std::size_t i = 0; i < vars_.size() && complete; ++i) {
@@ -1035,58 +1049,214 @@ bool StepwiseRun::ResidualPass() {
         }
         if (!complete) continue;
         if (run_.StopRequested()) return false;
-        const double y = values[dv];
-        double p = constant_;
+        RecordFit fit;
+        fit.Line = reader.Records();
+        fit.Y = values[dv];
+        fit.P = constant_;
         for (int j : inEquation)
-            p += rawCoefficients_[static_cast<std::size_t>(j)] * values[static_cast<std::size_t>(j)];
-        const double e = y - p;
-        const double z = e / estimateSE_;
-        double halfWidth = 0;
+            fit.P += rawCoefficients_[static_cast<std::size_t>(j)] * values[static_cast<std::size_t>(j)];
+        fit.E = fit.Y - fit.P;
+        fit.Z = fit.E / estimateSE_;
         if (intervals) {
             for (Eigen::Index a = 0; a < m; ++a)
                 x(a) = values[static_cast<std::size_t>(inEquation[static_cast<std::size_t>(a)])];
-            halfWidth =
+            fit.HalfWidth =
                 stats::IntervalHalfWidth(inverse, x, means, caseCount_, criticalT_, estimateSE_, kind);
+            halfWidth_ = fit.HalfWidth;
         }
-        residuals_.push_back(e);
-        const double n = static_cast<double>(residuals_.size());
-        bool marked = false;
-        if (options_.OutlierDefinition > 0 && std::abs(ToSingle(z)) > options_.OutlierDefinition) {
-            marked = true;
-            outliersFound_ = true;
-        }
-        if (n > 1)
-            residualVariance_ =
-                ((n - 2) * residualVariance_ + (e - residualMean_) * (e - residualMean_) * (n - 1) / n) /
-                (n - 1);
-        residualMean_ = (residualMean_ * (n - 1) + e) / n;
-        if (!options_.DataTable) continue;
-        // TV leaves out the rows whose residual is at most TV in size.
-        if (options_.DataTableLimit > 0 && std::abs(e) <= options_.DataTableLimit) continue;
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
-            WriteDataTableHeading();
-        }
-        std::string row = PrintNumber(static_cast<double>(reader.Records())) + "\\tab " +
-                          Format(y, valueFormat_) + "\\tab " + Value(p) + "\\tab " + Value(e) + "\\tab " +
-                          (marked ? "* " : "") + Value(z);
-        const double q = y == 0 ? 1e36 : e / y * 100;
-        row += "\\tab " + (std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0"));
-        if (options_.IntervalKind != 0)
-            row += "\\tab " + Value(p - halfWidth) + "\\tab " + Value(p + halfWidth);
-        Line(row);
+        use(fit);
     }
     if (reader.End() == CaseEnd::Failed) {
         run_.Errors.Fail(reader.Error());
         return false;
     }
-    if (reader.End() != CaseEnd::Finished) return false;
+    lines = reader.Records();
+    return reader.End() == CaseEnd::Finished;
+}
+
+bool StepwiseRun::ResidualPass() {
+    if (options_.DataTable) WriteDataTableHeading();
+    residuals_.clear();
+    outliersFound_ = false;
+    residualMean_ = residualVariance_ = 0;
+    int64_t lines = 0;
+    const bool read = EachFit(
+        [&](const RecordFit& fit) {
+            const double y = fit.Y, p = fit.P, e = fit.E, z = fit.Z, halfWidth = fit.HalfWidth;
+            residuals_.push_back(e);
+            const double n = static_cast<double>(residuals_.size());
+            bool marked = false;
+            if (options_.OutlierDefinition > 0 && std::abs(ToSingle(z)) > options_.OutlierDefinition) {
+                marked = true;
+                outliersFound_ = true;
+            }
+            if (n > 1)
+                residualVariance_ =
+                    ((n - 2) * residualVariance_ + (e - residualMean_) * (e - residualMean_) * (n - 1) / n) /
+                    (n - 1);
+            residualMean_ = (residualMean_ * (n - 1) + e) / n;
+            if (!options_.DataTable) return;
+            // TV leaves out the rows whose residual is at most TV in size.
+            if (options_.DataTableLimit > 0 && std::abs(e) <= options_.DataTableLimit) return;
+            if (!RoomFor(1)) {
+                writer_.NewResultsPage();
+                WriteDataTableHeading();
+            }
+            std::string row = PrintNumber(static_cast<double>(fit.Line)) + "\\tab " +
+                              Format(y, valueFormat_) + "\\tab " + Value(p) + "\\tab " + Value(e) + "\\tab " +
+                              (marked ? "* " : "") + Value(z);
+            const double q = y == 0 ? 1e36 : e / y * 100;
+            row += "\\tab " + (std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0"));
+            if (options_.IntervalKind != 0)
+                row += "\\tab " + Value(p - halfWidth) + "\\tab " + Value(p + halfWidth);
+            Line(row);
+        },
+        lines);
+    if (!read) return false;
     if (options_.DataTable && outliersFound_) {
         writer_.EndLine();
         writer_.PrintResults("Note: * represents a residual exceeding" +
                              StrSingle(options_.OutlierDefinition) + " standard error units.\r\n");
         writer_.EndLine();
     }
+    return true;
+}
+
+// The saved variables study: a codebook and one data line per data-file
+// line (blanks where no record was used). Each field is as wide as its
+// pattern or its widest value, whichever is wider, so no value is cut.
+bool StepwiseRun::SaveVariables() {
+    const int dp = std::max(options_.DecimalPlaces, 1);
+    const std::string wide = Hashes(dependentWidth_ + 1) + "0." + Hashes(dp - 1) + "0";
+    const std::string standardized = "#0." + Hashes(dp - 1) + "0";
+    std::string interval;
+    if (options_.IntervalKind != 0) {
+        const float cl = options_.ConfidenceLevel;
+        interval = " " + Format(cl, cl == std::floor(cl) ? "##" : "##.#") +
+                   (options_.IntervalKind == 1 ? "% CI" : "% PI");
+    }
+    struct Saved {
+        std::string Name, Pattern;
+        std::size_t Width;
+    };
+    std::vector<Saved> saved = {{"Predicted", wide, wide.size()},
+                                {"Residual", wide, wide.size()},
+                                {"Standardized Residual", standardized, standardized.size()}};
+    if (!interval.empty()) {
+        saved.push_back({"Lower" + interval, wide, wide.size()});
+        saved.push_back({"Upper" + interval, wide, wide.size()});
+    }
+    std::vector<std::string> texts(saved.size());
+    const auto format = [&](const RecordFit& fit) {
+        const double values[] = {fit.P, fit.E, fit.Z, fit.P - fit.HalfWidth, fit.P + fit.HalfWidth};
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            texts[i] = Format(values[i], saved[i].Pattern);
+    };
+    int64_t lines = 0;
+    if (!EachFit(
+            [&](const RecordFit& fit) {
+                format(fit);
+                for (std::size_t i = 0; i < saved.size(); ++i)
+                    saved[i].Width = std::max(saved[i].Width, texts[i].size());
+            },
+            lines))
+        return false;
+    ProcedureState& s = run_.Procedure;
+    const VariableInfo& dv = vars_.back();
+    std::string codebook = "VersionNumber = " + ProgramVersionText() + "\r\n";
+    std::size_t column = 1;
+    const auto oneLine = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    for (const Saved& v : saved) {
+        codebook += "\r\nName = " + oneLine(dv.Name) + ": " + v.Name + "\r\n";
+        codebook +=
+            "Format = N" + IntegerText(static_cast<int64_t>(v.Width)) + "." + IntegerText(dp) + "\r\n";
+        codebook += "StartingColumn =" + PrintNumber(static_cast<double>(column)) + "\r\n";
+        codebook += "Question = " + v.Name + " - " + oneLine(dv.Question) + "\r\n";
+        codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+        column += v.Width;
+    }
+    if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    SafeFileWriter data(s.SavedVariablesPath + ".dat");
+    const std::string blank = std::string(column - 1, ' ') + "\r\n";
+    int64_t next = 1;
+    std::string line;
+    if (!EachFit(
+            [&](const RecordFit& fit) {
+                for (; next < fit.Line; ++next)
+                    data.Write(blank);
+                format(fit);
+                line.clear();
+                for (std::size_t i = 0; i < saved.size(); ++i)
+                    line.append(saved[i].Width - texts[i].size(), ' ').append(texts[i]);
+                data.Write(line + "\r\n");
+                next = fit.Line + 1;
+            },
+            lines))
+        return false;
+    for (; next <= lines; ++next)
+        data.Write(blank);
+    if (FileResult r = data.Commit(); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    s.SavedVariablesWritten = -1;
+    return true;
+}
+
+bool StepwiseRun::WritePredictionModel() {
+    StepwisePredictionModel model;
+    model.DecimalPlaces = std::max(options_.DecimalPlaces, 1);
+    model.ListedCount = k_;
+    model.CaseCount = caseCount_;
+    model.CriticalT = criticalT_;
+    model.EstimateSE = estimateSE_;
+    model.Constant = constant_;
+    std::vector<int> in;
+    for (int j = 0; j < k_; ++j)
+        if (InEquation(j)) in.push_back(j);
+    for (int j : in) {
+        const auto ju = static_cast<std::size_t>(j);
+        model.SweepDiagonal.push_back(sweep_(j, j));
+        model.FToRemove.push_back(fToRemove_[ju]);
+        model.Labels.push_back(Numbered(j) + "  " + vars_[ju].Label);
+        model.Means.push_back(options_.MeanSubstitution ? substitutionMeans_[ju] : means_[ju]);
+        model.Coefficients.push_back(rawCoefficients_[ju]);
+        model.FitMeans.push_back(means_[ju]);
+    }
+    model.Labels.push_back("DV" + IntegerText(vars_.back().Original) + "  " + vars_.back().Label);
+    model.FToRemoveLimit = options_.FToRemove;
+    model.ForcedCount = forced_;
+    model.MeanSubstitution = options_.MeanSubstitution ? 1 : 0;
+    model.IntervalKind = options_.IntervalKind;
+    model.ConfidenceLevel = options_.ConfidenceLevel;
+    model.HalfWidth = halfWidth_;
+    const auto m = static_cast<Eigen::Index>(in.size());
+    stats::Matrix inverse(m, m);
+    for (Eigen::Index a = 0; a < m; ++a)
+        for (Eigen::Index b = 0; b < m; ++b) {
+            const int ia = in[static_cast<std::size_t>(a)], ib = in[static_cast<std::size_t>(b)];
+            inverse(a, b) = crossCopy_(std::min(ia, ib), std::max(ia, ib));
+        }
+    // A singular equation keeps its prediction and loses its intervals.
+    if (m > 0 && stats::InvertMatrix(inverse))
+        for (Eigen::Index a = 0; a < m; ++a)
+            for (Eigen::Index b = 0; b < m; ++b)
+                model.Inverse.push_back(inverse(a, b));
+    else
+        model.FitMeans.clear();
+    const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
+    if (FileResult r = ReplaceFile(path, WriteStepwiseModelText(model)); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    run_.Procedure.PredictFileWritten = -1;
     return true;
 }
 
@@ -1280,12 +1450,17 @@ RunEnd StepwiseRun::Run() {
     if (options_.SummaryTable) WriteSummaryTable();
     if (WriteStatistics()) {
         if (options_.RegressionCoefficients) WriteCoefficientsTable();
-        // The residual pass runs whenever a table asks for it or outliers
-        // are to be found, not only with the two tables.
-        if (WriteMatrices() &&
-            (options_.AutocorrelationTable || options_.DataTable || options_.OutlierHandling != 0) &&
-            ResidualPass() && options_.AutocorrelationTable)
-            WriteAutocorrelationTable();
+        // The residual pass runs whenever a table, the outliers or the saved
+        // variables need it, not only with the two tables.
+        if (WriteMatrices()) {
+            bool fine = true;
+            if (options_.AutocorrelationTable || options_.DataTable || options_.OutlierHandling != 0 ||
+                options_.SaveResiduals)
+                fine = ResidualPass();
+            if (fine && options_.AutocorrelationTable) WriteAutocorrelationTable();
+            if (fine && options_.SaveResiduals) fine = SaveVariables();
+            if (fine && options_.PredictMode) WritePredictionModel();
+        }
     }
     if (run_.StopRequested()) {
         frame_.Discard();

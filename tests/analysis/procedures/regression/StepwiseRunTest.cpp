@@ -10,7 +10,12 @@
 
 #include <string>
 
+#include "analysis/interpreter/StudyMerge.h"
+#include "analysis/procedures/regression/StepwiseModelFile.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "startup/Settings.h"
+#include "study/DataFileReader.h"
 #include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
@@ -34,6 +39,7 @@ std::string DataFile(int lines = 15) {
 
 class StepwiseRunTest : public ProcedureRunTest {
 protected:
+    explicit StepwiseRunTest(RunStateHome home = RunStateHome::Test) : ProcedureRunTest(home) {}
     void SetUp() override {
         ProcedureRunTest::SetUp();
         const struct {
@@ -52,7 +58,8 @@ protected:
             procedure->VarOriginalNumbers[static_cast<std::size_t>(n)] = n;
         }
         codebook->VarCount = static_cast<int16_t>(n);
-        procedure->DataPath = project.Write("Work.dat", DataFile());
+        dataPath = project.Write("Work.dat", DataFile());
+        procedure->DataPath = dataPath;
         procedure->HeadingText = "Cement study";
         procedure->ProcedureType = 2;
         procedure->CurrentVariable1 = "5";
@@ -67,6 +74,14 @@ protected:
         ReadResults();
         return run->Errors.ErrorMessage;
     }
+
+    std::string File(const std::string& name) const {
+        std::string text;
+        ReadWholeFile(project.Path() + "/" + name, text);
+        return text;
+    }
+
+    std::string dataPath;
 
     void ExpectLines(std::initializer_list<const char*> lines) {
         for (const char* line : lines)
@@ -323,6 +338,92 @@ TEST_F(StepwiseRunTest, DataChecks) {
     EXPECT_EQ(Run("RS=Y"), "");
     EXPECT_TRUE(Has("* * *  At least one independent variable is a constant.  * * *")) << rtf;
     EXPECT_FALSE(Has("Regression Statistics")) << rtf;
+}
+
+TEST_F(StepwiseRunTest, PredictionModelFileReadsBackAndPredictsAsR) {
+    // m <- lm(y ~ x1 + x2, d); nd <- data.frame(x1 = c(10, 0), x2 = c(50, 0))
+    // predict(m, nd, interval = "prediction"): 100.37293087 94.76884913 105.97701261;
+    //   52.57734888 45.18172626 59.97297151
+    // predict(m, nd, interval = "confidence", level = 0.9): 100.37293087 99.04663251 101.69922923
+    const struct {
+        const char* options;
+        std::vector<double> x;
+        double fit, lower, upper;
+    } cases[] = {
+        {"PR=Y CI=P CL=95", {10, 50}, 100.37293087, 94.76884913, 105.97701261},
+        {"PR=Y CI=P CL=95", {0, 0}, 52.57734888, 45.18172626, 59.97297151},
+        {"PR=Y CI=C CL=90", {10, 50}, 100.37293087, 99.04663251, 101.69922923},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.options), "");
+        EXPECT_EQ(run->Procedure.PredictFileWritten, -1);
+        const std::string text = File("analyst-Predict");
+        const auto model = ReadStepwiseModelText(text);
+        ASSERT_TRUE(model.has_value()) << text;
+        // 15 + 5t lines, then the equation's inverse (t x t) and means.
+        EXPECT_EQ(Count(text, "\r\n"), 15 + 5 * 2 + 4 + 2) << text;
+        EXPECT_EQ(model->Labels, (std::vector<std::string>{"V1  X1", "V2  X2", "DV5  Y"}));
+        const StepwisePrediction p = PredictFromStepwiseModel(*model, c.x);
+        EXPECT_NEAR(p.Predicted, c.fit, 1e-7) << c.options;
+        ASSERT_TRUE(p.Limits.has_value());
+        EXPECT_NEAR(p.Limits->first, c.lower, 1e-6) << c.options;
+        EXPECT_NEAR(p.Limits->second, c.upper, 1e-6) << c.options;
+    }
+    // Labels with a comma or a quote come back whole; other kinds and a cut
+    // file are refused.
+    StepwisePredictionModel m = *ReadStepwiseModelText(File("analyst-Predict"));
+    m.Labels[0] = "V1  \"Share, in %\"";
+    EXPECT_EQ(ReadStepwiseModelText(WriteStepwiseModelText(m))->Labels[0], m.Labels[0]);
+    EXPECT_FALSE(ReadStepwiseModelText("Regress\r\n").has_value());
+    EXPECT_FALSE(ReadStepwiseModelText(WriteStepwiseModelText(m).substr(0, 60)).has_value());
+}
+
+// The saved variables study merged into the study, as the run loop does it.
+class StepwiseMergeTest : public StepwiseRunTest {
+protected:
+    StepwiseMergeTest() : StepwiseRunTest(RunStateHome::Program) {}
+};
+
+TEST_F(StepwiseMergeTest, SavedVariablesMergeBackLineForLine) {
+    // round(cbind(fitted(m), resid(m), resid(m)/summary(m)$sigma), 2) for lines 1 and 13:
+    //   80.07 -1.57 -0.65; 112.29 -2.89 -1.20
+    EXPECT_EQ(Run("SR=Y FH=3 DP=2"), "");
+    ASSERT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    EXPECT_EQ(run->Procedure.SavedVariablesHandling, 3);
+    const std::string savedCodebook = File("analyst-Residuals.cod");
+    for (const char* piece : {"Name = Y: Predicted\r\nFormat = N9.2\r\nStartingColumn = 1 \r\n",
+                              "Name = Y: Residual\r\nFormat = N9.2\r\nStartingColumn = 10 \r\n",
+                              "Name = Y: Standardized Residual\r\nFormat = N5.2\r\nStartingColumn = 19 \r\n"})
+        EXPECT_NE(savedCodebook.find(piece), std::string::npos) << piece << "\n" << savedCodebook;
+    procedure->CodebookPaths[0] = project.Path() + "/Work.cod";
+    codebook->NextFreeColumn = 21; // the study's records are 20 columns wide
+    Errors().ErrorFlag = 0;
+    MergeStudy(run->Procedure.SavedVariablesPath, true);
+    ASSERT_EQ(Errors().ErrorFlag, 0) << Errors().ErrorMessage;
+    EXPECT_EQ(codebook->VarNames[7], "Y: Predicted");
+    std::string merged;
+    ASSERT_TRUE(ReadWholeFile(dataPath, merged));
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < merged.size();) {
+        const auto end = merged.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(merged.substr(from, end - from));
+        from = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 15u);
+    const auto field = [&](std::size_t line, int variable) {
+        return Trim(CutField(lines[line], DataFieldOf(*codebook, variable)));
+    };
+    EXPECT_EQ(field(0, 7), "80.07");
+    EXPECT_EQ(field(0, 8), "-1.57");
+    EXPECT_EQ(field(0, 9), "-0.65");
+    EXPECT_EQ(field(12, 7), "112.29");
+    EXPECT_EQ(field(12, 9), "-1.20");
+    EXPECT_EQ(field(12, 5), "109.4");
+    // Line 14 lacks X3 and line 15 Y: blanks, their own values kept.
+    EXPECT_EQ(field(13, 7), "");
+    EXPECT_EQ(field(14, 7), "");
+    EXPECT_EQ(field(14, 2), "35");
 }
 
 } // namespace
