@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,7 @@ private:
     struct RecordFit {
         int64_t Line = 0;
         double Y = 0, P = 0, E = 0, Z = 0, HalfWidth = 0;
+        bool Adjusted = false;
     };
     bool EachFit(const std::function<void(const RecordFit&)>& use, int64_t& lines);
     bool ResidualPass();
@@ -191,6 +193,16 @@ private:
     double residualMean_ = 0, residualVariance_ = 0;
     bool outliersFound_ = false;
     double halfWidth_ = 0;
+
+    // Outliers: -1 in the first pass, 0 in the pass with them deleted or
+    // adjusted; the outlying lines with the dependent's replacement values.
+    int outlierPass_ = -1;
+    std::map<int64_t, double> outliers_;
+    std::string titleSuffix_;
+    void PrepareOutlierPass();
+    // The dependent of line `line` in the pass with outliers treated: nothing
+    // for a deleted line, the replacement for an adjusted one.
+    std::optional<double> TreatedDependent(int64_t line, std::optional<double> y, bool& adjusted) const;
 };
 
 bool StepwiseRun::SetUp() {
@@ -289,8 +301,13 @@ bool StepwiseRun::SubstitutionPass() {
     std::vector<double> sums(vars_.size(), 0.0), weights(vars_.size(), 0.0);
     while (reader.Next()) {
         const double w = reader.Weight();
+        const std::size_t dv = vars_.size() - 1;
+        bool adjusted = false;
+        const auto y = ReadValue(reader, fields[dv], vars_[dv]);
+        const auto treatedY = TreatedDependent(reader.Records(), y, adjusted);
+        if (y && !treatedY) continue; // a deleted outlier
         for (std::size_t i = 0; i < vars_.size(); ++i) {
-            if (const auto x = ReadValue(reader, fields[i], vars_[i])) {
+            if (const auto x = i == dv ? treatedY : ReadValue(reader, fields[i], vars_[i])) {
                 sums[i] += w * *x;
                 weights[i] += w;
             }
@@ -362,11 +379,13 @@ bool StepwiseRun::MainPass() {
         const double w = reader.Weight();
         const auto y = ReadValue(reader, fields[dv], vars_[dv]);
         if (y) dependentWidth_ = std::max(dependentWidth_, static_cast<int>(Str(Fix(*y)).size()));
-        if (!y) {
+        bool adjusted = false;
+        const auto treatedY = TreatedDependent(reader.Records(), y, adjusted);
+        if (!treatedY) {
             missingCount_ += w;
             continue;
         }
-        x[dv] = *y;
+        x[dv] = *treatedY;
         bool missing = false;
         for (std::size_t i = 0; i < dv && !missing; ++i) {
             if (const auto value = ReadValue(reader, fields[i], vars_[i])) {
@@ -439,7 +458,7 @@ void StepwiseRun::WriteVariablesTable() {
     const auto heading = [&] {
         std::string title = "Variables in the Analysis";
         if (ds) title += " - Descriptive Statistics";
-        Line(title);
+        Line(title + titleSuffix_);
         writer_.EndLine();
         Tabs({{first, "r"}, {first + gap + data, "r"}});
         Line(std::string("\\ul Variable\\tab ") + (ds ? "Mean\\tab SD" : "") + "\\ulnone ");
@@ -618,7 +637,7 @@ void StepwiseRun::WriteSummaryTable() {
     writer_.EndLine();
     writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(std::lround(fontSize_ * 2))) +
                          " ");
-    Line("\\ul Stepwise Regression Summary Table\\ulnone ");
+    Line("\\ul Stepwise Regression Summary Table" + titleSuffix_ + "\\ulnone ");
     writer_.EndLine();
     const auto heading = [&] {
         Tabs({{1800, "c"}, {4824, "c"}, {7200, "r"}});
@@ -660,7 +679,7 @@ bool StepwiseRun::WriteStatistics() {
         EnsureRoom(13);
         writer_.EndLine();
         writer_.EndLine();
-        Line("\\ul Regression Statistics\\ulnone ");
+        Line("\\ul Regression Statistics" + titleSuffix_ + "\\ulnone ");
         writer_.EndLine();
     }
     if (singular_) {
@@ -727,7 +746,7 @@ void StepwiseRun::WriteCoefficientsTable() {
         stops.emplace_back(stop, "r");
         position = stop + 770;
     }
-    Line("\\ul Regression Coefficients Table\\ulnone ");
+    Line("\\ul Regression Coefficients Table" + titleSuffix_ + "\\ulnone ");
     writer_.EndLine();
     const auto heading = [&] {
         Tabs(stops);
@@ -832,7 +851,7 @@ void StepwiseRun::PrintCorrelationMatrix(const MatrixTable& t) {
             writer_.PrintResults(font);
             writer_.EndLine();
             writer_.EndLine();
-            writer_.PrintResults("\\ul " + t.Title + "\\ulnone ");
+            writer_.PrintResults("\\ul " + t.Title + titleSuffix_ + "\\ulnone ");
             writer_.EndLine();
             writer_.EndLine();
             writer_.PrintResults(font);
@@ -958,7 +977,7 @@ void StepwiseRun::WriteDataTableHeading() {
     writer_.PrintResults(font(fontSize_));
     writer_.EndLine();
     writer_.EndLine();
-    Line("\\ul Table of Observed Data, Predicted Data, and Error\\ulnone ");
+    Line("\\ul Table of Observed Data, Predicted Data, and Error" + titleSuffix_ + "\\ulnone ");
     writer_.EndLine();
     const int dp = std::max(options_.DecimalPlaces, 1);
     const std::string value = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
@@ -1049,7 +1068,12 @@ bool StepwiseRun::EachFit(const std::function<void(const RecordFit&)>& use, int6
         }
         if (!complete) continue;
         if (run_.StopRequested()) return false;
+        bool adjusted = false;
+        const auto treated = TreatedDependent(reader.Records(), values[dv], adjusted);
+        if (!treated) continue;
+        values[dv] = *treated;
         RecordFit fit;
+        fit.Adjusted = adjusted;
         fit.Line = reader.Records();
         fit.Y = values[dv];
         fit.P = constant_;
@@ -1085,10 +1109,15 @@ bool StepwiseRun::ResidualPass() {
             const double y = fit.Y, p = fit.P, e = fit.E, z = fit.Z, halfWidth = fit.HalfWidth;
             residuals_.push_back(e);
             const double n = static_cast<double>(residuals_.size());
-            bool marked = false;
-            if (options_.OutlierDefinition > 0 && std::abs(ToSingle(z)) > options_.OutlierDefinition) {
+            bool marked = fit.Adjusted;
+            if (marked) outliersFound_ = true;
+            if (outlierPass_ < 0 && options_.OutlierDefinition > 0 &&
+                std::abs(ToSingle(z)) > options_.OutlierDefinition) {
                 marked = true;
                 outliersFound_ = true;
+                if (options_.OutlierHandling != 0)
+                    outliers_[fit.Line] =
+                        p + (e > 0 ? 1 : -1) * static_cast<double>(options_.OutlierDefinition) * estimateSE_;
             }
             if (n > 1)
                 residualVariance_ =
@@ -1103,8 +1132,9 @@ bool StepwiseRun::ResidualPass() {
                 WriteDataTableHeading();
             }
             std::string row = PrintNumber(static_cast<double>(fit.Line)) + "\\tab " +
-                              Format(y, valueFormat_) + "\\tab " + Value(p) + "\\tab " + Value(e) + "\\tab " +
-                              (marked ? "* " : "") + Value(z);
+                              (fit.Adjusted ? "* " : "") + Format(y, valueFormat_) + "\\tab " + Value(p) +
+                              "\\tab " + Value(e) + "\\tab " + (marked && !fit.Adjusted ? "* " : "") +
+                              Value(z);
             const double q = y == 0 ? 1e36 : e / y * 100;
             row += "\\tab " + (std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0"));
             if (options_.IntervalKind != 0)
@@ -1115,8 +1145,10 @@ bool StepwiseRun::ResidualPass() {
     if (!read) return false;
     if (options_.DataTable && outliersFound_) {
         writer_.EndLine();
-        writer_.PrintResults("Note: * represents a residual exceeding" +
-                             StrSingle(options_.OutlierDefinition) + " standard error units.\r\n");
+        writer_.PrintResults(outlierPass_ < 0
+                                 ? "Note: * represents a residual exceeding" +
+                                       StrSingle(options_.OutlierDefinition) + " standard error units.\r\n"
+                                 : std::string("Note: * represents an adjusted dependent variable.\r\n"));
         writer_.EndLine();
     }
     return true;
@@ -1271,7 +1303,7 @@ void StepwiseRun::WriteAutocorrelationTable() {
         writer_.EndLine();
         writer_.EndLine();
     }
-    Line("\\ul Residual Autocorrelation Function Table\\ulnone ");
+    Line("\\ul Residual Autocorrelation Function Table" + titleSuffix_ + "\\ulnone ");
     writer_.EndLine();
     const int dp = std::max(options_.DecimalPlaces, 1);
     const std::string pattern = "###." + Hashes(dp - 1) + "0";
@@ -1361,7 +1393,116 @@ RunEnd StepwiseRun::Run() {
     }
     frame_.WriteHeading(w_.ExpandedTitle);
 
-    if (options_.MeanSubstitution && !SubstitutionPass()) {
+    for (;;) {
+        if (options_.MeanSubstitution && !SubstitutionPass()) {
+            if (run_.StopRequested()) {
+                frame_.Discard();
+                return RunEnd::Done;
+            }
+            frame_.FinishResults();
+            return RunEnd::Done;
+        }
+        if (!MainPass()) {
+            frame_.Discard();
+            return RunEnd::Done;
+        }
+        const int dp = std::max(options_.DecimalPlaces, 1);
+        valueFormat_ = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
+        if (caseCount_ - k_ < 2) {
+            writer_.EndLine();
+            Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+            Line("The number of records analyzed must be at least 2 greater");
+            Line("than the number of independent variables.");
+            s.PassCount = 0;
+            frame_.FinishResults();
+            return RunEnd::Done;
+        }
+        sds_.assign(vars_.size(), 0.0);
+        for (std::size_t i = 0; i < vars_.size(); ++i) {
+            const auto ii = static_cast<Eigen::Index>(i);
+            const double s2 = cross_(ii, ii) / (caseCount_ - 1);
+            if (s2 > 0)
+                sds_[i] = std::sqrt(s2);
+            else
+                constantFound_ = true;
+            if (options_.ForceZeroConstant && originSpread_[i] > 0)
+                originSpread_[i] = std::sqrt(originSpread_[i]);
+        }
+
+        WriteTitleBlock();
+        WriteVariablesTable();
+        if (constantFound_) {
+            Line("* * *  At least one independent variable is a constant.  * * *");
+            writer_.EndLine();
+            frame_.FinishResults();
+            return RunEnd::Done;
+        }
+        if (options_.PrintSteps) writer_.EndLine();
+        ConvertToCorrelations();
+        forced_ = static_cast<int>(std::clamp(options_.ForcedCount, 0.0, double(kMaxIndependent)));
+        if (forced_ >= k_) {
+            forced_ = k_;
+            options_.PrintSteps = false;
+            options_.SummaryTable = false;
+        }
+        const SelectionEnd end = Select();
+        if (end == SelectionEnd::Stopped) {
+            frame_.Discard();
+            return RunEnd::Done;
+        }
+        if (end == SelectionEnd::Singular) {
+            if (!singular_) { // forced: the message is written
+                frame_.FinishResults();
+                return RunEnd::Done;
+            }
+            ErrorEnd("* * *  M A T R I X  I S  S I N G U L A R  * * *");
+            frame_.FinishResults();
+            return RunEnd::Done;
+        }
+        if (equationSize_ == 0 && end == SelectionEnd::Normal) {
+            writer_.EndLine();
+            Line("No variables met the significance level for entry.");
+            if (forced_ >= k_) {
+                writer_.PrintResults("No variables were entered into the equation.");
+                s.PassCount = 0;
+                frame_.FinishResults();
+                return RunEnd::Done;
+            }
+            frame_.Discard();
+            return RunEnd::RestartAllForced;
+        }
+        criticalT_ =
+            stats::CriticalTOfPercent(options_.ConfidenceLevel, caseCount_ - equationSize_ - 1).value_or(0.0);
+        if (end == SelectionEnd::StepLimit) {
+            writer_.EndLine();
+            Line("Maximum number of steps reached.");
+        } else if (options_.PrintSteps) {
+            writer_.EndLine();
+            Line("No other variables met the significance level for entry or removal");
+        }
+        if (options_.SummaryTable) WriteSummaryTable();
+        bool restart = false;
+        if (WriteStatistics()) {
+            if (options_.RegressionCoefficients) WriteCoefficientsTable();
+            // The residual pass runs whenever a table, the outliers or the saved
+            // variables need it, not only with the two tables.
+            if (WriteMatrices()) {
+                bool fine = true;
+                if (options_.AutocorrelationTable || options_.DataTable || options_.OutlierHandling != 0 ||
+                    options_.SaveResiduals)
+                    fine = ResidualPass();
+                if (fine && options_.AutocorrelationTable) WriteAutocorrelationTable();
+                // Outliers found in the first pass and to be treated: the run
+                // goes on with them deleted or adjusted, and only that pass saves.
+                restart = fine && outlierPass_ < 0 && options_.OutlierHandling != 0 && !outliers_.empty();
+                if (fine && !restart && options_.SaveResiduals) fine = SaveVariables();
+                if (fine && !restart && options_.PredictMode) WritePredictionModel();
+            }
+        }
+        if (restart && !run_.StopRequested()) {
+            PrepareOutlierPass();
+            continue;
+        }
         if (run_.StopRequested()) {
             frame_.Discard();
             return RunEnd::Done;
@@ -1369,105 +1510,40 @@ RunEnd StepwiseRun::Run() {
         frame_.FinishResults();
         return RunEnd::Done;
     }
-    if (!MainPass()) {
-        frame_.Discard();
-        return RunEnd::Done;
-    }
-    const int dp = std::max(options_.DecimalPlaces, 1);
-    valueFormat_ = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
-    if (caseCount_ - k_ < 2) {
-        writer_.EndLine();
-        Line("* * *  N O T   E N O U G H   C A S E S  * * *");
-        Line("The number of records analyzed must be at least 2 greater");
-        Line("than the number of independent variables.");
-        s.PassCount = 0;
-        frame_.FinishResults();
-        return RunEnd::Done;
-    }
-    sds_.assign(vars_.size(), 0.0);
-    for (std::size_t i = 0; i < vars_.size(); ++i) {
-        const auto ii = static_cast<Eigen::Index>(i);
-        const double s2 = cross_(ii, ii) / (caseCount_ - 1);
-        if (s2 > 0)
-            sds_[i] = std::sqrt(s2);
-        else
-            constantFound_ = true;
-        if (options_.ForceZeroConstant && originSpread_[i] > 0)
-            originSpread_[i] = std::sqrt(originSpread_[i]);
-    }
+}
 
-    WriteTitleBlock();
-    WriteVariablesTable();
-    if (constantFound_) {
-        Line("* * *  At least one independent variable is a constant.  * * *");
-        writer_.EndLine();
-        frame_.FinishResults();
-        return RunEnd::Done;
-    }
-    if (options_.PrintSteps) writer_.EndLine();
-    ConvertToCorrelations();
-    forced_ = static_cast<int>(std::clamp(options_.ForcedCount, 0.0, double(kMaxIndependent)));
-    if (forced_ >= k_) {
-        forced_ = k_;
-        options_.PrintSteps = false;
-        options_.SummaryTable = false;
-    }
-    const SelectionEnd end = Select();
-    if (end == SelectionEnd::Stopped) {
-        frame_.Discard();
-        return RunEnd::Done;
-    }
-    if (end == SelectionEnd::Singular) {
-        if (!singular_) { // forced: the message is written
-            frame_.FinishResults();
-            return RunEnd::Done;
-        }
-        ErrorEnd("* * *  M A T R I X  I S  S I N G U L A R  * * *");
-        frame_.FinishResults();
-        return RunEnd::Done;
-    }
-    if (equationSize_ == 0 && end == SelectionEnd::Normal) {
-        writer_.EndLine();
-        Line("No variables met the significance level for entry.");
-        if (forced_ >= k_) {
-            writer_.PrintResults("No variables were entered into the equation.");
-            s.PassCount = 0;
-            frame_.FinishResults();
-            return RunEnd::Done;
-        }
-        frame_.Discard();
-        return RunEnd::RestartAllForced;
-    }
-    criticalT_ =
-        stats::CriticalTOfPercent(options_.ConfidenceLevel, caseCount_ - equationSize_ - 1).value_or(0.0);
-    if (end == SelectionEnd::StepLimit) {
-        writer_.EndLine();
-        Line("Maximum number of steps reached.");
-    } else if (options_.PrintSteps) {
-        writer_.EndLine();
-        Line("No other variables met the significance level for entry or removal");
-    }
-    if (options_.SummaryTable) WriteSummaryTable();
-    if (WriteStatistics()) {
-        if (options_.RegressionCoefficients) WriteCoefficientsTable();
-        // The residual pass runs whenever a table, the outliers or the saved
-        // variables need it, not only with the two tables.
-        if (WriteMatrices()) {
-            bool fine = true;
-            if (options_.AutocorrelationTable || options_.DataTable || options_.OutlierHandling != 0 ||
-                options_.SaveResiduals)
-                fine = ResidualPass();
-            if (fine && options_.AutocorrelationTable) WriteAutocorrelationTable();
-            if (fine && options_.SaveResiduals) fine = SaveVariables();
-            if (fine && options_.PredictMode) WritePredictionModel();
-        }
-    }
-    if (run_.StopRequested()) {
-        frame_.Discard();
-        return RunEnd::Done;
-    }
-    frame_.FinishResults();
-    return RunEnd::Done;
+std::optional<double> StepwiseRun::TreatedDependent(int64_t line, std::optional<double> y,
+                                                    bool& adjusted) const {
+    adjusted = false;
+    if (outlierPass_ != 0 || !y) return y;
+    const auto found = outliers_.find(line);
+    if (found == outliers_.end()) return y;
+    if (options_.OutlierHandling == 1) return std::nullopt;
+    adjusted = true;
+    return found->second;
+}
+
+// The pass with the outliers treated: the variables of the equation, all
+// forced, on a new page of the same document; every sum starts again.
+void StepwiseRun::PrepareOutlierPass() {
+    std::vector<VariableInfo> kept;
+    for (int j : ReportedVariables())
+        kept.push_back(vars_[static_cast<std::size_t>(j)]);
+    kept.push_back(vars_.back());
+    vars_ = std::move(kept);
+    k_ = static_cast<int>(vars_.size()) - 1;
+    options_.ForcedCount = k_;
+    outlierPass_ = 0;
+    titleSuffix_ = options_.OutlierHandling == 1 ? " (Outliers Deleted)" : " (Outliers Adjusted)";
+    caseCount_ = missingCount_ = substitutionCount_ = 0;
+    dependentWidth_ = 0;
+    constantFound_ = false;
+    steps_.assign(1, StepRecord{});
+    equationSize_ = stepAction_ = lastVariable_ = 0;
+    singular_ = false;
+    residuals_.clear();
+    halfWidth_ = 0;
+    writer_.NewResultsPage();
 }
 
 } // namespace

@@ -315,6 +315,39 @@ TEST_F(StepwiseRunTest, ResidualsIntervalsAndDurbinWatsonAgreeWithR) {
     }
 }
 
+TEST_F(StepwiseRunTest, OutliersDeletedOrAdjustedInASecondPass) {
+    // The second pass reads only X1 and X2, so line 14 (no X3) is used there.
+    // m <- lm(y ~ x1 + x2, d); s <- summary(m)$sigma; o <- c(abs(resid(m)/s) > 1, FALSE)  # lines 6, 11, 13
+    // d14 <- rbind(d, data.frame(x1 = 9, x2 = 50, y = 100))
+    // coef(summary(lm(y ~ x1 + x2, d14[!o, ]))): 51.0326916011 (1.68300046328), x1 1.5068645759;
+    //   r.squared 0.9904846665
+    // da <- d14; da$y[o] <- fitted(m)[o[1:13]] + sign(resid(m)[o[1:13]]) * s  # 107.55882411 ...
+    // coef(summary(lm(y ~ x1 + x2, da))): 52.3683660784 (1.83250801249), x1 1.4736151907;
+    //   r.squared 0.9849813397
+    const struct {
+        const char* options;
+        std::initializer_list<const char*> present;
+    } cases[] = {
+        {"OA=D OD=1 RS=Y RC=Y DT=Y",
+         {"Regression Statistics (Outliers Deleted)", "Coefficient of Multiple Determination = 0.9905\\par ",
+          "V1\\tab 1.5069\\tab ", "Const.\\tab 51.0327\\tab ", "Number of Missing Cases =  4 \\par ",
+          "Note: * represents a residual exceeding 1 standard error units."}},
+        {"OA=A OD=1 RS=Y RC=Y DT=Y",
+         {"Regression Statistics (Outliers Adjusted)", "Coefficient of Multiple Determination = 0.9850\\par ",
+          "V1\\tab 1.4736\\tab ", "Const.\\tab 52.3684\\tab ", " 6 \\tab * 107.5588\\tab ",
+          "Note: * represents an adjusted dependent variable."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.options), "") << c.options;
+        for (const char* line : c.present)
+            EXPECT_TRUE(Has(line)) << c.options << ": " << line << "\n" << rtf;
+    }
+    // Deleted: line 6 has a row in the first pass's table only.
+    EXPECT_EQ(Run("OA=D OD=1 DT=Y"), "");
+    EXPECT_EQ(Count(rtf, " 6 \\tab "), 1) << rtf;
+    EXPECT_EQ(Count(rtf, "Table of Observed Data"), 2) << rtf;
+}
+
 TEST_F(StepwiseRunTest, DataChecks) {
     // Four variables and five records: at least k + 2 are needed.
     procedure->DataPath = project.Write("Few.dat", DataFile(5));
