@@ -4,7 +4,9 @@
 #include <QTimer>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/regression/forms/MultiPredictionForm.h"
 #include "analysis/window/forms/AnalysisForm.h"
+#include "base/Paths.h"
 #include "datamanager/DesignFormFiles.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/forms/DesignCopyVar.h"
@@ -151,5 +153,13 @@ void ConnectResultsWindow(AnalysisForm& form) {
         request.BatchTimerInterval = choices.batchTimerInterval;
         request.BatchResultsFile = choices.batchResultsFile;
         return Doors().ShowResults ? Doors().ShowResults(request, &form) : true;
+    };
+    // The multi-variable prediction window after a procedure that wrote a
+    // multiple regression model.
+    form.PredictionViewer = [&form](int window) {
+        if (window != 2) return;
+        MultiPredictionForm prediction(
+            JoinPath(Settings().ProjectPath, SettingsFile().LoginName + "-Predict"), &form);
+        prediction.exec();
     };
 }

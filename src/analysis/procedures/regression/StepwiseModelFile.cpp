@@ -128,3 +128,35 @@ StepwisePrediction PredictFromStepwiseModel(const StepwisePredictionModel& m, co
     out.Limits = std::make_pair(out.Predicted - half, out.Predicted + half);
     return out;
 }
+
+namespace {
+
+// The value rounded to `decimals`, every decimal shown, at least one
+// integer digit.
+std::string Shown(double value, int decimals) {
+    const std::string whole = Trim(PrintNumber(std::abs(Fix(value))));
+    std::string pattern = std::string(whole.size(), '#') + "0.";
+    pattern += std::string(static_cast<std::size_t>(std::max(decimals - 1, 0)), '#') + "0";
+    return Format(value, pattern);
+}
+
+} // namespace
+
+std::string StepwiseAnswerText(const StepwisePredictionModel& m,
+                               const std::vector<std::optional<double>>& typed) {
+    std::vector<double> x;
+    for (std::size_t i = 0; i < m.Coefficients.size(); ++i) {
+        const std::optional<double> value = i < typed.size() ? typed[i] : std::nullopt;
+        x.push_back(value ? *value : i < m.Means.size() ? m.Means[i] : 0.0);
+    }
+    const StepwisePrediction p = PredictFromStepwiseModel(m, x);
+    const int d = std::max(m.DecimalPlaces, 1);
+    std::string text = (m.Labels.empty() ? std::string() : m.Labels.back()) +
+                       "\n\nPredicted value = " + Shown(p.Predicted, d);
+    if (m.IntervalKind == 0 || !p.Limits) return text;
+    const std::string label =
+        Trim(PrintNumberSingle(m.ConfidenceLevel)) + (m.IntervalKind == 1 ? "% C.I." : "% P.I.");
+    text += "\n\nLower " + label + "  = " + Shown(p.Limits->first, d) + "\n";
+    text += "Upper " + label + "  = " + Shown(p.Limits->second, d);
+    return text;
+}

@@ -46,3 +46,10 @@ struct StepwisePrediction {
 // when the model has an interval, its limits.
 StepwisePrediction PredictFromStepwiseModel(const StepwisePredictionModel& model,
                                             const std::vector<double>& x);
+
+// What the prediction window shows for the values typed for the variables
+// of the equation (nothing for a blank cell, which takes the variable's
+// mean): the dependent's label, an empty line, "Predicted value = " and,
+// with an interval, an empty line and the "Lower" and "Upper" lines.
+std::string StepwiseAnswerText(const StepwisePredictionModel& model,
+                               const std::vector<std::optional<double>>& typed);
