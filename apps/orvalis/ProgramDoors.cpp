@@ -5,6 +5,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/regression/forms/MultiPredictionForm.h"
+#include "analysis/procedures/regression/forms/SinglePredictionForm.h"
 #include "analysis/window/forms/AnalysisForm.h"
 #include "base/Paths.h"
 #include "datamanager/DesignFormFiles.h"
@@ -154,12 +155,15 @@ void ConnectResultsWindow(AnalysisForm& form) {
         request.BatchResultsFile = choices.batchResultsFile;
         return Doors().ShowResults ? Doors().ShowResults(request, &form) : true;
     };
-    // The multi-variable prediction window after a procedure that wrote a
-    // multiple regression model.
+    // The prediction window of the model file the procedure wrote.
     form.PredictionViewer = [&form](int window) {
-        if (window != 2) return;
-        MultiPredictionForm prediction(
-            JoinPath(Settings().ProjectPath, SettingsFile().LoginName + "-Predict"), &form);
-        prediction.exec();
+        const std::string path = JoinPath(Settings().ProjectPath, SettingsFile().LoginName + "-Predict");
+        if (window == 1) {
+            SinglePredictionForm prediction(path, &form);
+            prediction.exec();
+        } else {
+            MultiPredictionForm prediction(path, &form);
+            prediction.exec();
+        }
     };
 }
