@@ -4,7 +4,10 @@
 #include <QTimer>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/regression/forms/MultiPredictionForm.h"
+#include "analysis/procedures/regression/forms/SinglePredictionForm.h"
 #include "analysis/window/forms/AnalysisForm.h"
+#include "base/Paths.h"
 #include "datamanager/DesignFormFiles.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/forms/DesignCopyVar.h"
@@ -151,5 +154,16 @@ void ConnectResultsWindow(AnalysisForm& form) {
         request.BatchTimerInterval = choices.batchTimerInterval;
         request.BatchResultsFile = choices.batchResultsFile;
         return Doors().ShowResults ? Doors().ShowResults(request, &form) : true;
+    };
+    // The prediction window of the model file the procedure wrote.
+    form.PredictionViewer = [&form](int window) {
+        const std::string path = JoinPath(Settings().ProjectPath, SettingsFile().LoginName + "-Predict");
+        if (window == 1) {
+            SinglePredictionForm prediction(path, &form);
+            prediction.exec();
+        } else {
+            MultiPredictionForm prediction(path, &form);
+            prediction.exec();
+        }
     };
 }

@@ -11,6 +11,7 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 #include "analysis/procedures/means/Breakdown.h"
 #include "analysis/procedures/regression/Regression.h"
+#include "analysis/procedures/regression/Stepwise.h"
 #include "analysis/procedures/ttests/Correlate.h"
 #include "analysis/procedures/ttests/TTests.h"
 
@@ -31,24 +32,19 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         // type, name, routine, what the merge question calls saved variables,
         // what runs before the routine
         {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
-        {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
+        {kProcStepwise, "STEPWISE", RunMultipleRegression, "predictions & residuals"},
         {kProcProbit, "PROBIT", RunProbitRegression, "predicted probabilities"},
         {kProcPca, "PCA", nullptr, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", RunBannerTables, ""},
-        {kProcBanners, "BANNERS", nullptr, ""},
         {kProcBreakdown, "BREAKDOWN", RunBreakdown, ""},
-        {kProcBreakdown, "BREAKDOWN", nullptr, ""},
         {kProcFrequencies, "FREQUENCIES", RunFrequenciesWithCoding, "coded verbatim response"},
         {kProcFactor, "FACTOR", RunFactorAnalysis, "factor scores"},
         {kProcMultiResponse, "MULTIRESPONSE", nullptr, ""},
         {kProcAnova, "ANOVA", RunAnova, ""},
-        {kProcAnova, "ANOVA", nullptr, ""},
         {kProcCorrelate, "CORRELATE", RunCorrelation, ""},
-        {kProcCorrelate, "CORRELATE", nullptr, ""},
         {kProcTTest, "TTEST", RunTTest, "", NameTTestAnalysis},
-        {kProcTTest, "TTEST", nullptr, "", NameTTestAnalysis},
         {kProcList, "LIST", RunDataListing, ""},
         {kProcXbar, "XBAR", nullptr, ""},
         {kProcExplore, "EXPLORE", nullptr, ""},

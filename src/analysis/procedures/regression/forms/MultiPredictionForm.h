@@ -1,0 +1,34 @@
+#pragma once
+// "Interactive Prediction" for a multiple regression model: one row per
+// variable of the equation, a value typed beside each (a blank takes the
+// variable's mean), Predict shows the predicted value and, when the model
+// has one, its interval.
+
+#include <QDialog>
+#include <optional>
+#include <string>
+
+#include "analysis/procedures/regression/StepwiseModelFile.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+class MultiPredictionForm : public QDialog {
+public:
+    // Reads the model file at `modelPath`; a file that is not a multiple
+    // regression model leaves the grid empty and says so.
+    explicit MultiPredictionForm(const std::string& modelPath, QWidget* parent = nullptr);
+
+    QTableWidget* Sheet1 = nullptr;
+    QPlainTextEdit* Answer = nullptr;
+    QPushButton* PredictButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+    QLabel* Label2 = nullptr;
+
+private:
+    void PredictButton_Click();
+
+    std::optional<StepwisePredictionModel> model_;
+};
