@@ -10,8 +10,7 @@ TEST(DesignCaption, NamesTheStudyAndTheWorkspace) {
     EXPECT_EQ(DesignCaption("", "", "txt"), "Orvalis");
     EXPECT_EQ(DesignCaption("Study", "", "txt"), "Orvalis     Codebook: STUDY");
     EXPECT_EQ(DesignCaption("", "notes", "txt"), "Orvalis     Workspace: NOTES.txt");
-    EXPECT_EQ(DesignCaption("demo", "notes", "txt"),
-              "Orvalis     Workspace: NOTES.txt     Codebook: DEMO");
+    EXPECT_EQ(DesignCaption("demo", "notes", "txt"), "Orvalis     Workspace: NOTES.txt     Codebook: DEMO");
 }
 
 TEST(DecideOpen, ChoosesByTheLastThreeCharacters) {

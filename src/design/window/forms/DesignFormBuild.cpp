@@ -119,6 +119,8 @@ void DesignForm::BuildMenus() {
     DesignFileMenu->addSeparator();
     add(DesignFileMenu, QStringLiteral("&Save Codebook"), "DesignFileSaveCodebook",
         &DesignForm::DesignFileSaveCodebook);
+    add(DesignFileMenu, QStringLiteral("Save Codebook &As..."), "DesignFileSaveCodebookAs",
+        &DesignForm::DesignFileSaveCodebookAs);
     add(DesignFileMenu, QStringLiteral("Save &Workspace"), "DesignFileSaveWorkspace", [this] {
         DesignWindow().SaveInPlace = 0;
         DesignFileSaveWorkspace();
@@ -284,8 +286,7 @@ void DesignForm::BuildMenus() {
     add(help, QStringLiteral("Download Software &Updates"), "DesignHelpUpdate",
         &DesignForm::DesignHelpUpdate_Click);
     help->addSeparator();
-    add(help, QStringLiteral("&About Orvalis"), "DesignHelpAbout",
-        &DesignForm::DesignHelpAbout_Click);
+    add(help, QStringLiteral("&About Orvalis"), "DesignHelpAbout", &DesignForm::DesignHelpAbout_Click);
 
     // Opening the File, Design, E-Mail, Data, Server or Help menu closes the
     // detail panel, storing its edits.
