@@ -187,11 +187,15 @@ QString HelpWindow::CurrentPage() const {
 }
 
 void HelpWindow::Present() {
-    // A modal window blocks every window but its own: help asked for from one
-    // belongs to it, or it could not be read or closed until the modal one is.
+    // A modal window blocks every other window: help asked for from one is
+    // modal too, or it could be neither read nor closed until the modal one
+    // is; from any other window it stays open beside it.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == this) modal = nullptr;
-    if (parentWidget() != modal) setParent(modal, windowFlags() | Qt::Window);
+    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != wanted) {
+        hide();
+        setWindowModality(wanted);
+    }
     if (isMinimized()) showNormal();
     if (!isVisible()) {
         // Opens over the window that asked for help, kept on that screen.

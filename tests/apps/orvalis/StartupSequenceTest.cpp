@@ -20,6 +20,7 @@
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/window/forms/DesignForm.h"
+#include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
 #include "forms/SingleInstance.h"
 #include "results/forms/ResultsForm.h"
@@ -128,7 +129,11 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // F1 asks for the design window's own topic; Search opens the help window.
     QTest::keyClick(window, Qt::Key_F1);
+    ASSERT_FALSE(platform.help.requests.empty());
+    EXPECT_EQ(platform.help.requests.back().contextNumber, kDesignWindowHelp);
+    Action(window, "DesignHelpSearch")->trigger();
     HelpWindow* help = HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
