@@ -1,5 +1,6 @@
 #include "StartupSequence.h"
 
+#include <QEvent>
 #include <QPrinterInfo>
 
 #include "base/Paths.h"
@@ -61,7 +62,33 @@ bool StartupSequence::Start(const std::string& commandLineFile) {
 void StartupSequence::Timer1_Timer() {
     main_ = new DesignForm;
     main_->setAttribute(Qt::WA_DeleteOnClose);
+    // The splash stays up until the main window has drawn itself: a window
+    // mapped before its first paint shows as a black frame. Should no paint
+    // come (no display to draw on), the start goes on after a short wait.
+    main_->installEventFilter(this);
+    firstPaintWait_.setSingleShot(true);
+    connect(&firstPaintWait_, &QTimer::timeout, this, &StartupSequence::FinishStart, Qt::UniqueConnection);
+    firstPaintWait_.start(2000);
     main_->showMaximized();
+}
+
+bool StartupSequence::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_ && event->type() == QEvent::Paint && !started_) {
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, &StartupSequence::FinishStart);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StartupSequence::FinishStart() {
+    if (started_) return;
+    firstPaintWait_.stop();
+    if (!main_) {
+        splash_.reset();
+        return;
+    }
+    main_->removeEventFilter(this);
+    started_ = true;
     splash_.reset();
     Platform().busy->SetBusy(false);
     main_->StartTimers();
@@ -72,7 +99,7 @@ void StartupSequence::Timer1_Timer() {
 }
 
 void StartupSequence::HandFile(const QString& file) {
-    if (main_) {
+    if (main_ && started_) {
         main_->HandedFile(file);
         return;
     }

@@ -32,7 +32,8 @@ public:
     // cannot be read (a message said why).
     bool Start(const std::string& commandLineFile);
 
-    DesignForm* MainWindow() const { return main_; }
+    // The main window once it is up: shown, drawn once, and the splash gone.
+    DesignForm* MainWindow() const { return started_ ? main_.data() : nullptr; }
     DesignSplash* Splash() const { return splash_.get(); }
 
     // A file a later start handed over; kept until the main window shows.
@@ -41,8 +42,12 @@ public:
 signals:
     void mainWindowShown(DesignForm* window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Timer1_Timer();
+    void FinishStart();
 
     Options options_;
     std::unique_ptr<DesignSplash> splash_;
@@ -50,4 +55,6 @@ private:
     QPointer<DesignForm> main_;
     QStringList pendingFiles_;
     bool pendingActivate_ = false;
+    bool started_ = false;
+    QTimer firstPaintWait_;
 };

@@ -9,6 +9,7 @@
 #include "document/QtText.h"
 #include "forms/ProgramIcon.h"
 #include "forms/WindowPlacement.h"
+#include "startup/Settings.h"
 #include "startup/StartupRules.h"
 
 namespace {
@@ -37,14 +38,19 @@ QLabel* Link(QWidget* parent, const QString& text) {
 } // namespace
 
 QUrl HelpAbout::WebUrl() {
-    return QUrl(QString::fromLatin1(kMakerWebAddress));
+    const QString address = FromCp1252(ReadMakerContacts().WebAddress);
+    return address.isEmpty() ? QUrl() : QUrl(address);
 }
 
 QUrl HelpAbout::EmailUrl() {
-    return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kMakerEmailAddress));
+    const QString address = FromCp1252(ReadMakerContacts().EmailAddress);
+    return address.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + address);
 }
 
 HelpAbout::HelpAbout(QWidget* parent) : QDialog(parent) {
+    const MakerContacts contacts = ReadMakerContacts();
+    webAddress_ = FromCp1252(contacts.WebAddress);
+    emailAddress_ = FromCp1252(contacts.EmailAddress);
     setWindowTitle(QStringLiteral("About ") + FromCp1252(kProductTitle));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(TwipsToPixels(5505), TwipsToPixels(6570));
@@ -70,19 +76,27 @@ HelpAbout::HelpAbout(QWidget* parent) : QDialog(parent) {
     support->setGeometry(TwipsToPixels(240), TwipsToPixels(150), TwipsToPixels(5000), TwipsToPixels(255));
     auto* mailCaption = new QLabel(QStringLiteral("E-mail:"), panel);
     mailCaption->setGeometry(TwipsToPixels(240), TwipsToPixels(540), TwipsToPixels(900), TwipsToPixels(255));
-    label9_ = Link(panel, QString::fromLatin1(kMakerEmailAddress));
+    label9_ = Link(panel, emailAddress_);
     label9_->setGeometry(TwipsToPixels(1140), TwipsToPixels(540), TwipsToPixels(4000), TwipsToPixels(255));
 
     ok_ = Place(new QPushButton(QStringLiteral("OK"), this), 2400, 5700, 855, 375);
     ok_->setDefault(true);
     ok_->setAutoDefault(true);
-    label10_ = Place(Link(this, QString::fromLatin1(kMakerWebAddress)), 1980, 6240, 1845, 285);
+    label10_ = Place(Link(this, webAddress_), 1980, 6240, 1845, 285);
     label10_->setGeometry(TwipsToPixels(480), TwipsToPixels(6210), TwipsToPixels(4545), TwipsToPixels(285));
     label10_->setAlignment(Qt::AlignCenter);
 
+    mailCaption->setVisible(!emailAddress_.isEmpty());
+    label9_->setVisible(!emailAddress_.isEmpty());
+    label10_->setVisible(!webAddress_.isEmpty());
+
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(label10_, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(WebUrl()); });
-    connect(label9_, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(EmailUrl()); });
+    connect(label10_, &QLabel::linkActivated, this, [this] {
+        if (!webAddress_.isEmpty()) QDesktopServices::openUrl(WebUrl());
+    });
+    connect(label9_, &QLabel::linkActivated, this, [this] {
+        if (!emailAddress_.isEmpty()) QDesktopServices::openUrl(EmailUrl());
+    });
 }
 
 void ShowAboutBox(QWidget* parent) {

@@ -10,13 +10,16 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "forms/ProgramIcon.h"
+#include "forms/WindowPlacement.h"
 
 namespace {
 
@@ -184,7 +187,30 @@ QString HelpWindow::CurrentPage() const {
 }
 
 void HelpWindow::Present() {
+    // A modal window blocks every other window: help asked for from one is
+    // modal too, or it could be neither read nor closed until the modal one
+    // is; from any other window it stays open beside it.
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != wanted) {
+        hide();
+        setWindowModality(wanted);
+    }
     if (isMinimized()) showNormal();
+    if (!isVisible()) {
+        // Opens over the window that asked for help, kept on that screen.
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner) owner = QApplication::activeWindow();
+        if (owner == this) owner = nullptr;
+        CentreOver(this, owner);
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = frameGeometry().size();
+            move(std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+                 std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        }
+    }
     show();
     raise();
     activateWindow();

@@ -1,7 +1,10 @@
 #include "forms/MessageBoxes.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "base/Platform.h"
 #include "document/QtText.h"
@@ -80,6 +83,14 @@ int MessageAnswerFor(QMessageBox::StandardButton button) {
     }
 }
 
+int TitleRoomWidth(const QString& title, const QFont& font) {
+    QFont titleFont = font;
+    titleFont.setBold(true); // title bars commonly use a bold face
+    // Room for the window icon and the title bar's buttons on either side.
+    constexpr int kTitleBarButtons = 140;
+    return QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarButtons;
+}
+
 int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& title, int style) {
     if (!parent) parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
@@ -94,6 +105,13 @@ int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& 
     box.setStandardButtons(layout.buttons);
     box.setDefaultButton(layout.defaultButton);
     if (layout.escapeButton != QMessageBox::NoButton) box.setEscapeButton(layout.escapeButton);
+    // A short message makes a narrow box, and the window manager then cuts
+    // its title: keep the box wide enough for the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(TitleRoomWidth(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)

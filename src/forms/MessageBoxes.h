@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <string>
 
+class QFont;
+class QString;
 class QWidget;
 
 struct MessageBoxLayout {
@@ -18,6 +20,9 @@ struct MessageBoxLayout {
 MessageBoxLayout MessageBoxLayoutFor(int style);
 // The answer code (kAnswerOk ...) of a button.
 int MessageAnswerFor(QMessageBox::StandardButton button);
+
+// The width a window needs for its whole title in a title bar of this font.
+int TitleRoomWidth(const QString& title, const QFont& font);
 
 // Shows the box modal over `parent` (the active window when null) and returns
 // the answer code. Texts are Windows-1252; an empty title shows the product's.

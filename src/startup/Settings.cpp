@@ -1,6 +1,8 @@
 #include "startup/Settings.h"
 
 #include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "base/ThreadBound.h"
 
 SettingsValues& Settings() {
@@ -47,6 +49,26 @@ std::string SettingsFilePath() {
 
 std::string SettingsTemplatePath() {
     return FindExistingPath(JoinPath(ProgramFolder(), kSettingsTemplateName));
+}
+
+MakerContacts ReadMakerContacts() {
+    MakerContacts contacts;
+    std::string text;
+    if (!ReadWholeFile(SettingsTemplatePath(), text)) return contacts;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = TrimBlanks(line.substr(0, equals));
+        const std::string value(TrimBlanks(line.substr(equals + 1)));
+        if (key == "MakerWebAddress") contacts.WebAddress = value;
+        if (key == "MakerEmailAddress") contacts.EmailAddress = value;
+    }
+    return contacts;
 }
 
 std::string DefaultProjectFolder() {

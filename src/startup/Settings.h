@@ -108,6 +108,16 @@ std::string SettingsTemplatePath();
 // Where a user's studies go when no project folder is set yet.
 std::string DefaultProjectFolder();
 
+// The maker's web and e-mail addresses the About box links to. They belong
+// to the installation, not to a user, so they are read from the template in
+// the program folder (keys MakerWebAddress and MakerEmailAddress); an empty
+// or missing value means no link.
+struct MakerContacts {
+    std::string WebAddress;
+    std::string EmailAddress;
+};
+MakerContacts ReadMakerContacts();
+
 // Reads the settings file into Settings(), copying the template first when
 // the user has none, and completes the values. Passwords come from the
 // password store; an old password found in the file (scrambled, or in

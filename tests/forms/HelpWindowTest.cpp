@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +75,33 @@ TEST_F(HelpWindowTest, WordsFindTopicsAndAClickOpensOne) {
     const QRect itemRect = list->visualItemRect(list->item(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
     EXPECT_EQ(QFileInfo(window->CurrentPage()).fileName(), QStringLiteral("2010.html"));
+}
+
+// Help asked for from a modal window must take input (it is modal over it)
+// and opens centred over it; from a plain window it stays modeless.
+TEST_F(HelpWindowTest, HelpFromAModalWindowTakesInputAndOpensOverIt) {
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal);
+        QDialog owner;
+        owner.resize(420, 320);
+        owner.move(150, 120);
+        owner.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        HelpWindow* window = HelpWindow::Instance();
+        window->resize(360, 260);
+        window->ShowContext(Folder(), 2010);
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->isModal(), modal);
+        if (modal) {
+            EXPECT_EQ(QApplication::activeModalWidget(), window) << "not blocked by the modal owner";
+        }
+        const QPoint offset = window->frameGeometry().center() - owner.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 40);
+        HelpWindow::CloseIfOpen();
+    }
 }
 
 // The pages that come with the program: every page has a title, the contents

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QUrl>
@@ -89,6 +90,29 @@ TEST(QtPlatformServices, AnErrorBoxShowsWindows1252Text) {
     });
     EXPECT_EQ(ShowMessage("The file Caf\xE9.cod cannot be read.", "Error", kStyleError), kAnswerOk);
     EXPECT_EQ(text, QStringLiteral("The file Caf\u00e9.cod cannot be read."));
+    ResetMessageChannels();
+}
+
+// A short message still gets a box wide enough for its whole title.
+TEST(QtPlatformServices, AMessageBoxHasRoomForItsTitle) {
+    QtPlatform platform;
+    for (const char* title : {"Data Input Error", "Codebook & Data File Adjustment"}) {
+        SCOPED_TRACE(title);
+        int width = 0;
+        int needed = 0;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            needed = TitleRoomWidth(box->windowTitle(), box->font());
+            SaveScreenshot(box, QStringLiteral("message-box-short-text"));
+            ClickButton(box, QStringLiteral("No"));
+        });
+        EXPECT_EQ(ShowMessage("Value 9 is not valid.\r\n\r\nAccept invalid data?", title, kStyleYesNo + 256),
+                  kAnswerNo);
+        EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(title)));
+        EXPECT_GE(width, needed);
+    }
     ResetMessageChannels();
 }
 

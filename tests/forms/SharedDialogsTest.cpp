@@ -278,8 +278,8 @@ TEST(AboutBox, ShowsTheVersionAndOpensTheLinks) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls.at(0), HelpAbout::WebUrl());
-    EXPECT_EQ(catcher.urls.at(1).scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(catcher.urls.at(0), QUrl(QStringLiteral("https://orvalis.example/")));
+    EXPECT_EQ(catcher.urls.at(1), QUrl(QStringLiteral("mailto:support@orvalis.example")));
 
     // Enter and Escape close it as OK does.
     QTest::keyClick(&box, Qt::Key_Return);
@@ -290,6 +290,51 @@ TEST(AboutBox, ShowsTheVersionAndOpensTheLinks) {
     box.show();
     QTest::mouseClick(box.OKButton(), Qt::LeftButton);
     EXPECT_FALSE(box.isVisible());
+}
+
+// The maker's addresses are installation settings of the program folder's
+// template; a link without an address is hidden, and opens nothing.
+TEST(AboutBox, TheMakerLinksComeFromTheProgramFolderTemplate) {
+    struct Case {
+        const char* ini;
+        const char* web;   // expected link text, "" for a hidden link
+        const char* email; // likewise
+    };
+    const Case cases[] = {
+        {"MakerWebAddress = https://lab.example/\r\nMakerEmailAddress = help@lab.example\r\n",
+         "https://lab.example/", "help@lab.example"},
+        {"MakerWebAddress = \r\nMakerEmailAddress = help@lab.example\r\n", "", "help@lab.example"},
+        {"MakerWebAddress = https://lab.example/\r\nMakerEmailAddress =\r\n", "https://lab.example/", ""},
+        {"ProjectPath = \r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TempDir share;
+        share.Write("Orvalis.ini", c.ini);
+        ScopedEnv env("ORVALIS_SHARE_DIR", share.Path());
+        HelpAbout box;
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(box.WebLink()->isVisible(), *c.web != '\0');
+        EXPECT_EQ(box.EmailLink()->isVisible(), *c.email != '\0');
+        if (*c.web) {
+            EXPECT_TRUE(box.WebLink()->text().contains(QString::fromLatin1(c.web)));
+        }
+        if (*c.email) {
+            EXPECT_TRUE(box.EmailLink()->text().contains(QString::fromLatin1(c.email)));
+        }
+        EXPECT_EQ(HelpAbout::WebUrl().isEmpty(), *c.web == '\0');
+        EXPECT_EQ(HelpAbout::EmailUrl().isEmpty(), *c.email == '\0');
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+        emit box.WebLink()->linkActivated(QStringLiteral("#"));
+        emit box.EmailLink()->linkActivated(QStringLiteral("#"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        EXPECT_EQ(catcher.urls.size(), (*c.web ? 1 : 0) + (*c.email ? 1 : 0));
+    }
 }
 
 TEST(ReportViewer, ShowsTheReportFile) {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
 #include "datamanager/forms/DBMDialogs.h"
@@ -41,6 +42,8 @@
 #include <QPrinter>
 
 #include "forms/AboutBox.h"
+#include "forms/HelpTopics.h"
+#include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowDoors.h"
@@ -410,7 +413,7 @@ void DBMForm::BuildControls() {
     connect(DupButton, &QPushButton::clicked, this, &DBMForm::DupButton_Click);
     connect(DelButton, &QPushButton::clicked, this, &DBMForm::DelButton_Click);
     connect(FindButton, &QPushButton::clicked, this, &DBMForm::DBMFind_Click);
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(0); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kDataManagerHelp); });
     connect(RecNum, &QLineEdit::returnPressed, this, &DBMForm::RecNum_Enter);
     connect(FieldNum, &QLineEdit::returnPressed, this, &DBMForm::FieldNum_Enter);
     connect(TXTextControl1->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -517,9 +520,12 @@ void DBMForm::BuildMenus() {
     connect(DBMOptionsMenu, &QMenu::aboutToShow, this, &DBMForm::SaveRecordOnMenu);
 
     DBMHelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* contents = DBMHelpMenu->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(0); });
+    QAction* contents =
+        DBMHelpMenu->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(kDataManagerHelp); });
     contents->setShortcut(QKeySequence(Qt::Key_F1));
-    DBMHelpMenu->addAction(QStringLiteral("&Search For Help On..."), this, [] { ShowHelpContext(0); });
+    DBMHelpMenu->addAction(QStringLiteral("&Search For Help On..."), this, [] {
+        HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help")));
+    });
     DBMHelpMenu->addSeparator();
     DBMHelpMenu->addAction(QStringLiteral("&About Orvalis"), this, [this] { ShowAboutBox(this); });
     DBMHelpMenu->addSeparator();
@@ -769,15 +775,17 @@ void DBMForm::resizeEvent(QResizeEvent* event) {
 }
 
 void DBMForm::AutoZoom() {
-    // The page's width (its text area in normal view) fills the control less
+    // The page's width (its text area in normal view) fits the control less
     // room for the scroll bar; all in twips.
     const FormHeaderValues& page = Session.FormPage;
     double usable = page.pageWidth;
     if (page.viewMode == 0) usable -= page.leftMargin + page.rightMargin;
     if (usable <= 0) return;
+    // The form is shown at its own size and only made smaller to fit a
+    // narrow window: enlarged to fill a wide one it looked twice its size.
     const double available = std::round(TXTextControl1->width() * 15.0 - 300);
     Settings().ZoomFactor = static_cast<int16_t>(
-        std::clamp(std::trunc(static_cast<float>(available / usable * 100.0)), 10.0f, 400.0f));
+        std::clamp(std::trunc(static_cast<float>(available / usable * 100.0)), 10.0f, 100.0f));
 }
 
 void DBMForm::ApplyPageView() {

@@ -10,6 +10,7 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/Platform.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "design/codebook/CodebookObserver.h"
@@ -408,4 +409,13 @@ FormatStoreResult StoreVariableFormat(int n, const std::string& typed) {
     result.outcome = wasBlank ? FormatStore::StoredNewVariable : FormatStore::Stored;
     result.format = t;
     return result;
+}
+
+bool ConfirmVariableDelete(int n) {
+    const CodebookTables& cb = Codebook();
+    if (n < 1 || n > cb.VarCount) return true;
+    const std::string& name = cb.VarNames[static_cast<size_t>(n)];
+    const std::string text = "Delete variable " + std::to_string(n) +
+                             (name.empty() ? "" : " (" + name + ")") + " with its labels?";
+    return ShowMessage(text, "Delete Variable", kStyleYesNo) == kAnswerYes;
 }

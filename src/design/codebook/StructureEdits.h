@@ -27,6 +27,10 @@ bool InsertVariable(int16_t n);
 // while ContiguousColumns is set close up behind variable n-1. False when n is
 // not a variable.
 bool DeleteVariable(int16_t n);
+// Asks the user before variable n is deleted (its labels and its field on the
+// form go with it); whether the user agreed. No question for a number
+// outside 1..VarCount.
+bool ConfirmVariableDelete(int n);
 
 // Exchanges variable r with r + direction (direction -1 or +1) in every table,
 // skip codes included. While ContiguousColumns is set the start columns stay

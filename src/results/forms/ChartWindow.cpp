@@ -34,10 +34,13 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
+#include "forms/HelpTopics.h"
+#include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "results/ResultsRules.h"
@@ -219,8 +222,9 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
     });
     edit->addAction("C&lear Graph", this, &ChartWindow::ClearGraph);
     QMenu* help = MenuBar->addMenu("&Help");
-    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
-    help->addAction("&Search for Help On...", this, [] { ShowHelpContext(0); });
+    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(kChartWindowHelp); });
+    help->addAction("&Search for Help On...", this,
+                    [] { HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help"))); });
     help->addAction("&About Orvalis", this, [this] { ShowAboutBox(this); });
 
     // Opening: the working copies of the print settings, then the graphs.

@@ -36,6 +36,8 @@
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
 #include "forms/DocumentDialogs.h"
+#include "forms/HelpTopics.h"
+#include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/ChartWindow.h"
@@ -263,7 +265,7 @@ void ResultsForm::BuildToolBar() {
     });
     connect(FindButton, &QToolButton::clicked, this, &ResultsForm::ResultsFind_Click);
     connect(PreviewButton, &QToolButton::clicked, this, &ResultsForm::ResultsFilePrintPreview);
-    connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(0); });
+    connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kResultsWindowHelp); });
     connect(GraphButton, &QToolButton::clicked, this, &ResultsForm::GraphButton_Click);
     connect(CtrlCharsButton, &QToolButton::clicked, this, &ResultsForm::ToggleControlCharacters);
     connect(NextTaskButton, &QToolButton::clicked, this, &ResultsForm::NextTaskButton_Click);
@@ -432,8 +434,9 @@ void ResultsForm::BuildMenus() {
     formatMenu->addAction("Pa&ge Setup...", this, &ResultsForm::PageSetup_Click);
     connect(formatMenu, &QMenu::aboutToShow, this, &ResultsForm::ResultsFormat_Click);
 
-    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(0); });
-    help->addAction("&Search For Help On...", this, [] { ShowHelpContext(0); });
+    help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(kResultsWindowHelp); });
+    help->addAction("&Search For Help On...", this,
+                    [] { HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help"))); });
     help->addAction("&About Orvalis", this, [this] { ShowAboutBox(this); });
 }
 

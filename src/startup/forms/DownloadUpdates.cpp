@@ -98,7 +98,9 @@ DownloadUpdates::DownloadUpdates(bool automatic, QWidget* parent)
     connect(Start, &QPushButton::clicked, this, &DownloadUpdates::Start_Click);
     connect(Cancel, &QPushButton::clicked, this, &DownloadUpdates::Cancel_Click);
     connect(History, &QLabel::linkActivated, this, [] {
-        QDesktopServices::openUrl(HelpAbout::WebUrl().resolved(QUrl(QStringLiteral("updates/changes.htm"))));
+        const QUrl web = HelpAbout::WebUrl();
+        if (!web.isEmpty())
+            QDesktopServices::openUrl(web.resolved(QUrl(QStringLiteral("updates/changes.htm"))));
     });
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
     paste->setContext(Qt::WindowShortcut);

@@ -20,6 +20,7 @@
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/window/forms/DesignForm.h"
+#include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
 #include "forms/SingleInstance.h"
 #include "results/forms/ResultsForm.h"
@@ -27,6 +28,7 @@
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
 #include "startup/forms/DesignLogin.h"
+#include "startup/forms/DesignSplash.h"
 #include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -127,7 +129,11 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // F1 asks for the design window's own topic; Search opens the help window.
     QTest::keyClick(window, Qt::Key_F1);
+    ASSERT_FALSE(platform.help.requests.empty());
+    EXPECT_EQ(platform.help.requests.back().contextNumber, kDesignWindowHelp);
+    Action(window, "DesignHelpSearch")->trigger();
     HelpWindow* help = HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
@@ -270,6 +276,45 @@ TEST_F(DesktopStart, TheLoginChoosesTheUsersSettings) {
     EXPECT_FALSE(PathExists(SettingsPath())) << "nobody else's settings are made";
     DesignForm* window = WaitForMainWindow(startup);
     ASSERT_NE(window, nullptr);
+    window->close();
+}
+
+// Notes, at the main window's first paint, whether the splash was still up.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(const StartupSequence& startup) : startup_(startup) {}
+    bool painted = false;
+    bool splashUpAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!painted && event->type() == QEvent::Paint && qobject_cast<DesignForm*>(watched)) {
+            painted = true;
+            splashUpAtFirstPaint = startup_.Splash() != nullptr && startup_.Splash()->isVisible();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const StartupSequence& startup_;
+};
+
+// The splash covers the start until the main window has drawn itself, so
+// the main window is never seen as an empty black frame.
+TEST_F(DesktopStart, TheSplashStaysUntilTheMainWindowHasDrawnItself) {
+    StartupSequence startup(Quick());
+    FirstPaintWatch watch(startup);
+    qApp->installEventFilter(&watch);
+    QSignalSpy shown(&startup, &StartupSequence::mainWindowShown);
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    qApp->removeEventFilter(&watch);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(watch.painted);
+    EXPECT_TRUE(watch.splashUpAtFirstPaint);
+    EXPECT_EQ(startup.Splash(), nullptr) << "the splash closes once the main window is drawn";
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(platform.busy.IsBusy());
     window->close();
 }
 

@@ -285,6 +285,20 @@ def main():
         print("analysis window:", analysis.name)
         screen.shot("analysis-window")
 
+        step = "opening help from the analysis window"
+        user.key("F1")
+        help_window = wait_for("the help window", lambda: frame("Orvalis Help"))
+        wait_for("the help window to be active", lambda: user.active_title() == "Orvalis Help", 15)
+        hx, hy, hw, hh = box_of(help_window)
+        ax, ay, aw, ah = box_of(analysis)
+        print("help window:", (hx, hy, hw, hh), "analysis window:", (ax, ay, aw, ah))
+        if abs((hx + hw // 2) - (ax + aw // 2)) > 60 or abs((hy + hh // 2) - (ay + ah // 2)) > 60:
+            raise StepFailed("the help window does not open centred over the analysis window")
+        screen.shot("help-window")
+        user.key("alt+F4")
+        wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"), 15)
+        wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+
         step = "running all procedures"
         user.click(wait_for("the Run button", lambda: find("push button", "Run", analysis)))
         run_dialog = wait_for("the Run dialog", lambda: frame("Run"))

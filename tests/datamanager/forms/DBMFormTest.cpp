@@ -1,4 +1,5 @@
 #include "datamanager/forms/DBMForm.h"
+#include "forms/HelpTopics.h"
 
 #include <gtest/gtest.h>
 
@@ -400,23 +401,29 @@ TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
 }
 
 TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
-    // Normal view fits the text area (12240 - 2 x 1440 = 9360 twips), page view the whole paper.
-    for (const auto& [viewMode, usable] : {std::pair{0, 9360}, std::pair{1, 12240}}) {
-        UseForm(LongForm(viewMode, 0));
-        window->resize(900, 620);
+    // Normal view fits the text area (20160 - 2 x 1440 = 17280 twips), page view the whole paper
+    // (a wide paper, so that the narrowest window is narrower than the page); a window wider
+    // than the page shows it at its own size, never enlarged.
+    for (const auto& [viewMode, usable] : {std::pair{0, 17280}, std::pair{1, 20160}}) {
+        FormFileContent form = LongForm(viewMode, 0);
+        const size_t paper = form.header.find(",12240,");
+        ASSERT_NE(paper, std::string::npos);
+        form.header.replace(paper, 7, ",20160,");
+        UseForm(form);
+        window->resize(1600, 620);
         ASSERT_TRUE(window->OpenDataFile(DataPath())) << viewMode;
         Settle();
         auto expected = [&, usable = usable] { // clang 14 cannot capture a structured binding
-            return static_cast<int>(
-                std::trunc((window->TXTextControl1->width() * 15.0 - 300) / usable * 100));
+            return std::min(100, static_cast<int>(std::trunc((window->TXTextControl1->width() * 15.0 - 300) /
+                                                             usable * 100)));
         };
         const int wide = Settings().ZoomFactor;
         EXPECT_EQ(wide, expected()) << viewMode;
-        EXPECT_GT(wide, 100) << viewMode;
+        EXPECT_EQ(wide, 100) << viewMode;
         const QRect nameWide = window->Contents[4]->geometry();
         const int fontWide = window->Contents[4]->font().pixelSize();
         // A narrower window: a smaller zoom, and the field and its font shrink with it.
-        window->resize(560, 620);
+        window->resize(560, 620); // as narrow as the window goes
         Settle();
         const int narrow = Settings().ZoomFactor;
         EXPECT_EQ(narrow, expected()) << viewMode;
@@ -677,3 +684,19 @@ TEST_F(DataManagerWindow, AFieldOfSeveralLinesIsKeyedInABoxOfSeveralLines) {
 }
 
 } // namespace
+
+// F1 and the Help button open the data manager's own page, which names every
+// item of the window's menus.
+TEST_F(DataManagerWindow, HelpOpensThePageThatDescribesTheWindow) {
+    UseForm(LongForm(0, 0));
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    window->HelpButton->click();
+    ASSERT_EQ(platform.help.requests.size(), 2u);
+    for (const HelpRequest& request : platform.help.requests)
+        EXPECT_EQ(request.contextNumber, kDataManagerHelp);
+    EXPECT_EQ(ItemsMissingFromHelpPage(window.get(), QStringLiteral(ORVALIS_SHARE_DIR "/help/600.html")), "");
+}

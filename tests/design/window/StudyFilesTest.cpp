@@ -7,10 +7,12 @@
 #include "design/codebook/StructureEdits.h"
 #include "design/window/DesignState.h"
 #include "design/window/StudyFiles.h"
+#include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -161,6 +163,26 @@ TEST_F(StudySave, AWidthChangeFollowsCodebookSafety) {
             EXPECT_EQ(Codebook().CodebookChanged, -1);
         }
     }
+}
+
+// A new user's settings come from the shipped template: there a width change
+// in a study with data asks which data files to adjust before the columns
+// move, and never leaves the data behind the codebook.
+TEST_F(StudySave, TheShippedSettingsAskBeforeTheColumnsMove) {
+    TempDir home;
+    ScopedEnv env{std::optional<std::string>(home.Path())};
+    ScopedEnv share("ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR));
+    ScopedEnv store("ORVALIS_SECRET_STORE", std::optional<std::string>("file"));
+    ResetSecretStore();
+    ASSERT_TRUE(ReadSettings());
+    Widen(2, "A6");
+    Answers answers;
+    answers.dataFiles = std::vector<std::string>{data};
+    EXPECT_EQ(SaveCodebook(answers, true), SaveOutcome::Saved);
+    EXPECT_EQ(answers.filesAsked, 1);
+    EXPECT_EQ(Contents(data), "  1ANNA   7\r\n 12BOB   42\r\n\x1a");
+    EXPECT_EQ(ReadBack().VarStartColumns[3], 10);
+    ResetSecretStore();
 }
 
 // Closing a gap moves fields: with a data file that is a layout change too.

@@ -1,14 +1,21 @@
 #include "WindowTest.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -77,4 +84,60 @@ void ClickButton(QMessageBox* box, const QString& text) {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds) {
     return QTest::qWaitFor(done, timeoutMilliseconds);
+}
+
+namespace {
+
+QString PlainItemText(QString text) {
+    // "&&" shows one "&"; a single "&" marks the access key.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    // A shortcut written into the text, after a tab or a run of blanks.
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    if (const int gap = text.indexOf(QStringLiteral("  ")); gap > 0) text.truncate(gap);
+    text = text.trimmed();
+    if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+    return text.trimmed();
+}
+
+void CollectMenu(const QMenu* menu, const QString& prefix, QStringList& items) {
+    static const QRegularExpression recent(QStringLiteral("^\\d+ "));
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QString text = PlainItemText(action->text());
+        if (text.isEmpty() || recent.match(text).hasMatch()) continue;
+        const QString path = prefix + QStringLiteral(" > ") + text;
+        items << path;
+        if (action->menu()) CollectMenu(action->menu(), path, items);
+    }
+}
+
+} // namespace
+
+QStringList MenuItemTexts(QWidget* window) {
+    QStringList items;
+    const QMenuBar* bar = window->findChild<QMenuBar*>();
+    if (!bar) return items;
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible()) continue;
+        const QString title = PlainItemText(action->text());
+        items << title;
+        if (action->menu()) CollectMenu(action->menu(), title, items);
+    }
+    return items;
+}
+
+std::string ItemsMissingFromHelpPage(QWidget* window, const QString& pageFile) {
+    QFile file(pageFile);
+    if (!file.open(QIODevice::ReadOnly)) return "(no page " + pageFile.toStdString() + ")";
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    const QString page = document.toPlainText().simplified();
+    QStringList missing;
+    for (const QString& item : MenuItemTexts(window)) {
+        const QString last = item.section(QStringLiteral(" > "), -1);
+        if (!page.contains(last, Qt::CaseInsensitive)) missing << item;
+    }
+    return missing.join(QStringLiteral("; ")).toStdString();
 }

@@ -3,6 +3,7 @@
 // modal dialogs and message boxes that a window opens.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -23,3 +24,12 @@ void ClickButton(QMessageBox* box, const QString& text);
 
 // Lets events run until `done` or the time is over; whether it became true.
 bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 10000);
+
+// The items of a window's menu bar as "Menu > Item" (sub-menus nested), without
+// "&" and a trailing "..."; hidden items and numbered recent-file entries left out.
+QStringList MenuItemTexts(QWidget* window);
+
+// The menu items of the window whose last part the help page (an HTML file)
+// does not name, compared without regard to case; joined by "; ", empty when
+// the page names them all.
+std::string ItemsMissingFromHelpPage(QWidget* window, const QString& pageFile);

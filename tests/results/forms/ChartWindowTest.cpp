@@ -25,6 +25,7 @@
 #include "WindowTest.h"
 #include "analysis/output/GraphFileWriter.h"
 #include "base/SafeFile.h"
+#include "forms/HelpTopics.h"
 #include "results/GraphFile.h"
 #include "results/forms/ChartDialogs.h"
 #include "results/forms/ChartWindow.h"
@@ -340,3 +341,16 @@ TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
 }
 
 } // namespace
+
+// F1 opens the chart window's own page, which names every item of its menus.
+TEST_F(ChartWindowTest, HelpOpensThePageThatDescribesTheWindow) {
+    ChartWindow window(std::string{});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    ASSERT_EQ(platform.help.requests.size(), 1u);
+    EXPECT_EQ(platform.help.requests[0].contextNumber, kChartWindowHelp);
+    EXPECT_EQ(ItemsMissingFromHelpPage(&window, QStringLiteral(ORVALIS_SHARE_DIR "/help/710.html")), "");
+}

@@ -27,6 +27,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/PlainText.h"
+#include "forms/HelpTopics.h"
 #include "results/forms/ChartWindow.h"
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
@@ -131,6 +132,23 @@ TEST_F(ResultsWindowTest, CaptionAndRunControl) {
     form = Open("");
     EXPECT_EQ(form->windowTitle(), "Results File: None");
     EXPECT_FALSE(form->NextTaskButton->isVisibleTo(form.get()));
+}
+
+// F1 and the Help button open the results window's own page, which names
+// every item of the window's menus.
+TEST_F(ResultsWindowTest, HelpOpensThePageThatDescribesTheWindow) {
+    const std::string copy = folder.File("help.rtf");
+    fs::copy_file(DemoOutput("LIST").Results, copy);
+    auto form = Open(copy);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QTest::mouseClick(form->HelpButton, Qt::LeftButton);
+    ASSERT_EQ(platform.help.requests.size(), 2u);
+    for (const HelpRequest& request : platform.help.requests)
+        EXPECT_EQ(request.contextNumber, kResultsWindowHelp);
+    EXPECT_EQ(ItemsMissingFromHelpPage(form.get(), QStringLiteral(ORVALIS_SHARE_DIR "/help/700.html")), "");
 }
 
 TEST_F(ResultsWindowTest, EveryWayOutAsksAboutEdits) {

@@ -53,6 +53,7 @@
 #include "document/QtText.h"
 #include "document/RtfReader.h"
 #include "forms/AboutBox.h"
+#include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/ProgramIcon.h"
@@ -396,8 +397,7 @@ void AnalysisForm::BuildToolbar() {
         AnalysisText->setFocus();
         AnalysisFind_Click();
     });
-    connect(HelpButton, &QToolButton::clicked, this,
-            [] { HelpWindow::Instance()->ShowContents(PathToQt(JoinPath(ProgramFolder(), "help"))); });
+    connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kAnalysisWindowHelp); });
     connect(RunButton, &QPushButton::clicked, this, &AnalysisForm::RunButton_Click);
 }
 
@@ -653,9 +653,8 @@ void AnalysisForm::BuildMenus() {
         runDisabled_.push_back(sub->menuAction());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* contents = help->addAction(QStringLiteral("&Contents"), this, [] {
-        HelpWindow::Instance()->ShowContents(PathToQt(JoinPath(ProgramFolder(), "help")));
-    });
+    QAction* contents =
+        help->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(kAnalysisWindowHelp); });
     contents->setObjectName(QStringLiteral("AnalysisHelpContents"));
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     help->addAction(QStringLiteral("&Search For Help On..."), this,

@@ -32,6 +32,7 @@
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/GridDefaults.h"
 #include "document/QtText.h"
+#include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
@@ -40,8 +41,6 @@
 #include "study/CodebookTables.h"
 
 namespace {
-
-constexpr int kHelpContents = 49;
 
 // The save's questions, asked with the grid's own dialogs.
 class GridSaveDialogs : public GridSaveInteraction {
@@ -245,7 +244,7 @@ void DesignGrid::BuildMenus() {
 
     QMenu* help = MenuBar->addMenu(QStringLiteral("&Help"));
     mnuHelpContents =
-        help->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(kHelpContents); });
+        help->addAction(QStringLiteral("&Contents"), this, [] { ShowHelpContext(kCodebookGridHelp); });
     mnuHelpSearch = help->addAction(QStringLiteral("&Search For Help On..."), this, [] {
         HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help")));
     });
@@ -288,8 +287,7 @@ void DesignGrid::BuildToolbar() {
     connect(CutButton, &QToolButton::clicked, this, &DesignGrid::CutButton_Click);
     connect(CopyButton, &QToolButton::clicked, this, &DesignGrid::CopyButton_Click);
     connect(PasteButton, &QToolButton::clicked, this, &DesignGrid::PasteButton_Click);
-    connect(HelpButton, &QToolButton::clicked, this,
-            [] { HelpWindow::Instance()->ShowContents(PathToQt(JoinPath(ProgramFolder(), "help"))); });
+    connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kCodebookGridHelp); });
     connect(DupButton, &QPushButton::clicked, this, &DesignGrid::DupButton_Click);
     connect(InsertButton, &QPushButton::clicked, this, &DesignGrid::InsertButton_Click);
     connect(DeleteButton, &QPushButton::clicked, this, &DesignGrid::DeleteButton_Click);
@@ -756,6 +754,7 @@ void DesignGrid::DeleteButton_Click() {
         return;
     }
     if (!CloseEditor()) return;
+    if (!ConfirmVariableDelete(GridRow)) return;
     DeleteVariable(static_cast<int16_t>(GridRow));
     RefreshGrid();
     GridCol = kGridName;

@@ -177,10 +177,16 @@ const std::string& DesignForm::StudyName() const {
 void DesignForm::MakeCaption() {
     const DesignWindowState& s = DesignWindow();
     setWindowTitle(Q(DesignCaption(s.StudyName, s.WorkspaceName, s.WorkspaceKind)));
-    if (!s.StudyName.empty())
-        status_->setText(
-            tr("Codebook %1: %2 variables").arg(Q(Codebook().CodebookPath)).arg(Codebook().VarCount));
+    if (!s.StudyName.empty()) ShowVariableCount();
     UpdateViewerHint();
+}
+
+void DesignForm::ShowVariableCount() {
+    const CodebookTables& cb = Codebook();
+    if (DesignWindow().StudyName.empty())
+        status_->setText(tr("%1 variables").arg(cb.VarCount));
+    else
+        status_->setText(tr("Codebook %1: %2 variables").arg(Q(cb.CodebookPath)).arg(cb.VarCount));
 }
 
 // The empty viewer says what to do first only while there is no study.
@@ -225,7 +231,7 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
     switch (KindOfCommandLineFile(path)) {
     case CommandLineFileKind::Codebook:
         Codebook().CodebookPath = path;
-        LoadCodebook();
+        LoadStudy();
         MakeCaption();
         break;
     case CommandLineFileKind::DataFile:

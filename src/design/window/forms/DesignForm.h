@@ -137,6 +137,7 @@ public:
     void DesignFileClose();
     void DesignFileExit_Click();
     void DesignFileSaveCodebook();
+    void DesignFileSaveCodebookAs();
     void DesignFileSaveWorkspace();
     void DesignFilePrintSetUp();
     void OpenWorkspace_Click(int index);
@@ -168,6 +169,8 @@ public:
 
     // The codebook load behind Open (CodebookPath already set).
     bool LoadCodebook();
+    // LoadCodebook, then the study's own form file onto the form page.
+    bool LoadStudy();
     // Saves the codebook (in place when the study has a name and inPlace).
     bool SaveCodebookNow(bool inPlace);
     // Rebuilds the variable list and the name combo from the tables.
@@ -180,6 +183,8 @@ public:
     void DetailQuestion_LostFocus();
     void DetailResponse_LostFocus();
     void MakeCaption();
+    // The status bar's count of variables, after every change of it.
+    void ShowVariableCount();
     void UpdateViewerHint();
     void ResizeDesignForm();
     // The save question; 0 Yes (saved first), 1 No, 2 Cancel.

@@ -119,6 +119,8 @@ void DesignForm::BuildMenus() {
     DesignFileMenu->addSeparator();
     add(DesignFileMenu, QStringLiteral("&Save Codebook"), "DesignFileSaveCodebook",
         &DesignForm::DesignFileSaveCodebook);
+    add(DesignFileMenu, QStringLiteral("Save Codebook &As..."), "DesignFileSaveCodebookAs",
+        &DesignForm::DesignFileSaveCodebookAs);
     add(DesignFileMenu, QStringLiteral("Save &Workspace"), "DesignFileSaveWorkspace", [this] {
         DesignWindow().SaveInPlace = 0;
         DesignFileSaveWorkspace();

@@ -19,6 +19,7 @@
 #include "design/window/forms/CodebookSafetyForm.h"
 #include "design/window/forms/DesignFormHelpers.h"
 #include "forms/AboutBox.h"
+#include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
@@ -76,7 +77,7 @@ void DesignForm::DesignFormatCodebookSafety_Click() {
 
 void DesignForm::DesignHelpContents_Click() {
     DesignWindow().ReloadCodebookOnActivate = 0;
-    HelpWindow::Instance()->ShowContents(PathToQt(JoinPath(ProgramFolder(), "help")));
+    ShowHelpContext(kDesignWindowHelp);
 }
 
 void DesignForm::DesignHelpSearch_Click() {

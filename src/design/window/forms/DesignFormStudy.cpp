@@ -58,6 +58,18 @@ std::optional<std::string> DesignForm::AskSaveFile(const QString& title, const s
 
 // ---- opening ---------------------------------------------------------------------------
 
+// A study opened by the user brings back its data-entry form: the form file of
+// the codebook's folder and name, as it was last saved. A form page with
+// unsaved changes is left alone (the open has asked about it already).
+bool DesignForm::LoadStudy() {
+    if (!LoadCodebook()) return false;
+    const std::string& codebook = Codebook().CodebookPath;
+    if (codebook.size() <= 4 || DesignWindow().FormDocumentChanged != 0) return true;
+    const std::string form = FindExistingPath(codebook.substr(0, codebook.size() - 4) + ".frm");
+    if (PathExists(form)) OpenFormFile(form);
+    return true;
+}
+
 bool DesignForm::LoadCodebook() {
     refreshing_ = true;
     const bool ok = LoadCodebookFile();
@@ -72,6 +84,7 @@ bool DesignForm::LoadCodebook() {
     RefreshVariableNames();
     UpdateDesignList();
     SetCodebookLockButtons();
+    ShowVariableCount();
     return true;
 }
 
@@ -105,7 +118,7 @@ void DesignForm::OpenPath(const std::string& path) {
     switch (d.target) {
     case OpenTarget::Codebook:
         Codebook().CodebookPath = path;
-        LoadCodebook();
+        LoadStudy();
         break;
     case OpenTarget::Form:
         OpenFormFile(path);
@@ -187,7 +200,7 @@ void DesignForm::OpenWorkspace_Click(int index) {
         switch (index) {
         case 0:
             Codebook().CodebookPath = path;
-            LoadCodebook();
+            LoadStudy();
             break;
         case 1:
             OpenFormFile(path);
@@ -295,7 +308,14 @@ bool DesignForm::SaveCodebookNow(bool inPlace) {
     return outcome == SaveOutcome::Saved;
 }
 
+// Save writes the study's own codebook file; only a codebook without one
+// asks for a name. Save As always asks, and asks again before it replaces
+// another codebook.
 void DesignForm::DesignFileSaveCodebook() {
+    SaveCodebookNow(true);
+}
+
+void DesignForm::DesignFileSaveCodebookAs() {
     SaveCodebookNow(false);
 }
 

@@ -202,7 +202,7 @@ bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
         DetailName->addItem(QString());
         refreshing_ = false;
     }
-    status_->setText(tr("%1 variables").arg(cb.VarCount));
+    ShowVariableCount();
     return true;
 }
 
@@ -272,6 +272,7 @@ void DesignForm::InsertButton_Click() {
     RefreshVariableNames();
     DetailName_Click(p - 1);
     cb.CodebookChanged = -1;
+    ShowVariableCount();
 }
 
 void DesignForm::DeleteButton_Click() {
@@ -280,6 +281,8 @@ void DesignForm::DeleteButton_Click() {
     const int selected = DetailName->currentIndex();
     if (selected < 0 || selected == DetailName->count() - 1) return;
     const int p = selected + 1;
+    // A deleted variable takes its labels and its place on the form with it.
+    if (!ConfirmVariableDelete(p)) return;
     if (cb.VarCount == 1) {
         DesignFileNew();
         return;
@@ -288,6 +291,7 @@ void DesignForm::DeleteButton_Click() {
     RefreshVariableNames();
     DetailName_Click(std::min(p - 1, DetailName->count() - 1));
     cb.CodebookChanged = -1;
+    ShowVariableCount();
 }
 
 void DesignForm::CopyPreviousVariable(bool question) {

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/QtText.h"
+#include "forms/HelpWindow.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/ChartDialogs.h"
 #include "results/forms/ResultsForm.h"
@@ -1171,3 +1173,28 @@ TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
 }
 
 } // namespace
+
+// F1 and the toolbar's Help open the analysis window's own page in the help
+// window, over the analysis window; the page names every item of its menus.
+TEST_F(AnalysisWindow, HelpOpensThePageThatDescribesTheWindowOverIt) {
+    AnalysisForm form;
+    form.resize(500, 400);
+    form.move(100, 80);
+    HelpWindow::Instance()->resize(400, 300); // both fit the small offscreen screen
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+    HelpWindow* help = HelpWindow::Instance();
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_EQ(QFileInfo(help->CurrentPage()).fileName(), QStringLiteral("100.html"));
+    EXPECT_TRUE(help->LastTopicFound());
+    const QPoint offset = help->frameGeometry().center() - form.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << "the help window opens centred over its owner";
+    HelpWindow::CloseIfOpen();
+    form.HelpButton->click();
+    EXPECT_EQ(QFileInfo(HelpWindow::Instance()->CurrentPage()).fileName(), QStringLiteral("100.html"));
+    HelpWindow::CloseIfOpen();
+    EXPECT_EQ(ItemsMissingFromHelpPage(&form, QStringLiteral(ORVALIS_SHARE_DIR "/help/100.html")), "");
+}

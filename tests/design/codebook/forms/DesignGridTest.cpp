@@ -24,6 +24,7 @@
 #include "design/codebook/forms/DesignGrid.h"
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/GridDefaults.h"
+#include "forms/HelpTopics.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "support/PlatformDoubles.h"
@@ -118,6 +119,30 @@ TEST_F(DesignGridWindow, ShowsTheCodebookAndTypingCreatesAVariable) {
     ClickCell(*grid, 4, 8);
     EXPECT_EQ(Codebook().VarCapsLockFlags[4], -1);
     EXPECT_EQ(Cell(*grid, 4, 8), QStringLiteral("X"));
+}
+
+// Help opens the grid's own page, which names every item of the grid's
+// menus; deleting a variable asks first.
+TEST_F(DesignGridWindow, HelpOpensTheGridPageAndDeletingAsks) {
+    auto grid = Open();
+    grid->mnuHelpContents->trigger();
+    QTest::mouseClick(grid->HelpButton, Qt::LeftButton);
+    ASSERT_EQ(platform.help.requests.size(), 2u);
+    for (const HelpRequest& request : platform.help.requests)
+        EXPECT_EQ(request.contextNumber, kCodebookGridHelp);
+    EXPECT_EQ(ItemsMissingFromHelpPage(grid.get(), QStringLiteral(ORVALIS_SHARE_DIR "/help/49.html")), "");
+
+    const int before = Codebook().VarCount;
+    const std::string second = Codebook().VarNames[2];
+    for (const auto& [answer, count] : {std::pair{kAnswerNo, before}, std::pair{kAnswerYes, before - 1}}) {
+        SCOPED_TRACE(answer);
+        ClickCell(*grid, 2, 1);
+        platform.messages.QueueAnswer(answer);
+        QTest::mouseClick(grid->DeleteButton, Qt::LeftButton);
+        EXPECT_EQ(platform.messages.Last().text, "Delete variable 2 (" + second + ") with its labels?");
+        EXPECT_EQ(Codebook().VarCount, count);
+        EXPECT_EQ(Codebook().VarNames[2] == second, answer == kAnswerNo);
+    }
 }
 
 TEST_F(DesignGridWindow, AFailedNameCheckKeepsTheEditorOnItsCell) {

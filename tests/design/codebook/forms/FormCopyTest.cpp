@@ -20,8 +20,11 @@
 #include "document/DocumentFields.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -107,6 +110,24 @@ TEST_F(FormCopy, CopiedVariablesLeaveFieldsThatThePageKeeps) {
     ASSERT_TRUE(DeleteVariable(3));
     EXPECT_EQ(FindVariableField(*form.document(), 3) == ageField, false);
     EXPECT_EQ(FieldData(*form.document()).size(), 3u);
+}
+
+// A new user's settings come from the shipped template: the form page made
+// with them shows each question's answers, code and label.
+TEST_F(FormCopy, TheShippedSettingsPutTheValueLabelsOnThePage) {
+    TempDir home;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv share("ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR));
+    ScopedEnv store("ORVALIS_SECRET_STORE", std::optional<std::string>("file"));
+    ResetSecretStore();
+    ASSERT_TRUE(ReadSettings());
+    for (int v = 1; v <= Codebook().VarCount; ++v)
+        if (FindVariableField(*form.document(), v) == 0) v = CopyVariableToForm(&form, v);
+    const QString page = form.toPlainText();
+    for (const char* label : {"1=Young", "2=Middle", "3=Old", "1=Yes", "2=No"})
+        EXPECT_TRUE(page.contains(QString::fromLatin1(label))) << label << " in " << page.toStdString();
+    SaveScreenshot(&form, "form-page-shipped-settings");
+    ResetSecretStore();
 }
 
 } // namespace

@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include "DesignWindowFixture.h"
@@ -28,6 +32,7 @@
 #include "design/window/forms/DesignForm.h"
 #include "document/DocumentFields.h"
 #include "document/RtfReader.h"
+#include "forms/HelpTopics.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
@@ -168,6 +173,61 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
     EXPECT_EQ(Settings().DesignList[1], path);
 }
 
+// Save Codebook writes the study's own file without a dialog; Save As asks
+// for a name, and asks again before it replaces another codebook.
+TEST_F(DesignWindowTest, SaveWritesInPlaceAndSaveAsAsksBeforeReplacing) {
+    const std::string path = WriteStudy("Survey", "");
+    const std::string other = WriteStudy("Other", "");
+    const std::string otherBefore = FileContents(other);
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    Codebook().VarQuestions[3] = "Asked again"; // not the variable the detail panel shows
+    Codebook().CodebookChanged = -1;
+
+    // A dialog would be a fault here: it is closed and noted, never waited on.
+    QString unexpected;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            unexpected = modal->windowTitle();
+            modal->reject();
+        }
+    });
+    closer.start(200);
+    Action("DesignFileSaveCodebook")->trigger();
+    closer.stop();
+    EXPECT_EQ(unexpected, QString());
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(ReadBack(path).VarQuestions[3], "Asked again");
+
+    struct Case {
+        int answer;
+        bool replaced;
+    };
+    for (const Case c : {Case{kAnswerNo, false}, Case{kAnswerYes, true}}) {
+        SCOPED_TRACE(c.answer);
+        Codebook().CodebookChanged = -1;
+        platform.messages.QueueAnswer(c.answer);
+        AnswerFileDialog(other);
+        Action("DesignFileSaveCodebookAs")->trigger();
+        EXPECT_NE(platform.messages.Last().text.find("write over an existing codebook"), std::string::npos);
+        EXPECT_EQ(FileContents(other) != otherBefore, c.replaced);
+        EXPECT_EQ(Codebook().CodebookPath == other, c.replaced);
+    }
+}
+
+// Help > Contents and the toolbar's Help open the design window's own page,
+// and that page names every item of the window's menus.
+TEST_F(DesignWindowTest, HelpOpensThePageThatDescribesTheWindow) {
+    for (QAction* help : {Action("DesignHelpContents"), window->HelpButton}) {
+        platform.help.requests.clear();
+        help->trigger();
+        ASSERT_EQ(platform.help.requests.size(), 1u);
+        EXPECT_EQ(platform.help.requests[0].contextNumber, kDesignWindowHelp);
+    }
+    EXPECT_EQ(ItemsMissingFromHelpPage(window, QStringLiteral(ORVALIS_SHARE_DIR "/help/10.html")), "");
+}
+
 TEST_F(DesignWindowTest, InsertAndDeleteRenumberTheVariables) {
     Codebook().CodebookPath = WriteStudy("Survey", "");
     ASSERT_TRUE(window->LoadCodebook());
@@ -182,6 +242,34 @@ TEST_F(DesignWindowTest, InsertAndDeleteRenumberTheVariables) {
     EXPECT_EQ(Codebook().VarCount, before);
     EXPECT_EQ(Codebook().VarNames[2], "CITY");
     EXPECT_EQ(Codebook().CodebookChanged, -1);
+}
+
+// Deleting a variable asks first; the status bar follows the count either way.
+TEST_F(DesignWindowTest, DeletingAVariableAsksAndTheStatusBarFollows) {
+    Codebook().CodebookPath = WriteStudy("Survey", "");
+    ASSERT_TRUE(window->LoadCodebook());
+    const int before = Codebook().VarCount;
+    const std::string second = Codebook().VarNames[2];
+    auto* status = window->statusBar()->findChild<QLabel*>();
+    ASSERT_NE(status, nullptr);
+    struct Case {
+        int answer;
+        int count;
+    };
+    for (const Case c : {Case{kAnswerNo, before}, Case{kAnswerYes, before - 1}}) {
+        SCOPED_TRACE(c.answer);
+        ChooseVariable(2);
+        platform.messages.QueueAnswer(c.answer);
+        window->DeleteButton->trigger();
+        EXPECT_EQ(platform.messages.Last().title, "Delete Variable");
+        EXPECT_EQ(platform.messages.Last().text, "Delete variable 2 (" + second + ") with its labels?");
+        EXPECT_EQ(Codebook().VarCount, c.count);
+        EXPECT_EQ(Codebook().VarNames[2] == second, c.answer == kAnswerNo);
+        EXPECT_TRUE(status->text().endsWith(QStringLiteral(": %1 variables").arg(c.count)))
+            << status->text().toStdString();
+    }
+    window->InsertButton->trigger();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral(": %1 variables").arg(before)));
 }
 
 // The study's form page: variables placed with Ctrl and Alt clicks, saved as
@@ -243,6 +331,41 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
     EXPECT_EQ(Codebook().VarNames[1], "ID");
     EXPECT_EQ(window->windowTitle(),
               QStringLiteral("Orvalis     Workspace: SURVEY.frm     Codebook: SURVEY"));
+}
+
+// A study closed and opened again, from the recent list or the Open
+// command, comes back with the form page it was saved with.
+TEST_F(DesignWindowTest, AReopenedStudyBringsBackItsSavedForm) {
+    const std::string path = WriteStudy("Survey", "");
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<DesignCopyVar*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_GT(window->FindVariableField(2), 0);
+    window->SaveButton->trigger();
+    ASSERT_TRUE(PathExists(project.File("Survey.frm")));
+
+    for (const bool recentList : {true, false}) {
+        SCOPED_TRACE(recentList);
+        window->DesignFileNew();
+        ASSERT_EQ(window->FindVariableField(2), 0);
+        if (recentList) {
+            Action("DesignFileRecent1")->trigger();
+        } else {
+            AnswerFileDialog(path);
+            window->OpenButton->trigger();
+        }
+        EXPECT_EQ(Codebook().CodebookPath, path);
+        EXPECT_GT(window->FindVariableField(2), 0);
+        EXPECT_EQ(DesignWindow().WorkspaceKind, "frm");
+        EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
+        EXPECT_EQ(window->windowTitle(),
+                  QStringLiteral("Orvalis     Workspace: SURVEY.frm     Codebook: SURVEY"));
+    }
 }
 
 TEST_F(DesignWindowTest, AnOlderFormFileIsRefusedWithAnOffer) {
