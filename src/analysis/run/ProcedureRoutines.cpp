@@ -3,6 +3,7 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/banners/Banners.h"
+#include "analysis/procedures/components/PrincipalComponents.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/frequencies/DataListing.h"
@@ -32,7 +33,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
         {kProcStepwise, "STEPWISE", nullptr, "predictions & residuals"},
         {kProcProbit, "PROBIT", RunProbitRegression, "predicted probabilities"},
-        {kProcPca, "PCA", nullptr, "principal component scores"},
+        {kProcPca, "PCA", RunPrincipalComponents, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", RunBannerTables, ""},
