@@ -183,6 +183,32 @@ TEST_F(PrincipalComponentsTest, SavedScoresAgreeWithR) {
     EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), 12);
 }
 
+TEST_F(PrincipalComponentsTest, SavedScoresAreTheComponentsOfTheChosenMatrix) {
+    // Covariance components score deviations from the means, raw cross-product
+    // components the values themselves.
+    const struct {
+        const char* option;
+        const char* magnitudes[4];
+    } cases[] = {
+        // head(scale(X, scale=FALSE) %*% eigen(cov(X))$vectors, 1):
+        //   4.975033933 2.056039624 -1.19141182 0.02469076513
+        {"PC=B", {"4.98", "2.06", "1.19", "0.02"}},
+        // head(as.matrix(X) %*% eigen(crossprod(as.matrix(X))/11)$vectors, 1):
+        //   -42.25888577 -3.958024928 1.925677195 0.2497584106
+        {"PC=C", {"42.26", "3.96", "1.93", "0.25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_EQ(Run(std::string(c.option) + " SS=Y DP=2"), "");
+        const std::string first = Saved(".dat").substr(0, 24);
+        for (int k = 0; k < 4; ++k) {
+            std::string field = first.substr(static_cast<std::size_t>(6 * k), 6);
+            field.erase(0, field.find_first_not_of(" -"));
+            EXPECT_EQ(field, c.magnitudes[k]) << first;
+        }
+    }
+}
+
 TEST_F(PrincipalComponentsTest, RefusalsLeaveTheirMessageInAFinishedDocument) {
     const struct {
         const char* name;
