@@ -3,6 +3,7 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/banners/Banners.h"
+#include "analysis/procedures/components/PerceptualMap.h"
 #include "analysis/procedures/components/PrincipalComponents.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
@@ -60,7 +61,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcCluster, "CLUSTER", nullptr, "cluster membership variable"},
         {24, "CONJOINT", nullptr, ""},
         {kProcCanonical, "CANONICAL", nullptr, "first canonical variable pair"},
-        {kProcMap, "MAP", nullptr, ""},
+        {kProcMap, "MAP", RunCorrespondenceAnalysis, "", RunBannerTables},
     };
     return table;
 }
