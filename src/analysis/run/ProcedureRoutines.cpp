@@ -3,6 +3,8 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/banners/Banners.h"
+#include "analysis/procedures/components/PerceptualMap.h"
+#include "analysis/procedures/components/PrincipalComponents.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
 #include "analysis/procedures/factor/Factor.h"
@@ -34,7 +36,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcRegress, "REGRESS", RunRegressionAnalysis, "predictions & residuals"},
         {kProcStepwise, "STEPWISE", RunMultipleRegression, "predictions & residuals"},
         {kProcProbit, "PROBIT", RunProbitRegression, "predicted probabilities"},
-        {kProcPca, "PCA", nullptr, "principal component scores"},
+        {kProcPca, "PCA", RunPrincipalComponents, "principal component scores"},
         {kProcCrosstabs, "CROSSTABS", RunCrosstabs, ""},
         {kProcDescriptive, "DESCRIPTIVE", RunDescriptiveStatistics, ""},
         {kProcBanners, "BANNERS", RunBannerTables, ""},
@@ -56,7 +58,7 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcCluster, "CLUSTER", nullptr, "cluster membership variable"},
         {24, "CONJOINT", nullptr, ""},
         {kProcCanonical, "CANONICAL", nullptr, "first canonical variable pair"},
-        {kProcMap, "MAP", nullptr, ""},
+        {kProcMap, "MAP", RunCorrespondenceAnalysis, "", RunBannerTables},
     };
     return table;
 }

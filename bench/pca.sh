@@ -1,0 +1,95 @@
+#!/bin/sh
+# PCA of the eight numeric variables of the peer benchmark study (one pass
+# for the matrix), timed side by
+# side with GNU PSPP (FACTOR /EXTRACTION=PC) and R (prcomp) in one run, with
+# `wc -l` of the same file for the speed of reading it.
+#
+#   bench/pca.sh [RECORDS] [ROUNDS]
+#
+# RECORDS (default 1000000) records are generated once into $BENCH_DATA
+# (default /tmp/orvalis-bench-pca) by the peer benchmark's generator, found
+# in $PEER_BENCH (default: the shared bench folder beside the repository, or
+# beside its parent folder). Each tool runs ROUNDS times (default 3), taking
+# turns; the median wall time, the median processor time and the largest
+# peak memory are printed with the ratios. Needs: the built orvalis-run
+# (make), python3, pspp, Rscript with data.table, GNU time.
+set -eu
+
+records=${1:-1000000}
+rounds=${2:-3}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+peer=${PEER_BENCH:-$repo/../shared/bench}
+[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
+data=${BENCH_DATA:-/tmp/orvalis-bench-pca}
+runner=$repo/build/apps/orvalis-run
+
+for tool in python3 pspp Rscript /usr/bin/time wc; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
+[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
+
+mkdir -p "$data"
+if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
+    echo "Generating $records records in $data ..."
+    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
+    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
+    echo "$records" > "$data/records"
+fi
+if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
+    ln -sf Big.dat "$data/data.dat"
+fi
+cat > "$data/Pca.pro" <<'PRO'
+STUDY Big
+TITLE Principal components of N01-N08
+OPTIONS PC=A DP=4
+PCA N01 N02 N03 N04 N05 N06 N07 N08
+..
+PRO
+# The DATA LIST of the peer jobs, then the same model.
+sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/pca.sps"
+cat >> "$data/pca.sps" <<'SPS'
+FACTOR /VARIABLES=n01 n02 n03 n04 n05 n06 n07 n08 /EXTRACTION=PC /PRINT=INITIAL EXTRACTION.
+SPS
+cat > "$data/pca.R" <<'RSCRIPT'
+suppressPackageStartupMessages(library(data.table))
+lines <- fread("data.dat", sep = "\n", header = FALSE, quote = "", strip.white = FALSE,
+               colClasses = "character", showProgress = FALSE)[[1L]]
+d <- data.table(id = seq_along(lines))
+for (i in 1:8) set(d, j = sprintf("n%02d", i),
+                   value = as.numeric(substr(lines, 43 + 6 * (i - 1), 48 + 6 * (i - 1))))
+rm(lines)
+d[, id := NULL]
+d <- na.omit(d)
+p <- prcomp(d, scale. = TRUE)
+print(p$sdev^2); print(p$rotation)
+RSCRIPT
+
+. "$repo/bench/timing.sh"
+
+cd "$data"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+: > orvalis.times
+: > pspp.times
+: > r.times
+: > wc.times
+i=0
+while [ "$i" -lt "$rounds" ]; do
+    timed "$runner" -o "$data/Pca.rtf" "$data/Pca.pro" >> orvalis.times
+    timed pspp pca.sps >> pspp.times
+    timed Rscript pca.R >> r.times
+    timed wc -l Big.dat >> wc.times
+    i=$((i + 1))
+done
+
+echo
+echo "PCA of N01-N08, $records records, median of $rounds runs"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
+echo "$(median orvalis.times) $(median pspp.times) $(median r.times) $(median wc.times)" | awk '{
+    printf "%-22s %9s %9s %9s\n", "tool", "seconds", "cpu s", "peak MiB"
+    printf "%-22s %9.2f %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $3, $2 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "GNU PSPP", $4, $6, $5 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "R prcomp", $7, $9, $8 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "wc -l", $10, $12, $11 / 1024
+    printf "wall: PSPP / Orvalis %.1f x, R / Orvalis %.1f x\n", $4 / $1, $7 / $1
+}'

@@ -1,0 +1,861 @@
+#include "analysis/procedures/components/PrincipalComponents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/components/ComponentOptions.h"
+#include "analysis/stats/Distributions.h"
+#include "analysis/stats/SymmetricEigen.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+constexpr std::size_t kMaxVariables = 201;
+constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
+
+struct Variable {
+    int Number = 0;
+    int Original = 0;
+    DataField Field;
+    std::size_t FieldIndex = 0;
+    std::string Label;
+};
+
+// Fixed decimals with at least one digit before the point.
+std::string Fixed(double value, int decimals) {
+    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+}
+
+std::string Nines(int decimals) {
+    return std::string(static_cast<std::size_t>(decimals), '9');
+}
+
+// What a panel of a matrix table shows.
+struct PanelTable {
+    std::string Title;
+    int32_t LabelWidth = 0;  // the first cell
+    int32_t SecondWidth = 0; // the second cell (0: none)
+    int32_t Pitch = 0;       // each value cell
+    int Columns = 0;
+    int Rows = 0;
+    bool LowerTriangle = false;
+    int LinesPerRow = 1;
+    bool Spacer = false;
+    // Header rows: each gives the text of column c (1-based) of the row.
+    std::vector<std::function<std::string(int)>> Headers;
+    std::function<std::string(int row, int line)> RowLabel;
+    std::function<std::string(int row, int line)> Second;
+    std::function<std::string(int row, int column, int line)> Cell;
+};
+
+class ComponentsRun {
+public:
+    explicit ComponentsRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "PC";
+        style.FontSizeForPassOnly = true;
+        return style;
+    }
+
+    bool SetUp();
+    bool ReadVariables(std::string& alpha);
+    void Label(Variable& v) const;
+    CaseSource Source() const;
+    void AddFields(CaseReader& cases);
+    // The case's values; false when one is missing and not substituted.
+    bool ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted);
+    bool MeanPass();
+    bool MainPass();
+    bool SavePass();
+
+    bool RoomFor(int lines) const;
+    void Line(const std::string& text);
+    void Stop() { frame_.Discard(); }
+    void FailInResults(const std::string& message);
+    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
+    std::string Shown(int position) const {
+        return "V" + IntegerText(vars_[static_cast<std::size_t>(position - 1)].Original);
+    }
+
+    void PrintDescriptives();
+    void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
+    bool PrintPanels(const PanelTable& table);
+    bool Correlations();
+    bool InflationFactors();
+    bool Diagnostics();
+    bool Components();
+    bool PrintVarianceTable(double total);
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    ComponentOptions o_;
+    float fontSize_ = 10;
+    std::string expandedTitle_;
+
+    std::vector<Variable> vars_;
+    std::size_t n_ = 0;
+    std::vector<double> presentSums_, presentWeights_, substitutes_;
+    double valid_ = 0, missing_ = 0, substitutions_ = 0;
+    std::vector<double> means_, sd_;
+    stats::Matrix deviations_; // sums of w (x - m)(x - m)'
+    stats::Matrix raw_;        // sums of w x x', index 0 the constant
+    stats::Matrix correlations_;
+    stats::Vector vif_;
+    stats::Vector eigenvalues_;
+    stats::Matrix loadings_; // (v, k): minus the eigenvector element
+};
+
+bool ComponentsRun::SetUp() {
+    ProcedureState& s = run_.Procedure;
+    s.ProcedureCode = "PC";
+    s.SavedVariablesWritten = 0;
+    s.PredictFileWritten = 0;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        o_.Zoom = print.zoom;
+        const bool localZoom = run_.Settings.LocalZoom != 0;
+        ApplyComponentOptionText(o_, run_.Settings.DefaultOptions[14], localZoom);
+        ApplyComponentOptionText(o_, s.ProcedureOptions, localZoom);
+        if (o_.Zoom != 1) {
+            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
+            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
+        }
+        return o_.Zoom;
+    });
+    if (!started) return false;
+    if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
+    fontSize_ = frame_.FontSize();
+    s.SavedVariablesPath = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    return true;
+}
+
+void ComponentsRun::Label(Variable& v) const {
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(v.Number);
+    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+    const std::string name = known ? codebook.VarNames[n] : std::string();
+    const std::string question = known ? codebook.VarQuestions[n] : std::string();
+    const std::string numbered = "V" + IntegerText(v.Original);
+    std::string label;
+    if (o_.Labeling == 1) label = question;
+    if (o_.Labeling == 2) label = name;
+    if (o_.Labeling == 3) label = numbered;
+    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
+    v.Label = label;
+}
+
+bool ComponentsRun::ReadVariables(std::string& alpha) {
+    const ProcedureState& s = run_.Procedure;
+    const std::string list = s.CurrentVariable2 + ",";
+    std::size_t from = 0;
+    std::vector<int> alphaNumbers;
+    while (from < list.size()) {
+        const std::size_t comma = list.find(',', from);
+        const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
+        from = comma + 1;
+        if (item.empty()) continue;
+        Variable v;
+        v.Number = static_cast<int>(Val(item));
+        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
+        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
+                                                                                     : v.Number;
+        if (v.Number <= 0) {
+            v.Label = "Record";
+        } else {
+            v.Field = DataFieldOf(run_.Codebook, v.Number);
+            Label(v);
+            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
+                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
+                alphaNumbers.push_back(v.Original);
+        }
+        vars_.push_back(std::move(v));
+    }
+    for (std::size_t i = 0; i < alphaNumbers.size(); ++i)
+        alpha += (i > 0 ? ", " : "") + IntegerText(alphaNumbers[i]);
+    return !vars_.empty();
+}
+
+CaseSource ComponentsRun::Source() const {
+    // Frequency weights: a blank weight counts once; a weight that is no
+    // number, negative or not finite leaves the record out.
+    WeightRule rule;
+    rule.Blank = 1.0;
+    rule.Syntax = WeightSyntax::LeadingNumber;
+    rule.NotANumber = WeightUse::Skip;
+    rule.Zero = WeightUse::Count;
+    rule.Negative = WeightUse::Skip;
+    rule.NotFinite = WeightUse::Skip;
+    return CaseSourceOf(run_, rule);
+}
+
+void ComponentsRun::AddFields(CaseReader& cases) {
+    for (Variable& v : vars_)
+        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
+}
+
+bool ComponentsRun::ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted) {
+    double count = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+        const Variable& v = vars_[i];
+        // A field that is not wholly a number is missing, never read as its
+        // leading digits.
+        std::optional<double> value = v.Number <= 0
+                                          ? std::optional<double>(static_cast<double>(cases.Records()))
+                                          : ReadFieldValue(cases.Field(v.FieldIndex));
+        if (!value) {
+            if (!o_.MeanSubstitution) return false;
+            value = substitutes_[i];
+            ++count;
+        }
+        x[i] = *value;
+    }
+    if (substituted) *substituted = count;
+    return true;
+}
+
+bool ComponentsRun::MeanPass() {
+    CaseReader cases(Source());
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    presentSums_.assign(n_, 0);
+    presentWeights_.assign(n_, 0);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        for (std::size_t i = 0; i < n_; ++i) {
+            const Variable& v = vars_[i];
+            const std::optional<double> x = v.Number <= 0
+                                                ? std::optional<double>(static_cast<double>(cases.Records()))
+                                                : ReadFieldValue(cases.Field(v.FieldIndex));
+            if (!x) continue;
+            presentSums_[i] += w * *x;
+            presentWeights_[i] += w;
+        }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    substitutes_.assign(n_, 0);
+    // Every variable gets its own mean, whatever its label says.
+    for (std::size_t i = 0; i < n_; ++i) {
+        if (presentWeights_[i] < 1e-14) {
+            if (!frame_.OpenResults()) return false;
+            frame_.WriteHeading(expandedTitle_);
+            FailInResults("There is no numerical data for independent variable " +
+                          Shown(static_cast<int>(i + 1)) + ".");
+            return false;
+        }
+        substitutes_[i] = RoundToFifteenDigits(presentSums_[i] / presentWeights_[i]);
+    }
+    return true;
+}
+
+bool ComponentsRun::MainPass() {
+    CaseReader cases(Source());
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    const auto m = static_cast<stats::Index>(n_);
+    means_.assign(n_, 0);
+    deviations_ = stats::Matrix::Zero(m, m);
+    raw_ = stats::Matrix::Zero(m + 1, m + 1);
+    std::vector<double> x(n_), d(n_);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        double substituted = 0;
+        if (!ReadValues(cases, x, &substituted)) {
+            missing_ += w;
+            continue;
+        }
+        substitutions_ += w * substituted;
+        if (w == 0) continue;
+        valid_ += w;
+        for (std::size_t i = 0; i < n_; ++i) {
+            d[i] = x[i] - means_[i];
+            means_[i] += w * d[i] / valid_;
+        }
+        raw_(0, 0) += w;
+        for (std::size_t i = 0; i < n_; ++i) {
+            const auto ii = static_cast<stats::Index>(i);
+            const double after = x[i] - means_[i];
+            raw_(0, ii + 1) += w * x[i];
+            for (std::size_t j = i; j < n_; ++j) {
+                const auto jj = static_cast<stats::Index>(j);
+                deviations_(ii, jj) += w * after * d[j];
+                raw_(ii + 1, jj + 1) += w * x[i] * x[j];
+            }
+        }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    deviations_.triangularView<Eigen::StrictlyLower>() =
+        deviations_.transpose().triangularView<Eigen::StrictlyLower>();
+    raw_.triangularView<Eigen::StrictlyLower>() = raw_.transpose().triangularView<Eigen::StrictlyLower>();
+    return true;
+}
+
+bool ComponentsRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void ComponentsRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void ComponentsRun::FailInResults(const std::string& message) {
+    // The message is part of the results the user reads.
+    run_.Errors.ErrorMessage = message;
+    writer_.EndLine();
+    Line(EscapeRtfText(message));
+    frame_.FinishResults();
+}
+
+std::string ComponentsRun::Tabs(const std::vector<int32_t>& positions,
+                                const std::vector<std::string>& alignments) const {
+    TabPositionArray p{};
+    TabAlignmentArray a;
+    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
+    for (int i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
+        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
+    }
+    return writer_.SetTabStops(p, a, n);
+}
+
+// --- Variables in the analysis ------------------------------------------------
+
+void ComponentsRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
+    Line(std::string("\\ul Variables in the Analysis") +
+         (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
+    writer_.EndLine();
+    writer_.PrintResults(Tabs(stops, {"r", "r"}));
+    writer_.PrintResults("\\ul Variable\\tab ");
+    if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
+    writer_.PrintResults("\\ulnone ");
+    writer_.EndLine();
+}
+
+void ComponentsRun::PrintDescriptives() {
+    const int d = o_.DecimalPlaces;
+    const int32_t a = 1080;
+    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
+    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
+    const int32_t t1 = a + label + c + dw;
+    const std::vector<int32_t> stops = {t1, t1 + c + dw};
+    const std::string rowTabs = Tabs({a, stops[0], stops[1]}, {"l", "r", "r"});
+    PrintDescriptiveHeading(stops);
+    writer_.PrintResults(rowTabs);
+    WrappedLineArray lines{};
+    for (std::size_t i = 0; i < n_; ++i) {
+        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
+        if (!RoomFor(count)) {
+            writer_.NewResultsPage();
+            PrintDescriptiveHeading(stops);
+            writer_.PrintResults(rowTabs);
+        }
+        writer_.PrintResults(Shown(static_cast<int>(i + 1)));
+        for (int k = 1; k < count; ++k)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
+        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]));
+        if (o_.Descriptives)
+            writer_.PrintResults("\\tab " + Fixed(means_[i], d) + "\\tab " + Fixed(sd_[i], d));
+        writer_.EndLine();
+    }
+    if (!RoomFor(4)) writer_.NewResultsPage();
+    writer_.EndLine();
+    Line("Number of Valid Cases =" + PrintNumber(valid_));
+    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
+    if (o_.MeanSubstitution && substitutions_ > 0)
+        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
+    Line(response);
+    writer_.EndLine();
+}
+
+// --- Matrix tables ------------------------------------------------------------------
+
+bool ComponentsRun::PrintPanels(const PanelTable& t) {
+    const int32_t h = std::max<int32_t>(w_.MeasuredLineHeight, 1);
+    const int32_t left = t.LabelWidth + t.SecondWidth;
+    // At least one column a panel and one row a block, so a narrow page or
+    // a wide label column can never stall the table.
+    const int perPanel = std::max(1, (w_.PrintableWidth - left) / std::max(t.Pitch, 1));
+    const int rowLines = t.LinesPerRow + (t.Spacer ? 1 : 0);
+    const int firstRow = t.LowerTriangle ? 2 : 1;
+    for (int c1 = 1; c1 <= t.Columns; c1 += perPanel) {
+        const int c2 = std::min(t.Columns, c1 + perPanel - 1);
+        const auto definition = [&](const std::string& border) {
+            std::string def = "\\trowd\\trgaph0\\trleft-0 \\cellx" + IntegerText(t.LabelWidth);
+            if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
+            if (t.SecondWidth > 0) def += "\\cellx" + IntegerText(left);
+            int32_t x = left;
+            for (int c = c1; c <= c2; ++c) {
+                x += t.Pitch;
+                def += (border == "X" ? std::string() : border) + "\\cellx" + IntegerText(x);
+            }
+            return def + "\\pard \\widctlpar\\intbl \\pard ";
+        };
+        const auto top = [&] {
+            writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
+            writer_.EndLine();
+            writer_.EndLine();
+            Line("\\ul " + t.Title + "\\ulnone ");
+            writer_.EndLine();
+            writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+            for (std::size_t k = 0; k < t.Headers.size(); ++k) {
+                const bool last = k + 1 == t.Headers.size();
+                std::string row =
+                    definition(last ? kBottomBorder : "X") + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
+                if (t.SecondWidth > 0) row += "\\cell ";
+                for (int c = c1; c <= c2; ++c)
+                    row += t.Headers[k](c) + "\\cell ";
+                writer_.PrintResults(row);
+                writer_.EndTableRow();
+            }
+        };
+        if (c1 > 1 && w_.EcologyFlag == 0) writer_.NewResultsPage();
+        const int firstInPanel = t.LowerTriangle ? std::max(firstRow, c1 + 1) : 1;
+        if (!RoomFor(6 + static_cast<int>(t.Headers.size()) + rowLines)) writer_.NewResultsPage();
+        top();
+        const std::string plain = definition("");
+        for (int r = firstInPanel; r <= t.Rows; ++r) {
+            if (w_.EcologyFlag == 0 && w_.PagePosition + rowLines * h > w_.PageBottom - w_.FootnoteHeight) {
+                writer_.NewResultsPage();
+                top();
+            }
+            if (t.Spacer) {
+                std::string spacer = plain + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
+                if (t.SecondWidth > 0) spacer += "\\cell ";
+                for (int c = c1; c <= c2; ++c)
+                    spacer += "\\cell ";
+                writer_.PrintResults(spacer);
+                writer_.EndTableRow();
+            }
+            for (int line = 1; line <= t.LinesPerRow; ++line) {
+                std::string text =
+                    plain + "\\intbl \\qj " + t.RowLabel(r, line) + "\\cell \\pard \\intbl \\qr ";
+                if (t.SecondWidth > 0) text += t.Second(r, line) + "\\cell ";
+                for (int c = c1; c <= c2; ++c)
+                    text += t.Cell(r, c, line) + "\\cell ";
+                writer_.PrintResults(text);
+                writer_.EndTableRow();
+                if (frame_.Stopped()) {
+                    Stop();
+                    return false;
+                }
+            }
+        }
+        writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
+    }
+    return true;
+}
+
+bool ComponentsRun::Correlations() {
+    const auto m = static_cast<stats::Index>(n_);
+    correlations_ = stats::Matrix::Identity(m, m);
+    bool same = false;
+    for (stats::Index i = 0; i < m; ++i)
+        for (stats::Index j = i + 1; j < m; ++j) {
+            const double r = deviations_(i, j) / std::sqrt(deviations_(i, i) * deviations_(j, j));
+            correlations_(i, j) = correlations_(j, i) = r;
+            if (std::abs(r) > 0.999999) same = true;
+        }
+    if ((o_.SimpleCorrelations || same) && n_ > 1) {
+        const int d = o_.DecimalPlaces;
+        const double df = valid_ - 2;
+        PanelTable t;
+        t.Title = "Simple Correlation Matrix";
+        t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
+        t.SecondWidth = 600;
+        t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
+        t.Columns = static_cast<int>(n_) - 1;
+        t.Rows = static_cast<int>(n_);
+        t.LowerTriangle = true;
+        t.LinesPerRow = o_.CorrelationProbabilities ? 2 : 1;
+        t.Spacer = o_.SpacerRows || o_.CorrelationProbabilities;
+        t.Headers = {[&](int c) { return Shown(c); }};
+        t.RowLabel = [&](int r, int line) { return line == 1 ? Shown(r) : std::string(); };
+        t.Second = [&](int, int line) {
+            return o_.CorrelationProbabilities ? std::string(line == 1 ? " r " : " p ") : std::string();
+        };
+        t.Cell = [&](int r, int c, int line) -> std::string {
+            if (c >= r) return "";
+            const double rho = correlations_(r - 1, c - 1);
+            if (line == 1) return Fixed(rho, d);
+            // A perfect correlation is certain: no t to divide by.
+            if (std::abs(rho) >= 1) return Fixed(0, std::max(d, 3));
+            if (df < 1) return "";
+            const double tv = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
+            return Fixed(ProbabilityOfT(tv, df), std::max(d, 3));
+        };
+        if (!PrintPanels(t)) return false;
+    }
+    if (same) {
+        FailInResults("Two variables are the same. Check the correlation matrix.");
+        return false;
+    }
+    return true;
+}
+
+bool ComponentsRun::InflationFactors() {
+    const std::optional<stats::Matrix> inverse = stats::InvertBySweeps(correlations_);
+    if (!inverse) {
+        FailInResults("Matrix is singular. Try a different set of variables.");
+        return false;
+    }
+    vif_ = inverse->diagonal();
+    return true;
+}
+
+bool ComponentsRun::Diagnostics() {
+    const int p = static_cast<int>(n_);
+    const int ic = o_.IncludeIntercept ? 1 : 0;
+    const int vi = o_.InflationFactors ? 1 : 0;
+    const int q = p + ic;
+    stats::Matrix x(q, q);
+    if (ic == 0) {
+        x = correlations_;
+    } else {
+        // Raw cross-products scaled to a unit diagonal, the constant last.
+        for (int i = 0; i < p; ++i)
+            for (int j = 0; j < p; ++j)
+                x(i, j) = raw_(i + 1, j + 1) / std::sqrt(raw_(i + 1, i + 1) * raw_(j + 1, j + 1));
+        for (int j = 0; j < p; ++j)
+            x(p, j) = x(j, p) = raw_(0, j + 1) / std::sqrt(raw_(0, 0) * raw_(j + 1, j + 1));
+        x(p, p) = 1;
+    }
+    const stats::SymmetricEigenResult e = stats::DecomposeSymmetric(x);
+    if (!e.PositiveDefinite()) {
+        FailInResults("Unable to find eigenvalues. Matrix is singular.");
+        return false;
+    }
+    // phi(i, r) = v(i, r)^2 / d(r); each coefficient's shares add up to 1.
+    stats::Matrix proportion(q, q);
+    for (int i = 0; i < q; ++i) {
+        double total = 0;
+        for (int r = 0; r < q; ++r) {
+            proportion(i, r) = e.Vectors(i, r) * e.Vectors(i, r) / e.Values(r);
+            total += proportion(i, r);
+        }
+        proportion.row(i) /= total;
+    }
+    const int d = o_.DecimalPlaces;
+    const double indexCap = std::stod("99999." + Nines(d));
+    const double vifCap = std::stod("999." + Nines(d));
+    PanelTable t;
+    t.Title = "Collinearity Diagnostics";
+    t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 400;
+    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
+    t.Columns = p + ic + 2;
+    t.Rows = p + ic + vi;
+    const auto variableOf = [&](int c) { return c - 2 - ic; };
+    t.Headers = {
+        [&](int c) -> std::string {
+            if (c == 1) return "";
+            if (c == 2) return "Condition";
+            return "Portion";
+        },
+        [&](int c) -> std::string {
+            if (c == 1) return "Eigenvalue";
+            if (c == 2) return "Index";
+            if (ic == 1 && c == 3) return "Intercept";
+            return Shown(variableOf(c));
+        },
+    };
+    t.RowLabel = [&](int r, int) -> std::string {
+        if (vi == 1 && r == q + 1) return "VIF";
+        if (ic == 1 && r == q) return "Intercept";
+        return "PRIN" + IntegerText(r);
+    };
+    t.Cell = [&](int r, int c, int) -> std::string {
+        if (vi == 1 && r == q + 1) {
+            if (c <= 2 + ic) return " ";
+            return Fixed(std::min(vif_(variableOf(c) - 1), vifCap), d);
+        }
+        if (c == 1) return Fixed(e.Values(r - 1), d);
+        if (c == 2) return Fixed(std::min(std::sqrt(e.Values(0) / e.Values(r - 1)), indexCap), d);
+        // The intercept is the last coefficient of the augmented matrix.
+        const int coefficient = ic == 1 && c == 3 ? p : variableOf(c) - 1;
+        return Fixed(proportion(coefficient, r - 1), d);
+    };
+    return PrintPanels(t);
+}
+
+bool ComponentsRun::PrintVarianceTable(double total) {
+    const int p = static_cast<int>(n_);
+    const int d = o_.DecimalPlaces;
+    if (!RoomFor(p + 7)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    const std::string tabs = Tabs({1800, 3240, 4680, 6120}, {"r", "r", "r", "r"});
+    const auto heading = [&] {
+        Line("\\ul Variance and Proportions\\ulnone ");
+        writer_.EndLine();
+        writer_.PrintResults(tabs);
+        Line("\\ul \\tab Eigenvalue\\tab Difference\\tab Proportion\\tab Cumulative\\ulnone ");
+        writer_.PrintResults(tabs);
+    };
+    heading();
+    double cumulative = 0;
+    for (int i = 0; i < p; ++i) {
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        const double value = eigenvalues_(i);
+        const double next = i + 1 < p ? eigenvalues_(i + 1) : 0;
+        const double share = value / total;
+        cumulative = std::min(cumulative + share, 1.0);
+        const double shown = value > 99999999.9999991 ? 99999999.999999 : value;
+        Line("PRIN" + IntegerText(i + 1) + "\\tab " + Fixed(shown, d) + "\\tab " + Fixed(value - next, d) +
+             "\\tab " + Fixed(100 * share, 2) + "\\tab " + Fixed(100 * cumulative, 2));
+        if (frame_.Stopped()) {
+            Stop();
+            return false;
+        }
+    }
+    writer_.EndLine();
+    Line("Total variance =" + PrintNumber(total));
+    return true;
+}
+
+bool ComponentsRun::Components() {
+    const auto p = static_cast<stats::Index>(n_);
+    stats::Matrix m(p, p);
+    double total = static_cast<double>(p);
+    if (o_.Matrix == ComponentMatrix::Correlation) {
+        m = correlations_;
+    } else {
+        for (stats::Index i = 0; i < p; ++i)
+            for (stats::Index j = 0; j < p; ++j) {
+                m(i, j) = raw_(i + 1, j + 1) / (valid_ - 1);
+                if (o_.Matrix == ComponentMatrix::Covariance)
+                    m(i, j) -= valid_ * means_[static_cast<std::size_t>(i)] *
+                               means_[static_cast<std::size_t>(j)] / (valid_ - 1);
+            }
+        total = m.trace();
+    }
+    const stats::SymmetricEigenResult e = stats::DecomposeSymmetric(m);
+    if (!e.PositiveDefinite()) {
+        FailInResults("Unable to find eigenvalues. Matrix is singular.");
+        return false;
+    }
+    eigenvalues_ = e.Values;
+    loadings_ = -e.Vectors;
+    if (!PrintVarianceTable(total)) return false;
+    const int d = o_.DecimalPlaces;
+    PanelTable t;
+    t.Title = "Principal Component Loadings";
+    t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 100;
+    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
+    t.Columns = static_cast<int>(p);
+    t.Rows = static_cast<int>(p);
+    t.Headers = {[](int c) { return "PRIN" + IntegerText(c); }};
+    t.RowLabel = [&](int r, int) { return Shown(r); };
+    t.Cell = [&](int r, int c, int) { return Fixed(loadings_(r - 1, c - 1), d); };
+    return PrintPanels(t);
+}
+
+// --- Saved scores ---------------------------------------------------------------------
+
+bool ComponentsRun::SavePass() {
+    ProcedureState& s = run_.Procedure;
+    const int d = o_.DecimalPlaces;
+    const int width = d + 4;
+    const int p = static_cast<int>(n_);
+    std::string codebook = "VersionNumber = " + ProgramVersionText() + "\r\n";
+    for (int k = 1; k <= p; ++k) {
+        codebook += "\r\nName = Principal" + Str(k) + "\r\n";
+        codebook += "Format = N" + IntegerText(width) + "." + IntegerText(d) + "\r\n";
+        codebook += "StartingColumn =" + PrintNumber(1 + (k - 1) * width) + "\r\n";
+        codebook += "Question = Principal Component" + Str(k) + "\r\n";
+        codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+    }
+    if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
+        Line(EscapeRtfText("The principal component scores could not be saved: " + r.error));
+        return true;
+    }
+    // Every record gets its line, whatever its weight, so line i is record i.
+    CaseSource source = Source();
+    source.WeightField.reset();
+    CaseReader cases(source);
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    SafeFileWriter out;
+    FileResult result = out.Open(s.SavedVariablesPath + ".dat");
+    std::vector<double> x(n_);
+    double unfit = 0;
+    while (result && cases.Next()) {
+        const bool present = ReadValues(cases, x, nullptr);
+        std::string line;
+        for (int k = 0; k < p; ++k) {
+            double score = 0;
+            if (present) {
+                // Each score is the component the tables print: standardised
+                // values for the correlation matrix, deviations from the
+                // means for the covariance matrix, raw values for the matrix
+                // of raw cross-products.
+                for (int v = 0; v < p; ++v) {
+                    const auto vi = static_cast<std::size_t>(v);
+                    double value = x[vi];
+                    if (o_.Matrix != ComponentMatrix::RawCrossProducts) value -= means_[vi];
+                    if (o_.Matrix == ComponentMatrix::Correlation) value /= sd_[vi];
+                    score += loadings_(v, k) * value;
+                }
+            }
+            const std::string field = SavedScoreField(score, present, width, d);
+            if (present && field.find_first_not_of(' ') == std::string::npos) ++unfit;
+            line += field;
+        }
+        result = out.Write(line + "\r\n");
+    }
+    if (cases.End() == CaseEnd::Stopped) {
+        out.Abort();
+        Stop();
+        return false;
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        out.Abort();
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (result) result = out.Commit();
+    if (!result) {
+        Line(EscapeRtfText("The principal component scores could not be saved: " + result.error));
+        return true;
+    }
+    if (unfit > 0) {
+        writer_.EndLine();
+        Line("Scores too wide for their field were saved as missing:" + PrintNumber(unfit));
+    }
+    s.SavedVariablesWritten = -1;
+    return true;
+}
+
+// --- The procedure ------------------------------------------------------------------
+
+void ComponentsRun::Run() {
+    if (!SetUp()) return;
+    ProcedureState& s = run_.Procedure;
+    std::string alpha;
+    if (!ReadVariables(alpha)) {
+        run_.Errors.Fail("Missing variable list.");
+        return;
+    }
+    n_ = vars_.size();
+    expandedTitle_ = s.ProcedureTitle;
+    ReplaceFirst(expandedTitle_, "(#)", "");
+    w_.ExpandedTitle = expandedTitle_;
+    s.TOCEntry = (!expandedTitle_.empty() ? expandedTitle_ : std::string("Principal Components Analysis")) +
+                 "\t" + Str(w_.PageNumber);
+    if (!alpha.empty() || n_ > kMaxVariables) {
+        if (!frame_.OpenResults()) return;
+        frame_.WriteHeading(expandedTitle_);
+        FailInResults(!alpha.empty() ? "The following variables were alpha: " + alpha +
+                                           ". All variables must be numeric."
+                                     : "At most 201 variables can be analysed.");
+        return;
+    }
+    if (o_.MeanSubstitution && !MeanPass()) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    if (!MainPass()) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(expandedTitle_);
+    if (valid_ - static_cast<double>(n_) < 2) {
+        writer_.EndLine();
+        Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+        Line("The number of records analyzed must be at least 2 greater");
+        Line("than the number of independent variables.");
+        frame_.FinishResults();
+        return;
+    }
+    sd_.assign(n_, 0);
+    std::optional<std::size_t> constant;
+    for (std::size_t i = 0; i < n_; ++i) {
+        const double v =
+            deviations_(static_cast<stats::Index>(i), static_cast<stats::Index>(i)) / (valid_ - 1);
+        if (v < 9.999999e-21) {
+            constant = i;
+        } else {
+            sd_[i] = std::sqrt(v);
+        }
+    }
+    PrintDescriptives();
+    if (frame_.Stopped()) return Stop();
+    if (constant) {
+        FailInResults("The standard deviation of independent variable " +
+                      Shown(static_cast<int>(*constant + 1)) + " is zero.");
+        return;
+    }
+    if (!Correlations()) return;
+    if (o_.InflationFactors && !InflationFactors()) return;
+    if (o_.CollinearityDiagnostics && !Diagnostics()) return;
+    if (o_.Matrix != ComponentMatrix::None) {
+        if (!Components()) return;
+        if (o_.SaveScores && !SavePass()) return;
+    }
+    frame_.FinishResults();
+}
+
+} // namespace
+
+std::string SavedScoreField(double score, bool present, int width, int decimals) {
+    const auto blank = std::string(static_cast<std::size_t>(width), ' ');
+    if (!present || !std::isfinite(score)) return blank;
+    const std::string text = Fixed(score, decimals);
+    if (static_cast<int>(text.size()) > width) return blank;
+    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+void RunPrincipalComponents(RunContext& run) {
+    ComponentsRun(run).Run();
+}
