@@ -36,8 +36,13 @@ test: build format-check
 # it goes through ccache like the main build.
 SANITIZE_CC ?= clang
 SANITIZE_CXX ?= clang++
+# The sanitizers' usual optimisation, with line tables for their reports
+# (file and line in every frame) rather than full debug information: the
+# build takes far less time.
+SANITIZE_OPT ?= -O1 -gline-tables-only -DNDEBUG
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
