@@ -85,6 +85,12 @@ constexpr std::size_t kWeightTexts = 4096;
 
 } // namespace
 
+WeightRule FrequencyWeights() {
+    WeightRule rule;
+    rule.Negative = WeightUse::Skip;
+    return rule;
+}
+
 CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule) {
     if (IsAllBlanks(field)) return {rule.Blank, WeightUse::Count};
     bool number = true;

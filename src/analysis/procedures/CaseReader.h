@@ -49,6 +49,11 @@ struct WeightRule {
     WeightUse NotFinite = WeightUse::Skip; // infinite (overflowing) or not a number
 };
 
+// Frequency weights: a blank weight counts once and a zero weight adds
+// nothing; a weight that is no number, negative or not finite leaves the
+// record out.
+WeightRule FrequencyWeights();
+
 struct CaseWeight {
     double Value = 1.0;
     WeightUse Use = WeightUse::Count;

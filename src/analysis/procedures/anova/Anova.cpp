@@ -31,17 +31,6 @@ constexpr const char* kNoValueLabel = "No Label";
 constexpr const char* kLetters[] = {"A", "B", "C"};
 constexpr std::size_t kFoundTexts = 4096;
 
-// Blank or missing weight fields weigh 1; a weight that is no number, or a
-// negative one, takes the record out of the analysis.
-WeightRule AnovaWeights() {
-    WeightRule rule;
-    rule.Blank = 1.0;
-    rule.Syntax = WeightSyntax::LeadingNumber;
-    rule.NotANumber = WeightUse::Skip;
-    rule.Negative = WeightUse::Skip;
-    return rule;
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     std::size_t from = 0;
@@ -272,7 +261,7 @@ void AnovaRun::LevelsFromLabels() {
 }
 
 AnovaRun::Pass AnovaRun::LevelsFromData() {
-    CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
     if (!cases.Open()) {
         return ReadFailure(cases.Error());
     }
@@ -330,7 +319,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
     kwGroups_.clear();
     const bool kw = design_ == 1 && options_.KruskalWallis;
 
-    CaseReader cases(CaseSourceOf(run_, AnovaWeights()));
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
     if (!cases.Open()) {
         return ReadFailure(cases.Error());
     }

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+#include "analysis/procedures/MatrixTableOptions.h"
+
 enum class ComponentMatrix {
     None = 0,             // D: no components
     Correlation = 1,      // A
@@ -17,7 +19,7 @@ enum class ComponentMatrix {
     RawCrossProducts = 3, // C: about zero
 };
 
-struct ComponentOptions {
+struct ComponentOptions : MatrixTableOptions {
     bool MeanSubstitution = false;                         // MS
     bool SimpleCorrelations = false;                       // SC
     bool InflationFactors = false;                         // VI
@@ -26,17 +28,6 @@ struct ComponentOptions {
     ComponentMatrix Matrix = ComponentMatrix::Correlation; // PC
     bool Descriptives = false;                             // DS
     bool SaveScores = false;                               // SS
-    float ColumnSpacing = 0.1f;                            // CS, inches
-    float ColumnWidth = 0.75f;                             // CW, inches
-    float LabelWidth = 1.5f;                               // LW, inches
-    bool ExtraWidth = false;                               // EW (no effect)
-    double Zoom = 1;                                       // ZF, as a fraction
-    int StatisticWidth = 1080;                             // DW, twips
-    bool SpacerRows = false;                               // C1
-    int DecimalPlaces = 3;                                 // DP
-    bool CorrelationProbabilities = false;                 // CP
-    int FileHandling = 0;                                  // FH: 1 never merge, 2 ask, 3 merge; 0 not given
-    int Labeling = 0;                                      // LB: 1 question, 2 name, 3 number; 0 unset
 };
 
 // Applies one option text. `localZoom` is the LocalZoom setting: a ZF item

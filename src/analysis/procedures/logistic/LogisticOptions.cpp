@@ -6,77 +6,19 @@
 
 #include "base/NumberText.h"
 
-namespace {
-
-// The value text of the first item "KEY=" that has something after "=".
-std::optional<std::string_view> ValueOf(std::string_view text, std::string_view key) {
-    std::size_t at = text.find(key);
-    while (at != std::string_view::npos) {
-        // Nothing after "=": the key is not given.
-        if (at + 3 >= text.size()) return std::nullopt;
-        if (text[at + 2] == '=') return text.substr(at + 3);
-        at = text.find(key, at + 1);
-    }
-    return std::nullopt;
-}
-
-void YesNo(bool& setting, std::optional<std::string_view> value) {
-    if (!value) return;
-    if (value->front() == 'Y') setting = true;
-    if (value->front() == 'N') setting = false;
-}
-
-} // namespace
-
 void ApplyLogisticOptionText(LogisticOptions& o, std::string_view text, bool localZoom) {
-    YesNo(o.MeanSubstitution, ValueOf(text, "MS"));
-    YesNo(o.SimpleCorrelations, ValueOf(text, "SC"));
-    YesNo(o.ChangeTable, ValueOf(text, "PT"));
-    YesNo(o.ClassificationTable, ValueOf(text, "CT"));
-    if (auto v = ValueOf(text, "TL")) o.Tolerance = std::max(Val(*v), 1e-9);
-    if (auto v = ValueOf(text, "IT")) {
+    ApplyYesNoItem(o.MeanSubstitution, OptionItemValue(text, "MS"));
+    ApplyYesNoItem(o.SimpleCorrelations, OptionItemValue(text, "SC"));
+    ApplyYesNoItem(o.ChangeTable, OptionItemValue(text, "PT"));
+    ApplyYesNoItem(o.ClassificationTable, OptionItemValue(text, "CT"));
+    if (auto v = OptionItemValue(text, "TL")) o.Tolerance = std::max(Val(*v), 1e-9);
+    if (auto v = OptionItemValue(text, "IT")) {
         // Below one iteration the fit could never take a step.
         const double n = std::min(Val(*v), 300.0);
         if (n >= 1) o.IterationLimit = static_cast<int>(std::floor(n));
     }
-    YesNo(o.Predict, ValueOf(text, "PR"));
-    YesNo(o.Descriptives, ValueOf(text, "DS"));
-    YesNo(o.SaveProbabilities, ValueOf(text, "SP"));
-    if (auto v = ValueOf(text, "LB")) {
-        const char c = v->front();
-        if (c == 'E' || c == 'L') o.Labeling = 1;
-        if (c == 'N') o.Labeling = 2;
-        if (c == 'C' || c == 'V') o.Labeling = 3;
-    }
-    if (auto v = ValueOf(text, "CS")) {
-        const double x = Val(*v);
-        if (x > 0 && x <= 3) o.ColumnSpacing = static_cast<float>(x);
-    }
-    if (auto v = ValueOf(text, "CW")) {
-        const double x = Val(*v);
-        if (x >= 0.1 && x <= 3) o.ColumnWidth = static_cast<float>(x);
-    }
-    if (auto v = ValueOf(text, "LW")) {
-        const double x = Val(*v);
-        if (x >= 0.25 && x <= 10) o.LabelWidth = static_cast<float>(x);
-    }
-    YesNo(o.ExtraWidth, ValueOf(text, "EW"));
-    if (auto v = ValueOf(text, "ZF")) {
-        const double x = Val(*v);
-        if (localZoom && x >= 25 && x <= 200) o.Zoom = x / 100;
-    }
-    if (auto v = ValueOf(text, "DW")) {
-        const double x = Val(*v);
-        if (x >= 0.5 && x <= 1.5) o.StatisticWidth = CLngClamped(x * 1440);
-    }
-    YesNo(o.SpacerRows, ValueOf(text, "C1"));
-    if (auto v = ValueOf(text, "DP")) {
-        const double x = Val(*v);
-        if (x >= 1 && x < 7) o.DecimalPlaces = CIntClamped(x);
-    }
-    YesNo(o.CorrelationProbabilities, ValueOf(text, "CP"));
-    if (auto v = ValueOf(text, "FH")) {
-        const double x = Val(*v);
-        if (x == 1 || x == 2 || x == 3) o.FileHandling = static_cast<int>(x);
-    }
+    ApplyYesNoItem(o.Predict, OptionItemValue(text, "PR"));
+    ApplyYesNoItem(o.Descriptives, OptionItemValue(text, "DS"));
+    ApplyYesNoItem(o.SaveProbabilities, OptionItemValue(text, "SP"));
+    ApplyMatrixTableOptionText(o, text, localZoom);
 }

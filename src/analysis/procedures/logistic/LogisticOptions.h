@@ -10,27 +10,18 @@
 
 #include <string_view>
 
-struct LogisticOptions {
-    bool MeanSubstitution = false;         // MS
-    bool SimpleCorrelations = false;       // SC
-    bool ChangeTable = false;              // PT
-    bool ClassificationTable = false;      // CT
-    double Tolerance = 1e-7;               // TL: relative change of the log likelihood
-    int IterationLimit = 25;               // IT
-    bool Predict = false;                  // PR
-    bool Descriptives = false;             // DS
-    bool SaveProbabilities = false;        // SP
-    int Labeling = 0;                      // LB: 1 question, 2 name, 3 number; 0 unset
-    float ColumnSpacing = 0.1f;            // CS, inches
-    float ColumnWidth = 0.75f;             // CW, inches
-    float LabelWidth = 1.5f;               // LW, inches
-    bool ExtraWidth = false;               // EW (no effect here)
-    double Zoom = 1;                       // ZF, as a fraction
-    int StatisticWidth = 1080;             // DW, twips
-    bool SpacerRows = false;               // C1
-    int DecimalPlaces = 3;                 // DP
-    bool CorrelationProbabilities = false; // CP
-    int FileHandling = 0;                  // FH: 1 never merge, 2 ask, 3 merge; 0 not given
+#include "analysis/procedures/MatrixTableOptions.h"
+
+struct LogisticOptions : MatrixTableOptions {
+    bool MeanSubstitution = false;    // MS
+    bool SimpleCorrelations = false;  // SC
+    bool ChangeTable = false;         // PT
+    bool ClassificationTable = false; // CT
+    double Tolerance = 1e-7;          // TL: relative change of the log likelihood
+    int IterationLimit = 25;          // IT
+    bool Predict = false;             // PR
+    bool Descriptives = false;        // DS
+    bool SaveProbabilities = false;   // SP
 };
 
 // Applies one option text. `localZoom` is the LocalZoom setting: a ZF item

@@ -243,16 +243,7 @@ std::string BinaryRegressionRun::VariableName(std::size_t listPosition) const {
 }
 
 CaseSource BinaryRegressionRun::Source() const {
-    // Frequency weights: a blank weight counts once; a weight that is no
-    // number, negative or not finite leaves the record out.
-    WeightRule rule;
-    rule.Blank = 1.0;
-    rule.Syntax = WeightSyntax::LeadingNumber;
-    rule.NotANumber = WeightUse::Skip;
-    rule.Zero = WeightUse::Count;
-    rule.Negative = WeightUse::Skip;
-    rule.NotFinite = WeightUse::Skip;
-    return CaseSourceOf(run_, rule);
+    return CaseSourceOf(run_, FrequencyWeights());
 }
 
 void BinaryRegressionRun::AddFields(CaseReader& cases) {
