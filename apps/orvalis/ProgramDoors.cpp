@@ -25,9 +25,37 @@
 
 namespace {
 
+// The window of a utility on the analysis window's Utilities menu, modal over
+// `parent`; false when this version has none (the menu says so).
+bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
+    (void)parent;
+    switch (request.utility) {
+    case AnalysisUtility::Import:
+    case AnalysisUtility::Export:
+        return false;
+    case AnalysisUtility::Concatenate:
+    case AnalysisUtility::MergeVariables:
+    case AnalysisUtility::Aggregate:
+    case AnalysisUtility::QuickCodebook:
+    case AnalysisUtility::CheckCodebook:
+    case AnalysisUtility::RandomNumbers:
+    case AnalysisUtility::RandomDigitDialing:
+    case AnalysisUtility::SelectRecords:
+    case AnalysisUtility::CompareData:
+    case AnalysisUtility::Currency:
+    case AnalysisUtility::Dates:
+    case AnalysisUtility::MultipleResponse:
+        return false;
+    case AnalysisUtility::Calculator:
+        return false;
+    }
+    return false;
+}
+
 QMainWindow* NewAnalysisWindow(QWidget* parent) {
     auto* form = new AnalysisForm(parent);
     ConnectResultsWindow(*form);
+    form->UtilityWindows = [form](const UtilityRequest& request) { return OpenUtilityWindow(form, request); };
     return form;
 }
 
