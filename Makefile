@@ -6,6 +6,10 @@ JOBS ?= $(shell nproc)
 DEMO_DIR = $(BUILD_DIR)/demo
 # Warnings stop the build (pass WERROR=OFF to let them through).
 WERROR ?= ON
+# The main build's optimisation and debug information (CMake's own for
+# RelWithDebInfo). CI builds without debug information: nothing there reads
+# it, and it costs a good part of the compile and link time.
+OPT_FLAGS ?= -O2 -g -DNDEBUG
 # ccache serves every checkout of the tree alike (clean clones in CI included):
 # paths are hashed relative to the checkout, and the build folder is left out.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -19,7 +23,8 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
