@@ -68,12 +68,20 @@ timed() {
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for label in version frequencies descriptive crosstabs; do
+# The floor under any run: a program with the runner's Qt libraries, timed
+# step by step (built beside the runner as bench/startup_floor).
+floor=$(dirname "$runner")/../bench/startup_floor
+steps=""
+[ -x "$floor" ] && steps="loaded platform measure"
+for label in version frequencies descriptive crosstabs $steps; do
     : > "$work/$label.times"
 done
 i=0
 while [ "$i" -lt "$rounds" ]; do
     timed "$runner" --version >> "$work/version.times"
+    for step in $steps; do
+        timed "$floor" "$step" >> "$work/$step.times"
+    done
     for name in frequencies descriptive crosstabs; do
         timed "$runner" -o "$work/$name.rtf" "$work/$name.pro" >> "$work/$name.times"
     done
@@ -86,8 +94,14 @@ median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2
 echo "orvalis-run on 10 records: $runner"
 echo "rounds: $rounds, load average before: $load_before, after: $load_after"
 printf '%-14s %14s %12s %14s\n' command "median wall ms" "best wall ms" "median cpu ms"
-for label in version frequencies descriptive crosstabs; do
-    case $label in version) shown=--version ;; *) shown=$(echo "$label" | tr a-z A-Z) ;; esac
+for label in version frequencies descriptive crosstabs $steps; do
+    case $label in
+    version) shown=--version ;;
+    loaded) shown="Qt loaded" ;;
+    platform) shown="+ platform" ;;
+    measure) shown="+ 1 text" ;;
+    *) shown=$(echo "$label" | tr a-z A-Z) ;;
+    esac
     printf '%-14s %14s %12s %14s\n' "$shown" "$(cut -d' ' -f1 "$work/$label.times" | median)" \
         "$(cut -d' ' -f1 "$work/$label.times" | sort -n | head -n 1 | awk '{ printf "%.1f", $1 }')" \
         "$(cut -d' ' -f2 "$work/$label.times" | median)"
