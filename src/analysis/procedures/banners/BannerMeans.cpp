@@ -120,12 +120,13 @@ void MergeMeansTable(BannerMeansTable& into, const BannerMeansTable& part) {
     }
 }
 
-void SortMeansStub(BannerMeansTable& t, bool descending) {
+void SortMeansStub(BannerMeansTable& t, bool descending, bool byLargest) {
     if (t.Stub.empty()) return;
     std::vector<double> means;
     std::vector<std::string> kinds; // the Total entries are known by kind, not by label
     for (std::size_t s = 0; s < t.Stub.size(); ++s) {
-        means.push_back(t.Overall[s].Mean().value_or(0));
+        const CellMoments& m = t.Overall[s];
+        means.push_back(byLargest ? (m.Count() > 0 ? m.Maximum() : 0) : m.Mean().value_or(0));
         kinds.push_back(t.Stub[s].Total ? "Total" : "");
     }
     const std::vector<std::size_t> order = StubOrder(means, kinds, "Total", descending);
@@ -187,7 +188,53 @@ void RemoveEmptyMeansColumns(BannerMeansTable& t) {
         row.resize(kept);
 }
 
+void AdjustMeansTotals(BannerMeansTable& t) {
+    for (std::size_t c = 0; c + 1 < t.Columns.size(); ++c) {
+        if (!t.Columns[c].Total || t.Columns[c + 1].Total || t.Columns[c + 1].Item == t.Columns[c].Item)
+            continue;
+        const int item = t.Columns[c + 1].Item;
+        t.ColumnCounts[c] = 0;
+        for (auto& row : t.Cells)
+            row[c] = CellMoments{};
+        for (std::size_t k = c + 1; k < t.Columns.size() && t.Columns[k].Item == item; ++k) {
+            t.ColumnCounts[c] += t.ColumnCounts[k];
+            for (auto& row : t.Cells)
+                row[c].Merge(row[k]);
+        }
+    }
+}
+
 namespace {
+
+// A label wrapped to `width`, at most `most` lines (0: no limit): the last
+// line kept takes the rest after a blank and is shortened with dots.
+std::vector<std::string> WrappedLines(const ResultsWriter& w, std::string_view text, float size, int width,
+                                      int most) {
+    WrappedLineArray lines;
+    const int count = w.WrapLabel(text, size, std::max(width, 1), lines);
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i)
+        out.push_back(lines[static_cast<std::size_t>(i)]);
+    if (most > 0 && static_cast<int>(out.size()) > most) {
+        std::string last = out[static_cast<std::size_t>(most - 1)];
+        for (std::size_t i = static_cast<std::size_t>(most); i < out.size(); ++i)
+            last += " " + out[i];
+        w.TruncateWithDots(last, size, width);
+        out.resize(static_cast<std::size_t>(most));
+        out.back() = last;
+    }
+    if (out.empty()) out.emplace_back();
+    return out;
+}
+
+std::string JoinedLines(const std::vector<std::string>& lines, std::size_t padding = 0) {
+    std::string text;
+    for (std::size_t i = 0; i < padding; ++i)
+        text += "\\line ";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\\line " : "") + EscapeRtfText(lines[i]);
+    return text;
+}
 
 class MeansPrinter {
 public:
@@ -204,26 +251,64 @@ public:
             showE_ = holds('E');
             if (!showM_ && !showD_ && !showE_) showN_ = true;
         }
-        tests_ = o.SignificanceTests != 0;
+        minMax_ = o.MinMax != 0;
+        // Extremes have no letters.
+        tests_ = o.SignificanceTests != 0 && !minMax_;
         // The letters stand under the means.
         if (tests_) showM_ = true;
+        contents_ = (showN_ ? 1 : 0) + (showM_ ? 1 : 0) + (showD_ ? 1 : 0) + (showE_ ? 1 : 0);
+        if (o.KeyShown) {
+            std::vector<std::string> words;
+            if (showN_) words.emplace_back("Number");
+            if (showM_) words.emplace_back("Mean");
+            if (showD_) words.emplace_back("SD");
+            if (showE_) words.emplace_back("SE");
+            statisticsHeading_ = JoinedLines(words);
+        }
         levels_ = OrderedLevels(o.ConfidenceLevel1, o.ConfidenceLevel2);
         meanPicture_ = "#######0";
         static const char* tails[] = {"", ".0", ".#0", ".##0", ".###0"};
         meanPicture_ += tails[std::clamp(o.MeanDecimals, 0, 4)];
         empty_ = o.NoDataMark;
         PrepareLetters();
+        PrepareHeadings();
     }
 
+    // The lines a block's heading rows take: the banner heading allowance,
+    // the category headings, the code row, the letters' note and the blank
+    // row under the headings.
+    int HeadingLines() const {
+        return std::max(o_.BannerHeadingLines, 1) + headingHeight_ + (CodesShown() ? 1 : 0) +
+               (tests_ ? 2 : 0) + 1 + (o_.SupplementalHeadingText.empty() ? 0 : 2);
+    }
+
+    // The lines of one stub entry with the blank rows after it; a label row
+    // spans the table, at most the printable width.
     int EntryLines(std::size_t s) const {
         if (t_.Stub[s].Total) return (o_.TotalCountsOnly ? 1 : 2) + o_.LineSpacing;
-        return 1 + (showN_ ? 1 : 0) + (showM_ ? 1 : 0) + (showD_ ? 1 : 0) + (showE_ ? 1 : 0) +
-               (letterFlag_[s] ? 1 : 0) + o_.LineSpacing;
+        int lines = contents_;
+        const std::string& label = t_.Stub[s].Label;
+        if (o_.StubHeadingRows) {
+            lines += static_cast<int>(
+                         WrappedLines(w_, label, g_.FontSize, w_.State().PrintableWidth - g_.ColumnGap, 0)
+                             .size()) +
+                     1;
+        } else if (!o_.TruncateStub) {
+            const int labelLines =
+                static_cast<int>(WrappedLines(w_, label, g_.FontSize, g_.StubWidth - g_.ColumnGap, 0).size());
+            lines += std::max(labelLines - contents_, 0);
+        }
+        return lines + (letterFlag_[s] ? 1 : 0) + o_.LineSpacing;
     }
 
     void PrintBlock(std::size_t firstRow, std::size_t lastRow, int firstColumn, int lastColumn) {
         a_ = firstColumn;
         f_ = lastColumn;
+        tableWidth_ = g_.StubWidth + g_.VariableGap;
+        for (int c = a_; c <= f_; ++c) {
+            if (c != a_ && Item(c) != Item(c - 1)) tableWidth_ += g_.VariableGap;
+            if (!Hidden(c)) tableWidth_ += g_.ColumnWidth;
+        }
         w_.PrintResults(FontRTF(g_.FontSize));
         if (!o_.SupplementalHeadingText.empty()) {
             w_.PrintResults(EscapeRtfText(o_.SupplementalHeadingText) + "\\par \\par ");
@@ -249,6 +334,8 @@ public:
     }
 
 private:
+    bool CodesShown() const { return o_.BannerCodesShown != 0 || tests_; }
+
     std::string Definition(const std::string& border) const {
         std::string d = "\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(g_.StubWidth) + "\\cellx" +
                         std::to_string(g_.StubWidth + g_.VariableGap);
@@ -267,7 +354,7 @@ private:
     }
     int Item(int c) const { return t_.Columns[static_cast<std::size_t>(c)].Item; }
     bool Hidden(int c) const { return t_.Columns[static_cast<std::size_t>(c)].Hidden; }
-    bool TotalColumn(int c) const { return t_.Columns[static_cast<std::size_t>(c)].Total; }
+    void AddLines(int lines) { w_.State().PagePosition += lines * w_.State().MeasuredLineHeight; }
 
     // The cells of one row from their texts, with the separator after each
     // banner variable that is not the block's last.
@@ -288,43 +375,73 @@ private:
         Row("", "j", [](int) { return std::string(); });
     }
 
+    // Each column's heading: its category label wrapped to the column, at
+    // most A1 lines; the Total column is headed by its item.
+    void PrepareHeadings() {
+        const int width = g_.ColumnWidth - g_.ColumnGap;
+        headingHeight_ = o_.KeyShown ? contents_ : 1;
+        for (const MeansColumn& col : t_.Columns) {
+            const BannerItem& item = banner_.Items[static_cast<std::size_t>(col.Item)];
+            const std::string& label =
+                col.Total ? item.Heading : item.Categories[static_cast<std::size_t>(col.Category)].Label;
+            columnHeadings_.push_back(WrappedLines(w_, label, g_.FontSize, width, o_.BannerLabelLines));
+            headingHeight_ = std::max(headingHeight_, static_cast<int>(columnHeadings_.back().size()));
+        }
+    }
+
     void HeadingRows() {
         const std::string under = "\\clbrdrb\\brdrs\\brdrw20";
-        // Banner variable headings: one cell over each group of visible columns.
+        // Banner variable headings: one cell over each group of visible
+        // columns, the label wrapped to the group, at most B9 lines.
         std::string d = "\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(g_.StubWidth) + "\\cellx" +
                         std::to_string(g_.StubWidth + g_.VariableGap);
         int x = g_.StubWidth + g_.VariableGap;
-        std::vector<std::string> groups;
+        std::vector<std::vector<std::string>> groups;
+        int groupStart = x;
+        const auto closeGroup = [&] {
+            const BannerItem& item =
+                banner_.Items[static_cast<std::size_t>(Item(static_cast<int>(groupFirst_)))];
+            groups.push_back(WrappedLines(w_, item.Heading, g_.FontSize, x - groupStart - g_.ColumnGap,
+                                          o_.BannerHeadingLines));
+        };
         for (int c = a_; c <= f_; ++c) {
             if (c != a_ && Item(c) != Item(c - 1)) {
+                closeGroup();
                 d += (o_.UnderlineBannerHeadings ? under : "") + "\\cellx" + std::to_string(x);
                 x += g_.VariableGap;
                 d += "\\cellx" + std::to_string(x);
+                groupStart = x;
             }
-            if (c == a_ || Item(c) != Item(c - 1))
-                groups.push_back(EscapeRtfText(banner_.Items[static_cast<std::size_t>(Item(c))].Heading));
+            if (c == a_ || Item(c) != Item(c - 1)) groupFirst_ = c;
             if (!Hidden(c)) x += g_.ColumnWidth;
         }
+        closeGroup();
         d += (o_.UnderlineBannerHeadings ? under : "") + "\\cellx" + std::to_string(x);
+        std::size_t tallest = 1;
+        for (const auto& g : groups)
+            tallest = std::max(tallest, g.size());
         w_.PrintResults(d + "\\pard \\widctlpar\\intbl \\pard \\intbl " + EscapeRtfText(o_.NEqualsText) +
                         "\\cell \\cell \\pard \\intbl \\q" + o_.HeadingJustification + " ");
         for (std::size_t i = 0; i < groups.size(); ++i)
-            w_.PrintResults(groups[i] + "\\cell " + (i + 1 < groups.size() ? "\\cell " : ""));
+            w_.PrintResults(JoinedLines(groups[i], o_.BottomJustifyHeading ? tallest - groups[i].size() : 0) +
+                            "\\cell " + (i + 1 < groups.size() ? "\\cell " : ""));
         w_.EndTableRow();
-        // Category labels, then the codes (the column letters with tests).
-        const bool codes = o_.BannerCodesShown != 0 || tests_;
-        w_.PrintResults(Definition(o_.UnderlineBannerLabels && !codes ? under : "") +
-                        "\\intbl \\ql \\cell \\cell "
-                        "\\pard \\intbl \\q" +
-                        o_.LabelJustification + " ");
+        AddLines(static_cast<int>(tallest) - 1);
+        // Category labels (the statistics' names beside them with KY), then
+        // the codes (the column letters with tests).
+        std::size_t lines = o_.KeyShown ? static_cast<std::size_t>(contents_) : 1;
+        for (int c = a_; c <= f_; ++c)
+            if (!Hidden(c)) lines = std::max(lines, columnHeadings_[static_cast<std::size_t>(c)].size());
+        w_.PrintResults(Definition(o_.UnderlineBannerLabels && !CodesShown() ? under : "") + "\\intbl \\ql " +
+                        statisticsHeading_ + "\\cell \\cell \\pard \\intbl \\q" + o_.LabelJustification +
+                        " ");
         Cells([&](int c) {
-            const MeansColumn& col = t_.Columns[static_cast<std::size_t>(c)];
-            const BannerItem& item = banner_.Items[static_cast<std::size_t>(col.Item)];
-            return col.Total ? EscapeRtfText(item.Heading)
-                             : EscapeRtfText(item.Categories[static_cast<std::size_t>(col.Category)].Label);
+            const std::vector<std::string>& heading = columnHeadings_[static_cast<std::size_t>(c)];
+            return JoinedLines(heading, o_.BottomJustifyLabels ? lines - heading.size() : 0);
         });
         w_.EndTableRow();
-        if (codes) {
+        AddLines(static_cast<int>(lines) - 1);
+        if (CodesShown()) {
             w_.PrintResults(Definition(o_.UnderlineBannerLabels ? under : "") +
                             "\\intbl \\ql \\cell \\cell \\pard \\intbl \\q" + o_.CodeJustification + " ");
             Cells([&](int c) {
@@ -365,21 +482,80 @@ private:
         });
     }
 
+    // The texts beside the statistics rows of an entry: with SL the entry's
+    // label has a row of its own and they name the statistics (the label's
+    // lines with KY, whose heading names them); without SL the label's
+    // lines, the rest of a longer label on the last row or cut with dots (TS).
+    std::vector<std::string> StubTexts(const std::string& label, std::string& align) {
+        const int width = (o_.StubHeadingRows ? tableWidth_ : g_.StubWidth) - g_.ColumnGap;
+        std::vector<std::string> lines = WrappedLines(w_, label, g_.FontSize, width, 0);
+        std::vector<std::string> texts;
+        align = "l";
+        if (o_.StubHeadingRows && !o_.KeyShown) {
+            align = "r";
+            if (showN_) texts.emplace_back("N");
+            if (showM_) texts.emplace_back("Mean");
+            if (showD_) texts.emplace_back("SD");
+            if (showE_) texts.emplace_back("SE");
+            return texts;
+        }
+        const std::size_t rows = static_cast<std::size_t>(contents_);
+        if (!o_.StubHeadingRows && lines.size() > rows) {
+            if (o_.TruncateStub) {
+                lines = WrappedLines(w_, label, g_.FontSize, width, contents_);
+            } else {
+                // The rows beside the last statistic grow by the lines left.
+                AddLines(static_cast<int>(lines.size() - rows));
+                std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(rows) - 1,
+                                              lines.end());
+                lines.resize(rows - 1);
+                lines.push_back("");
+                for (std::size_t i = 0; i < rest.size(); ++i)
+                    lines.back() += (i ? "\\line " : "") + EscapeRtfText(rest[i]);
+                for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                    lines[i] = EscapeRtfText(lines[i]);
+                return lines;
+            }
+        }
+        for (std::string& line : lines)
+            texts.push_back(EscapeRtfText(line));
+        return texts;
+    }
+
     void EntryRows(std::size_t s) {
         const std::vector<CellMoments>& cells = t_.Cells[s];
         const auto cell = [&](int c) -> const CellMoments& { return cells[static_cast<std::size_t>(c)]; };
-        Row((o_.UnderlineHeadings ? "\\ul " : "") + EscapeRtfText(t_.Stub[s].Label) +
-                (o_.UnderlineHeadings ? "\\ulnone " : ""),
-            "l", [](int) { return std::string(); });
-        if (showN_) Row("N", "r", [&](int c) { return CountText(cell(c).Count()); });
-        if (showM_)
-            Row("Mean", "r", [&](int c) { return cell(c).Count() > 0 ? MeanText(*cell(c).Mean()) : empty_; });
-        if (showD_)
-            Row("SD", "r",
-                [&](int c) { return cell(c).Count() > 1 ? MeanText(cell(c).StdDeviation()) : empty_; });
-        if (showE_)
-            Row("SE", "r",
-                [&](int c) { return cell(c).Count() > 1 ? MeanText(cell(c).StdError()) : empty_; });
+        const std::string& label = t_.Stub[s].Label;
+        if (o_.StubHeadingRows) {
+            // The label on a row across the table, then a blank row.
+            const int lines =
+                static_cast<int>(WrappedLines(w_, label, g_.FontSize, tableWidth_ - g_.ColumnGap, 0).size());
+            w_.PrintResults("\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(tableWidth_) +
+                            "\\pard \\widctlpar\\intbl \\pard \\intbl " +
+                            (o_.UnderlineHeadings ? "\\ul " : "") + EscapeRtfText(label) +
+                            (o_.UnderlineHeadings ? "\\ulnone " : "") + "\\cell ");
+            w_.EndTableRow();
+            AddLines(lines - 1);
+            BlankRow();
+        }
+        std::string align;
+        const std::vector<std::string> texts = StubTexts(label, align);
+        std::size_t next = 0;
+        const auto stub = [&]() { return next < texts.size() ? texts[next++] : std::string(); };
+        // With MM the mean's row holds the largest value, the spread's rows the smallest.
+        const auto middle = [&](int c) {
+            if (!(cell(c).Count() > 0)) return empty_;
+            return MeanText(minMax_ ? cell(c).Maximum() : *cell(c).Mean());
+        };
+        const auto spread = [&](int c, bool error) {
+            if (minMax_) return cell(c).Count() > 0 ? MeanText(cell(c).Minimum()) : empty_;
+            if (!(cell(c).Count() > 1)) return empty_;
+            return MeanText(error ? cell(c).StdError() : cell(c).StdDeviation());
+        };
+        if (showN_) Row(stub(), align, [&](int c) { return CountText(cell(c).Count()); });
+        if (showM_) Row(stub(), align, middle);
+        if (showD_) Row(stub(), align, [&](int c) { return spread(c, false); });
+        if (showE_) Row(stub(), align, [&](int c) { return spread(c, true); });
         if (!tests_ || !letterFlag_[s]) return;
         bool any = false;
         for (int c = a_; c <= f_; ++c)
@@ -416,13 +592,17 @@ private:
     const BannerAxis& banner_;
     const BannerOptions& o_;
     MeansLayout g_;
-    bool showN_ = true, showM_ = true, showD_ = false, showE_ = false, tests_ = false;
+    bool showN_ = true, showM_ = true, showD_ = false, showE_ = false, tests_ = false, minMax_ = false;
+    int contents_ = 0;
+    std::string statisticsHeading_;
     LetterLevels levels_;
     std::string meanPicture_, empty_;
     std::vector<std::string> letters_;
     std::vector<int> letterFlag_;
     std::vector<std::vector<std::string>> cellLetters_;
-    int a_ = 0, f_ = 0;
+    std::vector<std::vector<std::string>> columnHeadings_;
+    int headingHeight_ = 1;
+    int a_ = 0, f_ = 0, groupFirst_ = 0, tableWidth_ = 0;
 };
 
 } // namespace
@@ -443,9 +623,7 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
     panels.CutItems = options.CompressOutput == 2 || options.CompressOutput == 3;
     const int columns = static_cast<int>(table.Columns.size());
     const std::size_t rows = table.Stub.size();
-    const int headingLines = 3 + (options.SupplementalHeadingText.empty() ? 0 : 2) +
-                             ((options.BannerCodesShown != 0 || options.SignificanceTests != 0) ? 1 : 0) +
-                             (options.SignificanceTests != 0 ? 2 : 0);
+    const int headingLines = printer.HeadingLines();
     std::size_t firstRow = 0, lastRow = 0;
     int lastColumn = columns - 1;
     bool first = true;

@@ -51,14 +51,19 @@ BannerMeansTable MeansTableOf(const BannerTable& axes);
 void AddMeansRecord(BannerMeansTable& table, const BannerAxis& banner, std::string_view record, double weight,
                     bool weighted);
 void MergeMeansTable(BannerMeansTable& into, const BannerMeansTable& part);
-// SS=A or D: the criterion entries by their overall means; a Total entry at
-// either end keeps its place, equal means keep their order.
-void SortMeansStub(BannerMeansTable& table, bool descending);
+// SS=A or D: the criterion entries by their overall means (their largest
+// values with MM); a Total entry at either end keeps its place, equal means
+// keep their order.
+void SortMeansStub(BannerMeansTable& table, bool descending, bool byLargest = false);
 // SB=C or F: the columns of each banner variable by code or by their count
 // in the first stub entry; the Total column stays where it is.
 void SortMeansColumns(BannerMeansTable& table, const BannerAxis& banner, bool byFrequency, bool descending);
 // Drops the columns of variable items that no record reached.
 void RemoveEmptyMeansColumns(BannerMeansTable& table);
+// TA=Y: a Total column followed by a banner variable holds the cells of that
+// variable's columns put together (a record in none of them is left out, one
+// in several counts in each); a Total column at the end stays as counted.
+void AdjustMeansTotals(BannerMeansTable& table);
 
 struct MeansLayout {
     int StubWidth = 0;

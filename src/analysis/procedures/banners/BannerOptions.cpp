@@ -210,6 +210,8 @@ void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom)
     if (has("B9") && number() > 0 && number() <= 10) o.BannerHeadingLines = static_cast<int>(number());
     if (has("A1") && number() > 0 && number() <= 10) o.BannerLabelLines = static_cast<int>(number());
     if (has("BH")) YesNo(v, o.BottomJustifyHeading);
+    if (has("MM")) YesNo(v, o.MinMax);
+    if (has("TS")) YesNo(v, o.TruncateStub);
     if (has("NE")) o.NEqualsText = Quoted(v);
     if (has("TY")) {
         const char c = Letter(v);

@@ -72,6 +72,8 @@ struct BannerOptions {
     bool AltFormatGiven = false;
     int SortBanner = 0;     // SB (tables of means): N 0, C 1 by code, F 2 by frequency
     int SortDescending = 0; // SO: A 0, D 1
+    int TruncateStub = 0;   // TS (tables of means): a stub label longer than its rows is cut with dots
+    int MinMax = 0;         // MM (tables of means): largest and smallest value in place of mean and spread
 };
 
 // What a banner table takes when the user's stored defaults are empty:

@@ -199,9 +199,10 @@ void Banners::RunMeans() {
     for (int p = 1; p < pass.UsedParts; ++p)
         MergeMeansTable(means, parts[static_cast<std::size_t>(p - 1)]);
     if (o_.ZeroColumns != 1 || o_.CategoriesFromData) RemoveEmptyMeansColumns(means);
-    if (o_.SortStub != 0) SortMeansStub(means, o_.SortStub == 2);
+    if (o_.SortStub != 0) SortMeansStub(means, o_.SortStub == 2, o_.MinMax != 0);
     if (o_.SortBanner != 0)
         SortMeansColumns(means, table_.Banner, o_.SortBanner == 2, o_.SortDescending != 0);
+    if (o_.TotalAdjustment) AdjustMeansTotals(means);
     if (means.Columns.empty()) {
         Refuse(std::string(kNoLabeledValues));
         return;

@@ -161,3 +161,30 @@ TEST(BannerMeansTest, ColumnSortByCodeOrFrequency) {
             }
     }
 }
+
+// TA=Y: a Total column before a banner variable holds that variable's
+// cells put together, so a record in none of its categories drops out.
+TEST(BannerMeansTest, TotalAdjustedToTheNextVariable) {
+    BannerTable axes = Axes();
+    axes.Banner.Items = {Total(), Variable("Group", 1, {{"1", "A", false, 1}, {"2", "B", false, 2}}),
+                         Total()};
+    axes.Banner.Reindex();
+    BannerMeansTable t = MeansTableOf(axes);
+    ASSERT_EQ(t.Columns.size(), 3u);
+    ASSERT_TRUE(t.Columns[0].Total);
+    // Code 3 is no category of the group.
+    for (const char* r : {"14", "26", "19", "35"})
+        AddMeansRecord(t, axes.Banner, r, 1, false);
+    EXPECT_DOUBLE_EQ(t.Cells[0][0].Count(), 4);
+    AdjustMeansTotals(t);
+    // R: x <- c(4, 6, 9); mean(x) 6.333333; var(x) 6.333333
+    EXPECT_DOUBLE_EQ(t.Cells[0][0].Count(), 3);
+    EXPECT_NEAR(t.Cells[0][0].Mean().value_or(0), 6.333333333, 1e-9);
+    EXPECT_NEAR(t.Cells[0][0].Variance(), 6.333333333, 1e-9);
+    EXPECT_DOUBLE_EQ(t.Cells[0][0].Minimum(), 4);
+    EXPECT_DOUBLE_EQ(t.Cells[0][0].Maximum(), 9);
+    EXPECT_DOUBLE_EQ(t.ColumnCounts[0], 3);
+    // The group's own columns are as counted.
+    EXPECT_DOUBLE_EQ(t.Cells[0][1].Count(), 2);
+    EXPECT_DOUBLE_EQ(t.Cells[0][2].Count(), 1);
+}

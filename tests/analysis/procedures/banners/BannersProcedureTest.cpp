@@ -344,9 +344,10 @@ TEST_F(BannersProcedureTest, CellOptionsOfTheStatisticLines) {
     EXPECT_EQ(Line(rows, "Total", 2), (Cells{"3", "1"}));
 }
 
-// TY=I: the stub's numeric variables as a table of means. Each row is the
-// label row, then N, Mean, SD, SE and the letters; cells are the sex
-// columns, the separator and the region columns.
+// TY=I: the stub's numeric variables as a table of means. Each entry is
+// its label row across the table and a blank row, then N, Mean, SD, SE and
+// the letters; cells are the sex columns, the separator and the region
+// columns.
 TEST_F(BannersProcedureTest, TableOfMeansAgainstR) {
     // The file read whole and in three parts gives the same table.
     for (int parts : {1, 3}) {
@@ -366,28 +367,28 @@ TEST_F(BannersProcedureTest, TableOfMeansAgainstR) {
             // R: d <- read.csv('d.csv'); x <- rep(d$rating, d$w)
             //    sex: g <- rep(d$sex, d$w); region: g <- rep(d$region, d$w)
             //    tapply(d$w, d$sex, sum) 26 25; tapply(d$w, d$region, sum) 12 11 28
-            {"Rating", 1, {"26", "25", "", "12", "11", "28"}},
+            {"Rating", 2, {"26", "25", "", "12", "11", "28"}},
             // tapply(x, g, mean): 2.576923 3.480000 | 3.416666667 3.272727273 2.750000000
-            {"Rating", 2, {"2.577", "3.480", "", "3.417", "3.273", "2.750"}},
+            {"Rating", 3, {"2.577", "3.480", "", "3.417", "3.273", "2.750"}},
             // tapply(x, g, sd): 1.390628 1.388044 | 1.240112409 1.618079670 1.456149158
-            {"Rating", 3, {"1.391", "1.388", "", "1.240", "1.618", "1.456"}},
+            {"Rating", 4, {"1.391", "1.388", "", "1.240", "1.618", "1.456"}},
             // tapply(x, g, function(v) sd(v)/sqrt(length(v))):
             //    0.2727246 0.2776088 | 0.3579896167 0.4878693769 0.2751863246
-            {"Rating", 4, {"0.273", "0.278", "", "0.358", "0.488", "0.275"}},
+            {"Rating", 5, {"0.273", "0.278", "", "0.358", "0.488", "0.275"}},
             // t.test(x[g==1], x[g==2], var.equal=TRUE)$p.value: sex 0.02452 (<= .05: upper
             // case); regions 1-2 0.8121, 1-3 0.1747, 2-3 0.3343 (none below .10)
-            {"Rating", 5, {"B", "A", "", "", "", ""}},
+            {"Rating", 6, {"B", "A", "", "", "", ""}},
             // Second brand, blanks left out: d <- read.csv('e.csv'); d <- d[!is.na(d$m2),]
             //    tapply(d$w, d$sex, sum) 20 20; tapply(d$w, d$region, sum) 11 6 23
-            {"Second brand", 1, {"20", "20", "", "11", "6", "23"}},
+            {"Second brand", 2, {"20", "20", "", "11", "6", "23"}},
             // tapply(x, g, mean): 2.10 2.25 | 2.000000000 1.666666667 2.391304348
-            {"Second brand", 2, {"2.100", "2.250", "", "2.000", "1.667", "2.391"}},
+            {"Second brand", 3, {"2.100", "2.250", "", "2.000", "1.667", "2.391"}},
             // tapply(x, g, sd): 0.8522416262 0.9665456670 | 1.0000000000 1.0327955590 0.7827184815
-            {"Second brand", 3, {"0.852", "0.967", "", "1.000", "1.033", "0.783"}},
+            {"Second brand", 4, {"0.852", "0.967", "", "1.000", "1.033", "0.783"}},
             // sd/sqrt(n): 0.1905670209 0.2161261815 | 0.3015113446 0.4216370214 0.1632080855
-            {"Second brand", 4, {"0.191", "0.216", "", "0.302", "0.422", "0.163"}},
+            {"Second brand", 5, {"0.191", "0.216", "", "0.302", "0.422", "0.163"}},
             // p: sex 0.6057; regions 1-2 0.5258, 1-3 0.2217, 2-3 0.06901 (< .10, > .05: lower case)
-            {"Second brand", 5, {"", "", "", "", "c", "b"}},
+            {"Second brand", 6, {"", "", "", "", "c", "b"}},
             // The Total entry: weighted counts, and percent of the 51 weighted records (sum(d$w)).
             {"Total", 0, {"26", "25", "", "12", "11", "28"}},
             {"Total", 1, {"51.0", "49.0", "", "23.5", "21.6", "54.9"}},
@@ -416,8 +417,8 @@ TEST_F(BannersProcedureTest, TableOfMeansWithOneCasePerColumn) {
     ASSERT_TRUE(BracesBalance(rtf));
     const auto rows = TableRows(rtf);
     // Records 1, 2, 3 rate 4, 5 and 4.
-    const Cells n = Line(rows, "Rating", 1), mean = Line(rows, "Rating", 2), sd = Line(rows, "Rating", 3),
-                se = Line(rows, "Rating", 4);
+    const Cells n = Line(rows, "Rating", 2), mean = Line(rows, "Rating", 3), sd = Line(rows, "Rating", 4),
+                se = Line(rows, "Rating", 5);
     ASSERT_GE(mean.size(), 3u);
     EXPECT_EQ(Cells(n.begin(), n.begin() + 3), (Cells{"1", "1", "1"}));
     EXPECT_EQ(Cells(mean.begin(), mean.begin() + 3), (Cells{"4.0", "5.0", "4.0"}));
@@ -471,16 +472,101 @@ TEST_F(BannersProcedureTest, TableOfMeansRowsByOption) {
         const std::string rtf = Run();
         ASSERT_EQ(errorFlag, 0) << errorMessage;
         Cells labels;
-        bool inEntry = false;
-        for (const Cells& row : TableRows(rtf)) {
-            if (row.empty()) continue;
-            if (row[0] == "Rating") {
-                inEntry = true;
-                continue;
-            }
-            if (inEntry && (row[0].empty() || row[0] == "Total")) break;
-            if (inEntry) labels.push_back(row[0]);
+        const auto rows = TableRows(rtf);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].empty() || rows[i][0] != "Rating") continue;
+            // The label row spans the table; a blank row follows it.
+            EXPECT_EQ(rows[i].size(), 1u);
+            ASSERT_LT(i + 1, rows.size());
+            EXPECT_EQ(rows[i + 1][0], "");
+            for (std::size_t r = i + 2;
+                 r < rows.size() && !rows[r].empty() && !rows[r][0].empty() && rows[r][0] != "Total"; ++r)
+                labels.push_back(rows[r][0]);
+            break;
         }
         EXPECT_EQ(labels, c.rows) << c.options;
+    }
+}
+
+// MM: the Mean row holds each cell's largest value and the SD and SE rows
+// its smallest; there are no letters, even with the tests asked for.
+TEST_F(BannersProcedureTest, TableOfMeansLargestAndSmallestValues) {
+    Study(true, "BANNERS V4 BY V3", "3", "TY=I MM=Y ST=A SD=B M1=0 PC=N");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    const auto rows = TableRows(rtf);
+    // Ratings by region (records of the fixture): North 8 records, 2..5;
+    // South 7, 1..5; West 15, 1..5.
+    EXPECT_EQ(Line(rows, "Rating", 2), (Cells{"8", "7", "15"}));
+    EXPECT_EQ(Line(rows, "Rating", 3), (Cells{"5", "5", "5"}));
+    EXPECT_EQ(Line(rows, "Rating", 4), (Cells{"2", "1", "1"}));
+    EXPECT_EQ(Line(rows, "Rating", 5), (Cells{"2", "1", "1"}));
+    EXPECT_EQ(rtf.find("Significance"), std::string::npos);
+}
+
+// Where an entry's label stands. SL=N: in the stub cells of its statistics
+// rows, a line each, left-aligned; TS=Y cuts a longer label to those rows.
+// KY=Y names the statistics above the stub.
+TEST_F(BannersProcedureTest, TableOfMeansStubLabelsAndKey) {
+    // A stub two lines wide for "Second brand" at LW=.8 (1,152 twips).
+    Study(true, "BANNERS V6 BY V2", "2", "TY=I SD=B SL=N LW=.8 EW=Y KY=Y");
+    std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    auto rows = TableRows(rtf);
+    std::vector<std::string> stub;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].size() > 3 && rows[i][2] == "12" && rows[i][3] == "11") {
+            first = i; // the N row: 12 men and 11 women named a second brand
+            break;
+        }
+    ASSERT_GT(first, 0u) << rtf;
+    for (std::size_t i = first; i < first + 4; ++i)
+        stub.push_back(rows[i][0]);
+    EXPECT_EQ(stub, (Cells{"Second", "brand", "", ""}));
+    EXPECT_NE(rtf.find("\\ql Second\\cell"), std::string::npos);
+    // The key over the stub: one line per statistic shown.
+    EXPECT_NE(rtf.find("\\intbl \\ql Number\\line Mean\\line SD\\line SE\\cell"), std::string::npos);
+
+    // One statistic: the label cut to one line, ending in dots.
+    Study(true, "BANNERS V6 BY V2", "2", "TY=I AF=M SL=N LW=.8 EW=Y TS=Y");
+    rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    rows = TableRows(rtf);
+    std::string cut;
+    for (const Cells& row : rows)
+        if (row.size() > 3 && row[2] == "1.92" && row[3] == "2.36") cut = row[0]; // the Mean row
+    // Cut to the stub's width (dots follow with the TruncateDots setting).
+    EXPECT_EQ(cut.rfind("Second", 0), 0u) << cut;
+    EXPECT_LT(cut.size(), std::string("Second brand").size()) << cut;
+    EXPECT_EQ(rtf.find("brand\\cell"), std::string::npos);
+}
+
+// Category headings wrapped to the column, at most A1 lines (the last one
+// cut), and with BL=Y aligned at the bottom of the tallest.
+TEST_F(BannersProcedureTest, TableOfMeansHeadingLines) {
+    struct Case {
+        const char* options;
+        const char* poor;     // the heading of the column "Poor"
+        const char* veryGood; // of "Very good"
+    } cases[] = {
+        {"A1=3 BL=Y", "\\line Poor", "Very\\line good"},
+        {"A1=3 BL=N", "Poor", "Very\\line good"},
+        // The label's two lines put together and cut to the column (dots
+        // follow with the TruncateDots setting).
+        {"A1=1 BL=Y", "Poor", "Very "},
+    };
+    for (const Case& c : cases) {
+        Study(true, "BANNERS V6 BY V4", "4", std::string("TY=I SD=N CW=.4 CS=0 ") + c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        const std::size_t at = rtf.find("Poor\\cell");
+        ASSERT_NE(at, std::string::npos) << c.options;
+        const std::size_t start = rtf.rfind("\\qc ", at);
+        ASSERT_NE(start, std::string::npos);
+        const std::string row = rtf.substr(start + 4, rtf.find("\\row", at) - start - 4);
+        EXPECT_EQ(row.substr(0, row.find("\\cell ")), c.poor) << c.options << ": " << row;
+        EXPECT_NE(row.find(std::string("\\cell ") + c.veryGood + "\\cell "), std::string::npos)
+            << c.options << ": " << row;
     }
 }
