@@ -20,11 +20,10 @@ records=${1:-1000000}
 rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-regress}
 . "$(dirname "$0")/peer_study.sh"
-# PSPP reads the two variables only, which spares it the other 38.
-cat > "$data/regress.sps" <<'SPS'
-DATA LIST FIXED FILE='data.dat' RECORDS=1 / n01 43-48 (2) n02 49-54 (2).
-REGRESSION /VARIABLES=n01 /DEPENDENT=n02 /STATISTICS=COEFF R ANOVA.
-SPS
+# The DATA LIST of the peer jobs (the study's layout, as for every other
+# procedure), then the same model.
+sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/regress.sps"
+echo "REGRESSION /VARIABLES=n01 /DEPENDENT=n02 /STATISTICS=COEFF R ANOVA." >> "$data/regress.sps"
 cat > "$data/regress.R" <<'RSCRIPT'
 suppressMessages(library(data.table))
 lines <- fread("data.dat", sep = "\n", header = FALSE, colClasses = "character", strip.white = FALSE)[[1]]

@@ -41,12 +41,10 @@ fi
 if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
     ln -sf Big.dat "$data/data.dat"
 fi
-# PSPP reads the eight variables only, which spares it the other 32.
-cat > "$data/stepwise.sps" <<'SPS'
-DATA LIST FIXED FILE='data.dat' RECORDS=1 / n01 43-48 (2) n02 49-54 (2) n03 55-60 (2) n04 61-66 (2)
-  n05 67-72 (2) n06 73-78 (2) n07 79-84 (2) n08 85-90 (2).
-REGRESSION /VARIABLES=n02 n03 n04 n05 n06 n07 n08 /DEPENDENT=n01 /STATISTICS=COEFF R ANOVA.
-SPS
+# The DATA LIST of the peer jobs (the study's layout, as for every other
+# procedure), then the same model.
+sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/stepwise.sps"
+echo "REGRESSION /VARIABLES=n02 n03 n04 n05 n06 n07 n08 /DEPENDENT=n01 /STATISTICS=COEFF R ANOVA." >> "$data/stepwise.sps"
 cat > "$data/stepwise.R" <<'RSCRIPT'
 suppressMessages(library(data.table))
 lines <- fread("data.dat", sep = "\n", header = FALSE, colClasses = "character", strip.white = FALSE)[[1]]

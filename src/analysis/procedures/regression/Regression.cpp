@@ -154,10 +154,10 @@ VariableInfo RegressionRun::Describe(int number) const {
 
 // A field's text as REGRESS reads it: missing when empty or when its first
 // character comes after "9"; its integer and decimal widths as written.
-std::optional<double> ReadText(const std::string& text, int& integerWidth, int& decimalWidth) {
+std::optional<double> ReadText(std::string_view text, int& integerWidth, int& decimalWidth) {
     if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
     const auto point = text.find('.');
-    if (point == std::string::npos) {
+    if (point == std::string_view::npos) {
         integerWidth = std::max(integerWidth, static_cast<int>(text.size()));
     } else {
         decimalWidth = std::max(decimalWidth, static_cast<int>(text.size() - point - 1));
@@ -210,8 +210,12 @@ bool RegressionRun::ReadData() {
         }
         const double w = reader.Weight();
         recordCounter += w;
-        const auto text = [&](const VariableInfo& v, std::size_t field) {
-            return v.Number == 0 ? NumberToText(recordCounter) : Trim(reader.Field(field));
+        // The record counter stands in for variable 0.
+        std::string counter;
+        const auto text = [&](const VariableInfo& v, std::size_t field) -> std::string_view {
+            if (v.Number != 0) return TrimBlanks(reader.Field(field));
+            counter = NumberToText(recordCounter);
+            return TrimBlanks(counter);
         };
         const auto x = ReadText(text(iv_, ivField), widths_.IVInteger, widths_.IVDecimal);
         if (!x) {
