@@ -330,6 +330,12 @@ BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
     };
     firsts(t_.Banner, bannerFirst_, bannerMeanOf_);
     firsts(t_.Stub, stubFirst_, stubMeanOf_);
+    rows_ = t_.Cells.size();
+    for (const int meanOf : bannerMeanOf_)
+        anyMeans_ = anyMeans_ || meanOf >= 0;
+    for (const int meanOf : stubMeanOf_)
+        anyMeans_ = anyMeans_ || meanOf >= 0;
+    counts_.assign(rows_ * (t_.Cells.empty() ? 0 : t_.Cells.front().size()), 0.0);
     bannerMatches_.resize(t_.Banner.Items.size());
     stubMatches_.resize(t_.Stub.Items.size());
     auto lookups = [](const BannerAxis& axis, std::vector<CodeLookup>& into) {
@@ -396,6 +402,26 @@ void BannerTabulator::AddRecord(std::string_view record, double recordWeight, bo
                   stubMatches_[s]);
 
     double caseWeight = weighted ? recordWeight : -1;
+    if (!anyMeans_) {
+        // Counts only: the record's rows once, then each of its columns.
+        rowsMet_.clear();
+        for (std::size_t s = 0; s < stubItems; ++s)
+            for (const Match& sm : stubMatches_[s])
+                rowsMet_.push_back(sm.Position);
+        for (std::size_t b = 0; b < bannerItems; ++b)
+            for (const Match& bm : bannerMatches_[b]) {
+                const double w = weighted         ? recordWeight
+                                 : t_.CodeWeights ? t_.ColumnWeights[static_cast<std::size_t>(bm.Position)]
+                                                  : 1.0;
+                if (caseWeight < 0) caseWeight = w;
+                double* column = counts_.data() + static_cast<std::size_t>(bm.Position) * rows_;
+                for (const int row : rowsMet_)
+                    column[row] += w;
+            }
+        ++t_.RecordCount;
+        t_.WeightedRecordCount += caseWeight < 0 ? 1.0 : caseWeight;
+        return;
+    }
     for (std::size_t b = 0; b < bannerItems; ++b) {
         const BannerItem& bItem = t_.Banner.Items[b];
         for (const Match& bm : bannerMatches_[b]) {
@@ -403,15 +429,20 @@ void BannerTabulator::AddRecord(std::string_view record, double recordWeight, bo
                              : t_.CodeWeights ? t_.ColumnWeights[static_cast<std::size_t>(bm.Position)]
                                               : 1.0;
             if (caseWeight < 0) caseWeight = w;
+            double* column = counts_.data() + static_cast<std::size_t>(bm.Position) * rows_;
+            const int meanColumn = bannerMeanOf_[b];
             for (std::size_t s = 0; s < stubItems; ++s) {
                 const BannerItem& sItem = t_.Stub.Items[s];
+                if (meanColumn < 0 && stubMeanOf_[s] < 0) {
+                    // No mean to keep: counts only.
+                    for (const Match& sm : stubMatches_[s])
+                        column[sm.Position] += w;
+                    continue;
+                }
                 for (const Match& sm : stubMatches_[s]) {
-                    BannerCell& cell = t_.Cells[static_cast<std::size_t>(sm.Position)]
-                                               [static_cast<std::size_t>(bm.Position)];
-                    cell.Count += w;
+                    column[sm.Position] += w;
                     // The mean column of the banner variable, in this row.
-                    if (const int meanColumn = bannerMeanOf_[b];
-                        meanColumn >= 0 && sItem.Kind != ItemKind::Mean) {
+                    if (meanColumn >= 0 && sItem.Kind != ItemKind::Mean) {
                         MeanMoments& m = t_.Cells[static_cast<std::size_t>(sm.Position)]
                                                  [static_cast<std::size_t>(meanColumn)]
                                                      .Moments;
@@ -448,6 +479,21 @@ void BannerTabulator::AddRecord(std::string_view record, double recordWeight, bo
     // The record's own weight: its weight variable's, or the code weight it
     // first counted with, or 1.
     t_.WeightedRecordCount += caseWeight < 0 ? 1.0 : caseWeight;
+}
+
+BannerTabulator::~BannerTabulator() {
+    Finish();
+}
+
+void BannerTabulator::Finish() {
+    if (rows_ == 0) return;
+    const std::size_t columns = counts_.size() / rows_;
+    for (std::size_t c = 0; c < columns; ++c)
+        for (std::size_t r = 0; r < rows_; ++r) {
+            double& count = counts_[c * rows_ + r];
+            t_.Cells[r][c].Count += count;
+            count = 0;
+        }
 }
 
 // --- Cell values --------------------------------------------------------------------

@@ -136,9 +136,14 @@ std::vector<double> ParseCodeWeights(std::string_view procedureOptions, const Ba
 class BannerTabulator {
 public:
     explicit BannerTabulator(BannerTable& table);
+    // Adds what it has counted to the table (Finish).
+    ~BannerTabulator();
     // One record with its weight; `weighted` when a weight variable gives it
     // (it then wins over code weights).
     void AddRecord(std::string_view record, double recordWeight, bool weighted);
+    // Adds the counts of the records so far to the table's cells; the
+    // record counts and the means are there already.
+    void Finish();
 
 private:
     struct Match {
@@ -159,6 +164,13 @@ private:
     // For fields of one or two bytes: the category each raw field text
     // matches (-1 none, -2 not looked up yet), by axis, item and field.
     std::vector<std::vector<std::vector<int16_t>>> bannerCache_, stubCache_;
+    // The cell counts of the records since the last Finish, a column after
+    // another (rows in a column side by side): the pass adds a record to many
+    // cells, and the table's cells lie far apart.
+    std::vector<double> counts_;
+    std::size_t rows_ = 0;
+    bool anyMeans_ = false;    // a Mean item on either axis
+    std::vector<int> rowsMet_; // the rows of the record at hand
 };
 
 // The distinct values of every field of the variable items of an axis, in

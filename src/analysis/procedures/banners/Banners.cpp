@@ -94,6 +94,7 @@ bool Banners::Tabulate() {
         BannerTabulator tabulator(into);
         while (cases.Next())
             tabulator.AddRecord(cases.Record(), cases.Weight(), weighted);
+        tabulator.Finish();
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
     if (pass.End == CaseEnd::Stopped) {

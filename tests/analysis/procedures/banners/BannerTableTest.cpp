@@ -83,10 +83,11 @@ TEST(BannerTableTest, DataPassWeightsAndCasesCount) {
     tab.AddRecord("199", 1, true); // matches no stub category: still one case of weight 1
     tab.AddRecord("212", 2, true);
     tab.AddRecord("9  ", 5, true); // matches no banner category
-    EXPECT_EQ(t.Count(0, 0), 6);   // Yes, A
-    EXPECT_EQ(t.Count(0, 1), 2);   // Yes, B
-    EXPECT_EQ(t.Count(1, 1), 2);   // No, B
-    EXPECT_EQ(t.Count(2, 0), 4);   // Total row, A: every record that matched A
+    tab.Finish();
+    EXPECT_EQ(t.Count(0, 0), 6); // Yes, A
+    EXPECT_EQ(t.Count(0, 1), 2); // Yes, B
+    EXPECT_EQ(t.Count(1, 1), 2); // No, B
+    EXPECT_EQ(t.Count(2, 0), 4); // Total row, A: every record that matched A
     EXPECT_EQ(t.Count(2, 2), 11);
     EXPECT_EQ(t.RecordCount, 4);
     // Each record adds its own weight, matched or not.
@@ -104,6 +105,7 @@ TEST(BannerTableTest, DataPassWeightsAndCasesCount) {
     codes.AddRecord("11", 1, false);
     codes.AddRecord("17", 1, false);
     codes.AddRecord("x1", 1, false);
+    codes.Finish();
     EXPECT_EQ(w.Count(0, 0), 2);
     EXPECT_EQ(w.WeightedRecordCount, 2 + 2 + 1);
 }
