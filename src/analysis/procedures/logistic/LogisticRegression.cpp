@@ -562,10 +562,18 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
             writer_.PrintResults(heading);
             writer_.EndTableRow();
         };
+        const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
+        if (first == 1 && w_.EcologyFlag == 0) {
+            // The matrix starts on a new page when the rest of this one
+            // cannot hold its whole first column block (once only: a block
+            // longer than a page goes on over the pages after).
+            const int32_t room = w_.PageBottom - w_.FootnoteHeight - w_.PagePosition - w_.MeasuredLineHeight;
+            const int32_t fit = (room - 4 * w_.LineHeight) / std::max(rowLines * w_.MeasuredLineHeight, 1);
+            if (fit < columns) writer_.NewResultsPage();
+        }
         KeepTogether(6);
         printTop();
         const std::string plain = rowDefinition("");
-        const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
         for (int r = first + 1; r <= columns + 1; ++r) {
             if (w_.EcologyFlag == 0 &&
                 w_.PagePosition + rowLines * w_.MeasuredLineHeight > w_.PageBottom - w_.FootnoteHeight) {

@@ -465,3 +465,25 @@ TEST_F(LogisticRegressionTest, StopInAnyPassDropsTheResultsAndWritesNoFiles) {
 }
 
 } // namespace
+
+TEST_F(LogisticRegressionTest, TheMatrixStartsOnANewPageWhenItsFirstBlockDoesNotFit) {
+    // After the descriptive table: a short matrix follows on the same page;
+    // one whose first column block cannot fit the rest of the page starts a
+    // new page, once.
+    struct Case {
+        int copies; // of X1 and X2 alternately
+        bool newPage;
+    } cases[] = {{2, false}, {24, true}};
+    for (const Case& c : cases) {
+        std::string ivs;
+        for (int i = 0; i < c.copies; ++i)
+            ivs += std::string(i > 0 ? "," : "") + (i % 2 == 0 ? "2" : "3");
+        Run(" DS=Y SC=Y CP=Y C1=Y DP=2", false, ivs);
+        const std::size_t title = rtf.find("\\ul Simple Correlation Matrix\\ulnone ");
+        ASSERT_NE(title, std::string::npos) << c.copies;
+        const std::size_t descriptives = rtf.rfind("Missing cases whose DV", title);
+        ASSERT_NE(descriptives, std::string::npos) << c.copies;
+        const std::string between = rtf.substr(descriptives, title - descriptives);
+        EXPECT_EQ(Count(between, "\\page"), c.newPage ? 1 : 0) << c.copies << ": " << between;
+    }
+}
