@@ -269,7 +269,9 @@ CaseEnd ReadValues(const CaseSource& source, const std::vector<NumericVariable>&
     while (cases.Next()) {
         if (cases.WeightMissing()) continue;
         for (std::size_t i = 0; i < variables.size(); ++i) {
-            const std::optional<double> value = NumericValueOf(cases.Field(i), variables[i]);
+            const std::optional<double> value =
+                variables[i].RecordNumber ? std::optional<double>(static_cast<double>(cases.Records()))
+                                          : NumericValueOf(cases.Field(i), variables[i]);
             valid[i] = value.has_value();
             values[i] = value.value_or(kNaN);
         }

@@ -193,6 +193,9 @@ struct NumericVariable {
     DataField Field;
     // Values that count as missing besides blank and unreadable fields.
     std::vector<double> MissingCodes;
+    // The record's number in the data file (the time item, variable 0)
+    // instead of a field: never missing.
+    bool RecordNumber = false;
 };
 
 // The variable's value in a field, or nothing when it is missing.

@@ -185,7 +185,7 @@ FactorRun::Pass FactorRun::ReadData() {
     const std::size_t p = vars_.size();
     std::vector<NumericVariable> variables;
     for (const Variable& v : vars_)
-        variables.push_back(NumericVariable{v.Field, {}});
+        variables.push_back(NumericVariable{v.Field, {}, v.Number == 0});
     stats::CrossProductAccumulator sums(static_cast<stats::Index>(p));
     std::vector<double> values(p);
     NumericRowsSummary summary;
@@ -623,7 +623,7 @@ bool FactorRun::SaveScores() {
     source.WeightField.reset();
     std::vector<NumericVariable> variables;
     for (const Variable& v : vars_)
-        variables.push_back(NumericVariable{v.Field, {}});
+        variables.push_back(NumericVariable{v.Field, {}, v.Number == 0});
     std::vector<double> scores(static_cast<std::size_t>(k));
     // Scores of one record; false when a value is missing and not substituted.
     const auto score = [&](CaseReader& cases) {

@@ -269,3 +269,15 @@ TEST_F(FactorRunTest, StopLeavesNoDocument) {
 }
 
 } // namespace
+
+TEST_F(FactorRunTest, TheTimeItemIsTheRecordNumber) {
+    // Variable 0 takes each record's number in the file, 1 to 12.
+    // R: M <- cbind(1:12, X[, 1], X[, 2]); mean(1:12); sd(1:12); round(cor(M), 3);
+    //    eigen(cor(M))$values: 1.8170396 0.9791009 0.2038595
+    EXPECT_EQ(Run("0,1,2", "NF=1 EX=1 PC=Y DP=3 DS=Y SC=Y TL=.0000001"), "");
+    EXPECT_TRUE(Has("V0\\tab V0\\tab 6.500\\tab 3.606"));
+    EXPECT_TRUE(Has("Number of Valid Cases =  12 "));
+    EXPECT_TRUE(HasRow("V1", {"", "-0.067", ""}));
+    EXPECT_TRUE(HasRow("V2", {"", "-0.127", "0.794"}));
+    EXPECT_TRUE(Has("\\tab   PRIN1\\tab 1.817\\tab "));
+}
