@@ -9,6 +9,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/banners/MapWorkFile.h"
+#include "analysis/procedures/components/CharacterMap.h"
 #include "analysis/stats/CorrespondenceAnalysis.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -112,6 +113,8 @@ private:
     void LabelSummary();
     bool EigenvalueSummary();
     bool PointSummary();
+    bool DrawMaps();
+    void DrawMap(char kind, const std::vector<MapPoint>& points);
 
     RunContext& run_;
     ResultsWriter& writer_;
@@ -279,6 +282,76 @@ bool MapRun::PointSummary() {
     return !frame_.Stopped();
 }
 
+// The maps PL asks for, in the order A to D: the active points, the passive
+// ones projected onto the first two dimensions, and the origin.
+bool MapRun::DrawMaps() {
+    if (o_.Plots.empty()) return true;
+    const stats::Index nA = static_cast<stats::Index>(map_.RowsA.size());
+    const stats::Index nC = static_cast<stats::Index>(map_.ColumnsC.size());
+    const stats::Matrix passiveRows = stats::ProjectPassive(
+        TableOf(map_.BC, map_.RowsB.size(), map_.ColumnsC.size()), points_.Columns, points_, 2);
+    const stats::Matrix passiveColumns = stats::ProjectPassive(
+        TableOf(map_.AD, map_.RowsA.size(), map_.ColumnsD.size()).transpose(), points_.Rows, points_, 2);
+    struct Group {
+        const std::vector<std::string>* labels;
+        const stats::Matrix* coordinates;
+        bool row;
+        int firstNumber;
+    };
+    const Group groups[] = {
+        {&map_.RowsA, &points_.Rows, true, 1},
+        {&map_.ColumnsC, &points_.Columns, false, static_cast<int>(nA) + 1},
+        {&map_.RowsB, &passiveRows, true, static_cast<int>(nA + nC) + 1},
+        {&map_.ColumnsD, &passiveColumns, false, static_cast<int>(nA + nC + map_.RowsB.size()) + 1},
+    };
+    // A point is placed by its coordinate as printed.
+    const auto printed = [&](const stats::Matrix& m, std::size_t i, stats::Index k) {
+        const auto at = static_cast<stats::Index>(i);
+        return k < m.cols() && at < m.rows() ? Val(Fixed(m(at, k), o_.Decimals)) : 0.0;
+    };
+    for (const char kind : std::string("ABCD")) {
+        if (o_.Plots.find(kind) == std::string::npos) continue;
+        std::vector<MapPoint> points;
+        for (const Group& g : groups) {
+            if ((kind == 'C' && !g.row) || (kind == 'D' && g.row)) continue;
+            for (std::size_t i = 0; i < g.labels->size(); ++i) {
+                MapPoint p;
+                p.Label = o_.Abbreviate ? IntegerText(g.firstNumber + static_cast<int>(i)) : (*g.labels)[i];
+                p.X = kind == 'B' ? (g.row ? -1.0 : 1.0) : printed(*g.coordinates, i, 0);
+                p.Y = printed(*g.coordinates, i, kind == 'B' ? 0 : 1);
+                points.push_back(std::move(p));
+            }
+        }
+        points.push_back({"0,0", 0, 0});
+        if (!SortMapPoints(points, [this] { return frame_.Stopped(); })) return false;
+        DrawMap(kind, points);
+    }
+    return !frame_.Stopped();
+}
+
+void MapRun::DrawMap(char kind, const std::vector<MapPoint>& points) {
+    static const char* const titles[] = {"Two Dimension Row-Column Map", "One Dimension Row-Column Map",
+                                         "Two Dimension Row Map", "Two Dimension Column Map"};
+    writer_.NewResultsPage();
+    Line(std::string("\\ul ") + titles[kind - 'A'] + "\\ulnone ");
+    writer_.EndLine();
+    for (const MapLine& line : CharacterMapLines(points, w_.PrintableWidth, w_.PageBottom, w_.LineHeight)) {
+        for (int i = 0; i < line.EmptyLinesBefore; ++i)
+            writer_.EndLine();
+        std::vector<int32_t> tabs;
+        std::vector<std::string> alignments;
+        std::string text;
+        for (const MapMark& mark : line.Marks) {
+            tabs.push_back(mark.Tab);
+            alignments.emplace_back(1, mark.Alignment);
+            const std::string label = EscapeRtfText(mark.Label);
+            text += mark.Alignment == 'r' ? "\\tab " + label + " +" : "\\tab + " + label;
+        }
+        writer_.PrintResults(Tabs(tabs, alignments) + text);
+        writer_.EndLine();
+    }
+}
+
 void MapRun::Run() {
     ProcedureState& s = run_.Procedure;
     s.ProcedureCode = "MA";
@@ -341,7 +414,7 @@ void MapRun::Run() {
     if (!d_.Converged) return fail("Matrix is singular. No further analysis is possible.");
     points_ = stats::PointsOf(d_, o_.Rescale);
     // A stop still ends the document properly.
-    if (EigenvalueSummary()) PointSummary();
+    if (EigenvalueSummary() && PointSummary()) DrawMaps();
     frame_.FinishResults();
 }
 

@@ -83,3 +83,53 @@ TEST_F(PerceptualMapTest, TooSmallATableEndsTheDocumentWithItsMessage) {
 }
 
 } // namespace
+
+// PL=DA: the row-column map, then the column map, each on a page of its own,
+// with the passive row projected onto the active columns.
+TEST_F(PerceptualMapTest, MapsInTheirOrderWithPassivePoints) {
+    EXPECT_EQ(Run(SampleMap(), "DG=3 PL=DA"), "");
+    const std::size_t a = rtf.find("\\ul Two Dimension Row-Column Map\\ulnone ");
+    const std::size_t d = rtf.find("\\ul Two Dimension Column Map\\ulnone ");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(d, std::string::npos);
+    EXPECT_LT(a, d);
+    EXPECT_NE(rtf.rfind("\\page", a), std::string::npos);
+    EXPECT_GT(rtf.rfind("\\page", d), a);
+    EXPECT_FALSE(Has("Two Dimension Row Map"));
+    // R (the table above): G <- (s$v %*% diag(s$d))/sqrt(c); x <- c(7,7,7)
+    //   FB <- (x/sum(x)) %*% G[,1:2] %*% diag(1/s$d[1:2]): -0.116 -0.085
+    //   F[,1] of the rows: -0.868 -0.171 0.701 0.273, so x runs from -0.868 to 0.701;
+    //   lo <- -0.868 - 0.05*1.569; round(9310 * (-0.116 - lo) / (1.1*1.569)): 4480
+    //   (9,310 twips: the printable width of the fixture's page)
+    EXPECT_TRUE(Has("\\tql\\tx4480 ")) << rtf;
+    EXPECT_TRUE(Has("\\tab + Online\\par ")) << rtf;
+    // Right of the middle the label comes first.
+    EXPECT_TRUE(Has("\\tab East +\\par "));
+    EXPECT_TRUE(Has("\\tab + North\\par "));
+    // The column map holds the columns and the origin only.
+    const std::string columns = rtf.substr(d);
+    for (const char* label : {"Alpha", "Beta", "Gamma", "0,0"})
+        EXPECT_NE(columns.find(label), std::string::npos) << label;
+    for (const char* label : {"North", "Online"})
+        EXPECT_EQ(columns.find(label), std::string::npos) << label;
+    EXPECT_TRUE(rtf.ends_with("}\r\n"));
+}
+
+// AB=Y: points by their plot numbers, the same in every map: the first
+// active column is 5 (after four rows), the passive row 8.
+TEST_F(PerceptualMapTest, PlotNumbersInPlaceOfLabels) {
+    EXPECT_EQ(Run(SampleMap(), "DG=3 AB=Y PL=BD"), "");
+    const std::size_t b = rtf.find("\\ul One Dimension Row-Column Map\\ulnone ");
+    const std::size_t d = rtf.find("\\ul Two Dimension Column Map\\ulnone ");
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(d, std::string::npos);
+    const std::string oneDimension = rtf.substr(b, d - b), columns = rtf.substr(d);
+    // One dimension: rows on the left (marker first), columns on the right.
+    for (const char* row : {"\\tab + 1", "\\tab + 4", "\\tab + 8"})
+        EXPECT_NE(oneDimension.find(row), std::string::npos) << row;
+    for (const char* column : {"\\tab 5 +", "\\tab 7 +"})
+        EXPECT_NE(oneDimension.find(column), std::string::npos) << column;
+    EXPECT_EQ(oneDimension.find("North"), std::string::npos);
+    EXPECT_NE(columns.find("\\tab + 5\\par "), std::string::npos) << columns; // Alpha, on the left
+    EXPECT_EQ(columns.find("\\tab + 1\\par "), std::string::npos);
+}
