@@ -108,7 +108,7 @@ private:
     std::vector<Variable> vars_;
     std::size_t n_ = 0;
     int k1_ = 0, k2_ = 0;
-    std::vector<double> substitutes_;
+    std::vector<double> substitutes_, validWeights_;
     double valid_ = 0, missing_ = 0, substitutions_ = 0;
     std::vector<double> means_, sd_;
     stats::Matrix deviations_;
@@ -227,17 +227,11 @@ bool CanonicalRun::FirstPass() {
         return false;
     }
     if (cases.End() == CaseEnd::Stopped) return false;
+    validWeights_ = weights;
     substitutes_.assign(n_, 0);
     // Every variable gets its own mean, whatever its label says.
-    for (std::size_t i = 0; i < n_; ++i) {
-        if (weights[i] < 1e-14) {
-            if (!frame_.OpenResults()) return false;
-            frame_.WriteHeading(expandedTitle_);
-            FailInResults("There is no numerical data for independent variable " + Shown(i) + ".");
-            return false;
-        }
-        substitutes_[i] = RoundToFifteenDigits(sums[i] / weights[i]);
-    }
+    for (std::size_t i = 0; i < n_; ++i)
+        if (weights[i] > 0) substitutes_[i] = RoundToFifteenDigits(sums[i] / weights[i]);
     return true;
 }
 
@@ -252,9 +246,17 @@ bool CanonicalRun::MainPass() {
     means_.assign(n_, 0);
     deviations_ = stats::Matrix::Zero(m, m);
     std::vector<double> x(n_), d(n_);
+    // Without mean substitution the one pass also tells which variables
+    // have data at all.
+    const bool countPresent = !o_.MeanSubstitution;
+    if (countPresent) validWeights_.assign(n_, 0);
     while (cases.Next()) {
         const double w = cases.Weight();
         double substituted = 0;
+        if (countPresent)
+            for (std::size_t i = 0; i < n_; ++i)
+                if (vars_[i].Number <= 0 || ReadFieldValue(cases.Field(vars_[i].FieldIndex)))
+                    validWeights_[i] += w;
         if (!ReadValues(cases, x, &substituted)) {
             missing_ += w;
             continue;
@@ -647,10 +649,14 @@ void CanonicalRun::Run() {
     if (k1_ < 2) return failEarly("The first set does not contain at least 2 variables.");
     if (k2_ < 2) return failEarly("The second set does not contain at least 2 variables.");
     if (k1_ + k2_ != static_cast<int>(n_)) return failEarly("Missing variable list.");
-    if (!FirstPass() || !MainPass()) {
+    // The means to substitute need a pass of their own.
+    if ((o_.MeanSubstitution && !FirstPass()) || !MainPass()) {
         if (frame_.Stopped()) Stop();
         return;
     }
+    for (std::size_t i = 0; i < n_; ++i)
+        if (validWeights_[i] < 1e-14)
+            return failEarly("There is no numerical data for independent variable " + Shown(i) + ".");
     if (valid_ - k1_ - k2_ < 2)
         return failEarly("The number of records must be greater than the number of variables.");
     sd_.assign(n_, 0);

@@ -19,7 +19,7 @@
 namespace {
 
 // Study: 1 A, 2 B, 3 C, 4 D, 5 E (N2), 6 K N1 (constant), 7 A2 N2 (a copy
-// of A), 8 NAME A2.
+// of A), 8 NAME A2, 9 Z N2 (beyond every record).
 // R: set.seed(11); n <- 20; a <- round(rnorm(n, 50, 10)); b <- round(rnorm(n,
 // 40, 8)); c <- round(rnorm(n, 30, 6)); d <- round(0.5*a + 0.3*b + rnorm(n,
 // 0, 6)); e <- round(0.4*c - 0.2*a + rnorm(n, 20, 5)); X <- cbind(a, b, c);
@@ -48,7 +48,8 @@ protected:
                          {"E", "N2", 9, "Spending"},
                          {"K", "N1", 11, "Constant"},
                          {"A2", "N2", 12, "Age again"},
-                         {"NAME", "A2", 14, "Name"}});
+                         {"NAME", "A2", 14, "Name"},
+                         {"Z", "N2", 16, "Never answered"}});
         UseData(kRecords);
         procedure->HeadingText = "Canonical";
     }
@@ -143,6 +144,7 @@ TEST_F(CanonicalAnalysisTest, Refusals) {
     } cases[] = {
         {{1, 8}, {4, 5}, 20, "The following variables were alpha: 8. All variables must be numeric."},
         {{1, 2}, {4}, 20, "The second set does not contain at least 2 variables."},
+        {{1, 2, 9}, {4, 5}, 20, "There is no numerical data for independent variable V9."},
         {{1, 2, 6}, {4, 5}, 20, "The standard deviation of independent variable V6 is zero."},
         {{1, 2, 7}, {4, 5}, 20, "Matrix is singular. Can't perform analysis."},
         // Four variables need at least six cases.
@@ -174,6 +176,12 @@ TEST_F(CanonicalAnalysisTest, SavedPairScoresEveryRecord) {
     const std::string dat = Saved(".dat");
     ASSERT_EQ(dat.size(), 20U * 14);
     EXPECT_EQ(dat.substr(3 * 14, 14), std::string(12, ' ') + "\r\n");
+    EXPECT_TRUE(Has("Number of Valid Cases = 19 "));
+    // With mean substitution the record is kept and scored.
+    EXPECT_EQ(Run("SP=Y DP=2 RF=N MS=Y"), "");
+    EXPECT_TRUE(Has("Number of Valid Cases = 20 "));
+    EXPECT_TRUE(Has("(Mean Substitution Used 1 Times)"));
+    EXPECT_NE(Saved(".dat").substr(3 * 14, 12), std::string(12, ' '));
     // Without the missing record, R: scale(X) %*% A and scale(Y) %*% B for
     // the first case are 0.6376 and 0.8460 up to the sign of the pair.
     UseData(kRecords);
