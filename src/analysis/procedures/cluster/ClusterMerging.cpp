@@ -1,9 +1,11 @@
 #include "analysis/procedures/cluster/ClusterMerging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -71,6 +73,8 @@ private:
         return true;
     }
 
+    bool FirstNeighbours();
+
     std::vector<double>& rows_;
     int n_;
     int nv_;
@@ -83,6 +87,57 @@ private:
     std::vector<double> nearestCriterion_;
     std::vector<int32_t> active_;
 };
+
+// Each case's nearest lower case, the cases shared out over a few threads
+// (each writes only its own cases' entries, so the result is the same).
+bool Merger::FirstNeighbours() {
+    const std::size_t n = active_.size();
+    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = n < 2000 ? 1 : std::min<std::size_t>(hardware, 4);
+    if (threads == 1) {
+        for (std::size_t at = 1; at < n; ++at)
+            if (!Rescan(at)) return false;
+        return true;
+    }
+    std::atomic<bool> stopped{false};
+    // Case i costs i criteria: bounds at equal shares of the triangle.
+    std::vector<std::size_t> bounds = {1};
+    for (std::size_t t = 1; t < threads; ++t)
+        bounds.push_back(
+            static_cast<std::size_t>(static_cast<double>(n) * std::sqrt(static_cast<double>(t) / threads)));
+    bounds.push_back(n);
+    const auto work = [&](std::size_t part) {
+        int64_t count = 0;
+        for (std::size_t at = bounds[part]; at < bounds[part + 1] && !stopped.load(std::memory_order_relaxed);
+             ++at) {
+            const int i = active_[at];
+            double best = kHugeDistance;
+            int nearest = 0;
+            for (std::size_t q = 0; q < at; ++q) {
+                const double x = Criterion(i, active_[q]);
+                if (x < best) {
+                    best = x;
+                    nearest = active_[q];
+                }
+            }
+            nearestCriterion_[static_cast<std::size_t>(i)] = best;
+            nearest_[static_cast<std::size_t>(i)] = nearest;
+            count += static_cast<int64_t>(at);
+            // Only the first part asks about a stop; the others follow its answer.
+            if (part == 0 && stop_ && count >= kPollEvery) {
+                count = 0;
+                if (stop_()) stopped = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(work, part);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !stopped;
+}
 
 bool Merger::Run(MergeHistory& h) {
     const auto count = static_cast<std::size_t>(n_) + 1;
@@ -111,8 +166,7 @@ bool Merger::Run(MergeHistory& h) {
     active_.resize(static_cast<std::size_t>(n_));
     for (int k = 1; k <= n_; ++k)
         active_[static_cast<std::size_t>(k - 1)] = k;
-    for (std::size_t at = 1; at < active_.size(); ++at)
-        if (!Rescan(at)) return false;
+    if (!FirstNeighbours()) return false;
 
     double total = 0;
     for (int step = 1; step < n_; ++step) {

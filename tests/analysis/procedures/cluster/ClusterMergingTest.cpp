@@ -151,6 +151,18 @@ TEST(ClusterMergingTest, EqualCasesAbsorbTheHighestIdIntoTheFirst) {
     }
 }
 
+TEST(ClusterMergingTest, ManyEqualCasesKeepTheTieRules) {
+    // Enough cases for the first neighbours to be found by several threads:
+    // each case's nearest lower case is still case 1.
+    const int n = 2100;
+    const MergeHistory h =
+        Merge(std::vector<double>(static_cast<std::size_t>(n) * 2, 7.0), 2, MergeMethod::Ward);
+    for (int d = 1; d < n; ++d) {
+        ASSERT_EQ(h.Kept[static_cast<std::size_t>(d)], 1) << d;
+        ASSERT_EQ(h.Absorbed[static_cast<std::size_t>(d)], n - d + 1) << d;
+    }
+}
+
 TEST(ClusterMergingTest, AStopEndsTheMerging) {
     std::vector<double> rows(400 * 2);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -158,6 +170,12 @@ TEST(ClusterMergingTest, AStopEndsTheMerging) {
     MergeHistory h;
     int polls = 0;
     EXPECT_FALSE(MergeClusters(rows, 400, 2, MergeMethod::Ward, h, [&] { return ++polls >= 1; }));
+    // The same when the first neighbours are shared out.
+    std::vector<double> many(3000 * 2);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<double>((i * 7919) % 1000);
+    polls = 0;
+    EXPECT_FALSE(MergeClusters(many, 3000, 2, MergeMethod::Ward, h, [&] { return ++polls >= 1; }));
 }
 
 MergeHistory HistoryOf(int cases, const Pairs& pairs, const std::vector<double>& criteria) {
