@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,17 @@ TEST_F(ClusterAnalysisTest, StandardizedDataAndMeanSubstitution) {
     EXPECT_EQ(Run("TY=2 NC=2 MS=Y"), "");
     EXPECT_TRUE(Has("Number of Valid Cases = 12 "));
     EXPECT_TRUE(Has("(Mean Substitution Used 1 Times)"));
+}
+
+TEST_F(ClusterAnalysisTest, AFailedSaveStillFinishesTheDocument) {
+    EXPECT_EQ(Run("TY=2 NC=3 SM=Y"), "");
+    const std::string cod = procedure->SavedVariablesPath + ".cod";
+    ASSERT_EQ(std::remove(cod.c_str()), 0);
+    ASSERT_EQ(mkdir(cod.c_str(), 0700), 0);
+    EXPECT_EQ(Run("TY=2 NC=3 SM=Y"), "");
+    EXPECT_TRUE(Has("The cluster membership variable could not be saved: "));
+    EXPECT_TRUE(rtf.ends_with("}\r\n"));
+    EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
 }
 
 TEST(ClusterMembershipFieldTest, WidthFollowsTheNumberOfClusters) {
