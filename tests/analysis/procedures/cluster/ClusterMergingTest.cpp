@@ -299,6 +299,20 @@ TEST(ClusterMergingTest, KMeansPassesFollowTheScriptOfTheIterations) {
     EXPECT_EQ(one.Assigned, (std::vector<int32_t>{0, 1, 2, 3, 3, 3, 2, 1, 2, 3, 2, 3, 1}));
     // No limit given: one pass.
     EXPECT_EQ(ConvergentKMeans(kX, 12, 3, start, 3, 0).Moves.size(), 1U);
+
+    // GNU PSPP 1.6: QUICK CLUSTER x1 x2 x3 /CRITERIA=CLUSTERS(3) NOINITIAL
+    // MXITER(10) starts at cases 1, 2 and 3 and ends at the centres (49.40,
+    // 38.60, 49.40), (32.77, 8.95, 10.98), (9.57, 33.04, 29.89) with 1, 4
+    // and 7 cases; its default start ends at the Ward solution's centres.
+    std::vector<double> first;
+    for (int i : {1, 2, 3})
+        for (int v = 0; v < 3; ++v)
+            first.push_back(kX[static_cast<std::size_t>((i - 1) * 3 + v)]);
+    const KMeansResult quick = ConvergentKMeans(kX, 12, 3, first, 3, 10);
+    EXPECT_EQ(quick.Counts, (std::vector<int32_t>{0, 1, 4, 7}));
+    const std::vector<double> centres = {49.40, 38.60, 49.40, 32.77, 8.95, 10.98, 9.57, 33.04, 29.89};
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        EXPECT_NEAR(quick.Centroids[i], centres[i], 0.006) << i;
 }
 
 TEST(ClusterMergingTest, KMeansTiesAndEmptyClusters) {
