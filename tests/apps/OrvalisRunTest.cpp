@@ -185,15 +185,14 @@ TEST_F(OrvalisRunTest, WrongCommandLinesAndFiles) {
 }
 
 TEST_F(OrvalisRunTest, AProcedureThatCannotRunEndsWithItsNotice) {
-    project.Write("cross.pro", "STUDY Satisfaction\r\nCLUSTER OVERALL QUALITY\r\n..\r\nSTUDY Satisfaction\r\n"
+    project.Write("cross.pro", "STUDY Satisfaction\r\nXBAR OVERALL QUALITY\r\n..\r\nSTUDY Satisfaction\r\n"
                                "LIST ID\r\n..\r\n");
     const Outcome o = Run({"cross.pro"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.err.find("The CLUSTER procedure is not available in this version."), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("The XBAR procedure is not available in this version."), std::string::npos) << o.err;
     // The document is written, with the line saying so.
     const std::string text = Unrtf(project.File("cross.rtf"));
-    EXPECT_NE(text.find("The CLUSTER procedure is not available in this version."), std::string::npos);
+    EXPECT_NE(text.find("The XBAR procedure is not available in this version."), std::string::npos);
 }
 
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {

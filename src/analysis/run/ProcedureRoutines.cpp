@@ -3,6 +3,8 @@
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedures/anova/Anova.h"
 #include "analysis/procedures/banners/Banners.h"
+#include "analysis/procedures/cluster/CanonicalAnalysis.h"
+#include "analysis/procedures/cluster/ClusterAnalysis.h"
 #include "analysis/procedures/components/PerceptualMap.h"
 #include "analysis/procedures/components/PrincipalComponents.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
@@ -55,9 +57,9 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcArima, "ARIMA", nullptr, ""},
         {kProcLogit, "LOGIT", RunLogisticRegression, "predicted probabilities"},
         {kProcDiscriminant, "DISCRIMINANT", nullptr, "predicted category and first two canonical variables"},
-        {kProcCluster, "CLUSTER", nullptr, "cluster membership variable"},
+        {kProcCluster, "CLUSTER", RunClusterAnalysis, "cluster membership variable"},
         {24, "CONJOINT", nullptr, ""},
-        {kProcCanonical, "CANONICAL", nullptr, "first canonical variable pair"},
+        {kProcCanonical, "CANONICAL", RunCanonicalCorrelation, "first canonical variable pair"},
         {kProcMap, "MAP", RunCorrespondenceAnalysis, "", RunBannerTables},
     };
     return table;

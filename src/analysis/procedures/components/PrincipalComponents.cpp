@@ -9,6 +9,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/MatrixPanels.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/components/ComponentOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr std::size_t kMaxVariables = 201;
-constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
 
 struct Variable {
     int Number = 0;
@@ -45,24 +45,6 @@ std::string Fixed(double value, int decimals) {
 std::string Nines(int decimals) {
     return std::string(static_cast<std::size_t>(decimals), '9');
 }
-
-// What a panel of a matrix table shows.
-struct PanelTable {
-    std::string Title;
-    int32_t LabelWidth = 0;  // the first cell
-    int32_t SecondWidth = 0; // the second cell (0: none)
-    int32_t Pitch = 0;       // each value cell
-    int Columns = 0;
-    int Rows = 0;
-    bool LowerTriangle = false;
-    int LinesPerRow = 1;
-    bool Spacer = false;
-    // Header rows: each gives the text of column c (1-based) of the row.
-    std::vector<std::function<std::string(int)>> Headers;
-    std::function<std::string(int row, int line)> RowLabel;
-    std::function<std::string(int row, int line)> Second;
-    std::function<std::string(int row, int column, int line)> Cell;
-};
 
 class ComponentsRun {
 public:
@@ -404,79 +386,9 @@ void ComponentsRun::PrintDescriptives() {
 // --- Matrix tables ------------------------------------------------------------------
 
 bool ComponentsRun::PrintPanels(const PanelTable& t) {
-    const int32_t h = std::max<int32_t>(w_.MeasuredLineHeight, 1);
-    const int32_t left = t.LabelWidth + t.SecondWidth;
-    // At least one column a panel and one row a block, so a narrow page or
-    // a wide label column can never stall the table.
-    const int perPanel = std::max(1, (w_.PrintableWidth - left) / std::max(t.Pitch, 1));
-    const int rowLines = t.LinesPerRow + (t.Spacer ? 1 : 0);
-    const int firstRow = t.LowerTriangle ? 2 : 1;
-    for (int c1 = 1; c1 <= t.Columns; c1 += perPanel) {
-        const int c2 = std::min(t.Columns, c1 + perPanel - 1);
-        const auto definition = [&](const std::string& border) {
-            std::string def = "\\trowd\\trgaph0\\trleft-0 \\cellx" + IntegerText(t.LabelWidth);
-            if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
-            if (t.SecondWidth > 0) def += "\\cellx" + IntegerText(left);
-            int32_t x = left;
-            for (int c = c1; c <= c2; ++c) {
-                x += t.Pitch;
-                def += (border == "X" ? std::string() : border) + "\\cellx" + IntegerText(x);
-            }
-            return def + "\\pard \\widctlpar\\intbl \\pard ";
-        };
-        const auto top = [&] {
-            writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
-            writer_.EndLine();
-            writer_.EndLine();
-            Line("\\ul " + t.Title + "\\ulnone ");
-            writer_.EndLine();
-            writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-            for (std::size_t k = 0; k < t.Headers.size(); ++k) {
-                const bool last = k + 1 == t.Headers.size();
-                std::string row =
-                    definition(last ? kBottomBorder : "X") + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
-                if (t.SecondWidth > 0) row += "\\cell ";
-                for (int c = c1; c <= c2; ++c)
-                    row += t.Headers[k](c) + "\\cell ";
-                writer_.PrintResults(row);
-                writer_.EndTableRow();
-            }
-        };
-        if (c1 > 1 && w_.EcologyFlag == 0) writer_.NewResultsPage();
-        const int firstInPanel = t.LowerTriangle ? std::max(firstRow, c1 + 1) : 1;
-        if (!RoomFor(6 + static_cast<int>(t.Headers.size()) + rowLines)) writer_.NewResultsPage();
-        top();
-        const std::string plain = definition("");
-        for (int r = firstInPanel; r <= t.Rows; ++r) {
-            if (w_.EcologyFlag == 0 && w_.PagePosition + rowLines * h > w_.PageBottom - w_.FootnoteHeight) {
-                writer_.NewResultsPage();
-                top();
-            }
-            if (t.Spacer) {
-                std::string spacer = plain + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
-                if (t.SecondWidth > 0) spacer += "\\cell ";
-                for (int c = c1; c <= c2; ++c)
-                    spacer += "\\cell ";
-                writer_.PrintResults(spacer);
-                writer_.EndTableRow();
-            }
-            for (int line = 1; line <= t.LinesPerRow; ++line) {
-                std::string text =
-                    plain + "\\intbl \\qj " + t.RowLabel(r, line) + "\\cell \\pard \\intbl \\qr ";
-                if (t.SecondWidth > 0) text += t.Second(r, line) + "\\cell ";
-                for (int c = c1; c <= c2; ++c)
-                    text += t.Cell(r, c, line) + "\\cell ";
-                writer_.PrintResults(text);
-                writer_.EndTableRow();
-                if (frame_.Stopped()) {
-                    Stop();
-                    return false;
-                }
-            }
-        }
-        writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
-    }
-    return true;
+    if (PrintMatrixPanels(writer_, frame_, run_.Settings.ResultsFontSize, fontSize_, t)) return true;
+    Stop();
+    return false;
 }
 
 bool ComponentsRun::Correlations() {

@@ -1,0 +1,708 @@
+#include "analysis/procedures/cluster/CanonicalAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/MatrixPanels.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/cluster/BlockTables.h"
+#include "analysis/procedures/cluster/CanonicalOptions.h"
+#include "analysis/procedures/cluster/CommaLists.h"
+#include "analysis/stats/CanonicalCorrelation.h"
+#include "analysis/stats/Distributions.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+constexpr int kCanonicalOptionsEntry = 17;
+constexpr const char* kSingular = "Matrix is singular. Can't perform analysis.";
+
+struct Variable {
+    int Number = 0;
+    int Original = 0;
+    DataField Field;
+    std::size_t FieldIndex = 0;
+    std::string Label;
+};
+
+// Fixed decimals with at least one digit before the point; nothing for a
+// value that has none.
+std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "";
+    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+}
+
+std::string JoinList(const std::vector<std::string>& parts) {
+    std::string list;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!list.empty()) list += ",";
+        list += part;
+    }
+    return list;
+}
+
+class CanonicalRun {
+public:
+    explicit CanonicalRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "CA";
+        style.FontSizeForPassOnly = true;
+        return style;
+    }
+
+    bool SetUp();
+    std::string ReadVariables(const std::string& list);
+    void Label(Variable& v) const;
+    void AddFields(CaseReader& cases);
+    bool ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted);
+    bool FirstPass();
+    bool MainPass();
+
+    bool RoomFor(int lines) const;
+    void Line(const std::string& text);
+    void Stop() { frame_.Discard(); }
+    void FailInResults(const std::string& message);
+    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
+    std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
+    std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
+    int32_t WidestLabel() const;
+
+    void PrintVariables();
+    bool PrintCorrelations();
+    void PrintRSquared(const std::vector<double>& squared);
+    bool PrintWeights(const stats::CanonicalSolution& s);
+    bool PrintLoadings(const stats::Matrix& loadings, int set);
+    void PrintRedundancy(const stats::Vector& extracted, const stats::Vector& redundancy, int set);
+    void PrintRao(const stats::CanonicalSolution& s, const std::vector<stats::RaoTest>& tests);
+    bool SaveScores(const stats::CanonicalSolution& s);
+    BlockLayout Layout() const;
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    CanonicalOptions o_;
+    float fontSize_ = 10;
+    std::string expandedTitle_;
+
+    std::vector<Variable> vars_;
+    std::size_t n_ = 0;
+    int k1_ = 0, k2_ = 0;
+    std::vector<double> substitutes_, validWeights_;
+    double valid_ = 0, missing_ = 0, substitutions_ = 0;
+    std::vector<double> means_, sd_;
+    stats::Matrix deviations_;
+    stats::Matrix correlations_;
+};
+
+bool CanonicalRun::SetUp() {
+    ProcedureState& s = run_.Procedure;
+    s.ProcedureCode = "CA";
+    s.SavedVariablesWritten = 0;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        o_.Zoom = print.zoom;
+        const bool localZoom = run_.Settings.LocalZoom != 0;
+        ApplyCanonicalOptionText(o_, run_.Settings.DefaultOptions[kCanonicalOptionsEntry], localZoom);
+        ApplyCanonicalOptionText(o_, s.ProcedureOptions, localZoom);
+        if (o_.Zoom != 1) {
+            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
+            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
+        }
+        return o_.Zoom;
+    });
+    if (!started) return false;
+    if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
+    fontSize_ = frame_.FontSize();
+    s.SavedVariablesPath = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    return true;
+}
+
+void CanonicalRun::Label(Variable& v) const {
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(v.Number);
+    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+    const std::string name = known ? codebook.VarNames[n] : std::string();
+    const std::string question = known ? codebook.VarQuestions[n] : std::string();
+    const std::string numbered = "V" + IntegerText(v.Original);
+    std::string label;
+    if (o_.Labeling == 1) label = question;
+    if (o_.Labeling == 2) label = name;
+    if (o_.Labeling == 3) label = numbered;
+    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
+    v.Label = label;
+}
+
+std::string CanonicalRun::ReadVariables(const std::string& list) {
+    const ProcedureState& s = run_.Procedure;
+    std::string alpha;
+    const int count = list.empty() ? 0 : static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
+    for (int k = 0; k < count; ++k) {
+        Variable v;
+        v.Number = static_cast<int>(GetListValue(k, list));
+        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
+        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
+                                                                                     : v.Number;
+        if (v.Number <= 0) {
+            v.Label = "Record";
+        } else {
+            v.Field = DataFieldOf(run_.Codebook, v.Number);
+            Label(v);
+            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
+                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
+                alpha += (alpha.empty() ? "" : ", ") + IntegerText(v.Original);
+        }
+        vars_.push_back(std::move(v));
+    }
+    return alpha;
+}
+
+void CanonicalRun::AddFields(CaseReader& cases) {
+    for (Variable& v : vars_)
+        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
+}
+
+bool CanonicalRun::ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted) {
+    double count = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+        const Variable& v = vars_[i];
+        // A field that is not wholly a number is missing, never read as its
+        // leading digits.
+        std::optional<double> value = v.Number <= 0
+                                          ? std::optional<double>(static_cast<double>(cases.Records()))
+                                          : ReadFieldValue(cases.Field(v.FieldIndex));
+        if (!value) {
+            if (!o_.MeanSubstitution) return false;
+            value = substitutes_[i];
+            ++count;
+        }
+        x[i] = *value;
+    }
+    if (substituted) *substituted = count;
+    return true;
+}
+
+bool CanonicalRun::FirstPass() {
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    std::vector<double> sums(n_, 0), weights(n_, 0);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        for (std::size_t i = 0; i < n_; ++i) {
+            const Variable& v = vars_[i];
+            const std::optional<double> x = v.Number <= 0
+                                                ? std::optional<double>(static_cast<double>(cases.Records()))
+                                                : ReadFieldValue(cases.Field(v.FieldIndex));
+            if (!x) continue;
+            sums[i] += w * *x;
+            weights[i] += w;
+        }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    validWeights_ = weights;
+    substitutes_.assign(n_, 0);
+    // Every variable gets its own mean, whatever its label says.
+    for (std::size_t i = 0; i < n_; ++i)
+        if (weights[i] > 0) substitutes_[i] = RoundToFifteenDigits(sums[i] / weights[i]);
+    return true;
+}
+
+bool CanonicalRun::MainPass() {
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    const auto m = static_cast<stats::Index>(n_);
+    means_.assign(n_, 0);
+    deviations_ = stats::Matrix::Zero(m, m);
+    std::vector<double> x(n_), d(n_);
+    // Without mean substitution the one pass also tells which variables
+    // have data at all.
+    const bool countPresent = !o_.MeanSubstitution;
+    if (countPresent) validWeights_.assign(n_, 0);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        double substituted = 0;
+        if (countPresent)
+            for (std::size_t i = 0; i < n_; ++i)
+                if (vars_[i].Number <= 0 || ReadFieldValue(cases.Field(vars_[i].FieldIndex)))
+                    validWeights_[i] += w;
+        if (!ReadValues(cases, x, &substituted)) {
+            missing_ += w;
+            continue;
+        }
+        substitutions_ += w * substituted;
+        if (w == 0) continue;
+        valid_ += w;
+        for (std::size_t i = 0; i < n_; ++i) {
+            d[i] = x[i] - means_[i];
+            means_[i] += w * d[i] / valid_;
+        }
+        for (std::size_t i = 0; i < n_; ++i) {
+            const double after = x[i] - means_[i];
+            for (std::size_t j = i; j < n_; ++j)
+                deviations_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += w * after * d[j];
+        }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    deviations_.triangularView<Eigen::StrictlyLower>() =
+        deviations_.transpose().triangularView<Eigen::StrictlyLower>();
+    return true;
+}
+
+bool CanonicalRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void CanonicalRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void CanonicalRun::FailInResults(const std::string& message) {
+    // The message is part of the results the user reads.
+    run_.Errors.ErrorMessage = message;
+    writer_.EndLine();
+    Line(EscapeRtfText(message));
+    frame_.FinishResults();
+}
+
+std::string CanonicalRun::Tabs(const std::vector<int32_t>& positions,
+                               const std::vector<std::string>& alignments) const {
+    TabPositionArray p{};
+    TabAlignmentArray a;
+    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
+    for (int i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
+        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
+    }
+    return writer_.SetTabStops(p, a, n);
+}
+
+int32_t CanonicalRun::WidestLabel() const {
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    return widest;
+}
+
+BlockLayout CanonicalRun::Layout() const {
+    BlockLayout layout;
+    layout.LabelWidth = o_.LabelWidth;
+    layout.ColumnSpacing = o_.ColumnSpacing;
+    layout.ColumnWidth = o_.ColumnWidth;
+    layout.TitleFontSize = run_.Settings.ResultsFontSize;
+    layout.FontSize = fontSize_;
+    return layout;
+}
+
+// --- Variables in the analysis ------------------------------------------------
+
+void CanonicalRun::PrintVariables() {
+    const int32_t a = 1080;
+    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
+    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    const int32_t label =
+        std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - a - 3 * (c + dw)), 720);
+    const int32_t t1 = a + label + c + dw;
+    const std::vector<int32_t> stops = {t1, t1 + c + dw, t1 + 2 * (c + dw)};
+    const std::string rowTabs = Tabs({a, stops[0], stops[1], stops[2]}, {"l", "r", "r", "r"});
+    const auto heading = [&] {
+        Line(std::string("\\ul Variables in the Analysis") +
+             (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
+        writer_.EndLine();
+        writer_.PrintResults(Tabs(stops, {"r", "r", "r"}));
+        Line(std::string("\\ul Variable\\tab Set\\tab ") + (o_.Descriptives ? "Mean\\tab SD" : "") +
+             "\\ulnone ");
+        writer_.PrintResults(rowTabs);
+    };
+    heading();
+    WrappedLineArray lines{};
+    for (std::size_t i = 0; i < n_; ++i) {
+        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
+        if (!RoomFor(count)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        writer_.PrintResults(Shown(i));
+        for (int k = 1; k < count; ++k)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
+        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) + "\\tab " +
+                             PrintNumber(static_cast<int>(i) < k1_ ? 1 : 2));
+        if (o_.Descriptives) writer_.PrintResults("\\tab " + Value(means_[i]) + "\\tab " + Value(sd_[i]));
+        writer_.EndLine();
+    }
+    if (!RoomFor(6)) writer_.NewResultsPage();
+    writer_.EndLine();
+    Line("Number of Variables In Set 1 :" + PrintNumber(k1_));
+    Line("Number of Variables In Set 2 :" + PrintNumber(k2_));
+    Line("Number of Valid Cases =" + PrintNumber(valid_));
+    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
+    if (o_.MeanSubstitution && substitutions_ > 0)
+        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
+    Line(response);
+}
+
+bool CanonicalRun::PrintCorrelations() {
+    const int d = o_.DecimalPlaces;
+    const double df = valid_ - 2;
+    PanelTable t;
+    t.Title = "Simple Correlation Matrix";
+    t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
+    t.SecondWidth = 600;
+    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
+    t.Columns = static_cast<int>(n_) - 1;
+    t.Rows = static_cast<int>(n_);
+    t.LowerTriangle = true;
+    t.LinesPerRow = o_.CorrelationProbabilities ? 2 : 1;
+    t.Spacer = o_.SpacerRows || o_.CorrelationProbabilities;
+    t.Headers = {[&](int c) { return Shown(static_cast<std::size_t>(c - 1)); }};
+    t.RowLabel = [&](int r, int line) {
+        return line == 1 ? Shown(static_cast<std::size_t>(r - 1)) : std::string();
+    };
+    t.Second = [&](int, int line) {
+        return o_.CorrelationProbabilities ? std::string(line == 1 ? " r " : " p ") : std::string();
+    };
+    t.Cell = [&](int r, int c, int line) -> std::string {
+        if (c >= r) return "";
+        const double rho = correlations_(r - 1, c - 1);
+        if (line == 1) return Fixed(rho, d);
+        // A perfect correlation is certain: no t to divide by.
+        if (std::abs(rho) >= 1) return Fixed(0, std::max(d, 3));
+        if (df < 1) return "";
+        const double tv = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
+        return Fixed(ProbabilityOfT(tv, df), std::max(d, 3));
+    };
+    if (PrintMatrixPanels(writer_, frame_, run_.Settings.ResultsFontSize, fontSize_, t)) return true;
+    Stop();
+    return false;
+}
+
+void CanonicalRun::PrintRSquared(const std::vector<double>& squared) {
+    const int32_t spacing = static_cast<int32_t>(o_.ColumnSpacing * 1440);
+    const int32_t width = o_.StatisticWidth;
+    const int32_t label =
+        std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - 1080 - 3 * (width + spacing)), 720);
+    const int32_t x1 = 1080 + label + spacing + width;
+    const int32_t x2 = x1 + spacing + width;
+    writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+    if (!RoomFor(8)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    const auto heading = [&] {
+        Line("\\ul R-Squared Table\\ulnone ");
+        writer_.EndLine();
+        writer_.PrintResults(Tabs({x1, x2}, {"r", "r"}));
+        Line("\\ul Variable\\tab IV's From Set\\tab R-Squared\\ulnone ");
+        writer_.PrintResults(Tabs({1080, x1, x2}, {"l", "r", "r"}));
+    };
+    heading();
+    WrappedLineArray lines{};
+    for (std::size_t k = 0; k < n_; ++k) {
+        const int count = std::max(writer_.WrapLabel(vars_[k].Label, fontSize_, label, lines), 1);
+        if (!RoomFor(count)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        writer_.PrintResults(Shown(k));
+        for (int i = 1; i < count; ++i)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
+        Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) + "\\tab " +
+             PrintNumber(static_cast<int>(k) < k1_ ? 2 : 1) + "\\tab " + Value(squared[k]));
+    }
+}
+
+bool CanonicalRun::PrintWeights(const stats::CanonicalSolution& s) {
+    BlockTable t;
+    t.Title = "Standardized Coefficients for Canonical Variables";
+    t.Rows = k1_ + k2_;
+    t.Columns = k2_;
+    t.Heading = [](int c) { return "CANO" + IntegerText(c); };
+    t.RowLabel = [&](int r) { return Shown(static_cast<std::size_t>(r - 1)); };
+    t.Cell = [&](int r, int c) {
+        return Value(r <= k1_ ? s.SetOneWeights(r - 1, c - 1) : s.SetTwoWeights(r - 1 - k1_, c - 1));
+    };
+    t.GroupBefore = [&](int r) {
+        if (r == 1) return std::string("Set 1");
+        if (r == k1_ + 1) return std::string("Set 2");
+        return std::string();
+    };
+    if (PrintBlockTable(writer_, frame_, Layout(), t)) return true;
+    Stop();
+    return false;
+}
+
+bool CanonicalRun::PrintLoadings(const stats::Matrix& loadings, int set) {
+    BlockTable t;
+    t.Title = std::string("Canonical Variable Loadings for the ") + (set == 1 ? "First" : "Second") +
+              " Set of Variables";
+    t.Rows = set == 1 ? k1_ : k2_;
+    t.Columns = k2_;
+    const int offset = set == 1 ? 0 : k1_;
+    t.Heading = [](int c) { return "CANO" + IntegerText(c); };
+    t.RowLabel = [&](int r) { return Shown(static_cast<std::size_t>(offset + r - 1)); };
+    t.Cell = [&](int r, int c) { return Value(loadings(r - 1, c - 1)); };
+    if (PrintBlockTable(writer_, frame_, Layout(), t)) return true;
+    Stop();
+    return false;
+}
+
+void CanonicalRun::PrintRedundancy(const stats::Vector& extracted, const stats::Vector& redundancy, int set) {
+    const std::string self = set == 1 ? "First" : "Second";
+    const std::string other = set == 1 ? "Second" : "First";
+    writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
+    if (!RoomFor(k2_ + 6)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    const auto heading = [&] {
+        Line("\\ul Redundancy Table for " + self + " Set of Variables, Given the " + other + " Set\\ulnone ");
+        writer_.EndLine();
+        writer_.PrintResults(Tabs({2160, 5040, 5760}, {"c", "c", "r"}));
+        Line("\\tab Proportion of Total\\tab Redundancy of " + self + " Set,");
+        Line("\\ul Factor\\tab Variance Extracted\\tab Given the " + other + " Set\\tab \\ulnone ");
+        writer_.PrintResults(Tabs({2520, 5760}, {"r", "r"}));
+    };
+    heading();
+    double totalExtracted = 0, totalRedundancy = 0;
+    for (int k = 0; k < k2_; ++k) {
+        if (!RoomFor(2)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        // A variate without a set-1 counterpart adds nothing.
+        if (std::isfinite(extracted(k))) totalExtracted += extracted(k);
+        if (std::isfinite(redundancy(k))) totalRedundancy += redundancy(k);
+        Line("CANO" + IntegerText(k + 1) + "\\tab " + Value(extracted(k)) + "\\tab " + Value(redundancy(k)));
+    }
+    Line("Total\\tab " + Value(totalExtracted) + "\\tab " + Value(totalRedundancy));
+}
+
+void CanonicalRun::PrintRao(const stats::CanonicalSolution& s, const std::vector<stats::RaoTest>& tests) {
+    const int m = k2_;
+    if (!RoomFor(m + 4)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    const std::string tabs = Tabs({2520, 3960, 5400, 6840, 8280, 9720}, {"r", "r", "r", "r", "r", "r"});
+    const auto heading = [&] {
+        Line("\\ul Rao's F-Statistic with Successive Roots Removed\\ulnone ");
+        writer_.EndLine();
+        writer_.PrintResults(tabs);
+        Line("Roots\\tab Canonical\\tab Canonical\\tab Rao's\\tab \\tab \\tab Wilk's");
+        Line("\\ul Removed\\tab Correlation\\tab R-Squared\\tab F-Statistic\\tab DF\\tab Prob.\\tab "
+             "Lambda\\ulnone ");
+        writer_.PrintResults(tabs);
+    };
+    heading();
+    const int d = o_.DecimalPlaces;
+    for (int k = 0; k < m; ++k) {
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        const stats::RaoTest& t = tests[static_cast<std::size_t>(k)];
+        Line(IntegerText(k) + "\\tab " + Value(s.Correlations(k)) + "\\tab " + Value(s.Roots(k)) + "\\tab " +
+             Value(t.F) + "\\tab " + IntegerText(static_cast<int64_t>(t.Df1)) + " & " + Fixed(t.Df2, 1) +
+             "\\tab " + Fixed(t.Probability, std::max(d, 3)) + "\\tab " + Value(t.Lambda));
+    }
+}
+
+bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
+    ProcedureState& state = run_.Procedure;
+    const int d = o_.DecimalPlaces;
+    const int width = d + 4;
+    std::string codebook = "VersionNumber = " + ProgramVersionText() + "\r\n";
+    for (int k = 1; k <= 2; ++k) {
+        codebook += "\r\nName = Canon-Set" + IntegerText(k) + "\r\n";
+        codebook += "Format = N" + IntegerText(width) + "." + IntegerText(d) + "\r\n";
+        codebook += "StartingColumn =" + PrintNumber(1 + (k - 1) * width) + "\r\n";
+        codebook += "Question = Canonical Variable Pair - Set " + IntegerText(k) + "\r\n";
+        codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+    }
+    const auto failed = [&](const std::string& error) {
+        writer_.EndLine();
+        Line(EscapeRtfText("The canonical variable pair could not be saved: " + error));
+        return true;
+    };
+    if (FileResult r = ReplaceFile(state.SavedVariablesPath + ".cod", codebook); !r) return failed(r.error);
+    // Every record gets its line, whatever its weight, so line i is record i.
+    CaseSource source = CaseSourceOf(run_, FrequencyWeights());
+    source.WeightField.reset();
+    CaseReader cases(source);
+    if (!cases.Open()) return failed(cases.Error());
+    AddFields(cases);
+    SafeFileWriter out;
+    FileResult result = out.Open(state.SavedVariablesPath + ".dat");
+    std::vector<double> x(n_);
+    const std::string blank(static_cast<std::size_t>(width), ' ');
+    const auto field = [&](double score) {
+        const std::string text = Fixed(score, d);
+        // A score too wide for its field is saved as missing rather than
+        // shifting the next one.
+        if (text.empty() || static_cast<int>(text.size()) > width) return blank;
+        return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+    };
+    while (result && cases.Next()) {
+        std::string line;
+        if (!ReadValues(cases, x, nullptr)) {
+            line = blank + blank;
+        } else {
+            double one = 0, two = 0;
+            for (int i = 0; i < k1_; ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                one += s.SetOneWeights(i, 0) * (x[ii] - means_[ii]) / sd_[ii];
+            }
+            for (int i = 0; i < k2_; ++i) {
+                const auto ii = static_cast<std::size_t>(k1_ + i);
+                two += s.SetTwoWeights(i, 0) * (x[ii] - means_[ii]) / sd_[ii];
+            }
+            line = field(one) + field(two);
+        }
+        result = out.Write(line + "\r\n");
+    }
+    if (cases.End() == CaseEnd::Stopped) {
+        out.Abort();
+        Stop();
+        return false;
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        out.Abort();
+        return failed(cases.Error());
+    }
+    if (result) result = out.Commit();
+    if (!result) return failed(result.error);
+    state.SavedVariablesWritten = -1;
+    return true;
+}
+
+void CanonicalRun::Run() {
+    if (!SetUp()) return;
+    ProcedureState& s = run_.Procedure;
+    // The larger set is set 1; of equal sets the one given second.
+    std::string first = s.CurrentVariable1, firstRest = s.VariableList1;
+    std::string second = s.CurrentVariable2, secondRest = s.VariableList2;
+    if (!(s.List1Count > s.List2Count)) {
+        std::swap(first, second);
+        std::swap(firstRest, secondRest);
+    }
+    const std::string list = JoinList({first, firstRest, second, secondRest});
+    const std::string alpha = ReadVariables(list);
+    n_ = vars_.size();
+    k1_ = CountSetVariables(firstRest);
+    k2_ = CountSetVariables(secondRest);
+    expandedTitle_ = s.ProcedureTitle;
+    ReplaceFirst(expandedTitle_, "(#)", "");
+    w_.ExpandedTitle = expandedTitle_;
+    s.TOCEntry = (!expandedTitle_.empty() ? expandedTitle_ : std::string("Canonical Correlation")) + "\t" +
+                 Str(w_.PageNumber);
+    const auto failEarly = [&](const std::string& message) {
+        if (!frame_.OpenResults()) return;
+        frame_.WriteHeading(expandedTitle_);
+        FailInResults(message);
+    };
+    if (!alpha.empty())
+        return failEarly("The following variables were alpha: " + alpha + ". All variables must be numeric.");
+    if (k1_ < 2) return failEarly("The first set does not contain at least 2 variables.");
+    if (k2_ < 2) return failEarly("The second set does not contain at least 2 variables.");
+    if (k1_ + k2_ != static_cast<int>(n_)) return failEarly("Missing variable list.");
+    // The means to substitute need a pass of their own.
+    if ((o_.MeanSubstitution && !FirstPass()) || !MainPass()) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    for (std::size_t i = 0; i < n_; ++i)
+        if (validWeights_[i] < 1e-14)
+            return failEarly("There is no numerical data for independent variable " + Shown(i) + ".");
+    if (valid_ - k1_ - k2_ < 2)
+        return failEarly("The number of records must be greater than the number of variables.");
+    sd_.assign(n_, 0);
+    std::optional<std::size_t> constant;
+    for (std::size_t i = 0; i < n_; ++i) {
+        const double v =
+            deviations_(static_cast<stats::Index>(i), static_cast<stats::Index>(i)) / (valid_ - 1);
+        if (v < 1e-14)
+            constant = i;
+        else
+            sd_[i] = std::sqrt(v);
+    }
+    if (constant)
+        return failEarly("The standard deviation of independent variable " + Shown(*constant) + " is zero.");
+    const auto m = static_cast<stats::Index>(n_);
+    correlations_ = stats::Matrix::Identity(m, m);
+    for (stats::Index i = 0; i < m; ++i)
+        for (stats::Index j = i + 1; j < m; ++j)
+            correlations_(i, j) = correlations_(j, i) =
+                deviations_(i, j) / std::sqrt(deviations_(i, i) * deviations_(j, j));
+
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(expandedTitle_);
+    PrintVariables();
+    if (frame_.Stopped()) return Stop();
+    if (o_.SimpleCorrelations && !PrintCorrelations()) return;
+    if (o_.RSquared) {
+        const std::vector<double> squared = stats::SquaredMultipleCorrelations(correlations_, k1_, k2_);
+        if (squared.empty()) return FailInResults(kSingular);
+        PrintRSquared(squared);
+    }
+    const stats::CanonicalSolution solution = stats::SolveCanonical(correlations_, k1_, k2_);
+    if (solution.Singular) return FailInResults(kSingular);
+    if (o_.Coefficients && !PrintWeights(solution)) return;
+    if (o_.Loadings && !PrintLoadings(solution.SetOneLoadings, 1)) return;
+    if (o_.Redundancy) PrintRedundancy(solution.SetOneExtracted, solution.SetOneRedundancy, 1);
+    if (o_.Loadings && !PrintLoadings(solution.SetTwoLoadings, 2)) return;
+    if (o_.Redundancy) PrintRedundancy(solution.SetTwoExtracted, solution.SetTwoRedundancy, 2);
+    const std::vector<stats::RaoTest> tests = stats::RaoTests(solution.Roots, k1_, k2_, valid_);
+    if (o_.RaoTable) PrintRao(solution, tests);
+    if (o_.SavePair && !SaveScores(solution)) return;
+    frame_.FinishResults();
+}
+
+} // namespace
+
+void RunCanonicalCorrelation(RunContext& run) {
+    CanonicalRun(run).Run();
+}

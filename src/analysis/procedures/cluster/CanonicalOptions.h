@@ -1,0 +1,27 @@
+#pragma once
+// The options of CANONICAL, read from option texts (the stored defaults
+// first, then the procedure's own items). A key counts at its first item
+// that has "=" after it, in exact case; a value outside the accepted ones
+// leaves the option as it was.
+//
+// The significance table, which holds the canonical correlations, is on
+// unless an option turns it off, so a run without stored defaults still
+// shows its result.
+
+#include <string_view>
+
+#include "analysis/procedures/MatrixTableOptions.h"
+
+struct CanonicalOptions : MatrixTableOptions {
+    bool MeanSubstitution = false;   // MS
+    bool Descriptives = false;       // DS
+    bool SimpleCorrelations = false; // SC
+    bool RSquared = false;           // RS
+    bool Coefficients = false;       // CT
+    bool Loadings = false;           // CL
+    bool Redundancy = false;         // RT
+    bool RaoTable = true;            // RF
+    bool SavePair = false;           // SP
+};
+
+void ApplyCanonicalOptionText(CanonicalOptions& options, std::string_view text, bool localZoom);

@@ -1,0 +1,669 @@
+#include "analysis/procedures/cluster/ClusterAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/cluster/BlockTables.h"
+#include "analysis/procedures/cluster/ClusterMerging.h"
+#include "analysis/procedures/cluster/ClusterOptions.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+constexpr int kClusterOptionsEntry = 16;
+
+struct Variable {
+    int Number = 0;
+    int Original = 0;
+    DataField Field;
+    std::size_t FieldIndex = 0;
+    std::string Label;
+};
+
+// Fixed decimals with at least one digit before the point; nothing for a
+// value that has none.
+std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "";
+    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+}
+
+class ClusterRun {
+public:
+    explicit ClusterRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "CL";
+        style.FontSizeForPassOnly = true;
+        return style;
+    }
+
+    bool SetUp();
+    std::string ReadVariables();
+    void Label(Variable& v) const;
+    void AddFields(CaseReader& cases);
+    std::optional<double> ValueOf(CaseReader& cases, std::size_t i) const;
+    bool FirstPass();
+    bool SecondPass();
+
+    bool RoomFor(int lines) const;
+    void Line(const std::string& text);
+    void Font() { writer_.PrintResults(BodyFontRTF(2.0 * fontSize_)); }
+    void Stop() { frame_.Discard(); }
+    void FailInResults(const std::string& message);
+    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
+    std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
+    std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
+
+    void PrintVariables();
+    void PrintVariablesHeading(const std::vector<int32_t>& stops);
+    void PrintTree(const MergeTree& tree);
+    bool PrintBlocks(const BlockTable& table);
+    void PrintSizes(const std::vector<int32_t>& sizes);
+    bool PrintCentroids(const std::vector<double>& centroids);
+    void PrintMembershipTitle();
+    void PrintMembershipHeading();
+    void PrintMembershipRow(int cluster, int caseNumber, double distance);
+    void PrintIterationHeading();
+    bool KMeansSolution(const ClusterCut& cut);
+    bool Decomposition(const MergeHistory& history);
+    void SaveMembership();
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    ClusterOptions o_;
+    float fontSize_ = 10;
+    std::string expandedTitle_;
+    std::string methodTitle_;
+
+    std::vector<Variable> vars_;
+    std::size_t nv_ = 0;
+    int n_ = 0; // cases stored
+    std::vector<double> validSums_, validWeights_, substitutes_;
+    double replicated_ = 0, missing_ = 0, substitutions_ = 0, kept_ = 0;
+    std::vector<double> means_, sd_;
+    std::vector<double> raw_;  // the cases' values, case after case
+    std::vector<double> data_; // the same standardized when asked
+    // Per record of the data file (in order): its first case, or -1 when it
+    // became none.
+    std::vector<int64_t> recordCase_;
+    std::vector<int32_t> caseCluster_; // per case (1-based)
+    int clusters_ = 0;
+};
+
+bool ClusterRun::SetUp() {
+    ProcedureState& s = run_.Procedure;
+    s.ProcedureCode = "CL";
+    s.SavedVariablesWritten = 0;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        o_.Zoom = print.zoom;
+        const bool localZoom = run_.Settings.LocalZoom != 0;
+        ApplyClusterOptionText(o_, run_.Settings.DefaultOptions[kClusterOptionsEntry], localZoom);
+        ApplyClusterOptionText(o_, s.ProcedureOptions, localZoom);
+        if (o_.Zoom != 1) {
+            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
+            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
+        }
+        return o_.Zoom;
+    });
+    if (!started) return false;
+    if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
+    methodTitle_ = ClusterMethodTitle(o_.ClusteringType);
+    SettleClusterOptions(o_);
+    fontSize_ = frame_.FontSize();
+    s.SavedVariablesPath = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Residuals");
+    return true;
+}
+
+void ClusterRun::Label(Variable& v) const {
+    const CodebookTables& codebook = run_.Codebook;
+    const auto n = static_cast<std::size_t>(v.Number);
+    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
+    const std::string name = known ? codebook.VarNames[n] : std::string();
+    const std::string question = known ? codebook.VarQuestions[n] : std::string();
+    const std::string numbered = "V" + IntegerText(v.Original);
+    std::string label;
+    if (o_.Labeling == 1) label = question;
+    if (o_.Labeling == 2) label = name;
+    if (o_.Labeling == 3) label = numbered;
+    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
+    v.Label = label;
+}
+
+// The variables of the list; the numbers of the alphanumeric ones.
+std::string ClusterRun::ReadVariables() {
+    const ProcedureState& s = run_.Procedure;
+    const std::string list = s.CurrentVariable2 + ",";
+    std::size_t from = 0;
+    std::string alpha;
+    while (from < list.size()) {
+        const std::size_t comma = list.find(',', from);
+        const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
+        from = comma + 1;
+        if (item.empty()) continue;
+        Variable v;
+        v.Number = static_cast<int>(Val(item));
+        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
+        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
+                                                                                     : v.Number;
+        if (v.Number <= 0) {
+            v.Label = "Record";
+        } else {
+            v.Field = DataFieldOf(run_.Codebook, v.Number);
+            Label(v);
+            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
+                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
+                alpha += (alpha.empty() ? "" : ", ") + IntegerText(v.Original);
+        }
+        vars_.push_back(std::move(v));
+    }
+    return alpha;
+}
+
+void ClusterRun::AddFields(CaseReader& cases) {
+    for (Variable& v : vars_)
+        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
+}
+
+std::optional<double> ClusterRun::ValueOf(CaseReader& cases, std::size_t i) const {
+    const Variable& v = vars_[i];
+    // The sequence-number variable reads as the record's number.
+    if (v.Number <= 0) return static_cast<double>(cases.Records());
+    return ReadFieldValue(cases.Field(v.FieldIndex));
+}
+
+// How many cases a record of weight `w` stands for.
+int64_t Copies(double w) {
+    const double copies = std::trunc(w + 0.5);
+    return copies > 0 ? static_cast<int64_t>(copies) : 0;
+}
+
+bool ClusterRun::FirstPass() {
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    validSums_.assign(nv_, 0);
+    validWeights_.assign(nv_, 0);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        replicated_ += static_cast<double>(Copies(w));
+        for (std::size_t i = 0; i < nv_; ++i)
+            if (const std::optional<double> x = ValueOf(cases, i)) {
+                validSums_[i] += w * *x;
+                validWeights_[i] += w;
+            }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    return cases.End() == CaseEnd::Finished;
+}
+
+bool ClusterRun::SecondPass() {
+    CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
+    if (!cases.Open()) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    AddFields(cases);
+    means_.assign(nv_, 0);
+    std::vector<double> squares(nv_, 0);
+    std::vector<double> x(nv_);
+    raw_.clear();
+    raw_.reserve(static_cast<std::size_t>(replicated_) * nv_);
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        // Records that took no part in the pass (by their weight) still own a
+        // line of the saved membership.
+        recordCase_.resize(static_cast<std::size_t>(cases.Records() - 1), -1);
+        recordCase_.push_back(-1);
+        bool complete = true;
+        double substituted = 0;
+        for (std::size_t i = 0; i < nv_ && complete; ++i) {
+            std::optional<double> value = ValueOf(cases, i);
+            if (!value) {
+                if (o_.MeanSubstitution) {
+                    value = substitutes_[i];
+                    substituted += w;
+                } else {
+                    complete = false;
+                    continue;
+                }
+            }
+            x[i] = *value;
+        }
+        if (!complete) {
+            missing_ += w;
+            continue;
+        }
+        substitutions_ += substituted;
+        const int64_t copies = Copies(w);
+        if (copies > 0) recordCase_.back() = n_ + 1;
+        for (int64_t c = 0; c < copies; ++c) {
+            raw_.insert(raw_.end(), x.begin(), x.end());
+            ++n_;
+        }
+        if (w == 0) continue;
+        kept_ += w;
+        for (std::size_t i = 0; i < nv_; ++i) {
+            const double d = x[i] - means_[i];
+            means_[i] += w * d / kept_;
+            squares[i] += w * d * (x[i] - means_[i]);
+        }
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (cases.End() == CaseEnd::Stopped) return false;
+    recordCase_.resize(static_cast<std::size_t>(cases.Records()), -1);
+    sd_.assign(nv_, 0);
+    for (std::size_t i = 0; i < nv_; ++i) {
+        const double variance = squares[i] / (kept_ - 1);
+        if (variance >= 9.999999e-21) sd_[i] = std::sqrt(variance);
+    }
+    return true;
+}
+
+bool ClusterRun::RoomFor(int lines) const {
+    return w_.EcologyFlag != 0 ||
+           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+}
+
+void ClusterRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void ClusterRun::FailInResults(const std::string& message) {
+    // The message is part of the results the user reads.
+    run_.Errors.ErrorMessage = message;
+    writer_.EndLine();
+    Line(EscapeRtfText(message));
+    frame_.FinishResults();
+}
+
+std::string ClusterRun::Tabs(const std::vector<int32_t>& positions,
+                             const std::vector<std::string>& alignments) const {
+    TabPositionArray p{};
+    TabAlignmentArray a;
+    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
+    for (int i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
+        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
+    }
+    return writer_.SetTabStops(p, a, n);
+}
+
+// --- Variables in the analysis ------------------------------------------------
+
+void ClusterRun::PrintVariablesHeading(const std::vector<int32_t>& stops) {
+    Line(std::string("\\ul Variables in the Analysis") +
+         (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
+    writer_.EndLine();
+    writer_.PrintResults(Tabs(stops, {"r", "r"}));
+    writer_.PrintResults("\\ul Variable\\tab ");
+    if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
+    writer_.PrintResults("\\ulnone ");
+    writer_.EndLine();
+}
+
+void ClusterRun::PrintVariables() {
+    const int32_t a = 1080;
+    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
+    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
+    const int32_t t1 = a + label + c + dw;
+    const std::vector<int32_t> stops = {t1, t1 + c + dw};
+    const std::string rowTabs = Tabs({a, stops[0], stops[1]}, {"l", "r", "r"});
+    PrintVariablesHeading(stops);
+    writer_.PrintResults(rowTabs);
+    WrappedLineArray lines{};
+    for (std::size_t i = 0; i < nv_; ++i) {
+        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
+        if (!RoomFor(count)) {
+            writer_.NewResultsPage();
+            PrintVariablesHeading(stops);
+            writer_.PrintResults(rowTabs);
+        }
+        writer_.PrintResults(Shown(i));
+        for (int k = 1; k < count; ++k)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
+        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]));
+        if (o_.Descriptives) writer_.PrintResults("\\tab " + Value(means_[i]) + "\\tab " + Value(sd_[i]));
+        writer_.EndLine();
+    }
+    if (!RoomFor(4)) writer_.NewResultsPage();
+    writer_.EndLine();
+    Line("Number of Valid Cases =" + PrintNumber(n_));
+    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    std::string response = "Response Percent = " + Fixed(100 * n_ / (n_ + missing_), 1) + " %";
+    if (o_.MeanSubstitution && substitutions_ > 0)
+        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
+    Line(response);
+    writer_.EndLine();
+    if (o_.Standardize) {
+        if (!RoomFor(2)) writer_.NewResultsPage();
+        writer_.EndLine();
+        Line("The data will be standardized.");
+    }
+}
+
+// --- Tree diagram ---------------------------------------------------------------
+
+void ClusterRun::PrintTree(const MergeTree& tree) {
+    for (const std::string& failure : tree.Failures)
+        Line(failure);
+    writer_.EndLine();
+    writer_.EndLine();
+    Line("\\ul Hierarchical Tree Diagram\\ulnone ");
+    writer_.EndLine();
+    Line("Scaled Distance (Criterion) Function");
+    for (const std::string& line : TreeDiagramLines(tree))
+        Line(line);
+}
+
+// --- Tables -----------------------------------------------------------------------
+
+bool ClusterRun::PrintBlocks(const BlockTable& t) {
+    BlockLayout layout;
+    layout.LabelWidth = o_.LabelWidth;
+    layout.ColumnSpacing = o_.ColumnSpacing;
+    layout.ColumnWidth = o_.ColumnWidth;
+    layout.TitleFontSize = fontSize_;
+    layout.FontSize = fontSize_;
+    if (PrintBlockTable(writer_, frame_, layout, t)) return true;
+    Stop();
+    return false;
+}
+
+void ClusterRun::PrintSizes(const std::vector<int32_t>& sizes) {
+    const int k = static_cast<int>(sizes.size()) - 1;
+    if (w_.EcologyFlag == 0 &&
+        w_.PagePosition + (k + 4) * w_.LineHeight >= w_.PageBottom - w_.FootnoteHeight) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    Line("\\ul Cluster Size Table\\ulnone ");
+    writer_.EndLine();
+    const auto heading = [&] {
+        writer_.PrintResults(Tabs({1440, 2880}, {"r", "r"}));
+        Line("\\ul \\tab Cluster #\\tab Size\\ulnone ");
+    };
+    heading();
+    for (int j = 1; j <= k; ++j) {
+        if (w_.EcologyFlag == 0 && w_.PagePosition + w_.LineHeight >= w_.PageBottom - w_.FootnoteHeight) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        Line("\\tab " + IntegerText(j) + "\\tab " + PrintNumber(sizes[static_cast<std::size_t>(j)]));
+    }
+}
+
+bool ClusterRun::PrintCentroids(const std::vector<double>& centroids) {
+    BlockTable t;
+    t.Title = "Cluster Centroids";
+    t.Corner = "Cluster";
+    t.Rows = clusters_;
+    t.Columns = static_cast<int>(nv_);
+    t.Heading = [&](int c) { return Shown(static_cast<std::size_t>(c - 1)); };
+    t.RowLabel = [](int r) { return IntegerText(r); };
+    t.Cell = [&](int r, int c) {
+        return Value(centroids[static_cast<std::size_t>(r - 1) * nv_ + static_cast<std::size_t>(c - 1)]);
+    };
+    return PrintBlocks(t);
+}
+
+void ClusterRun::PrintMembershipTitle() {
+    if (!RoomFor(6)) writer_.NewResultsPage();
+    Font();
+    writer_.EndLine();
+    writer_.EndLine();
+    Line("\\ul Breakdown of Cluster Membership and Euclidian Distance to Centroid\\ulnone ");
+    writer_.EndLine();
+}
+
+void ClusterRun::PrintMembershipHeading() {
+    Font();
+    writer_.PrintResults(Tabs({2160, 4320}, {"r", "r"}));
+    Line("\\ul Cluster\\tab Case #\\tab Distance\\ulnone ");
+}
+
+void ClusterRun::PrintMembershipRow(int cluster, int caseNumber, double distance) {
+    if (!RoomFor(1)) {
+        writer_.NewResultsPage();
+        PrintMembershipHeading();
+    }
+    Line(IntegerText(cluster) + "\\tab " + IntegerText(caseNumber) + "\\tab " + Value(distance));
+}
+
+void ClusterRun::PrintIterationHeading() {
+    writer_.PrintResults(Tabs({1440}, {"l"}));
+    Line("\\ul Iteration\\tab Moves Across Clusters\\ulnone ");
+    writer_.PrintResults(Tabs({576, 2520}, {"r", "r"}));
+}
+
+bool ClusterRun::KMeansSolution(const ClusterCut& cut) {
+    const auto nv = static_cast<int>(nv_);
+    const std::vector<double> start = ClusterCentroids(data_, nv, cut.CaseCluster, clusters_);
+    const KMeansResult km = ConvergentKMeans(data_, n_, nv, start, clusters_, o_.IterationLimit);
+    if (!RoomFor(8)) writer_.NewResultsPage();
+    writer_.EndLine();
+    writer_.EndLine();
+    Line("\\ul Summary of Iterations\\ulnone ");
+    writer_.EndLine();
+    PrintIterationHeading();
+    for (std::size_t i = 0; i < km.Moves.size(); ++i) {
+        if (!RoomFor(1)) {
+            writer_.NewResultsPage();
+            PrintIterationHeading();
+        }
+        Line("\\tab " + PrintNumber(static_cast<double>(i + 1)) + "\\tab " + PrintNumber(km.Moves[i]));
+    }
+    PrintSizes(km.Counts);
+    if (o_.Centroids && !PrintCentroids(km.Centroids)) return false;
+    caseCluster_ = km.Assigned;
+    if (o_.Membership) {
+        PrintMembershipTitle();
+        PrintMembershipHeading();
+        for (int k = 1; k <= clusters_; ++k)
+            for (int i = 1; i <= n_; ++i)
+                if (km.Assigned[static_cast<std::size_t>(i)] == k)
+                    PrintMembershipRow(k, i, DistanceToCentroid(data_, nv, i, km.Centroids, k));
+    }
+    return true;
+}
+
+bool ClusterRun::Decomposition(const MergeHistory& history) {
+    const std::vector<double> shares = WithinShares(raw_, static_cast<int>(nv_), history);
+    const double last = history.Criterion[static_cast<std::size_t>(history.Steps())];
+    BlockTable t;
+    t.Title = "Criterion Function and Decomposition of Sum of Squares";
+    t.Corner = "Clusters";
+    t.Rows = history.Steps();
+    t.Columns = static_cast<int>(nv_) + 1;
+    t.Heading = [&](int c) {
+        return c == 1 ? std::string("Crit. Fnct.") : Shown(static_cast<std::size_t>(c - 2));
+    };
+    t.RowLabel = [&](int r) { return IntegerText(n_ - r); };
+    t.Cell = [&](int r, int c) {
+        // All cases alike give no scale to measure the criterion on.
+        if (c == 1)
+            return last != 0 ? Value(history.Criterion[static_cast<std::size_t>(r)] / last) : std::string();
+        return Value(shares[static_cast<std::size_t>(r - 1) * nv_ + static_cast<std::size_t>(c - 2)]);
+    };
+    return PrintBlocks(t);
+}
+
+void ClusterRun::SaveMembership() {
+    ProcedureState& s = run_.Procedure;
+    const std::string width = clusters_ < 10 ? "1" : "2";
+    const std::string codebook = "VersionNumber = " + ProgramVersionText() +
+                                 "\r\n\r\nName = Cluster\r\nFormat = N" + width +
+                                 "\r\nStartingColumn = 1\r\nQuestion = Cluster Number\r\nResponse = \r\n"
+                                 "MissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+    FileResult result = ReplaceFile(s.SavedVariablesPath + ".cod", codebook);
+    if (result) {
+        std::string lines;
+        lines.reserve(recordCase_.size() * 4);
+        for (const int64_t first : recordCase_)
+            lines +=
+                MembershipField(first > 0 ? caseCluster_[static_cast<std::size_t>(first)] : 0, clusters_) +
+                "\r\n";
+        result = ReplaceFile(s.SavedVariablesPath + ".dat", lines);
+    }
+    if (!result) {
+        // The document is still finished, with the failure in it.
+        writer_.EndLine();
+        Line(EscapeRtfText("The cluster membership variable could not be saved: " + result.error));
+        return;
+    }
+    s.SavedVariablesWritten = -1;
+}
+
+void ClusterRun::Run() {
+    if (!SetUp()) return;
+    ProcedureState& s = run_.Procedure;
+    const std::string alpha = ReadVariables();
+    nv_ = vars_.size();
+    if (nv_ == 0) {
+        run_.Errors.Fail("Missing variable list.");
+        return;
+    }
+    expandedTitle_ = s.ProcedureTitle;
+    ReplaceFirst(expandedTitle_, "(#)", "");
+    w_.ExpandedTitle = expandedTitle_;
+    s.TOCEntry = (!expandedTitle_.empty() ? expandedTitle_ : methodTitle_) + "\t" + Str(w_.PageNumber);
+    const auto failEarly = [&](const std::string& message) {
+        if (!frame_.OpenResults()) return;
+        frame_.WriteHeading(expandedTitle_);
+        FailInResults(message);
+    };
+    if (!alpha.empty())
+        return failEarly("The following variables were alpha: " + alpha + ". All variables must be numeric.");
+    if (!FirstPass()) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    substitutes_.assign(nv_, 0);
+    // Every variable needs data and gets its own mean, whatever its label.
+    for (std::size_t i = 0; i < nv_; ++i) {
+        if (validWeights_[i] < 1e-14)
+            return failEarly("There is no numerical data for independent variable " + Shown(i) + ".");
+        substitutes_[i] = RoundToFifteenDigits(validSums_[i] / validWeights_[i]);
+    }
+    if (!SecondPass()) {
+        if (frame_.Stopped()) Stop();
+        return;
+    }
+    if (o_.ClusterCount > n_) o_.ClusterCount = n_;
+    clusters_ = o_.ClusterCount;
+    if (!frame_.OpenResults()) return;
+    frame_.WriteHeading(expandedTitle_);
+    if (n_ < static_cast<int>(nv_) + 2) {
+        writer_.EndLine();
+        Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+        Line("The number of records analyzed must be at least 2 greater");
+        Line("than the number of independent variables.");
+        frame_.FinishResults();
+        return;
+    }
+    if (nv_ < 2) return FailInResults("There must be at least two variables in the analysis.");
+    PrintVariables();
+    if (frame_.Stopped()) return Stop();
+    data_ = raw_;
+    if (o_.Standardize)
+        for (std::size_t i = 0; i < data_.size(); ++i) {
+            const std::size_t v = i % nv_;
+            // A constant variable keeps its values.
+            if (sd_[v] > 0) data_[i] = (data_[i] - means_[v]) / sd_[v];
+        }
+
+    const auto nv = static_cast<int>(nv_);
+    MergeHistory history;
+    {
+        std::vector<double> sums = data_;
+        const auto method = static_cast<MergeMethod>(ClusterMergeMethod(o_.ClusteringType));
+        if (!MergeClusters(sums, n_, nv, method, history, [&] { return frame_.Stopped(); })) return Stop();
+    }
+    const MergeTree tree = BuildMergeTree(history);
+    const bool hierarchical = o_.ClusteringType <= 3;
+    if (o_.TreeDiagram && hierarchical) PrintTree(tree);
+    caseCluster_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    const bool cut = clusters_ != kAllClusters && clusters_ != n_;
+    if (cut) {
+        const ClusterCut solution = CutTree(history, tree, clusters_);
+        caseCluster_ = solution.CaseCluster;
+        if (hierarchical) {
+            PrintSizes(solution.Sizes);
+            const std::vector<double> centroids =
+                ClusterCentroids(data_, nv, solution.CaseCluster, clusters_);
+            if (o_.Centroids && !PrintCentroids(centroids)) return;
+            if (o_.Membership) {
+                PrintMembershipTitle();
+                PrintMembershipHeading();
+                // Cluster by cluster in tree order, and within a cluster in tree order.
+                for (int r = 1; r <= n_; ++r) {
+                    const int i = tree.Order[static_cast<std::size_t>(r)];
+                    const int k = solution.CaseCluster[static_cast<std::size_t>(i)];
+                    PrintMembershipRow(k, i, DistanceToCentroid(data_, nv, i, centroids, k));
+                }
+            }
+        } else if (!KMeansSolution(solution)) {
+            return;
+        }
+    } else {
+        // As many clusters as cases: each case is a cluster, numbered by its
+        // row on the tree.
+        for (int r = 1; r <= n_; ++r)
+            caseCluster_[static_cast<std::size_t>(tree.Order[static_cast<std::size_t>(r)])] = r;
+    }
+    if (o_.Decomposition && (hierarchical || !cut) && !Decomposition(history)) return;
+    if (o_.SaveMembership) SaveMembership();
+    frame_.FinishResults();
+}
+
+} // namespace
+
+std::string MembershipField(int cluster, int clusters) {
+    const std::size_t width = clusters < 10 ? 1 : 2;
+    if (cluster <= 0) return std::string(width, ' ');
+    std::string text = IntegerText(cluster);
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+void RunClusterAnalysis(RunContext& run) {
+    ClusterRun(run).Run();
+}
