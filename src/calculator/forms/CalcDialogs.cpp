@@ -310,6 +310,7 @@ CalcGridDialog::CalcGridDialog(GridDialogKind kind, QWidget* parent)
     for (int r = 0; r < shape.rows; ++r)
         for (int c = 0; c < Sheet1->columnCount(); ++c)
             Sheet1->setItem(r, c, new QTableWidgetItem);
+    Sheet1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     Sheet1->setItemDelegate(new CellDelegate(Sheet1));
     Sheet1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     Sheet1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -379,6 +380,7 @@ CalcGridDialog::CalcGridDialog(GridDialogKind kind, QWidget* parent)
         Grid1->horizontalHeader()->hide();
         Grid1->verticalHeader()->hide();
         Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        Grid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
         Grid1->setMinimumSize(Px(5655), Px(1815));
         for (int c = 0; c < 6; ++c)
             Grid1->setColumnWidth(c, (Px(5655) - 10) / 6 - 1);
@@ -473,6 +475,8 @@ void CalcGridDialog::Calculate() {
                     if (c > 0) item->setTextAlignment(Qt::AlignCenter);
                     Grid1->setItem(r, c, item);
                 }
+            // Every label and figure shows whole.
+            Grid1->resizeColumnsToContents();
             Grid1->show();
         }
         break;

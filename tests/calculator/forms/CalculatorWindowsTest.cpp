@@ -20,6 +20,7 @@
 #include "WindowTest.h"
 #include "calculator/forms/CalcDialogs.h"
 #include "calculator/forms/CalcMenu.h"
+#include "support/PlatformDoubles.h"
 
 namespace {
 
@@ -151,6 +152,28 @@ TEST(CalcBoxDialogs, TypingIsFilteredAndCalculateAnswersAndCopies) {
     // A minus only into an empty box.
     QTest::keyClicks(dialog.Inputs[0], QStringLiteral("-2-"));
     EXPECT_EQ(dialog.Inputs[0]->text(), QStringLiteral("-2"));
+}
+
+TEST(CalcDialogs, HelpOpensEachDialogsTopic) {
+    ScopedPlatform platform;
+    const std::pair<const char*, int> topics[] = {{"Distr1a", 274},  {"Distr4b", 286}, {"Counts2", 289},
+                                                  {"Percent3", 296}, {"Means5", 303},  {"Sample2", 308}};
+    for (const auto& [name, context] : topics) {
+        CalcBoxDialog dialog(*FindBoxDialog(name));
+        dialog.Command4->click();
+        ASSERT_FALSE(platform.help.requests.empty()) << name;
+        EXPECT_EQ(platform.help.requests.back().contextNumber, context) << name;
+    }
+    const std::pair<GridDialogKind, int> grids[] = {{GridDialogKind::Correl, 305},
+                                                    {GridDialogKind::Counts1, 288},
+                                                    {GridDialogKind::Means0, 298},
+                                                    {GridDialogKind::Means1, 299},
+                                                    {GridDialogKind::Means6, 304}};
+    for (const auto& [kind, context] : grids) {
+        CalcGridDialog dialog(kind);
+        dialog.Command4->click();
+        EXPECT_EQ(platform.help.requests.back().contextNumber, context);
+    }
 }
 
 TEST(CalcBoxDialogs, TabOrderExceptionsAndDefaultButton) {
