@@ -14,6 +14,10 @@ namespace {
 // single-precision values they are compared with.
 const float kLowestProbability = 0.0001f;
 const float kHighestProbability = 0.9999f;
+// The exact tails lose their fourth decimal for counts far above this, and
+// Fisher's test walks every table of the margins.
+constexpr double kLargestCount = 1e7;
+constexpr long long kLargestFisherTotal = 1000000;
 
 CalcOutcome Refuse(int box) {
     CalcOutcome outcome;
@@ -52,6 +56,14 @@ double DoubleValue(const BoxTexts& boxes, int box) {
     return Empty(boxes, box) ? 0.0 : BoxDoubleValue(boxes[box - 1]);
 }
 
+// The first box whose number does not fit a single-precision value (the
+// overflow a typed value of 1E39 or more is); 0 when all fit.
+int OverflowingBox(const BoxTexts& boxes) {
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (!boxes[i].empty() && !std::isfinite(BoxValue(boxes[i]))) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 bool OutsideProbabilityRange(float p) {
     return p < kLowestProbability || p > kHighestProbability;
 }
@@ -71,6 +83,14 @@ std::string Cell(const GridCells& cells, int row, int column) {
 
 float CellValue(const std::string& text) {
     return BoxValue(text);
+}
+
+// A grid with a number beyond single precision cannot be analysed.
+bool GridOverflows(const GridCells& cells) {
+    for (const auto& row : cells)
+        for (const auto& text : row)
+            if (!text.empty() && !std::isfinite(CellValue(text))) return true;
+    return false;
 }
 
 // Two-tailed probability and range of a standardised limit: the part of the
@@ -125,6 +145,7 @@ double RequiredSize(double n) {
 // Distributions.
 
 CalcOutcome CalculateNormalProbability(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float z = std::fabs(Value(boxes, 1));
     if (Empty(boxes, 1) || z == 0.0f) return Refuse(1);
     const double p = NormalTwoTailed(z);
@@ -133,6 +154,7 @@ CalcOutcome CalculateNormalProbability(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateCriticalZ(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float p = Value(boxes, 1);
     if (Empty(boxes, 1) || OutsideProbabilityRange(p)) return Refuse(1);
     const double z = NormalTwoTailedCritical(p);
@@ -141,6 +163,7 @@ CalcOutcome CalculateCriticalZ(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateNormalRange(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     for (int box = 1; box <= 4; ++box)
         if (Empty(boxes, box)) return Refuse(box);
     const float mean = Value(boxes, 1);
@@ -158,6 +181,7 @@ CalcOutcome CalculateNormalRange(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateTProbability(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float t = std::fabs(Value(boxes, 1));
     if (Empty(boxes, 1) || t == 0.0f) return Refuse(1);
     const double df = DoubleValue(boxes, 2);
@@ -168,6 +192,7 @@ CalcOutcome CalculateTProbability(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateCriticalT(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float p = Value(boxes, 1);
     if (Empty(boxes, 1) || OutsideProbabilityRange(p)) return Refuse(1);
     const double df = DoubleValue(boxes, 2);
@@ -179,6 +204,7 @@ CalcOutcome CalculateCriticalT(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateTRange(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     if (Empty(boxes, 1)) return Refuse(1);
     const float mean = Value(boxes, 1);
     const float sd = Value(boxes, 2);
@@ -200,6 +226,7 @@ CalcOutcome CalculateTRange(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateFProbability(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     if (Empty(boxes, 1)) return Refuse(1);
     const float f = Value(boxes, 1);
     const double df1 = DoubleValue(boxes, 2);
@@ -213,6 +240,7 @@ CalcOutcome CalculateFProbability(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateCriticalF(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float p = Value(boxes, 1);
     if (Empty(boxes, 1) || OutsideProbabilityRange(p)) return Refuse(1);
     const double df1 = DoubleValue(boxes, 2);
@@ -227,6 +255,7 @@ CalcOutcome CalculateCriticalF(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateChiSquareProbability(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float chi = std::fabs(Value(boxes, 1));
     if (Empty(boxes, 1) || chi == 0.0f) return Refuse(1);
     const double df = DoubleValue(boxes, 2);
@@ -237,6 +266,7 @@ CalcOutcome CalculateChiSquareProbability(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateCriticalChiSquare(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float p = Value(boxes, 1);
     if (Empty(boxes, 1) || OutsideProbabilityRange(p)) return Refuse(1);
     const double df = DoubleValue(boxes, 2);
@@ -250,6 +280,7 @@ CalcOutcome CalculateCriticalChiSquare(const BoxTexts& boxes) {
 // Counts.
 
 CalcOutcome CalculateFisherExact(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     long long cells[4] = {0, 0, 0, 0};
     for (int box = 1; box <= 4; ++box)
         if (Empty(boxes, box)) return Refuse(box);
@@ -259,7 +290,8 @@ CalcOutcome CalculateFisherExact(const BoxTexts& boxes) {
         if (!count || *count < 0) return Refuse(box);
         cells[box - 1] = *count;
     }
-    if (cells[0] + cells[1] + cells[2] + cells[3] == 0) return Refuse(1);
+    const long long total = cells[0] + cells[1] + cells[2] + cells[3];
+    if (total == 0 || total > kLargestFisherTotal) return Refuse(1);
     const FisherExactResult r = FisherExact2x2(cells[0], cells[1], cells[2], cells[3]);
     const double oneTailed = std::min(r.lessTail, r.greaterTail);
     const std::string answer = "Fisher's exact probability = " + ProbabilityText(r.twoSided) +
@@ -281,8 +313,9 @@ std::pair<std::string, bool> TailText(double p) {
 } // namespace
 
 CalcOutcome CalculateBinomial(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float n = Value(boxes, 1);
-    if (Empty(boxes, 1) || n < 2.0f || !Whole(n)) return Refuse(1);
+    if (Empty(boxes, 1) || n < 2.0f || !Whole(n) || n > kLargestCount) return Refuse(1);
     const float p = Value(boxes, 2);
     if (Empty(boxes, 2) || OutsideProbabilityRange(p)) return Refuse(2);
     const float x = Value(boxes, 3);
@@ -300,10 +333,11 @@ CalcOutcome CalculateBinomial(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculatePoisson(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float x = Value(boxes, 1);
-    if (Empty(boxes, 1) || x < 0.0f || !Whole(x)) return Refuse(1);
+    if (Empty(boxes, 1) || x < 0.0f || !Whole(x) || x > kLargestCount) return Refuse(1);
     const float m = Value(boxes, 2);
-    if (Empty(boxes, 2) || m <= 0.0f) return Refuse(2);
+    if (Empty(boxes, 2) || m <= 0.0f || m > kLargestCount) return Refuse(2);
     const bool upper = m < x;
     const double tail = upper ? 1.0 - PoissonLowerTail(x - 1.0, m) : PoissonLowerTail(x, m);
     const auto [figure, shown] = TailText(tail);
@@ -315,6 +349,7 @@ CalcOutcome CalculatePoisson(const BoxTexts& boxes) {
 // Percents.
 
 CalcOutcome CalculateOneSamplePercents(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float p1 = Value(boxes, 1);
     const float p2 = Value(boxes, 2);
     const float n = Value(boxes, 3);
@@ -330,6 +365,7 @@ CalcOutcome CalculateOneSamplePercents(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateTwoSamplePercents(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     if (Empty(boxes, 1)) return Refuse(1);
     const float nA = Value(boxes, 2);
     if (nA == 0.0f) return Refuse(2);
@@ -347,6 +383,7 @@ CalcOutcome CalculateTwoSamplePercents(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculatePercentInterval(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float percent = Value(boxes, 1);
     const float n = Value(boxes, 2);
     const float population = Value(boxes, 3);
@@ -377,6 +414,7 @@ CalcOutcome CalculatePercentInterval(const BoxTexts& boxes) {
 // Means from summary figures.
 
 CalcOutcome CalculateIndependentT(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float m1 = Value(boxes, 1), s1 = Value(boxes, 2), n1 = Value(boxes, 3);
     const float m2 = Value(boxes, 4), s2 = Value(boxes, 5), n2 = Value(boxes, 6);
     if (Empty(boxes, 1)) return Refuse(1);
@@ -396,6 +434,7 @@ CalcOutcome CalculateIndependentT(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateMeanInterval(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float m = Value(boxes, 1), s = Value(boxes, 2), n = Value(boxes, 3);
     const float population = Value(boxes, 4), level = Value(boxes, 5);
     float alpha = ToSingle(1.0 - static_cast<double>(level) / 100.0);
@@ -420,6 +459,7 @@ CalcOutcome CalculateMeanInterval(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculatePopulationMean(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float m = Value(boxes, 1), s = Value(boxes, 2), n = Value(boxes, 3);
     const float population = Value(boxes, 4), mu = Value(boxes, 5);
     if (Empty(boxes, 1)) return Refuse(1);
@@ -442,17 +482,22 @@ CalcOutcome CalculatePopulationMean(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateTwoDeviations(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     float s1 = Value(boxes, 1), n1 = Value(boxes, 2), s2 = Value(boxes, 3), n2 = Value(boxes, 4);
     if (Empty(boxes, 1) || s1 <= 0.0f) return Refuse(1);
     if (Empty(boxes, 2) || n1 < 2.0f) return Refuse(2);
     if (Empty(boxes, 3) || s2 <= 0.0f) return Refuse(3);
     if (Empty(boxes, 4) || n2 < 2.0f) return Refuse(4);
+    int largerBox = 1;
     if (s1 < s2) {
         std::swap(s1, s2);
         std::swap(n1, n2);
+        largerBox = 3;
     }
     const float f = ToSingle(static_cast<double>(ToSingle(static_cast<double>(s1) * s1)) /
                              ToSingle(static_cast<double>(s2) * s2));
+    // A ratio beyond single precision has no probability to show.
+    if (!std::isfinite(f)) return Refuse(largerBox);
     const double df1 = n1 - 1.0, df2 = n2 - 1.0;
     // Two-sided: the larger variance is on top by choice, so its upper tail
     // counts once for each direction.
@@ -467,6 +512,7 @@ CalcOutcome CalculateTwoDeviations(const BoxTexts& boxes) {
 // Sample sizes.
 
 CalcOutcome CalculatePercentSampleSize(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     float population = Value(boxes, 1);
     const float rate = ToSingle(Value(boxes, 2) / 100.0);
     const float error = ToSingle(Value(boxes, 3) / 100.0);
@@ -481,6 +527,7 @@ CalcOutcome CalculatePercentSampleSize(const BoxTexts& boxes) {
     const double unlimited =
         z * z * rate * (1.0 - static_cast<double>(rate)) / (static_cast<double>(error) * error);
     const double n = unlimited / (unlimited / population + 1.0);
+    if (!std::isfinite(ToSingle(n))) return Refuse(3);
     const double required = RequiredSize(n);
     const std::string answer = "Required sample size =" + StrText(required) + kEnded;
     const std::string clipboard = "Population size =" + StrText(population) + kCRLF +
@@ -492,6 +539,7 @@ CalcOutcome CalculatePercentSampleSize(const BoxTexts& boxes) {
 }
 
 CalcOutcome CalculateMeanSampleSize(const BoxTexts& boxes) {
+    if (const int box = OverflowingBox(boxes)) return Refuse(box);
     const float sigma = Value(boxes, 1), d = Value(boxes, 2), level = Value(boxes, 3);
     const float alpha = ToSingle(1.0 - static_cast<double>(level) / 100.0);
     if (sigma == 0.0f) return Refuse(1);
@@ -499,6 +547,8 @@ CalcOutcome CalculateMeanSampleSize(const BoxTexts& boxes) {
     if (OutsideProbabilityRange(alpha)) return Refuse(3);
     const double z = NormalTwoTailedCritical(alpha);
     const double n = z * z * sigma * sigma / (static_cast<double>(d) * d);
+    // A size beyond single precision: the deviation is too large for the margin.
+    if (!std::isfinite(ToSingle(n))) return Refuse(std::fabs(sigma) > std::fabs(d) ? 1 : 2);
     const double required = RequiredSize(n);
     const std::string answer = "Required sample size =" + StrText(required) + kEnded;
     const std::string clipboard =
@@ -565,6 +615,7 @@ const char* const kNoMoreStatistics = "Additional statistics cannot be calculate
 } // namespace
 
 CalcOutcome CalculateCorrelation(const GridCells& cells, CorrelationMethod method) {
+    if (GridOverflows(cells)) return RefuseGrid();
     std::vector<double> x, y;
     for (int row = 0; row < kGridDataRows; ++row) {
         const std::string xs = Cell(cells, row, 0), ys = Cell(cells, row, 1);
@@ -649,6 +700,7 @@ CalcOutcome CalculateCorrelation(const GridCells& cells, CorrelationMethod metho
 }
 
 CalcOutcome CalculateChiSquareTable(const GridCells& cells, bool useYates) {
+    if (GridOverflows(cells)) return RefuseGrid();
     constexpr int kRows = 100, kColumns = 26;
     int r = 0, c = 0;
     while (r < kRows && !Cell(cells, r, 0).empty())
@@ -692,6 +744,8 @@ CalcOutcome CalculateChiSquareTable(const GridCells& cells, bool useYates) {
             const double difference = std::max(0.0, std::fabs(observed[i][j] - expected) - yates);
             chi += difference * difference / expected;
         }
+    // Totals beyond single precision: the table cannot be analysed.
+    if (!std::isfinite(ToSingle(total)) || !std::isfinite(ToSingle(chi))) return RefuseGrid();
     const double p = ChiSquareUpperTail(chi, df);
     const std::string answer =
         std::string(yates != 0.0 ? "Corrected chi-square statistic = " : "Chi-square statistic = ") +
@@ -702,6 +756,7 @@ CalcOutcome CalculateChiSquareTable(const GridCells& cells, bool useYates) {
 }
 
 CalcOutcome CalculateSampleStatistics(const GridCells& cells, const std::string& populationText) {
+    if (GridOverflows(cells)) return RefuseGrid();
     std::vector<double> values;
     for (int row = 0; row < kGridDataRows; ++row) {
         const std::string text = Cell(cells, row, 0);
@@ -719,6 +774,7 @@ CalcOutcome CalculateSampleStatistics(const GridCells& cells, const std::string&
         ss += (v - mean) * (v - mean);
     const double sd = std::sqrt(ss / (n - 1.0));
     const float population = BoxValue(populationText);
+    if (!std::isfinite(population)) return RefuseGrid();
     const bool corrected = population > n;
     const double f =
         corrected ? (static_cast<double>(population) - n) / (static_cast<double>(population) - 1.0) : 1.0;
@@ -735,6 +791,7 @@ CalcOutcome CalculateSampleStatistics(const GridCells& cells, const std::string&
 }
 
 CalcOutcome CalculateMatchedPairs(const GridCells& cells) {
+    if (GridOverflows(cells)) return RefuseGrid();
     std::vector<double> a, b;
     for (int row = 0; row < kGridDataRows; ++row) {
         const std::string as = Cell(cells, row, 0), bs = Cell(cells, row, 1);
@@ -789,6 +846,7 @@ CalcOutcome CalculateMatchedPairs(const GridCells& cells) {
 }
 
 CalcOutcome CalculateGroupAnova(const GridCells& cells) {
+    if (GridOverflows(cells)) return Refuse(kGridRefused);
     int k = 0;
     while (k < kGridDataRows && !Cell(cells, k, 0).empty())
         ++k;
@@ -817,6 +875,9 @@ CalcOutcome CalculateGroupAnova(const GridCells& cells) {
     const double dfBetween = k - 1.0, dfWithin = total - k;
     const double msBetween = between / dfBetween, msWithin = within / dfWithin;
     const float f = ToSingle(msBetween / msWithin);
+    // Sums of squares beyond single precision cannot be analysed.
+    if (!std::isfinite(f) || !std::isfinite(ToSingle(total)) || !std::isfinite(ToSingle(between + within)))
+        return Refuse(kGridRefused);
     const double p = FUpperTailExact(f, dfBetween, dfWithin);
 
     std::vector<std::vector<std::string>> table(11, std::vector<std::string>(6));

@@ -198,6 +198,10 @@ TEST(CalculatorChiSquareTable, RefusalsAndEmptyMargins) {
     EXPECT_EQ(CalculateChiSquareTable({{"", "3"}}, false).refusedBox, kGridRefused);
     EXPECT_EQ(CalculateChiSquareTable({{"1", "2"}, {"3", ""}}, false).refusedBox, kGridRefused);
     EXPECT_EQ(CalculateChiSquareTable({{"1", "2"}, {"3", "-4"}}, false).refusedBox, kGridRefused);
+    // Counts beyond single precision, typed or summed.
+    const std::string huge = "99999999999999999999999999999999999999";
+    EXPECT_EQ(CalculateChiSquareTable({{"1", "2"}, {"3", "1e39"}}, false).refusedBox, kGridRefused);
+    EXPECT_EQ(CalculateChiSquareTable({{huge, huge}, {huge, huge}}, false).refusedBox, kGridRefused);
     const CalcOutcome row = CalculateChiSquareTable({{"1", "2"}, {"0", "0"}, {"3", "4"}}, false);
     EXPECT_EQ(row.answer.value_or(""), "Row 2 has no nonzero data.");
     EXPECT_FALSE(row.beep);
@@ -303,6 +307,8 @@ TEST(CalculatorGroupAnova, BadGroupsAreRefused) {
         EXPECT_FALSE(outcome.clipboard);
     }
     EXPECT_FALSE(CalculateGroupAnova({{"abc", "2", "10"}, {"12", "2", "2.5"}}).Refused());
+    // An F-ratio beyond single precision.
+    EXPECT_EQ(CalculateGroupAnova({{"1e30", "1", "100"}, {"-1e30", "1", "100"}}).refusedBox, kGridRefused);
 }
 
 } // namespace

@@ -70,6 +70,18 @@ TEST(CalculatorCountDialogs, FisherBinomialAndPoissonMatchR) {
         {"Fisher third empty", CalculateFisherExact, {"1", "1", "", "1"}, 3, "", std::nullopt},
         {"Fisher all zero", CalculateFisherExact, {"0", "0", "0", "0"}, 1, "", std::nullopt},
         {"Fisher negative", CalculateFisherExact, {"1", "-1", "1", "1"}, 2, "", std::nullopt},
+        {"Fisher total above a million",
+         CalculateFisherExact,
+         {"500000", "500000", "1", "0"},
+         1,
+         "",
+         std::nullopt},
+        {"Fisher beyond single precision",
+         CalculateFisherExact,
+         {"1", "1", "9999999999999999999999999999999999999999", "1"},
+         3,
+         "",
+         std::nullopt},
         {"binomial 8 of 10",
          CalculateBinomial,
          {"10", ".5", "8"},
@@ -128,6 +140,13 @@ TEST(CalculatorCountDialogs, FisherBinomialAndPoissonMatchR) {
         {"Poisson observed empty", CalculatePoisson, {"", "5"}, 1, "", std::nullopt},
         {"Poisson fractional count", CalculatePoisson, {"2.5", "5"}, 1, "", std::nullopt},
         {"Poisson expected 0", CalculatePoisson, {"2", "0"}, 2, "", std::nullopt},
+        {"Poisson count beyond exact tails", CalculatePoisson, {"20000000", "5"}, 1, "", std::nullopt},
+        {"Poisson huge counts",
+         CalculatePoisson,
+         {"99999999999999999999999999999999999999", "5"},
+         1,
+         "",
+         std::nullopt},
     });
 }
 
@@ -322,6 +341,12 @@ TEST(CalculatorMeanDialogs, SummaryTestsIntervalsAndDeviationsMatchR) {
          "F(19,1.5)=2.25, p=.8162"},
         {"deviations negative sd", CalculateTwoDeviations, {"-2", "10", "3", "20"}, 1, "", std::nullopt},
         {"deviations size 1.5", CalculateTwoDeviations, {"2", "1.5", "3", "20"}, 2, "", std::nullopt},
+        {"deviations ratio overflows",
+         CalculateTwoDeviations,
+         {"1", "10", "10000000000000000000000000", "20"},
+         3,
+         "",
+         std::nullopt},
     });
 }
 

@@ -365,6 +365,13 @@ double FUpperTailExact(double f, double df1, double df2) {
     if (!(df1 > 0.0) || !(df2 > 0.0) || std::isnan(f)) return std::numeric_limits<double>::quiet_NaN();
     if (f <= 0.0) return 1.0;
     if (std::isinf(f)) return 0.0;
+    // Beyond this many degrees of freedom the beta's logarithms lose their
+    // digits; a chi-square over its df stands for the side that is that large.
+    constexpr double kHuge = 1e8;
+    if (df1 > kHuge && df2 > kHuge)
+        return 0.5 * std::erfc(std::log(f) / std::sqrt(2.0 / df1 + 2.0 / df2) / std::sqrt(2.0));
+    if (df2 > kHuge) return ChiSquareUpperTail(f * df1, df1);
+    if (df1 > kHuge) return 1.0 - ChiSquareUpperTail(df2 / f, df2);
     const double x = df2 / (df2 + df1 * f);
     if (x > 0.5) return 1.0 - RegularizedIncompleteBeta(df1 / 2.0, df2 / 2.0, df1 * f / (df2 + df1 * f));
     return RegularizedIncompleteBeta(df2 / 2.0, df1 / 2.0, x);

@@ -44,6 +44,14 @@ TEST(FUpperTailExact, MatchesRForEveryParityAndFractionalDf) {
     };
     for (const auto& c : cases)
         ExpectRelative(FUpperTailExact(c.f, c.df1, c.df2), c.expected, 1e-8, "F=" + std::to_string(c.f));
+    // Huge degrees of freedom: the limits of F.
+    // Rscript -e 'pchisq(3*2,3,lower=FALSE); pchisq(10/0.5,10); pnorm(log(1.001)/sqrt(4e-9),lower=FALSE);
+    //   pf(1.001,1e7,1e7,lower=FALSE)'  -> 0.1116102251, 0.9707473119, 1.47184518e-56, 0.0570135147
+    ExpectRelative(FUpperTailExact(2, 3, 1e12), 0.1116102251, 1e-8, "df2 huge");
+    ExpectRelative(FUpperTailExact(0.5, 1e12, 10), 0.9707473119, 1e-8, "df1 huge");
+    ExpectRelative(FUpperTailExact(1.001, 1e9, 1e9), 1.47184518e-56, 1e-8, "both huge");
+    ExpectRelative(FUpperTailExact(1.001, 1e7, 1e7), 0.0570135147, 1e-7, "both large");
+    EXPECT_EQ(FUpperTailExact(1, 1e38, 1e38), 0.5);
     EXPECT_EQ(FUpperTailExact(0, 3, 4), 1.0);
     EXPECT_EQ(FUpperTailExact(-2, 3, 4), 1.0);
 }
