@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
@@ -44,24 +45,30 @@ QFrame* Rule(QWidget* parent) {
     return line;
 }
 
-// Enter in a cell stores it and moves on as Tab does.
+// Tab or Enter in a cell stores it and moves the editor on, as the dialog
+// says (the last column of the last row stays in that row).
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CellDelegate(QObject* parent, std::function<void()> moveOn)
+        : QStyledItemDelegate(parent), moveOn_(std::move(moveOn)) {}
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
                 auto* editor = qobject_cast<QWidget*>(object);
                 emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                moveOn_();
                 return true;
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+private:
+    std::function<void()> moveOn_;
 };
 
 } // namespace
@@ -311,7 +318,7 @@ CalcGridDialog::CalcGridDialog(GridDialogKind kind, QWidget* parent)
         for (int c = 0; c < Sheet1->columnCount(); ++c)
             Sheet1->setItem(r, c, new QTableWidgetItem);
     Sheet1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    Sheet1->setItemDelegate(new CellDelegate(Sheet1));
+    Sheet1->setItemDelegate(new CellDelegate(Sheet1, [this] { MoveOn(); }));
     Sheet1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     Sheet1->setSelectionMode(QAbstractItemView::SingleSelection);
     Sheet1->setTabKeyNavigation(true);
@@ -429,6 +436,17 @@ QWidget* OpenEditor(QTableWidget* grid) {
 
 } // namespace
 
+void CalcGridDialog::MoveOn() {
+    int row = Sheet1->currentRow();
+    int column = Sheet1->currentColumn() + 1;
+    if (column >= Sheet1->columnCount()) {
+        column = 0;
+        if (row + 1 < Sheet1->rowCount()) ++row;
+    }
+    Sheet1->setFocus(Qt::OtherFocusReason);
+    EditCell(row, column);
+}
+
 void CalcGridDialog::SaveCell() {
     if (QWidget* editor = OpenEditor(Sheet1)) emit Sheet1->itemDelegate()->commitData(editor);
 }
@@ -514,9 +532,8 @@ bool CalcGridDialog::eventFilter(QObject* watched, QEvent* event) {
     // Enter on the grid itself (not in a cell being typed) moves on as Tab.
     if (watched == Sheet1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !OpenEditor(Sheet1)) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(Sheet1, &tab);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) && !OpenEditor(Sheet1)) {
+            MoveOn();
             return true;
         }
     }

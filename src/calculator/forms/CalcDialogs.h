@@ -83,6 +83,9 @@ public:
     GridCells Cells();
     // Stores the text of the cell being edited.
     void SaveCell();
+    // Tab or Enter: the next column of the row, or column 1 of the next row
+    // (the last row keeps its row).
+    void MoveOn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -100,6 +100,8 @@ TEST(CalcMenuWindow, EveryCommandOpensItsDialogCentredAndEmpty) {
             EXPECT_NEAR(centre.x(), menu.geometry().center().x(), 2) << c.item;
             EXPECT_NEAR(centre.y(), menu.geometry().center().y() + 20, 2) << c.item;
             EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint) << c.item << ": only Exit closes";
+            if (QString::fromLatin1(c.item) == QStringLiteral("Count2"))
+                SaveScreenshot(dialog, QStringLiteral("calculator-fisher"));
             dialog->Command3->click();
         });
         action->trigger();
@@ -263,6 +265,24 @@ void Fill(QTableWidget* grid, const std::vector<std::vector<const char*>>& rows)
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
             grid->item(static_cast<int>(r), static_cast<int>(c))->setText(QString::fromLatin1(rows[r][c]));
+}
+
+TEST(CalcGridDialogs, TabAndEnterMoveRightThenToTheNextRow) {
+    CalcGridDialog dialog(GridDialogKind::Means1);
+    ShowActive(&dialog);
+    TypeCell(dialog.Sheet1, QStringLiteral("1"));
+    EXPECT_EQ(dialog.Sheet1->currentColumn(), 1);
+    TypeCell(dialog.Sheet1, QStringLiteral("2"), Qt::Key_Return);
+    EXPECT_EQ(dialog.Sheet1->currentRow(), 1);
+    EXPECT_EQ(dialog.Sheet1->currentColumn(), 0);
+    // The last column of the last row goes back to column 1 of that row.
+    dialog.Sheet1->setCurrentCell(98, 1);
+    dialog.Sheet1->editItem(dialog.Sheet1->item(98, 1));
+    TypeCell(dialog.Sheet1, QStringLiteral("7"));
+    EXPECT_EQ(dialog.Sheet1->currentRow(), 98);
+    EXPECT_EQ(dialog.Sheet1->currentColumn(), 0);
+    EXPECT_EQ(dialog.Sheet1->item(98, 1)->text(), QStringLiteral("7"));
+    EXPECT_EQ(dialog.Sheet1->item(0, 1)->text(), QStringLiteral("2"));
 }
 
 TEST(CalcGridDialogs, CorrelationMethodsChangeHeadersCaptionAndClipboard) {
