@@ -8,6 +8,7 @@
 #include "analysis/procedures/regression/forms/SinglePredictionForm.h"
 #include "analysis/window/forms/AnalysisForm.h"
 #include "base/Paths.h"
+#include "calculator/forms/CalcMenu.h"
 #include "datamanager/DesignFormFiles.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/forms/DesignCopyVar.h"
@@ -46,8 +47,12 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     case AnalysisUtility::Dates:
     case AnalysisUtility::MultipleResponse:
         return false;
-    case AnalysisUtility::Calculator:
-        return false;
+    case AnalysisUtility::Calculator: {
+        CalcMenu menu(parent);
+        menu.setGeometry(parent->geometry());
+        menu.exec();
+        return true;
+    }
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "analysis/stats/Distributions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -268,4 +269,184 @@ std::optional<float> FindCriticalTSingle(double alpha, double df) {
 
 std::optional<double> CriticalTOfLevel(double level, double df) {
     return FindCriticalT(1.0 - level, df);
+}
+
+namespace {
+
+// The continued fraction of the incomplete beta function (modified Lentz).
+double BetaContinuedFraction(double a, double b, double x) {
+    constexpr double kFloor = 1e-300;
+    const double qab = a + b;
+    const double qap = a + 1.0;
+    const double qam = a - 1.0;
+    double c = 1.0;
+    double d = 1.0 - qab * x / qap;
+    if (std::fabs(d) < kFloor) d = kFloor;
+    d = 1.0 / d;
+    double h = d;
+    for (int m = 1; m < 100000; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < kFloor) d = kFloor;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < kFloor) c = kFloor;
+        d = 1.0 / d;
+        h *= d * c;
+        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < kFloor) d = kFloor;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < kFloor) c = kFloor;
+        d = 1.0 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1.0) < 1e-16) break;
+    }
+    return h;
+}
+
+double LogBeta(double a, double b) {
+    return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+}
+
+// The x at which a falling tail function reaches alpha, by bisection: the
+// bracket grows until the tail is below alpha, then halves to the last bit.
+template <typename Tail> double FallingTailRoot(Tail tail, double alpha) {
+    if (!(alpha > 0.0 && alpha < 1.0)) return std::numeric_limits<double>::quiet_NaN();
+    double lo = 0.0;
+    double hi = 1.0;
+    while (tail(hi) > alpha) {
+        lo = hi;
+        hi *= 2.0;
+        if (hi > 1e300) return std::numeric_limits<double>::infinity();
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const double mid = lo + (hi - lo) / 2.0;
+        if (mid <= lo || mid >= hi) break;
+        if (tail(mid) > alpha)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + (hi - lo) / 2.0;
+}
+
+double LogChoose(double n, double k) {
+    return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0);
+}
+
+} // namespace
+
+double RegularizedIncompleteBeta(double a, double b, double x) {
+    if (!(a > 0.0) || !(b > 0.0) || std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
+    if (x <= 0.0) return 0.0;
+    if (x >= 1.0) return 1.0;
+    const double logFront = a * std::log(x) + b * std::log1p(-x) - LogBeta(a, b);
+    // The fraction converges fast on the side of the mean; the other side by
+    // the symmetry I_x(a, b) = 1 - I_(1-x)(b, a).
+    if (x < (a + 1.0) / (a + b + 2.0)) return std::exp(logFront) * BetaContinuedFraction(a, b, x) / a;
+    return 1.0 - std::exp(logFront) * BetaContinuedFraction(b, a, 1.0 - x) / b;
+}
+
+double TTwoTailedExact(double t, double df) {
+    if (!(df > 0.0) || std::isnan(t)) return std::numeric_limits<double>::quiet_NaN();
+    if (std::isinf(t)) return 0.0;
+    if (t == 0.0) return 1.0;
+    // Beyond this the t is the normal to double precision.
+    if (df > 1e10) return NormalTwoTailed(t);
+    const double t2 = t * t;
+    // For small t the other side of the beta keeps its digits.
+    if (t2 < df) return 1.0 - RegularizedIncompleteBeta(0.5, df / 2.0, t2 / (df + t2));
+    return RegularizedIncompleteBeta(df / 2.0, 0.5, df / (df + t2));
+}
+
+double FUpperTailExact(double f, double df1, double df2) {
+    if (!(df1 > 0.0) || !(df2 > 0.0) || std::isnan(f)) return std::numeric_limits<double>::quiet_NaN();
+    if (f <= 0.0) return 1.0;
+    if (std::isinf(f)) return 0.0;
+    // Beyond this many degrees of freedom the beta's logarithms lose their
+    // digits; a chi-square over its df stands for the side that is that large.
+    constexpr double kHuge = 1e8;
+    if (df1 > kHuge && df2 > kHuge)
+        return 0.5 * std::erfc(std::log(f) / std::sqrt(2.0 / df1 + 2.0 / df2) / std::sqrt(2.0));
+    if (df2 > kHuge) return ChiSquareUpperTail(f * df1, df1);
+    if (df1 > kHuge) return 1.0 - ChiSquareUpperTail(df2 / f, df2);
+    const double x = df2 / (df2 + df1 * f);
+    if (x > 0.5) return 1.0 - RegularizedIncompleteBeta(df1 / 2.0, df2 / 2.0, df1 * f / (df2 + df1 * f));
+    return RegularizedIncompleteBeta(df2 / 2.0, df1 / 2.0, x);
+}
+
+double NormalTwoTailedCritical(double alpha) {
+    return FallingTailRoot([](double z) { return NormalTwoTailed(z); }, alpha);
+}
+
+double TTwoTailedCritical(double alpha, double df) {
+    if (!(df > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return FallingTailRoot([df](double t) { return TTwoTailedExact(t, df); }, alpha);
+}
+
+double FUpperCritical(double alpha, double df1, double df2) {
+    if (!(df1 > 0.0) || !(df2 > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return FallingTailRoot([df1, df2](double f) { return FUpperTailExact(f, df1, df2); }, alpha);
+}
+
+double ChiSquareUpperCritical(double alpha, double df) {
+    if (!(df > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return FallingTailRoot([df](double x) { return ChiSquareUpperTail(x, df); }, alpha);
+}
+
+double BinomialLowerTail(double k, double n, double p) {
+    if (k < 0.0) return 0.0;
+    if (k >= n) return 1.0;
+    if (p <= 0.0) return 1.0;
+    if (p >= 1.0) return 0.0;
+    return RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p);
+}
+
+double PoissonLowerTail(double k, double m) {
+    if (k < 0.0) return 0.0;
+    if (!(m > 0.0)) return 1.0;
+    return ChiSquareUpperTail(2.0 * m, 2.0 * (k + 1.0));
+}
+
+FisherExactResult FisherExact2x2(long long a, long long b, long long c, long long d) {
+    FisherExactResult result;
+    const double row1 = static_cast<double>(a + b);
+    const double row2 = static_cast<double>(c + d);
+    const double col1 = static_cast<double>(a + c);
+    const double n = row1 + row2;
+    if (a < 0 || b < 0 || c < 0 || d < 0 || n <= 0.0) {
+        result.observed = result.lessTail = result.greaterTail = result.twoSided =
+            std::numeric_limits<double>::quiet_NaN();
+        return result;
+    }
+    const long long low = std::max(0LL, a + c - (c + d));
+    const long long high = std::min(a + b, a + c);
+    auto logDensity = [&](long long x) {
+        return LogChoose(row1, static_cast<double>(x)) + LogChoose(row2, col1 - static_cast<double>(x)) -
+               LogChoose(n, col1);
+    };
+    // Relative densities over the support, normalised by their own sum, as
+    // R's fisher.test does; tables as probable as the observed one within a
+    // relative 1e-7 count as no more probable.
+    double logMax = -std::numeric_limits<double>::infinity();
+    for (long long x = low; x <= high; ++x)
+        logMax = std::max(logMax, logDensity(x));
+    double total = 0.0;
+    for (long long x = low; x <= high; ++x)
+        total += std::exp(logDensity(x) - logMax);
+    const double observed = std::exp(logDensity(a) - logMax);
+    double less = 0.0, greater = 0.0, two = 0.0;
+    for (long long x = low; x <= high; ++x) {
+        const double dx = std::exp(logDensity(x) - logMax);
+        if (x <= a) less += dx;
+        if (x >= a) greater += dx;
+        if (dx <= observed * (1.0 + 1e-7)) two += dx;
+    }
+    result.observed = observed / total;
+    result.lessTail = std::min(1.0, less / total);
+    result.greaterTail = std::min(1.0, greater / total);
+    result.twoSided = std::min(1.0, two / total);
+    return result;
 }

@@ -60,3 +60,39 @@ double ProbabilityOfChiSquare(double x, double df);
 // The exact upper tail Q(df / 2, x / 2) in log space, for any x and df > 0:
 // 1 at x <= 0, and tiny tails come out as small numbers, never as a failure.
 double ChiSquareUpperTail(double x, double df);
+
+// Exact tails and critical values for any positive degrees of freedom,
+// fractional ones included, to double precision (what the calculator and any
+// later procedure that must agree with published tables use).
+
+// I_x(a, b), the regularized incomplete beta function, for a, b > 0.
+double RegularizedIncompleteBeta(double a, double b, double x);
+// Two-tailed probability of |T| >= |t| with df degrees of freedom.
+double TTwoTailedExact(double t, double df);
+// Upper-tail probability of an F ratio at least f; 1 for f <= 0.
+double FUpperTailExact(double f, double df1, double df2);
+
+// The statistic whose tail probability is alpha (0 < alpha < 1): the
+// two-tailed normal and t values, the upper-tail F and chi-square values.
+// NaN for alpha outside (0, 1) or degrees of freedom not above 0.
+double NormalTwoTailedCritical(double alpha);
+double TTwoTailedCritical(double alpha, double df);
+double FUpperCritical(double alpha, double df1, double df2);
+double ChiSquareUpperCritical(double alpha, double df);
+
+// P(X <= k) for X binomial with n trials and success probability p, and for
+// X Poisson with mean m (k, n whole, 0 <= p <= 1, m > 0).
+double BinomialLowerTail(double k, double n, double p);
+double PoissonLowerTail(double k, double m);
+
+// Fisher's exact test of the 2 x 2 table (a b / c d) given its margins: the
+// probability of the observed table, the one-sided tails (tables with a cell
+// a no larger, no smaller) and the two-sided probability (every table no more
+// probable than the observed one).
+struct FisherExactResult {
+    double observed = 0;
+    double lessTail = 0;
+    double greaterTail = 0;
+    double twoSided = 0;
+};
+FisherExactResult FisherExact2x2(long long a, long long b, long long c, long long d);

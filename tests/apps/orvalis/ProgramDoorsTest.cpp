@@ -1,6 +1,8 @@
 // The doors between the windows, filled as the program fills them.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <optional>
@@ -8,7 +10,9 @@
 #include <vector>
 
 #include "ProgramDoors.h"
+#include "WindowTest.h"
 #include "analysis/window/forms/AnalysisForm.h"
+#include "calculator/forms/CalcMenu.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignForm.h"
 #include "forms/WindowDoors.h"
@@ -105,6 +109,29 @@ TEST_F(ProgramDoors, TheAnalysisButtonOpensTheWindowTheDoorMakes) {
     EXPECT_EQ(place.width, 7500);
     EXPECT_EQ(place.height, 6000);
     AnalysisWindowGeometry() = AnalysisWindowPlace{};
+}
+
+// Utilities > Statistics Calculator opens the calculator's menu window modal,
+// exactly over the analysis window.
+TEST_F(ProgramDoors, TheCalculatorOpensOverTheAnalysisWindow) {
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
+    ASSERT_NE(analysis, nullptr);
+    QAction* calculator = nullptr;
+    for (QAction* action : analysis->AnalysisUtilitiesMenu->actions())
+        if (action->text() == QStringLiteral("Statistics &Calculator")) calculator = action;
+    ASSERT_NE(calculator, nullptr);
+    bool shown = false;
+    WhenModalShows([&](QWidget* modal) {
+        shown = true;
+        auto* menu = dynamic_cast<CalcMenu*>(modal);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->windowTitle(), QStringLiteral("Statistics Calculator"));
+        EXPECT_EQ(menu->geometry(), analysis->geometry());
+        menu->close();
+    });
+    calculator->trigger();
+    EXPECT_TRUE(shown);
 }
 
 // A door left empty opens nothing, and the window goes on as before.
