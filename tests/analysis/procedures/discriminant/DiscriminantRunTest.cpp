@@ -255,6 +255,20 @@ TEST_F(DiscriminantRunTest, RunsThatEndWithAMessage) {
     EXPECT_TRUE(Has("3\\tab Group Code 3\\tab 7\\tab 0.333\\par"));
 }
 
+TEST_F(DiscriminantRunTest, MoreThanTwentyFourGroups) {
+    std::string labels;
+    for (int code = 1; code <= 25; ++code)
+        labels += std::to_string(code) + "=Group " + std::to_string(code) + "^^";
+    codebook->VarResponses[1] = labels;
+    Run("1", "2,3,4", "");
+    EXPECT_TRUE(Has("Too many different value labels for the dependent variable."));
+    // Labels for codes no record has leave without a word.
+    codebook->VarResponses[1] = "1=Low^^2=Mid^^3=High^^4=Spare^^5=Spare too^^";
+    ASSERT_EQ(Run("1", "2,3,4", "FO=3"), "");
+    EXPECT_FALSE(Has("Spare"));
+    EXPECT_TRUE(Has("3\\tab High\\tab 7\\tab 0.333\\par"));
+}
+
 TEST_F(DiscriminantRunTest, ConstantWithinGroupsEndsTheRun) {
     // NUDGE (column 10) holds the group's own code: no spread within groups.
     std::string text;
