@@ -128,6 +128,41 @@ TEST(DiscriminantMathTest, SelectionFollowsTheEntryRuleStepByStep) {
               stats::SelectionEnd::NoneEntered);
 }
 
+// Three groups of twelve where x1 = a + b + noise, x2 ~ a, x3 ~ b: x1 enters
+// first and leaves once x2 and x3 carry what it held (drawn in R, set.seed(20);
+// g, x1, x2, x3 in the columns).
+const double kRemoval[36][4] = {
+    {1, 56, 60, 42}, {1, 53, 44, 60}, {1, 69, 65, 51},  {1, 44, 41, 55}, {1, 39, 45, 43}, {1, 40, 53, 37},
+    {1, 26, 26, 56}, {1, 40, 42, 46}, {1, 37, 45, 42},  {1, 53, 47, 49}, {1, 57, 50, 58}, {1, 56, 48, 58},
+    {2, 84, 56, 78}, {2, 85, 71, 67}, {2, 76, 49, 79},  {2, 77, 58, 71}, {2, 94, 69, 73}, {2, 97, 61, 81},
+    {2, 94, 60, 77}, {2, 76, 61, 71}, {2, 95, 61, 82},  {2, 75, 58, 65}, {2, 79, 65, 63}, {2, 87, 64, 74},
+    {3, 84, 67, 62}, {3, 72, 60, 60}, {3, 70, 64, 57},  {3, 64, 60, 54}, {3, 72, 50, 70}, {3, 61, 65, 46},
+    {3, 92, 67, 68}, {3, 87, 84, 50}, {3, 103, 82, 66}, {3, 79, 79, 50}, {3, 76, 62, 67}, {3, 58, 57, 54}};
+
+TEST(DiscriminantMathTest, AVariableLeavesWhenOthersCarryItsPart) {
+    stats::GroupMoments m(3, 3);
+    for (const auto& row : kRemoval)
+        m.Add(static_cast<Index>(row[0]) - 1, &row[1], 1.0);
+    const stats::GroupStatistics s = stats::StatisticsOf(m);
+    const stats::SelectionResult r = stats::SelectVariables(s.Within, s.Total, s.N, 3, {});
+    // R loop with FE 4, FR 3.9 (Fout = (lam(S - v) / lam(S) - 1) (N - q - G + 1) / (G - 1)):
+    //   enter x1 (F 36.01248943, lambda 0.3142109654), enter x3 (9.406506438, 0.1978774791),
+    //   enter x2 (5.284529, 0.147566535), remove x1 (1.990420377, 0.1665161762), then x1's Fin 1.99 < 4
+    ASSERT_EQ(r.Steps.size(), 4u);
+    const int variables[] = {0, 2, 1, 0};
+    const double f[] = {36.01248943, 9.406506438, 5.284529, 1.990420377};
+    const double lambda[] = {0.3142109654, 0.1978774791, 0.147566535, 0.1665161762};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(r.Steps[k].Variable, variables[k]) << k;
+        EXPECT_NEAR(r.Steps[k].F, f[k], 1e-6) << k;
+        EXPECT_NEAR(r.Steps[k].Lambda, lambda[k], 1e-9) << k;
+    }
+    EXPECT_EQ(r.Steps[3].Kind, stats::StepKind::Removed);
+    EXPECT_EQ(r.Steps[3].InModel, 2);
+    EXPECT_EQ(r.Model, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.End, stats::SelectionEnd::NothingQualifies);
+}
+
 TEST(DiscriminantMathTest, FToRemoveStaysBelowFToEnterAndAtLeastZero) {
     const stats::GroupStatistics s = stats::StatisticsOf(SampleMoments());
     // FR 8 above FE 7 is lowered to 6.9: x1 (F 7.05) enters and stays.
