@@ -54,7 +54,8 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
     layout->addLayout(bottom, 2);
 
     std::string text;
-    if (ReadWholeFile(modelPath, text)) {
+    const bool read = ReadWholeFile(modelPath, text);
+    if (read) {
         if (IsDiscriminantModelText(text))
             discriminant_ = ReadDiscriminantModelText(text);
         else
@@ -73,7 +74,9 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
         for (int r = 0; r < rows; ++r)
             Sheet1->setItem(r, 0, new QTableWidgetItem());
     } else {
-        Answer->setPlainText("There is no multiple regression model to predict with.");
+        Answer->setPlainText(read && IsDiscriminantModelText(text)
+                                 ? "The discriminant model file is damaged: run the procedure again."
+                                 : "There is no multiple regression model to predict with.");
         PredictButton->setEnabled(false);
     }
     connect(PredictButton, &QPushButton::clicked, this, [this] { PredictButton_Click(); });

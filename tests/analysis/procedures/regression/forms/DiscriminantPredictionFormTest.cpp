@@ -93,6 +93,7 @@ TEST(DiscriminantPredictionForm, ModelFileRoundTripAndDamage) {
     TempDir dir;
     MultiPredictionForm form(dir.Write("analyst-Predict", text.substr(0, 40)));
     EXPECT_FALSE(form.PredictButton->isEnabled());
+    EXPECT_EQ(form.Answer->toPlainText(), "The discriminant model file is damaged: run the procedure again.");
 }
 
 } // namespace
