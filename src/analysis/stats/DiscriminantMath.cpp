@@ -16,6 +16,11 @@ namespace {
 constexpr double kToleranceLimit = 1e-7;
 // A total residual below this makes the ratio meaningless.
 constexpr double kTotalLimit = 1e-17;
+// A variable whose within-groups residual given the model is below this
+// share of its own sum of squares is a linear combination of the model's
+// variables within the groups: entered, it would leave W singular and the
+// functions meaningless.
+constexpr double kRelativeTolerance = 1e-8;
 
 } // namespace
 
@@ -139,6 +144,9 @@ SelectionResult SelectVariables(const Matrix& within, const Matrix& total, doubl
     int q = 0;
     double lambda = 1;
     std::vector<double> fValues(static_cast<std::size_t>(p), 0.0);
+    // Kept apart from the sign of the swept diagonal, which rounding can
+    // turn for a variable that the model already determines.
+    std::vector<char> inModel(static_cast<std::size_t>(p), 0);
 
     const auto record = [&](int k, StepKind kind, double f) {
         lambda *= t(k, k) / w(k, k);
@@ -152,30 +160,32 @@ SelectionResult SelectVariables(const Matrix& within, const Matrix& total, doubl
         for (int v = forced; v < p; ++v) {
             const double wv = w(v, v);
             const double tv = t(v, v);
-            if (wv < 0 && tv != 0)
-                fValues[static_cast<std::size_t>(v)] = ((wv - tv) / tv) * (n - q - groups + 1) / h;
-            else if (wv > 0)
+            if (inModel[static_cast<std::size_t>(v)] != 0) {
+                if (tv != 0)
+                    fValues[static_cast<std::size_t>(v)] = ((wv - tv) / tv) * (n - q - groups + 1) / h;
+            } else if (wv > 0) {
                 fValues[static_cast<std::size_t>(v)] = ((tv - wv) / wv) * (n - q - groups) / h;
+            }
         }
         step.FValues = fValues;
-        step.Inside.resize(static_cast<std::size_t>(p));
-        for (int v = 0; v < p; ++v)
-            step.Inside[static_cast<std::size_t>(v)] = w(v, v) < 0 ? 1 : 0;
+        step.Inside = inModel;
         result.Steps.push_back(std::move(step));
     };
     const auto sweep = [&](int k, double action) {
-        return SweepVariable(w, k, action) && SweepVariable(t, k, action);
+        if (!SweepVariable(w, k, action) || !SweepVariable(t, k, action)) return false;
+        inModel[static_cast<std::size_t>(k)] = action < 0 ? 1 : 0;
+        return true;
     };
     const auto finish = [&](SelectionEnd end) {
         result.End = end;
         result.Lambda = lambda;
         for (int v = 0; v < p; ++v)
-            if (w(v, v) < 0) result.Model.push_back(v);
+            if (inModel[static_cast<std::size_t>(v)] != 0) result.Model.push_back(v);
         return result;
     };
 
     for (int k = 0; k < forced; ++k) {
-        if (std::abs(withinSS(k)) < kToleranceLimit) {
+        if (std::abs(withinSS(k)) < kToleranceLimit || w(k, k) < kRelativeTolerance * withinSS(k)) {
             result.ToleranceVariable = k;
             return finish(SelectionEnd::Tolerance);
         }
@@ -205,9 +215,11 @@ SelectionResult SelectVariables(const Matrix& within, const Matrix& total, doubl
         int removal = -1;
         for (int v = forced; v < p; ++v) {
             if (std::abs(t(v, v)) < kTotalLimit) continue;
+            const bool inside = inModel[static_cast<std::size_t>(v)] != 0;
+            if (!inside && w(v, v) < kRelativeTolerance * withinSS(v)) continue;
             const double r = w(v, v) / t(v, v);
             if (!(r < c)) continue;
-            if (w(v, v) >= 0) {
+            if (!inside) {
                 if (r < e) {
                     e = r;
                     entry = v;

@@ -95,8 +95,8 @@ struct SelectionResult {
     std::vector<SelectionStep> Steps;
     SelectionEnd End = SelectionEnd::NothingQualifies;
     int ToleranceVariable = -1;
-    // The swept matrices (upper triangle): variable v is in the model when
-    // Within(v, v) < 0, and the model's block holds -W^-1 there.
+    // The swept matrices (upper triangle): the model's block of Within
+    // holds -W^-1 of the model's variables.
     Matrix Within;
     Matrix Total;
     std::vector<int> Model; // 0-based, in list order
@@ -108,7 +108,9 @@ struct SelectionResult {
 // one at a time: the entry with the smallest partial lambda when its F
 // reaches FEnter, a removal (which wins) when the F-to-remove of the model
 // variable with the largest ratio falls below FRemove. FRemove is kept below
-// FEnter (and at least 0) so that no variable can cycle in and out.
+// FEnter (and at least 0) so that no variable can cycle in and out. A
+// variable that the model's variables already determine within the groups
+// is never a candidate; forced in, it ends the selection (Tolerance).
 // `stopped` is asked before each step.
 SelectionResult SelectVariables(const Matrix& within, const Matrix& total, double n, int groups,
                                 SelectionSettings settings, const std::function<bool()>& stopped = {});

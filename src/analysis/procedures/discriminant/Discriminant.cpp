@@ -894,7 +894,8 @@ bool DiscriminantRun::Select() {
         // Said, not silent: the document would otherwise look complete.
         writer_.EndLine();
         Line("Variable " + Shown(selection_.ToleranceVariable) +
-             " has no variance within the groups and cannot enter the model. The selection ends here.");
+             " has no variance within the groups beyond what the variables before it hold, and cannot "
+             "enter the model. The selection ends here.");
         return true;
     case stats::SelectionEnd::Stopped:
         break;
@@ -1384,7 +1385,7 @@ void DiscriminantRun::Run() {
             return;
     } else if (options_.SaveVariables || options_.PredictMode) {
         writer_.EndLine();
-        Line("The model has no variables: no predicted groups or prediction model were saved.");
+        Line("No predicted groups or prediction model were saved: the selection ended without a model.");
     }
     if (haveFunctions_ && haveCanonical_ && options_.SaveVariables && !SaveVariables()) {
         if (open_) Fatal(run_.Errors.ErrorMessage);

@@ -279,6 +279,31 @@ TEST_F(DiscriminantRunTest, ConstantWithinGroupsEndsTheRun) {
     EXPECT_TRUE(Has("The standard deviation of independent variable 2 is zero."));
 }
 
+TEST_F(DiscriminantRunTest, DependentVariablesEndWithAMessage) {
+    // NUDGE (columns 10-11) holds x1 + x2: no pair correlates above 0.9999,
+    // but the three together leave no within-groups variance.
+    codebook->VarFormats[8] = "N2";
+    std::string text;
+    for (const char* r : kCases) {
+        const std::string record(r);
+        const int sum = std::stoi(record.substr(1, 2)) + std::stoi(record.substr(3, 2));
+        text += record + "x" + std::to_string(sum) + "\r\n";
+    }
+    procedure->DataPath = project.Write("Trial.dat", text);
+    Run("1", "2,3,8", "FO=3 CV=Y SP=Y PR=Y");
+    EXPECT_TRUE(
+        Has("Variable V8 has no variance within the groups beyond what the variables before it hold"));
+    EXPECT_TRUE(
+        Has("No predicted groups or prediction model were saved: the selection ended without a model."));
+    EXPECT_FALSE(Has("Canonical Variable Summary"));
+    EXPECT_EQ(procedure->SavedVariablesWritten, 0);
+    EXPECT_EQ(procedure->PredictFileWritten, 0);
+    // Stepwise, the third of the three is never a candidate once two are in.
+    ASSERT_EQ(Run("1", "8,2,3", "FE=.01 FR=0 PS=Y CO=Y"), "");
+    EXPECT_EQ(Count(rtf, " Entered\\tab Wilks"), 2);
+    EXPECT_TRUE(Has("No other variables met the significance level for entry or removal"));
+}
+
 TEST_F(DiscriminantRunTest, BlanksWithAndWithoutMeanSubstitution) {
     // Record 22 has no x2; record 23 no group.
     Data({"128  413", " 2030413"});
