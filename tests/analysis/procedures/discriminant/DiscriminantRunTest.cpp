@@ -209,6 +209,14 @@ TEST_F(DiscriminantRunTest, WeightsAndPriors) {
         EXPECT_EQ(Row("Group Classification Function Coefficients", "Const."), c.constants) << c.options;
         EXPECT_TRUE(Has("Number of Valid Cases =  37 ")) << c.options;
     }
+    // Counts and percents correct both weighted.
+    // R: p <- predict(lda(factor(g) ~ x1 + x2 + x3, dw)); t <- table(dw$g, p$class); 100 * diag(t) /
+    // rowSums(t)
+    ASSERT_EQ(Run("1", "2,3,4", "FO=3 CM=Y PP=A"), "");
+    const std::string matrix = "Classification Matrix (Number of cases classified in each group)";
+    EXPECT_EQ(Row(matrix, "1"), (std::vector<std::string>{"66.7", "6", "0", "3"}));
+    EXPECT_EQ(Row(matrix, "3"), (std::vector<std::string>{"72.2", "2", "3", "13"}));
+    EXPECT_EQ(Row(matrix, "Total"), (std::vector<std::string>{"64.9", "10", "8", "19"}));
 }
 
 TEST_F(DiscriminantRunTest, RunsThatEndWithAMessage) {
