@@ -9,6 +9,7 @@
 #include "analysis/procedures/components/PrincipalComponents.h"
 #include "analysis/procedures/crosstabs/Crosstabs.h"
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
+#include "analysis/procedures/discriminant/Discriminant.h"
 #include "analysis/procedures/factor/Factor.h"
 #include "analysis/procedures/frequencies/DataListing.h"
 #include "analysis/procedures/frequencies/Frequencies.h"
@@ -56,7 +57,8 @@ const std::vector<ProcedureRoutineEntry>& ProcedureRoutineTable() {
         {kProcAdjust, "ADJUST", nullptr, ""},
         {kProcArima, "ARIMA", nullptr, ""},
         {kProcLogit, "LOGIT", RunLogisticRegression, "predicted probabilities"},
-        {kProcDiscriminant, "DISCRIMINANT", nullptr, "predicted category and first two canonical variables"},
+        {kProcDiscriminant, "DISCRIMINANT", RunDiscriminantAnalysis,
+         "predicted category and first two canonical variables"},
         {kProcCluster, "CLUSTER", RunClusterAnalysis, "cluster membership variable"},
         {24, "CONJOINT", nullptr, ""},
         {kProcCanonical, "CANONICAL", RunCanonicalCorrelation, "first canonical variable pair"},

@@ -12,6 +12,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/factor/FactorOptions.h"
 #include "analysis/stats/CrossProducts.h"
@@ -35,7 +36,6 @@ constexpr int kFactorOptionsEntry = 13; // DefaultOptions_13
 // Components with nearly equal eigenvalues need many iterations.
 constexpr const char* kConvergenceHint =
     "A higher iteration limit (IT) or a larger convergence tolerance (TL) may let it converge.";
-constexpr const char* kRowPrefix = "\\trgaph0\\trleft-0 ";
 
 enum SolutionKind { kPrincipal = 1, kVarimax = 2, kPowerVector = 3, kCrossFactor = 4, kOblique = 5 };
 
@@ -68,24 +68,6 @@ struct Variable {
     char Type = 'N';
 };
 
-// One table of rows and columns in blocks that fit the page.
-struct MatrixTable {
-    std::string Title;
-    int LastColumn = 0;
-    int FirstRow = 1;
-    int LastRow = 0;
-    int32_t LabelWidth = 0;
-    bool StatisticCell = false;
-    // 0 loadings (each block from the first row), 1 simple, 2 oblique.
-    int Shape = 0;
-    int StatisticLines = 1;
-    bool BlankRow = false;
-    std::function<std::string(int column)> Head;
-    std::function<std::string(int row, int line)> RowLabel;
-    std::function<std::string(int line)> Statistic;
-    std::function<std::string(int row, int column, int line)> Cell;
-};
-
 class FactorRun {
 public:
     explicit FactorRun(RunContext& run)
@@ -105,12 +87,9 @@ private:
     bool Stopped();
     bool NeedsPage(int lines) const;
     void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
-    std::string FontText() const;
 
     bool PrintDescriptives();
-    bool PrintTable(const MatrixTable& table);
-    bool PrintBlock(const MatrixTable& table, int j1, int je, int r1, int re, int32_t step);
-    std::string RowDefinition(const MatrixTable& table, int j1, int je, int32_t step, bool heading) const;
+    bool PrintTable(const PanelTable& table);
     bool PrintCorrelations(bool oblique, const Matrix& matrix);
     bool PrintLoadings(int kind);
     bool PrintVariance(int kind);
@@ -265,10 +244,6 @@ void FactorRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>>
     writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
 }
 
-std::string FactorRun::FontText() const {
-    return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
-}
-
 bool FactorRun::PrintDescriptives() {
     const bool ds = options_.Descriptives;
     const int dp = settings_.DecimalPlaces;
@@ -324,111 +299,12 @@ bool FactorRun::PrintDescriptives() {
     return true;
 }
 
-std::string FactorRun::RowDefinition(const MatrixTable& t, int j1, int je, int32_t step, bool heading) const {
-    std::string row = std::string("\\trowd") + kRowPrefix;
-    int32_t x = t.LabelWidth;
-    if (t.StatisticCell) {
-        row += "\\cellx" + IntegerText(x);
-        x += 600;
-        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
-        row += "\\cellx" + IntegerText(x);
-    } else {
-        x += 600;
-        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
-        row += "\\cellx" + IntegerText(x);
-    }
-    for (int j = j1; j <= je; ++j) {
-        x += step;
-        if (heading) row += "\\clbrdrb\\brdrs\\brdrw20";
-        row += "\\cellx" + IntegerText(x);
-    }
-    return row + "\\pard \\widctlpar\\intbl \\pard ";
-}
-
-bool FactorRun::PrintBlock(const MatrixTable& t, int j1, int je, int r1, int re, int32_t step) {
-    const std::string font = FontText();
-    writer_.PrintResults(font);
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults("\\ul " + t.Title + "\\ulnone ");
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults(font);
-    std::string head = RowDefinition(t, j1, je, step, true) + "\\intbl \\ql \\cell \\pard \\intbl \\qr ";
-    if (t.StatisticCell) head += "\\cell ";
-    for (int j = j1; j <= je; ++j)
-        head += t.Head(j) + "\\cell ";
-    writer_.PrintResults(head);
-    writer_.EndTableRow();
-    const std::string body = RowDefinition(t, j1, je, step, false);
-    for (int r = r1; r <= re; ++r) {
-        if (t.BlankRow) {
-            std::string blank = body + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
-            for (int j = j1; j <= je; ++j)
-                blank += "\\cell ";
-            writer_.PrintResults(blank);
-            writer_.EndTableRow();
-        }
-        for (int line = 1; line <= t.StatisticLines; ++line) {
-            std::string text = body + "\\intbl \\qj " + t.RowLabel(r, line) + "\\cell \\pard \\intbl \\qr ";
-            if (t.StatisticCell) text += t.Statistic(line) + "\\cell ";
-            for (int j = j1; j <= je; ++j)
-                text += t.Cell(r, j, line) + "\\cell ";
-            writer_.PrintResults(text);
-            writer_.EndTableRow();
-            if (Stopped()) return false;
-        }
-    }
-    writer_.PrintResults(font);
-    return true;
-}
-
-bool FactorRun::PrintTable(const MatrixTable& t) {
-    const auto step = static_cast<int32_t>(static_cast<int32_t>(settings_.ColumnSpacing * 1440) +
-                                           settings_.ColumnWidth * 1440);
-    const int32_t used = t.LabelWidth + 600;
-    // At least one column and one row per block, or the layout makes no progress.
-    const int perBlock = std::max(1, step > 0 ? static_cast<int>((w_.PrintableWidth - used) / step) : 1);
-    w_.MeasuredLineHeight = writer_.MeasureText("A", fontSize_, w_.PrintableWidth);
-    const int lines = t.StatisticLines + (t.BlankRow ? 1 : 0);
-    bool broken = false;
-    int j1 = 1;
-    int r1 = t.FirstRow;
-    while (j1 <= t.LastColumn) {
-        const int je = std::min(j1 + perBlock - 1, t.LastColumn);
-        for (;;) {
-            if (t.Shape == 1 && r1 <= j1) r1 = j1 + 1;
-            if (t.Shape == 2 && r1 < j1) r1 = j1;
-            int re = t.LastRow;
-            const auto fitting = [&] {
-                const int64_t room = static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight -
-                                     w_.PagePosition - w_.MeasuredLineHeight -
-                                     4 * static_cast<int64_t>(w_.LineHeight);
-                const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(lines) * w_.MeasuredLineHeight);
-                return room / per;
-            };
-            if (w_.EcologyFlag == 0) {
-                re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
-                if (re < t.LastRow && !broken) {
-                    broken = true;
-                    writer_.NewResultsPage();
-                    re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
-                }
-                re = std::max(re, r1);
-            }
-            if (!PrintBlock(t, j1, je, r1, re, step)) return false;
-            if (re == t.LastRow && je == t.LastColumn) return true;
-            writer_.NewResultsPage();
-            if (re < t.LastRow) {
-                r1 = re + 1;
-                continue;
-            }
-            break;
-        }
-        j1 = je + 1;
-        r1 = t.Shape == 0 ? t.FirstRow : je + 1;
-    }
-    return true;
+bool FactorRun::PrintTable(const PanelTable& t) {
+    PanelLayout layout;
+    layout.ColumnSpacing = settings_.ColumnSpacing;
+    layout.ColumnWidth = settings_.ColumnWidth;
+    layout.FontSize = fontSize_;
+    return PrintPanelTable(writer_, t, layout, [this] { return Stopped(); });
 }
 
 bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
@@ -436,14 +312,14 @@ bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
     if (size < 2) return true;
     const int dp = settings_.DecimalPlaces;
     const bool probabilities = !oblique && options_.CorrelationProbabilities;
-    MatrixTable t;
+    PanelTable t;
     t.Title = oblique ? "Oblique Factor Correlation Matrix" : "Simple Correlation Matrix";
     t.LastColumn = size - 1;
     t.FirstRow = 2;
     t.LastRow = size;
     t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + (oblique ? 300 : 0);
     t.StatisticCell = true;
-    t.Shape = oblique ? 2 : 1;
+    t.Shape = oblique ? PanelShape::FromDiagonal : PanelShape::BelowDiagonal;
     t.StatisticLines = probabilities ? 2 : 1;
     t.BlankRow = options_.BlankRowBeforeCorrelations || probabilities;
     t.Head = [&](int j) {
@@ -480,7 +356,7 @@ bool FactorRun::PrintLoadings(int kind) {
                                           "Weighted Cross-Factor Simple Structure Factor Loadings",
                                           "Oblique Simple Structure Factor Loadings"};
     const int dp = settings_.DecimalPlaces;
-    MatrixTable t;
+    PanelTable t;
     t.Title = kTitles[kind];
     t.LastColumn = static_cast<int>(loadings_.cols());
     t.FirstRow = 1;

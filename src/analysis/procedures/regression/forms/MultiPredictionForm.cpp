@@ -54,20 +54,29 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
     layout->addLayout(bottom, 2);
 
     std::string text;
-    if (ReadWholeFile(modelPath, text)) model_ = ReadStepwiseModelText(text);
-    if (model_) {
+    const bool read = ReadWholeFile(modelPath, text);
+    if (read) {
+        if (IsDiscriminantModelText(text))
+            discriminant_ = ReadDiscriminantModelText(text);
+        else
+            model_ = ReadStepwiseModelText(text);
+    }
+    if (model_ || discriminant_) {
         // One row per variable of the equation, its label as the row header.
-        const auto rows = static_cast<int>(model_->Coefficients.size());
+        const std::vector<std::string>& names = model_ ? model_->Labels : discriminant_->Labels;
+        const auto rows = static_cast<int>(model_ ? model_->Coefficients.size() : names.size());
         Sheet1->setRowCount(rows);
         QStringList labels;
         for (int r = 0; r < rows; ++r)
-            labels << FromWindows1252(model_->Labels[static_cast<std::size_t>(r)]);
+            labels << FromWindows1252(names[static_cast<std::size_t>(r)]);
         Sheet1->setVerticalHeaderLabels(labels);
         Sheet1->setCornerButtonEnabled(false);
         for (int r = 0; r < rows; ++r)
             Sheet1->setItem(r, 0, new QTableWidgetItem());
     } else {
-        Answer->setPlainText("There is no multiple regression model to predict with.");
+        Answer->setPlainText(read && IsDiscriminantModelText(text)
+                                 ? "The discriminant model file is damaged: run the procedure again."
+                                 : "There is no multiple regression model to predict with.");
         PredictButton->setEnabled(false);
     }
     connect(PredictButton, &QPushButton::clicked, this, [this] { PredictButton_Click(); });
@@ -75,13 +84,16 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
 }
 
 void MultiPredictionForm::PredictButton_Click() {
-    if (!model_) return;
+    if (!model_ && !discriminant_) return;
     std::vector<std::optional<double>> typed;
     for (int r = 0; r < Sheet1->rowCount(); ++r) {
         const QTableWidgetItem* item = Sheet1->item(r, 0);
         const std::string cell = item ? ToWindows1252(item->text()) : std::string();
-        // A blank cell takes the mean; text that is no number counts as 0.
+        // A blank cell takes the mean (a discriminant model: each group's
+        // own); text that is no number counts as 0.
         typed.push_back(Trim(cell).empty() ? std::nullopt : std::optional<double>(Val(cell)));
     }
-    Answer->setPlainText(FromWindows1252(StepwiseAnswerText(*model_, typed)));
+    const std::string answer =
+        model_ ? StepwiseAnswerText(*model_, typed) : DiscriminantAnswerText(*discriminant_, typed);
+    Answer->setPlainText(FromWindows1252(answer));
 }

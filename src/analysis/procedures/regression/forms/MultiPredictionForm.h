@@ -2,12 +2,15 @@
 // "Interactive Prediction" for a multiple regression model: one row per
 // variable of the equation, a value typed beside each (a blank takes the
 // variable's mean), Predict shows the predicted value and, when the model
-// has one, its interval.
+// has one, its interval. For a discriminant model ("Discrim") one row per
+// variable of the classification functions, and Predict shows the
+// probability of each group.
 
 #include <QDialog>
 #include <optional>
 #include <string>
 
+#include "analysis/procedures/discriminant/DiscriminantFiles.h"
 #include "analysis/procedures/regression/StepwiseModelFile.h"
 
 class QLabel;
@@ -31,4 +34,5 @@ private:
     void PredictButton_Click();
 
     std::optional<StepwisePredictionModel> model_;
+    std::optional<DiscriminantModel> discriminant_;
 };

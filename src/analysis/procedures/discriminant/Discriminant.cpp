@@ -1,0 +1,1406 @@
+#include "analysis/procedures/discriminant/Discriminant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/options/OptionText.h"
+#include "analysis/output/ResultsWriter.h"
+#include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/PanelTable.h"
+#include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/TableFormats.h"
+#include "analysis/procedures/discriminant/DiscriminantFiles.h"
+#include "analysis/procedures/discriminant/DiscriminantOptions.h"
+#include "analysis/stats/DiscriminantMath.h"
+#include "analysis/stats/Distributions.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/RtfText.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+#include "study/CodebookTables.h"
+
+namespace {
+
+using stats::Index;
+using stats::Matrix;
+using stats::Vector;
+
+constexpr int kDiscriminantOptionsEntry = 18; // DefaultOptions_18
+constexpr int kMaxGroups = 24;
+constexpr const char* kCannotContinue = "Can't continue analysis.";
+
+// A blank weight field weighs 1; a weight that is no number, zero or
+// negative takes the record out.
+WeightRule DiscriminantWeights() {
+    WeightRule rule;
+    rule.Blank = 1.0;
+    rule.Syntax = WeightSyntax::LeadingNumber;
+    rule.NotANumber = WeightUse::Skip;
+    rule.Zero = WeightUse::Skip;
+    rule.Negative = WeightUse::Skip;
+    return rule;
+}
+
+// x with `places` decimals and every integer digit (at least one).
+std::string ValueText(double v, int places) {
+    return Format(v, "0." + std::string(static_cast<std::size_t>(std::max(places, 1)), '0'));
+}
+
+// A number as printed: a blank or the sign, the digits, a blank.
+std::string NumberText(double v) {
+    return Str(v) + " ";
+}
+
+// A number without the blank that stands for its sign.
+std::string BareNumber(double v) {
+    std::string text = Str(v);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    return text;
+}
+
+struct Variable {
+    int Number = 0; // codebook number; 0 the record number
+    int Shown = 0;  // the number the user knows it by
+    std::string Label;
+    DataField Field;
+    char Type = 'N';
+};
+
+struct Group {
+    std::string Code;
+    std::string Name;
+};
+
+// The groups a data value falls in: numeric codes by their value, text
+// codes by their text (blanks at the end aside).
+class GroupIndex {
+public:
+    GroupIndex(bool numeric, const std::vector<Group>& groups) : numeric_(numeric) {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            Insert(groups[g].Code, static_cast<int>(g));
+    }
+    void Insert(std::string_view code, int g) {
+        if (numeric_)
+            byValue_.emplace(Val(code), g);
+        else
+            byText_.emplace(TrimRight(code), g);
+    }
+    // -1 when no group has the value.
+    int Find(std::string_view field) const {
+        if (numeric_) {
+            const auto it = byValue_.find(Val(field));
+            return it == byValue_.end() ? -1 : it->second;
+        }
+        const auto it = byText_.find(TrimRight(field));
+        return it == byText_.end() ? -1 : it->second;
+    }
+
+private:
+    static std::string TrimRight(std::string_view text) {
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        return std::string(text);
+    }
+    bool numeric_;
+    std::unordered_map<double, int> byValue_;
+    std::unordered_map<std::string, int> byText_;
+};
+
+class DiscriminantRun {
+public:
+    explicit DiscriminantRun(RunContext& run)
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+    void Run();
+
+private:
+    static ProcedureFrameStyle FrameStyle() {
+        ProcedureFrameStyle style;
+        style.ProcedureCode = "DI";
+        return style;
+    }
+    void SetUpVariables();
+    bool GroupsFromLabels();
+    CaseSource Source() const;
+    int Parts() const;
+    bool FirstPass();
+    bool SecondPass();
+    bool CheckGroups();
+    void SetPriors();
+    bool CheckStatistics();
+    bool PrintGroupTable();
+    bool PrintDescriptives(int group);
+    bool PrintCorrelations();
+    bool Select();
+    bool PrintStep(const stats::SelectionStep& step, int number);
+    bool PrintSummary();
+    bool PrintCoefficients();
+    bool Classify();
+    bool PrintClassificationMatrix();
+    bool Canonical();
+    bool PrintCanonicalTable(int mode);
+    bool SaveVariables();
+    bool WriteModelFile();
+
+    void Fatal(const std::string& message);
+    void Line(const std::string& text);
+    bool Stopped();
+    bool NeedsPage(int lines) const;
+    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
+    std::string FontText() const;
+    PanelLayout Layout() const;
+    std::string Shown(int variable) const;
+
+    RunContext& run_;
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    ProcedureFrame frame_;
+    DiscriminantOptions options_;
+    DiscriminantSettings settings_;
+    float fontSize_ = 10;
+    bool open_ = false;
+
+    Variable dependent_;
+    std::string dependentTitle_;
+    std::vector<Variable> vars_;
+    std::string alphaList_;
+    bool hasRecordItem_ = false;
+    std::vector<Group> groups_;
+    bool numericGroups_ = true;
+
+    // First pass: weighted sums and counts of the valid values per group.
+    Matrix firstSums_, firstCounts_, firstMeans_;
+    // Second pass.
+    stats::GroupStatistics stats_;
+    double validCases_ = 0, missingCases_ = 0, substitutions_ = 0;
+    std::vector<double> groupMissing_, groupSubstitutions_;
+    Vector priors_;
+    Matrix correlations_;
+    bool identical_ = false;
+
+    stats::SelectionResult selection_;
+    bool haveModel_ = false;
+    stats::ClassificationFunctions functions_;
+    bool haveFunctions_ = false;
+    stats::CanonicalFunctions canonical_;
+    bool haveCanonical_ = false;
+    std::vector<double> lastScores_;
+};
+
+std::string DiscriminantRun::FontText() const {
+    return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
+}
+
+PanelLayout DiscriminantRun::Layout() const {
+    PanelLayout layout;
+    layout.ColumnSpacing = settings_.ColumnSpacing;
+    layout.ColumnWidth = settings_.ColumnWidth;
+    layout.FontSize = fontSize_;
+    return layout;
+}
+
+std::string DiscriminantRun::Shown(int variable) const {
+    return "V" + IntegerText(vars_[static_cast<std::size_t>(variable)].Shown);
+}
+
+void DiscriminantRun::Line(const std::string& text) {
+    writer_.PrintResults(text);
+    writer_.EndLine();
+}
+
+void DiscriminantRun::Fatal(const std::string& message) {
+    writer_.EndLine();
+    writer_.PrintResults(EscapeRtfText(message));
+    writer_.EndLine();
+    frame_.FinishResults();
+    open_ = false;
+}
+
+bool DiscriminantRun::Stopped() {
+    if (!run_.StopRequested()) return false;
+    frame_.Discard();
+    open_ = false;
+    return true;
+}
+
+bool DiscriminantRun::NeedsPage(int lines) const {
+    if (w_.EcologyFlag != 0) return false;
+    return static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight >
+           static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
+}
+
+void DiscriminantRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
+    TabPositionArray positions{};
+    TabAlignmentArray alignments;
+    int n = 0;
+    for (const auto& [position, alignment] : stops) {
+        ++n;
+        positions[static_cast<std::size_t>(n)] = position;
+        alignments[static_cast<std::size_t>(n)] = alignment;
+    }
+    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
+}
+
+void DiscriminantRun::SetUpVariables() {
+    const ProcedureState& s = run_.Procedure;
+    const CodebookTables& cb = run_.Codebook;
+    const auto describe = [&](int number, int item, bool dependent) {
+        Variable v;
+        v.Number = number;
+        const bool known = number >= 1 && number < kCodebookTableSize;
+        const auto n = static_cast<std::size_t>(known ? number : 0);
+        const auto& originals = s.VarOriginalNumbers;
+        const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : number;
+        const std::string numbered = "V" + IntegerText(original);
+        const std::string question = known ? cb.VarQuestions[n] : std::string();
+        const std::string name = known ? cb.VarNames[n] : std::string();
+        const std::string format = known ? cb.VarFormats[n] : std::string();
+        if (number == 0) {
+            v.Label = "Record";
+        } else {
+            switch (options_.Labeling) {
+            case 2:
+                v.Label = name;
+                break;
+            case 3:
+                v.Label = numbered;
+                break;
+            default:
+                v.Label = question;
+                break;
+            }
+            if (v.Label.empty()) v.Label = !question.empty() ? question : !name.empty() ? name : numbered;
+        }
+        v.Type = format.empty() ? 'N' : format[0];
+        if (known) v.Field = DataFieldOf(cb, number);
+        v.Shown = static_cast<int>(GetListValue(item, s.ProcedureVarList));
+        if (dependent) {
+            dependentTitle_ = !question.empty() ? question
+                              : !name.empty()   ? name
+                                                : "V" + IntegerText(v.Shown);
+        } else if (v.Type == 'A') {
+            alphaList_ += ", " + IntegerText(v.Shown);
+        }
+        return v;
+    };
+    dependent_ = describe(static_cast<int>(std::nearbyint(Val(s.CurrentVariable1))), 0, true);
+    numericGroups_ = dependent_.Type == 'N';
+    std::string list = s.CurrentVariable2 + ",";
+    int item = 1;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string text = list.substr(0, comma);
+        list.erase(0, comma + 1);
+        if (text.empty() && list.empty()) break;
+        const int number = static_cast<int>(std::nearbyint(Val(text)));
+        if (number == 0) hasRecordItem_ = true;
+        vars_.push_back(describe(number, item++, false));
+    }
+}
+
+bool DiscriminantRun::GroupsFromLabels() {
+    const std::string& labels = run_.Codebook.VarResponses[static_cast<std::size_t>(
+        dependent_.Number >= 1 && dependent_.Number < kCodebookTableSize ? dependent_.Number : 0)];
+    std::string_view rest = labels;
+    for (std::size_t end = rest.find("^^"); end != std::string_view::npos; end = rest.find("^^")) {
+        std::string entry(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+        if (entry.find('=') == std::string::npos) continue;
+        if (const std::size_t semicolon = entry.find(';'); semicolon != std::string::npos)
+            entry.resize(semicolon);
+        entry = Trim(entry);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        groups_.push_back(Group{entry.substr(0, eq), Trim(entry.substr(eq + 1))});
+    }
+    return groups_.size() <= kMaxGroups;
+}
+
+CaseSource DiscriminantRun::Source() const {
+    return CaseSourceOf(run_, DiscriminantWeights());
+}
+
+// The record-number item needs the records in order: one part then.
+int DiscriminantRun::Parts() const {
+    return hasRecordItem_ ? 1 : 0;
+}
+
+bool DiscriminantRun::FirstPass() {
+    const auto p = static_cast<Index>(vars_.size());
+    // Per part: the groups it found in the data (in order of appearance)
+    // and its sums over all groups, the label groups first.
+    struct PartSums {
+        std::vector<std::string> NewCodes;
+        std::vector<std::vector<double>> Sums, Counts; // per group
+        bool TooMany = false;
+    };
+    std::vector<PartSums> parts;
+    const auto labelGroups = static_cast<int>(groups_.size());
+    const CaseSource source = Source();
+    const auto partsMade = [&](int count) { parts.assign(static_cast<std::size_t>(count), PartSums{}); };
+    const auto count = [&](int part, CaseReader& cases) {
+        PartSums& sums = parts[static_cast<std::size_t>(part)];
+        GroupIndex index(numericGroups_, groups_);
+        const std::size_t dependentField = cases.AddField(dependent_.Field);
+        std::vector<std::size_t> fields;
+        for (const Variable& v : vars_)
+            fields.push_back(cases.AddField(v.Field));
+        sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
+        sums.Counts = sums.Sums;
+        double running = 0;
+        while (cases.Next()) {
+            const double w = cases.Weight();
+            running += w;
+            const std::string_view field = cases.Field(dependentField);
+            if (IsAllBlanks(field)) continue;
+            int g = index.Find(field);
+            if (g < 0) {
+                if (!options_.GroupsFromData) continue;
+                g = labelGroups + static_cast<int>(sums.NewCodes.size());
+                if (g >= kMaxGroups) {
+                    sums.TooMany = true;
+                    continue;
+                }
+                sums.NewCodes.emplace_back(field);
+                index.Insert(field, g);
+                sums.Sums.emplace_back(static_cast<std::size_t>(p), 0.0);
+                sums.Counts.emplace_back(static_cast<std::size_t>(p), 0.0);
+            }
+            auto& s = sums.Sums[static_cast<std::size_t>(g)];
+            auto& c = sums.Counts[static_cast<std::size_t>(g)];
+            for (Index j = 0; j < p; ++j) {
+                const Variable& v = vars_[static_cast<std::size_t>(j)];
+                std::optional<double> x;
+                if (v.Number == 0)
+                    x = running;
+                else
+                    x = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
+                if (!x) continue;
+                s[static_cast<std::size_t>(j)] += w * *x;
+                c[static_cast<std::size_t>(j)] += w;
+            }
+        }
+    };
+    const CasePassResult pass = ReadCasesInParts(source, Parts(), partsMade, count);
+    if (pass.End == CaseEnd::Failed) {
+        Fatal(pass.Error);
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    if (pass.End == CaseEnd::Stopped) {
+        Stopped();
+        return false;
+    }
+    // The parts' data groups in record order, then their sums.
+    for (int part = 0; part < pass.UsedParts; ++part)
+        if (parts[static_cast<std::size_t>(part)].TooMany) {
+            Fatal("There are more than" + Str(kMaxGroups) + " groups for the dependent variable.");
+            return false;
+        }
+    GroupIndex index(numericGroups_, groups_);
+    std::vector<std::vector<double>> sums(groups_.size(),
+                                          std::vector<double>(static_cast<std::size_t>(p), 0.0));
+    std::vector<std::vector<double>> counts = sums;
+    for (int part = 0; part < pass.UsedParts; ++part) {
+        const PartSums& ps = parts[static_cast<std::size_t>(part)];
+        for (std::size_t local = 0; local < ps.Sums.size(); ++local) {
+            int g = static_cast<int>(local);
+            if (local >= static_cast<std::size_t>(labelGroups)) {
+                const std::string& code = ps.NewCodes[local - static_cast<std::size_t>(labelGroups)];
+                g = index.Find(code);
+                if (g < 0) {
+                    g = static_cast<int>(groups_.size());
+                    groups_.push_back(Group{code, "Group Code " + code});
+                    index.Insert(code, g);
+                    sums.emplace_back(static_cast<std::size_t>(p), 0.0);
+                    counts.emplace_back(static_cast<std::size_t>(p), 0.0);
+                }
+            }
+            for (Index j = 0; j < p; ++j) {
+                sums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)] +=
+                    ps.Sums[local][static_cast<std::size_t>(j)];
+                counts[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)] +=
+                    ps.Counts[local][static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    if (groups_.size() > kMaxGroups) {
+        Fatal("There are more than" + Str(kMaxGroups) + " groups for the dependent variable.");
+        return false;
+    }
+    // Groups without any data leave; a sum of small weights is data too.
+    std::vector<Group> kept;
+    std::vector<std::vector<double>> keptSums, keptCounts;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        double n = 0;
+        for (const double c : counts[g])
+            n += c;
+        if (n == 0) continue;
+        kept.push_back(groups_[g]);
+        keptSums.push_back(sums[g]);
+        keptCounts.push_back(counts[g]);
+    }
+    groups_ = std::move(kept);
+    const auto groups = static_cast<Index>(groups_.size());
+    firstSums_ = Matrix::Zero(groups, p);
+    firstCounts_ = Matrix::Zero(groups, p);
+    for (Index g = 0; g < groups; ++g)
+        for (Index j = 0; j < p; ++j) {
+            firstSums_(g, j) = keptSums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
+            firstCounts_(g, j) = keptCounts[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
+        }
+    return true;
+}
+
+bool DiscriminantRun::CheckGroups() {
+    const auto groups = static_cast<Index>(groups_.size());
+    const auto p = static_cast<Index>(vars_.size());
+    firstMeans_ = Matrix::Zero(groups, p);
+    for (Index j = 0; j < p; ++j)
+        for (Index g = 0; g < groups; ++g) {
+            if (firstCounts_(g, j) < 1e-14) {
+                writer_.EndLine();
+                Line("Independent variable" + NumberText(static_cast<double>(j + 1)) +
+                     " does not have any valid data for");
+                Line("category" + NumberText(static_cast<double>(g + 1)) + "of the dependent variable.");
+                Line("The data value that defines this category is: " +
+                     EscapeRtfText(groups_[static_cast<std::size_t>(g)].Code));
+                Fatal(kCannotContinue);
+                return false;
+            }
+            firstMeans_(g, j) = firstSums_(g, j) / firstCounts_(g, j);
+        }
+    if (groups < 2) {
+        Fatal("There are fewer than 2 groups for the dependent variable.");
+        return false;
+    }
+    return true;
+}
+
+bool DiscriminantRun::SecondPass() {
+    const auto p = static_cast<Index>(vars_.size());
+    const auto groups = static_cast<Index>(groups_.size());
+    struct PartSums {
+        explicit PartSums(Index g, Index v)
+            : Moments(g, v), Missing(static_cast<std::size_t>(g), 0.0), Substituted(Missing) {}
+        stats::GroupMoments Moments;
+        std::vector<double> Missing, Substituted;
+        double Valid = 0, MissingCases = 0, Substitutions = 0;
+    };
+    std::vector<PartSums> parts;
+    const auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(count), PartSums(groups, p));
+    };
+    const bool substitute = options_.MeanSubstitution;
+    const auto count = [&](int part, CaseReader& cases) {
+        PartSums& sums = parts[static_cast<std::size_t>(part)];
+        const GroupIndex index(numericGroups_, groups_);
+        const std::size_t dependentField = cases.AddField(dependent_.Field);
+        std::vector<std::size_t> fields;
+        for (const Variable& v : vars_)
+            fields.push_back(cases.AddField(v.Field));
+        std::vector<double> x(static_cast<std::size_t>(p));
+        double running = 0;
+        while (cases.Next()) {
+            const double w = cases.Weight();
+            running += w;
+            const std::string_view field = cases.Field(dependentField);
+            const int g = IsAllBlanks(field) ? -1 : index.Find(field);
+            if (g < 0) {
+                sums.MissingCases += w;
+                continue;
+            }
+            bool keep = true;
+            double substituted = 0;
+            for (Index j = 0; j < p && keep; ++j) {
+                const Variable& v = vars_[static_cast<std::size_t>(j)];
+                std::optional<double> value;
+                if (v.Number == 0)
+                    value = running;
+                else
+                    value = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
+                if (!value) {
+                    if (!substitute) {
+                        keep = false;
+                        break;
+                    }
+                    value = firstMeans_(g, j);
+                    substituted += w;
+                }
+                x[static_cast<std::size_t>(j)] = *value;
+            }
+            if (!keep) {
+                sums.MissingCases += w;
+                sums.Missing[static_cast<std::size_t>(g)] += w;
+                continue;
+            }
+            sums.Substitutions += substituted;
+            sums.Substituted[static_cast<std::size_t>(g)] += substituted;
+            sums.Valid += w;
+            sums.Moments.Add(g, x.data(), w);
+        }
+    };
+    const CasePassResult pass = ReadCasesInParts(Source(), Parts(), partsMade, count);
+    if (pass.End == CaseEnd::Failed) {
+        Fatal(pass.Error);
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    if (pass.End == CaseEnd::Stopped) {
+        Stopped();
+        return false;
+    }
+    stats::GroupMoments total(groups, p);
+    groupMissing_.assign(static_cast<std::size_t>(groups), 0.0);
+    groupSubstitutions_.assign(static_cast<std::size_t>(groups), 0.0);
+    for (int part = 0; part < pass.UsedParts; ++part) {
+        const PartSums& ps = parts[static_cast<std::size_t>(part)];
+        total.Merge(ps.Moments);
+        validCases_ += ps.Valid;
+        missingCases_ += ps.MissingCases;
+        substitutions_ += ps.Substitutions;
+        for (Index g = 0; g < groups; ++g) {
+            groupMissing_[static_cast<std::size_t>(g)] += ps.Missing[static_cast<std::size_t>(g)];
+            groupSubstitutions_[static_cast<std::size_t>(g)] += ps.Substituted[static_cast<std::size_t>(g)];
+        }
+    }
+    stats_ = stats::StatisticsOf(total);
+    return true;
+}
+
+void DiscriminantRun::SetPriors() {
+    const auto groups = static_cast<Index>(groups_.size());
+    priors_ = Vector::Constant(groups, 1.0 / static_cast<double>(groups));
+    if (options_.Priors == PriorMode::GroupSizes && stats_.N > 0) {
+        priors_ = stats_.Weights / stats_.N;
+    } else if (options_.Priors == PriorMode::List &&
+               options_.PriorList.size() == static_cast<std::size_t>(groups)) {
+        Vector given = Vector::Zero(groups);
+        bool complete = true;
+        for (const PriorPair& pair : options_.PriorList) {
+            Index found = -1;
+            for (Index g = 0; g < groups && found < 0; ++g)
+                if (groups_[static_cast<std::size_t>(g)].Code == pair.Code) found = g;
+            if (found < 0) {
+                complete = false;
+                break;
+            }
+            given(found) = pair.Value;
+        }
+        if (complete) {
+            const double sum = given.sum();
+            priors_ = sum > 0.99 && sum < 1.01 ? given : Vector(given / sum);
+        }
+    }
+}
+
+bool DiscriminantRun::CheckStatistics() {
+    const auto p = static_cast<Index>(vars_.size());
+    const auto groups = static_cast<Index>(groups_.size());
+    for (Index g = 0; g < groups; ++g) {
+        if (stats_.Weights(g) - static_cast<double>(p) < 2) {
+            Line("Not enough cases in category" + NumberText(static_cast<double>(g + 1)));
+            Line("The data value that defines this category is: " +
+                 EscapeRtfText(groups_[static_cast<std::size_t>(g)].Code));
+            Line("");
+            Line("The number of records for each category must be at least");
+            Line("2 greater than the number of independent variables.");
+            Fatal(kCannotContinue);
+            return false;
+        }
+    }
+    for (Index j = 0; j < p; ++j)
+        if (!(stats_.Within(j, j) >= 1e-14)) {
+            Fatal("The standard deviation of independent variable" + Str(static_cast<double>(j + 1)) +
+                  " is zero.");
+            return false;
+        }
+    correlations_ = Matrix::Identity(p, p);
+    for (Index i = 1; i < p; ++i)
+        for (Index k = 0; k < i; ++k) {
+            const double r = stats_.Within(i, k) / std::sqrt(stats_.Within(i, i) * stats_.Within(k, k));
+            correlations_(i, k) = correlations_(k, i) = r;
+            if (r > 0.9999) identical_ = true;
+        }
+    // A prior of 0 has no logarithm: its group could never be predicted.
+    for (Index g = 0; g < groups; ++g)
+        if (!(priors_(g) > 0)) {
+            Fatal("The prior probability of group " + groups_[static_cast<std::size_t>(g)].Code +
+                  " is zero. Every group needs a prior probability above 0.");
+            return false;
+        }
+    return true;
+}
+
+bool DiscriminantRun::PrintGroupTable() {
+    int32_t nameWidth = 0;
+    for (const Group& g : groups_)
+        nameWidth = std::max(nameWidth, writer_.MeasureTextWidth(g.Name, fontSize_));
+    const int32_t c = settings_.DescriptiveWidth;
+    const auto s = static_cast<int32_t>(settings_.ColumnSpacing * 1440);
+    const int32_t labelWidth =
+        std::max<int32_t>(std::min(w_.PrintableWidth - 1440 - 2 * (s + c), nameWidth), 1440);
+    const auto heading = [&] {
+        writer_.PrintResults("\\ul Dependent Variable:\\ulnone ");
+        PrintTabs({{writer_.MeasureTextWidth("Dependent Variable:", fontSize_) + 360, "l"}});
+        WrappedLineArray lines{};
+        const int n = std::clamp(writer_.WrapLabel(dependent_.Label, fontSize_, labelWidth, lines), 1, 25);
+        for (int line = 1; line <= n; ++line)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
+        writer_.EndLine();
+        PrintTabs({{1440, "l"}, {1440 + labelWidth + s + c, "r"}, {1440 + labelWidth + s + 2 * c, "r"}});
+        Line("\\ul Group Code\\tab Group Name\\tab N\\tab Prior Prob.\\ulnone ");
+    };
+    const auto rowTabs = [&] {
+        PrintTabs({{1440, "l"}, {1440 + labelWidth + s + c, "r"}, {1440 + labelWidth + s + 2 * c, "r"}});
+    };
+    writer_.PrintResults(FontText());
+    heading();
+    rowTabs();
+    const int dp = settings_.DecimalPlaces;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        if (NeedsPage(1)) {
+            writer_.NewResultsPage();
+            heading();
+            rowTabs();
+        }
+        Line(TableCellText(groups_[g].Code) + "\\tab " + TableCellText(groups_[g].Name) + "\\tab " +
+             BareNumber(stats_.Weights(static_cast<Index>(g))) + "\\tab " +
+             ValueText(priors_(static_cast<Index>(g)), dp));
+    }
+    return true;
+}
+
+bool DiscriminantRun::PrintDescriptives(int group) {
+    const int ds = options_.Descriptives;
+    const int dp = settings_.DecimalPlaces;
+    int32_t widest = 0;
+    for (const Variable& v : vars_)
+        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
+    const int32_t c = ds != 0 ? settings_.DescriptiveWidth : 100;
+    const auto s = static_cast<int32_t>(settings_.ColumnSpacing * 1440);
+    const int32_t indent = 1080;
+    const int32_t labelWidth =
+        std::max<int32_t>(std::min(w_.PrintableWidth - indent - 2 * (s + c), widest), 1);
+    const int32_t meanStop = indent + labelWidth + s + c;
+    std::string title = ds == 0     ? std::string("Independent Variables in the Analysis")
+                        : group < 0 ? std::string("Descriptive Statistics for All Groups")
+                                    : "Descriptive Statistics for Group:  " +
+                                          EscapeRtfText(groups_[static_cast<std::size_t>(group)].Name);
+    const auto heading = [&] {
+        Line("\\ul " + title + "\\ulnone ");
+        writer_.EndLine();
+        PrintTabs({{meanStop, "r"}, {meanStop + s + c, "r"}});
+        Line(std::string("\\ul Variable\\tab ") + (ds != 0 ? "Mean\\tab SD" : "") + "\\ulnone ");
+        PrintTabs({{indent, "l"}, {meanStop, "r"}, {meanStop + s + c, "r"}});
+    };
+    if (!NeedsPage(7)) {
+        writer_.EndLine();
+        writer_.EndLine();
+    } else {
+        writer_.NewResultsPage();
+    }
+    heading();
+    const double all = stats_.N;
+    for (std::size_t j = 0; j < vars_.size(); ++j) {
+        WrappedLineArray lines{};
+        const int n = std::clamp(writer_.WrapLabel(vars_[j].Label, fontSize_, labelWidth, lines), 1, 25);
+        if (NeedsPage(n)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        writer_.PrintResults(Shown(static_cast<int>(j)));
+        for (int line = 1; line < n; ++line)
+            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
+        std::string last = "\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(n)]);
+        if (ds != 0) {
+            const auto jj = static_cast<Index>(j);
+            double mean = 0;
+            double sd = 0;
+            if (group < 0) {
+                mean = stats_.GrandMeans(jj);
+                const double ss = stats_.Total(jj, jj);
+                sd = ss > 0 && all > 1 ? std::sqrt(ss / (all - 1)) : 0;
+            } else {
+                mean = stats_.Means(group, jj);
+                const double v = stats_.Variances(group, jj);
+                sd = v > 0 ? std::sqrt(v) : 0;
+            }
+            last += "\\tab " + ValueText(mean, dp) + "\\tab " + ValueText(sd, dp);
+        }
+        Line(last);
+        if (Stopped()) return false;
+    }
+    if (NeedsPage(4)) writer_.NewResultsPage();
+    writer_.EndLine();
+    const std::string suffix = group < 0 ? "" : " for Group";
+    const double valid = group < 0 ? validCases_ : stats_.Weights(group);
+    const double missing = group < 0 ? missingCases_ : groupMissing_[static_cast<std::size_t>(group)];
+    const double substituted = group < 0 ? substitutions_
+                               : options_.MeanSubstitution
+                                   ? groupSubstitutions_[static_cast<std::size_t>(group)]
+                                   : 0;
+    Line("Number of Valid Cases" + suffix + " = " + NumberText(valid));
+    Line("Number of Missing Cases" + suffix + " = " + NumberText(missing));
+    std::string percent = "Response Percent" + suffix + " = " +
+                          Format(valid + missing > 0 ? 100 * valid / (valid + missing) : 0, "0.0") + " %";
+    if (options_.MeanSubstitution && substituted > 0)
+        percent += "  (Mean substitution used" + NumberText(substituted) + "times)";
+    Line(percent);
+    return true;
+}
+
+bool DiscriminantRun::PrintCorrelations() {
+    const auto p = static_cast<int>(vars_.size());
+    if (p < 2) return true;
+    const int dp = settings_.DecimalPlaces;
+    const bool probabilities = options_.CorrelationProbabilities;
+    PanelTable t;
+    t.Title = "Within Groups Correlation Matrix";
+    t.LastColumn = p - 1;
+    t.FirstRow = 2;
+    t.LastRow = p;
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.StatisticCell = true;
+    t.Shape = PanelShape::BelowDiagonal;
+    t.StatisticLines = probabilities ? 2 : 1;
+    t.BlankRow = options_.BlankRowBeforeCorrelations || probabilities;
+    t.Head = [&](int j) { return Shown(j - 1); };
+    t.RowLabel = [&](int r, int line) -> std::string { return line == 1 ? Shown(r - 1) : std::string(); };
+    t.Statistic = [&](int line) -> std::string {
+        if (!probabilities) return "";
+        return line == 1 ? " r " : " p ";
+    };
+    const double n = validCases_;
+    t.Cell = [&, dp, n](int r, int j, int line) -> std::string {
+        if (j >= r) return "";
+        const double x = correlations_(r - 1, j - 1);
+        if (line == 1) return ValueText(x, dp);
+        // A perfect correlation has no spread left to test against.
+        if (std::abs(x) >= 1 || n <= 2) return ValueText(0, std::max(dp, 3));
+        const double tv = x * std::sqrt(n - 2) / std::sqrt(1 - x * x);
+        return ValueText(ProbabilityOfT(tv, n - 2), std::max(dp, 3));
+    };
+    writer_.PrintResults(FontText());
+    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+}
+
+bool DiscriminantRun::PrintStep(const stats::SelectionStep& step, int number) {
+    const int dp = settings_.DecimalPlaces;
+    const auto p = static_cast<int>(vars_.size());
+    const int forced = std::min(settings_.Forced, p);
+    const char* label = step.Kind == stats::StepKind::Forced    ? "Forced"
+                        : step.Kind == stats::StepKind::Entered ? "Entered"
+                                                                : "Removed";
+    double df1 = step.Rao.Df1;
+    double df2 = step.Rao.Df2;
+    const double probability = ProbabilityOfF(step.Rao.F, df1, df2);
+    if (NeedsPage(p - forced + 5)) writer_.NewResultsPage();
+    writer_.EndLine();
+    PrintTabs({{1080, "l"}, {3600, "l"}});
+    writer_.PrintResults("\\ul Step" + IntegerText(number) + "\\ulnone \\tab Variable " +
+                         Shown(step.Variable) + " " + label +
+                         "\\tab Wilks Lambda =" + ValueText(step.Lambda, dp) + "   \\ul F\\ulnone (" +
+                         BareNumber(df1) + "," + BareNumber(df2) + ")=" + ValueText(step.Rao.F, dp) +
+                         ", \\ul p\\ulnone =" + ValueText(probability, std::max(dp, 3)));
+    writer_.EndLine();
+    writer_.EndLine();
+    const int32_t w1 = writer_.MeasureTextWidth("Constant", fontSize_);
+    const int32_t w2 = writer_.MeasureTextWidth("F-to-Remove", fontSize_);
+    const int32_t w3 = writer_.MeasureTextWidth("F-to-Enter", fontSize_);
+    const int32_t x = 1440 + w1 + 770;
+    PrintTabs({{1440, "l"}, {x + w2, "r"}, {x + w2 + 770 + w3, "r"}});
+    Line("\\tab \\ul Var.\\tab F-to-Remove\\tab F-to-Enter\\ulnone ");
+    PrintTabs({{1440, "l"}, {x + w2, "r"}, {x + w2 + 770 + w3, "r"}});
+    for (int v = forced; v < p; ++v) {
+        if (NeedsPage(1)) writer_.NewResultsPage();
+        std::string text = "\\tab " + Shown(v) + "\\tab ";
+        if (step.Inside[static_cast<std::size_t>(v)] == 0) text += "\\tab ";
+        text += ValueText(step.FValues[static_cast<std::size_t>(v)], dp);
+        Line(text);
+    }
+    return true;
+}
+
+bool DiscriminantRun::Select() {
+    const auto p = static_cast<int>(vars_.size());
+    const int groups = static_cast<int>(groups_.size());
+    bool printSteps = options_.PrintSteps;
+    if (printSteps) {
+        if (NeedsPage(7)) {
+            writer_.NewResultsPage();
+        } else {
+            writer_.EndLine();
+            writer_.EndLine();
+        }
+    }
+    if (settings_.Forced >= p) {
+        settings_.Forced = p;
+        printSteps = false;
+        options_.SummaryTable = false;
+        options_.PrintSteps = false;
+    }
+    if (identical_) {
+        Fatal("At least two variables are identical.");
+        return false;
+    }
+    stats::SelectionSettings s;
+    s.FEnter = settings_.FEnter;
+    s.FRemove = settings_.FRemove;
+    s.Forced = settings_.Forced;
+    s.StepLimit = settings_.StepLimit;
+    selection_ = stats::SelectVariables(stats_.Within, stats_.Total, stats_.N, groups, s,
+                                        [this] { return run_.StopRequested(); });
+    if (selection_.End == stats::SelectionEnd::Stopped) {
+        Stopped();
+        return false;
+    }
+    if (printSteps)
+        for (std::size_t k = 0; k < selection_.Steps.size(); ++k) {
+            if (!PrintStep(selection_.Steps[k], static_cast<int>(k + 1))) return false;
+            if (Stopped()) return false;
+        }
+    switch (selection_.End) {
+    case stats::SelectionEnd::NoneEntered:
+        writer_.EndLine();
+        Line("No variables met the significance level for entry.");
+        return true;
+    case stats::SelectionEnd::NothingQualifies:
+        if (printSteps) {
+            if (NeedsPage(2)) writer_.NewResultsPage();
+            writer_.EndLine();
+            Line("No other variables met the significance level for entry or removal");
+        }
+        haveModel_ = true;
+        return true;
+    case stats::SelectionEnd::MaximumSteps:
+        if (NeedsPage(2)) writer_.NewResultsPage();
+        writer_.EndLine();
+        Line("Maximum number of steps reached.");
+        haveModel_ = !selection_.Model.empty();
+        return true;
+    case stats::SelectionEnd::Tolerance:
+        // Said, not silent: the document would otherwise look complete.
+        writer_.EndLine();
+        Line("Variable " + Shown(selection_.ToleranceVariable) +
+             " has no variance within the groups beyond what the variables before it hold, and cannot "
+             "enter the model. The selection ends here.");
+        return true;
+    case stats::SelectionEnd::Stopped:
+        break;
+    }
+    return true;
+}
+
+bool DiscriminantRun::PrintSummary() {
+    const int dp = settings_.DecimalPlaces;
+    const auto steps = static_cast<int>(selection_.Steps.size());
+    if (NeedsPage(steps + 6)) {
+        writer_.NewResultsPage();
+    } else {
+        writer_.EndLine();
+        writer_.EndLine();
+    }
+    writer_.PrintResults(FontText());
+    Line("\\ul Stepwise Discriminant Function Analysis Summary\\ulnone ");
+    writer_.EndLine();
+    const auto heading = [&] {
+        PrintTabs({{1800, "c"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
+        Line("Step\\tab Variable\\tab Wilkes\\tab F-Value to");
+        PrintTabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
+        Line("\\ul No.\\tab Entered\\tab Removed\\tab Lambda\\tab Enter/Remove\\tab No. of IVs\\ulnone ");
+        PrintTabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
+    };
+    heading();
+    for (int k = 0; k < steps; ++k) {
+        const stats::SelectionStep& s = selection_.Steps[static_cast<std::size_t>(k)];
+        if (NeedsPage(1)) {
+            writer_.NewResultsPage();
+            heading();
+        }
+        std::string text = IntegerText(k + 1) + "\\tab ";
+        if (s.Kind == stats::StepKind::Removed)
+            text += "\\tab " + Shown(s.Variable);
+        else
+            text += Shown(s.Variable) + "\\tab ";
+        text += "\\tab " + ValueText(s.Lambda, dp) + "\\tab " + ValueText(s.F, dp) + "\\tab " +
+                IntegerText(s.InModel);
+        Line(text);
+        if (Stopped()) return false;
+    }
+    return true;
+}
+
+bool DiscriminantRun::PrintCoefficients() {
+    const int dp = settings_.DecimalPlaces;
+    const std::vector<int>& model = selection_.Model;
+    const auto q = static_cast<int>(model.size());
+    PanelTable t;
+    t.Title = "Group Classification Function Coefficients";
+    t.LastColumn = static_cast<int>(groups_.size());
+    t.FirstRow = 1;
+    t.LastRow = q + 1;
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.Head = [&](int j) { return TableCellText(groups_[static_cast<std::size_t>(j - 1)].Code); };
+    t.RowLabel = [&, q](int r, int) {
+        return r <= q ? Shown(model[static_cast<std::size_t>(r - 1)]) : "Const.";
+    };
+    t.Cell = [&, q, dp](int r, int j, int) {
+        const double v = r <= q ? functions_.Coefficients(j - 1, model[static_cast<std::size_t>(r - 1)])
+                                : functions_.Constants(j - 1);
+        return ValueText(v, dp);
+    };
+    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+}
+
+bool DiscriminantRun::Classify() {
+    const auto groups = static_cast<Index>(groups_.size());
+    const auto p = static_cast<Index>(vars_.size());
+    const bool list = options_.IncorrectClassifications;
+    if (list) {
+        if (NeedsPage(7)) writer_.NewResultsPage();
+        writer_.EndLine();
+        writer_.EndLine();
+        Line("\\ul Incorrect Classifications\\ulnone ");
+        writer_.EndLine();
+    }
+    // Weighted counts: row 0 all cases by predicted group, then each actual group.
+    Matrix counts = Matrix::Zero(groups + 1, groups);
+    Vector correct = Vector::Zero(groups + 1);
+    Vector totals = Vector::Zero(groups + 1);
+    CaseReader cases(Source());
+    const std::size_t dependentField = cases.AddField(dependent_.Field);
+    std::vector<std::size_t> fields;
+    for (const Variable& v : vars_)
+        fields.push_back(cases.AddField(v.Field));
+    if (!cases.Open()) {
+        Fatal(cases.Error());
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    const GroupIndex index(numericGroups_, groups_);
+    std::vector<double> x(static_cast<std::size_t>(p));
+    double running = 0;
+    while (cases.Next()) {
+        const double w = cases.Weight();
+        running += w;
+        const std::string_view field = cases.Field(dependentField);
+        const int g = IsAllBlanks(field) ? -1 : index.Find(field);
+        if (g < 0) continue;
+        bool keep = true;
+        for (Index j = 0; j < p && keep; ++j) {
+            const Variable& v = vars_[static_cast<std::size_t>(j)];
+            std::optional<double> value =
+                v.Number == 0 ? std::optional<double>(running)
+                              : ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
+            if (!value) {
+                if (!options_.MeanSubstitution) {
+                    keep = false;
+                    break;
+                }
+                value = firstMeans_(g, j);
+            }
+            x[static_cast<std::size_t>(j)] = *value;
+        }
+        if (!keep) continue;
+        Index best = 0;
+        double bestScore = -std::numeric_limits<double>::infinity();
+        for (Index h = 0; h < groups; ++h) {
+            double score = functions_.Constants(h);
+            for (const int v : selection_.Model)
+                score += functions_.Coefficients(h, v) * x[static_cast<std::size_t>(v)];
+            lastScores_[static_cast<std::size_t>(h)] = score;
+            if (h == 0 || score > bestScore) {
+                best = h;
+                bestScore = score;
+            }
+        }
+        counts(0, best) += w;
+        counts(g + 1, best) += w;
+        totals(0) += w;
+        totals(g + 1) += w;
+        if (best == g) {
+            correct(0) += w;
+            correct(g + 1) += w;
+        } else if (list) {
+            if (NeedsPage(1)) {
+                writer_.NewResultsPage();
+                Line("\\ul Incorrect Classifications (continued)\\ulnone ");
+                writer_.EndLine();
+            }
+            Line("Record " + NumberText(static_cast<double>(cases.Records())) + " from group " +
+                 TableCellText(groups_[static_cast<std::size_t>(g)].Code) +
+                 " was incorrectly classified in group " +
+                 TableCellText(groups_[static_cast<std::size_t>(best)].Code));
+        }
+    }
+    if (cases.End() == CaseEnd::Stopped) {
+        Stopped();
+        return false;
+    }
+    if (cases.End() == CaseEnd::Failed) {
+        Fatal(cases.Error());
+        run_.Errors.Fail(cases.Error());
+        return false;
+    }
+    if (!options_.ClassificationMatrix) return true;
+    bool fractional = false;
+    for (Index r = 0; r <= groups; ++r)
+        for (Index c = 0; c < groups; ++c)
+            if (counts(r, c) != std::floor(counts(r, c))) fractional = true;
+    PanelTable t;
+    t.Title = "Classification Matrix (Number of cases classified in each group)";
+    t.HeadLabel = "Group";
+    t.LastColumn = static_cast<int>(groups) + 1;
+    t.FirstRow = 1;
+    t.LastRow = static_cast<int>(groups) + 1;
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.ReservedLines = 3;
+    t.Head = [&](int c) {
+        return c == 1 ? std::string(" % Correct")
+                      : TableCellText(groups_[static_cast<std::size_t>(c - 2)].Code);
+    };
+    t.RowLabel = [&, groups](int r, int) {
+        return r <= groups ? TableCellText(groups_[static_cast<std::size_t>(r - 1)].Code)
+                           : std::string("Total");
+    };
+    t.Cell = [&, groups, fractional](int r, int c, int) {
+        const Index row = r <= groups ? r : 0;
+        if (c == 1) return Format(totals(row) > 0 ? 100 * correct(row) / totals(row) : 0, "0.0");
+        return Format(counts(row, c - 2), fractional ? "0.0" : "0");
+    };
+    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+}
+
+bool DiscriminantRun::Canonical() {
+    const int groups = static_cast<int>(groups_.size());
+    canonical_ = stats::CanonicalFunctionsOf(stats_.Within, stats_.Total, selection_.Model, groups, stats_.N);
+    if (canonical_.Failed == stats::CanonicalFunctions::Failure::Decomposition) {
+        Fatal("Unable to decompose. The matrix is singular");
+        return false;
+    }
+    if (canonical_.Failed == stats::CanonicalFunctions::Failure::Eigen) {
+        Fatal("Unable to find eigen values. The matrix is singular");
+        return false;
+    }
+    haveCanonical_ = true;
+    const int dp = settings_.DecimalPlaces;
+    const auto functions = static_cast<int>(canonical_.Eigenvalues.size());
+    if (options_.CanonicalVariables) {
+        if (NeedsPage(groups + 7)) {
+            writer_.NewResultsPage();
+        } else {
+            writer_.EndLine();
+            writer_.EndLine();
+        }
+        const auto heading = [&] {
+            Line("\\ul Canonical Variable Summary\\ulnone ");
+            writer_.EndLine();
+            PrintTabs({{2160, "r"}, {3600, "r"}, {5040, "r"}, {7560, "r"}});
+            Line("\\ul \\tab Eigenvalue\\tab Proportion\\tab Cumulative\\tab Canonical Correlation\\ulnone ");
+            PrintTabs({{2160, "r"}, {3600, "r"}, {5040, "r"}, {7560, "r"}});
+        };
+        heading();
+        const double total = canonical_.Eigenvalues.sum();
+        double cumulative = 0;
+        for (int k = 0; k < functions; ++k) {
+            if (NeedsPage(3)) {
+                writer_.NewResultsPage();
+                heading();
+            }
+            // Rounding can leave an eigenvalue a hair below 0.
+            const double lambda = std::max(canonical_.Eigenvalues(k), 0.0);
+            const double proportion = total > 0 ? lambda / total : 0;
+            cumulative = std::min(cumulative + proportion, 1.0);
+            const double shown = std::min(lambda, 99999999.999999);
+            const double correlation = std::sqrt(lambda / (lambda + 1));
+            Line("CANO" + IntegerText(k + 1) + "\\tab " + ValueText(shown, dp) + "\\tab " +
+                 Format(100 * proportion, "0.#0") + "\\tab " + Format(100 * cumulative, "0.#0") + "\\tab " +
+                 ValueText(correlation, dp));
+            if (Stopped()) return false;
+        }
+        writer_.EndLine();
+        Line("Total variance = " + ValueText(total, dp));
+        if (functions < groups - 1) {
+            // With fewer model variables than G - 1 there are no more functions.
+            Line("The model has " + IntegerText(functions) + " canonical variable" +
+                 (functions == 1 ? "" : "s") + ": one for each variable in the model.");
+        }
+        if (!PrintCanonicalTable(1)) return false;
+    }
+    if (options_.GroupMeans && !PrintCanonicalTable(2)) return false;
+    return !Stopped();
+}
+
+bool DiscriminantRun::PrintCanonicalTable(int mode) {
+    const int dp = settings_.DecimalPlaces;
+    const std::vector<int>& model = selection_.Model;
+    const auto functions = static_cast<int>(canonical_.Eigenvalues.size());
+    if (functions == 0) return true;
+    PanelTable t;
+    t.Title = mode == 1 ? "Canonical Variable Coefficients" : "Canonical Variables Evaluated at Group Means";
+    t.HeadLabel = mode == 1 ? "Variable" : "Group";
+    t.LastColumn = functions;
+    t.FirstRow = 1;
+    t.LastRow = mode == 1 ? static_cast<int>(model.size()) : static_cast<int>(groups_.size());
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.ReservedLines = 5;
+    t.Head = [](int c) { return "CANO" + IntegerText(c); };
+    t.RowLabel = [&, mode](int r, int) {
+        return mode == 1 ? Shown(model[static_cast<std::size_t>(r - 1)]) : IntegerText(r);
+    };
+    t.Cell = [&, mode, dp](int r, int c, int) {
+        if (mode == 1) return ValueText(canonical_.Coefficients(r - 1, c - 1), dp);
+        double sum = 0;
+        for (std::size_t k = 0; k < model.size(); ++k)
+            sum += (stats_.Means(r - 1, model[k]) - stats_.GrandMeans(model[k])) *
+                   canonical_.Coefficients(static_cast<Index>(k), c - 1);
+        return ValueText(sum, dp);
+    };
+    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+}
+
+bool DiscriminantRun::SaveVariables() {
+    ProcedureState& s = run_.Procedure;
+    const CodebookTables& cb = run_.Codebook;
+    const auto groups = static_cast<Index>(groups_.size());
+    const auto p = static_cast<Index>(vars_.size());
+    const std::vector<int>& model = selection_.Model;
+    const Index functions = canonical_.Coefficients.cols();
+    CaseSource source = Source();
+    // Every record gets its line, whatever its weight.
+    source.WeightField.reset();
+    std::vector<double> x(static_cast<std::size_t>(p));
+    const GroupIndex index(numericGroups_, groups_);
+    struct Saved {
+        int Group = -1;
+        double First = 0, Second = 0;
+    };
+    const auto score = [&](CaseReader& cases, std::size_t dependentField,
+                           const std::vector<std::size_t>& fields, double record) {
+        Saved out;
+        const std::string_view field = cases.Field(dependentField);
+        const int g = IsAllBlanks(field) ? -1 : index.Find(field);
+        if (g < 0) return out;
+        for (Index j = 0; j < p; ++j) {
+            const Variable& v = vars_[static_cast<std::size_t>(j)];
+            std::optional<double> value =
+                v.Number == 0 ? std::optional<double>(record)
+                              : ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
+            if (!value) {
+                if (!options_.MeanSubstitution) return out;
+                value = firstMeans_(g, j);
+            }
+            x[static_cast<std::size_t>(j)] = *value;
+        }
+        Index best = 0;
+        double bestScore = 0;
+        for (Index h = 0; h < groups; ++h) {
+            double sc = functions_.Constants(h);
+            for (const int v : model)
+                sc += functions_.Coefficients(h, v) * x[static_cast<std::size_t>(v)];
+            if (h == 0 || sc > bestScore) {
+                best = h;
+                bestScore = sc;
+            }
+        }
+        out.Group = static_cast<int>(best);
+        for (std::size_t k = 0; k < model.size(); ++k) {
+            const double d = x[static_cast<std::size_t>(model[k])] - stats_.GrandMeans(model[k]);
+            if (functions >= 1) out.First += d * canonical_.Coefficients(static_cast<Index>(k), 0);
+            if (functions >= 2) out.Second += d * canonical_.Coefficients(static_cast<Index>(k), 1);
+        }
+        return out;
+    };
+    const auto pass = [&](const std::function<void(const Saved&)>& each) {
+        CaseReader cases(source);
+        const std::size_t dependentField = cases.AddField(dependent_.Field);
+        std::vector<std::size_t> fields;
+        for (const Variable& v : vars_)
+            fields.push_back(cases.AddField(v.Field));
+        if (!cases.Open()) {
+            run_.Errors.Fail(cases.Error());
+            return CaseEnd::Failed;
+        }
+        while (cases.Next())
+            each(score(cases, dependentField, fields, static_cast<double>(cases.Records())));
+        if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
+        return cases.End();
+    };
+    // A first pass finds the largest value, so that no field runs into the next.
+    double largest = 0;
+    std::size_t longest = 0;
+    for (const Group& g : groups_)
+        longest = std::max(longest, g.Code.size());
+    CaseEnd end = pass([&](const Saved& v) {
+        if (v.Group >= 0) largest = std::max({largest, std::abs(v.First), std::abs(v.Second)});
+    });
+    if (end != CaseEnd::Finished) return end == CaseEnd::Stopped ? (Stopped(), false) : false;
+    const std::size_t n = static_cast<std::size_t>(dependent_.Number);
+    const std::string format =
+        dependent_.Number >= 1 && dependent_.Number < kCodebookTableSize ? cb.VarFormats[n] : "N1";
+    const SavedDiscriminantLayout layout = SavedLayoutOf(format, longest, settings_.DecimalPlaces, largest);
+    const std::string codebookText = SavedDiscriminantCodebook(
+        layout, ProgramVersionText(), dependent_.Number >= 1 ? cb.VarNames[n] : std::string("Record"),
+        dependent_.Number >= 1 ? cb.VarQuestions[n] : std::string(),
+        dependent_.Number >= 1 ? cb.VarResponses[n] : std::string());
+    const std::string codebookPath = s.SavedVariablesPath + ".cod";
+    const std::string dataPath = s.SavedVariablesPath + ".dat";
+    std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
+    if (!data) {
+        run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ".");
+        return false;
+    }
+    end = pass([&](const Saved& v) {
+        data << SavedDiscriminantLine(
+                    layout, v.Group >= 0 ? &groups_[static_cast<std::size_t>(v.Group)].Code : nullptr,
+                    v.First, v.Second)
+             << "\r\n";
+    });
+    data.close();
+    FileResult written{};
+    if (end == CaseEnd::Finished && data) written = ReplaceFile(codebookPath, codebookText);
+    if (end != CaseEnd::Finished || !data || !written) {
+        // An incomplete file is never offered for merging.
+        if (end == CaseEnd::Finished)
+            run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ".");
+        std::remove(codebookPath.c_str());
+        std::remove(dataPath.c_str());
+        if (end == CaseEnd::Stopped) Stopped();
+        return false;
+    }
+    s.SavedVariablesWritten = -1;
+    return true;
+}
+
+bool DiscriminantRun::WriteModelFile() {
+    ProcedureState& s = run_.Procedure;
+    const std::vector<int>& model = selection_.Model;
+    DiscriminantModel m;
+    m.DecimalPlaces = settings_.DecimalPlaces;
+    const auto groups = static_cast<Index>(groups_.size());
+    for (Index g = 0; g < groups; ++g)
+        m.Constants.push_back(functions_.Constants(g));
+    for (const int v : model) {
+        m.SweepDiagonal.push_back(selection_.Within(v, v));
+        m.Labels.push_back(vars_[static_cast<std::size_t>(v)].Label);
+        std::vector<double> scores, coefficients, centroids;
+        for (Index g = 0; g < groups; ++g) {
+            scores.push_back(lastScores_[static_cast<std::size_t>(g)]);
+            coefficients.push_back(functions_.Coefficients(g, v));
+            centroids.push_back(stats_.Means(g, v));
+        }
+        m.Scores.push_back(scores);
+        m.Coefficients.push_back(coefficients);
+        m.Centroids.push_back(centroids);
+    }
+    for (const Group& g : groups_)
+        m.GroupLines.push_back(g.Code + " = " + g.Name);
+    const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
+    if (FileResult r = ReplaceFile(path, DiscriminantModelText(m)); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
+    s.PredictFileWritten = -1;
+    return true;
+}
+
+void DiscriminantRun::Run() {
+    ProcedureState& s = run_.Procedure;
+    SettingsValues& settings = run_.Settings;
+    s.ProcedureCode = "DI";
+    s.SavedVariablesHandling = 2;
+    s.SavedVariablesWritten = 0;
+    s.PredictFileWritten = 0;
+    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+        options_ = DiscriminantOptions{};
+        ApplyDiscriminantOptionText(options_, settings.DefaultOptions[kDiscriminantOptionsEntry],
+                                    settings.LocalZoom != 0);
+        ApplyDiscriminantOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
+        return options_.Zoom > 0 ? std::optional<double>(options_.Zoom) : std::optional<double>(print.zoom);
+    });
+    if (!started) return;
+    if (options_.SavedVariablesHandling != 0) s.SavedVariablesHandling = options_.SavedVariablesHandling;
+    if (!options_.SaveVariables) s.SavedVariablesHandling = 0;
+    fontSize_ = frame_.FontSize();
+    settings_ = SettingsOf(options_);
+    if (frame_.Zoom() != 1.0) {
+        const auto zoom = static_cast<float>(frame_.Zoom());
+        settings_.ColumnSpacing *= zoom;
+        settings_.ColumnWidth *= zoom;
+        settings_.LabelWidth *= zoom;
+    }
+    s.SavedVariablesPath = JoinPath(settings.ProjectPath, writer_.LoginName() + "-Residuals");
+
+    SetUpVariables();
+    const bool labelsFit = GroupsFromLabels();
+    w_.ExpandedTitle = s.ProcedureTitle;
+    ReplaceFirst(w_.ExpandedTitle, "(#)", dependentTitle_);
+    s.TOCEntry = (!w_.ExpandedTitle.empty() ? w_.ExpandedTitle
+                                            : "Discriminant Function Analysis: " + dependentTitle_) +
+                 "\t" + Str(w_.PageNumber);
+
+    if (!frame_.OpenResults()) return;
+    open_ = true;
+    writer_.PrintResults("\r\n");
+    frame_.WriteHeading(w_.ExpandedTitle);
+    if (!labelsFit) return Fatal("Too many different value labels for the dependent variable.");
+    if (!alphaList_.empty())
+        return Fatal("The following variables were alpha: " + alphaList_.substr(2) +
+                     ". All variables must be numeric.");
+    if (vars_.empty()) return Fatal("There must be at least one independent variable.");
+
+    if (!FirstPass() || !CheckGroups() || !SecondPass()) return;
+    SetPriors();
+    if (!CheckStatistics()) return;
+    lastScores_.assign(groups_.size(), 0.0);
+
+    if (!PrintGroupTable()) return;
+    if (options_.Descriptives == 0 || options_.Descriptives == 1 || options_.Descriptives == 3)
+        if (!PrintDescriptives(-1)) return;
+    if (options_.Descriptives == 2 || options_.Descriptives == 3)
+        for (int g = 0; g < static_cast<int>(groups_.size()); ++g)
+            if (!PrintDescriptives(g)) return;
+    if ((options_.SimpleCorrelations || identical_) && !PrintCorrelations()) return;
+
+    if (!Select()) return;
+    if (haveModel_ && !selection_.Model.empty()) {
+        if (options_.SummaryTable && !PrintSummary()) return;
+        functions_ = stats::ClassificationFunctionsOf(selection_, stats_.Means, priors_, stats_.N);
+        haveFunctions_ = true;
+        if (options_.CoefficientsTable && !PrintCoefficients()) return;
+        if ((options_.ClassificationMatrix || options_.IncorrectClassifications) && !Classify()) return;
+        if ((options_.CanonicalVariables || options_.GroupMeans || options_.SaveVariables) && !Canonical())
+            return;
+    } else if (options_.SaveVariables || options_.PredictMode) {
+        writer_.EndLine();
+        Line("No predicted groups or prediction model were saved: the selection ended without a model.");
+    }
+    if (haveFunctions_ && haveCanonical_ && options_.SaveVariables && !SaveVariables()) {
+        if (open_) Fatal(run_.Errors.ErrorMessage);
+        return;
+    }
+    if (haveFunctions_ && options_.PredictMode && !WriteModelFile()) {
+        if (open_) Fatal(run_.Errors.ErrorMessage);
+        return;
+    }
+    frame_.FinishResults();
+    open_ = false;
+}
+
+} // namespace
+
+void RunDiscriminantAnalysis(RunContext& run) {
+    DiscriminantRun(run).Run();
+}

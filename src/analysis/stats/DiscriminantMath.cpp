@@ -1,0 +1,320 @@
+#include "analysis/stats/DiscriminantMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/stats/Cholesky.h"
+#include "analysis/stats/Sweep.h"
+#include "analysis/stats/SymmetricEigen.h"
+
+namespace stats {
+
+namespace {
+
+// A variable whose within-groups sum of squares is below this has no
+// spread to enter with.
+constexpr double kToleranceLimit = 1e-7;
+// A total residual below this makes the ratio meaningless.
+constexpr double kTotalLimit = 1e-17;
+// A variable whose within-groups residual given the model is below this
+// share of its own sum of squares is a linear combination of the model's
+// variables within the groups: entered, it would leave W singular and the
+// functions meaningless.
+constexpr double kRelativeTolerance = 1e-8;
+
+} // namespace
+
+GroupMoments::GroupMoments(Index groups, Index variables)
+    : p_(variables), cells_(variables * (variables + 1) / 2), weights_(static_cast<std::size_t>(groups), 0.0),
+      means_(static_cast<std::size_t>(groups * variables), 0.0),
+      deviations_(static_cast<std::size_t>(groups * cells_), 0.0), d_(static_cast<std::size_t>(variables)) {}
+
+void GroupMoments::Add(Index g, const double* x, double w) {
+    double& weight = weights_[static_cast<std::size_t>(g)];
+    weight += w;
+    const double n = weight;
+    double* mean = means_.data() + g * p_;
+    double* dev = deviations_.data() + g * cells_;
+    double* d = d_.data();
+    // Deviations from the mean before the case (d) and after it (x - mean).
+    for (Index j = 0; j < p_; ++j) {
+        d[j] = x[j] - mean[j];
+        mean[j] += w * d[j] / n;
+    }
+    Index cell = 0;
+    for (Index j = 0; j < p_; ++j) {
+        const double wd = w * d[j];
+        for (Index k = j; k < p_; ++k)
+            dev[cell++] += wd * (x[k] - mean[k]);
+    }
+}
+
+void GroupMoments::Merge(const GroupMoments& other) {
+    for (Index g = 0; g < Groups(); ++g) {
+        const double nb = other.Weight(g);
+        if (nb == 0) continue;
+        const double na = Weight(g);
+        const double n = na + nb;
+        double* mean = means_.data() + g * p_;
+        const double* otherMean = other.Means(g);
+        double* dev = deviations_.data() + g * cells_;
+        const double* otherDev = other.deviations_.data() + g * cells_;
+        std::vector<double> delta(static_cast<std::size_t>(p_));
+        for (Index j = 0; j < p_; ++j)
+            delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
+        const double factor = na * nb / n;
+        Index cell = 0;
+        for (Index j = 0; j < p_; ++j)
+            for (Index k = j; k < p_; ++k, ++cell)
+                dev[cell] += otherDev[cell] +
+                             factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
+        for (Index j = 0; j < p_; ++j)
+            mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
+        weights_[static_cast<std::size_t>(g)] = n;
+    }
+}
+
+double GroupMoments::Deviation(Index g, Index j, Index k) const {
+    if (j > k) std::swap(j, k);
+    // Rows of the upper triangle: row j starts after j rows of p, p - 1, ...
+    const Index cell = j * p_ - j * (j - 1) / 2 + (k - j);
+    return deviations_[static_cast<std::size_t>(g * cells_ + cell)];
+}
+
+GroupStatistics StatisticsOf(const GroupMoments& moments) {
+    const Index groups = moments.Groups();
+    const Index p = moments.Variables();
+    GroupStatistics s;
+    s.Weights = Vector::Zero(groups);
+    s.Means = Matrix::Zero(groups, p);
+    s.Variances = Matrix::Zero(groups, p);
+    s.Within = Matrix::Zero(p, p);
+    s.GrandMeans = Vector::Zero(p);
+    for (Index g = 0; g < groups; ++g) {
+        const double n = moments.Weight(g);
+        s.Weights(g) = n;
+        s.N += n;
+        for (Index j = 0; j < p; ++j) {
+            s.Means(g, j) = moments.Means(g)[j];
+            s.Variances(g, j) = n > 1 ? moments.Deviation(g, j, j) / (n - 1) : 0;
+            for (Index k = j; k < p; ++k)
+                s.Within(j, k) += moments.Deviation(g, j, k);
+        }
+    }
+    for (Index j = 0; j < p; ++j)
+        for (Index k = 0; k < j; ++k)
+            s.Within(j, k) = s.Within(k, j);
+    if (s.N > 0)
+        for (Index g = 0; g < groups; ++g)
+            s.GrandMeans += s.Weights(g) * s.Means.row(g).transpose() / s.N;
+    s.Total = s.Within;
+    for (Index g = 0; g < groups; ++g) {
+        const Vector d = s.Means.row(g).transpose() - s.GrandMeans;
+        s.Total += s.Weights(g) * d * d.transpose();
+    }
+    return s;
+}
+
+RaoF RaoApproximation(double lambda, int q, int groups, double n) {
+    RaoF r;
+    const double h = groups - 1;
+    const double a = q * h;
+    const double denominator = static_cast<double>(q) * q + h * h - 5;
+    // The real s: rounding it, as a whole number, misstates F whenever
+    // both q and G - 1 exceed 2.
+    const double s = denominator > 0 ? std::sqrt((a * a - 4) / denominator) : 1;
+    const double m = n - 1 - (q + groups) / 2.0;
+    r.Df1 = a;
+    r.Df2 = s * m + 1 - a / 2;
+    if (lambda > 0 && a > 0) r.F = (std::pow(lambda, -1 / s) - 1) * r.Df2 / r.Df1;
+    return r;
+}
+
+SelectionResult SelectVariables(const Matrix& within, const Matrix& total, double n, int groups,
+                                SelectionSettings settings, const std::function<bool()>& stopped) {
+    SelectionResult result;
+    const auto p = static_cast<int>(within.rows());
+    Matrix& w = result.Within;
+    Matrix& t = result.Total;
+    w = within;
+    t = total;
+    const Vector withinSS = within.diagonal();
+    const double h = groups - 1;
+    const int forced = std::clamp(settings.Forced, 0, p);
+    int q = 0;
+    double lambda = 1;
+    std::vector<double> fValues(static_cast<std::size_t>(p), 0.0);
+    // Kept apart from the sign of the swept diagonal, which rounding can
+    // turn for a variable that the model already determines.
+    std::vector<char> inModel(static_cast<std::size_t>(p), 0);
+
+    const auto record = [&](int k, StepKind kind, double f) {
+        lambda *= t(k, k) / w(k, k);
+        SelectionStep step;
+        step.Variable = k;
+        step.Kind = kind;
+        step.Lambda = lambda;
+        step.F = f;
+        step.InModel = q;
+        step.Rao = RaoApproximation(lambda, q, groups, n);
+        for (int v = forced; v < p; ++v) {
+            const double wv = w(v, v);
+            const double tv = t(v, v);
+            if (inModel[static_cast<std::size_t>(v)] != 0) {
+                if (tv != 0)
+                    fValues[static_cast<std::size_t>(v)] = ((wv - tv) / tv) * (n - q - groups + 1) / h;
+            } else if (wv > 0) {
+                fValues[static_cast<std::size_t>(v)] = ((tv - wv) / wv) * (n - q - groups) / h;
+            }
+        }
+        step.FValues = fValues;
+        step.Inside = inModel;
+        result.Steps.push_back(std::move(step));
+    };
+    const auto sweep = [&](int k, double action) {
+        if (!SweepVariable(w, k, action) || !SweepVariable(t, k, action)) return false;
+        inModel[static_cast<std::size_t>(k)] = action < 0 ? 1 : 0;
+        return true;
+    };
+    const auto finish = [&](SelectionEnd end) {
+        result.End = end;
+        result.Lambda = lambda;
+        for (int v = 0; v < p; ++v)
+            if (inModel[static_cast<std::size_t>(v)] != 0) result.Model.push_back(v);
+        return result;
+    };
+
+    for (int k = 0; k < forced; ++k) {
+        if (std::abs(withinSS(k)) < kToleranceLimit || w(k, k) < kRelativeTolerance * withinSS(k)) {
+            result.ToleranceVariable = k;
+            return finish(SelectionEnd::Tolerance);
+        }
+        ++q;
+        if (!sweep(k, -1)) {
+            result.ToleranceVariable = k;
+            return finish(SelectionEnd::Tolerance);
+        }
+        record(k, StepKind::Forced, 0);
+    }
+    if (forced == p) return finish(SelectionEnd::NothingQualifies);
+
+    double fRemove = settings.FRemove;
+    if (fRemove >= settings.FEnter) fRemove = settings.FEnter - 0.1;
+    // A negative F-to-remove would take out a variable that was never
+    // considered for removal.
+    fRemove = std::max(fRemove, 0.0);
+    result.FRemove = fRemove;
+
+    for (;;) {
+        if (static_cast<int>(result.Steps.size()) >= settings.StepLimit)
+            return finish(SelectionEnd::MaximumSteps);
+        if (stopped && stopped()) return finish(SelectionEnd::Stopped);
+        double e = 1;
+        double c = 1 + groups * fRemove;
+        int entry = -1;
+        int removal = -1;
+        for (int v = forced; v < p; ++v) {
+            if (std::abs(t(v, v)) < kTotalLimit) continue;
+            const bool inside = inModel[static_cast<std::size_t>(v)] != 0;
+            if (!inside && w(v, v) < kRelativeTolerance * withinSS(v)) continue;
+            const double r = w(v, v) / t(v, v);
+            if (!(r < c)) continue;
+            if (!inside) {
+                if (r < e) {
+                    e = r;
+                    entry = v;
+                }
+            } else {
+                removal = v;
+                c = r;
+            }
+        }
+        int direction = 0;
+        int chosen = -1;
+        double f = 0;
+        if (entry >= 0) {
+            const double fIn = e > 0 ? ((1 - e) / e) * (n - q - groups) / h : HUGE_VAL;
+            if (fIn >= settings.FEnter) {
+                direction = -1;
+                chosen = entry;
+                f = fIn;
+            }
+        }
+        if (removal >= 0) {
+            const double fOut = (c - 1) * (n - q - groups + 1) / h;
+            if (fOut < fRemove) {
+                direction = 1;
+                chosen = removal;
+                f = fOut;
+            }
+        }
+        if (direction == 0)
+            return finish(q == 0 ? SelectionEnd::NoneEntered : SelectionEnd::NothingQualifies);
+        if (std::abs(withinSS(chosen)) < kToleranceLimit) {
+            result.ToleranceVariable = chosen;
+            return finish(SelectionEnd::Tolerance);
+        }
+        q -= direction;
+        if (!sweep(chosen, direction)) {
+            q += direction;
+            result.ToleranceVariable = chosen;
+            return finish(SelectionEnd::Tolerance);
+        }
+        record(chosen, direction < 0 ? StepKind::Entered : StepKind::Removed, f);
+    }
+}
+
+ClassificationFunctions ClassificationFunctionsOf(const SelectionResult& selection, const Matrix& groupMeans,
+                                                  const Vector& priors, double n) {
+    const Index groups = groupMeans.rows();
+    const Index p = groupMeans.cols();
+    ClassificationFunctions f;
+    f.Coefficients = Matrix::Zero(groups, p);
+    f.Constants = Vector::Zero(groups);
+    const Matrix& w = selection.Within;
+    const double scale = n - static_cast<double>(groups);
+    for (Index g = 0; g < groups; ++g) {
+        for (const int v : selection.Model) {
+            double sum = 0;
+            for (const int u : selection.Model)
+                sum += w(std::min(u, v), std::max(u, v)) * groupMeans(g, u);
+            f.Coefficients(g, v) = -scale * sum;
+        }
+        double constant = 0;
+        for (const int u : selection.Model)
+            constant += groupMeans(g, u) * f.Coefficients(g, u);
+        f.Constants(g) = -0.5 * constant + std::log(priors(g));
+    }
+    return f;
+}
+
+CanonicalFunctions CanonicalFunctionsOf(const Matrix& within, const Matrix& total,
+                                        const std::vector<int>& model, int groups, double n) {
+    CanonicalFunctions c;
+    const auto m = static_cast<Index>(model.size());
+    const Index functions = std::min<Index>(groups - 1, m);
+    Matrix wm(m, m);
+    Matrix tm(m, m);
+    for (Index a = 0; a < m; ++a)
+        for (Index b = 0; b < m; ++b) {
+            wm(a, b) = within(model[static_cast<std::size_t>(a)], model[static_cast<std::size_t>(b)]);
+            tm(a, b) = total(model[static_cast<std::size_t>(a)], model[static_cast<std::size_t>(b)]);
+        }
+    const std::optional<Matrix> u = UpperCholesky(wm);
+    if (!u) {
+        c.Failed = CanonicalFunctions::Failure::Decomposition;
+        return c;
+    }
+    const Matrix ui = InvertUpperTriangular(*u);
+    const Matrix product = ui.transpose() * tm * ui;
+    const SymmetricEigenResult eigen = DecomposeSymmetric(product);
+    if (!eigen.PositiveDefinite()) {
+        c.Failed = CanonicalFunctions::Failure::Eigen;
+        return c;
+    }
+    c.Eigenvalues = (eigen.Values.head(functions).array() - 1).matrix();
+    c.Coefficients = -std::sqrt(n - groups) * ui * eigen.Vectors.leftCols(functions);
+    return c;
+}
+
+} // namespace stats
