@@ -13,7 +13,7 @@ constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
 } // namespace
 
 bool PrintMatrixPanels(ResultsWriter& writer, ProcedureFrame& frame, float resultsFontSize, float fontSize,
-                       const PanelTable& t) {
+                       const MatrixPanelTable& t) {
     ResultsWriterState& w = writer.State();
     const auto roomFor = [&](int lines) {
         return w.EcologyFlag != 0 || w.PagePosition + lines * w.LineHeight <= w.PageBottom - w.FootnoteHeight;

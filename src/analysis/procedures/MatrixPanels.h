@@ -13,7 +13,7 @@ class ResultsWriter;
 class ProcedureFrame;
 
 // What a panel of a matrix table shows.
-struct PanelTable {
+struct MatrixPanelTable {
     std::string Title;
     int32_t LabelWidth = 0;  // the first cell
     int32_t SecondWidth = 0; // the second cell (0: none)
@@ -35,4 +35,4 @@ struct PanelTable {
 // wide label column can never stall it. False when the user asked to stop
 // (the caller discards the document).
 bool PrintMatrixPanels(ResultsWriter& writer, ProcedureFrame& frame, float resultsFontSize, float fontSize,
-                       const PanelTable& table);
+                       const MatrixPanelTable& table);

@@ -382,7 +382,7 @@ void CanonicalRun::PrintVariables() {
 bool CanonicalRun::PrintCorrelations() {
     const int d = o_.DecimalPlaces;
     const double df = valid_ - 2;
-    PanelTable t;
+    MatrixPanelTable t;
     t.Title = "Simple Correlation Matrix";
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
     t.SecondWidth = 600;

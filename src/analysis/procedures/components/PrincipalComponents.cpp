@@ -82,7 +82,7 @@ private:
 
     void PrintDescriptives();
     void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
-    bool PrintPanels(const PanelTable& table);
+    bool PrintPanels(const MatrixPanelTable& table);
     bool Correlations();
     bool InflationFactors();
     bool Diagnostics();
@@ -385,7 +385,7 @@ void ComponentsRun::PrintDescriptives() {
 
 // --- Matrix tables ------------------------------------------------------------------
 
-bool ComponentsRun::PrintPanels(const PanelTable& t) {
+bool ComponentsRun::PrintPanels(const MatrixPanelTable& t) {
     if (PrintMatrixPanels(writer_, frame_, run_.Settings.ResultsFontSize, fontSize_, t)) return true;
     Stop();
     return false;
@@ -404,7 +404,7 @@ bool ComponentsRun::Correlations() {
     if ((o_.SimpleCorrelations || same) && n_ > 1) {
         const int d = o_.DecimalPlaces;
         const double df = valid_ - 2;
-        PanelTable t;
+        MatrixPanelTable t;
         t.Title = "Simple Correlation Matrix";
         t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
         t.SecondWidth = 600;
@@ -483,7 +483,7 @@ bool ComponentsRun::Diagnostics() {
     const int d = o_.DecimalPlaces;
     const double indexCap = std::stod("99999." + Nines(d));
     const double vifCap = std::stod("999." + Nines(d));
-    PanelTable t;
+    MatrixPanelTable t;
     t.Title = "Collinearity Diagnostics";
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 400;
     t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
@@ -588,7 +588,7 @@ bool ComponentsRun::Components() {
     loadings_ = -e.Vectors;
     if (!PrintVarianceTable(total)) return false;
     const int d = o_.DecimalPlaces;
-    PanelTable t;
+    MatrixPanelTable t;
     t.Title = "Principal Component Loadings";
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 100;
     t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
