@@ -176,6 +176,8 @@ CodingSetup CodingSetupOf(ProcedureState& s, const CodebookTables& codebook, con
     CodingSetup setup;
     setup.DataPath = ResolvePath(s.DataPath, settings.ProjectPath);
     setup.ProjectPath = settings.ProjectPath;
+    setup.StudyPath = ResolvePath(!s.CodebookPaths[1].empty() ? s.CodebookPaths[1] : s.CodebookPaths[0],
+                                  settings.ProjectPath);
     setup.DefaultExcludePath = JoinPath(ProgramFolder(), "Exclude.txt");
     setup.VerbatimFileBase = s.VerbatimFileBase;
     setup.Continue = continueCoding;

@@ -39,6 +39,7 @@ struct CodingSetup {
     std::vector<VerbatimField> Fields;
     std::string CodedVariableName;
     std::string CodedVariableQuestion;
+    std::string StudyPath;          // the study coded (its codebook), never replaced by the coded study
     std::string ProjectPath;        // Exclude.txt and MODIFY.TXT live here
     std::string DefaultExcludePath; // the program folder's Exclude.txt
     std::string VerbatimFileBase;   // the .Vb1/.Vb2 files without extension
