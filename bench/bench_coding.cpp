@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     if (!session.Load(setup)) return 1;
     const double extraction = Seconds(start);
+    const int listed = session.WordCount();
     std::vector<int> rows;
     for (int row = 1; row <= std::min(chosen, session.WordCount()); ++row)
         rows.push_back(row);
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     const double assignment = Seconds(start);
 
     std::printf("records %d, responses %.0f, words listed %d, categories %d\n", session.RecordCount(),
-                static_cast<double>(session.ResponseCount), session.WordCount(), session.CategoryCount());
+                static_cast<double>(session.ResponseCount), listed, session.CategoryCount());
     std::printf("extraction (load, data file read included) %.3f s\n", extraction);
     std::printf("category assignment (coding files written included) %.3f s\n", assignment);
     std::printf("peak memory %ld MiB\n", PeakMiB());
