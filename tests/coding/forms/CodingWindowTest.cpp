@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <atomic>
+#include <thread>
 
 #include "WindowTest.h"
 #include "base/SafeFile.h"
@@ -21,6 +23,7 @@
 #include "coding/forms/CodingEntryDialog.h"
 #include "coding/forms/CodingGridModel.h"
 #include "coding/forms/CodingWindow.h"
+#include "forms/QtPlatform.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -318,6 +321,45 @@ TEST(CodingEntryDialogTest, TheChoiceAndAClosedWindow) {
     dialog.show();
     dialog.close();
     EXPECT_EQ(dialog.Choice(), CodingEntryChoice::Closed);
+}
+
+// A run asks from its own thread: the entry question and the coder show on
+// the window thread while the run waits for them.
+TEST(QtCoderDoorTest, TheRunThreadWaitsForBothWindows) {
+    TempDir dir;
+    std::string field = "good service";
+    field.resize(30, ' ');
+    CodingSetup setup;
+    setup.DataPath = dir.Write("study.dat", " 1" + field + "\r\n\x1A");
+    setup.Fields = {VerbatimField{3, 30}};
+    setup.ProjectPath = dir.Path();
+    setup.VerbatimFileBase = dir.File("study-Verbatim-2");
+    CodingSession session;
+    ASSERT_TRUE(session.Load(setup));
+
+    QtPlatform platform;
+    QtCoderDoor door;
+    std::atomic<bool> done{false};
+    CodingEntryChoice choice = CodingEntryChoice::Closed;
+    WhenModalShows([](QWidget* modal) {
+        auto* entry = qobject_cast<CodingEntryDialog*>(modal);
+        ASSERT_NE(entry, nullptr);
+        WhenModalShows([](QWidget* coder) {
+            auto* window = qobject_cast<CodingWindow*>(coder);
+            ASSERT_NE(window, nullptr);
+            QTest::mouseClick(window->QuitButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(entry->ContinuePrevious, Qt::LeftButton);
+    });
+    std::thread run([&] {
+        choice = door.AskEntry();
+        door.Code(session);
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 20000));
+    run.join();
+    EXPECT_EQ(choice, CodingEntryChoice::Continue);
+    EXPECT_EQ(session.Outcome, CodingOutcome::Quit);
 }
 
 } // namespace
