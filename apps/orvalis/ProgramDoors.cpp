@@ -9,6 +9,8 @@
 #include "analysis/window/forms/AnalysisForm.h"
 #include "base/Paths.h"
 #include "calculator/forms/CalcMenu.h"
+#include "coding/CoderDoor.h"
+#include "coding/forms/CodingEntryDialog.h"
 #include "datamanager/DesignFormFiles.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/forms/DesignCopyVar.h"
@@ -173,6 +175,9 @@ void FillWindowDoors() {
     doors.SystemFonts = ChooseSystemFonts;
     doors.SpellCheck = CheckSpelling;
     doors.FindReplace = ShowFindReplace;
+    // A FREQUENCIES run with OE=Y or OE=C opens the coder through this door.
+    static QtCoderDoor coderDoor;
+    InstallCoderDoor(&coderDoor);
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

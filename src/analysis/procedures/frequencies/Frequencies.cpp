@@ -12,7 +12,9 @@
 #include "analysis/procedures/frequencies/FrequencyScan.h"
 #include "analysis/procedures/frequencies/MultipleResponseGroups.h"
 #include "analysis/procedures/frequencies/OneAnalysis.h"
+#include "analysis/procedures/frequencies/OpenEndedCoding.h"
 #include "base/NumberText.h"
+#include "coding/CoderDoor.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -158,7 +160,12 @@ void RunFrequencies(RunContext& run) {
         return;
     }
     if (AsksOpenEndedCoding(s.ProcedureOptions)) {
-        // No coder: the command ends with a results document that says so.
+        if (CoderDoor* door = InstalledCoderDoor()) {
+            RunOpenEndedCoding(run, *door);
+            return;
+        }
+        // No coder (the batch runner): the command ends with a results
+        // document that says so.
         s.PassCount = 0;
         ProcedureFrame frame(run, FrequencyFrameStyle());
         if (!frame.Start()) return;

@@ -27,6 +27,6 @@ void RunMultipleResponseFrequencies(RunContext& run);
 // The message of a variable with too many categories, and of a group.
 inline constexpr const char* kTooManyValues = "Too many different values. Cannot do frequency analysis.";
 inline constexpr const char* kTooManyGroupValues = "Too Many Different Values - Cannot Do Frequency Analysis";
-// Open-ended coding has no coder in this version.
+// Open-ended coding without a coder (no coder door installed: the batch runner).
 inline constexpr const char* kOpenEndedNotAvailable =
     "Open-ended response coding is not available in this version.";
