@@ -16,6 +16,7 @@
 #include "design/codebook/forms/DesignGrid.h"
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/DesignSpell.h"
+#include "email/forms/EmailWindows.h"
 #include "forms/WindowDoors.h"
 #include "forms/WindowPlacement.h"
 #include "results/forms/ChartDialogs.h"
@@ -168,6 +169,7 @@ void FillWindowDoors() {
     doors.SystemFonts = ChooseSystemFonts;
     doors.SpellCheck = CheckSpelling;
     doors.FindReplace = ShowFindReplace;
+    doors.EmailWindows = OpenEmailWindow;
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

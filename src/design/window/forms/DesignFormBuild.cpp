@@ -24,6 +24,7 @@
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignFormHelpers.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -233,8 +234,15 @@ void DesignForm::BuildMenus() {
 
     // E-Mail
     QMenu* email = menuBar()->addMenu(QStringLiteral("E-&Mail"));
+    auto emailWindow = [this](EmailWindow which, bool handsOverCodebook) {
+        return [this, which, handsOverCodebook] {
+            // The nonresponders and merge tools read a study's codebook into the shared tables.
+            if (handsOverCodebook && !HandOverCodebook()) return;
+            if (Doors().EmailWindows) Doors().EmailWindows(this, which);
+        };
+    };
     add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite",
-        door(QStringLiteral("The e-mail invitation window")));
+        emailWindow(EmailWindow::SendEmail, false));
     QMenu* manage = email->addMenu(QStringLiteral("List &Management"));
     const char* listTools[] = {"&Extract E-Mail Addresses",
                                "&List Statistics",
@@ -248,14 +256,23 @@ void DesignForm::BuildMenus() {
     for (int i = 0; i < 9; ++i) {
         if (!listTools[i]) {
             QMenu* split = manage->addMenu(QStringLiteral("S&plit a List"));
-            for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"})
-                split->addAction(QString::fromLatin1(kind), this,
-                                 door(QStringLiteral("The list-splitting window")));
+            const EmailWindow splits[] = {EmailWindow::SplitSequential, EmailWindow::SplitSystematic,
+                                          EmailWindow::SplitRandom};
+            int k = 0;
+            for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"}) {
+                QAction* a = split->addAction(QString::fromLatin1(kind), this, emailWindow(splits[k], false));
+                a->setObjectName(QStringLiteral("SplitList%1").arg(k++));
+            }
             continue;
         }
+        const EmailWindow tools[] = {EmailWindow::Extract,       EmailWindow::Statistics, EmailWindow::Join,
+                                     EmailWindow::Extract,       EmailWindow::Clean,      EmailWindow::AddIds,
+                                     EmailWindow::Nonresponders, EmailWindow::Subtract,   EmailWindow::Merge};
         QAction* a = manage->addAction(QString::fromLatin1(listTools[i]));
         a->setObjectName(QStringLiteral("Manage%1").arg(i));
-        connect(a, &QAction::triggered, this, door(QStringLiteral("The e-mail list tools")));
+        connect(
+            a, &QAction::triggered, this,
+            emailWindow(tools[i], tools[i] == EmailWindow::Nonresponders || tools[i] == EmailWindow::Merge));
     }
 
     // Data

@@ -528,7 +528,7 @@ TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
 TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
     // (The grid, the analysis window and the data manager open their windows:
     // DesignWindowTest and WindowDoorsTest.)
-    for (const char* name : {"DesignEmailInvite", "mnuServerSetup"}) {
+    for (const char* name : {"mnuServerSetup"}) {
         SCOPED_TRACE(name);
         const size_t before = platform.messages.Shown().size();
         Action(name)->trigger();
