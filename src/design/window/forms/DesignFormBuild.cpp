@@ -21,9 +21,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignFormHelpers.h"
+#include "email/EmailSurvey.h"
+#include "forms/ReportViewer.h"
 #include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -229,8 +234,31 @@ void DesignForm::BuildMenus() {
     add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
         door(QStringLiteral("The Internet survey script panel")));
     add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", &DesignForm::DesignOptionsSpell_Click);
-    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail",
-        door(QStringLiteral("The e-mail survey")));
+    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail", [this] {
+        const CodebookTables& cb = Codebook();
+        if (cb.VarCount == 0) {
+            ShowMessage("There are no variables.", "Error", kStyleError);
+            return;
+        }
+        if (DesignWindow().StudyName.empty()) {
+            ShowMessage("You must save the codebook before creating an Email Survey.", "Error", kStyleError);
+            return;
+        }
+        const bool numbers =
+            ShowMessage("Question numbers can be placed on the email survey to help keep the data "
+                        "synchronized.\r\n\r\nDo you want to insert question numbers on the survey?",
+                        "E-Mail Survey", 36) == kAnswerYes;
+        const std::string text =
+            BuildEmailSurvey(cb, numbers, ResponseLineOptionsFromSettings(), DesignFontFromSettings()) +
+            "\r\n";
+        const std::string path = JoinPath(Settings().ProjectPath, "Email.txt");
+        FileResult written = ReplaceFile(path, text);
+        if (!written) {
+            ShowMessage(written.error, "Error", kStyleError);
+            return;
+        }
+        ShowReportFile(this, path);
+    });
 
     // E-Mail
     QMenu* email = menuBar()->addMenu(QStringLiteral("E-&Mail"));
