@@ -5,6 +5,10 @@
 // message twice or leaving one out.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -330,6 +334,56 @@ TEST_F(InvitationSend, HeaderFieldsWithLineBreaksAreRefused) {
     std::string error;
     EXPECT_FALSE(run.Begin(s, error));
     EXPECT_EQ(error, "The subject may not hold a line break.");
+}
+
+} // namespace
+
+namespace {
+
+// A list of 5,000 addresses in one run: every message arrives once with its
+// own link. The rate and the memory high-water mark are printed for the
+// record (they depend on the machine; nothing is asserted about them).
+TEST_F(InvitationSend, FiveThousandAddressesInOneRun) {
+    SmtpPeer peer(dir_.File("box"), {});
+    ASSERT_TRUE(peer.Started());
+    constexpr int kCount = 5000;
+    std::string text = "Email\tID\tName\r\n";
+    for (int i = 1; i <= kCount; ++i)
+        text += "p" + std::to_string(i) + "@bulk.example\t" + std::to_string(100000000 + i) + "\tPerson " +
+                std::to_string(i) + "\r\n";
+    const std::string list = dir_.Write("bulk.lst", text);
+    const std::string body = dir_.Write("bulk.txt", "Dear (*Name*),\r\nplease answer: (*URL*)\r\n");
+    InvitationSetup s = Setup(peer.Port(), list, body);
+    s.limitPerConnection = 500;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    InvitationRun run;
+    std::string error;
+    ASSERT_TRUE(run.Begin(s, error)) << error;
+    TaskControl control;
+    ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(run.SentCount(), kCount);
+    EXPECT_EQ(run.FailedCount(), 0);
+    const auto messages = peer.Messages();
+    ASSERT_EQ(static_cast<int>(messages.size()), kCount);
+    std::set<std::string> seen;
+    for (const auto& m : messages) {
+        const std::string& to = m.headers.at("RCPT TO");
+        ASSERT_TRUE(seen.insert(to).second) << to;
+        const int i = std::stoi(to.substr(1, to.find('@') - 1));
+        ASSERT_EQ(m.plain, "Dear Person " + std::to_string(i) +
+                               ",\r\nplease answer: https://survey.example/s?wave=2&id=" +
+                               std::to_string(100000000 + i) + "\r\n\r\n");
+    }
+    std::printf(
+        "[ figures ] %d messages in %.2f s: %.0f messages per second; peak memory %ld kB (%ld kB before)\n",
+        kCount, seconds, kCount / seconds, after.ru_maxrss, before.ru_maxrss);
+    RecordProperty("MessagesPerSecond", static_cast<int>(kCount / seconds));
+    RecordProperty("PeakMemoryKB", static_cast<int>(after.ru_maxrss));
 }
 
 } // namespace
