@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "SmtpPeer.h"
+#include "support/smtp/SmtpPeer.h"
 #include "WindowTest.h"
 #include "base/SafeFile.h"
 #include "email/ListFile.h"

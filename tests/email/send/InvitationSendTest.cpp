@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "SmtpPeer.h"
+#include "support/smtp/SmtpPeer.h"
 #include "base/SafeFile.h"
 #include "email/InvitationRun.h"
 #include "email/ListFile.h"

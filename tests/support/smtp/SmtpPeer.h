@@ -1,5 +1,5 @@
 #pragma once
-// A local SMTP server (tests/email/send/smtp_peer.py on aiosmtpd) for one
+// A local SMTP server (smtp_peer.py beside this file, on aiosmtpd) for one
 // test: started on a free loopback port, stopped when the object goes. Every
 // message it accepts is decoded by Python's email package into a summary.
 #include <map>

@@ -1,4 +1,4 @@
-#include "SmtpPeer.h"
+#include "support/smtp/SmtpPeer.h"
 
 #include <signal.h>
 #include <sys/wait.h>
