@@ -16,7 +16,6 @@
 
 #include <filesystem>
 
-#include "support/smtp/SmtpPeer.h"
 #include "WindowTest.h"
 #include "base/SafeFile.h"
 #include "email/ListFile.h"
@@ -26,6 +25,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "support/TempDir.h"
+#include "support/smtp/SmtpPeer.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <set>
 #include <sstream>
 
-#include "support/smtp/SmtpPeer.h"
 #include "base/SafeFile.h"
 #include "email/InvitationRun.h"
 #include "email/ListFile.h"
 #include "support/TempDir.h"
+#include "support/smtp/SmtpPeer.h"
 
 namespace {
 
