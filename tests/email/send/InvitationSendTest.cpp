@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> TlsOptions() const {
         return {"--cert", certs_->File("cert.pem"), "--key", certs_->File("key.pem"), "--starttls"};
     }
-    InvitationSetup Setup(int port, const std::string& list, const std::string& body) const {
+    InvitationSetup SetupFor(int port, const std::string& list, const std::string& body) const {
         InvitationSetup s;
         s.bodyPath = body;
         s.listPath = list;
@@ -93,9 +93,9 @@ TEST_F(InvitationSend, PlainRunPersonalisesEveryMessage) {
     dir_.Write("invite-FAILED.lst", "Email\tID\tFirstName\r\nold@x.example\t1\tOld\r\n");
     InvitationRun run;
     std::string error;
-    ASSERT_TRUE(run.Begin(Setup(peer.Port(), list, body), error)) << error;
+    ASSERT_TRUE(run.Begin(SetupFor(peer.Port(), list, body), error)) << error;
     TaskControl control;
-    EXPECT_EQ(run.Send(control, Setup(peer.Port(), list, body)), RunState::Finished) << run.StopMessage();
+    EXPECT_EQ(run.Send(control, SetupFor(peer.Port(), list, body)), RunState::Finished) << run.StopMessage();
     EXPECT_EQ(run.SentCount(), 2);
     EXPECT_EQ(run.FailedCount(), 1);
     EXPECT_EQ(run.Status(), "Finished:       Successful E-Mails = 2      Failed E-Mails = 1");
@@ -158,7 +158,7 @@ TEST_F(InvitationSend, StarttlsAuthHtmlAndImages) {
                            "</body></html>");
     dir_.Write("site/logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'y'));
     const std::string list = dir_.Write("l.lst", "ann@x.example,A1,<Ann & co>\r\n");
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.headerRow = false;
     s.smtp.authenticate = true;
     s.smtp.username = "mailer";
@@ -188,7 +188,7 @@ TEST_F(InvitationSend, PasswordIsNeverSentWithoutTls) {
     ASSERT_TRUE(peer.Started());
     const std::string list = dir_.Write("l.lst", "ann@x.example\t1\r\n");
     const std::string body = dir_.Write("b.txt", "(*URL*)");
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.headerRow = false;
     s.smtp.authenticate = true;
     s.smtp.username = "mailer";
@@ -226,7 +226,7 @@ TEST_F(InvitationSend, ServerCutsTheConnectionAndTheRunGoesOn) {
     ASSERT_TRUE(peer.Started());
     const std::string list = dir_.Write("l.lst", TenRecords());
     const std::string body = dir_.Write("b.txt", "(*URL*)");
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.headerRow = false;
     InvitationRun run;
     std::string error;
@@ -253,7 +253,7 @@ TEST_F(InvitationSend, StopPausesAfterTheMessageInHandAndResumes) {
     ASSERT_TRUE(peer.Started());
     const std::string list = dir_.Write("l.lst", TenRecords());
     const std::string body = dir_.Write("b.txt", "(*URL*)");
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.headerRow = false;
     s.limitPerConnection = 3;
     InvitationRun run;
@@ -284,7 +284,7 @@ TEST_F(InvitationSend, TestAddressRejectedRecipientAndNoIds) {
     const std::string failed = dir_.Write("l-FAILED.lst", "Email\tID\r\nkeep@x.example\t1\r\n");
 
     // Test mode: one message to the test address with the starting record's ID.
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.startingRecord = 2;
     s.testAddress = "me@lab.example";
     InvitationRun test;
@@ -318,8 +318,8 @@ TEST_F(InvitationSend, TestAddressRejectedRecipientAndNoIds) {
     // A list without IDs while the link is to carry one: nothing is sent.
     const std::string bare = dir_.Write("bare.lst", "Email\r\nx@x.example\r\n");
     InvitationRun none;
-    ASSERT_TRUE(none.Begin(Setup(peer.Port(), bare, body), error));
-    EXPECT_EQ(none.Send(control, Setup(peer.Port(), bare, body)), RunState::Finished);
+    ASSERT_TRUE(none.Begin(SetupFor(peer.Port(), bare, body), error));
+    EXPECT_EQ(none.Send(control, SetupFor(peer.Port(), bare, body)), RunState::Finished);
     EXPECT_EQ(none.StopMessage(),
               "The e-mail address file that you are sending to does not contain ID numbers.");
     EXPECT_EQ(peer.Messages().size(), 3u);
@@ -328,7 +328,7 @@ TEST_F(InvitationSend, TestAddressRejectedRecipientAndNoIds) {
 TEST_F(InvitationSend, HeaderFieldsWithLineBreaksAreRefused) {
     const std::string list = dir_.Write("l.lst", "a@x.example\t1\r\n");
     const std::string body = dir_.Write("b.txt", "x");
-    InvitationSetup s = Setup(25, list, body);
+    InvitationSetup s = SetupFor(25, list, body);
     s.subject = "Hi\r\nBcc: everyone@x.example";
     InvitationRun run;
     std::string error;
@@ -353,7 +353,7 @@ TEST_F(InvitationSend, FiveThousandAddressesInOneRun) {
                 std::to_string(i) + "\r\n";
     const std::string list = dir_.Write("bulk.lst", text);
     const std::string body = dir_.Write("bulk.txt", "Dear (*Name*),\r\nplease answer: (*URL*)\r\n");
-    InvitationSetup s = Setup(peer.Port(), list, body);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
     s.limitPerConnection = 500;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
