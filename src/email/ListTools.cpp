@@ -494,6 +494,28 @@ bool RespondentIdField(const std::string& codebookPath, DataField& field, std::s
 
 } // namespace
 
+bool ReadStudyIds(const std::string& codebookPath, const std::string& dataPath,
+                  std::unordered_set<std::string>& ids, std::string& error) {
+    DataField field;
+    if (!RespondentIdField(codebookPath, field, error)) {
+        // A study without the field has no identifiers to avoid.
+        const bool noField = error == "Codebook does not have a \"RespondentID\" variable. ";
+        if (noField) error.clear();
+        return noField;
+    }
+    DataFileReader reader;
+    if (!reader.Open(dataPath)) {
+        error = reader.ErrorMessage();
+        return false;
+    }
+    while (reader.Next()) {
+        std::string id = Trim(reader.FieldAt(field));
+        if (!id.empty()) ids.insert(std::move(id));
+    }
+    if (reader.Failed()) error = reader.ErrorMessage();
+    return !reader.Failed();
+}
+
 ListToolResult ListNonresponders(const NonrespondersRequest& request) {
     if (SameFile(request.outputPath, request.listPath) || SameFile(request.outputPath, request.responsesPath))
         return Failure("All three file names must be unique.");

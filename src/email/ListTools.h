@@ -83,6 +83,11 @@ struct AddIdsRequest {
     std::unordered_set<std::string> takenIds;
 };
 ListToolResult AddRespondentIds(const AddIdsRequest& request);
+// The identifiers in the RespondentID field of a study's data file (none
+// when its codebook has no such variable); false with `error` when the
+// files cannot be read.
+bool ReadStudyIds(const std::string& codebookPath, const std::string& dataPath,
+                  std::unordered_set<std::string>& ids, std::string& error);
 
 // --- Join lists ------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_set>
 
 #include "base/Encoding.h"
 #include "base/SafeFile.h"
@@ -294,6 +295,12 @@ TEST(NonrespondersTool, ResponseFileAndDataFile) {
     EXPECT_EQ(Codebook().VarCount, 0);
     EXPECT_EQ(Read(dir.File("non2.lst")), (V{"Email,ID,Name", "c@x.org\t", "a@x.org\t111,Ann"}));
 
+    // The study's identifiers, which new ones avoid.
+    std::unordered_set<std::string> studyIds;
+    std::string idError;
+    ASSERT_TRUE(ReadStudyIds(dir.File("study.cod"), dir.File("study.DAT"), studyIds, idError)) << idError;
+    EXPECT_EQ(studyIds, (std::unordered_set<std::string>{"222", "444"}));
+
     // A codebook without RespondentID is refused with a message.
     NewCodeBook();
     Codebook().VarCount = 1;
@@ -305,6 +312,9 @@ TEST(NonrespondersTool, ResponseFileAndDataFile) {
     dir.Write("other.dat", "1\r\n");
     EXPECT_EQ(ListNonresponders({list, dir.File("other.dat"), dir.File("non3.lst"), true}).error,
               "Codebook does not have a \"RespondentID\" variable. ");
+    studyIds.clear();
+    EXPECT_TRUE(ReadStudyIds(dir.File("other.cod"), dir.File("other.dat"), studyIds, idError));
+    EXPECT_TRUE(studyIds.empty());
 }
 
 TEST(StatsTool, CountsLinesAfterHeader) {

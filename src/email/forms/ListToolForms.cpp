@@ -31,6 +31,7 @@
 #include "forms/ReportViewer.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 
 namespace {
 
@@ -417,6 +418,13 @@ void ManageAddID::Run() {
                         "possible ID number of \"" +
                         look.field2 + "\".\r\n\r\nIs this an ID number?",
                     "ID Number Query", 36) == kAnswerYes;
+    // New identifiers avoid those of the open study's data as well.
+    const CodebookTables& cb = Codebook();
+    if (!cb.CodebookPath.empty() && !cb.DataFilePath.empty() && PathExists(cb.CodebookPath) &&
+        PathExists(cb.DataFilePath) && !ReadStudyIds(cb.CodebookPath, cb.DataFilePath, r.takenIds, error)) {
+        Message(error, "Error", 16);
+        return;
+    }
     Finish(AddRespondentIds(r), InputFile);
 }
 
