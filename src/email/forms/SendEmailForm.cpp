@@ -355,6 +355,7 @@ void UtilBulkEmail::SendEnded() {
         StartButton->setText(QStringLiteral("Resume"));
         StartButton->setEnabled(true);
         StopButton->setText(QStringLiteral("Close"));
+        StopButton->setEnabled(true);
         StartingRecord->setText(QString::number(run_.NextRecord()));
         return;
     }

@@ -243,3 +243,51 @@ TEST_F(EmailForms, SendWindowChecksEntriesAndSendsTheList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmailForms, SendWindowPausesAndResumes) {
+    std::string why;
+    if (!SmtpPeer::Available(why)) GTEST_SKIP() << why;
+    SmtpPeer peer(dir_.File("box"), {});
+    ASSERT_TRUE(peer.Started());
+    std::string list = "Email\tID\r\n";
+    for (int i = 1; i <= 5; ++i)
+        list += "r" + std::to_string(i) + "@x.example\t" + std::to_string(i) + "\r\n";
+    dir_.Write("l.lst", list);
+    dir_.Write("b.txt", "(*URL*)");
+    Settings().EmailDelay = 300; // a pause between messages gives the user time to press Pause
+    UtilBulkEmail window;
+    window.txtEmailServer->setText(QStringLiteral("127.0.0.1"));
+    window.txtSMTPPort->setText(QString::number(peer.Port()));
+    window.txtFromName->setText(QStringLiteral("Lab"));
+    window.txtFromEmailAddress->setText(QStringLiteral("lab@x.example"));
+    window.txtEmailSubject->setText(QStringLiteral("Survey"));
+    window.txtBodyFile->setText(QStringLiteral("b.txt"));
+    window.txtAddressFile->setText(QStringLiteral("l.lst"));
+    window.txtFullURL->setText(QStringLiteral("https://s.example/q"));
+    window.show();
+    QTest::mouseClick(window.StartButton, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitFor([&] { return window.StatusTxt->text().startsWith(QStringLiteral("Sending Message # 2")); }));
+    EXPECT_EQ(window.StopButton->text(), QStringLiteral("Pause"));
+    QTest::mouseClick(window.StopButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window.StartButton->isEnabled(); }, 20000));
+    SaveScreenshot(&window, QStringLiteral("email-send-paused"));
+    EXPECT_EQ(window.StartButton->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(window.StopButton->isEnabled());
+    EXPECT_EQ(window.StopButton->text(), QStringLiteral("Close"));
+    EXPECT_EQ(window.StatusTxt->text(), QStringLiteral("Paused:       Next Record To Send = 3"));
+    EXPECT_EQ(window.StartingRecord->text(), QStringLiteral("3"));
+    EXPECT_EQ(peer.Messages().size(), 2u);
+    QTest::mouseClick(window.StartButton, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitFor([&] { return window.StatusTxt->text().startsWith(QStringLiteral("Finished")); }, 20000));
+    const auto messages = peer.Messages();
+    ASSERT_EQ(messages.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(messages[static_cast<size_t>(i)].headers.at("RCPT TO"),
+                  "r" + std::to_string(i + 1) + "@x.example");
+}
+
+} // namespace
