@@ -19,6 +19,7 @@
 #include "design/codebook/forms/DesignGrid.h"
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/DesignSpell.h"
+#include "email/forms/EmailWindows.h"
 #include "forms/WindowDoors.h"
 #include "forms/WindowPlacement.h"
 #include "results/forms/ChartDialogs.h"
@@ -178,6 +179,7 @@ void FillWindowDoors() {
     // A FREQUENCIES run with OE=Y or OE=C opens the coder through this door.
     static QtCoderDoor coderDoor;
     InstallCoderDoor(&coderDoor);
+    doors.EmailWindows = OpenEmailWindow;
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

@@ -66,6 +66,22 @@ public:
     virtual void SetRunEnded(std::function<void()> runEnded) = 0;
 };
 
+// The e-mail windows of the design window's E-Mail menu.
+enum class EmailWindow {
+    SendEmail,
+    Extract,
+    Statistics,
+    Join,
+    SplitSequential,
+    SplitSystematic,
+    SplitRandom,
+    Clean,
+    AddIds,
+    Nonresponders,
+    Subtract,
+    Merge,
+};
+
 struct WindowDoorTable {
     // A fresh analysis window, not shown yet, with `parent` as its parent;
     // it is an AnalysisWindowControl (see AnalysisControlOf).
@@ -94,6 +110,8 @@ struct WindowDoorTable {
     // Find (or Replace) over `text`, owned by `parent`: the open dialog comes
     // forward as it was, or (`fresh`) a new one takes its place.
     std::function<void(QWidget* parent, QTextEdit* text, bool replace, bool fresh)> FindReplace;
+    // The e-mail window, modal; returns when it has closed.
+    std::function<void(QWidget* parent, EmailWindow window)> EmailWindows;
 };
 
 // The program's doors.

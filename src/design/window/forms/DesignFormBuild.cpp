@@ -21,9 +21,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignFormHelpers.h"
+#include "email/EmailSurvey.h"
+#include "forms/ReportViewer.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -228,13 +234,43 @@ void DesignForm::BuildMenus() {
     add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
         door(QStringLiteral("The Internet survey script panel")));
     add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", &DesignForm::DesignOptionsSpell_Click);
-    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail",
-        door(QStringLiteral("The e-mail survey")));
+    add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail", [this] {
+        const CodebookTables& cb = Codebook();
+        if (cb.VarCount == 0) {
+            ShowMessage("There are no variables.", "Error", kStyleError);
+            return;
+        }
+        if (DesignWindow().StudyName.empty()) {
+            ShowMessage("You must save the codebook before creating an Email Survey.", "Error", kStyleError);
+            return;
+        }
+        const bool numbers =
+            ShowMessage("Question numbers can be placed on the email survey to help keep the data "
+                        "synchronized.\r\n\r\nDo you want to insert question numbers on the survey?",
+                        "E-Mail Survey", 36) == kAnswerYes;
+        const std::string text =
+            BuildEmailSurvey(cb, numbers, ResponseLineOptionsFromSettings(), DesignFontFromSettings()) +
+            "\r\n";
+        const std::string path = JoinPath(Settings().ProjectPath, "Email.txt");
+        FileResult written = ReplaceFile(path, text);
+        if (!written) {
+            ShowMessage(written.error, "Error", kStyleError);
+            return;
+        }
+        ShowReportFile(this, path);
+    });
 
     // E-Mail
     QMenu* email = menuBar()->addMenu(QStringLiteral("E-&Mail"));
+    auto emailWindow = [this](EmailWindow which, bool handsOverCodebook) {
+        return [this, which, handsOverCodebook] {
+            // The nonresponders and merge tools read a study's codebook into the shared tables.
+            if (handsOverCodebook && !HandOverCodebook()) return;
+            if (Doors().EmailWindows) Doors().EmailWindows(this, which);
+        };
+    };
     add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite",
-        door(QStringLiteral("The e-mail invitation window")));
+        emailWindow(EmailWindow::SendEmail, false));
     QMenu* manage = email->addMenu(QStringLiteral("List &Management"));
     const char* listTools[] = {"&Extract E-Mail Addresses",
                                "&List Statistics",
@@ -248,14 +284,23 @@ void DesignForm::BuildMenus() {
     for (int i = 0; i < 9; ++i) {
         if (!listTools[i]) {
             QMenu* split = manage->addMenu(QStringLiteral("S&plit a List"));
-            for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"})
-                split->addAction(QString::fromLatin1(kind), this,
-                                 door(QStringLiteral("The list-splitting window")));
+            const EmailWindow splits[] = {EmailWindow::SplitSequential, EmailWindow::SplitSystematic,
+                                          EmailWindow::SplitRandom};
+            int k = 0;
+            for (const char* kind : {"Se&quential", "Sy&stematic", "&Random"}) {
+                QAction* a = split->addAction(QString::fromLatin1(kind), this, emailWindow(splits[k], false));
+                a->setObjectName(QStringLiteral("SplitList%1").arg(k++));
+            }
             continue;
         }
+        const EmailWindow tools[] = {EmailWindow::Extract,       EmailWindow::Statistics, EmailWindow::Join,
+                                     EmailWindow::Extract,       EmailWindow::Clean,      EmailWindow::AddIds,
+                                     EmailWindow::Nonresponders, EmailWindow::Subtract,   EmailWindow::Merge};
         QAction* a = manage->addAction(QString::fromLatin1(listTools[i]));
         a->setObjectName(QStringLiteral("Manage%1").arg(i));
-        connect(a, &QAction::triggered, this, door(QStringLiteral("The e-mail list tools")));
+        connect(
+            a, &QAction::triggered, this,
+            emailWindow(tools[i], tools[i] == EmailWindow::Nonresponders || tools[i] == EmailWindow::Merge));
     }
 
     // Data

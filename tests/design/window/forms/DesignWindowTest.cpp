@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -33,6 +34,7 @@
 #include "document/DocumentFields.h"
 #include "document/RtfReader.h"
 #include "forms/HelpTopics.h"
+#include "forms/ReportViewer.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
@@ -528,7 +530,7 @@ TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
 TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
     // (The grid, the analysis window and the data manager open their windows:
     // DesignWindowTest and WindowDoorsTest.)
-    for (const char* name : {"DesignEmailInvite", "mnuServerSetup"}) {
+    for (const char* name : {"mnuServerSetup"}) {
         SCOPED_TRACE(name);
         const size_t before = platform.messages.Shown().size();
         Action(name)->trigger();
@@ -567,4 +569,28 @@ TEST_F(DesignWindowTest, FixVariableNamesMakesHtmlNames) {
     EXPECT_EQ(window->VariableNames->item(0)->text(), QStringLiteral("1. age_group"));
     EXPECT_EQ(window->VariableNames->item(1)->text(), QStringLiteral("2. Var2"));
     EXPECT_EQ(window->VariableNames->item(2)->text(), QStringLiteral("3. Q_1"));
+}
+
+// Design > E-Mail Survey writes Email.txt in the project folder and shows it;
+// without a saved codebook it says so.
+TEST_F(DesignWindowTest, EmailSurveyWritesAndShowsTheQuestionnaire) {
+    Action("DesignPlainTextEmail")->trigger();
+    EXPECT_EQ(platform.messages.Last().text, "There are no variables.");
+    Codebook().CodebookPath = WriteStudy("Survey", "");
+    ASSERT_TRUE(window->LoadCodebook());
+    platform.messages.QueueAnswer(kAnswerYes);
+    QString shown;
+    WhenModalShows([&](QWidget* modal) {
+        auto* viewer = qobject_cast<ReportViewer*>(modal);
+        ASSERT_NE(viewer, nullptr);
+        shown = viewer->TextBox()->toPlainText();
+        SaveScreenshot(viewer, QStringLiteral("design-email-survey"));
+        viewer->reject();
+    });
+    Action("DesignPlainTextEmail")->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "E-Mail Survey");
+    const std::string text = FileContents(project.File("Email.txt"));
+    EXPECT_TRUE(text.starts_with(std::string(59, '-') + "\r\nPlease click the REPLY BUTTON")) << text;
+    EXPECT_NE(text.find("\r\n1. "), std::string::npos);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("-----")));
 }

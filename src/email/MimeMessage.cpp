@@ -1,0 +1,226 @@
+#include "email/MimeMessage.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+
+#include "base/Encoding.h"
+#include "base/SafeFile.h"
+
+namespace {
+
+std::string ContentTypeFor(const std::string& name) {
+    const std::string lower = LowerCase(name);
+    auto ends = [&](std::string_view e) { return lower.size() >= e.size() && lower.ends_with(e); };
+    if (ends(".png")) return "image/png";
+    if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+    if (ends(".gif")) return "image/gif";
+    if (ends(".pdf")) return "application/pdf";
+    if (ends(".txt")) return "text/plain";
+    if (ends(".htm") || ends(".html")) return "text/html";
+    return "application/octet-stream";
+}
+
+bool IsPlainAscii(std::string_view text) {
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u > 126) return false;
+    }
+    return true;
+}
+
+std::string NowDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    return buffer;
+}
+
+std::string Boundary(const char* kind) {
+    static std::atomic<uint64_t> counter{0};
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::string("=_orvalis_") + kind + "_" + std::to_string(ticks) + "_" + std::to_string(++counter);
+}
+
+std::string Address(const std::string& name, const std::string& address) {
+    if (name.empty()) return "<" + address + ">";
+    std::string shown = name;
+    if (IsPlainAscii(name)) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        shown = quoted + "\"";
+    } else {
+        shown = EncodeHeaderText(name);
+    }
+    return shown + " <" + address + ">";
+}
+
+void TextPart(std::string& out, const char* type, const std::string& text) {
+    out += std::string("Content-Type: ") + type + "; charset=UTF-8\r\n";
+    out += "Content-Transfer-Encoding: base64\r\n\r\n";
+    out += Base64(text, true);
+}
+
+} // namespace
+
+bool LoadAttachments(const std::vector<std::string>& paths, std::vector<MailAttachment>& out,
+                     std::string& error) {
+    out.clear();
+    for (const auto& path : paths) {
+        MailAttachment a;
+        const size_t slash = path.find_last_of('/');
+        a.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+        a.contentType = ContentTypeFor(a.fileName);
+        std::string why;
+        if (!ReadWholeFile(path, a.bytes, &why)) {
+            error = "The attachment " + path + " cannot be read: " + why;
+            return false;
+        }
+        out.push_back(std::move(a));
+    }
+    return true;
+}
+
+std::string HeaderValueProblem(std::string_view name, std::string_view value) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return "The " + std::string(name) + " may not hold a line break.";
+    return {};
+}
+
+std::string Base64(std::string_view bytes, bool wrapLines) {
+    static constexpr char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(bytes.size() * 4 / 3 + bytes.size() / 38 + 8);
+    size_t lineLength = 0;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kTable[(n >> 18) & 63];
+        out += kTable[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kTable[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kTable[n & 63] : '=';
+        lineLength += 4;
+        if (wrapLines && lineLength >= 76) {
+            out += "\r\n";
+            lineLength = 0;
+        }
+    }
+    if (wrapLines && lineLength > 0) out += "\r\n";
+    return out;
+}
+
+std::string EncodeHeaderText(std::string_view utf8) {
+    if (IsPlainAscii(utf8)) return std::string(utf8);
+    // Words of at most 45 bytes (60 base64 characters), cut between UTF-8
+    // characters, so each encoded word stays under 76 characters.
+    std::string out;
+    size_t start = 0;
+    while (start < utf8.size()) {
+        size_t end = std::min(utf8.size(), start + 45);
+        while (end < utf8.size() && end > start && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty()) out += "\r\n ";
+        out += "=?UTF-8?B?" + Base64(utf8.substr(start, end - start), false) + "?=";
+        start = end;
+    }
+    return out;
+}
+
+std::string HtmlToPlainText(std::string_view html) {
+    std::string out;
+    bool inTag = false;
+    std::string tag;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (inTag) {
+            if (c == '>') {
+                inTag = false;
+                const std::string t = LowerCase(tag);
+                if (t.starts_with("br") || t.starts_with("/p") || t.starts_with("/div") ||
+                    t.starts_with("/tr") || t.starts_with("/h") || t.starts_with("/li"))
+                    out += "\r\n";
+            } else {
+                tag += c;
+            }
+            continue;
+        }
+        if (c == '<') {
+            inTag = true;
+            tag.clear();
+            continue;
+        }
+        if (c == '&') {
+            static constexpr std::pair<std::string_view, char> kEntities[] = {
+                {"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},
+                {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
+            bool done = false;
+            for (const auto& [name, ch] : kEntities)
+                if (html.substr(i, name.size()) == name) {
+                    out += ch;
+                    i += name.size() - 1;
+                    done = true;
+                    break;
+                }
+            if (done) continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string BuildMimeMessage(const MailMessage& m, std::string& error) {
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"sender address", &m.fromAddress},
+          {"sender name", &m.fromName},
+          {"reply-to address", &m.replyTo},
+          {"recipient address", &m.toAddress},
+          {"subject", &m.subject}}) {
+        error = HeaderValueProblem(name, *value);
+        if (!error.empty()) return {};
+    }
+    std::string out;
+    out += "Date: " + (m.date.empty() ? NowDate() : m.date) + "\r\n";
+    out += "From: " + Address(m.fromName, m.fromAddress) + "\r\n";
+    out += "To: <" + m.toAddress + ">\r\n";
+    if (!m.replyTo.empty()) out += "Reply-To: <" + m.replyTo + ">\r\n";
+    out += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";
+    if (m.priority > 0) out += "X-Priority: " + std::to_string(m.priority) + "\r\n";
+    out += "MIME-Version: 1.0\r\n";
+
+    const bool attachments = m.attachments && !m.attachments->empty();
+    std::string mixed;
+    if (attachments) {
+        mixed = Boundary("mixed");
+        out += "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n";
+        out += "--" + mixed + "\r\n";
+    }
+    if (m.html) {
+        const std::string alternative = Boundary("alt");
+        out += "Content-Type: multipart/alternative; boundary=\"" + alternative + "\"\r\n\r\n";
+        out += "--" + alternative + "\r\n";
+        TextPart(out, "text/plain", HtmlToPlainText(m.body));
+        out += "--" + alternative + "\r\n";
+        TextPart(out, "text/html", m.body);
+        out += "--" + alternative + "--\r\n";
+    } else {
+        TextPart(out, "text/plain", m.body);
+    }
+    if (attachments) {
+        for (const auto& a : *m.attachments) {
+            out += "--" + mixed + "\r\n";
+            const std::string name = EncodeHeaderText(Cp1252ToUtf8(a.fileName));
+            out += "Content-Type: " + a.contentType + "; name=\"" + name + "\"\r\n";
+            out += "Content-Transfer-Encoding: base64\r\n";
+            out += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
+            out += Base64(a.bytes, true);
+        }
+        out += "--" + mixed + "--\r\n";
+    }
+    return out;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One SMTP connection (libcurl) that sends message after message. STARTTLS is
+// used when the server offers it and required when the settings say so or a
+// password is to be sent, so a password never crosses the network in clear;
+// port 465 speaks TLS from the start. The server's certificate is checked.
+
+#include <memory>
+#include <string>
+
+struct SmtpSettings {
+    std::string host;
+    int port = 25;
+    bool authenticate = false;
+    std::string username, password;
+    bool requireTls = false;
+    std::string caFile; // extra certificate authority (tests); empty: the system's
+    long timeoutSeconds = 60;
+};
+
+enum class SmtpOutcome {
+    Sent,
+    Rejected,       // the server refused this message or recipient
+    ConnectionLost, // no answer to this message: it was not delivered and can be sent again
+    SetupFailed,    // login, TLS or the server name: no message can go until the settings change
+};
+
+struct SmtpResult {
+    SmtpOutcome outcome = SmtpOutcome::Sent;
+    std::string explanation;
+    long serverCode = 0;
+};
+
+// Why the settings cannot be used (a line break in the host, a bad port), or "".
+std::string SmtpSettingsProblem(const SmtpSettings& settings);
+
+class SmtpSession {
+public:
+    explicit SmtpSession(SmtpSettings settings);
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
+
+    // The next message opens a new connection; with `keepClosed` every
+    // message after it does too.
+    void Reconnect(bool keepClosed = false);
+    // Sends one message from `from` (the envelope sender) to `to`.
+    SmtpResult Send(const std::string& from, const std::string& to, const std::string& message);
+
+private:
+    struct Handle;
+    SmtpSettings settings_;
+    std::unique_ptr<Handle> handle_;
+    bool fresh_ = false;
+    bool keepClosed_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A local SMTP server (smtp_peer.py beside this file, on aiosmtpd) for one
+// test: started on a free loopback port, stopped when the object goes. Every
+// message it accepts is decoded by Python's email package into a summary.
+#include <map>
+#include <string>
+#include <vector>
+
+struct ReceivedMessage {
+    std::map<std::string, std::string>
+        headers; // "MAIL FROM", "RCPT TO", "TLS", "AUTH", "From", "Subject", ...
+    std::string plain, html;
+};
+
+class SmtpPeer {
+public:
+    // False (with Why()) when Python's aiosmtpd is not there.
+    static bool Available(std::string& why);
+    SmtpPeer(const std::string& folder, const std::vector<std::string>& options);
+    ~SmtpPeer();
+    bool Started() const { return port_ > 0; }
+    int Port() const { return port_; }
+    // The messages received so far, in order.
+    std::vector<ReceivedMessage> Messages() const;
+
+private:
+    std::string folder_;
+    int port_ = 0;
+    int pid_ = -1;
+    int stdinFd_ = -1;
+};
