@@ -22,6 +22,14 @@
 #include "results/forms/ResultsForm.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
+#include "utilities/datafiles/forms/UtilAggr.h"
+#include "utilities/datafiles/forms/UtilCheck.h"
+#include "utilities/datafiles/forms/UtilCompare.h"
+#include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilDefMrg.h"
+#include "utilities/datafiles/forms/UtilQuickCodebook.h"
+#include "utilities/datafiles/forms/UtilSampling.h"
+#include "utilities/datafiles/forms/UtilSelect.h"
 
 namespace {
 
@@ -34,14 +42,23 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     case AnalysisUtility::Export:
         return false;
     case AnalysisUtility::Concatenate:
+        return UtilConcatenate(parent).exec(), true;
     case AnalysisUtility::MergeVariables:
+        return UtilDefMrg(parent).exec(), true;
     case AnalysisUtility::Aggregate:
+        return UtilAggr(parent).exec(), true;
     case AnalysisUtility::QuickCodebook:
+        return UtilQuickCodebook(parent).exec(), true;
     case AnalysisUtility::CheckCodebook:
+        return UtilCheck(parent).exec(), true;
     case AnalysisUtility::RandomNumbers:
+        return UtilSampling(parent, false).exec(), true;
     case AnalysisUtility::RandomDigitDialing:
+        return UtilSampling(parent, true).exec(), true;
     case AnalysisUtility::SelectRecords:
+        return UtilSelect(parent).exec(), true;
     case AnalysisUtility::CompareData:
+        return UtilCompare(parent).exec(), true;
     case AnalysisUtility::Currency:
     case AnalysisUtility::Dates:
     case AnalysisUtility::MultipleResponse:
