@@ -22,6 +22,7 @@
 #include "results/forms/ResultsForm.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
+#include "utilities/datafiles/forms/ChangeFormat.h"
 #include "utilities/datafiles/forms/UtilAggr.h"
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
@@ -185,6 +186,12 @@ void FillWindowDoors() {
     doors.SystemFonts = ChooseSystemFonts;
     doors.SpellCheck = CheckSpelling;
     doors.FindReplace = ShowFindReplace;
+    doors.DataFilesToAdjust =
+        [](QWidget* parent, const std::string& studyDataFile) -> std::optional<std::vector<std::string>> {
+        ChangeFormat dialog(parent, studyDataFile);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Files;
+    };
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

@@ -6,7 +6,9 @@
 // A door left empty opens nothing.
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QMainWindow;
 class QTextEdit;
@@ -94,6 +96,10 @@ struct WindowDoorTable {
     // Find (or Replace) over `text`, owned by `parent`: the open dialog comes
     // forward as it was, or (`fresh`) a new one takes its place.
     std::function<void(QWidget* parent, QTextEdit* text, bool replace, bool fresh)> FindReplace;
+    // The data files to rewrite after field widths changed in a codebook being
+    // saved (the study's own data file offered first); nullopt when cancelled.
+    std::function<std::optional<std::vector<std::string>>(QWidget* parent, const std::string& studyDataFile)>
+        DataFilesToAdjust;
 };
 
 // The program's doors.

@@ -17,6 +17,7 @@
 #include "forms/ReportViewer.h"
 #include "startup/Settings.h"
 #include "support/TempDir.h"
+#include "utilities/datafiles/forms/ChangeFormat.h"
 #include "utilities/datafiles/forms/UtilAggr.h"
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
@@ -277,6 +278,24 @@ TEST_F(UtilityDialogs, MergeProposesAndRunsTheStatement) {
               QStringLiteral("Merge: Merge was successful!\n\nThe new codebook contains 3 variables.\nThe "
                              "new data file contains 4 records."));
     EXPECT_EQ(Read("m.dat"), "A  3.5  1\r\nA  7.0  2\r\nB 1.25   \r\nB    9   \r\n");
+}
+
+TEST_F(UtilityDialogs, SpecialOperationListsEachExistingFileOnce) {
+    ChangeFormat dialog(nullptr, dir.File("s.dat"));
+    dialog.show();
+    EXPECT_EQ(dialog.DataNames->toPlainText(), QStringLiteral("s.dat\n"));
+    dialog.DataNames->setPlainText(QStringLiteral("s.dat\nnone\ns"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-special-operation"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Data File Name Error: Data file \"")));
+    EXPECT_EQ(dialog.DataNames->textCursor().position(), 6);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.DataNames->setPlainText(QStringLiteral("s.dat\ns"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Files, std::vector<std::string>{dir.File("s.dat")});
 }
 
 } // namespace
