@@ -27,7 +27,9 @@
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
 #include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilDate.h"
 #include "utilities/datafiles/forms/UtilDefMrg.h"
+#include "utilities/datafiles/forms/UtilOddMR.h"
 #include "utilities/datafiles/forms/UtilQuickCodebook.h"
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
@@ -61,9 +63,11 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     case AnalysisUtility::CompareData:
         return UtilCompare(parent).exec(), true;
     case AnalysisUtility::Currency:
-    case AnalysisUtility::Dates:
-    case AnalysisUtility::MultipleResponse:
         return false;
+    case AnalysisUtility::Dates:
+        return UtilDate(parent).exec(), true;
+    case AnalysisUtility::MultipleResponse:
+        return UtilOddMR(parent).exec(), true;
     case AnalysisUtility::Calculator:
         return false;
     }

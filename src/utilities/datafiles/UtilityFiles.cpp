@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/NumberText.h"
 #include "base/Paths.h"
 #include "study/CodebookFile.h"
 #include "study/DataFileReader.h"
@@ -67,4 +68,28 @@ std::string FileProblemMessage(const std::string& what, const std::string& path,
     std::string text = what + " " + path;
     if (!reason.empty()) text += "\r\n\r\n" + reason;
     return text;
+}
+
+std::string KeptCopyName(const std::string& path, const std::string& today) {
+    const std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+    std::string name = stem + "-Deleted-" + today + ext;
+    for (int n = 2; PathExists(name); ++n)
+        name = stem + "-Deleted-" + today + "-" + IntegerText(n) + ext;
+    return name;
+}
+
+bool KeepExistingFile(const std::string& path, const std::string& today, std::string& kept,
+                      std::string& message) {
+    kept.clear();
+    if (!PathExists(path)) return true;
+    kept = KeptCopyName(path, today);
+    std::error_code error;
+    std::filesystem::rename(path, kept, error);
+    if (error) {
+        message = FileProblemMessage("Cannot keep a copy of", path, error.message());
+        kept.clear();
+        return false;
+    }
+    return true;
 }

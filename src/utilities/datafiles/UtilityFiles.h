@@ -47,3 +47,14 @@ bool LoadCodebook(const std::string& path, CodebookTables& tables, std::string& 
 
 // The message for a file that a utility cannot write, read or replace.
 std::string FileProblemMessage(const std::string& what, const std::string& path, const std::string& reason);
+
+// The name a file replaced by a conversion is kept under: its path less the
+// extension, "-Deleted-", `today` ("mm-dd-yyyy") and the extension; a number
+// is added when that name is taken (an earlier copy of the same day may be
+// the only copy of the original).
+std::string KeptCopyName(const std::string& path, const std::string& today);
+
+// Moves an existing `path` aside to its kept copy (`kept`, empty when there
+// was no file). False with `message` when it cannot be moved.
+bool KeepExistingFile(const std::string& path, const std::string& today, std::string& kept,
+                      std::string& message);

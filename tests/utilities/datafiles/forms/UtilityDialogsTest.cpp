@@ -2,6 +2,7 @@
 // the message boxes answered; the files they write are checked.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,7 +23,9 @@
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
 #include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilDate.h"
 #include "utilities/datafiles/forms/UtilDefMrg.h"
+#include "utilities/datafiles/forms/UtilOddMR.h"
 #include "utilities/datafiles/forms/UtilQuickCodebook.h"
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
@@ -278,6 +281,59 @@ TEST_F(UtilityDialogs, MergeProposesAndRunsTheStatement) {
               QStringLiteral("Merge: Merge was successful!\n\nThe new codebook contains 3 variables.\nThe "
                              "new data file contains 4 records."));
     EXPECT_EQ(Read("m.dat"), "A  3.5  1\r\nA  7.0  2\r\nB 1.25   \r\nB    9   \r\n");
+}
+
+TEST_F(UtilityDialogs, MultipleResponseGroupsAreConverted) {
+    dir.Write("mr.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                        "Name = A\r\nFormat = A1\r\nStartingColumn = 2\r\n"
+                        "Name = B\r\nFormat = A1\r\nStartingColumn = 3\r\n");
+    dir.Write("mr.dat", "111\r\n2 1\r\n");
+    UtilOddMR dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("mr"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    ASSERT_EQ(dialog.AltNames->count(), 3);
+    dialog.DataName->setText(QStringLiteral("mr"));
+    dialog.NewCodebookName->setText(QStringLiteral("fixed"));
+    dialog.AltNames->item(1)->setSelected(true);
+    dialog.AltNames->item(2)->setSelected(true);
+    dialog.EditGroup = [](MrGroup& group) {
+        group.Name = "SHOWS";
+        return true;
+    };
+    QTest::mouseClick(dialog.Add, Qt::LeftButton);
+    ASSERT_EQ(dialog.Groups.size(), 1u);
+    SaveScreenshot(&dialog, QStringLiteral("utility-multiple-response"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Multiple Response Conversion: Conversion was successful!"));
+    EXPECT_EQ(Read("fixed.dat"), "112\r\n2 2\r\n");
+    EXPECT_NE(Read("fixed.cod").find("Name = SHOWS_2"), std::string::npos);
+}
+
+TEST_F(UtilityDialogs, DatesAddASortKey) {
+    dir.Write("d.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = WHEN\r\nFormat = A10\r\nStartingColumn = 2\r\n");
+    dir.Write("d.dat", "11/5/2026\r\n2\r\n");
+    UtilDate dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("d"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    dialog.DataName->setText(QStringLiteral("d"));
+    dialog.NewCodebookName->setText(QStringLiteral("keyed"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Error: Select a function."));
+    dialog.FunctionSelect[0]->setChecked(true);
+    dialog.AltNames->item(1)->setSelected(true);
+    SaveScreenshot(&dialog, QStringLiteral("utility-dates"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("Date Conversion: Conversion was successful!"));
+    EXPECT_EQ(Read("keyed.dat"), "11/5/2026  20260105\r\n2                  \r\n");
 }
 
 TEST_F(UtilityDialogs, SpecialOperationListsEachExistingFileOnce) {
