@@ -110,13 +110,15 @@ AggregateStatements ParseAggregateStatements(std::string_view text, const Codebo
 
 namespace {
 
-// One statement's values in the group being read.
-struct StatementValues {
+// One variable's values in the group being read, shared by every statement
+// on that variable (read and stored once, its statistics computed once).
+struct VariableValues {
+    int Variable = 0;
     size_t Field = 0; // reader field index
-    bool CountOnly = false;
     bool WithOrder = false;
     std::vector<double> Values;
     int64_t Invalid = 0;
+    GroupStatistics Statistics;
 };
 
 } // namespace
@@ -149,13 +151,24 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         return out;
     }
     const size_t keyField = reader.AddField(DataField{grouping.Start, grouping.Width});
-    std::vector<StatementValues> work(statements.size());
+    std::vector<VariableValues> work;
+    // For each statement: its variable's entry of `work`, or none for the
+    // group's record count.
+    std::vector<std::optional<size_t>> source(statements.size());
     for (size_t k = 0; k < statements.size(); ++k) {
         const AggregateStatement& st = statements[k];
-        const FieldLayout& f = layout[static_cast<size_t>(st.Variable - 1)];
-        work[k].Field = reader.AddField(DataField{f.Start, f.Width});
-        work[k].CountOnly = st.Variable == request.GroupingVariable && st.Statistic == kStatValidCases;
-        work[k].WithOrder = st.Statistic == kStatMedian || st.Statistic == kStatMode;
+        if (st.Variable == request.GroupingVariable && st.Statistic == kStatValidCases) continue;
+        auto found = std::find_if(work.begin(), work.end(),
+                                  [&](const VariableValues& w) { return w.Variable == st.Variable; });
+        if (found == work.end()) {
+            const FieldLayout& f = layout[static_cast<size_t>(st.Variable - 1)];
+            work.push_back(VariableValues{});
+            work.back().Variable = st.Variable;
+            work.back().Field = reader.AddField(DataField{f.Start, f.Width});
+            found = work.end() - 1;
+        }
+        if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
+        source[k] = static_cast<size_t>(found - work.begin());
     }
     reader.SetStopFlag(nullptr);
     reader.SetStopHook([&control] { return control.StopRequested(); });
@@ -189,16 +202,19 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
 
     const auto finishGroup = [&]() -> bool {
         std::string results;
+        for (VariableValues& w : work) {
+            w.Statistics = ComputeStatistics(w.Values, w.Invalid, w.WithOrder);
+            w.Values.clear();
+            w.Invalid = 0;
+        }
         for (size_t k = 0; k < statements.size(); ++k) {
             const AggregateStatement& st = statements[k];
-            StatementValues& w = work[k];
             double value = 0;
             bool blank = false;
-            if (w.CountOnly) {
+            if (!source[k]) {
                 value = static_cast<double>(groupSize);
             } else {
-                const GroupStatistics stats = ComputeStatistics(w.Values, w.Invalid, w.WithOrder);
-                value = stats.Values[static_cast<size_t>(st.Statistic)];
+                value = work[*source[k]].Statistics.Values[static_cast<size_t>(st.Statistic)];
                 blank = value == kMissingStatistic;
             }
             if (blank) {
@@ -208,8 +224,6 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
                 results += FormatResult(value, st.Width, st.Decimals, &overflow);
                 if (overflow) overflowed[k] = true;
             }
-            w.Values.clear();
-            w.Invalid = 0;
         }
         if (request.Kind == AggregateKind::True) {
             // The key as wide as its field, also from a record that ends early.
@@ -247,8 +261,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         }
         ++groupSize;
         ++out.Records;
-        for (StatementValues& w : work) {
-            if (w.CountOnly) continue;
+        for (VariableValues& w : work) {
             double value = 0;
             if (AggregateValue(reader.Field(w.Field), value))
                 w.Values.push_back(value);
