@@ -26,6 +26,17 @@
 #include "results/forms/ResultsForm.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
+#include "utilities/datafiles/forms/ChangeFormat.h"
+#include "utilities/datafiles/forms/UtilAggr.h"
+#include "utilities/datafiles/forms/UtilCheck.h"
+#include "utilities/datafiles/forms/UtilCompare.h"
+#include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilDate.h"
+#include "utilities/datafiles/forms/UtilDefMrg.h"
+#include "utilities/datafiles/forms/UtilOddMR.h"
+#include "utilities/datafiles/forms/UtilQuickCodebook.h"
+#include "utilities/datafiles/forms/UtilSampling.h"
+#include "utilities/datafiles/forms/UtilSelect.h"
 
 namespace {
 
@@ -38,17 +49,24 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     case AnalysisUtility::Export:
         return false;
     case AnalysisUtility::Concatenate:
+        return UtilConcatenate(parent).exec(), true;
     case AnalysisUtility::MergeVariables:
+        return UtilDefMrg(parent).exec(), true;
     case AnalysisUtility::Aggregate:
+        return UtilAggr(parent).exec(), true;
     case AnalysisUtility::QuickCodebook:
+        return UtilQuickCodebook(parent).exec(), true;
     case AnalysisUtility::CheckCodebook:
+        return UtilCheck(parent).exec(), true;
     case AnalysisUtility::RandomNumbers:
+        return UtilSampling(parent, false).exec(), true;
     case AnalysisUtility::RandomDigitDialing:
+        return UtilSampling(parent, true).exec(), true;
     case AnalysisUtility::SelectRecords:
+        return UtilSelect(parent).exec(), true;
     case AnalysisUtility::CompareData:
+        return UtilCompare(parent).exec(), true;
     case AnalysisUtility::Currency:
-    case AnalysisUtility::Dates:
-    case AnalysisUtility::MultipleResponse:
         return false;
     case AnalysisUtility::Calculator: {
         CalcMenu menu(parent);
@@ -56,6 +74,12 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
         menu.exec();
         return true;
     }
+    case AnalysisUtility::Dates:
+        return UtilDate(parent).exec(), true;
+    case AnalysisUtility::MultipleResponse:
+        return UtilOddMR(parent).exec(), true;
+    case AnalysisUtility::Calculator:
+        return false;
     }
     return false;
 }
@@ -180,6 +204,12 @@ void FillWindowDoors() {
     static QtCoderDoor coderDoor;
     InstallCoderDoor(&coderDoor);
     doors.EmailWindows = OpenEmailWindow;
+    doors.DataFilesToAdjust =
+        [](QWidget* parent, const std::string& studyDataFile) -> std::optional<std::vector<std::string>> {
+        ChangeFormat dialog(parent, studyDataFile);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Files;
+    };
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

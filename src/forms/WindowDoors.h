@@ -6,7 +6,9 @@
 // A door left empty opens nothing.
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QMainWindow;
 class QTextEdit;
@@ -112,6 +114,10 @@ struct WindowDoorTable {
     std::function<void(QWidget* parent, QTextEdit* text, bool replace, bool fresh)> FindReplace;
     // The e-mail window, modal; returns when it has closed.
     std::function<void(QWidget* parent, EmailWindow window)> EmailWindows;
+    // The data files to rewrite after field widths changed in a codebook being
+    // saved (the study's own data file offered first); nullopt when cancelled.
+    std::function<std::optional<std::vector<std::string>>(QWidget* parent, const std::string& studyDataFile)>
+        DataFilesToAdjust;
 };
 
 // The program's doors.

@@ -149,10 +149,13 @@ std::string TooManyVariablesMessage(int capacity, std::string_view studyPath) {
            std::string(kCrLf) + UpperCase(studyPath);
 }
 
-void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag, std::string& errorMessage) {
-    BusyScope busy;
-    CodebookTables& cb = Codebook();
-    CodebookContext& io = CodebookIo();
+namespace {
+
+// Reads a codebook file into `cb`; true when the program-wide context should
+// learn of the new variables (every outcome but the early failures).
+bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std::string_view studyPath,
+                        int16_t& errorFlag, std::string& errorMessage) {
+    const CodebookContext& io = CodebookIo();
 
     const int capacity = std::clamp<int>(cb.VarCapacity, 0, kCodebookTableSize - 1);
     startCount = std::clamp(startCount, 0, capacity);
@@ -168,7 +171,7 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
     // the run left one; the study's own codebook otherwise.
     int fd = -1;
     OpenResult opened = OpenResult::Missing;
-    if (io.CurrentProcedure > 1 && io.SyntaxTestPass != 0) {
+    if (allowQuick && io.CurrentProcedure > 1 && io.SyntaxTestPass != 0) {
         opened = OpenForReading(ResolvePath(base + ".Qck", io.ProjectPath), fd);
     }
     if (opened != OpenResult::Opened) {
@@ -179,7 +182,7 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
         errorMessage =
             std::string(opened == OpenResult::Missing ? "Study not found." : "Bad path or file name.") +
             std::string(kCrLf) + std::string(kCrLf) + UpperCase(base + ".cod");
-        return;
+        return false;
     }
 
     std::string contents;
@@ -191,7 +194,7 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
     if (!readOk) {
         errorFlag = -1;
         errorMessage = readError;
-        return;
+        return false;
     }
 
     bool overCapacity = false;
@@ -264,7 +267,7 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
     if (numberError) {
         errorFlag = -1;
         errorMessage = readError;
-        return;
+        return false;
     }
 
     // An append without any start column keeps the end of the existing record.
@@ -274,16 +277,11 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
         if (!next) {
             errorFlag = -1;
             errorMessage = readError;
-            return;
+            return false;
         }
         cb.NextFreeColumn = *next;
     }
-    io.VariableCount = cb.VarCount;
-    io.StudyVariableCount = cb.VarCount;
     errorFlag = 0;
-    io.PreviewPageKind = 0;
-    io.PreviewPageNumber = 1;
-    io.ListFolder = io.ProjectPath;
 
     // Loading a shortened codebook without telling would let the next save
     // drop the remaining variables.
@@ -291,15 +289,32 @@ void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag
         errorFlag = -1;
         errorMessage = TooManyVariablesMessage(capacity, studyPath);
     }
+    return true;
 }
 
-bool WriteCodeBook(std::string& path) {
+} // namespace
+
+void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag, std::string& errorMessage) {
     BusyScope busy;
     CodebookTables& cb = Codebook();
+    CodebookContext& io = CodebookIo();
+    if (!ReadCodebookTables(cb, true, startCount, studyPath, errorFlag, errorMessage)) return;
+    io.VariableCount = cb.VarCount;
+    io.StudyVariableCount = cb.VarCount;
+    io.PreviewPageKind = 0;
+    io.PreviewPageNumber = 1;
+    io.ListFolder = io.ProjectPath;
+}
+
+void ReadCodeBookInto(CodebookTables& tables, std::string_view studyPath, int16_t& errorFlag,
+                      std::string& errorMessage) {
+    tables.VarCount = 0;
+    tables.NextFreeColumn = 1;
+    ReadCodebookTables(tables, false, 0, studyPath, errorFlag, errorMessage);
+}
+
+std::string CodebookFileText(CodebookTables& cb) {
     const CodebookContext& io = CodebookIo();
-
-    path = WithoutCodEnding(path) + ".cod";
-
     std::string text;
     text += "Version: " + io.ProgramVersion + std::string(kCrLf);
     text += "Last Modified: " + FormatDate(Platform().clock->Now().date) + std::string(kCrLf);
@@ -321,6 +336,20 @@ bool WriteCodeBook(std::string& path) {
         text += "CapsLock =" + PrintNumber(cb.VarCapsLockFlags[i]) + std::string(kCrLf);
         text += "AutoAdvance =" + PrintNumber(cb.VarAutoAdvanceFlags[i]) + std::string(kCrLf);
     }
+    return text;
+}
+
+std::string CodebookPathOf(std::string_view path) {
+    return WithoutCodEnding(path) + ".cod";
+}
+
+bool WriteCodeBook(std::string& path) {
+    BusyScope busy;
+    CodebookTables& cb = Codebook();
+    const CodebookContext& io = CodebookIo();
+
+    path = CodebookPathOf(path);
+    const std::string text = CodebookFileText(cb);
 
     // Written whole to a temporary file and renamed over the old one, so a
     // failed save leaves the previous codebook as it was.
@@ -374,7 +403,10 @@ std::string InCaseOf(const std::string& key, const std::string& name) {
 } // namespace
 
 void MakeNamesUnique(int index) {
-    CodebookTables& cb = Codebook();
+    MakeNamesUniqueIn(Codebook(), index);
+}
+
+void MakeNamesUniqueIn(CodebookTables& cb, int index) {
     const int count = std::clamp<int>(cb.VarCount, 0, kCodebookTableSize - 1);
     const int first = std::max(index, 0) + 1;
 

@@ -60,6 +60,18 @@ void ClearVariableEntry(CodebookTables& cb, int n);
 // variables and comes back with errorFlag -1 and a message saying so.
 void ReadCodeBook(int startCount, std::string_view studyPath, int16_t& errorFlag, std::string& errorMessage);
 
+// The same reading into tables of the caller's own (a utility's copy of a
+// study): the program-wide tables and context are left alone, and no quick
+// codebook stands in for the file.
+void ReadCodeBookInto(CodebookTables& tables, std::string_view studyPath, int16_t& errorFlag,
+                      std::string& errorMessage);
+
+// The codebook file's text for `cb`, as WriteCodeBook writes it ("{" and "}"
+// of the questions become "(" and ")" in the tables as well).
+std::string CodebookFileText(CodebookTables& cb);
+// `path` with its ".cod" ending (in any case) made ".cod".
+std::string CodebookPathOf(std::string_view path);
+
 // The message given when a file holds more variables than the tables can take.
 std::string TooManyVariablesMessage(int capacity, std::string_view studyPath);
 
@@ -75,3 +87,5 @@ bool WriteCodeBook(std::string& path);
 // case) the name of an earlier variable: 'Q' -> 'Q_2', 'Q_9' -> 'Q_10',
 // 'ABC_' -> 'ABC_1'. Callers pass the variable count before an append.
 void MakeNamesUnique(int index);
+// The same on tables of the caller's own.
+void MakeNamesUniqueIn(CodebookTables& cb, int index);

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -24,6 +23,7 @@
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -268,21 +268,9 @@ public:
         return window_->AskSaveFile(QStringLiteral("Save Codebook"), "Codebooks (*.cod)|*.cod", current);
     }
     std::optional<std::vector<std::string>> AskDataFiles(const std::string& studyDataFile) override {
-        QString text = Q(studyDataFile.empty() ? "" : FileNameOf(studyDataFile));
-        for (;;) {
-            bool ok = false;
-            text = QInputDialog::getMultiLineText(
-                window_, QStringLiteral("Special Operation"),
-                QStringLiteral("List the data files that use this codebook, one per line.\n"
-                               "Each is rewritten in the codebook's new layout."),
-                text, &ok);
-            if (!ok) return std::nullopt;
-            std::string missing;
-            auto paths = CompleteDataFileNames(S(text), Settings().ProjectPath, missing);
-            if (missing.empty()) return paths;
-            ShowMessage("Data file \"" + UpperCase(missing) + "\" not found.", "Data File Name Error",
-                        kStyleError);
-        }
+        // The data-file utilities' list; without it the save is not confirmed.
+        if (!Doors().DataFilesToAdjust) return std::nullopt;
+        return Doors().DataFilesToAdjust(window_, studyDataFile);
     }
     void ShowWait(bool shown) override {
         Platform().busy->SetBusy(shown);

@@ -1,0 +1,134 @@
+#include "utilities/datafiles/forms/UtilDate.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "utilities/datafiles/DateFunctions.h"
+#include "utilities/datafiles/UtilityFiles.h"
+
+UtilDate::UtilDate(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Date Functions"), 672) {
+    setObjectName(QStringLiteral("UtilDate"));
+    CodebookName = AddNameRow(QStringLiteral("Name of Codebook"), QStringLiteral("CodebookName"),
+                              BrowseKind::Open, QStringLiteral("Codebooks"), ".cod");
+    DataName = AddNameRow(QStringLiteral("Name of Data File"), QStringLiteral("DataName"), BrowseKind::Open,
+                          QStringLiteral("Orvalis Data Files"), ".dat");
+    NewCodebookName =
+        AddNameRow(QStringLiteral("Name of New Codebook and Data File"), QStringLiteral("NewCodebookName"),
+                   BrowseKind::Save, QStringLiteral("Orvalis Codebooks"), ".cod");
+    auto* functions = new QWidget(this);
+    auto* column = new QVBoxLayout(functions);
+    column->setContentsMargins(0, 0, 0, 0);
+    const char* captions[3] = {"Create date sort key", "Calculate number of days between 2 dates",
+                               "Expand date to text"};
+    for (int i = 0; i < 3; ++i) {
+        FunctionSelect[i] = new QRadioButton(QString::fromLatin1(captions[i]), functions);
+        FunctionSelect[i]->setObjectName(QStringLiteral("FunctionSelect%1").arg(i));
+        column->addWidget(FunctionSelect[i]);
+    }
+    AddWidgetRow(QStringLiteral("Function"), functions);
+    AltNames = new QListWidget(this);
+    AltNames->setObjectName(QStringLiteral("AltNames"));
+    AltNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    AltNames->setMinimumHeight(120);
+    AddWidgetRow(QStringLiteral("Hold Control Key to Select Multiple Variables "), AltNames);
+    connect(CodebookName, &QLineEdit::editingFinished, this, [this] { ReadCodebook(); });
+}
+
+void UtilDate::Browsed(QLineEdit* box, const std::string&) {
+    if (box != CodebookName) return;
+    if (DataName->text().isEmpty()) {
+        const QString text = box->text();
+        DataName->setText(text.left(text.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".dat"));
+    }
+    ReadCodebook();
+}
+
+bool UtilDate::ReadCodebook() {
+    const std::string typed = UtilityBytes(CodebookName->text().trimmed());
+    const std::string path = typed.empty() ? std::string() : CompleteFileName(typed, ".cod", ProjectPath());
+    if (path == codebookPath_ && codebook_) return true;
+    // A name that no longer names the codebook read leaves nothing to convert.
+    AltNames->clear();
+    codebook_.reset();
+    codebookPath_.clear();
+    if (path.empty() || !PathExists(path)) return false;
+    auto cb = std::make_unique<CodebookTables>();
+    std::string message;
+    if (!LoadCodebook(path, *cb, message)) {
+        Message(message, "Error", kStyleError);
+        return false;
+    }
+    for (int i = 1; i <= cb->VarCount; ++i)
+        AltNames->addItem(QString::number(i) + QStringLiteral(". ") +
+                          UtilityText(cb->VarNames[static_cast<size_t>(i)]));
+    codebook_ = std::move(cb);
+    codebookPath_ = path;
+    return true;
+}
+
+void UtilDate::OKButton_Click() {
+    for (QLineEdit* box : {CodebookName, DataName, NewCodebookName})
+        if (box->text().trimmed().isEmpty()) {
+            QApplication::beep();
+            box->setFocus();
+            return;
+        }
+    int function = -1;
+    for (int i = 0; i < 3; ++i)
+        if (FunctionSelect[i]->isChecked()) function = i;
+    if (function < 0) {
+        Message("Select a function.", "Error", kStyleInformation);
+        return;
+    }
+    if (!ReadCodebook()) {
+        Message(CompleteFileName(UtilityBytes(CodebookName->text().trimmed()), ".cod", ProjectPath()) +
+                    " not found.",
+                "Codebook Error", kStyleError, CodebookName);
+        return;
+    }
+    // The selected variables from the last one up: date 1 is the later one.
+    std::vector<int> selected;
+    for (int i = AltNames->count() - 1; i >= 0; --i)
+        if (AltNames->item(i)->isSelected()) selected.push_back(i + 1);
+    const bool two = function == 1;
+    if (selected.size() != (two ? 2u : 1u)) {
+        Message(two ? "Select two variables." : "Select a variable.", "Error", kStyleInformation);
+        return;
+    }
+    const auto source =
+        TakeName(DataName, ".dat", "Data file name must be specified.", "Data File Error", true);
+    if (!source) return;
+    std::string newBase =
+        CompleteFileName(UtilityBytes(NewCodebookName->text().trimmed()), ".cod", ProjectPath());
+    if (const size_t dot = newBase.rfind('.'); dot != std::string::npos && dot > newBase.rfind('/'))
+        newBase.erase(dot);
+    DateRequest request;
+    request.Function = function == 0 ? DateFunction::SortKey
+                       : two         ? DateFunction::DayCount
+                                     : DateFunction::Text;
+    request.First = selected[0];
+    request.Second = two ? selected[1] : 0;
+    request.SourceData = *source;
+    request.NewCodebookPath = newBase + ".cod";
+    request.NewDataPath = newBase + ".dat";
+    request.Today = FormatDate(Platform().clock->Now().date);
+    DateOutcome out;
+    const TaskResult end = RunJob([&](TaskControl& control) {
+        out = AddDateVariable(*codebook_, request, control);
+        if (!out.Ok) control.Fail(out.Message);
+    });
+    if (end.End != TaskEnd::Completed) {
+        if (end.End == TaskEnd::Failed) Message(end.Error, "Date Conversion", kStyleError);
+        return;
+    }
+    Message("Conversion was successful!", "Date Conversion", kStyleInformation);
+    accept();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// "Date Functions": a sort key, a day count or a date text appended as a new
+// variable to a study, written as a new study (or the same, its files kept).
+
+#include <memory>
+
+#include "study/CodebookTables.h"
+#include "utilities/datafiles/forms/UtilityDialog.h"
+
+class QListWidget;
+class QRadioButton;
+
+class UtilDate : public UtilityDialog {
+    Q_OBJECT
+public:
+    explicit UtilDate(QWidget* parent = nullptr);
+    QLineEdit* CodebookName = nullptr;
+    QLineEdit* DataName = nullptr;
+    QLineEdit* NewCodebookName = nullptr;
+    QRadioButton* FunctionSelect[3] = {};
+    QListWidget* AltNames = nullptr;
+    bool ReadCodebook();
+    void OKButton_Click() override;
+
+protected:
+    void Browsed(QLineEdit* box, const std::string& path) override;
+
+private:
+    std::unique_ptr<CodebookTables> codebook_;
+    std::string codebookPath_;
+};

@@ -1,0 +1,160 @@
+#include "utilities/datafiles/AggregateStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct StatisticsCase {
+    std::vector<double> values;
+    // Entries 1..17; NAN where the figure is blank (missing).
+    std::array<double, 18> expected;
+};
+
+double Nan() {
+    return std::nan("");
+}
+
+// Figures from R 4.x (Rscript), for x the group's values:
+//   n<-length(x); m<-mean(x); b<-mean((x-m)^2); se<-sqrt(b)/sqrt(n-1)
+//   tb<-table(x); md<-as.numeric(names(tb)[tb==max(tb)]); if(length(md)>1) md<-NA
+//   c(min(x),max(x),max(x)-min(x),sum(x),m,median(x),md,b,sqrt(b),se,3.92*se,5.15*se,
+//     var(x),sd(x),mean((x-m)^3)/b^1.5,mean((x-m)^4)/b^2,n)
+TEST(AggregateStatistics, EighteenStatisticsAgreeWithR) {
+    const std::vector<StatisticsCase> cases = {
+        {{3.5, 7, 1.25, 9, 4, 4, 12.5, 6},
+         {0, 1.25, 12.5, 11.25, 47.25, 5.90625, 5, 4, 11.1240234375, 3.3352696199108101, 1.2606134242332749,
+          4.9416046229944373, 6.4921591348013665, 12.7131696428571423, 3.5655532029205710, 0.6363057147270349,
+          2.5388340420118762, 8}},
+        {{10, 20, 30},
+         {0, 10, 30, 20, 60, 20, 20, Nan(), 66.6666666666666714, 8.1649658092772608, 5.7735026918962573,
+          22.6321305522333276, 29.7335388632657285, 100, 10, 0, 1.4999999999999998, 3}},
+        // Large values with a small spread: the moments about the mean keep
+        // their precision.
+        {{1e9 + 1, 1e9 + 2, 1e9 + 4},
+         {0, 1e9 + 1, 1e9 + 4, 3, 3000000007, 1000000002.3333334, 1e9 + 2, Nan(), 1.5555555555555571,
+          1.2472191289246477, 0.88191710368819720, 3.4571150464577332, 4.5418730839942159, 2.3333333333333357,
+          1.5275252316519474, 0.38180167858053743, 1.4999999513431501, 3}},
+    };
+    for (const StatisticsCase& c : cases) {
+        std::vector<double> values = c.values;
+        const GroupStatistics s = ComputeStatistics(values, 2, true);
+        for (int k = 1; k <= kStatValidCases; ++k) {
+            SCOPED_TRACE(std::string(StatisticName(k)) + " of " + std::to_string(c.values.size()) +
+                         " values");
+            const double want = c.expected[static_cast<size_t>(k)];
+            if (std::isnan(want)) {
+                EXPECT_EQ(s.Values[static_cast<size_t>(k)], kMissingStatistic);
+            } else {
+                EXPECT_NEAR(s.Values[static_cast<size_t>(k)], want, 1e-9 * std::max(1.0, std::fabs(want)));
+            }
+        }
+        const double n = static_cast<double>(c.values.size());
+        EXPECT_DOUBLE_EQ(s.Values[kStatResponsePercent], 100 * n / (n + 2));
+    }
+}
+
+TEST(AggregateStatistics, SmallGroupsAndTies) {
+    // Values 1 and 3: mean 2, biased variance 1, unbiased 2, skewness 0,
+    // kurtosis 1, standard error 1.
+    std::vector<double> two = {1, 3};
+    GroupStatistics s = ComputeStatistics(two, 0, false);
+    EXPECT_EQ(s.Values[kStatMean], 2);
+    EXPECT_EQ(s.Values[kStatBiasedVariance], 1);
+    EXPECT_EQ(s.Values[kStatUnbiasedVariance], 2);
+    EXPECT_EQ(s.Values[kStatSkewness], 0);
+    EXPECT_EQ(s.Values[kStatKurtosis], 1);
+    EXPECT_EQ(s.Values[kStatStandardError], 1);
+
+    struct OrderCase {
+        std::vector<double> values;
+        double median;
+        double mode;
+    };
+    for (const OrderCase& c : std::vector<OrderCase>{{{5, 1, 4, 2, 3}, 3, kMissingStatistic},
+                                                     {{1, 2, 3, 4}, 2.5, kMissingStatistic},
+                                                     {{1, 1, 2, 2, 3}, 2, kMissingStatistic},
+                                                     {{3, 1, 3, 2, 1, 3}, 2.5, 3}}) {
+        std::vector<double> values = c.values;
+        s = ComputeStatistics(values, 0, true);
+        EXPECT_EQ(s.Values[kStatMedian], c.median);
+        EXPECT_EQ(s.Values[kStatMode], c.mode);
+    }
+
+    // One valid value 7 among two records.
+    std::vector<double> one = {7};
+    s = ComputeStatistics(one, 1, true);
+    for (int k : {kStatMinimum, kStatMaximum, kStatMean, kStatMedian, kStatMode})
+        EXPECT_EQ(s.Values[k], 7);
+    EXPECT_EQ(s.Values[kStatRange], 0);
+    EXPECT_EQ(s.Values[kStatBiasedVariance], 0);
+    for (int k = kStatStandardError; k <= kStatKurtosis; ++k)
+        EXPECT_EQ(s.Values[k], kMissingStatistic) << k;
+    EXPECT_EQ(s.Values[kStatValidCases], 1);
+    EXPECT_EQ(s.Values[kStatResponsePercent], 50);
+
+    // Nothing valid: every statistic but the counts blank.
+    std::vector<double> none;
+    s = ComputeStatistics(none, 3, true);
+    for (int k = 1; k <= kStatKurtosis; ++k)
+        EXPECT_EQ(s.Values[k], kMissingStatistic) << k;
+    EXPECT_EQ(s.Values[kStatValidCases], 0);
+    EXPECT_EQ(s.Values[kStatResponsePercent], 0);
+}
+
+TEST(AggregateStatistics, OnlyWholeNumbersAreValidValues) {
+    struct Case {
+        const char* field;
+        bool valid;
+        double value;
+    };
+    for (const Case& c : std::vector<Case>{{"  12", true, 12},
+                                           {" -1.5", true, -1.5},
+                                           {".25 ", true, 0.25},
+                                           {"-.5", true, -0.5},
+                                           {"     ", false, 0},
+                                           {"", false, 0},
+                                           {"*", false, 0},
+                                           {"$5", false, 0},
+                                           {"(3)", false, 0},
+                                           {"+", false, 0},
+                                           {"12abc", false, 0},
+                                           {"N/A", false, 0},
+                                           {"inf", false, 0},
+                                           {"1 2", false, 0}}) {
+        double value = -1;
+        EXPECT_EQ(AggregateValue(c.field, value), c.valid) << '"' << c.field << '"';
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.field;
+        }
+    }
+}
+
+TEST(AggregateStatistics, ResultsFitTheirFields) {
+    struct Case {
+        double value;
+        int width;
+        int decimals;
+        const char* text;
+        bool overflow;
+    };
+    for (const Case& c : std::vector<Case>{{0.5, 5, 2, "  .50", false},
+                                           {123.456, 5, 2, "123.5", false},
+                                           {123456, 5, -1, "     ", true},
+                                           {2.5, 3, -1, "2.5", false},
+                                           {1.0 / 3, 4, -1, ".333", false},
+                                           {-0.25, 6, 2, "  -.25", false},
+                                           {5.125, 6, 2, "  5.13", false},
+                                           {100, 6, 1, " 100.0", false},
+                                           {7, 3, 0, "  7", false},
+                                           {66.666666666666671, 6, 1, "  66.7", false},
+                                           {99999.4, 5, 0, "99999", false},
+                                           {99999.5, 5, 0, "     ", true}}) {
+        bool overflow = false;
+        EXPECT_EQ(FormatResult(c.value, c.width, c.decimals, &overflow), c.text) << c.value;
+        EXPECT_EQ(overflow, c.overflow) << c.value;
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "utilities/datafiles/Aggregation.h"
+
+#include <gtest/gtest.h>
+
+#include "DataFilesFixture.h"
+#include "base/Paths.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// G (A1, column 1), X (N5.2, columns 2-6), Y (N3, columns 7-9). Groups are
+// runs of equal keys: A A | B B B | A.
+const std::vector<std::string> kRecords = {
+    "A  3.5 10", "A  7.0 20", "B 1.25 30", "B    9   ", "B    *  5", "A 12.5  7",
+};
+
+std::unique_ptr<CodebookTables> InputCodebook() {
+    return MakeCodebook({{"G", "A1", 1, "Group"}, {"X", "N5.2", 2, "Score"}, {"Y", "N3", 7, ""}});
+}
+
+struct Aggregated {
+    AggregateOutcome outcome;
+    std::vector<std::string> lines;
+};
+
+Aggregated Aggregate(const TempDir& dir, AggregateKind kind, const std::string& statements,
+                     const std::vector<std::string>& records = kRecords, int grouping = 1) {
+    AggregateRequest request;
+    request.InputDataPath = dir.Write("in.dat", Lines(records));
+    request.NewDataPath = dir.File("out.dat");
+    request.NewCodebookPath = dir.File("out");
+    request.GroupingVariable = grouping;
+    request.Kind = kind;
+    request.StatementText = statements;
+    TaskControl control;
+    Aggregated result;
+    result.outcome = RunAggregation(*InputCodebook(), request, control);
+    result.lines = ReadLines(request.NewDataPath);
+    return result;
+}
+
+// Figures from R (Rscript):
+//   d <- data.frame(g=c("A","A","B","B","B","A"), x=c(3.5,7,1.25,9,NA,12.5), y=c(10,20,30,NA,5,7))
+//   d$run <- cumsum(c(TRUE, d$g[-1] != d$g[-nrow(d)]))
+//   aggregate(cbind(x=d$x) ~ run, d, function(v) c(mean(v), sd(v), median(v)), na.action=na.pass)
+//     run 1: 5.25 2.47487373415292 5.25; run 3: 12.5 NA 12.5
+//   b <- c(1.25, 9); c(mean(b), sd(b), median(b))   # run 2 without its "*": 5.125 5.48007755419574 5.125
+//   aggregate(y ~ run, d, function(v) 100*mean(!is.na(v)), na.action=na.pass)   # 100 66.6666666666667 100
+//   table(d$run)   # 2 3 1
+TEST(Aggregation, TrueAggregationWritesOneRecordPerRunOfKeys) {
+    TempDir dir;
+    const Aggregated a =
+        Aggregate(dir, AggregateKind::True, "2\t5\tN8.3\r\n2, 14 N8.4\r\n3 18 6.1\r\n1 17 N3\r\n2 6 N6.2");
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.outcome.Groups, 3);
+    EXPECT_EQ(a.lines, (std::vector<std::string>{
+                           "A   5.250  2.4749 100.0  2  5.25",
+                           "B   5.125  5.4801  66.7  3  5.13",
+                           "A  12.500         100.0  1 12.50",
+                       }));
+    const CodebookTables& cb = *a.outcome.NewCodebook;
+    ASSERT_EQ(cb.VarCount, 6);
+    EXPECT_EQ(cb.VarNames[1], "G");
+    EXPECT_EQ(cb.VarStartColumns[1], 1);
+    EXPECT_EQ(cb.VarNames[2], "X_Mean");
+    EXPECT_EQ(cb.VarQuestions[2], "Score_Mean");
+    EXPECT_EQ(cb.VarFormats[2], "N8.3");
+    EXPECT_EQ(cb.VarStartColumns[2], 2);
+    EXPECT_EQ(cb.VarNames[3], "X_Unbiased SD");
+    EXPECT_EQ(cb.VarStartColumns[3], 10);
+    // A variable without a question names the statistic and the number.
+    EXPECT_EQ(cb.VarQuestions[4], "Response Percent_V3");
+    EXPECT_EQ(cb.VarFormats[4], "N6.1");
+    EXPECT_EQ(cb.VarNames[5], "G_Valid Cases");
+    EXPECT_EQ(cb.VarMissingAllowedFlags[6], -1);
+
+    // The codebook on disk reads back through the study module.
+    auto back = std::make_unique<CodebookTables>();
+    std::string message;
+    ASSERT_TRUE(LoadCodebook(dir.File("out.cod"), *back, message)) << message;
+    EXPECT_EQ(back->VarCount, 6);
+    EXPECT_EQ(back->VarStartColumns[6], 27);
+    EXPECT_EQ(back->VarFormats[6], "N6.2");
+}
+
+TEST(Aggregation, CompositionalAppendsGroupResultsToEveryRecord) {
+    TempDir dir;
+    // A short record is padded to the codebook's record length before the
+    // results, so they stand where the new codebook says.
+    std::vector<std::string> records = kRecords;
+    records[3] = "B    9";
+    const Aggregated a = Aggregate(dir, AggregateKind::Compositional, "3 4 N4\r\n", records);
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.lines, (std::vector<std::string>{
+                           "A  3.5 10  30",
+                           "A  7.0 20  30",
+                           "B 1.25 30  35",
+                           "B    9     35",
+                           "B    *  5  35",
+                           "A 12.5  7   7",
+                       }));
+    const CodebookTables& cb = *a.outcome.NewCodebook;
+    ASSERT_EQ(cb.VarCount, 4);
+    EXPECT_EQ(cb.VarNames[4], "Y_Sum");
+    EXPECT_EQ(cb.VarStartColumns[4], 10);
+}
+
+TEST(Aggregation, LeadingBlankKeysFormTheFirstGroup) {
+    TempDir dir;
+    const Aggregated a =
+        Aggregate(dir, AggregateKind::True, "1 17 N2\r\n", {"   1   ", "   2   ", "A  3   ", "A  4   "});
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.lines, (std::vector<std::string>{"  2", "A 2"}));
+}
+
+TEST(Aggregation, StatementsAreCheckedBeforeAnyFileIsWritten) {
+    struct Case {
+        std::string statements;
+        std::string message;
+        size_t caret;
+    };
+    const std::vector<Case> cases = {
+        {"", "Invalid aggregate statement.", 2},      {"2 5 N6\r\n\r\n", "Invalid aggregate statement.", 10},
+        {"2 5", "Invalid aggregate statement.", 5},   {"9 5 N6", "Invalid variable number", 8},
+        {"1 5 N6", "Variable 1 is alpha format.", 8}, {"2 19 N6", "Invalid statistic number.", 9},
+        {"2 5 A5", "Invalid variable format.", 8},    {"2 5 N25", "Invalid variable format.", 9},
+        {"2 5 N5.5", "Invalid variable format.", 10},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Aggregated a = Aggregate(dir, AggregateKind::True, c.statements);
+        EXPECT_FALSE(a.outcome.Ok) << c.statements;
+        EXPECT_EQ(a.outcome.Message, c.message) << c.statements;
+        EXPECT_EQ(a.outcome.Caret, c.caret) << c.statements;
+        EXPECT_FALSE(PathExists(dir.File("out.dat"))) << c.statements;
+        EXPECT_FALSE(PathExists(dir.File("out.cod"))) << c.statements;
+    }
+    // Formats that pass: "N5.4" keeps its decimals, "N5." has none.
+    auto input = InputCodebook();
+    const AggregateStatements ok =
+        ParseAggregateStatements("2 5 N5.4\r\n2 5 n5.\r\n2 5 8.2", *input, 1, AggregateKind::True);
+    ASSERT_TRUE(ok.Ok) << ok.Message;
+    EXPECT_EQ(ok.Statements[0].Format, "N5.4");
+    EXPECT_EQ(ok.Statements[1].Format, "N5");
+    EXPECT_EQ(ok.Statements[1].Decimals, -1);
+    EXPECT_EQ(ok.Statements[2].Format, "N8.2");
+    // A variable without a name names the statistic and its number.
+    input->VarNames[2].clear();
+    EXPECT_EQ(ParseAggregateStatements("2 5 N6", *input, 1, AggregateKind::True).Statements[0].Name,
+              "Mean_V2");
+}
+
+TEST(Aggregation, TooManyGroupsAndSameFileLeaveNothingBehind) {
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 0; i < 4001; ++i)
+        records.push_back(i % 2 == 0 ? "A  1.0  1" : "B  1.0  1");
+    Aggregated a = Aggregate(dir, AggregateKind::True, "2 17 N4", records);
+    EXPECT_FALSE(a.outcome.Ok);
+    EXPECT_EQ(a.outcome.Message, "Too many groups (Max.=4000)");
+    EXPECT_FALSE(PathExists(dir.File("out.dat")));
+    records.pop_back();
+    a = Aggregate(dir, AggregateKind::True, "2 17 N4", records);
+    EXPECT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.lines.size(), 4000u);
+
+    // The input named as the new data file: refused, the input kept.
+    AggregateRequest request;
+    request.InputDataPath = dir.Write("same.dat", Lines(kRecords));
+    request.NewDataPath = request.InputDataPath;
+    request.NewCodebookPath = dir.File("same2");
+    request.GroupingVariable = 1;
+    request.StatementText = "2 5 N6";
+    TaskControl control;
+    const AggregateOutcome same = RunAggregation(*InputCodebook(), request, control);
+    EXPECT_FALSE(same.Ok);
+    EXPECT_EQ(ReadText(request.InputDataPath), Lines(kRecords));
+}
+
+TEST(Aggregation, EmptyInputGivesEmptyDataAndTheCodebook) {
+    TempDir dir;
+    const Aggregated a = Aggregate(dir, AggregateKind::Compositional, "2 5 N6", {});
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_TRUE(a.lines.empty());
+    EXPECT_EQ(a.outcome.NewCodebook->VarCount, 4);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The utility dialogs driven as a user drives them: names typed, OK pressed,
+// the message boxes answered; the files they write are checked.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "WindowTest.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "forms/QtPlatform.h"
+#include "forms/ReportViewer.h"
+#include "startup/Settings.h"
+#include "support/TempDir.h"
+#include "utilities/datafiles/forms/ChangeFormat.h"
+#include "utilities/datafiles/forms/UtilAggr.h"
+#include "utilities/datafiles/forms/UtilCheck.h"
+#include "utilities/datafiles/forms/UtilCompare.h"
+#include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilDate.h"
+#include "utilities/datafiles/forms/UtilDefMrg.h"
+#include "utilities/datafiles/forms/UtilOddMR.h"
+#include "utilities/datafiles/forms/UtilQuickCodebook.h"
+#include "utilities/datafiles/forms/UtilSampling.h"
+#include "utilities/datafiles/forms/UtilSelect.h"
+
+namespace {
+
+const char* kCodebook =
+    "Version: 12.0\r\nLast Modified: 01-01-2026\r\n\r\n"
+    "Name = G\r\nFormat = A1\r\nStartingColumn = 1\r\nQuestion = Group\r\nResponse = \r\n"
+    "MissingAllowed = 0\r\nCapsLock = 0\r\nAutoAdvance = 0\r\n\r\n"
+    "Name = X\r\nFormat = N5.2\r\nStartingColumn = 2\r\nQuestion = Score\r\nResponse = \r\n"
+    "MissingAllowed = 0\r\nCapsLock = 0\r\nAutoAdvance = 0\r\n\r\n"
+    "Name = Y\r\nFormat = N3\r\nStartingColumn = 7\r\nQuestion = \r\nResponse = \r\n"
+    "MissingAllowed = 0\r\nCapsLock = 0\r\nAutoAdvance = 0\r\n";
+const char* kData = "A  3.5 10\r\nA  7.0 20\r\nB 1.25 30\r\nB    9   \r\n";
+
+class UtilityDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        Settings().ProjectPath = dir.Path();
+        dir.Write("s.cod", kCodebook);
+        dir.Write("s.dat", kData);
+    }
+    std::string Read(const std::string& name) {
+        std::string text;
+        ReadWholeFile(dir.File(name), text);
+        return text;
+    }
+    // Answers the next modal windows in turn: a message box by the button
+    // given (its title and text kept), the report viewer by closing it.
+    void Answer(std::vector<QString> buttons) {
+        if (buttons.empty()) return;
+        WhenModalShows([this, buttons](QWidget* modal) mutable {
+            const QString button = buttons.front();
+            buttons.erase(buttons.begin());
+            Answer(buttons);
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.push_back(box->windowTitle() + QStringLiteral(": ") + box->text());
+                ClickButton(box, button);
+            } else if (auto* viewer = qobject_cast<ReportViewer*>(modal)) {
+                seen.push_back(QStringLiteral("report: ") + viewer->TextBox()->toPlainText());
+                SaveScreenshot(viewer, QStringLiteral("utility-report"));
+                viewer->close();
+            }
+        });
+    }
+    QtPlatform platform;
+    TempDir dir;
+    QStringList seen;
+};
+
+TEST_F(UtilityDialogs, AggregateWritesTheNewStudy) {
+    UtilAggr dialog;
+    dialog.show();
+    dialog.CodebookNames[0]->setText(QStringLiteral("s"));
+    ASSERT_TRUE(dialog.ReadInputCodebook(false));
+    ASSERT_EQ(dialog.GroupingVariable->count(), 3);
+    EXPECT_EQ(dialog.GroupingVariable->itemText(1), QStringLiteral("2. X"));
+    dialog.DataNames[0]->setText(QStringLiteral("s"));
+    dialog.CodebookNames[1]->setText(QStringLiteral("agg"));
+    dialog.DataNames[1]->setText(QStringLiteral("agg"));
+    dialog.VariableList->setCurrentIndex(1);
+    dialog.StatisticList->setCurrentIndex(4); // Mean
+    dialog.FormatBox->setText(QStringLiteral("N8.3"));
+    QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
+    dialog.VariableList->setCurrentIndex(0);
+    dialog.StatisticList->setCurrentIndex(16); // Valid Cases
+    EXPECT_EQ(dialog.FormatBox->text(), QStringLiteral("N6"));
+    QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.AggrStatement->toPlainText(), QStringLiteral("2\t5\tN8.3\n1\t17\tN6"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-aggregate"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen.front(), QStringLiteral("Aggregate: Aggregate file creation was successful."));
+    EXPECT_EQ(Read("agg.dat"), "A   5.250     2\r\nB   5.125     2\r\n");
+    EXPECT_NE(Read("agg.cod").find("Name = X_Mean"), std::string::npos);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(UtilityDialogs, AggregateStatementErrorsKeepTheDialogOpen) {
+    UtilAggr dialog;
+    dialog.show();
+    dialog.CodebookNames[0]->setText(QStringLiteral("s"));
+    dialog.DataNames[0]->setText(QStringLiteral("s"));
+    dialog.CodebookNames[1]->setText(QStringLiteral("agg"));
+    dialog.DataNames[1]->setText(QStringLiteral("agg"));
+    dialog.AggrStatement->setPlainText(QStringLiteral("2 5 N8\n2 19 N6\n3 4 N4"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen.front(), QStringLiteral("Aggregate: Invalid statistic number."));
+    // The caret stands at the start of the line after the bad statement.
+    EXPECT_EQ(dialog.AggrStatement->textCursor().position(), 15);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(PathExists(dir.File("agg.dat")));
+}
+
+TEST_F(UtilityDialogs, CheckRepairsTheDataFileAndListsTheChanges) {
+    dir.Write("s.dat", "A  3.5 10\r\nA  7.0 2099\r\nB 1\r\n");
+    UtilCheck dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("s"));
+    dialog.DataName->setText(QStringLiteral("s"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-check"));
+    Answer({QStringLiteral("Yes"), QStringLiteral("OK"), QString()});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[0],
+              QStringLiteral("Data File Error: There are 3 records in the data file.\n\n1 records were too "
+                             "long.\n1 records were too short.\n\nDo you want to attempt to fix the data "
+                             "file?"));
+    EXPECT_EQ(seen[1], QStringLiteral("Data: The data file has been fixed."));
+    EXPECT_TRUE(seen[2].contains(QStringLiteral("Record 2 was 11 characters. Extra data was truncated.")));
+    EXPECT_EQ(Read("s.dat"), "A  3.5 10\r\nA  7.0 20\r\nB 1      \r\n");
+    EXPECT_TRUE(dialog.isVisible()) << "stays open to check the repaired file";
+}
+
+TEST_F(UtilityDialogs, CompareShowsTheDifferences) {
+    dir.Write("t.dat", "A  3.5 10\r\nA  7.5 20\r\nB 1.25 30\r\nB    9   \r\n");
+    UtilCompare dialog;
+    dialog.show();
+    dialog.FileNames[0]->setText(QStringLiteral("s"));
+    dialog.FileNames[1]->setText(QStringLiteral("s"));
+    dialog.FileNames[2]->setText(QStringLiteral("t.dat"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-compare"));
+    Answer({QStringLiteral("OK"), QString()});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0], QStringLiteral(
+                           "Compare Data Files: Data files are different.\n\n1 records are different.\n\n"));
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("Rec. 2 : V2/  7.0/  7.5")));
+    // A missing file is named.
+    seen.clear();
+    dialog.FileNames[2]->setText(QStringLiteral("none"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Data File Error: ") + PathToQt(dir.File("none.dat")) +
+                           QStringLiteral(" not found."));
+}
+
+TEST_F(UtilityDialogs, ConcatenateAsksAboutRecordSizes) {
+    dir.Write("u.dat", "X 1\r\n");
+    UtilConcatenate dialog;
+    dialog.show();
+    dialog.FileList->setPlainText(QStringLiteral("s\nu.dat\n"));
+    dialog.NewDataName->setText(QStringLiteral("all"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-concatenate"));
+    Answer({QStringLiteral("Yes"), QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Data File Error: The record size for all data files")));
+    EXPECT_EQ(seen[1], QStringLiteral(
+                           "Merge: Concatenation was successful!\n\nThe new data file contains 5 records."));
+    EXPECT_EQ(Read("all.dat"), std::string(kData) + "X 1      \r\n");
+}
+
+TEST_F(UtilityDialogs, QuickCodebookPointsAtTheBadItem) {
+    UtilQuickCodebook dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("quick"));
+    dialog.FormatStatement->setPlainText(QStringLiteral("5N1, A20\n2.5N3"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-quick-codebook"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Format Error: Error in format statement."));
+    EXPECT_EQ(dialog.FormatStatement->textCursor().position(), 9);
+    EXPECT_FALSE(PathExists(dir.File("quick.cod")));
+    seen.clear();
+    dialog.FormatStatement->setPlainText(QStringLiteral("5N1, A20"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0],
+              QStringLiteral(
+                  "Codebook: Codebook creation was successful!\n\nThe new codebook contains 6 variables."));
+    EXPECT_NE(Read("quick.cod").find("Format = A20\r\nStartingColumn = 6"), std::string::npos);
+}
+
+TEST_F(UtilityDialogs, SelectWithASeedRepeatsTheSample) {
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "R" + std::to_string(i) + "\r\n";
+    dir.Write("big.dat", lines);
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        UtilSelect dialog;
+        dialog.show();
+        dialog.DataNames[0]->setText(QStringLiteral("big"));
+        dialog.DataNames[1]->setText(QStringLiteral("sample"));
+        dialog.NumberOfRecords->setText(QStringLiteral("5"));
+        dialog.Seed->setText(QStringLiteral("77"));
+        if (round == 0) SaveScreenshot(&dialog, QStringLiteral("utility-select"));
+        // The second round replaces the first sample: the question comes first.
+        if (round == 1)
+            Answer({QStringLiteral("Yes"), QStringLiteral("OK")});
+        else
+            Answer({QStringLiteral("OK")});
+        QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+        if (round == 0) first = Read("sample.dat");
+    }
+    EXPECT_EQ(seen.back(),
+              QStringLiteral("Random Record Selection: File creation was successful.\n\nThe new file "
+                             "contains 5 records."));
+    EXPECT_EQ(Read("sample.dat"), first);
+}
+
+TEST_F(UtilityDialogs, SamplingWritesTelephoneNumbers) {
+    UtilSampling dialog(nullptr, true);
+    dialog.show();
+    EXPECT_FALSE(dialog.Panel1->isVisible());
+    dialog.DialText->setPlainText(QStringLiteral("(5) 929\n(3) 1-612-925"));
+    dialog.CodebookName->setText(QStringLiteral("phones"));
+    dialog.DataName->setText(QStringLiteral("phones"));
+    dialog.Seed->setText(QStringLiteral("5"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-sampling-telephone"));
+    Answer({QStringLiteral("OK"), QString()});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Random Telephone Numbers: File creation was successful."));
+    EXPECT_EQ(Read("phones.dat").size(), 8u * 16u);
+
+    UtilSampling numbers(nullptr, false);
+    numbers.show();
+    SaveScreenshot(&numbers, QStringLiteral("utility-sampling-numbers"));
+}
+
+TEST_F(UtilityDialogs, MergeProposesAndRunsTheStatement) {
+    dir.Write("k.cod", kCodebook);
+    dir.Write("k.dat", "A  1.0  1\r\nC  2.0  2\r\n");
+    UtilDefMrg dialog;
+    dialog.show();
+    dialog.CodebookNames[0]->setText(QStringLiteral("s"));
+    dialog.DataNames[0]->setText(QStringLiteral("s"));
+    dialog.CodebookNames[1]->setText(QStringLiteral("k"));
+    dialog.DataNames[1]->setText(QStringLiteral("k"));
+    dialog.NewCodebookName->setText(QStringLiteral("m"));
+    dialog.NewDataName->setText(QStringLiteral("m"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(dialog.FormatStatement->toPlainText(), QStringLiteral("(1) 1-3 (2) 1-3"));
+    dialog.FormatStatement->setPlainText(QStringLiteral("(1) 1-2 (2) 3"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-merge"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1],
+              QStringLiteral("Merge: Merge was successful!\n\nThe new codebook contains 3 variables.\nThe "
+                             "new data file contains 4 records."));
+    EXPECT_EQ(Read("m.dat"), "A  3.5  1\r\nA  7.0  2\r\nB 1.25   \r\nB    9   \r\n");
+}
+
+TEST_F(UtilityDialogs, MultipleResponseGroupsAreConverted) {
+    dir.Write("mr.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                        "Name = A\r\nFormat = A1\r\nStartingColumn = 2\r\n"
+                        "Name = B\r\nFormat = A1\r\nStartingColumn = 3\r\n");
+    dir.Write("mr.dat", "111\r\n2 1\r\n");
+    UtilOddMR dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("mr"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    ASSERT_EQ(dialog.AltNames->count(), 3);
+    dialog.DataName->setText(QStringLiteral("mr"));
+    dialog.NewCodebookName->setText(QStringLiteral("fixed"));
+    dialog.AltNames->item(1)->setSelected(true);
+    dialog.AltNames->item(2)->setSelected(true);
+    dialog.EditGroup = [](MrGroup& group) {
+        group.Name = "SHOWS";
+        return true;
+    };
+    QTest::mouseClick(dialog.Add, Qt::LeftButton);
+    ASSERT_EQ(dialog.Groups.size(), 1u);
+    SaveScreenshot(&dialog, QStringLiteral("utility-multiple-response"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Multiple Response Conversion: Conversion was successful!"));
+    EXPECT_EQ(Read("fixed.dat"), "112\r\n2 2\r\n");
+    EXPECT_NE(Read("fixed.cod").find("Name = SHOWS_2"), std::string::npos);
+}
+
+TEST_F(UtilityDialogs, DatesAddASortKey) {
+    dir.Write("d.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = WHEN\r\nFormat = A10\r\nStartingColumn = 2\r\n");
+    dir.Write("d.dat", "11/5/2026\r\n2\r\n");
+    UtilDate dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("d"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    dialog.DataName->setText(QStringLiteral("d"));
+    dialog.NewCodebookName->setText(QStringLiteral("keyed"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Error: Select a function."));
+    dialog.FunctionSelect[0]->setChecked(true);
+    dialog.AltNames->item(1)->setSelected(true);
+    SaveScreenshot(&dialog, QStringLiteral("utility-dates"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("Date Conversion: Conversion was successful!"));
+    EXPECT_EQ(Read("keyed.dat"), "11/5/2026  20260105\r\n2                  \r\n");
+}
+
+TEST_F(UtilityDialogs, SpecialOperationListsEachExistingFileOnce) {
+    ChangeFormat dialog(nullptr, dir.File("s.dat"));
+    dialog.show();
+    EXPECT_EQ(dialog.DataNames->toPlainText(), QStringLiteral("s.dat\n"));
+    dialog.DataNames->setPlainText(QStringLiteral("s.dat\nnone\ns"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-special-operation"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Data File Name Error: Data file \"")));
+    EXPECT_EQ(dialog.DataNames->textCursor().position(), 6);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.DataNames->setPlainText(QStringLiteral("s.dat\ns"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Files, std::vector<std::string>{dir.File("s.dat")});
+}
+
+} // namespace
