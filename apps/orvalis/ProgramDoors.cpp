@@ -43,7 +43,6 @@ namespace {
 // The window of a utility on the analysis window's Utilities menu, modal over
 // `parent`; false when this version has none (the menu says so).
 bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
-    (void)parent;
     switch (request.utility) {
     case AnalysisUtility::Import:
     case AnalysisUtility::Export:
@@ -78,8 +77,6 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
         return UtilDate(parent).exec(), true;
     case AnalysisUtility::MultipleResponse:
         return UtilOddMR(parent).exec(), true;
-    case AnalysisUtility::Calculator:
-        return false;
     }
     return false;
 }
