@@ -22,6 +22,7 @@
 #include "results/forms/ResultsForm.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
+#include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void FillWindowDoors() {
     doors.SystemFonts = ChooseSystemFonts;
     doors.SpellCheck = CheckSpelling;
     doors.FindReplace = ShowFindReplace;
+    FillSurveyDoors();
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

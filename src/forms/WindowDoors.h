@@ -66,6 +66,19 @@ public:
     virtual void SetRunEnded(std::function<void()> runEnded) = 0;
 };
 
+// What the Internet survey script panel asks of the design window that opens
+// it (the panel works on the program-wide codebook of that window's study).
+struct SurveyPanelHost {
+    // Makes every variable name usable as a form field name (the design
+    // window's own rule and message); false when there are no variables.
+    std::function<bool()> FixVariableNames;
+    // Saves the codebook in place and shows it again (after the web survey
+    // variables were added); false when the save failed.
+    std::function<bool()> SaveAndReloadCodebook;
+    // The variable selected in the design window (0 none).
+    std::function<int()> CurrentVariable;
+};
+
 struct WindowDoorTable {
     // A fresh analysis window, not shown yet, with `parent` as its parent;
     // it is an AnalysisWindowControl (see AnalysisControlOf).
@@ -94,6 +107,10 @@ struct WindowDoorTable {
     // Find (or Replace) over `text`, owned by `parent`: the open dialog comes
     // forward as it was, or (`fresh`) a new one takes its place.
     std::function<void(QWidget* parent, QTextEdit* text, bool replace, bool fresh)> FindReplace;
+
+    // Design > Internet Survey: shows the study's survey script panel over
+    // the design window, or (chosen again while it shows) closes it.
+    std::function<void(QWidget* designWindow, const SurveyPanelHost& host)> InternetSurvey;
 };
 
 // The program's doors.
