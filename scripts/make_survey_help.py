@@ -89,6 +89,51 @@ TOPICS += [
      "<b>POPUP END</b> make a pop-up page."),
     ("piping", "Piping", [], "(*Q3*) in a text is replaced by the respondent's earlier answer to Q3."),
 ]
+DESCRIPTIONS = {
+    "htmlname": "Base name of the survey's pages (name.htm, name_1.htm ...) and of its server script.",
+    "bannerimage": "Image file(s) shown at the top of the first page, separated by \";\".",
+    "finishtext": "Text of the link on the thank-you page.", "finishurl": "Address the thank-you page links to.",
+    "cookie": "None, ID, Partial or Full: how a cookie keeps a respondent from answering twice.",
+    "onlyonce": "The same as Cookie.", "ipcontrol": "Yes: refuse a second response from the same IP address.",
+    "webfolderurl": "Address of the folder that holds the survey on the web server.",
+    "dropdowndefault": "First entry of drop-down lists (for example \"Please choose\").",
+    "repeatbannerimage": "Yes: the banner image on every page.", "repeatheading": "Yes: the heading on every page.",
+    "pagenumbers": "Yes: page numbers under each page.", "continuebuttontext": "Text of the button to the next page.",
+    "submitbuttontext": "Text of the last page's button.", "progressbar": "Yes: a bar showing how far the respondent is.",
+    "footnotetext": "Text at the foot of each page.", "footnoteurl": "Address the footnote links to.",
+    "thanks": "Message of the thank-you page.", "closed": "Message shown when the survey is closed.",
+    "helpwindowwidth": "Width of help windows in pixels.", "helpwindowheight": "Height of help windows in pixels.",
+    "helplinktext": "Text of the link that opens a help window.", "linktext": "Text of link lines.",
+    "linkurl": "Address of the next link line.", "popupbannerimage": "Yes: banner images in pop-up windows too.",
+    "popupfullscreen": "Yes: pop-up windows open maximised.", "helptext": "Text of the next help window.",
+    "helpfilename": "Page shown in the next help window.",
+    "method": "Where answers go: file (a response file on the server), email, or both.",
+    "email": "Your e-mail address, for answers sent by e-mail.",
+    "restartseconds": "Seconds after which a finished survey starts again (kiosk use); 0 never.",
+    "maximizewindow": "Yes: the survey window fills the screen.", "breakframe": "Yes: the survey leaves a frame it was opened in.",
+    "autoadvance": "Yes: the cursor moves on when a field is full.", "branchdelay": "Yes: branching happens when the page is sent.",
+    "cache": "Yes: browsers may keep copies of the pages.", "index": "Yes: search engines may list the survey.",
+    "forceloadersubmit": "Yes: the respondent's ID number is not shown in the address.",
+    "extratallblankline": "Yes: taller blank lines.", "radiotextposition": "Left or Right: where choice texts stand.",
+    "textboxtextposition": "Left, Top, Right or Bottom: where a text box's question stands.",
+    "largetextboxposition": "Center or Left: where large text boxes stand.",
+    "largetextboxprogressbar": "Yes: large text boxes show how much room is left.",
+    "passwordtype": "None, Single or Multiple.", "emailme": "No, Valid, Invalid or Both: logins you are told of by e-mail.",
+    "keeplog": "No, Valid, Invalid or Both: logins written to the log.", "showlink": "Yes: a link to the finish page on the login page.",
+    "loginbannerimage": "Image file(s) at the top of the login page.", "loginbgcolor": "Background colour of the login page.",
+    "loginwallpaper": "Background image of the login page.", "loginwindowcolor": "Colour of the login box.",
+    "logintext": "Heading of the login page.", "passwordtext": "Prompt beside the password field.",
+    "loginbuttontext": "Text of the login button.", "failtext": "Message after a wrong password.",
+    "failbuttontext": "Text of the button back to the login page.",
+    "password": "Shows (kept in the password store) when a single password is set; type the password in the settings window.",
+    "passwordfile": "Text file of respondents and passwords (first line: the field names, separated by tabs).",
+    "passwordfield": "Field of the password file that holds the passwords.", "idfield": "Field that holds the respondents' ID numbers.",
+    "actiontag": "Address of the server script folder.", "storagefolder": "Server folder where responses are stored.",
+    "scriptfolder": "Server folder of the scripts.", "perl": "Path of Perl on the server.",
+    "mailprogram": "Mail program on the server.", "smtpmailserver": "SMTP server the server script sends mail through.",
+    "wallpaper": "Background image of the pages.", "rbarcolor": "Colour of every other row in question tables.",
+}
+
 EXTRA = {"slider": "<b>Slider Q1</b>: a slider over the value range.", "sum": "Answers must add up to a total.",
          "rank": "Answers must be the ranks 1, 2, 3 ...", "atleast": "At least so many answers.",
          "upto": "At most so many answers.", "exactly": "Exactly so many answers."}
@@ -111,7 +156,8 @@ def main():
                     if key.startswith(fam) and key[len(fam):] in ATTRS:
                         desc = ATTRS[key[len(fam):]].format(f=FAMILIES[fam])
                         break
-                out.append('<dt><a name="%s" id="%s"></a>%s=</dt><dd>%s</dd>' % (key, key, key, desc or title + "."))
+                desc = desc or DESCRIPTIONS.get(key, title + ".")
+                out.append('<dt><a name="%s" id="%s"></a>%s=</dt><dd>%s</dd>' % (key, key, key, desc))
             out.append('</dl>')
     out.append('<h2>More checks</h2><dl>')
     for key, text in EXTRA.items():
