@@ -63,6 +63,12 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
     setObjectName(QStringLiteral("ScriptPanel"));
     setWindowTitle(QStringLiteral("Internet Survey Script"));
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    ChooseFile = [this](int kind, const std::string& start) {
+        std::string file = start;
+        ShowOpenDialog(kind, file, this);
+        return file;
+    };
+    ChooseColor = [this](int32_t& colour, int32_t initial) { return SelectColor(this, colour, initial); };
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -491,30 +497,27 @@ void SurveyScriptPanel::mnuContextSetting_Click() {
     std::string value;
     switch (choice_.kind) {
     case SettingKind::Image: {
-        std::string file = ProjectFolder() + "/";
-        ShowOpenDialog(3, file, this);
+        const std::string file = ChooseFile(3, ProjectFolder() + "/");
         if (file.empty()) return;
         value = AppendImageToValue(current, B(QString::fromStdString(file)));
         break;
     }
     case SettingKind::Wallpaper: {
-        std::string file = Settings().WallpaperPath;
-        ShowOpenDialog(4, file, this);
+        const std::string file = ChooseFile(4, Settings().WallpaperPath);
         value = B(QString::fromStdString(file));
         break;
     }
     case SettingKind::Color: {
         const int32_t start = current.empty() ? ParseHTMLColor("#FFFFFF") : ParseHTMLColor(current);
         int32_t colour = -1;
-        if (!SelectColor(this, colour, start) || colour < 0) return;
+        if (!ChooseColor(colour, start) || colour < 0) return;
         int r, g, b;
         SplitRGB(colour, r, g, b);
         value = MakeHTMLColor(r, g, b);
         break;
     }
     case SettingKind::PasswordFile: {
-        std::string file = ProjectFolder() + "/";
-        ShowOpenDialog(1, file, this);
+        const std::string file = ChooseFile(1, ProjectFolder() + "/");
         value = B(QString::fromStdString(file));
         break;
     }

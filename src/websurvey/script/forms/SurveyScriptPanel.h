@@ -81,6 +81,11 @@ public:
 
     // How a web address or folder is handed to the desktop (tests replace it).
     std::function<bool(const QUrl&)> OpenUrl;
+    // Dialogs of the "Setting" command (tests answer them): a file of a kind
+    // of ShowOpenDialog (empty when cancelled), a colour (false when
+    // cancelled).
+    std::function<std::string(int kind, const std::string& start)> ChooseFile;
+    std::function<bool(int32_t& colour, int32_t initial)> ChooseColor;
     // The folder on the hosting service chosen for "Select Private Folder"
     // (the hosting-service window belongs to publishing); empty: none chosen.
     std::function<std::string()> ChoosePrivateFolder;

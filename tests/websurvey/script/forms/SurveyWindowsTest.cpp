@@ -272,6 +272,43 @@ TEST_F(SurveyWindows, ContextMenuOffersTheRightChooserAndOpensHelpAtTheKeyword) 
     EXPECT_EQ(panel_->KeywordHelp()->RequestedUrl().fragment(), QStringLiteral("survey"));
 }
 
+TEST_F(SurveyWindows, TheSettingCommandWritesTheChosenValueIntoTheClickedLine) {
+    dir_.Write("demo.script", SectionTitleLine(kPrimarySectionTitle) + "\r\nBannerImage=top.gif\r\n" +
+                                  SectionTitleLine(kAdvancedSectionTitle) +
+                                  "\r\nqcolor=\r\nWallpaper=old.jpg\r\nRadio Gender\r\n" +
+                                  SectionTitleLine(kCreationSectionTitle) + "\r\n");
+    Settings().HTML_ShowAdvancedScript = 1;
+    panel_->DesignOptionsHTML_Click();
+    auto at = [this](const char* text) {
+        return static_cast<int>(panel_->FormatStatement->toPlainText().indexOf(QString::fromLatin1(text)));
+    };
+    panel_->ChooseFile = [](int kind, const std::string&) {
+        return kind == 3 ? std::string("/pics/b.gif") : std::string();
+    };
+    int32_t startColour = -1;
+    panel_->ChooseColor = [&](int32_t& colour, int32_t initial) {
+        startColour = initial;
+        colour = 255; // pure red
+        return true;
+    };
+    panel_->PrepareContextMenu(at("BannerImage"));
+    panel_->mnuContextSetting_Click();
+    panel_->PrepareContextMenu(at("qcolor"));
+    panel_->mnuContextSetting_Click();
+    EXPECT_EQ(startColour, 0xFFFFFF); // an empty colour starts at white
+    panel_->PrepareContextMenu(at("Wallpaper"));
+    panel_->mnuContextSetting_Click(); // cancelled: the value is emptied
+    const std::string box = Box();
+    EXPECT_NE(box.find("\nBannerImage=top.gif;/pics/b.gif\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\nqcolor=#FF0000\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\nWallpaper=\nRadio Gender\n"), std::string::npos) << box;
+    // A cancelled image or colour dialog changes nothing.
+    panel_->ChooseColor = [](int32_t&, int32_t) { return false; };
+    panel_->PrepareContextMenu(at("qcolor"));
+    panel_->mnuContextSetting_Click();
+    EXPECT_EQ(Box(), box);
+}
+
 TEST_F(SurveyWindows, LocalAndOnlineHandOnlyWebAndFileAddressesToTheDesktop) {
     dir_.Write("demo.script", SectionTitleLine(kPrimarySectionTitle) +
                                   "\r\nHTMLName=demo\r\nWebFolderURL=https://example.org/s\r\n" +
