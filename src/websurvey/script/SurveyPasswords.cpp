@@ -1,5 +1,7 @@
 #include "websurvey/script/SurveyPasswords.h"
 
+#include <crypt.h>
+
 #include "base/Encoding.h"
 #include "base/StringFunctions.h"
 #include "startup/SecretStore.h"
@@ -50,4 +52,20 @@ std::string TakePasswordFromScript(ScriptSections& sections) {
         }
     }
     return taken;
+}
+
+std::string HashSurveyPassword(const std::string& password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt)) return {};
+    crypt_data data{};
+    const char* hash = crypt_r(password.c_str(), salt, &data);
+    if (!hash || hash[0] != '$') return {};
+    return hash;
+}
+
+bool SurveyPasswordMatches(const std::string& password, const std::string& hash) {
+    if (hash.rfind("$6$", 0) != 0) return false;
+    crypt_data data{};
+    const char* again = crypt_r(password.c_str(), hash.c_str(), &data);
+    return again && hash == again;
 }

@@ -21,3 +21,11 @@ struct ScriptSections;
 // password is returned; empty when every such line is empty or holds the
 // placeholder already.
 std::string TakePasswordFromScript(ScriptSections& sections);
+
+// The form in which the server checks a survey password: a salted SHA-512
+// crypt hash ("$6$salt$..."), which Perl's crypt() verifies, so no password
+// file on the server holds a password in clear. Empty when no hash could be
+// made (no random salt).
+std::string HashSurveyPassword(const std::string& password);
+// Whether the password gives this hash.
+bool SurveyPasswordMatches(const std::string& password, const std::string& hash);

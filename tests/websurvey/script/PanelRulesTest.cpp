@@ -264,3 +264,19 @@ TEST(SurveyPasswords, AClearPasswordIsTakenOutOfTheScript) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurveyPasswords, AreHashedWithASaltForTheServer) {
+    const std::string one = HashSurveyPassword("open sesame");
+    const std::string two = HashSurveyPassword("open sesame");
+    ASSERT_EQ(one.rfind("$6$", 0), 0u) << one;
+    EXPECT_NE(one, two); // a salt of its own each time
+    EXPECT_EQ(one.find("open"), std::string::npos);
+    EXPECT_TRUE(SurveyPasswordMatches("open sesame", one));
+    EXPECT_TRUE(SurveyPasswordMatches("open sesame", two));
+    EXPECT_FALSE(SurveyPasswordMatches("open Sesame", one));
+    EXPECT_FALSE(SurveyPasswordMatches("open sesame", "open sesame"));
+}
+
+} // namespace
