@@ -243,6 +243,7 @@ void SurveyScriptPanel::DesignOptionsHTML_Click() {
         FormatStatement->setFont(
             QFont(U(settings.DesignFontName), std::max(6, static_cast<int>(settings.DesignFontSize))));
     scriptPath_ = ScriptPathFor(cb.CodebookPath, ProjectFolder());
+    codebookPath_ = cb.CodebookPath;
     password_.clear();
     std::string storeError;
     if (!LoadSurveyPassword(scriptPath_, password_, &storeError))
@@ -350,7 +351,9 @@ bool SurveyScriptPanel::ScriptPanelClose_Click(bool saveOnClose) {
         std::filesystem::remove(ScriptBackupPath(scriptPath_), ignored);
         saved = true;
     }
-    if (saved && !HasWebVariables(Codebook())) {
+    // Only the study the script belongs to gets the web variables (the design
+    // window may have opened another codebook since).
+    if (saved && Codebook().CodebookPath == codebookPath_ && !HasWebVariables(Codebook())) {
         const int answer = ShowMessage("The codebook does not currently contain the special\r\nweb survey "
                                        "variables: IPAddress, RespondentID, or "
                                        "Today.\r\n\r\nThese variables are necessary if you want to "

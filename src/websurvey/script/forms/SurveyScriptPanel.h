@@ -131,6 +131,7 @@ private:
     SurveyPanelHost host_;
     bool shown_ = false;
     std::string scriptPath_;
+    std::string codebookPath_; // the study the panel was opened for
     ScriptSections sections_;
     std::string password_; // the survey password while the panel is open
     ScriptLine clickedLine_;

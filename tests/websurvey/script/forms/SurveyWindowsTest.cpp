@@ -164,6 +164,16 @@ TEST_F(SurveyWindows, CancellingTheChangesBringsBackTheScriptAsItWas) {
     EXPECT_EQ(reloads_, 1);
 }
 
+TEST_F(SurveyWindows, AnotherStudyOpenedMeanwhileGetsNoWebVariables) {
+    panel_->DesignOptionsHTML_Click();
+    Codebook().CodebookPath = dir_.File("other.cod");
+    const size_t asked = platform_.messages.Shown().size();
+    panel_->CancelButton->click();
+    EXPECT_TRUE(PathExists(ScriptPath())); // the script of the study it belongs to
+    EXPECT_EQ(platform_.messages.Shown().size(), asked);
+    EXPECT_EQ(Codebook().VarCount, 4);
+}
+
 TEST_F(SurveyWindows, AScriptWithoutItsSurveyCreationLineIsNeitherCutNorLost) {
     dir_.Write("demo.script", "HTMLName=demo\r\nRadio Gender\r\n");
     panel_->DesignOptionsHTML_Click();
