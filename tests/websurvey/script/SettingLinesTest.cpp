@@ -147,13 +147,17 @@ TEST(SettingLines, AWrittenScriptReadsBackToTheSameSettings) {
     SurveySettings read;
     // What no line carries: settings of the settings file only, and the
     // password, which stays in the store.
-#define ORVALIS_KEEP(name) read.name = original.name;
-    ORVALIS_KEEP(HTML_OtherText)
-    ORVALIS_KEEP(HTML_UseVNumber) ORVALIS_KEEP(HTML_CGISubstitutionType) ORVALIS_KEEP(HTML_Slider_Style)
-        ORVALIS_KEEP(HTML_Slider_Low) ORVALIS_KEEP(HTML_Slider_Mid) ORVALIS_KEEP(HTML_Slider_High)
-            ORVALIS_KEEP(HTML_SecureCutter) ORVALIS_KEEP(HTML_AllowCrossSite) ORVALIS_KEEP(HTML_Password)
-#undef ORVALIS_KEEP
-                ApplySettingsSections(read, ScriptLines(sections), {});
+    read.HTML_OtherText = original.HTML_OtherText;
+    read.HTML_UseVNumber = original.HTML_UseVNumber;
+    read.HTML_CGISubstitutionType = original.HTML_CGISubstitutionType;
+    read.HTML_Slider_Style = original.HTML_Slider_Style;
+    read.HTML_Slider_Low = original.HTML_Slider_Low;
+    read.HTML_Slider_Mid = original.HTML_Slider_Mid;
+    read.HTML_Slider_High = original.HTML_Slider_High;
+    read.HTML_SecureCutter = original.HTML_SecureCutter;
+    read.HTML_AllowCrossSite = original.HTML_AllowCrossSite;
+    read.HTML_Password = original.HTML_Password;
+    ApplySettingsSections(read, ScriptLines(sections), {});
 
     SurveySettings expected = original;
     expected.WebDomain = "example.org";
