@@ -319,6 +319,19 @@ TEST_F(SurveyWindows, TheSettingCommandWritesTheChosenValueIntoTheClickedLine) {
     EXPECT_EQ(Box(), box);
 }
 
+TEST_F(SurveyWindows, ADoubleClickInsertsTheSelectedVariablesName) {
+    Settings().HTML_ShowAdvancedScript = 0;
+    panel_->DesignOptionsHTML_Click();
+    panel_->show();
+    QPlainTextEdit* box = panel_->FormatStatement;
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(static_cast<int>(box->toPlainText().indexOf(QStringLiteral("Textbox"))) + 2);
+    box->setTextCursor(cursor);
+    const QRect caret = box->cursorRect();
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, caret.center());
+    EXPECT_NE(Box().find("\nTextboxAge Age\n"), std::string::npos) << Box();
+}
+
 TEST_F(SurveyWindows, LocalAndOnlineHandOnlyWebAndFileAddressesToTheDesktop) {
     dir_.Write("demo.script", SectionTitleLine(kPrimarySectionTitle) +
                                   "\r\nHTMLName=demo\r\nWebFolderURL=https://example.org/s\r\n" +
