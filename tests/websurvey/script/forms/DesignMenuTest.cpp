@@ -8,13 +8,64 @@
 #include <gtest/gtest.h>
 
 #include "WindowTest.h"
-#include "design/window/forms/DesignWindowFixture.h"
+#include <QTest>
+#include <optional>
+
+#include "base/SafeFile.h"
+#include "design/window/DesignState.h"
+#include "design/window/forms/DesignForm.h"
+#include "startup/Settings.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
 
-class InternetSurveyCommand : public DesignWindowFixture<ScopedPlatform> {};
+std::string FileContents(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return "(missing)";
+    return text;
+}
+
+// A design window over the settings template, in a home and project folder
+// of its own.
+class InternetSurveyCommand : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir project;
+    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
+    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
+    ScopedPlatform platform;
+    DesignForm* window = nullptr;
+
+    void SetUp() override {
+        ResetSettings();
+        ResetCodebook();
+        ResetCodebookIo();
+        ResetDesignWindow();
+        ASSERT_TRUE(ReadSettings());
+        Settings().ProjectPath = project.Path();
+        CodebookIo().ProjectPath = project.Path();
+        Settings().DataQuery = 0; // no question about restructuring data files
+        window = new DesignForm;
+        window->resize(1100, 720);
+        window->show();
+    }
+    void TearDown() override {
+        Codebook().CodebookChanged = 0;
+        DesignWindow().FormDocumentChanged = 0;
+        window->close();
+        delete window;
+        ResetCodebook();
+        ResetDesignWindow();
+        ResetSettings();
+    }
+    QAction* Action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+};
 
 TEST_F(InternetSurveyCommand, OpensTheDemoScriptAndAddsTheWebVariablesOnClose) {
     const std::string examples = std::string(ORVALIS_FIXTURES) + "/../../examples/";

@@ -126,6 +126,10 @@ TEST_F(SurveyWindows, ANewStudyGetsADefaultScriptThatCloseSaves) {
     EXPECT_NE(Box().find("PRIMARY SETTINGS"), std::string::npos);
     SaveScreenshot(panel_, QStringLiteral("survey_script_panel_settings"));
 
+    panel_->InternetHelp->click();
+    ASSERT_FALSE(platform_.help.requests.empty());
+    EXPECT_EQ(platform_.help.requests.back().contextNumber, 340);
+
     platform_.messages.QueueAnswer(kAnswerNo); // no web survey variables
     panel_->CancelButton->click();
     EXPECT_FALSE(panel_->isVisible());
