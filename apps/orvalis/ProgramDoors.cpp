@@ -37,6 +37,7 @@
 #include "utilities/datafiles/forms/UtilQuickCodebook.h"
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
+#include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void FillWindowDoors() {
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.Files;
     };
+    FillSurveyDoors();
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

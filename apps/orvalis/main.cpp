@@ -35,6 +35,8 @@ void OnTerminate(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The survey windows' web views share the program's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvalis"));
     QApplication::setDesktopFileName(QStringLiteral("orvalis"));

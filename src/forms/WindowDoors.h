@@ -70,19 +70,18 @@ public:
 
 // The e-mail windows of the design window's E-Mail menu.
 enum class EmailWindow {
-    SendEmail,
-    Extract,
-    Statistics,
-    Join,
-    SplitSequential,
-    SplitSystematic,
-    SplitRandom,
-    Clean,
-    AddIds,
-    Nonresponders,
-    Subtract,
-    Merge,
-};
+    SendEmail, Extract, Statistics, Join, SplitSequential, SplitSystematic, SplitRandom, Clean, AddIds,
+    Nonresponders, Subtract, Merge,
+    // What the Internet survey script panel asks of the design window that opens
+    // it (the panel works on the program-wide codebook of that window's study).
+    struct SurveyPanelHost{// Makes every variable name usable as a form field name (the design
+                           // window's own rule and message); false when there are no variables.
+                           std::function<bool()> FixVariableNames;
+                           // Saves the codebook in place and shows it again (after the web survey
+                           // variables were added); false when the save failed.
+                           std::function<bool()> SaveAndReloadCodebook;
+                           // The variable selected in the design window (0 none).
+                           std::function<int()> CurrentVariable;};
 
 struct WindowDoorTable {
     // A fresh analysis window, not shown yet, with `parent` as its parent;
@@ -118,6 +117,10 @@ struct WindowDoorTable {
     // saved (the study's own data file offered first); nullopt when cancelled.
     std::function<std::optional<std::vector<std::string>>(QWidget* parent, const std::string& studyDataFile)>
         DataFilesToAdjust;
+
+    // Design > Internet Survey: shows the study's survey script panel over
+    // the design window, or (chosen again while it shows) closes it.
+    std::function<void(QWidget* designWindow, const SurveyPanelHost& host)> InternetSurvey;
 };
 
 // The program's doors.

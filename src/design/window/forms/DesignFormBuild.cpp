@@ -231,8 +231,21 @@ void DesignForm::BuildMenus() {
     add(design, QStringLiteral("Design &Grid"), "DesignOptionsGrid", &DesignForm::DesignOptionsGrid_Click);
     add(design, QStringLiteral("Data Manager &Form"), "DesignOptionsCopyVar",
         &DesignForm::DesignOptionsCopyVar_Click);
-    add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey",
-        door(QStringLiteral("The Internet survey script panel")));
+    add(design, QStringLiteral("&Internet Survey"), "DesignInternetSurvey", [this] {
+        if (!Doors().InternetSurvey) return NotBuiltYet(QStringLiteral("The Internet survey script panel"));
+        SurveyPanelHost host;
+        host.FixVariableNames = [this] {
+            FixVariableNames();
+            return DesignWindow().SharedFlag != 0;
+        };
+        host.SaveAndReloadCodebook = [this] {
+            const bool saved = SaveCodebookNow(true) && LoadCodebook();
+            ResizeDesignForm();
+            return saved;
+        };
+        host.CurrentVariable = [] { return static_cast<int>(DesignWindow().CurrentVariable); };
+        Doors().InternetSurvey(this, host);
+    });
     add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", &DesignForm::DesignOptionsSpell_Click);
     add(design, QStringLiteral("&E-Mail Survey"), "DesignPlainTextEmail", [this] {
         const CodebookTables& cb = Codebook();
