@@ -22,17 +22,18 @@
 #include "results/forms/ResultsForm.h"
 #include "startup/Settings.h"
 #include "startup/forms/DownloadUpdates.h"
+#include "utilities/importexport/forms/UtilImpExpDlg.h"
 
 namespace {
 
 // The window of a utility on the analysis window's Utilities menu, modal over
 // `parent`; false when this version has none (the menu says so).
 bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
-    (void)parent;
     switch (request.utility) {
     case AnalysisUtility::Import:
     case AnalysisUtility::Export:
-        return false;
+        OpenImportExportDialog(parent, request.importExport);
+        return true;
     case AnalysisUtility::Concatenate:
     case AnalysisUtility::MergeVariables:
     case AnalysisUtility::Aggregate:
@@ -168,6 +169,15 @@ void FillWindowDoors() {
     doors.SystemFonts = ChooseSystemFonts;
     doors.SpellCheck = CheckSpelling;
     doors.FindReplace = ShowFindReplace;
+    doors.ImportExport = [](QWidget* parent, bool exporting, bool webImportOnly) {
+        ImportExportLayout layout = ArrangeImportExport(exporting);
+        if (webImportOnly) {
+            layout.webImportOnly = true;
+            layout.caption = "Import Internet File Into Orvalis";
+            layout.fileNameLabel = "Name of Internet File to Import:";
+        }
+        OpenImportExportDialog(parent, layout);
+    };
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {
