@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,7 +60,7 @@ UtilImpExpDlg::UtilImpExpDlg(const ImportExportLayout& layout, QWidget* parent)
     setWindowTitle(Q(layout.caption));
     setModal(true);
     ConverterFolder = ProgramFolder();
-    Runner = RunConverterProgram;
+    Runner = RunConverterProcess;
 
     OrvalisPanel = Panel(this);
     auto* og = new QGridLayout(OrvalisPanel);
@@ -590,6 +591,28 @@ void UtilImpExpDlg::done(int result) {
     }
     Settings().EmailBodyStart = S(HeaderKey->text());
     QDialog::done(result);
+}
+
+int RunConverterProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& folder, TaskControl& control) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    QStringList arguments;
+    for (const std::string& a : args)
+        arguments << QString::fromStdString(a);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromStdString(program), arguments);
+    if (!process.waitForStarted(10000)) return -1;
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (control.StopRequested()) {
+            process.kill();
+            process.waitForFinished(5000);
+            return -1;
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return -1;
+    return process.exitCode();
 }
 
 void OpenImportExportDialog(QWidget* parent, const ImportExportLayout& layout) {

@@ -98,5 +98,11 @@ private:
     std::unique_ptr<TaskRunner> runner_;
 };
 
+// Runs a converter program through QProcess: its absolute path, an argument
+// list (no shell), the exchange folder as its working folder; stopped when
+// the control asks. Its exit code, or -1 when it did not start or crashed.
+int RunConverterProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& folder, TaskControl& control);
+
 // Opens the dialog modal over `parent` as `layout` arranges it.
 void OpenImportExportDialog(QWidget* parent, const ImportExportLayout& layout);

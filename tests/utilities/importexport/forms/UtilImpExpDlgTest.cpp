@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "WindowTest.h"
@@ -230,6 +232,50 @@ TEST_F(ImportExportDialog, InternetFileImportOffersOnlyTheTwoInternetTypes) {
     EXPECT_EQ(data.substr(last, 6), "301 1 ");
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 301);
     EXPECT_EQ(Settings().StartEmailHeader, "Return-Path:");
+}
+
+// The earlier product's type runs a converter (here a stand-in script)
+// through QProcess in a private folder and checks what it wrote.
+TEST_F(ImportExportDialog, EarlierProductExportRunsTheConverterProgram) {
+    TempDir programs;
+    const std::string script =
+        programs.Write("WinToQ7.exe", "#!/bin/sh\n[ \"$1\" = ImpExp ] && [ -f ImpExp.cod ] || exit 3\n"
+                                      "for e in EZ0 EZ1 EZ2 EZ3 EZ4; do echo $e > ImpExp.$e; done\n");
+    ::chmod(script.c_str(), 0755);
+    UtilImpExpDlg d(ArrangeImportExport(true));
+    d.ConverterFolder = programs.Path();
+    d.show();
+    ChooseType(d, 6);
+    Type(d.OrvalisCodebook, "demo");
+    Type(d.ExternalFile, "old");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text, "Export was successful!\r\n\r\nThe new Orvalis file contains 13 "
+                                             "variables and 300 records.");
+    EXPECT_EQ(FileText(dir.File("old.EZ3")), "EZ3\n");
+    // Without the program the type says so and the dialog stays open.
+    ::remove(script.c_str());
+    UtilImpExpDlg again(ArrangeImportExport(true));
+    again.ConverterFolder = programs.Path();
+    again.show();
+    ChooseType(again, 6);
+    Type(again.OrvalisCodebook, "demo");
+    Type(again.ExternalFile, "old2");
+    QTest::mouseClick(again.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !again.Busy() && platform.messages.Shown().size() == 2; }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Export failed!\r\nThe converter program WinToQ7.exe is not installed.");
+    EXPECT_TRUE(again.isVisible());
+}
+
+TEST(ConverterProcess, ExitCodesAndFolder) {
+    TempDir dir;
+    TaskControl control;
+    const std::string script = dir.Write("conv", "#!/bin/sh\npwd > where.txt\nexit $1\n");
+    ::chmod(script.c_str(), 0755);
+    EXPECT_EQ(RunConverterProcess(script, {"4"}, dir.Path(), control), 4);
+    EXPECT_EQ(FileText(dir.File("where.txt")), dir.Path() + "\n");
+    EXPECT_EQ(RunConverterProcess(dir.File("missing"), {}, dir.Path(), control), -1);
 }
 
 } // namespace
