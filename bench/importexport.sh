@@ -1,7 +1,7 @@
 #!/bin/sh
 # Export of the peer benchmark study as CSV and as .xlsx, and the import of
 # those files into a new study, timed side by side with R (data.table fwrite
-# and fread; writexl / openxlsx when installed) and GNU PSPP (SAVE TRANSLATE
+# and fread; openxlsx, Debian r-cran-openxlsx, when installed) and GNU PSPP (SAVE TRANSLATE
 # /TYPE=CSV, GET DATA /TYPE=TXT) in one run.
 #
 #   bench/importexport.sh [RECORDS] [ROUNDS]
@@ -9,7 +9,7 @@
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-importexport); each tool runs ROUNDS times
 # (default 1), and the median wall time, processor time and peak memory are
-# printed. Needs: the built bench_importexport (make), python3, pspp,
+# printed. R_XLSX=0 leaves out openxlsx. Needs: the built bench_importexport (make), python3, pspp,
 # Rscript with data.table, GNU time.
 set -eu
 
@@ -54,7 +54,7 @@ for line in open(sys.argv[1], encoding="cp1252"):
         vars.append("  %s %s" % (name, ("A%d" % w) if fmt[0] == "A" else "F%d.%s" % (w + 1, fmt.split(".")[1] if "." in fmt else "0")))
 print("GET DATA /TYPE=TXT /FILE='orvalis.csv' /ARRANGEMENT=DELIMITED /DELCASE=LINE /FIRSTCASE=2 /DELIMITERS=',' /QUALIFIER='\"' /VARIABLES=")
 print("\n".join(vars) + ".")
-print("EXECUTE.")
+print("SAVE OUTFILE='pspp.sav'.")
 PY
 cat > peer.R <<'PY'
 args <- commandArgs(trailingOnly = TRUE)
@@ -72,9 +72,9 @@ if (job == "export-csv") {
   invisible(nrow(dt))
 } else if (job == "export-xlsx") {
   dt <- fread("orvalis.csv")
-  writexl::write_xlsx(dt, "r.xlsx")
+  openxlsx::write.xlsx(dt, "r.xlsx")
 } else if (job == "import-xlsx") {
-  dt <- readxl::read_xlsx("orvalis.xlsx")
+  dt <- openxlsx::read.xlsx("orvalis.xlsx")
 }
 PY
 python3 - "$data/Big.cod" > widths.tsv <<'PY'
@@ -91,8 +91,9 @@ PY
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for f in oe oi xe xi pe pi re ri rxe rxi; do : > $f.times; done
-have_writexl=$(Rscript -e 'cat(requireNamespace("writexl", quietly=TRUE))' 2>/dev/null || echo FALSE)
-have_readxl=$(Rscript -e 'cat(requireNamespace("readxl", quietly=TRUE))' 2>/dev/null || echo FALSE)
+# R_XLSX=0 leaves openxlsx out (at 1,000,000 records it needs some GiB).
+have_openxlsx=FALSE
+[ "${R_XLSX:-1}" = 0 ] || have_openxlsx=$(Rscript -e 'cat(requireNamespace("openxlsx", quietly=TRUE))' 2>/dev/null || echo FALSE)
 i=0
 while [ "$i" -lt "$rounds" ]; do
     timed "$tool" export-csv "$data/Big.cod" "$data/Big.dat" "$data/orvalis.csv" >> oe.times
@@ -103,8 +104,8 @@ while [ "$i" -lt "$rounds" ]; do
     timed pspp import.sps >> pi.times
     timed Rscript peer.R export-csv >> re.times
     timed Rscript peer.R import-csv >> ri.times
-    [ "$have_writexl" = TRUE ] && timed Rscript peer.R export-xlsx >> rxe.times
-    [ "$have_readxl" = TRUE ] && timed Rscript peer.R import-xlsx >> rxi.times
+    [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R export-xlsx >> rxe.times
+    [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R import-xlsx >> rxi.times
     i=$((i + 1))
 done
 
@@ -120,6 +121,6 @@ row "Orvalis CSV import (new study)" oi.times
 row "R data.table fread" ri.times
 row "GNU PSPP GET DATA /TYPE=TXT" pi.times
 row "Orvalis .xlsx export" xe.times
-row "R writexl" rxe.times
+row "R openxlsx write.xlsx" rxe.times
 row "Orvalis .xlsx import (new study)" xi.times
-row "R readxl" rxi.times
+row "R openxlsx read.xlsx" rxi.times

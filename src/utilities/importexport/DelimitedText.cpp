@@ -30,46 +30,54 @@ void TrimBlanks(std::string& text) {
         ++b;
     while (e > b && text[e - 1] == ' ')
         --e;
-    if (b != 0 || e != text.size()) text = text.substr(b, e - b);
+    if (e != text.size()) text.resize(e);
+    if (b != 0) text.erase(0, b);
 }
 
 void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
-    if (!quoted) {
-        const size_t quote = field.find('"');
-        if (quote != std::string::npos) field[quote] = '\'';
+    bool quoteSeen = quoted, ascii = true;
+    for (char& c : field) {
+        if (c == '"' && !quoteSeen) {
+            c = '\'';
+            quoteSeen = true;
+        }
+        if (static_cast<unsigned char>(c) >= 128) ascii = false;
     }
     TrimBlanks(field);
-    if (encoding == TextEncoding::Utf8) {
-        bool ascii = true;
-        for (char c : field)
-            if (static_cast<unsigned char>(c) >= 128) ascii = false;
-        if (!ascii) field = Utf8ToCp1252(field);
-    }
+    if (encoding == TextEncoding::Utf8 && !ascii) field = Utf8ToCp1252(field);
 }
 
 enum class Parse { Record, Empty, End, NeedMore };
 
-// One record from text[p, end); `final`: nothing follows the text.
+// One record from text[p, end); `final`: nothing follows the text. The
+// strings of `fields` are reused from record to record.
 Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char delimiter, TextEncoding encoding,
                   std::vector<std::string>& fields, bool& endMark) {
-    fields.clear();
-    if (p >= end) return final ? Parse::End : Parse::NeedMore;
-    if (text[p] == kEndMark) return Parse::End;
+    size_t count = 0;
+    auto finish = [&](Parse r) {
+        fields.resize(r == Parse::Record ? count : 0);
+        return r;
+    };
+    if (p >= end) return finish(final ? Parse::End : Parse::NeedMore);
+    if (text[p] == kEndMark) return finish(Parse::End);
     if (text[p] == '\n') {
         ++p;
-        return Parse::Empty;
+        return finish(Parse::Empty);
     }
     if (text[p] == '\r') {
-        if (p + 1 >= end && !final) return Parse::NeedMore;
+        if (p + 1 >= end && !final) return finish(Parse::NeedMore);
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
-        return Parse::Empty;
+        return finish(Parse::Empty);
     }
+    auto isStop = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r' || c == kEndMark; };
     size_t at = p;
     for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count];
+        field.clear();
         size_t q = at;
         while (q < end && text[q] == ' ')
             ++q;
-        std::string field;
         bool quoted = false;
         size_t k;
         if (q < end && text[q] == '"') {
@@ -81,7 +89,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
                 if (!found) break;
                 const size_t j = static_cast<size_t>(found - text);
                 field.append(text + i, j - i);
-                if (j + 1 >= end && !final) return Parse::NeedMore;
+                if (j + 1 >= end && !final) return finish(Parse::NeedMore);
                 if (j + 1 < end && text[j + 1] == '"') {
                     field.push_back('"');
                     i = j + 2;
@@ -92,31 +100,29 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
                 break;
             }
             if (!closed) {
-                if (!final) return Parse::NeedMore;
+                if (!final) return finish(Parse::NeedMore);
                 // A quote never closed: the rest of the text is the field.
                 field.assign(text + q + 1, end - q - 1);
                 i = end;
             }
             k = i;
-            while (k < end && text[k] != delimiter && text[k] != '\n' && text[k] != '\r' &&
-                   text[k] != kEndMark)
+            while (k < end && !isStop(text[k]))
                 ++k;
         } else {
             k = q;
-            while (k < end && text[k] != delimiter && text[k] != '\n' && text[k] != '\r' &&
-                   text[k] != kEndMark)
+            while (k < end && !isStop(text[k]))
                 ++k;
             field.assign(text + at, k - at);
         }
-        if (k >= end && !final) return Parse::NeedMore;
+        if (k >= end && !final) return finish(Parse::NeedMore);
         FinishField(field, quoted, encoding);
-        fields.push_back(std::move(field));
+        ++count;
         if (k < end && text[k] == delimiter) {
             at = k + 1;
             continue;
         }
         if (k < end && text[k] == '\r') {
-            if (k + 1 >= end && !final) return Parse::NeedMore;
+            if (k + 1 >= end && !final) return finish(Parse::NeedMore);
             k += (k + 1 < end && text[k + 1] == '\n') ? 2 : 1;
         } else if (k < end && text[k] == '\n') {
             ++k;
@@ -124,7 +130,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
             endMark = true;
         }
         p = k;
-        return Parse::Record;
+        return finish(Parse::Record);
     }
 }
 
@@ -241,7 +247,9 @@ void AppendDelimitedField(std::string& out, std::string_view value, char delimit
 
 std::string MaskedNumber(double value, int decimals) {
     decimals = std::clamp(decimals, 0, 15);
-    const double scale = std::pow(10.0, decimals);
+    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = kScale[decimals];
     const double scaled = std::round(value * scale);
     std::string text;
     if (std::fabs(scaled) < 9e15) {
