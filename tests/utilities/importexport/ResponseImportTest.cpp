@@ -250,6 +250,21 @@ TEST_F(EmailTest, BracketedAnswersBecomeCodes) {
         "E-mail #2 From: bo@y.org - Error in brackets. E-mail Skipped.\r\n\r\n");
 }
 
+TEST_F(EmailTest, RepliesWithoutAnswersAreNotWritten) {
+    settings.EmailBodyStart = "GO";
+    WriteStudy(dir, "mail", {{"LIKE", "N1", 1, "", "1=Yes^^2=No^^"}, {"WHY", "A4", 2, "", ""}}, {});
+    ConverterOutcome o = ImportMail("From: a@b\r\nGO\r\n[ ] Yes [ ] No []\r\n");
+    ASSERT_EQ(o.ErrorFlag, 0);
+    EXPECT_EQ(o.Message.substr(0, 66),
+              "Import was successful!\r\n\r\n0 records were added to the data file.\r\n");
+    EXPECT_EQ(o.Report,
+              "E-mail #1 From: a@b - Missing all data. E-mail was not added to the data file.\r\n\r\n");
+    // Without the keyword no reply is found.
+    settings.EmailBodyStart.clear();
+    o = ImportMail("From: a@b\r\nGO\r\n[X] Yes [ ] No [why]\r\n");
+    EXPECT_EQ(o.Message, "Import was successful!\r\n\r\n0 records were added to the data file.");
+}
+
 TEST_F(EmailTest, TooFewLabelsForACheckboxGroupFails) {
     settings.EmailBodyStart = "GO";
     WriteStudy(dir, "mail", {{"A1", "N1", 1, "Q", "1=Red^^"}, {"A2", "N1", 2, "Q", ""}}, {});
