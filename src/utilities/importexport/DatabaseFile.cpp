@@ -37,7 +37,7 @@ std::string TrimmedCopy(std::string_view text) {
 class Database {
 public:
     ~Database() {
-        if (db_) sqlite3_close(db_);
+        if (db_) sqlite3_close_v2(db_);
     }
     bool Open(const std::string& path, int flags) {
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
@@ -49,7 +49,7 @@ public:
     }
     sqlite3* Handle() { return db_; }
     void Close() {
-        if (db_) sqlite3_close(db_);
+        if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
