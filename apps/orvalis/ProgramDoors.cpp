@@ -37,6 +37,7 @@
 #include "utilities/datafiles/forms/UtilQuickCodebook.h"
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
+#include "utilities/importexport/forms/UtilImpExpDlg.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
@@ -47,7 +48,8 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     switch (request.utility) {
     case AnalysisUtility::Import:
     case AnalysisUtility::Export:
-        return false;
+        OpenImportExportDialog(parent, request.importExport);
+        return true;
     case AnalysisUtility::Concatenate:
         return UtilConcatenate(parent).exec(), true;
     case AnalysisUtility::MergeVariables:
@@ -209,6 +211,15 @@ void FillWindowDoors() {
         return dialog.Files;
     };
     FillSurveyDoors();
+    doors.ImportExport = [](QWidget* parent, bool exporting, bool webImportOnly) {
+        ImportExportLayout layout = ArrangeImportExport(exporting);
+        if (webImportOnly) {
+            layout.webImportOnly = true;
+            layout.caption = "Import Internet File Into Orvalis";
+            layout.fileNameLabel = "Name of Internet File to Import:";
+        }
+        OpenImportExportDialog(parent, layout);
+    };
 }
 
 void ConnectResultsWindow(AnalysisForm& form) {

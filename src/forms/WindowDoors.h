@@ -97,6 +97,9 @@ struct WindowDoorTable {
     std::function<void(QWidget* parent, bool automatic)> DownloadUpdates;
     // The graph creation settings, modal.
     std::function<void(QWidget* parent)> GraphCreationSettings;
+    // The import/export dialog, modal: an export, an import, or the import of
+    // an Internet file only.
+    std::function<void(QWidget* parent, bool exporting, bool webImportOnly)> ImportExport;
 
     // The codebook's windows, all modal but Find and Replace.
     // The design grid, maximized with `parent` or else on its place.

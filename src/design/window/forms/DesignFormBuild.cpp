@@ -319,10 +319,15 @@ void DesignForm::BuildMenus() {
     // Data
     QMenu* data = menuBar()->addMenu(QStringLiteral("D&ata"));
     add(data, QStringLiteral("&Run Data Manager"), "DesignDataRunDM", &DesignForm::DesignDataRunDM_Click);
-    add(data, QStringLiteral("&Export Data"), "DesignDataExport",
-        door(QStringLiteral("The import and export dialog")));
-    add(data, QStringLiteral("&Import Internet File"), "DesignDataImport",
-        door(QStringLiteral("The import and export dialog")));
+    auto importExport = [this, door](bool exporting, bool webImportOnly) {
+        return [this, door, exporting, webImportOnly] {
+            if (!Doors().ImportExport) return door(QStringLiteral("The import and export dialog"))();
+            if (!HandOverCodebook()) return;
+            Doors().ImportExport(this, exporting, webImportOnly);
+        };
+    };
+    add(data, QStringLiteral("&Export Data"), "DesignDataExport", importExport(true, false));
+    add(data, QStringLiteral("&Import Internet File"), "DesignDataImport", importExport(false, true));
     data->addSeparator();
     add(data, QStringLiteral("&Backup"), "DataBackup", &DesignForm::DataBackup_Click);
 

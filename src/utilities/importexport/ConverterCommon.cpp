@@ -1,0 +1,194 @@
+#include "utilities/importexport/ConverterCommon.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/ThreadBound.h"
+#include "startup/Settings.h"
+#include "startup/StartupRules.h"
+
+ConverterSettings ConverterSettingsFromProgram() {
+    const SettingsValues& s = Settings();
+    ConverterSettings c;
+    c.ProjectPath = s.ProjectPath;
+    c.UserStem = Startup().UserStem;
+    c.QuoteAlphaFields = s.QuoteAlphaFields;
+    c.ExportLabeling = s.ExportLabeling;
+    c.ImportNameLength = s.ImportNameLength;
+    c.CardSize = s.CardSize;
+    c.FixExcelData = s.FixExcelData;
+    c.InternetExtension = s.InternetExtension;
+    c.StartEmailHeader = s.StartEmailHeader;
+    c.EndEmailHeader = s.EndEmailHeader;
+    c.StartEmailField = s.StartEmailField;
+    c.EndEmailField = s.EndEmailField;
+    c.EmailPrefix = s.EmailPrefix;
+    c.EmailVarName = s.EmailVarName;
+    c.EmailDateField = s.EmailDateField;
+    c.EmailBodyStart = s.EmailBodyStart;
+    c.IPAddressVarName = s.IPAddressVarName;
+    c.RespondentIDVarName = s.RespondentIDVarName;
+    c.TodayVarName = s.TodayVarName;
+    c.IgnoreMissingFields = s.IgnoreMissingFields;
+    c.HTML_CGISubstitutionType = s.HTML_CGISubstitutionType;
+    return c;
+}
+
+ConverterOutcome Succeeded(std::string title, std::string message) {
+    ConverterOutcome o;
+    o.ErrorFlag = 0;
+    o.Style = 64;
+    o.Title = std::move(title);
+    o.Message = std::move(message);
+    return o;
+}
+
+ConverterOutcome Failed(std::string title, std::string message) {
+    ConverterOutcome o;
+    o.ErrorFlag = -1;
+    o.Style = 16;
+    o.Title = std::move(title);
+    o.Message = std::move(message);
+    return o;
+}
+
+std::string CompleteName(std::string_view name, std::string_view projectPath) {
+    return ResolvePath(name, projectPath);
+}
+
+struct PrivateCodebook::Bindings {
+    ThreadBinding<CodebookTables> tables;
+    ThreadBinding<CodebookContext> context;
+    Bindings(CodebookTables& t, CodebookContext& c) : tables(t), context(c) {}
+};
+
+PrivateCodebook::PrivateCodebook(const std::string& projectPath)
+    : tables_(std::make_unique<CodebookTables>()), context_(std::make_unique<CodebookContext>()) {
+    tables_->VarFormats[0] = "N1";
+    context_->ProjectPath = projectPath;
+    context_->SyntaxTestPass = 0;
+    context_->ProgramVersion = CodebookIo().ProgramVersion;
+    bindings_ = std::make_unique<Bindings>(*tables_, *context_);
+}
+
+PrivateCodebook::~PrivateCodebook() = default;
+
+bool PrivateCodebook::Read(const std::string& path) {
+    int16_t flag = 0;
+    std::string message;
+    ReadCodeBook(0, path, flag, message);
+    return flag == 0;
+}
+
+bool PrivateCodebook::Write(std::string path) {
+    return WriteCodeBook(path);
+}
+
+namespace {
+
+bool IsBlankText(std::string_view text) {
+    for (char c : text)
+        if (c != ' ') return false;
+    return true;
+}
+
+} // namespace
+
+void ChangeToText(const CodebookTables& codebook, int variable, std::string& value) {
+    if (variable < 1 || variable >= kCodebookTableSize) return;
+    const std::string& labels = codebook.VarResponses[variable];
+    const bool numeric = !codebook.VarFormats[variable].empty() && codebook.VarFormats[variable][0] == 'N';
+    size_t pos = 0;
+    while (pos < labels.size()) {
+        const size_t marker = labels.find("^^", pos);
+        if (marker == std::string::npos) return;
+        const std::string entry = Trim(std::string_view(labels).substr(pos, marker - pos));
+        pos = marker + 2;
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos || equals + 1 >= entry.size()) continue;
+        const std::string code = Trim(std::string_view(entry).substr(0, equals));
+        bool match = false;
+        if (!numeric) {
+            match = code == value;
+        } else if (code.empty()) {
+            match = IsBlankText(value);
+        } else if (Val(code) != 0) {
+            match = Val(value) == Val(code);
+        } else {
+            // Code 0: only a value that is a number and reads as 0, so that
+            // letters in a numeric field are not shown as a valid answer.
+            match = !IsBlankText(value) && IsNotNumeric(value) == 0 && Val(value) == 0;
+        }
+        if (!match) continue;
+        std::string label = entry.substr(equals + 1);
+        const size_t semicolon = label.find(';');
+        if (semicolon != std::string::npos) label.resize(semicolon);
+        value = Trim(label);
+        return;
+    }
+}
+
+int IsNotNumeric(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    for (size_t i = b; i < e; ++i) {
+        const char c = text[i];
+        if (IsDigit(c) || c == '.') continue;
+        if (i == b && (c == '+' || c == '-')) continue;
+        return 1;
+    }
+    return 0;
+}
+
+std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exportLabeling) {
+    const std::string& name = codebook.VarNames[variable];
+    const std::string& label = codebook.VarQuestions[variable];
+    if (exportLabeling != 0) return label.empty() ? name : label;
+    return name.empty() ? label : name;
+}
+
+std::string WriteReportFile(const std::string& projectPath, const std::string& report) {
+    const std::string path = JoinPath(projectPath, "Report.Txt");
+    if (!ReplaceFile(path, report + std::string(kCrLf))) return {};
+    return path;
+}
+
+std::string MakeWorkFile(const std::string& folder, const std::string& prefix, std::string* error) {
+    std::string pattern = JoinPath(folder.empty() ? "." : folder, prefix + "XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return {};
+    }
+    ::close(fd);
+    return std::string(name.data());
+}
+
+void BlankControlCharacters(std::string& text) {
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) c = ' ';
+    }
+}
+
+std::string WithExtension(const std::string& path, std::string_view extension) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                           ? path.substr(0, dot)
+                           : path;
+    return stem + std::string(extension);
+}

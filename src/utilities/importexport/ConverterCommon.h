@@ -1,0 +1,128 @@
+#pragma once
+// What every converter of the import/export dialog shares: the settings it
+// reads, the names it is given, the outcome it hands back, the codebook it
+// works on (a private copy, so a converter may run on a worker thread), and
+// the small value routines (labels for codes, the numeric test, file names).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/TaskControl.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+enum class TextEncoding { Windows1252, Utf8 };
+
+// The settings the converters read, taken once when a conversion starts.
+struct ConverterSettings {
+    std::string ProjectPath;
+    std::string UserStem; // "/" and the login name
+    int16_t QuoteAlphaFields = 0;
+    int16_t ExportLabeling = 0;
+    int16_t ImportNameLength = 8;
+    int16_t CardSize = 80;
+    int16_t FixExcelData = 0;
+    std::string InternetExtension = ".txt";
+    // Markers of response and e-mail files (defaults put in when empty).
+    std::string StartEmailHeader, EndEmailHeader, StartEmailField, EndEmailField, EmailPrefix, EmailVarName,
+        EmailDateField, EmailBodyStart;
+    std::string IPAddressVarName, RespondentIDVarName, TodayVarName;
+    int16_t IgnoreMissingFields = 0;
+    int16_t HTML_CGISubstitutionType = 0;
+    // Text files written and read by the delimited converters.
+    TextEncoding Encoding = TextEncoding::Windows1252;
+};
+
+// The program's settings and login as the converters need them.
+ConverterSettings ConverterSettingsFromProgram();
+
+// One conversion's request: the three names of the dialog and its answers.
+struct ConverterRequest {
+    std::string Codebook; // the study's codebook name
+    std::string Data;     // the study's data file name
+    std::string External; // the foreign file
+    bool Header = true;   // "Write Header" / "Read Header"
+    bool Expand = false;  // "Expand To Text"
+    bool UseExistingCodebook = false;
+    bool AppendData = false;
+    std::string CardsPerCase; // the "Cards Per Case?" text
+    std::string Table;        // the sheet or table chosen in the dialog
+};
+
+// What a conversion hands back for the dialog to show.
+struct ConverterOutcome {
+    int ErrorFlag = -1;                    // 0 succeeded; the dialog stays open otherwise
+    std::string Title;                     // "Import" or "Export"
+    int Style = 16;                        // 64 success, 16 failure
+    std::string Message;                   // the closing message; empty: nothing to show
+    std::string Report;                    // notes for Report.Txt and the clipboard; empty: none
+    std::string ReportPath;                // where Report.Txt was written
+    std::vector<std::string> TableChoices; // filled when the user must pick a sheet or table
+    int64_t Records = 0;
+    int Variables = 0;
+};
+
+ConverterOutcome Succeeded(std::string title, std::string message);
+ConverterOutcome Failed(std::string title, std::string message);
+
+// A name without a folder ("\", "/" or ":") is taken in the project folder;
+// Windows paths are made usable here.
+std::string CompleteName(std::string_view name, std::string_view projectPath);
+
+// A codebook held apart from the program's: while it lives, the codebook
+// routines of the calling thread (ReadCodeBook, WriteCodeBook,
+// MakeNamesUnique) work on it. Make and end it on one thread.
+class PrivateCodebook {
+public:
+    explicit PrivateCodebook(const std::string& projectPath);
+    ~PrivateCodebook();
+    PrivateCodebook(const PrivateCodebook&) = delete;
+    PrivateCodebook& operator=(const PrivateCodebook&) = delete;
+
+    CodebookTables& Tables() { return *tables_; }
+    // Reads a codebook file (the real one, never a quick codebook); false when
+    // it cannot be read.
+    bool Read(const std::string& path);
+    // Writes the tables under path (".cod" ensured).
+    bool Write(std::string path);
+
+private:
+    std::unique_ptr<CodebookTables> tables_;
+    std::unique_ptr<CodebookContext> context_;
+    struct Bindings;
+    std::unique_ptr<Bindings> bindings_;
+};
+
+// The value label of a code: `value` replaced by the label of the first
+// entry whose code matches it, left as it is otherwise. A numeric variable's
+// code 0 matches only values that read as the number 0.
+void ChangeToText(const CodebookTables& codebook, int variable, std::string& value);
+
+// 1 when the trimmed text holds a character other than a digit or "." (a
+// "+" or "-" may stand first); 0 otherwise, an empty text included.
+int IsNotNumeric(std::string_view text);
+
+// The header text of a variable: its name, or its label with ExportLabeling;
+// the other one when the chosen one is empty.
+std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exportLabeling);
+
+// Writes the report to Report.Txt in the project folder (CR LF after it)
+// and gives its path; empty when it could not be written.
+std::string WriteReportFile(const std::string& projectPath, const std::string& report);
+
+// A unique work file in `folder` (created empty, mode 0600) whose name starts
+// with `prefix`; empty with `error` set on failure. The caller removes it.
+std::string MakeWorkFile(const std::string& folder, const std::string& prefix, std::string* error = nullptr);
+
+// The characters below 32 (and 127) as blanks: what may stand in a
+// fixed-column record.
+void BlankControlCharacters(std::string& text);
+
+// The path of a file with its extension (from the last "." of the file name)
+// replaced by `extension` (which starts with "."), or added.
+std::string WithExtension(const std::string& path, std::string_view extension);

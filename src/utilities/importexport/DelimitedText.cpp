@@ -1,0 +1,650 @@
+#include "utilities/importexport/DelimitedText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+constexpr char kEndMark = 26;
+constexpr size_t kInitialBuffer = size_t{1} << 20;
+constexpr int kMaxColumns = 2000;
+
+void TrimBlanks(std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    if (e != text.size()) text.resize(e);
+    if (b != 0) text.erase(0, b);
+}
+
+void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
+    bool quoteSeen = quoted, ascii = true;
+    for (char& c : field) {
+        if (c == '"' && !quoteSeen) {
+            c = '\'';
+            quoteSeen = true;
+        }
+        if (static_cast<unsigned char>(c) >= 128) ascii = false;
+    }
+    TrimBlanks(field);
+    if (encoding == TextEncoding::Utf8 && !ascii) field = Utf8ToCp1252(field);
+}
+
+enum class Parse { Record, Empty, End, NeedMore };
+
+// One record from text[p, end); `final`: nothing follows the text. The
+// strings of `fields` are reused from record to record.
+Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char delimiter, TextEncoding encoding,
+                  std::vector<std::string>& fields, bool& endMark) {
+    size_t count = 0;
+    auto finish = [&](Parse r) {
+        fields.resize(r == Parse::Record ? count : 0);
+        return r;
+    };
+    if (p >= end) return finish(final ? Parse::End : Parse::NeedMore);
+    if (text[p] == kEndMark) return finish(Parse::End);
+    if (text[p] == '\n') {
+        ++p;
+        return finish(Parse::Empty);
+    }
+    if (text[p] == '\r') {
+        if (p + 1 >= end && !final) return finish(Parse::NeedMore);
+        p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
+        return finish(Parse::Empty);
+    }
+    auto isStop = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r' || c == kEndMark; };
+    size_t at = p;
+    for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count];
+        field.clear();
+        size_t q = at;
+        while (q < end && text[q] == ' ')
+            ++q;
+        bool quoted = false;
+        size_t k;
+        if (q < end && text[q] == '"') {
+            quoted = true;
+            size_t i = q + 1;
+            bool closed = false;
+            while (i < end) {
+                const char* found = static_cast<const char*>(std::memchr(text + i, '"', end - i));
+                if (!found) break;
+                const size_t j = static_cast<size_t>(found - text);
+                field.append(text + i, j - i);
+                if (j + 1 >= end && !final) return finish(Parse::NeedMore);
+                if (j + 1 < end && text[j + 1] == '"') {
+                    field.push_back('"');
+                    i = j + 2;
+                    continue;
+                }
+                i = j + 1;
+                closed = true;
+                break;
+            }
+            if (!closed) {
+                if (!final) return finish(Parse::NeedMore);
+                // A quote never closed: the rest of the text is the field.
+                field.assign(text + q + 1, end - q - 1);
+                i = end;
+            }
+            k = i;
+            while (k < end && !isStop(text[k]))
+                ++k;
+        } else {
+            k = q;
+            while (k < end && !isStop(text[k]))
+                ++k;
+            field.assign(text + at, k - at);
+        }
+        if (k >= end && !final) return finish(Parse::NeedMore);
+        FinishField(field, quoted, encoding);
+        ++count;
+        if (k < end && text[k] == delimiter) {
+            at = k + 1;
+            continue;
+        }
+        if (k < end && text[k] == '\r') {
+            if (k + 1 >= end && !final) return finish(Parse::NeedMore);
+            k += (k + 1 < end && text[k + 1] == '\n') ? 2 : 1;
+        } else if (k < end && text[k] == '\n') {
+            ++k;
+        } else if (k < end && text[k] == kEndMark) {
+            endMark = true;
+        }
+        p = k;
+        return finish(Parse::Record);
+    }
+}
+
+std::string NumberText(double value) {
+    return Str(value);
+}
+
+} // namespace
+
+DelimitedReader::~DelimitedReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DelimitedReader::Open(const std::string& path, char delimiter, TextEncoding encoding) {
+    delimiter_ = delimiter;
+    encoding_ = encoding;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        failed_ = true;
+        error_ = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) total_ = static_cast<uint64_t>(st.st_size);
+    buffer_.resize(kInitialBuffer);
+    return true;
+}
+
+bool DelimitedReader::Fill() {
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed_ = true;
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) eof_ = true;
+        end_ += static_cast<size_t>(n);
+        break;
+    }
+    if (first_ && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
+        begin_ = 3;
+        consumed_ = 3;
+    }
+    if (first_ && (end_ >= 3 || eof_)) first_ = false;
+    return true;
+}
+
+bool DelimitedReader::Next(std::vector<std::string>& fields) {
+    if (fd_ < 0 || failed_) return false;
+    for (;;) {
+        if (ended_) return false;
+        if (begin_ >= end_ && !eof_) {
+            if (!Fill()) return false;
+            continue;
+        }
+        size_t p = begin_;
+        bool endMark = false;
+        const Parse r = ParseRecord(buffer_.data(), p, end_, eof_, delimiter_, encoding_, fields, endMark);
+        if (r == Parse::NeedMore) {
+            if (!Fill()) return false;
+            continue;
+        }
+        consumed_ += p - begin_;
+        begin_ = p;
+        if (r == Parse::End) {
+            ended_ = true;
+            return false;
+        }
+        if (r == Parse::Empty) continue;
+        if (endMark) ended_ = true;
+        return true;
+    }
+}
+
+std::vector<std::string> SplitDelimitedLine(std::string_view line, char delimiter) {
+    std::vector<std::string> fields;
+    size_t p = 0;
+    bool endMark = false;
+    const Parse r =
+        ParseRecord(line.data(), p, line.size(), true, delimiter, TextEncoding::Windows1252, fields, endMark);
+    if (r != Parse::Record) fields.clear();
+    return fields;
+}
+
+void AppendDelimitedField(std::string& out, std::string_view value, char delimiter, bool quoteAlways) {
+    bool quote = quoteAlways;
+    if (!quote) {
+        for (char c : value) {
+            if (c == delimiter || c == '"' || c == '\r' || c == '\n') {
+                quote = true;
+                break;
+            }
+        }
+    }
+    if (!quote) {
+        out.append(value);
+        return;
+    }
+    out.push_back('"');
+    for (char c : value) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+std::string MaskedNumber(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 15);
+    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = kScale[decimals];
+    const double scaled = std::round(value * scale);
+    std::string text;
+    if (std::fabs(scaled) < 9e15) {
+        const long long whole = static_cast<long long>(scaled);
+        const bool negative = whole < 0;
+        std::string digits = std::to_string(negative ? -whole : whole);
+        if (decimals > 0) {
+            if (static_cast<int>(digits.size()) <= decimals)
+                digits.insert(0, static_cast<size_t>(decimals) - digits.size() + 1, '0');
+            digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+        }
+        text = (negative ? "-" : "") + digits;
+    } else {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+        text = buffer;
+    }
+    if (decimals > 0) {
+        // No 0 before the point of a value between -1 and 1.
+        if (text.rfind("0.", 0) == 0)
+            text.erase(0, 1);
+        else if (text.rfind("-0.", 0) == 0)
+            text.erase(1, 1);
+    }
+    if (text == "-0") text = "0";
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-.0") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec);
+    return EqualsNoCase(std::filesystem::path(a).lexically_normal().string(),
+                        std::filesystem::path(b).lexically_normal().string());
+}
+
+constexpr int64_t kProgressEvery = 4096;
+
+} // namespace
+
+ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request,
+                                 const ConverterSettings& settings, TaskControl& control) {
+    PrivateCodebook book(settings.ProjectPath);
+    const std::string codebookPath = CompleteName(request.Codebook, settings.ProjectPath);
+    if (!book.Read(codebookPath))
+        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+    const CodebookTables& cb = book.Tables();
+    const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
+    const std::string outPath = CompleteName(request.External, settings.ProjectPath);
+    if (SameFile(outPath, dataPath) || SameFile(outPath, WithExtension(codebookPath, ".cod")))
+        return Failed("Export", "Export failed!" + std::string(kCrLf) +
+                                    "The export file may not be the study's own codebook or data file.");
+
+    DataFileReader reader;
+    if (!reader.Open(dataPath)) return Failed("Export", "Export failed!");
+    const int count = cb.VarCount;
+    for (int i = 1; i <= count; ++i)
+        reader.AddField(DataFieldOf(cb, i));
+
+    SafeFileWriter out;
+    if (!out.Open(outPath)) return Failed("Export", "Export failed!");
+    const bool quoteText = delimiter == ',' && settings.QuoteAlphaFields != 0;
+    const bool utf8 = settings.Encoding == TextEncoding::Utf8;
+    std::string line;
+    auto writeLine = [&]() {
+        line += kCrLf;
+        return utf8 ? out.Write(Cp1252ToUtf8(line)) : out.Write(line);
+    };
+    if (request.Header) {
+        line.clear();
+        for (int i = 1; i <= count; ++i) {
+            if (i > 1) line.push_back(delimiter);
+            AppendDelimitedField(line, HeaderText(cb, i, settings.ExportLabeling), delimiter, quoteText);
+        }
+        if (!writeLine()) return Failed("Export", "Export failed!");
+    }
+
+    std::vector<char> isText(static_cast<size_t>(count) + 1, 0);
+    for (int i = 1; i <= count; ++i)
+        isText[static_cast<size_t>(i)] = cb.VarFormats[i].empty() || cb.VarFormats[i][0] != 'N';
+    std::string value;
+    int64_t records = 0;
+    while (reader.Next()) {
+        ++records;
+        line.clear();
+        for (int i = 1; i <= count; ++i) {
+            std::string_view field = reader.Field(static_cast<size_t>(i - 1));
+            while (!field.empty() && field.front() == ' ')
+                field.remove_prefix(1);
+            while (!field.empty() && field.back() == ' ')
+                field.remove_suffix(1);
+            value.assign(field);
+            if (value.empty()) value = " ";
+            bool text = isText[static_cast<size_t>(i)] != 0;
+            if (request.Expand) {
+                ChangeToText(cb, i, value);
+                text = true;
+            }
+            if (i > 1) line.push_back(delimiter);
+            AppendDelimitedField(line, value, delimiter, quoteText && text);
+        }
+        if (!writeLine()) return Failed("Export", "Export failed!");
+        if (records % kProgressEvery == 0) {
+            const DataFileProgress p = reader.Progress();
+            control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
+            if (control.StopRequested())
+                return Failed("Export", "Export failed!" + std::string(kCrLf) + "The export was stopped.");
+        }
+    }
+    if (reader.Failed()) return Failed("Export", "Export failed!");
+    if (!out.Commit()) return Failed("Export", "Export failed!");
+    ConverterOutcome o =
+        Succeeded("Export", "Export was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+                                "The new file contains" + NumberText(count) + " variables and" +
+                                NumberText(static_cast<double>(records)) + " records.");
+    o.Records = records;
+    o.Variables = count;
+    return o;
+}
+
+namespace {
+
+struct Column {
+    bool text = false;
+    int width = 1;
+    int integerDigits = 0;
+    int decimals = 0;
+    int start = 1;
+};
+
+// Copies a data file up to its end mark, ending its last line.
+bool CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string chunk(size_t{1} << 20, '\0');
+    char last = '\n';
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        std::string_view part(chunk.data(), static_cast<size_t>(n));
+        const size_t mark = part.find(kEndMark);
+        if (mark != std::string_view::npos) part = part.substr(0, mark);
+        if (!part.empty()) {
+            last = part.back();
+            if (!out.Write(part)) {
+                ok = false;
+                break;
+            }
+        }
+        if (mark != std::string_view::npos) break;
+    }
+    ::close(fd);
+    if (ok && last != '\n') ok = static_cast<bool>(out.Write(kCrLf));
+    return ok;
+}
+
+} // namespace
+
+ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request,
+                                 const ConverterSettings& settings, TaskControl& control) {
+    const std::string failed = "Import failed!";
+    const std::string textPath = CompleteName(request.External, settings.ProjectPath);
+    const std::string codebookPath =
+        WithExtension(CompleteName(request.Codebook, settings.ProjectPath), ".cod");
+    const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
+    if (SameFile(textPath, dataPath) || SameFile(textPath, codebookPath))
+        return Failed("Import", failed + std::string(kCrLf) +
+                                    "The file to import may not be the study's own codebook or data file.");
+    const bool dataExists = PathExists(dataPath);
+    const bool append = request.AppendData && dataExists;
+    if (append && !request.UseExistingCodebook)
+        return Failed("Import",
+                      failed + std::string(kCrLf) +
+                          "Records can only be appended to a data file with the codebook that describes "
+                          "it. Answer Yes to use the existing codebook.");
+
+    PrivateCodebook book(settings.ProjectPath);
+    CodebookTables& cb = book.Tables();
+    const bool header = request.Header;
+    std::vector<Column> columns(1);
+    int varCount = 0;
+    int recordLength = 0;
+    std::vector<std::string> fields;
+
+    if (request.UseExistingCodebook) {
+        if (!book.Read(codebookPath)) return Failed("Import", failed);
+        varCount = cb.VarCount;
+        columns.resize(static_cast<size_t>(varCount) + 1);
+        for (int i = 1; i <= varCount; ++i) {
+            Column& c = columns[static_cast<size_t>(i)];
+            const std::string& format = cb.VarFormats[i];
+            c.width = FieldWidth(format);
+            c.start = cb.VarStartColumns[i];
+            c.text = format.empty() || format[0] != 'N';
+            const size_t point = format.find('.');
+            c.decimals =
+                (!c.text && point != std::string::npos) ? static_cast<int>(Val(format.substr(point + 1))) : 0;
+            c.integerDigits = c.decimals > 0 ? c.width - c.decimals - 1 : c.width;
+        }
+        if (varCount > 0)
+            recordLength = cb.VarStartColumns[varCount] + columns[static_cast<size_t>(varCount)].width - 1;
+    } else {
+        DelimitedReader first;
+        if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+        columns.assign(static_cast<size_t>(kMaxColumns) + 1, Column{});
+        std::vector<std::string> names(static_cast<size_t>(kMaxColumns) + 1), labels(names.size());
+        const int nameLength = std::max<int>(1, settings.ImportNameLength);
+        int64_t line = 0;
+        while (first.Next(fields)) {
+            ++line;
+            if (static_cast<int>(fields.size()) > kMaxColumns)
+                return Failed("Import", failed + std::string(kCrLf) + "The file has more than" +
+                                            NumberText(kMaxColumns) + " columns.");
+            varCount = std::max(varCount, static_cast<int>(fields.size()));
+            if (header && line == 1) {
+                for (size_t f = 0; f < fields.size(); ++f) {
+                    std::string name = fields[f];
+                    if (name.empty()) continue;
+                    // Braces in names and labels as parentheses; values keep theirs
+                    // (every text reaches a results document through its escaping).
+                    for (char& c : name) {
+                        if (c == '{')
+                            c = '(';
+                        else if (c == '}')
+                            c = ')';
+                    }
+                    if (static_cast<int>(name.size()) > nameLength) {
+                        labels[f + 1] = name;
+                        name.resize(static_cast<size_t>(nameLength));
+                    }
+                    if (static_cast<unsigned char>(name[0]) < 65) name.insert(0, "Q");
+                    for (char& c : name)
+                        if (c == '"' || c == ',' || c == '.') c = ' ';
+                    names[f + 1] = name;
+                }
+                continue;
+            }
+            for (size_t f = 0; f < fields.size(); ++f) {
+                Column& c = columns[f + 1];
+                const std::string& v = fields[f];
+                c.width = std::max(c.width, static_cast<int>(v.size()));
+                if (c.text) continue;
+                if (IsNotNumeric(v)) {
+                    c.text = true;
+                    continue;
+                }
+                const size_t point = v.find('.');
+                const int before = static_cast<int>(point == std::string::npos ? v.size() : point);
+                const int after = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
+                c.integerDigits = std::max(c.integerDigits, before);
+                c.decimals = std::max(c.decimals, after);
+            }
+            if (line % kProgressEvery == 0) {
+                control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
+                                       2 * static_cast<int64_t>(first.TotalBytes()));
+                if (control.StopRequested())
+                    return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+            }
+        }
+        if (first.Failed()) return Failed("Import", failed);
+        columns.resize(static_cast<size_t>(varCount) + 1);
+        cb.VarCount = static_cast<int16_t>(varCount);
+        int start = 1;
+        for (int i = 1; i <= varCount; ++i) {
+            Column& c = columns[static_cast<size_t>(i)];
+            if (!c.text) {
+                const int w = c.integerDigits + (c.decimals != 0 ? 1 + c.decimals : 0);
+                c.width = std::max(c.width, w);
+                c.integerDigits = c.decimals != 0 ? c.width - c.decimals - 1 : c.width;
+                cb.VarFormats[i] =
+                    "N" + IntegerText(c.width) + (c.decimals != 0 ? "." + IntegerText(c.decimals) : "");
+            } else {
+                cb.VarFormats[i] = "A" + IntegerText(c.width);
+            }
+            c.start = start;
+            cb.VarStartColumns[i] = start;
+            start += c.width;
+            cb.VarNames[i] = names[static_cast<size_t>(i)];
+            cb.VarQuestions[i] = labels[static_cast<size_t>(i)];
+            cb.VarResponses[i].clear();
+            cb.VarMissingAllowedFlags[i] = -1;
+            cb.VarCapsLockFlags[i] = 0;
+            cb.VarAutoAdvanceFlags[i] = 0;
+        }
+        MakeNamesUnique(1);
+        recordLength = start - 1;
+    }
+
+    SafeFileWriter out;
+    if (!out.Open(dataPath)) return Failed("Import", failed);
+    if (append && !CopyDataUpToEndMark(dataPath, out)) return Failed("Import", failed);
+
+    DelimitedReader second;
+    if (!second.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+    std::string notes;
+    std::string record;
+    int64_t line = 0;
+    const int64_t progressBase = request.UseExistingCodebook ? 0 : static_cast<int64_t>(second.TotalBytes());
+    const int64_t progressTotal = progressBase + static_cast<int64_t>(second.TotalBytes());
+    auto refuse = [&](int64_t lineNumber, size_t field, const char* what) {
+        notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
+                 NumberText(static_cast<double>(field)) + what + std::string(kCrLf) + std::string(kCrLf);
+    };
+    constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
+    constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
+    while (second.Next(fields)) {
+        ++line;
+        if (header && line == 1) continue;
+        record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::string& v = fields[f];
+            const int variable = static_cast<int>(f) + 1;
+            if (variable > varCount) {
+                if (!v.empty()) refuse(line, f + 1, kTooLong);
+                continue;
+            }
+            const Column& c = columns[static_cast<size_t>(variable)];
+            if (v.empty()) continue;
+            std::string placed;
+            if (c.text) {
+                if (static_cast<int>(v.size()) > c.width) {
+                    refuse(line, f + 1, kTooLong);
+                    continue;
+                }
+                BlankControlCharacters(v);
+                placed = std::move(v);
+                if (c.start >= 1 && c.start - 1 + static_cast<int>(placed.size()) <= recordLength)
+                    record.replace(static_cast<size_t>(c.start - 1), placed.size(), placed);
+                continue;
+            }
+            if (IsNotNumeric(v)) {
+                refuse(line, f + 1, kNotNumber);
+                continue;
+            }
+            const double value = Val(v);
+            // The whole-number part as it would be written; a 0 before the
+            // point is not written, so it takes no place.
+            const double whole = std::trunc(std::fabs(value));
+            int wholeLength =
+                whole == 0 ? 0 : static_cast<int>(IntegerText(static_cast<int64_t>(whole)).size());
+            if (whole >= 1e18) wholeLength = 19;
+            if (value < 0) ++wholeLength;
+            if (wholeLength > c.integerDigits) {
+                refuse(line, f + 1, kTooLong);
+                continue;
+            }
+            placed = MaskedNumber(value, c.decimals);
+            if (static_cast<int>(placed.size()) > c.width) {
+                // Rounding made it longer (9.96 as 10.0): it would reach
+                // into the next field.
+                refuse(line, f + 1, kTooLong);
+                continue;
+            }
+            const int at = c.start + c.width - static_cast<int>(placed.size());
+            if (at >= 1 && at - 1 + static_cast<int>(placed.size()) <= recordLength)
+                record.replace(static_cast<size_t>(at - 1), placed.size(), placed);
+        }
+        record += kCrLf;
+        if (!out.Write(record)) return Failed("Import", failed);
+        if (line % kProgressEvery == 0) {
+            control.ReportProgress(progressBase + static_cast<int64_t>(second.BytesRead()), progressTotal);
+            if (control.StopRequested())
+                return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+        }
+    }
+    if (second.Failed()) return Failed("Import", failed);
+    if (!out.Commit()) return Failed("Import", failed);
+    if (!request.UseExistingCodebook && !book.Write(codebookPath)) return Failed("Import", failed);
+
+    const int64_t records = std::max<int64_t>(0, line - (header ? 1 : 0));
+    std::string message = "Import was successful!" + std::string(kCrLf) + std::string(kCrLf);
+    if (append)
+        message += NumberText(static_cast<double>(records)) + " records have been added to the data file.";
+    else
+        message += "The new Orvalis file contains" + NumberText(varCount) + " variables and" +
+                   NumberText(static_cast<double>(records)) + " records.";
+    ConverterOutcome o = Succeeded("Import", message);
+    if (!notes.empty()) {
+        o.Message += std::string(kCrLf) + std::string(kCrLf) +
+                     "At least one error was encountered. A description has been saved in the clipboard.";
+        o.Report = notes;
+        o.ReportPath = WriteReportFile(settings.ProjectPath, notes);
+    }
+    o.Records = records;
+    o.Variables = varCount;
+    control.ReportProgress(progressTotal, progressTotal);
+    return o;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Delimited text (tab- or comma-separated, RFC 4180 quoting) in both
+// directions, and the import that every tabular import ends in: a text file
+// becomes a study's codebook and fixed-column data file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utilities/importexport/ConverterCommon.h"
+
+// Reads the records of a delimited text file one at a time, in a buffer of
+// fixed size: a quoted field may hold the delimiter, doubled quotes and line
+// breaks. Empty lines are no records; a Ctrl-Z ends the text.
+class DelimitedReader {
+public:
+    DelimitedReader() = default;
+    ~DelimitedReader();
+    DelimitedReader(const DelimitedReader&) = delete;
+    DelimitedReader& operator=(const DelimitedReader&) = delete;
+
+    bool Open(const std::string& path, char delimiter, TextEncoding encoding);
+    // The next record's fields, each trimmed of blanks; in an unquoted field
+    // a double quote becomes an apostrophe.
+    bool Next(std::vector<std::string>& fields);
+    bool Failed() const { return failed_; }
+    const std::string& Error() const { return error_; }
+    uint64_t BytesRead() const { return consumed_; }
+    uint64_t TotalBytes() const { return total_; }
+
+private:
+    bool Fill();
+    int fd_ = -1;
+    char delimiter_ = '\t';
+    TextEncoding encoding_ = TextEncoding::Windows1252;
+    std::string buffer_;
+    size_t begin_ = 0, end_ = 0;
+    bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
+    uint64_t consumed_ = 0, total_ = 0;
+    std::string error_;
+};
+
+// Splits one line as the reader does (for tests and callers holding text).
+std::vector<std::string> SplitDelimitedLine(std::string_view line, char delimiter);
+
+// A value written as a delimited field: quoted (quotes doubled) when it holds
+// the delimiter, a quote, a line break, or, for text fields of comma files
+// with QuoteAlphaFields, always.
+void AppendDelimitedField(std::string& out, std::string_view value, char delimiter, bool quoteAlways);
+
+// The study's codebook and data file written as a delimited text file.
+ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request,
+                                 const ConverterSettings& settings, TaskControl& control);
+
+// A delimited text file read into a study: a new codebook measured from the
+// file, or the existing one filled; the data file written anew or appended to.
+ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request,
+                                 const ConverterSettings& settings, TaskControl& control);
+
+// The text of a number written with a digit mask of the given width and
+// decimals: exactly `decimals` digits after the point, no 0 before the point
+// of a value between -1 and 1 (".5"), zero as "0" without decimals.
+std::string MaskedNumber(double value, int decimals);

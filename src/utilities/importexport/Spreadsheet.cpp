@@ -1,0 +1,630 @@
+#include "utilities/importexport/Spreadsheet.h"
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <pugixml.hpp>
+
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "study/DataFileReader.h"
+#include "utilities/importexport/DelimitedText.h"
+
+namespace {
+
+constexpr int kVariablesPerSheet = 250;
+constexpr int64_t kMaxRows = 1048576;
+constexpr int64_t kProgressEvery = 4096;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string TrimmedCopy(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+} // namespace
+
+ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const ConverterSettings& settings,
+                                   TaskControl& control) {
+    PrivateCodebook book(settings.ProjectPath);
+    if (!book.Read(CompleteName(request.Codebook, settings.ProjectPath)))
+        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+    const CodebookTables& cb = book.Tables();
+    const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
+    const std::string outPath = CompleteName(request.External, settings.ProjectPath);
+    DataFileReader reader;
+    if (!reader.Open(dataPath)) return Failed("Export", "Export failed!");
+    const int count = cb.VarCount;
+    for (int i = 1; i <= count; ++i)
+        reader.AddField(DataFieldOf(cb, i));
+
+    // Written beside the target and renamed over it once complete.
+    const std::string temp = MakeWorkFile(FolderOf(outPath), ".export-");
+    if (temp.empty()) return Failed("Export", "Export failed!");
+    std::string tmpdir = FolderOf(outPath);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(temp.c_str(), &options);
+    if (!workbook) {
+        std::remove(temp.c_str());
+        return Failed("Export", "Export failed!");
+    }
+    const int sheets = count > 0 ? 1 + (count - 1) / kVariablesPerSheet : 1;
+    std::vector<lxw_worksheet*> sheet(static_cast<size_t>(sheets));
+    for (int k = 0; k < sheets; ++k)
+        sheet[static_cast<size_t>(k)] = workbook_add_worksheet(workbook, nullptr);
+    auto fail = [&](std::string message) {
+        workbook_close(workbook);
+        std::remove(temp.c_str());
+        return Failed("Export", std::move(message));
+    };
+    auto place = [&](int variable) {
+        return std::pair<lxw_worksheet*, lxw_col_t>{
+            sheet[static_cast<size_t>((variable - 1) / kVariablesPerSheet)],
+            static_cast<lxw_col_t>((variable - 1) % kVariablesPerSheet)};
+    };
+    const int h = request.Header ? 1 : 0;
+    if (request.Header) {
+        for (int i = 1; i <= count; ++i) {
+            const auto [ws, col] = place(i);
+            const std::string text = Cp1252ToUtf8(HeaderText(cb, i, settings.ExportLabeling));
+            if (worksheet_write_string(ws, 0, col, text.c_str(), nullptr) != LXW_NO_ERROR)
+                return fail("Export failed!");
+        }
+    }
+    int64_t records = 0;
+    std::string value;
+    while (reader.Next()) {
+        ++records;
+        const int64_t row = records - 1 + h;
+        if (row >= kMaxRows)
+            return fail("Export failed!" + std::string(kCrLf) +
+                        "The data file has more records than a worksheet can hold.");
+        for (int i = 1; i <= count; ++i) {
+            const std::string_view field = reader.Field(static_cast<size_t>(i - 1));
+            value = TrimmedCopy(field);
+            if (value.empty()) continue;
+            const auto [ws, col] = place(i);
+            const bool numeric = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'N';
+            lxw_error e;
+            bool labelled = false;
+            if (request.Expand) {
+                const std::string code = value;
+                ChangeToText(cb, i, value);
+                labelled = value != code;
+            }
+            if (numeric && !labelled && IsNotNumeric(value) == 0) {
+                e = worksheet_write_number(ws, static_cast<lxw_row_t>(row), col, Val(value), nullptr);
+            } else {
+                // Always a text cell, never a formula, whatever it starts with.
+                const std::string text = Cp1252ToUtf8(value);
+                e = worksheet_write_string(ws, static_cast<lxw_row_t>(row), col, text.c_str(), nullptr);
+            }
+            if (e != LXW_NO_ERROR) return fail("Export failed!");
+        }
+        if (records % kProgressEvery == 0) {
+            const DataFileProgress p = reader.Progress();
+            control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes) + 1);
+            if (control.StopRequested())
+                return fail("Export failed!" + std::string(kCrLf) + "The export was stopped.");
+        }
+    }
+    if (reader.Failed()) return fail("Export failed!");
+    if (workbook_close(workbook) != LXW_NO_ERROR) {
+        std::remove(temp.c_str());
+        return Failed("Export", "Export failed!");
+    }
+    if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return Failed("Export", "Export failed!");
+    }
+    ConverterOutcome o = Succeeded("Export", "Export was successful!");
+    o.Records = records;
+    o.Variables = count;
+    return o;
+}
+
+// --- Reading workbooks ------------------------------------------------------
+
+bool ParseCellReference(std::string_view reference, int& column, int64_t& row) {
+    size_t i = 0;
+    column = 0;
+    while (i < reference.size() && reference[i] == '$')
+        ++i;
+    while (i < reference.size() && IsAsciiLetter(reference[i])) {
+        column = column * 26 + (UpperCaseChar(reference[i]) - 'A' + 1);
+        if (column > 16384) return false;
+        ++i;
+    }
+    if (i < reference.size() && reference[i] == '$') ++i;
+    row = 0;
+    const size_t digits = i;
+    while (i < reference.size() && IsDigit(reference[i])) {
+        row = row * 10 + (reference[i] - '0');
+        if (row > kMaxRows) return false;
+        ++i;
+    }
+    return column > 0 && i > digits && i == reference.size() && row > 0;
+}
+
+std::string CellNumberText(double value, bool isDate) {
+    if (isDate && value >= 1 && value < 2958466)
+        return FormatDate(DateFromSerial(static_cast<int64_t>(value)));
+    return NumberToText(value);
+}
+
+namespace {
+
+class Workbook {
+public:
+    ~Workbook() {
+        if (zip_) zip_close(zip_);
+    }
+    bool Open(const std::string& path) {
+        int error = 0;
+        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        return zip_ != nullptr;
+    }
+    bool ReadEntry(const std::string& name, std::string& out) {
+        zip_stat_t st;
+        if (zip_stat(zip_, name.c_str(), 0, &st) != 0) return false;
+        zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+        if (!f) return false;
+        out.clear();
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        zip_fclose(f);
+        return n == 0;
+    }
+    zip_file_t* OpenEntry(const std::string& name) { return zip_fopen(zip_, name.c_str(), 0); }
+
+    struct Sheet {
+        std::string name;
+        std::string entry;
+    };
+    bool ReadSheets(std::vector<Sheet>& sheets) {
+        std::string text;
+        if (!ReadEntry("xl/workbook.xml", text)) return false;
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size())) return false;
+        std::string rels;
+        pugi::xml_document relDoc;
+        if (ReadEntry("xl/_rels/workbook.xml.rels", rels)) relDoc.load_buffer(rels.data(), rels.size());
+        for (pugi::xml_node s : doc.child("workbook").child("sheets").children("sheet")) {
+            Sheet sheet;
+            sheet.name = s.attribute("name").as_string();
+            const std::string id = s.attribute("r:id").as_string();
+            for (pugi::xml_node r : relDoc.child("Relationships").children("Relationship")) {
+                if (id != r.attribute("Id").as_string()) continue;
+                std::string target = r.attribute("Target").as_string();
+                if (!target.empty() && target[0] == '/')
+                    target.erase(0, 1);
+                else
+                    target = "xl/" + target;
+                sheet.entry = target;
+            }
+            if (sheet.entry.empty())
+                sheet.entry =
+                    "xl/worksheets/sheet" + IntegerText(static_cast<int64_t>(sheets.size()) + 1) + ".xml";
+            sheets.push_back(std::move(sheet));
+        }
+        return true;
+    }
+
+private:
+    zip_t* zip_ = nullptr;
+};
+
+std::string NodeText(pugi::xml_node si) {
+    std::string text;
+    for (pugi::xml_node n : si.children()) {
+        const std::string name = n.name();
+        if (name == "t")
+            text += n.text().get();
+        else if (name == "r")
+            text += n.child("t").text().get();
+    }
+    return text;
+}
+
+// Excel's escapes of characters XML cannot hold ("_x0009_").
+std::string DecodeEscapes(std::string text) {
+    size_t p = 0;
+    while ((p = text.find("_x", p)) != std::string::npos) {
+        if (p + 7 <= text.size() && text[p + 6] == '_') {
+            int value = 0;
+            bool hex = true;
+            for (size_t i = p + 2; i < p + 6; ++i) {
+                const int d = HexDigitValue(text[i]);
+                if (d < 0) hex = false;
+                value = value * 16 + d;
+            }
+            if (hex && value < 128) {
+                text.replace(p, 7, std::string(1, static_cast<char>(value)));
+                ++p;
+                continue;
+            }
+        }
+        p += 2;
+    }
+    return text;
+}
+
+std::string DecodeEntities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const size_t semi = text.find(';', i);
+        if (semi == std::string_view::npos) {
+            out.push_back('&');
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semi - i - 1);
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (!name.empty() && name[0] == '#') {
+            const unsigned long code = name.size() > 1 && (name[1] == 'x' || name[1] == 'X')
+                                           ? std::strtoul(std::string(name.substr(2)).c_str(), nullptr, 16)
+                                           : std::strtoul(std::string(name.substr(1)).c_str(), nullptr, 10);
+            // As UTF-8.
+            if (code < 0x80)
+                out += static_cast<char>(code);
+            else if (code < 0x800) {
+                out += static_cast<char>(0xC0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                out += static_cast<char>(0xE0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        } else {
+            out.append(text.substr(i, semi - i + 1));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+std::string Attribute(std::string_view tag, std::string_view name) {
+    size_t p = 0;
+    while ((p = tag.find(name, p)) != std::string_view::npos) {
+        const bool start = p > 0 && (tag[p - 1] == ' ' || tag[p - 1] == '\t' || tag[p - 1] == '\n');
+        const size_t after = p + name.size();
+        if (start && after < tag.size() && tag[after] == '=') {
+            const char quote = after + 1 < tag.size() ? tag[after + 1] : '"';
+            const size_t end = tag.find(quote, after + 2);
+            if (end == std::string_view::npos) return {};
+            return std::string(tag.substr(after + 2, end - after - 2));
+        }
+        p = after;
+    }
+    return {};
+}
+
+// The cells of a worksheet entry, read in pieces.
+class SheetScanner {
+public:
+    explicit SheetScanner(zip_file_t* file) : file_(file) {}
+    ~SheetScanner() {
+        if (file_) zip_fclose(file_);
+    }
+    struct Cell {
+        int64_t row = 0;
+        int column = 0;
+        std::string type, style, value, inlineText;
+        bool hasValue = false;
+    };
+    std::string dimension;
+
+    // Calls visit(cell) for every cell with a value; false on a read error.
+    template <typename Visit> bool Scan(Visit visit) {
+        Cell cell;
+        bool inCell = false, inValue = false, inText = false;
+        int64_t row = 0;
+        int nextColumn = 1;
+        std::string tag, text;
+        while (NextToken(tag, text)) {
+            if (inValue) cell.value += text;
+            if (inText) cell.inlineText += text;
+            if (tag.empty()) continue;
+            const std::string_view t = tag;
+            auto is = [&](std::string_view n) {
+                return t.size() >= n.size() && t.compare(0, n.size(), n) == 0 &&
+                       (t.size() == n.size() || t[n.size()] == ' ' || t[n.size()] == '/' ||
+                        t[n.size()] == '\t' || t[n.size()] == '\n' || t[n.size()] == '\r');
+            };
+            if (is("dimension")) {
+                dimension = Attribute(t, "ref");
+            } else if (is("row")) {
+                const std::string r = Attribute(t, "r");
+                row = r.empty() ? row + 1 : std::atoll(r.c_str());
+                nextColumn = 1;
+            } else if (is("c")) {
+                cell = Cell{};
+                const std::string ref = Attribute(t, "r");
+                int64_t refRow = row;
+                int column = nextColumn;
+                if (!ref.empty() && !ParseCellReference(ref, column, refRow)) column = nextColumn;
+                cell.row = refRow;
+                cell.column = column;
+                nextColumn = column + 1;
+                cell.type = Attribute(t, "t");
+                cell.style = Attribute(t, "s");
+                inCell = t.back() != '/';
+            } else if (inCell && is("v")) {
+                inValue = t.back() != '/';
+                cell.hasValue = true;
+            } else if (inCell && t == "/v") {
+                inValue = false;
+            } else if (inCell && is("t")) {
+                inText = t.back() != '/';
+                cell.hasValue = true;
+            } else if (inCell && t == "/t") {
+                inText = false;
+            } else if (inCell && t == "/c") {
+                inCell = false;
+                if (cell.hasValue) visit(cell);
+            }
+        }
+        return !failed_;
+    }
+
+private:
+    bool NextToken(std::string& tag, std::string& text) {
+        tag.clear();
+        text.clear();
+        for (;;) {
+            const size_t lt = buffer_.find('<', pos_);
+            if (lt != std::string::npos) {
+                const size_t gt = buffer_.find('>', lt);
+                if (gt != std::string::npos) {
+                    text.assign(buffer_, pos_, lt - pos_);
+                    tag.assign(buffer_, lt + 1, gt - lt - 1);
+                    pos_ = gt + 1;
+                    return true;
+                }
+            }
+            if (eof_) {
+                if (pos_ < buffer_.size()) {
+                    text.assign(buffer_, pos_);
+                    pos_ = buffer_.size();
+                    return true;
+                }
+                return false;
+            }
+            buffer_.erase(0, pos_);
+            pos_ = 0;
+            char chunk[1 << 16];
+            const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
+            if (n < 0) failed_ = true;
+            if (n <= 0)
+                eof_ = true;
+            else
+                buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    zip_file_t* file_;
+    std::string buffer_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
+bool IsDateFormat(int id, const std::string& code) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+    if (code.empty()) return false;
+    bool quoted = false, bracket = false;
+    for (char c : code) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '[')
+            bracket = true;
+        else if (!quoted && c == ']')
+            bracket = false;
+        else if (!quoted && !bracket) {
+            const char l = LowerCaseChar(c);
+            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> WorkbookSheetNames(const std::string& path) {
+    Workbook book;
+    std::vector<Workbook::Sheet> sheets;
+    std::vector<std::string> names;
+    if (!book.Open(path) || !book.ReadSheets(sheets)) return names;
+    for (const auto& s : sheets)
+        names.push_back(Utf8ToCp1252(s.name));
+    return names;
+}
+
+ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const ConverterSettings& settings,
+                                   TaskControl& control) {
+    const std::string failed = "Import failed!";
+    const std::string path = CompleteName(request.External, settings.ProjectPath);
+    Workbook book;
+    std::vector<Workbook::Sheet> sheets;
+    if (!book.Open(path) || !book.ReadSheets(sheets) || sheets.empty()) return Failed("Import", failed);
+    size_t chosen = 0;
+    if (sheets.size() > 1) {
+        chosen = sheets.size();
+        for (size_t i = 0; i < sheets.size(); ++i)
+            if (Utf8ToCp1252(sheets[i].name) == request.Table) {
+                chosen = i;
+                break;
+            }
+        if (chosen == sheets.size()) {
+            ConverterOutcome o;
+            o.Title = "Import";
+            for (const auto& s : sheets)
+                o.TableChoices.push_back(Utf8ToCp1252(s.name));
+            return o;
+        }
+    }
+
+    std::vector<std::string> shared;
+    std::string text;
+    if (book.ReadEntry("xl/sharedStrings.xml", text)) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(text.data(), text.size()))
+            for (pugi::xml_node si : doc.child("sst").children("si"))
+                shared.push_back(NodeText(si));
+    }
+    std::vector<char> dateStyle;
+    if (book.ReadEntry("xl/styles.xml", text)) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(text.data(), text.size())) {
+            pugi::xml_node ss = doc.child("styleSheet");
+            std::vector<std::pair<int, std::string>> formats;
+            for (pugi::xml_node f : ss.child("numFmts").children("numFmt"))
+                formats.emplace_back(f.attribute("numFmtId").as_int(), f.attribute("formatCode").as_string());
+            for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
+                const int id = xf.attribute("numFmtId").as_int();
+                std::string code;
+                for (const auto& [fid, fcode] : formats)
+                    if (fid == id) code = fcode;
+                dateStyle.push_back(IsDateFormat(id, code) ? 1 : 0);
+            }
+        }
+    }
+
+    // The used range: the sheet's own dimension, else the cells found.
+    int firstColumn = 0, lastColumn = 0;
+    int64_t firstRow = 0, lastRow = 0;
+    {
+        SheetScanner probe(book.OpenEntry(sheets[chosen].entry));
+        // Only the start of the sheet is needed for its dimension.
+        int64_t seen = 0;
+        bool ok = probe.Scan([&](const SheetScanner::Cell& c) {
+            ++seen;
+            if (firstColumn == 0 || c.column < firstColumn) firstColumn = c.column;
+            lastColumn = std::max(lastColumn, c.column);
+            if (firstRow == 0 || c.row < firstRow) firstRow = c.row;
+            lastRow = std::max(lastRow, c.row);
+        });
+        if (!ok) return Failed("Import", failed);
+        const std::string& dim = probe.dimension;
+        const size_t colon = dim.find(':');
+        int c1, c2;
+        int64_t r1, r2;
+        if (colon != std::string::npos && ParseCellReference(dim.substr(0, colon), c1, r1) &&
+            ParseCellReference(dim.substr(colon + 1), c2, r2) && seen > 0) {
+            firstColumn = std::min(c1, firstColumn);
+            firstRow = std::min(r1, firstRow);
+            lastColumn = std::max(c2, lastColumn);
+            lastRow = std::max(r2, lastRow);
+        }
+        if (seen == 0) return Failed("Import", failed + std::string(kCrLf) + "The worksheet holds no data.");
+    }
+
+    std::string workError;
+    const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
+    if (work.empty()) return Failed("Import", failed);
+    struct RemoveWork {
+        std::string path;
+        ~RemoveWork() { std::remove(path.c_str()); }
+    } removeWork{work};
+    SafeFileWriter out;
+    if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
+    const int width = lastColumn - firstColumn + 1;
+    std::vector<std::string> cells(static_cast<size_t>(width));
+    int64_t currentRow = firstRow;
+    std::string line;
+    bool writeOk = true;
+    auto flushRow = [&]() {
+        line.clear();
+        for (int j = 0; j < width; ++j) {
+            if (j > 0) line.push_back('\t');
+            AppendDelimitedField(line, cells[static_cast<size_t>(j)], '\t', false);
+            cells[static_cast<size_t>(j)].clear();
+        }
+        line += kCrLf;
+        if (!out.Write(line)) writeOk = false;
+    };
+    bool stopped = false;
+    SheetScanner scanner(book.OpenEntry(sheets[chosen].entry));
+    const bool ok = scanner.Scan([&](const SheetScanner::Cell& c) {
+        if (stopped || c.row < firstRow || c.row > lastRow || c.column < firstColumn || c.column > lastColumn)
+            return;
+        while (currentRow < c.row) {
+            flushRow();
+            ++currentRow;
+            if (currentRow % kProgressEvery == 0) {
+                control.ReportProgress(currentRow - firstRow, 2 * (lastRow - firstRow + 1));
+                if (control.StopRequested()) stopped = true;
+            }
+        }
+        std::string value;
+        if (c.type == "s") {
+            const size_t index = static_cast<size_t>(std::atoll(c.value.c_str()));
+            if (index < shared.size()) value = shared[index];
+        } else if (c.type == "inlineStr") {
+            value = c.inlineText;
+        } else if (c.type == "str" || c.type == "e") {
+            value = DecodeEntities(c.value);
+        } else if (c.type == "b") {
+            value = Trim(c.value) == "1" ? "True" : "False";
+        } else {
+            const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
+            const bool date = style < dateStyle.size() && dateStyle[style] != 0;
+            value = CellNumberText(std::strtod(c.value.c_str(), nullptr), date);
+        }
+        if (c.type == "s" || c.type == "inlineStr" || c.type == "str") {
+            if (c.type == "inlineStr") value = DecodeEntities(value);
+            value = Utf8ToCp1252(DecodeEscapes(value));
+            if (settings.FixExcelData != 0)
+                for (char& ch : value) {
+                    const auto u = static_cast<unsigned char>(ch);
+                    if (u < 32 || u > 128) ch = ' ';
+                }
+        }
+        cells[static_cast<size_t>(c.column - firstColumn)] = std::move(value);
+    });
+    if (stopped) return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+    if (!ok) return Failed("Import", failed);
+    while (currentRow <= lastRow) {
+        flushRow();
+        ++currentRow;
+    }
+    if (!writeOk || !out.Commit()) return Failed("Import", failed);
+
+    ConverterRequest next = request;
+    next.External = work;
+    ConverterSettings cp1252 = settings;
+    cp1252.Encoding = TextEncoding::Windows1252;
+    return ImportDelimited('\t', next, cp1252, control);
+}

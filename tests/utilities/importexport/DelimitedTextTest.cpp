@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImportExportTestSupport.h"
+#include "base/Paths.h"
+#include "base/StringFunctions.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+#include "utilities/importexport/DelimitedText.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::string_view l : SplitLines(text))
+        out.emplace_back(l.size() && l.back() == '\r' ? l.substr(0, l.size() - 1) : l);
+    return out;
+}
+
+ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
+    ConverterRequest r;
+    r.Codebook = std::move(cod);
+    r.Data = std::move(dat);
+    r.External = std::move(ext);
+    return r;
+}
+
+TEST(DelimitedSplit, QuotesAndOddFieldsFollowTheRules) {
+    struct Case {
+        std::string line;
+        char delimiter;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a,\"b,c\",d", ',', {"a", "b,c", "d"}},
+        {"a,\"b\" x,c", ',', {"a", "b", "c"}},
+        {"a,b\"c", ',', {"a", "b'c"}},
+        {"\"he said \"\"hi\"\"\",x", ',', {"he said \"hi\"", "x"}},
+        {"a,b,", ',', {"a", "b", ""}},
+        {",,", ',', {"", "", ""}},
+        {"   ", ',', {""}},
+        {"  x {y} ,z", ',', {"x {y}", "z"}},
+        {"a\tb,c\t  \"q\"", '\t', {"a", "b,c", "q"}},
+        {"\"two\nlines\",x", ',', {"two\nlines", "x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitDelimitedLine(c.line, c.delimiter), c.fields) << c.line;
+}
+
+TEST(DelimitedField, QuotesOnlyWhatNeedsIt) {
+    struct Case {
+        std::string value;
+        char delimiter;
+        bool always;
+        std::string written;
+    } cases[] = {
+        {"Smith", ',', false, "Smith"},
+        {"Smith, John", ',', false, "\"Smith, John\""},
+        {"Smith", ',', true, "\"Smith\""},
+        {"say \"no\"", ',', false, "\"say \"\"no\"\"\""},
+        {"Smith, John", '\t', false, "Smith, John"},
+        {"a\tb", '\t', false, "\"a\tb\""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendDelimitedField(out, c.value, c.delimiter, c.always);
+        EXPECT_EQ(out, c.written) << c.value;
+        // What is written reads back as the value.
+        EXPECT_EQ(SplitDelimitedLine(out, c.delimiter), std::vector<std::string>{c.value}) << c.value;
+    }
+}
+
+TEST(MaskedNumber, DecimalsAndLeadingZero) {
+    struct Case {
+        double value;
+        int decimals;
+        std::string text;
+    } cases[] = {{7.25, 2, "7.25"},  {-3, 2, "-3.00"},     {0.5, 1, ".5"}, {-0.5, 1, "-.5"},
+                 {12.6, 0, "13"},    {0, 0, "0"},          {2.5, 0, "3"},  {-2.5, 0, "-3"},
+                 {-0.001, 2, ".00"}, {123456, 0, "123456"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskedNumber(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+}
+
+TEST(ChangeToText, LabelsReplaceMatchingCodes) {
+    ResetCodebook();
+    CodebookTables& cb = Codebook();
+    cb.VarCount = 4;
+    cb.VarFormats[1] = "N2";
+    cb.VarResponses[1] = "1=Yes^^2=No ; the other answer^^=No answer^^";
+    cb.VarFormats[2] = "N1";
+    cb.VarResponses[2] = "0=None^^";
+    cb.VarFormats[3] = "A2";
+    cb.VarResponses[3] = "a=Apple^^b=^^c";
+    cb.VarFormats[4] = "N1";
+    cb.VarResponses[4] = "5=Five";
+    struct Case {
+        int variable;
+        std::string value;
+        std::string result;
+    } cases[] = {
+        {1, "2", "No"},       {1, " 2", "No"},        {1, "2.0", "No"}, {1, "02", "No"},   {1, "3", "3"},
+        {1, "", "No answer"}, {1, "  ", "No answer"}, {2, "0", "None"}, {2, "00", "None"}, {2, "x", "x"},
+        {2, " ", " "},        {3, "a", "Apple"},      {3, "A", "A"},    {3, "a ", "a "},   {3, "b", "b"},
+        {3, "c", "c"},        {4, "5", "5"},
+    };
+    for (const Case& c : cases) {
+        std::string v = c.value;
+        ChangeToText(cb, c.variable, v);
+        EXPECT_EQ(v, c.result) << c.variable << " [" << c.value << "]";
+    }
+    ResetCodebook();
+}
+
+class DelimitedStudy : public ::testing::Test {
+protected:
+    TempDir dir;
+    TaskControl control;
+    ConverterSettings settings = TestSettings(dir);
+};
+
+TEST_F(DelimitedStudy, ExportWritesHeaderBlanksQuotesAndLabels) {
+    WriteStudy(dir, "s",
+               {{"ID", "N3", 1, "Respondent", ""},
+                {"", "A12", 4, "Full name", ""},
+                {"LIKE", "N1", 16, "", "1=Yes^^2=No, really^^"},
+                {"NOTE", "A10", 17, "", ""}},
+               {"  1Smith, John 2say \"hi\"", "  2Smith       ", "\x1a"});
+    struct Case {
+        char delimiter;
+        int16_t quoteAlpha;
+        int16_t labeling;
+        bool expand;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {',',
+         0,
+         0,
+         false,
+         {"ID,Full name,LIKE,NOTE", "1,\"Smith, John\",2,\"say \"\"hi\"\"\"", "2,Smith, , "}},
+        {',',
+         1,
+         0,
+         false,
+         {"\"ID\",\"Full name\",\"LIKE\",\"NOTE\"", "1,\"Smith, John\",2,\"say \"\"hi\"\"\"",
+          "2,\"Smith\", ,\" \""}},
+        {'\t',
+         0,
+         1,
+         true,
+         {"Respondent\tFull name\tLIKE\tNOTE", "1\tSmith, John\tNo, really\t\"say \"\"hi\"\"\"",
+          "2\tSmith\t \t "}},
+        {',',
+         0,
+         0,
+         true,
+         {"ID,Full name,LIKE,NOTE", "1,\"Smith, John\",\"No, really\",\"say \"\"hi\"\"\"", "2,Smith, , "}},
+    };
+    for (const Case& c : cases) {
+        settings.QuoteAlphaFields = c.quoteAlpha;
+        settings.ExportLabeling = c.labeling;
+        ConverterRequest r = Names("s", "s.dat", "out.txt");
+        r.Expand = c.expand;
+        const ConverterOutcome o = ExportDelimited(c.delimiter, r, settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_EQ(Lines(FileText(dir.File("out.txt"))), c.lines);
+        EXPECT_EQ(o.Message,
+                  "Export was successful!\r\n\r\nThe new file contains 4 variables and 2 records.");
+    }
+}
+
+TEST_F(DelimitedStudy, ExportFailuresLeaveTheDialogOpen) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    ConverterOutcome o = ExportDelimited(',', Names("none", "none.dat", "x.csv"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.Message, "Export failed!\r\nUnable to read the codebook.");
+    o = ExportDelimited(',', Names("s", "missing.dat", "x.csv"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.Message, "Export failed!");
+    EXPECT_FALSE(PathExists(dir.File("x.csv")));
+    // The export may not overwrite the data file it reads.
+    o = ExportDelimited(',', Names("s", "s.dat", "s.dat"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
+}
+
+TEST_F(DelimitedStudy, ImportMeasuresANewCodebook) {
+    dir.Write("in.csv", "\"Age\",\"First name\",\"2nd {visit}\",Score,score,Empty,Half\r\n"
+                        "12,Ann,1,7,x,,.5\r\n"
+                        "\r\n"
+                        "7.25,\"Bo, Jr\",2,8,y,,.25\r\n"
+                        "-3,Cy,x,9,z\r\n");
+    ConverterRequest r = Names("new", "new.dat", "in.csv");
+    const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Message,
+              "Import was successful!\r\n\r\nThe new Orvalis file contains 7 variables and 3 records.");
+    ResetCodebook();
+    CodebookIo().ProjectPath = dir.Path();
+    int16_t flag = 0;
+    std::string message;
+    ReadCodeBook(0, dir.File("new.cod"), flag, message);
+    ASSERT_EQ(flag, 0) << message;
+    const CodebookTables& cb = Codebook();
+    ASSERT_EQ(cb.VarCount, 7);
+    const std::vector<std::string> names = {"Age",     "First na", "Q2nd (vis", "Score",
+                                            "score_2", "Empty",    "Half"};
+    const std::vector<std::string> formats = {"N5.2", "A6", "A1", "N1", "A1", "N1", "N3.2"};
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(cb.VarNames[i], names[static_cast<size_t>(i - 1)]);
+        EXPECT_EQ(cb.VarFormats[i], formats[static_cast<size_t>(i - 1)]) << i;
+    }
+    EXPECT_EQ(cb.VarQuestions[2], "First name");
+    EXPECT_EQ(cb.VarQuestions[3], "2nd (visit)");
+    EXPECT_EQ(cb.VarStartColumns[7], 16);
+    EXPECT_EQ(cb.VarMissingAllowedFlags[1], -1);
+    EXPECT_EQ(Lines(FileText(dir.File("new.dat"))),
+              (std::vector<std::string>{"12.00Ann   17x .50", " 7.25Bo, Jr28y .25", "-3.00Cy    x9z    "}));
+    EXPECT_TRUE(o.Report.empty());
+    ResetCodebook();
+}
+
+TEST_F(DelimitedStudy, ImportIntoAnExistingLayoutRefusesWhatDoesNotFit) {
+    WriteStudy(dir, "s", {{"A", "N3", 1, "", ""}, {"B", "N3.1", 4, "", ""}, {"C", "A2", 7, "", ""}}, {});
+    dir.Write("in.txt", "A\tB\tC\n"
+                        "12.6\t9.96\tab\n"
+                        "1234\t.5\tabc\tx\n"
+                        "abc\t-.5\t\"\nb\"\n");
+    ConverterRequest r = Names("s", "s.dat", "in.txt");
+    r.UseExistingCodebook = true;
+    const ConverterOutcome o = ImportDelimited('\t', r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(Lines(FileText(dir.File("s.dat"))),
+              (std::vector<std::string>{" 13   ab", "    .5  ", "   -.5 b"}));
+    EXPECT_EQ(o.Report,
+              "Record 2 Variable 2 - Data was longer than the field width. Variable was set to blank.\r\n\r\n"
+              "Record 3 Variable 1 - Data was longer than the field width. Variable was set to blank.\r\n\r\n"
+              "Record 3 Variable 3 - Data was longer than the field width. Variable was set to blank.\r\n\r\n"
+              "Record 3 Variable 4 - Data was longer than the field width. Variable was set to blank.\r\n\r\n"
+              "Record 4 Variable 1 - Data was not numeric. Variable was set to blank.\r\n\r\n");
+    EXPECT_NE(o.Message.find("At least one error was encountered."), std::string::npos);
+    EXPECT_EQ(FileText(dir.File("Report.Txt")), o.Report + "\r\n");
+}
+
+TEST_F(DelimitedStudy, AppendFollowsTheOldRecordsAndNeedsTheirCodebook) {
+    WriteStudy(dir, "s", {{"A", "N2", 1, "", ""}}, {" 1", " 2\x1a"});
+    dir.Write("in.csv", "5\r\n6\r\n");
+    ConverterRequest r = Names("s", "s.dat", "in.csv");
+    r.Header = false;
+    r.AppendData = true;
+    ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(FileText(dir.File("s.dat")), " 1\r\n 2\x1a\r\n");
+    r.UseExistingCodebook = true;
+    o = ImportDelimited(',', r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Message, "Import was successful!\r\n\r\n 2 records have been added to the data file.");
+    EXPECT_EQ(FileText(dir.File("s.dat")), " 1\r\n 2\r\n 5\r\n 6\r\n");
+}
+
+TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    std::string text = "A\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "7\n";
+    dir.Write("big.csv", text);
+    control.RequestStop();
+    const ConverterOutcome o = ImportDelimited(',', Names("s", "s.dat", "big.csv"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "s.cod", "s.dat"}));
+}
+
+// Export then import: the same variables and the same values, in both
+// encodings and both delimiters, for the demo study.
+TEST_F(DelimitedStudy, DemoStudyRoundTrips) {
+    settings.ImportNameLength = 20;
+    CopyDemoStudy(dir);
+    const StudyValues original = ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat"));
+    ASSERT_EQ(original.records.size(), 300u);
+    for (TextEncoding encoding : {TextEncoding::Windows1252, TextEncoding::Utf8}) {
+        for (char delimiter : {',', '\t'}) {
+            settings.Encoding = encoding;
+            ASSERT_EQ(
+                ExportDelimited(delimiter, Names("demo", "demo.dat", "x.txt"), settings, control).ErrorFlag,
+                0);
+            // Into a copy of the codebook, labels and all.
+            dir.Write("copy.cod", FileText(dir.File("demo.cod")));
+            ConverterRequest same = Names("copy", "copy.dat", "x.txt");
+            same.UseExistingCodebook = true;
+            ConverterOutcome o = ImportDelimited(delimiter, same, settings, control);
+            ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+            EXPECT_TRUE(o.Report.empty()) << o.Report;
+            ExpectSameStudy(ReadStudyValues(dir.File("copy.cod"), dir.File("copy.dat")), original);
+            EXPECT_EQ(FileText(dir.File("copy.cod")), FileText(dir.File("demo.cod")));
+            // Into a new study measured from the file.
+            o = ImportDelimited(delimiter, Names("fresh", "fresh.dat", "x.txt"), settings, control);
+            ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+            ExpectSameStudy(ReadStudyValues(dir.File("fresh.cod"), dir.File("fresh.dat")), original);
+        }
+    }
+}
+
+// A real reader of CSV files sees the fields the export meant.
+TEST_F(DelimitedStudy, PythonCsvReadsTheExport) {
+    WriteStudy(dir, "s", {{"ID", "N1", 1, "", ""}, {"T", "A12", 2, "", ""}}, {"1a,b \"q\"", "2\xe9t\xe9"});
+    settings.Encoding = TextEncoding::Utf8;
+    ASSERT_EQ(ExportDelimited(',', Names("s", "s.dat", "o.csv"), settings, control).ErrorFlag, 0);
+    int status = -1;
+    const std::string out =
+        CommandOutput(Python() +
+                          " -c \"import csv,sys; print([r for r in csv.reader(open(sys.argv[1], newline='', "
+                          "encoding='utf-8'))])\" " +
+                          dir.File("o.csv"),
+                      &status);
+    if (status != 0) GTEST_SKIP() << "python3 is not available";
+    EXPECT_EQ(out, "[['ID', 'T'], ['1', 'a,b \"q\"'], ['2', '\xc3\xa9t\xc3\xa9']]\n");
+}
+
+} // namespace

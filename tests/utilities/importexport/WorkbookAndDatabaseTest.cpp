@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImportExportTestSupport.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "utilities/importexport/DatabaseFile.h"
+#include "utilities/importexport/Spreadsheet.h"
+
+namespace {
+
+ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
+    ConverterRequest r;
+    r.Codebook = std::move(cod);
+    r.Data = std::move(dat);
+    r.External = std::move(ext);
+    return r;
+}
+
+bool HavePythonModule(const std::string& module) {
+    int status = -1;
+    CommandOutput(Python() + " -c 'import " + module + "' 2>/dev/null", &status);
+    return status == 0;
+}
+
+// A study of `count` numeric variables N3, two records.
+void WriteWideStudy(const TempDir& dir, int count) {
+    std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n";
+    std::string r1, r2;
+    for (int i = 1; i <= count; ++i) {
+        cod += "\r\nName = V" + std::to_string(i) +
+               "\r\nFormat = N3\r\nStartingColumn = " + std::to_string(3 * i - 2) +
+               " \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\nCapsLock = 0 "
+               "\r\nAutoAdvance = 0 \r\n";
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%3d", i);
+        r1 += buffer;
+        std::snprintf(buffer, sizeof buffer, "%3d", i % 7);
+        r2 += buffer;
+    }
+    dir.Write("wide.cod", cod);
+    dir.Write("wide.dat", r1 + "\r\n" + r2 + "\r\n");
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TaskControl control;
+    ConverterSettings settings = TestSettings(dir);
+};
+
+TEST(CellReference, ColumnsAndRows) {
+    struct Case {
+        std::string ref;
+        bool ok;
+        int column;
+        int64_t row;
+    } cases[] = {{"A1", true, 1, 1},
+                 {"Z9", true, 26, 9},
+                 {"AA10", true, 27, 10},
+                 {"$B$2", true, 2, 2},
+                 {"XFD1048576", true, 16384, 1048576},
+                 {"A0", false, 0, 0},
+                 {"1A", false, 0, 0},
+                 {"A", false, 0, 0}};
+    for (const Case& c : cases) {
+        int column = 0;
+        int64_t row = 0;
+        EXPECT_EQ(ParseCellReference(c.ref, column, row), c.ok) << c.ref;
+        if (c.ok) {
+            EXPECT_EQ(column, c.column) << c.ref;
+            EXPECT_EQ(row, c.row) << c.ref;
+        }
+    }
+    EXPECT_EQ(CellNumberText(0.5, false), ".5");
+    EXPECT_EQ(CellNumberText(-0.25, false), "-.25");
+    EXPECT_EQ(CellNumberText(1234567.125, false), "1234567.125");
+    EXPECT_EQ(CellNumberText(45292, true), "01-01-2024");
+}
+
+// openpyxl reads what the export wrote: cells, numbers as numbers, texts
+// that look like formulas kept as text, 250 variables to a sheet.
+TEST_F(WorkbookTest, OpenpyxlReadsTheExport) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    WriteStudy(
+        dir, "s",
+        {{"ID", "N3", 1, "Respondent", ""}, {"T", "A8", 4, "Text", ""}, {"R", "N1", 12, "", "1=Yes^^2=No^^"}},
+        {"  1=SUM(1) 1", " 12        2", "            "});
+    settings.ExportLabeling = 1;
+    ConverterRequest r = Names("s", "s.dat", "s.xlsx");
+    ASSERT_EQ(ExportSpreadsheet(r, settings, control).ErrorFlag, 0);
+    const std::string script = "import openpyxl,sys\n"
+                               "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                               "for ws in wb.worksheets:\n"
+                               "  print(ws.title, [[c.value for c in row] for row in ws.iter_rows()])\n";
+    dir.Write("read.py", script);
+    EXPECT_EQ(CommandOutput(Python() + " " + dir.File("read.py") + " " + dir.File("s.xlsx")),
+              "Sheet1 [['Respondent', 'Text', 'R'], [1, '=SUM(1)', 1], [12, None, 2]]\n");
+    r.Expand = true;
+    r.Header = false;
+    ASSERT_EQ(ExportSpreadsheet(r, settings, control).ErrorFlag, 0);
+    EXPECT_EQ(CommandOutput(Python() + " " + dir.File("read.py") + " " + dir.File("s.xlsx")),
+              "Sheet1 [[1, '=SUM(1)', 'Yes'], [12, None, 'No']]\n");
+
+    for (const auto& [count, sheets] :
+         std::vector<std::pair<int, std::string>>{{250, "1 250"}, {251, "2 1"}, {1000, "4 250"}}) {
+        WriteWideStudy(dir, count);
+        ASSERT_EQ(ExportSpreadsheet(Names("wide", "wide.dat", "w.xlsx"), settings, control).ErrorFlag, 0);
+        const std::string out =
+            CommandOutput(Python() +
+                          " -c \"import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); "
+                          "print(len(wb.worksheets), wb.worksheets[-1].max_column)\" " +
+                          dir.File("w.xlsx"));
+        EXPECT_EQ(out, sheets + "\n") << count;
+    }
+}
+
+// Workbooks written by openpyxl: the used range from its own origin, shared
+// strings, dates, truth values, blocks of rows, sheet choice by name.
+TEST_F(WorkbookTest, ImportsWorkbooksOpenpyxlWrote) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string script =
+        "import openpyxl,sys,datetime\n"
+        "wb=openpyxl.Workbook(); ws=wb.active; ws.title='Answers'\n"
+        "ws['B2']='Name'; ws['C2']='Age'; ws['D2']='When'; ws['E2']='Ok'\n"
+        "ws['B3']='Ann\\tLee'; ws['C3']=41; ws['D3']=datetime.date(2024,3,15); ws['E3']=True\n"
+        "ws['B4']='Bo \\u00e9'; ws['C4']=0.5; ws['E4']=False\n"
+        "for i in range(2500): ws.cell(row=5+i, column=3, value=i)\n"
+        "other=wb.create_sheet('Persons'); other['A1']='x'; other['A2']=1\n"
+        "wb.save(sys.argv[1])\n";
+    dir.Write("make.py", script);
+    int status = -1;
+    CommandOutput(Python() + " " + dir.File("make.py") + " " + dir.File("in.xlsx"), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(WorkbookSheetNames(dir.File("in.xlsx")), (std::vector<std::string>{"Answers", "Persons"}));
+
+    ConverterRequest r = Names("n", "n.dat", "in.xlsx");
+    ConverterOutcome o = ImportSpreadsheet(r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_TRUE(o.Message.empty());
+    EXPECT_EQ(o.TableChoices, (std::vector<std::string>{"Answers", "Persons"}));
+    EXPECT_FALSE(PathExists(dir.File("n.dat")));
+
+    r.Table = "Answers";
+    o = ImportSpreadsheet(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Records, 2502);
+    EXPECT_EQ(o.Variables, 4);
+    const StudyValues v = ReadStudyValues(dir.File("n.cod"), dir.File("n.dat"));
+    EXPECT_EQ(v.names, (std::vector<std::string>{"Name", "Age", "When", "Ok"}));
+    ASSERT_EQ(v.records.size(), 2502u);
+    EXPECT_EQ(v.records[0], (std::vector<std::string>{"Ann Lee", " 41", "03-15-2024", "True"}));
+    EXPECT_EQ(v.records[1], (std::vector<std::string>{"Bo \xe9", " .5", "", "False"}));
+    EXPECT_EQ(v.records[2501], (std::vector<std::string>{"", " 2499", "", ""}));
+    // No work file is left behind.
+    for (const std::string& e : dir.Entries())
+        EXPECT_EQ(e.find(".import-"), std::string::npos) << e;
+
+    // With the clean-up setting, characters outside the plain range become blanks.
+    settings.FixExcelData = 1;
+    o = ImportSpreadsheet(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0);
+    EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records[1][0], "Bo");
+}
+
+TEST_F(WorkbookTest, DemoStudyRoundTrips) {
+    CopyDemoStudy(dir);
+    settings.ImportNameLength = 20;
+    ASSERT_EQ(ExportSpreadsheet(Names("demo", "demo.dat", "demo.xlsx"), settings, control).ErrorFlag, 0);
+    const ConverterOutcome o = ImportSpreadsheet(Names("back", "back.dat", "demo.xlsx"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
+                    ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
+}
+
+TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {
+    dir.Write("bad.xlsx", "not a zip");
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    const ConverterOutcome o = ImportSpreadsheet(Names("s", "s.dat", "bad.xlsx"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.Message, "Import failed!");
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
+}
+
+TEST(DatabaseNames, LegalFieldNamesAndTypes) {
+    EXPECT_EQ(LegalFieldName("Age", "", 1, 0), "Age");
+    EXPECT_EQ(LegalFieldName("2nd visit?", "", 1, 0), "Q2nd_visit_");
+    EXPECT_EQ(LegalFieldName("[x]", "", 1, 0), "_x_");
+    EXPECT_EQ(LegalFieldName("AGE", "What is your age in years at the last birthday", 1, 1),
+              "What_is_your_age_in_years_");
+    EXPECT_EQ(LegalFieldName("", "", 7, 0), "Variable_7");
+    struct Case {
+        std::string format;
+        double smallest, largest;
+        int decimals;
+        std::string type;
+    } cases[] = {{"A2", 0, 0, 0, "TEXT"},           {"A80", 0, 0, 0, "TEXT"},
+                 {"N1", 0, 9, 0, "INTEGER"},        {"N5", 0, 32767, 0, "INTEGER"},
+                 {"N10", 0, 2147483647, 0, "REAL"}, {"N11", -2147483648.0, 0, 0, "REAL"},
+                 {"N5.2", 0, 1, 0, "REAL"},         {"N5", 0, 12.5, 1, "REAL"},
+                 {"N5", -40000, -1, 0, "INTEGER"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseColumnType(c.format, c.smallest, c.largest, c.decimals), c.type) << c.format;
+    EXPECT_EQ(QuotedIdentifier("a\"b"), "\"a\"\"b\"");
+}
+
+class DatabaseTest : public WorkbookTest {};
+
+// Runs SQL through the sqlite3 shell (the text goes in on standard input).
+std::string Sql(const std::string& file, const std::string& sql) {
+    const std::string script = file + ".sql";
+    ReplaceFile(script, sql + "\n");
+    return CommandOutput("sqlite3 " + file + " < " + script + " 2>&1");
+}
+
+bool HaveSqliteShell() {
+    int status = -1;
+    CommandOutput("sqlite3 -version", &status);
+    return status == 0;
+}
+
+TEST_F(DatabaseTest, ExportWritesTypedTablesTheShellReads) {
+    if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    WriteStudy(dir, "s",
+               {{"Age", "N3", 1, "", ""},
+                {"Age", "N5.2", 4, "", ""},
+                {"2nd visit?", "A10", 9, "", ""},
+                {"x\"; DROP TABLE Orvalis; --", "N2", 19, "", ""}},
+               {" 41 1.25O'Neil \"x\" 7",
+                "-40"
+                "     "
+                "ab        "
+                "xy",
+                "         "});
+    const ConverterOutcome o = ExportDatabase(Names("s", "s.dat", "s.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(Sql(dir.File("s.db"), "SELECT sql FROM sqlite_master;"),
+              "CREATE TABLE \"Orvalis\" (\"Age\" INTEGER, \"Age_2\" REAL, \"Q2nd_visit_\" TEXT, "
+              "\"x___DROP_TABLE_Orvalis____\" INTEGER)\n");
+    EXPECT_EQ(Sql(dir.File("s.db"), "SELECT quote(Age), quote(Age_2), quote(Q2nd_visit_), "
+                                    "quote(x___DROP_TABLE_Orvalis____) FROM Orvalis"),
+              "41|1.25|'O''Neil \"x\"'|7\n-40|NULL|'ab'|NULL\nNULL|NULL|NULL|NULL\n");
+    // "xy" in a numeric field is refused, and said so.
+    EXPECT_EQ(o.Report,
+              "Record 2 Variable 4 - The value was not a number. The field was left empty.\r\n\r\n");
+
+    WriteWideStudy(dir, 251);
+    ASSERT_EQ(ExportDatabase(Names("wide", "wide.dat", "w.db"), settings, control).ErrorFlag, 0);
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT name FROM sqlite_master ORDER BY name"), "Orvalis1\nOrvalis2\n");
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT Record, V251 FROM Orvalis2"), "1|251\n2|6\n");
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT count(*) FROM pragma_table_info('Orvalis1')"), "251\n");
+}
+
+TEST_F(DatabaseTest, ImportListsTablesAndReadsTheChosenOne) {
+    if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    Sql(dir.File("in.db"), "CREATE TABLE Answers (id INTEGER, note TEXT, score REAL);"
+                           "INSERT INTO Answers VALUES (1, 'a' || char(9) || 'b', 2.5), (2, NULL, -1);"
+                           "CREATE TABLE [Per\"sons] (x); INSERT INTO [Per\"sons] VALUES ('y');");
+    EXPECT_EQ(DatabaseTableNames(dir.File("in.db")), (std::vector<std::string>{"Answers", "Per\"sons"}));
+    ConverterRequest r = Names("n", "n.dat", "in.db");
+    ConverterOutcome o = ImportDatabase(r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.TableChoices, (std::vector<std::string>{"Answers", "Per\"sons"}));
+    r.Table = "Answers; DROP TABLE Answers";
+    o = ImportDatabase(r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.TableChoices.size(), 2u);
+    r.Table = "Per\"sons";
+    o = ImportDatabase(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records,
+              (std::vector<std::vector<std::string>>{{"y"}}));
+    r.Table = "Answers";
+    o = ImportDatabase(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyValues v = ReadStudyValues(dir.File("n.cod"), dir.File("n.dat"));
+    EXPECT_EQ(v.names, (std::vector<std::string>{"id", "note", "score"}));
+    EXPECT_EQ(v.records, (std::vector<std::vector<std::string>>{{" 1", "a b", " 2.5"}, {" 2", "", "-1"}}));
+}
+
+TEST_F(DatabaseTest, DemoStudyRoundTrips) {
+    CopyDemoStudy(dir);
+    settings.ImportNameLength = 20;
+    ASSERT_EQ(ExportDatabase(Names("demo", "demo.dat", "demo.db"), settings, control).ErrorFlag, 0);
+    const ConverterOutcome o = ImportDatabase(Names("back", "back.dat", "demo.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
+                    ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "WindowTest.h"
+#include "analysis/window/AnalysisMenus.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "startup/Settings.h"
+#include "study/CodebookTables.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+#include "utilities/importexport/Spreadsheet.h"
+#include "utilities/importexport/forms/UtilImpExpDlg.h"
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+}
+
+class ImportExportDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        Settings().ProjectPath = dir.Path();
+        Settings().CardSize = 80;
+        Settings().ImportNameLength = 8;
+        Settings().InternetExtension = ".txt";
+        const std::string demo = std::string(ORVALIS_FIXTURES) + "/../../examples/";
+        dir.Write("demo.cod", FileText(demo + "Satisfaction.cod"));
+        dir.Write("demo.dat", FileText(demo + "Satisfaction.dat"));
+    }
+    void TearDown() override {
+        ResetSettings();
+        ResetCodebook();
+    }
+    // Picks a file type as a user does.
+    static void ChooseType(UtilImpExpDlg& d, int index) {
+        d.FileType->setCurrentIndex(index);
+        d.FileType_Click();
+    }
+    static void Type(QLineEdit* box, const QString& text) {
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+    static QStringList Items(QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+    ScopedPlatform platform;
+    TempDir dir;
+};
+
+TEST_F(ImportExportDialog, ExportsTheDemoStudyAsCommaDelimitedText) {
+    UtilImpExpDlg d(ArrangeImportExport(true));
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Export From Orvalis");
+    EXPECT_EQ(Items(d.FileType), (QStringList{"SQLite Database", "Excel", "Tab Delimited ASCII Text",
+                                              "Comma Delimited ASCII Text", "Card Image (80-Col)",
+                                              "Orvalis Versions 1-3", "Orvalis Vantor"}));
+    Type(d.OrvalisCodebook, "demo");
+    Type(d.OrvalisData, "demo.dat");
+    Type(d.ExternalFile, "out.txt");
+    ChooseType(d, 3);
+    EXPECT_EQ(d.ExternalFile->text(), "out.csv");
+    ChooseType(d, 2);
+    EXPECT_TRUE(d.UseHeaderPanel->isVisible());
+    EXPECT_EQ(d.ExternalFile->text(), "out.txt");
+    ChooseType(d, 4);
+    EXPECT_EQ(d.ExternalFile->text(), "out.txt");
+    ChooseType(d, 3);
+    d.TextEncodingBox->setCurrentIndex(1);
+    SaveScreenshot(&d, "importexport-export");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Export was successful!\r\n\r\nThe new file contains 13 variables and 300 records.");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const std::string csv = FileText(dir.File("out.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find('\r')),
+              "ID,REGION,GENDER,AGE,CUSTYEARS,OVERALL,QUALITY,STAFF,VALUE,RECOMMEND,"
+              "CHANNEL,COMMENT,WEIGHT");
+}
+
+TEST_F(ImportExportDialog, ChecksNamesBeforeAnythingRuns) {
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Import Into Orvalis");
+    EXPECT_EQ(d.FileType->count(), 9);
+    EXPECT_EQ(d.FileType->itemText(6), "Card Image (80-Col)");
+    // Empty names: no message, the focus on the box.
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    EXPECT_TRUE(d.isVisible());
+    Type(d.ExternalFile, "survey");
+    ChooseType(d, 2);
+    Type(d.OrvalisCodebook, "new");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    // Still no data file name.
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    Type(d.OrvalisData, "new.dat");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_FALSE(platform.messages.Shown().empty());
+    EXPECT_EQ(platform.messages.Last().text, "Tab Delimited File not found.");
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    // The e-mail type offers the clipboard, which must hold text.
+    d.ExternalFile->clear();
+    ChooseType(d, 1);
+    EXPECT_EQ(d.ExternalFile->text(), "Clipboard");
+    EXPECT_TRUE(d.EmailTypePanel->isVisible());
+    EXPECT_TRUE(d.HeaderKey->isVisible());
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    EXPECT_EQ(platform.messages.Last().text, "Clipboard does not contain text that can be imported.");
+    SaveScreenshot(&d, "importexport-import-email");
+    ChooseType(d, 6);
+    EXPECT_TRUE(d.CardsPanel->isVisible());
+    EXPECT_FALSE(d.EmailTypePanel->isVisible());
+    EXPECT_EQ(d.Label1->text(), "Name for New Orvalis Codebook:");
+    SaveScreenshot(&d, "importexport-import-cards");
+}
+
+TEST_F(ImportExportDialog, DelimitedImportAsksAboutExistingFiles) {
+    dir.Write("in.csv", "ID,NAME\r\n1,Ann\r\n2,Bo\r\n");
+    dir.Write("old.cod", FileText(dir.File("demo.cod")));
+    dir.Write("old.dat", "unchanged\r\n");
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    ChooseType(d, 3);
+    Type(d.ExternalFile, "in.csv");
+    Type(d.OrvalisCodebook, "old");
+    Type(d.OrvalisData, "old.dat");
+    // Cancel to the data-file question: nothing runs.
+    platform.messages.QueueAnswer(kAnswerNo);
+    platform.messages.QueueAnswer(kAnswerCancel);
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_EQ(platform.messages.Shown().size(), 2u);
+    EXPECT_EQ(platform.messages.Shown()[0].title, "Codebook Exists");
+    EXPECT_EQ(platform.messages.Shown()[1].title, "Data File Exists");
+    EXPECT_FALSE(d.Busy());
+    EXPECT_EQ(FileText(dir.File("old.dat")), "unchanged\r\n");
+    // No and No: a new study in place of the old one.
+    platform.messages.QueueAnswer(kAnswerNo);
+    platform.messages.QueueAnswer(kAnswerNo);
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && platform.messages.Shown().size() == 5; }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\nThe new Orvalis file contains 2 variables and 2 records.");
+    EXPECT_EQ(FileText(dir.File("old.dat")), "1Ann\r\n2Bo \r\n");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(ImportExportDialog, WorkbookOfSeveralSheetsAsksForOne) {
+    // A workbook of two sheets (251 variables).
+    std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n", rec;
+    for (int i = 1; i <= 251; ++i) {
+        cod += "\r\nName = V" + std::to_string(i) +
+               "\r\nFormat = N1\r\nStartingColumn = " + std::to_string(i) +
+               " \r\nQuestion = \r\nResponse = \r\n";
+        rec += std::to_string(i % 10);
+    }
+    dir.Write("wide.cod", cod);
+    dir.Write("wide.dat", rec + "\r\n");
+    ConverterSettings s;
+    s.ProjectPath = dir.Path();
+    TaskControl control;
+    ConverterRequest r;
+    r.Codebook = "wide";
+    r.Data = "wide.dat";
+    r.External = "wide.xlsx";
+    ASSERT_EQ(ExportSpreadsheet(r, s, control).ErrorFlag, 0);
+
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    ChooseType(d, 5);
+    Type(d.ExternalFile, "wide.xlsx");
+    Type(d.OrvalisCodebook, "sheet");
+    Type(d.OrvalisData, "sheet.dat");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && d.SelectTablePanel->isVisible(); }));
+    EXPECT_EQ(Items(d.SelectTable), (QStringList{"Sheet1", "Sheet2"}));
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    SaveScreenshot(&d, "importexport-import-choose-sheet");
+    d.SelectTable->setCurrentIndex(1);
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\nThe new Orvalis file contains 1 variables and 1 records.");
+    EXPECT_EQ(FileText(dir.File("sheet.dat")), "1\r\n");
+}
+
+TEST_F(ImportExportDialog, InternetFileImportOffersOnlyTheTwoInternetTypes) {
+    Codebook().CodebookPath = dir.File("demo.cod");
+    Settings().RespondentIDVarName = "ID";
+    ImportExportLayout layout = ArrangeImportExport(false);
+    layout.webImportOnly = true;
+    layout.caption = "Import Internet File Into Orvalis";
+    layout.fileNameLabel = "Name of Internet File to Import:";
+    UtilImpExpDlg d(layout);
+    d.show();
+    EXPECT_EQ(Items(d.FileType), (QStringList{"Internet File", "E-Mail File"}));
+    EXPECT_EQ(d.FileType->currentIndex(), 0);
+    EXPECT_EQ(d.ExternalFile->text(), "demo.txt");
+    EXPECT_EQ(d.OrvalisCodebook->text(), "demo.cod");
+    EXPECT_EQ(d.Label1->text(), "Name of Existing Orvalis Codebook:");
+    SaveScreenshot(&d, "importexport-internet-file");
+    dir.Write("demo.txt", "Orvalis_ID: 1.2.3.4\r\nRespondent_ID: 301\r\nDate_Time: x\r\nREGION: North\r\n");
+    // Append to the existing data file.
+    platform.messages.QueueAnswer(kAnswerYes);
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_EQ(platform.messages.Shown().size(), 2u);
+    EXPECT_EQ(platform.messages.Shown()[0].title, "Data File Exists");
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\n1 records were added to the data file.");
+    const std::string data = FileText(dir.File("demo.dat"));
+    // The new record follows the old ones: ID 301 (left in its field), REGION 1.
+    const size_t last = data.rfind('\n', data.size() - 3) + 1;
+    EXPECT_EQ(data.substr(last, 6), "301 1 ");
+    EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 301);
+    EXPECT_EQ(Settings().StartEmailHeader, "Return-Path:");
+}
+
+// The earlier product's type runs a converter (here a stand-in script)
+// through QProcess in a private folder and checks what it wrote.
+TEST_F(ImportExportDialog, EarlierProductExportRunsTheConverterProgram) {
+    TempDir programs;
+    const std::string script =
+        programs.Write("WinToQ7.exe", "#!/bin/sh\n[ \"$1\" = ImpExp ] && [ -f ImpExp.cod ] || exit 3\n"
+                                      "for e in EZ0 EZ1 EZ2 EZ3 EZ4; do echo $e > ImpExp.$e; done\n");
+    ::chmod(script.c_str(), 0755);
+    UtilImpExpDlg d(ArrangeImportExport(true));
+    d.ConverterFolder = programs.Path();
+    d.show();
+    ChooseType(d, 6);
+    Type(d.OrvalisCodebook, "demo");
+    Type(d.ExternalFile, "old");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text, "Export was successful!\r\n\r\nThe new Orvalis file contains 13 "
+                                             "variables and 300 records.");
+    EXPECT_EQ(FileText(dir.File("old.EZ3")), "EZ3\n");
+    // Without the program the type says so and the dialog stays open.
+    ::remove(script.c_str());
+    UtilImpExpDlg again(ArrangeImportExport(true));
+    again.ConverterFolder = programs.Path();
+    again.show();
+    ChooseType(again, 6);
+    Type(again.OrvalisCodebook, "demo");
+    Type(again.ExternalFile, "old2");
+    QTest::mouseClick(again.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !again.Busy() && platform.messages.Shown().size() == 2; }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Export failed!\r\nThe converter program WinToQ7.exe is not installed.");
+    EXPECT_TRUE(again.isVisible());
+}
+
+TEST(ConverterProcess, ExitCodesAndFolder) {
+    TempDir dir;
+    TaskControl control;
+    const std::string script = dir.Write("conv", "#!/bin/sh\npwd > where.txt\nexit $1\n");
+    ::chmod(script.c_str(), 0755);
+    EXPECT_EQ(RunConverterProcess(script, {"4"}, dir.Path(), control), 4);
+    EXPECT_EQ(FileText(dir.File("where.txt")), dir.Path() + "\n");
+    EXPECT_EQ(RunConverterProcess(dir.File("missing"), {}, dir.Path(), control), -1);
+}
+
+} // namespace
