@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Encoding.h"
 #include "base/Paths.h"
 
 namespace {
@@ -222,4 +224,13 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
     }
     close(fd);
     return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec) && !ec;
+    return EqualsNoCase(std::filesystem::path(a).lexically_normal().string(),
+                        std::filesystem::path(b).lexically_normal().string());
 }

@@ -73,5 +73,10 @@ private:
     FileResult Flush();
 };
 
+// Whether two paths name one file: when both exist, the same file (links and
+// other spellings included); otherwise the same path without regard to case,
+// as names are found when the exact one is missing.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Reads a whole file as bytes; false with `error` set when it cannot.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error = nullptr);

@@ -193,12 +193,6 @@ std::string WithListExtension(std::string name, std::string_view extension) {
     return name;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 bool ReadListLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
     std::string bytes;
     lines.clear();

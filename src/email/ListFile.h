@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
+#include "base/SafeFile.h"
 
 inline constexpr char kTab = '\t';
 inline constexpr int kMaxListFields = 100;
@@ -94,9 +95,6 @@ std::string CompleteListName(std::string_view name, std::string_view folder);
 // Appends `extension` unless the name's last four characters, lower-cased,
 // equal it.
 std::string WithListExtension(std::string name, std::string_view extension);
-// Whether two paths name the same file (the same text, or one file reached
-// two ways).
-bool SameFile(const std::string& a, const std::string& b);
 
 // Reads a text file as lines (CR LF, LF or CR ends a line; a last line
 // without an end counts). False with `error` when it cannot be read.

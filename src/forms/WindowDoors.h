@@ -70,18 +70,32 @@ public:
 
 // The e-mail windows of the design window's E-Mail menu.
 enum class EmailWindow {
-    SendEmail, Extract, Statistics, Join, SplitSequential, SplitSystematic, SplitRandom, Clean, AddIds,
-    Nonresponders, Subtract, Merge,
-    // What the Internet survey script panel asks of the design window that opens
-    // it (the panel works on the program-wide codebook of that window's study).
-    struct SurveyPanelHost{// Makes every variable name usable as a form field name (the design
-                           // window's own rule and message); false when there are no variables.
-                           std::function<bool()> FixVariableNames;
-                           // Saves the codebook in place and shows it again (after the web survey
-                           // variables were added); false when the save failed.
-                           std::function<bool()> SaveAndReloadCodebook;
-                           // The variable selected in the design window (0 none).
-                           std::function<int()> CurrentVariable;};
+    SendEmail,
+    Extract,
+    Statistics,
+    Join,
+    SplitSequential,
+    SplitSystematic,
+    SplitRandom,
+    Clean,
+    AddIds,
+    Nonresponders,
+    Subtract,
+    Merge,
+};
+
+// What the Internet survey script panel asks of the design window that opens
+// it (the panel works on the program-wide codebook of that window's study).
+struct SurveyPanelHost {
+    // Makes every variable name usable as a form field name (the design
+    // window's own rule and message); false when there are no variables.
+    std::function<bool()> FixVariableNames;
+    // Saves the codebook in place and shows it again (after the web survey
+    // variables were added); false when the save failed.
+    std::function<bool()> SaveAndReloadCodebook;
+    // The variable selected in the design window (0 none).
+    std::function<int()> CurrentVariable;
+};
 
 struct WindowDoorTable {
     // A fresh analysis window, not shown yet, with `parent` as its parent;

@@ -16,12 +16,6 @@ std::string CompleteFileName(std::string_view name, std::string_view extension,
     return ResolvePath(completed, projectPath);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(a, b, error);
-    return !error && same;
-}
-
 std::vector<FieldLayout> LayoutOf(const CodebookTables& cb) {
     std::vector<FieldLayout> layout;
     const int count = std::clamp<int>(cb.VarCount, 0, kCodebookTableSize - 1);

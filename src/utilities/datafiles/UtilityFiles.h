@@ -8,16 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SafeFile.h"
 #include "study/CodebookTables.h"
 
 // A typed file name completed: `extension` (".dat", ".cod") is added when the
 // name holds no "." at all, and a name without a folder is taken inside the
 // project folder.
 std::string CompleteFileName(std::string_view name, std::string_view extension, std::string_view projectPath);
-
-// Whether two paths name the same existing file (links and relative names
-// included); false when either does not exist.
-bool SameFile(const std::string& a, const std::string& b);
 
 // Where one variable's field lies, and whether it holds numbers.
 struct FieldLayout {

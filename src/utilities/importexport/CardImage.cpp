@@ -13,12 +13,6 @@ namespace {
 
 constexpr int64_t kProgressEvery = 4096;
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) &&
-           std::filesystem::equivalent(a, b, ec);
-}
-
 } // namespace
 
 ConverterOutcome ImportCardImage(const ConverterRequest& request, const ConverterSettings& settings,
@@ -37,7 +31,7 @@ ConverterOutcome ImportCardImage(const ConverterRequest& request, const Converte
     const std::string codebookPath =
         WithExtension(CompleteName(request.Codebook, settings.ProjectPath), ".cod");
     if (SameFile(cardPath, dataPath) || SameFile(cardPath, codebookPath))
-        return Failed("Import", failed + std::string(kCrLf) +
+        return Failed("Import", failed + std::string(CRLF) +
                                     "The file to import may not be the study's own codebook or data file.");
 
     DataFileReader reader;
@@ -68,38 +62,38 @@ ConverterOutcome ImportCardImage(const ConverterRequest& request, const Converte
                 problems += IntegerText(caseNumber) + "\t" + IntegerText(k) + "\tRecord length was" +
                             Str(length) + ". " +
                             (length < size ? "Increased record length to" : "Truncated record to") +
-                            Str(size) + " characters." + std::string(kCrLf);
+                            Str(size) + " characters." + std::string(CRLF);
                 card.resize(static_cast<size_t>(size), ' ');
             }
             record += card;
         }
         if (done) break;
-        record += kCrLf;
+        record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);
         if (caseNumber % kProgressEvery == 0) {
             const DataFileProgress p = reader.Progress();
             control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
             if (control.StopRequested())
-                return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+                return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
     if (reader.Failed() || !out.Commit()) return Failed("Import", failed);
 
     std::string cod;
     for (int i = 1; i <= n; ++i)
-        cod += "Name = Card_" + IntegerText(i) + std::string(kCrLf) + "Format = A" + IntegerText(size) +
-               std::string(kCrLf) + "StartingColumn =" + Str(static_cast<double>(i - 1) * size + 1) +
-               std::string(kCrLf) + "Question =" + std::string(kCrLf) + "Response =" + std::string(kCrLf);
+        cod += "Name = Card_" + IntegerText(i) + std::string(CRLF) + "Format = A" + IntegerText(size) +
+               std::string(CRLF) + "StartingColumn =" + Str(static_cast<double>(i - 1) * size + 1) +
+               std::string(CRLF) + "Question =" + std::string(CRLF) + "Response =" + std::string(CRLF);
     if (!ReplaceFile(codebookPath, cod)) return Failed("Import", failed);
 
     ConverterOutcome o = Succeeded("Import", "Import was successful!");
     if (discrepancy) {
-        o.Message += std::string(kCrLf) + std::string(kCrLf) +
+        o.Message += std::string(CRLF) + std::string(CRLF) +
                      "WARNING: Some data records did not match the expected format.";
-        o.Report = "Data Descrepancies in Card Image File: " + request.External + std::string(kCrLf) +
-                   std::string(kCrLf) + "There are" + Str(n) + " cards per case." + std::string(kCrLf) +
-                   std::string(kCrLf) + "Case\tCard\tProblem & Resolution" + std::string(kCrLf) +
-                   std::string(kCrLf) + problems;
+        o.Report = "Data Descrepancies in Card Image File: " + request.External + std::string(CRLF) +
+                   std::string(CRLF) + "There are" + Str(n) + " cards per case." + std::string(CRLF) +
+                   std::string(CRLF) + "Case\tCard\tProblem & Resolution" + std::string(CRLF) +
+                   std::string(CRLF) + problems;
         o.ReportPath = WriteReportFile(settings.ProjectPath, o.Report);
     }
     o.Records = caseNumber - (done ? 1 : 0);
@@ -111,7 +105,7 @@ ConverterOutcome ExportCardImage(const ConverterRequest& request, const Converte
                                  TaskControl& control) {
     PrivateCodebook book(settings.ProjectPath);
     if (!book.Read(CompleteName(request.Codebook, settings.ProjectPath)))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
     const CodebookTables& cb = book.Tables();
     const int size = settings.CardSize;
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
@@ -126,8 +120,8 @@ ConverterOutcome ExportCardImage(const ConverterRequest& request, const Converte
     if (!out.Open(cardPath)) return Failed("Export", "Export failed!");
 
     const std::string title =
-        "Format for Card Image File: " + request.External + std::string(kCrLf) + std::string(kCrLf);
-    std::string layout = "\tVar.\tFormat\tCol.\tName" + std::string(kCrLf) + std::string(kCrLf) + "Card 1";
+        "Format for Card Image File: " + request.External + std::string(CRLF) + std::string(CRLF);
+    std::string layout = "\tVar.\tFormat\tCol.\tName" + std::string(CRLF) + std::string(CRLF) + "Card 1";
     std::string cardsLine;
     std::string card, lines, record;
     // Every record is taken at its full layout, so that every case has the
@@ -149,29 +143,29 @@ ConverterOutcome ExportCardImage(const ConverterRequest& request, const Converte
             const std::string_view field = CutField(record, DataFieldOf(cb, i));
             if (card.size() + field.size() > static_cast<size_t>(size)) {
                 card.resize(static_cast<size_t>(size), ' ');
-                lines += card + std::string(kCrLf);
+                lines += card + std::string(CRLF);
                 card.clear();
                 ++cardCount;
-                if (r == 1) layout += std::string(kCrLf) + std::string(kCrLf) + "Card" + Str(cardCount);
+                if (r == 1) layout += std::string(CRLF) + std::string(CRLF) + "Card" + Str(cardCount);
             }
             if (r == 1) {
                 const std::string& name = cb.VarNames[i].empty() ? cb.VarQuestions[i] : cb.VarNames[i];
-                layout += std::string(kCrLf) + "\t" + Str(i) + "\t" + cb.VarFormats[i] + "\t" +
+                layout += std::string(CRLF) + "\t" + Str(i) + "\t" + cb.VarFormats[i] + "\t" +
                           Str(static_cast<double>(card.size()) + 1) + "\t" + name;
             }
             card.append(field);
         }
         card.resize(static_cast<size_t>(size), ' ');
-        lines += card + std::string(kCrLf);
+        lines += card + std::string(CRLF);
         if (!out.Write(lines)) return Failed("Export", "Export failed!");
         if (r == 1)
             cardsLine =
-                "There are" + Str(cardCount) + " cards per case." + std::string(kCrLf) + std::string(kCrLf);
+                "There are" + Str(cardCount) + " cards per case." + std::string(CRLF) + std::string(CRLF);
         if (r % kProgressEvery == 0) {
             const DataFileProgress p = reader.Progress();
             control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
             if (control.StopRequested())
-                return Failed("Export", "Export failed!" + std::string(kCrLf) + "The export was stopped.");
+                return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
         }
     }
     if (reader.Failed() || !out.Commit()) return Failed("Export", "Export failed!");

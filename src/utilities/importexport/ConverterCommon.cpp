@@ -160,7 +160,7 @@ std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exp
 
 std::string WriteReportFile(const std::string& projectPath, const std::string& report) {
     const std::string path = JoinPath(projectPath, "Report.Txt");
-    if (!ReplaceFile(path, report + std::string(kCrLf))) return {};
+    if (!ReplaceFile(path, report + std::string(CRLF))) return {};
     return path;
 }
 

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "base/TaskControl.h"
+#include "base/TextHelpers.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
-
-inline constexpr std::string_view kCrLf = "\r\n";
 
 enum class TextEncoding { Windows1252, Utf8 };
 

@@ -107,7 +107,7 @@ ConverterOutcome ExportEarlierProduct(const ConverterRequest& request, const Con
     const std::string program = ProgramIn(converterFolder, "WinToQ7.exe");
     if (program.empty())
         return Failed("Export",
-                      failed + std::string(kCrLf) + "The converter program WinToQ7.exe is not installed.");
+                      failed + std::string(CRLF) + "The converter program WinToQ7.exe is not installed.");
     const std::string codebook = ExpandFileName(request.Codebook, ".cod", settings.ProjectPath);
     const std::string stem = ExpandFileName(request.External, "", settings.ProjectPath);
     ExchangeFolder exchange;
@@ -118,7 +118,7 @@ ConverterOutcome ExportEarlierProduct(const ConverterRequest& request, const Con
     for (const char* ending : kEndings)
         if (code != 0 || !PathExists(JoinPath(exchange.path, std::string("ImpExp") + ending)))
             return Failed("Export",
-                          failed + std::string(kCrLf) + "The converter program did not write its files.");
+                          failed + std::string(CRLF) + "The converter program did not write its files.");
     for (const char* ending : kEndings)
         if (!CopyFileSafely(JoinPath(exchange.path, std::string("ImpExp") + ending), stem + ending))
             return Failed("Export", failed);
@@ -132,7 +132,7 @@ ConverterOutcome ExportEarlierProduct(const ConverterRequest& request, const Con
     }
     const int variables = CountVariables(codebook, settings.ProjectPath);
     if (variables < 0) return Failed("Export", failed);
-    std::string message = "Export was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+    std::string message = "Export was successful!" + std::string(CRLF) + std::string(CRLF) +
                           "The new Orvalis file contains" + Str(variables) + " variables";
     message += records >= 0 ? " and" + Str(static_cast<double>(records)) + " records."
                             : ". No data file was exported.";
@@ -149,14 +149,14 @@ ConverterOutcome ImportEarlierProduct(const ConverterRequest& request, const Con
     const std::string program = ProgramIn(converterFolder, "Q7ToWin.exe");
     if (program.empty())
         return Failed("Import",
-                      failed + std::string(kCrLf) + "The converter program Q7ToWin.exe is not installed.");
+                      failed + std::string(CRLF) + "The converter program Q7ToWin.exe is not installed.");
     const std::string stem = ExpandFileName(request.External, "", settings.ProjectPath);
     ExchangeFolder exchange;
     if (exchange.path.empty()) return Failed("Import", failed);
     for (const char* ending : kEndings) {
         const std::string from = FindExistingPath(stem + ending);
         if (!PathExists(from))
-            return Failed("Import", failed + std::string(kCrLf) + "File not found: " + stem + ending);
+            return Failed("Import", failed + std::string(CRLF) + "File not found: " + stem + ending);
         if (!CopyFileSafely(from, JoinPath(exchange.path, std::string("ImpExp") + ending)))
             return Failed("Import", failed);
     }
@@ -165,12 +165,12 @@ ConverterOutcome ImportEarlierProduct(const ConverterRequest& request, const Con
     const std::string produced = JoinPath(exchange.path, "ImpExp.cod");
     if (code != 0 || !PathExists(produced))
         return Failed("Import",
-                      failed + std::string(kCrLf) + "The converter program did not write its files.");
+                      failed + std::string(CRLF) + "The converter program did not write its files.");
     const std::string codebook = ExpandFileName(request.Codebook, ".cod", settings.ProjectPath);
     if (!CopyFileSafely(produced, codebook)) return Failed("Import", failed);
     const int variables = CountVariables(codebook, settings.ProjectPath);
     if (variables < 0) return Failed("Import", failed);
-    std::string message = "Import was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+    std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF) +
                           "The new Orvalis file contains" + Str(variables) + " variables";
     const std::string source = FindExistingPath(stem + ".dat");
     const std::string target =

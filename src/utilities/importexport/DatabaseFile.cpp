@@ -113,7 +113,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                                 TaskControl& control) {
     PrivateCodebook book(settings.ProjectPath);
     if (!book.Read(CompleteName(request.Codebook, settings.ProjectPath)))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
     CodebookTables& cb = book.Tables();
     const int count = cb.VarCount;
     for (int c = 1; c <= count; ++c)
@@ -145,7 +145,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                     decimals[at] = std::max(decimals[at], static_cast<int>(field.size() - point - 1));
             }
             if (total % kProgressEvery == 0 && control.StopRequested())
-                return Failed("Export", "Export failed!" + std::string(kCrLf) + "The export was stopped.");
+                return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
         }
         if (scan.Failed()) return Failed("Export", "Export failed!");
     }
@@ -224,7 +224,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                     if (refused <= 1000)
                         refusedNotes += "Record" + Str(static_cast<double>(r)) + " Variable" + Str(v) +
                                         " - The value was not a number. The field was left empty." +
-                                        std::string(kCrLf) + std::string(kCrLf);
+                                        std::string(CRLF) + std::string(CRLF);
                 } else if (type == "INTEGER") {
                     sqlite3_bind_int64(s, param, static_cast<sqlite3_int64>(Val(value)));
                 } else {
@@ -235,8 +235,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
             if (r % kProgressEvery == 0) {
                 control.ReportProgress(total * (t - 1) + r, total * tables);
                 if (control.StopRequested())
-                    return Failed("Export",
-                                  "Export failed!" + std::string(kCrLf) + "The export was stopped.");
+                    return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
             }
         }
         if (reader.Failed() || !db.Exec("COMMIT")) return Failed("Export", "Export failed!");
@@ -246,7 +245,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
     removeTemp.keep = true;
     ConverterOutcome o = Succeeded("Export", "Export was successful!");
     if (refused > 0) {
-        o.Message += std::string(kCrLf) + std::string(kCrLf) +
+        o.Message += std::string(CRLF) + std::string(CRLF) +
                      "At least one error was encountered. A description has been saved in the clipboard.";
         o.Report = refusedNotes;
         o.ReportPath = WriteReportFile(settings.ProjectPath, refusedNotes);
@@ -317,7 +316,7 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
         const char* name = sqlite3_column_name(stmt.Get(), i);
         AppendDelimitedField(line, clean(name ? name : ""), '\t', false);
     }
-    line += kCrLf;
+    line += CRLF;
     if (!out.Write(line)) return Failed("Import", failed);
     int64_t rows = 0;
     int rc;
@@ -342,10 +341,10 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                 break; // no value, or a blob: an empty field
             }
         }
-        line += kCrLf;
+        line += CRLF;
         if (!out.Write(line)) return Failed("Import", failed);
         if (++rows % kProgressEvery == 0 && control.StopRequested())
-            return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+            return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     }
     if (rc != SQLITE_DONE || !out.Commit()) return Failed("Import", failed);
     db.Close();

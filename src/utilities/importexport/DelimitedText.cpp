@@ -282,14 +282,6 @@ std::string MaskedNumber(double value, int decimals) {
 
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    return EqualsNoCase(std::filesystem::path(a).lexically_normal().string(),
-                        std::filesystem::path(b).lexically_normal().string());
-}
-
 constexpr int64_t kProgressEvery = 4096;
 
 } // namespace
@@ -299,12 +291,12 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     PrivateCodebook book(settings.ProjectPath);
     const std::string codebookPath = CompleteName(request.Codebook, settings.ProjectPath);
     if (!book.Read(codebookPath))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
     const CodebookTables& cb = book.Tables();
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     const std::string outPath = CompleteName(request.External, settings.ProjectPath);
     if (SameFile(outPath, dataPath) || SameFile(outPath, WithExtension(codebookPath, ".cod")))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) +
+        return Failed("Export", "Export failed!" + std::string(CRLF) +
                                     "The export file may not be the study's own codebook or data file.");
 
     DataFileReader reader;
@@ -319,7 +311,7 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     const bool utf8 = settings.Encoding == TextEncoding::Utf8;
     std::string line;
     auto writeLine = [&]() {
-        line += kCrLf;
+        line += CRLF;
         return utf8 ? out.Write(Cp1252ToUtf8(line)) : out.Write(line);
     };
     if (request.Header) {
@@ -360,13 +352,13 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
             const DataFileProgress p = reader.Progress();
             control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
             if (control.StopRequested())
-                return Failed("Export", "Export failed!" + std::string(kCrLf) + "The export was stopped.");
+                return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
         }
     }
     if (reader.Failed()) return Failed("Export", "Export failed!");
     if (!out.Commit()) return Failed("Export", "Export failed!");
     ConverterOutcome o =
-        Succeeded("Export", "Export was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+        Succeeded("Export", "Export was successful!" + std::string(CRLF) + std::string(CRLF) +
                                 "The new file contains" + NumberText(count) + " variables and" +
                                 NumberText(static_cast<double>(records)) + " records.");
     o.Records = records;
@@ -412,7 +404,7 @@ bool CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
         if (mark != std::string_view::npos) break;
     }
     ::close(fd);
-    if (ok && last != '\n') ok = static_cast<bool>(out.Write(kCrLf));
+    if (ok && last != '\n') ok = static_cast<bool>(out.Write(CRLF));
     return ok;
 }
 
@@ -426,13 +418,13 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         WithExtension(CompleteName(request.Codebook, settings.ProjectPath), ".cod");
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     if (SameFile(textPath, dataPath) || SameFile(textPath, codebookPath))
-        return Failed("Import", failed + std::string(kCrLf) +
+        return Failed("Import", failed + std::string(CRLF) +
                                     "The file to import may not be the study's own codebook or data file.");
     const bool dataExists = PathExists(dataPath);
     const bool append = request.AppendData && dataExists;
     if (append && !request.UseExistingCodebook)
         return Failed("Import",
-                      failed + std::string(kCrLf) +
+                      failed + std::string(CRLF) +
                           "Records can only be appended to a data file with the codebook that describes "
                           "it. Answer Yes to use the existing codebook.");
 
@@ -471,7 +463,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         while (first.Next(fields)) {
             ++line;
             if (static_cast<int>(fields.size()) > kMaxColumns)
-                return Failed("Import", failed + std::string(kCrLf) + "The file has more than" +
+                return Failed("Import", failed + std::string(CRLF) + "The file has more than" +
                                             NumberText(kMaxColumns) + " columns.");
             varCount = std::max(varCount, static_cast<int>(fields.size()));
             if (header && line == 1) {
@@ -516,7 +508,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
                                        2 * static_cast<int64_t>(first.TotalBytes()));
                 if (control.StopRequested())
-                    return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+                    return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
             }
         }
         if (first.Failed()) return Failed("Import", failed);
@@ -561,7 +553,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     const int64_t progressTotal = progressBase + static_cast<int64_t>(second.TotalBytes());
     auto refuse = [&](int64_t lineNumber, size_t field, const char* what) {
         notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
-                 NumberText(static_cast<double>(field)) + what + std::string(kCrLf) + std::string(kCrLf);
+                 NumberText(static_cast<double>(field)) + what + std::string(CRLF) + std::string(CRLF);
     };
     constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
     constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
@@ -617,12 +609,12 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             if (at >= 1 && at - 1 + static_cast<int>(placed.size()) <= recordLength)
                 record.replace(static_cast<size_t>(at - 1), placed.size(), placed);
         }
-        record += kCrLf;
+        record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);
         if (line % kProgressEvery == 0) {
             control.ReportProgress(progressBase + static_cast<int64_t>(second.BytesRead()), progressTotal);
             if (control.StopRequested())
-                return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+                return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
     if (second.Failed()) return Failed("Import", failed);
@@ -630,7 +622,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     if (!request.UseExistingCodebook && !book.Write(codebookPath)) return Failed("Import", failed);
 
     const int64_t records = std::max<int64_t>(0, line - (header ? 1 : 0));
-    std::string message = "Import was successful!" + std::string(kCrLf) + std::string(kCrLf);
+    std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF);
     if (append)
         message += NumberText(static_cast<double>(records)) + " records have been added to the data file.";
     else
@@ -638,7 +630,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                    NumberText(static_cast<double>(records)) + " records.";
     ConverterOutcome o = Succeeded("Import", message);
     if (!notes.empty()) {
-        o.Message += std::string(kCrLf) + std::string(kCrLf) +
+        o.Message += std::string(CRLF) + std::string(CRLF) +
                      "At least one error was encountered. A description has been saved in the clipboard.";
         o.Report = notes;
         o.ReportPath = WriteReportFile(settings.ProjectPath, notes);

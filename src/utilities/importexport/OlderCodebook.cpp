@@ -18,16 +18,12 @@ std::string Stem(const std::string& completed) {
 } // namespace
 
 bool SameStudyFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    return EqualsNoCase(std::filesystem::path(a).lexically_normal().string(),
-                        std::filesystem::path(b).lexically_normal().string());
+    return SameFile(a, b);
 }
 
 std::string OlderCodebookText(const CodebookTables& cb) {
-    std::string text = "FIXED" + std::string(kCrLf);
-    auto line = [&](const std::string& l) { text += l + std::string(kCrLf); };
+    std::string text = "FIXED" + std::string(CRLF);
+    auto line = [&](const std::string& l) { text += l + std::string(CRLF); };
     for (int i = 1; i <= cb.VarCount; ++i) {
         int start = cb.VarStartColumns[i];
         int width = FieldWidth(cb.VarFormats[i]);
@@ -84,7 +80,7 @@ int64_t CopyDataRecords(const std::string& source, const std::string& target, Ta
     std::string line;
     while (reader.Next()) {
         line.assign(reader.Record());
-        line += kCrLf;
+        line += CRLF;
         if (!out.Write(line)) return -1;
         if (++records % 4096 == 0) {
             const DataFileProgress p = reader.Progress();
@@ -102,17 +98,17 @@ ConverterOutcome ExportOlderCodebook(const ConverterRequest& request, const Conv
     const std::string codebookPath =
         WithExtension(CompleteName(request.Codebook, settings.ProjectPath), ".cod");
     if (!book.Read(codebookPath))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
     const std::string stem = Stem(CompleteName(request.External, settings.ProjectPath));
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     if (SameStudyFile(stem + ".cod", codebookPath))
         return Failed("Export",
-                      "Export failed!" + std::string(kCrLf) +
+                      "Export failed!" + std::string(CRLF) +
                           "The export file name may not be the same as the Orvalis for Windows codebook "
                           "name.");
     if (SameStudyFile(stem + ".dat", dataPath))
         return Failed("Export",
-                      "Export failed!" + std::string(kCrLf) +
+                      "Export failed!" + std::string(CRLF) +
                           "The export file name may not be the same as the Orvalis for Windows data file "
                           "name.");
     if (!ReplaceFile(stem + ".cod", OlderCodebookText(book.Tables())))
@@ -120,7 +116,7 @@ ConverterOutcome ExportOlderCodebook(const ConverterRequest& request, const Conv
     const int64_t records = CopyDataRecords(dataPath, stem + ".dat", control);
     if (records < 0) return Failed("Export", "Export failed!");
     ConverterOutcome o =
-        Succeeded("Export", "Export was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+        Succeeded("Export", "Export was successful!" + std::string(CRLF) + std::string(CRLF) +
                                 "The new file contains" + Str(book.Tables().VarCount) + " variables and" +
                                 Str(static_cast<double>(records)) + " records.");
     o.Records = records;
@@ -137,7 +133,7 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
     const std::string dataPath = WithExtension(CompleteName(request.Data, settings.ProjectPath), ".dat");
     if (SameStudyFile(stem + ".cod", codebookPath))
         return Failed("Import",
-                      failed + std::string(kCrLf) +
+                      failed + std::string(CRLF) +
                           "The name of the file to be imported may not be the same as the Orvalis for "
                           "Windows codebook name.");
     std::string text;
@@ -149,7 +145,7 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
     }
     if (lines.empty() || lines[0] != "FIXED")
         return Failed("Import",
-                      failed + std::string(kCrLf) +
+                      failed + std::string(CRLF) +
                           "The first line in a Orvalis version 1-3 codebook must be the word \"FIXED\".");
     PrivateCodebook book(settings.ProjectPath);
     CodebookTables& cb = book.Tables();
@@ -176,7 +172,7 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
     };
     while (at < lines.size()) {
         if (n >= cb.VarCapacity)
-            return Failed("Import", failed + std::string(kCrLf) +
+            return Failed("Import", failed + std::string(CRLF) +
                                         "The codebook has more variables than a study can hold.");
         ++n;
         const std::string label = Trim(lines[at++]);
@@ -213,7 +209,7 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
     cb.VarCount = static_cast<int16_t>(n);
     if (!book.Write(codebookPath)) return Failed("Import", failed);
 
-    std::string message = "Import was successful!" + std::string(kCrLf) + std::string(kCrLf) +
+    std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF) +
                           "The new Orvalis file contains" + Str(n) + " variables";
     int64_t records = 0;
     if (!PathExists(stem + ".dat")) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kCrLf2 = std::string(kCrLf) + std::string(kCrLf);
+const std::string kCrLf2 = std::string(CRLF) + std::string(CRLF);
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return !start.empty() && text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
@@ -580,7 +580,7 @@ bool CopyExisting(const std::string& path, const Layout& from, const Layout& to,
                 PutAt(record, to.start[v], field);
             }
         }
-        record += kCrLf;
+        record += CRLF;
         if (!out.Write(record)) return false;
     }
     return !reader.Failed();
@@ -664,7 +664,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
         WithExtension(CompleteName(request.Codebook, settings.ProjectPath), ".cod");
     PrivateCodebook book(settings.ProjectPath);
     if (!book.Read(codebookPath))
-        return Failed("Email Import", "Import failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Email Import", "Import failed!" + std::string(CRLF) + "Unable to read the codebook.");
     CodebookTables& cb = book.Tables();
     if (plain && cb.VarCount > 1000)
         return Failed("E-Mail Import",
@@ -676,7 +676,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
     } else {
         const std::string path = CompleteName(request.External, settings.ProjectPath);
         if (!PathExists(path) || !ReadWholeFile(path, source))
-            return Failed(sourceTitle, "Import failed!" + std::string(kCrLf) + "File not found: " + path);
+            return Failed(sourceTitle, "Import failed!" + std::string(CRLF) + "File not found: " + path);
     }
     const std::vector<std::string> lines = TextLines(SourceText(source));
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
@@ -710,7 +710,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
             run.records = std::move(kept);
         }
         if (control.StopRequested())
-            return Failed("Import", "Import failed!" + std::string(kCrLf) + "The import was stopped.");
+            return Failed("Import", "Import failed!" + std::string(CRLF) + "The import was stopped.");
 
         const bool tooLong = std::any_of(run.extra.begin(), run.extra.end(), [](int e) { return e > 0; });
         if (tooLong && askWiden) {
@@ -737,7 +737,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
                 }
                 if (!book.Write(codebookPath))
                     return Failed("Import",
-                                  "Import failed!" + std::string(kCrLf) + "Unable to write the codebook.");
+                                  "Import failed!" + std::string(CRLF) + "Unable to write the codebook.");
                 continue;
             }
         }
@@ -749,7 +749,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
             return Failed("Import", "Import failed!");
         for (std::string& r : run.records) {
             r.resize(static_cast<size_t>(std::max(layout.recordWidth, 0)), ' ');
-            r += kCrLf;
+            r += CRLF;
             if (!out.Write(r)) return Failed("Import", "Import failed!");
         }
         if (exists && !append) {
@@ -759,7 +759,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
             if (::link(dataPath.c_str(), backup.c_str()) != 0) {
                 std::string contents;
                 if (!ReadWholeFile(dataPath, contents) || !ReplaceFile(backup, contents))
-                    return Failed("Import", "Import failed!" + std::string(kCrLf) +
+                    return Failed("Import", "Import failed!" + std::string(CRLF) +
                                                 "Unable to keep a backup of " + dataPath + ".");
             }
         }

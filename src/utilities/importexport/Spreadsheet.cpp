@@ -43,7 +43,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
                                    TaskControl& control) {
     PrivateCodebook book(settings.ProjectPath);
     if (!book.Read(CompleteName(request.Codebook, settings.ProjectPath)))
-        return Failed("Export", "Export failed!" + std::string(kCrLf) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
     const CodebookTables& cb = book.Tables();
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     const std::string outPath = CompleteName(request.External, settings.ProjectPath);
@@ -95,7 +95,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
         ++records;
         const int64_t row = records - 1 + h;
         if (row >= kMaxRows)
-            return fail("Export failed!" + std::string(kCrLf) +
+            return fail("Export failed!" + std::string(CRLF) +
                         "The data file has more records than a worksheet can hold.");
         for (int i = 1; i <= count; ++i) {
             const std::string_view field = reader.Field(static_cast<size_t>(i - 1));
@@ -123,7 +123,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
             const DataFileProgress p = reader.Progress();
             control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes) + 1);
             if (control.StopRequested())
-                return fail("Export failed!" + std::string(kCrLf) + "The export was stopped.");
+                return fail("Export failed!" + std::string(CRLF) + "The export was stopped.");
         }
     }
     if (reader.Failed()) return fail("Export failed!");
@@ -548,7 +548,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             lastColumn = std::max(c2, lastColumn);
             lastRow = std::max(r2, lastRow);
         }
-        if (seen == 0) return Failed("Import", failed + std::string(kCrLf) + "The worksheet holds no data.");
+        if (seen == 0) return Failed("Import", failed + std::string(CRLF) + "The worksheet holds no data.");
     }
 
     std::string workError;
@@ -572,7 +572,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             AppendDelimitedField(line, cells[static_cast<size_t>(j)], '\t', false);
             cells[static_cast<size_t>(j)].clear();
         }
-        line += kCrLf;
+        line += CRLF;
         if (!out.Write(line)) writeOk = false;
     };
     bool stopped = false;
@@ -614,7 +614,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
         cells[static_cast<size_t>(c.column - firstColumn)] = std::move(value);
     });
-    if (stopped) return Failed("Import", failed + std::string(kCrLf) + "The import was stopped.");
+    if (stopped) return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     if (!ok) return Failed("Import", failed);
     while (currentRow <= lastRow) {
         flushRow();

@@ -126,6 +126,6 @@ std::string WithCrLf(std::string_view text) {
 FileResult WriteScriptFile(const std::string& path, const ScriptSections& sections) {
     std::string text = sections.Joined();
     if (text.empty()) return FileFailure("The script is empty; nothing was saved.");
-    if (text.size() < 2 || text.compare(text.size() - 2, 2, kCrLf) != 0) text += kCrLf;
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, CRLF) != 0) text += CRLF;
     return ReplaceFile(path, text);
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/SafeFile.h"
+#include "base/TextHelpers.h"
 
 struct SurveySettings;
 struct ScriptSettingContext;
@@ -37,7 +38,6 @@ struct ScriptSettingContext;
 inline constexpr std::string_view kPrimarySectionTitle = "PRIMARY SETTINGS";
 inline constexpr std::string_view kAdvancedSectionTitle = "ADVANCED SETTINGS";
 inline constexpr std::string_view kCreationSectionTitle = "SURVEY CREATION";
-inline constexpr std::string_view kCrLf = "\r\n";
 
 // 25 "/" characters.
 std::string SectionRule();
