@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/stats/LogitModelMath.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -28,4 +29,23 @@ std::string RegressionAnswerText(const RegressionPredictionModel& m, std::string
     text += "Lower Limit = " + Shown(p.Limits->first, d) + "\r\n";
     text += "Upper Limit = " + Shown(p.Limits->second, d);
     return text;
+}
+
+double BinaryModelProbability(const BinaryModel& m, const std::vector<std::optional<double>>& typed) {
+    double z = m.Constant;
+    for (std::size_t i = 0; i < m.Coefficients.size(); ++i) {
+        const std::optional<double> value = i < typed.size() ? typed[i] : std::nullopt;
+        z += m.Coefficients[i] * (value ? *value : i < m.Means.size() ? m.Means[i] : 0.0);
+    }
+    // Values so large that the linear predictor is no number give 0, as an
+    // overflow of the link would.
+    if (std::isnan(z)) return 0;
+    const stats::BinaryLink link = m.Kind == "Probit" ? stats::BinaryLink::Probit : stats::BinaryLink::Logit;
+    return stats::EvaluateBinaryLink(link, z).P1;
+}
+
+std::string BinaryAnswerText(const BinaryModel& m, const std::vector<std::optional<double>>& typed) {
+    const std::string dv = m.Labels.size() > m.Coefficients.size() ? m.Labels[m.Coefficients.size()] : "";
+    return "DV = " + dv +
+           "\n\nProbability that DV is equal to one = " + Format(BinaryModelProbability(m, typed), "#.###0");
 }

@@ -8,8 +8,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analysis/procedures/regression/PredictionAnswers.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 
 namespace {
@@ -22,8 +24,14 @@ std::string ToWindows1252(const QString& text) {
     return Utf8ToCp1252(text.toStdString());
 }
 
+// The kind word on the file's first line.
+std::string_view KindLine(std::string_view text) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 } // namespace
-#include "base/SafeFile.h"
 
 MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Interactive Prediction");
@@ -55,16 +63,24 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
 
     std::string text;
     const bool read = ReadWholeFile(modelPath, text);
+    const std::string_view kind = read ? KindLine(text) : std::string_view();
+    std::string binaryError;
     if (read) {
         if (IsDiscriminantModelText(text))
             discriminant_ = ReadDiscriminantModelText(text);
+        else if (kind == "Logit" || kind == "Probit")
+            binary_ = ReadBinaryModelFile(text, binaryError);
         else
             model_ = ReadStepwiseModelText(text);
     }
-    if (model_ || discriminant_) {
+    if (model_ || discriminant_ || binary_) {
         // One row per variable of the equation, its label as the row header.
-        const std::vector<std::string>& names = model_ ? model_->Labels : discriminant_->Labels;
-        const auto rows = static_cast<int>(model_ ? model_->Coefficients.size() : names.size());
+        const std::vector<std::string>& names = model_          ? model_->Labels
+                                                : discriminant_ ? discriminant_->Labels
+                                                                : binary_->Labels;
+        const auto rows = static_cast<int>(model_    ? model_->Coefficients.size()
+                                           : binary_ ? binary_->Coefficients.size()
+                                                     : names.size());
         Sheet1->setRowCount(rows);
         QStringList labels;
         for (int r = 0; r < rows; ++r)
@@ -74,9 +90,14 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
         for (int r = 0; r < rows; ++r)
             Sheet1->setItem(r, 0, new QTableWidgetItem());
     } else {
-        Answer->setPlainText(read && IsDiscriminantModelText(text)
-                                 ? "The discriminant model file is damaged: run the procedure again."
-                                 : "There is no multiple regression model to predict with.");
+        QString message = "There is no multiple regression model to predict with.";
+        if (read && IsDiscriminantModelText(text))
+            message = "The discriminant model file is damaged: run the procedure again.";
+        else if (kind == "Logit")
+            message = "The logistic regression model file is damaged: run the procedure again.";
+        else if (kind == "Probit")
+            message = "The probit regression model file is damaged: run the procedure again.";
+        Answer->setPlainText(message);
         PredictButton->setEnabled(false);
     }
     connect(PredictButton, &QPushButton::clicked, this, [this] { PredictButton_Click(); });
@@ -84,7 +105,7 @@ MultiPredictionForm::MultiPredictionForm(const std::string& modelPath, QWidget* 
 }
 
 void MultiPredictionForm::PredictButton_Click() {
-    if (!model_ && !discriminant_) return;
+    if (!model_ && !discriminant_ && !binary_) return;
     std::vector<std::optional<double>> typed;
     for (int r = 0; r < Sheet1->rowCount(); ++r) {
         const QTableWidgetItem* item = Sheet1->item(r, 0);
@@ -93,7 +114,8 @@ void MultiPredictionForm::PredictButton_Click() {
         // own); text that is no number counts as 0.
         typed.push_back(Trim(cell).empty() ? std::nullopt : std::optional<double>(Val(cell)));
     }
-    const std::string answer =
-        model_ ? StepwiseAnswerText(*model_, typed) : DiscriminantAnswerText(*discriminant_, typed);
+    const std::string answer = model_    ? StepwiseAnswerText(*model_, typed)
+                               : binary_ ? BinaryAnswerText(*binary_, typed)
+                                         : DiscriminantAnswerText(*discriminant_, typed);
     Answer->setPlainText(FromWindows1252(answer));
 }

@@ -4,13 +4,16 @@
 // variable's mean), Predict shows the predicted value and, when the model
 // has one, its interval. For a discriminant model ("Discrim") one row per
 // variable of the classification functions, and Predict shows the
-// probability of each group.
+// probability of each group. For a logistic or probit model ("Logit",
+// "Probit") one row per independent variable, and Predict shows the
+// probability that the dependent variable is one.
 
 #include <QDialog>
 #include <optional>
 #include <string>
 
 #include "analysis/procedures/discriminant/DiscriminantFiles.h"
+#include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "analysis/procedures/regression/StepwiseModelFile.h"
 
 class QLabel;
@@ -20,8 +23,8 @@ class QTableWidget;
 
 class MultiPredictionForm : public QDialog {
 public:
-    // Reads the model file at `modelPath`; a file that is not a multiple
-    // regression model leaves the grid empty and says so.
+    // Reads the model file at `modelPath`; a file that holds no model the
+    // window can use, or a damaged one, leaves the grid empty and says so.
     explicit MultiPredictionForm(const std::string& modelPath, QWidget* parent = nullptr);
 
     QTableWidget* Sheet1 = nullptr;
@@ -35,4 +38,5 @@ private:
 
     std::optional<StepwisePredictionModel> model_;
     std::optional<DiscriminantModel> discriminant_;
+    std::optional<BinaryModel> binary_;
 };
