@@ -1,20 +1,21 @@
 // The panel table printer under both paging rules: every cell of the shape
 // printed once however narrow the page or short the paper, the title and
-// header rows at the top of every block, and the stop after a row. Text is
-// measured by a fixed-width measurer: a line is 240 twips at 10 points.
+// header rows at the top of every block, and the stop after a row. Page
+// sizes are in twips.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/PanelTable.h"
 #include "base/NumberText.h"
-#include "base/Platform.h"
 #include "base/SafeFile.h"
-#include "base/TextMeasurer.h"
 #include "startup/Settings.h"
+#include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
+#include "support/procedure/ProcedureRunFixture.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ std::string CellText(int r, int c, int line) {
 
 class PanelTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PlatformServices services;
-        services.measurer = &measurer;
-        InstallPlatform(services);
-        settings.ResultsFontName = "Courier New";
-        settings.ResultsFontSize = 10;
-        settings.PaperWidth = 12240;
-        settings.PaperHeight = 15840;
-        settings.TopMargin = 1440;
-    }
-    void TearDown() override { ResetPlatform(); }
+    void SetUp() override { UseProcedureTestSettings(settings, dir.Path()); }
 
     static PanelTable Table(PanelPaging paging, PanelShape shape, int columns, int rows) {
         PanelTable t;
@@ -79,9 +70,9 @@ protected:
         return text;
     }
 
-    FixedWidthMeasurer measurer{100};
-    SettingsValues settings;
+    ScopedPlatform platform;
     TempDir dir;
+    SettingsValues settings;
 };
 
 TEST_F(PanelTableTest, EveryCellOfTheShapeOnceUnderItsTitleAndHeaders) {
