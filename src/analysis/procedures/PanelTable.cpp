@@ -7,122 +7,181 @@
 
 namespace {
 
-constexpr const char* kRowPrefix = "\\trgaph0\\trleft-0 ";
+constexpr const char* kRule = "\\clbrdrr\\brdrs\\brdrw20";
+constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
 
-std::string FontText(float size) {
-    return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * size)) + " ";
-}
+enum class RowKind { Header, LastHeader, Body };
 
-std::string RowDefinition(const PanelTable& t, int j1, int je, int32_t step, bool heading) {
-    std::string row = std::string("\\trowd") + kRowPrefix;
-    int32_t x = t.LabelWidth;
-    if (t.StatisticCell) {
-        row += "\\cellx" + IntegerText(x);
-        x += 600;
-        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
-        row += "\\cellx" + IntegerText(x);
-    } else {
-        x += 600;
-        if (!heading) row += "\\clbrdrr\\brdrs\\brdrw20";
-        row += "\\cellx" + IntegerText(x);
-    }
-    for (int j = j1; j <= je; ++j) {
-        x += step;
-        if (heading) row += "\\clbrdrb\\brdrs\\brdrw20";
+std::string RowDefinition(const PanelTable& t, int c1, int c2, RowKind kind) {
+    const bool body = kind == RowKind::Body;
+    std::string row = "\\trowd\\trgaph0\\trleft-0 ";
+    if (body && t.RuleOnLabel) row += kRule;
+    row += "\\cellx" + IntegerText(t.LabelWidth);
+    if (body && !t.RuleOnLabel) row += kRule;
+    int32_t x = t.LabelWidth + t.SecondWidth;
+    if (t.SecondWidth > 0) row += "\\cellx" + IntegerText(x);
+    for (int c = c1; c <= c2; ++c) {
+        x += t.Pitch;
+        if (kind == RowKind::LastHeader) row += kBottomBorder;
         row += "\\cellx" + IntegerText(x);
     }
     return row + "\\pard \\widctlpar\\intbl \\pard ";
 }
 
-bool PrintBlock(ResultsWriter& writer, const PanelTable& t, const PanelLayout& layout, int j1, int je, int r1,
-                int re, int32_t step, const std::function<bool()>& stopped) {
-    const std::string font = FontText(layout.FontSize);
-    writer.PrintResults(font);
-    writer.EndLine();
-    writer.EndLine();
-    writer.PrintResults("\\ul " + t.Title + "\\ulnone ");
-    writer.EndLine();
-    writer.EndLine();
-    writer.PrintResults(font);
-    std::string head =
-        RowDefinition(t, j1, je, step, true) + "\\intbl \\ql " + t.HeadLabel + "\\cell \\pard \\intbl \\qr ";
-    if (t.StatisticCell) head += "\\cell ";
-    for (int j = j1; j <= je; ++j)
-        head += t.Head(j) + "\\cell ";
-    writer.PrintResults(head);
-    writer.EndTableRow();
-    const std::string body = RowDefinition(t, j1, je, step, false);
-    for (int r = r1; r <= re; ++r) {
-        if (t.BlankRow) {
-            std::string blank = body + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
-            for (int j = j1; j <= je; ++j)
-                blank += "\\cell ";
-            writer.PrintResults(blank);
-            writer.EndTableRow();
-        }
-        for (int line = 1; line <= t.StatisticLines; ++line) {
-            std::string text = body + "\\intbl \\qj " + t.RowLabel(r, line) + "\\cell \\pard \\intbl \\qr ";
-            if (t.StatisticCell) text += t.Statistic(line) + "\\cell ";
-            for (int j = j1; j <= je; ++j)
-                text += t.Cell(r, j, line) + "\\cell ";
-            writer.PrintResults(text);
-            writer.EndTableRow();
-            if (stopped && stopped()) return false;
-        }
+// The label and statistic cells of a row; the value cells follow, right aligned.
+std::string RowStart(const PanelTable& t, char labelAlign, const std::string& label, char secondAlign,
+                     const std::string& second) {
+    if (t.SecondWidth == 0) secondAlign = 'r';
+    std::string text = std::string("\\intbl \\q") + labelAlign + " " + label + "\\cell \\pard \\intbl \\q" +
+                       secondAlign + " ";
+    if (t.SecondWidth > 0) text += second + "\\cell ";
+    if (secondAlign != 'r') text += "\\pard \\intbl \\qr ";
+    return text;
+}
+
+class PanelPrinter {
+public:
+    PanelPrinter(ResultsWriter& writer, const PanelTable& t, const std::function<bool()>& stopped)
+        : writer_(writer), w_(writer.State()), t_(t), stopped_(stopped) {}
+
+    bool Print();
+
+private:
+    bool Counted() const { return t_.Paging == PanelPaging::CountedBlocks; }
+    int PanelFirstRow(int c1) const;
+    int BlockEnd(int r1);
+    bool PageFull() const;
+    void PrintTop(int c1, int c2);
+    bool PrintRow(int r, int c1, int c2, const std::string& definition);
+
+    ResultsWriter& writer_;
+    ResultsWriterState& w_;
+    const PanelTable& t_;
+    const std::function<bool()>& stopped_;
+    int rowLines_ = 1;
+    int32_t rowHeight_ = 1; // FlowingRows: a line's height as the table starts
+    bool broken_ = false;
+};
+
+int PanelPrinter::PanelFirstRow(int c1) const {
+    switch (t_.Shape) {
+    case PanelShape::BelowDiagonal:
+        return std::max(t_.FirstRow, c1 + 1);
+    case PanelShape::FromDiagonal:
+        return std::max(t_.FirstRow, c1);
+    case PanelShape::Rectangle:
+        break;
     }
-    writer.PrintResults(font);
+    return t_.FirstRow;
+}
+
+// The last row of a counted block from `r1`; the first block that does not
+// fit what is left of the page moves to a new one.
+int PanelPrinter::BlockEnd(int r1) {
+    if (w_.EcologyFlag != 0) return t_.LastRow;
+    const auto fitting = [&] {
+        const int64_t room = static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight - w_.PagePosition -
+                             w_.MeasuredLineHeight - static_cast<int64_t>(t_.ReservedLines) * w_.LineHeight;
+        const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(rowLines_) * w_.MeasuredLineHeight);
+        return static_cast<int>(std::min<int64_t>(r1 + room / per - 1, t_.LastRow));
+    };
+    int re = fitting();
+    if (re < t_.LastRow && !broken_) {
+        broken_ = true;
+        writer_.NewResultsPage();
+        re = fitting();
+    }
+    return std::max(re, r1);
+}
+
+// FlowingRows: whether the next row would run past the page.
+bool PanelPrinter::PageFull() const {
+    return w_.EcologyFlag == 0 &&
+           w_.PagePosition + rowLines_ * rowHeight_ > w_.PageBottom - w_.FootnoteHeight;
+}
+
+void PanelPrinter::PrintTop(int c1, int c2) {
+    writer_.PrintResults(t_.TitleFont);
+    writer_.EndLine();
+    writer_.EndLine();
+    writer_.PrintResults("\\ul " + t_.Title + "\\ulnone ");
+    writer_.EndLine();
+    writer_.EndLine();
+    writer_.PrintResults(t_.BodyFont);
+    for (std::size_t k = 0; k < t_.Headers.size(); ++k) {
+        const bool last = k + 1 == t_.Headers.size();
+        std::string row = RowDefinition(t_, c1, c2, last ? RowKind::LastHeader : RowKind::Header) +
+                          RowStart(t_, 'l', last ? t_.HeadLabel : std::string(), 'r', "");
+        for (int c = c1; c <= c2; ++c)
+            row += t_.Headers[k](c) + "\\cell ";
+        writer_.PrintResults(row);
+        writer_.EndTableRow();
+    }
+}
+
+bool PanelPrinter::PrintRow(int r, int c1, int c2, const std::string& definition) {
+    if (t_.Spacer) {
+        std::string blank = definition + RowStart(t_, 'l', "", t_.SpacerCentred ? 'c' : 'r', "");
+        for (int c = c1; c <= c2; ++c)
+            blank += "\\cell ";
+        writer_.PrintResults(blank);
+        writer_.EndTableRow();
+    }
+    for (int line = 1; line <= t_.LinesPerRow; ++line) {
+        std::string text = definition + RowStart(t_, 'j', t_.RowLabel(r, line), 'r',
+                                                 t_.SecondWidth > 0 ? t_.Second(r, line) : std::string());
+        for (int c = c1; c <= c2; ++c)
+            text += t_.Cell(r, c, line) + "\\cell ";
+        writer_.PrintResults(text);
+        writer_.EndTableRow();
+        if (stopped_ && stopped_()) return false;
+    }
+    return true;
+}
+
+bool PanelPrinter::Print() {
+    if (Counted()) w_.MeasuredLineHeight = writer_.MeasureText("A", t_.FontSize, w_.PrintableWidth);
+    rowLines_ = t_.LinesPerRow + (t_.Spacer ? 1 : 0);
+    rowHeight_ = std::max<int32_t>(w_.MeasuredLineHeight, 1);
+    if (t_.LastRow < t_.FirstRow) return true;
+    const int32_t left = t_.LabelWidth + t_.SecondWidth;
+    const int perPanel = std::max(1, t_.Pitch > 0 ? (w_.PrintableWidth - left) / t_.Pitch : 1);
+    for (int c1 = 1; c1 <= t_.Columns; c1 += perPanel) {
+        const int c2 = std::min(t_.Columns, c1 + perPanel - 1);
+        int r = PanelFirstRow(c1);
+        int blockEnd = t_.LastRow;
+        if (Counted()) {
+            blockEnd = BlockEnd(r);
+        } else {
+            if (c1 > 1 && w_.EcologyFlag == 0) writer_.NewResultsPage();
+            const int head = 6 + static_cast<int>(t_.Headers.size()) + rowLines_;
+            if (w_.EcologyFlag == 0 &&
+                w_.PagePosition + head * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
+                writer_.NewResultsPage();
+        }
+        PrintTop(c1, c2);
+        const std::string definition = RowDefinition(t_, c1, c2, RowKind::Body);
+        for (; r <= t_.LastRow; ++r) {
+            if (Counted() ? r > blockEnd : PageFull()) {
+                if (Counted()) writer_.PrintResults(t_.TitleFont);
+                writer_.NewResultsPage();
+                if (Counted()) blockEnd = BlockEnd(r);
+                PrintTop(c1, c2);
+            }
+            if (!PrintRow(r, c1, c2, definition)) return false;
+        }
+        writer_.PrintResults(t_.TitleFont);
+        if (Counted() && c2 < t_.Columns) writer_.NewResultsPage();
+    }
     return true;
 }
 
 } // namespace
 
-bool PrintPanelTable(ResultsWriter& writer, const PanelTable& t, const PanelLayout& layout,
-                     const std::function<bool()>& stopped) {
-    ResultsWriterState& w = writer.State();
-    const auto step =
-        static_cast<int32_t>(static_cast<int32_t>(layout.ColumnSpacing * 1440) + layout.ColumnWidth * 1440);
-    const int32_t used = t.LabelWidth + 600;
-    // At least one column and one row per block, or the layout makes no progress.
-    const int perBlock = std::max(1, step > 0 ? static_cast<int>((w.PrintableWidth - used) / step) : 1);
-    w.MeasuredLineHeight = writer.MeasureText("A", layout.FontSize, w.PrintableWidth);
-    const int lines = t.StatisticLines + (t.BlankRow ? 1 : 0);
-    bool broken = false;
-    int j1 = 1;
-    int r1 = t.FirstRow;
-    if (t.LastRow < t.FirstRow) return true;
-    while (j1 <= t.LastColumn) {
-        const int je = std::min(j1 + perBlock - 1, t.LastColumn);
-        for (;;) {
-            if (t.Shape == PanelShape::BelowDiagonal && r1 <= j1) r1 = j1 + 1;
-            if (t.Shape == PanelShape::FromDiagonal && r1 < j1) r1 = j1;
-            int re = t.LastRow;
-            const auto fitting = [&] {
-                const int64_t room = static_cast<int64_t>(w.PageBottom) - w.FootnoteHeight - w.PagePosition -
-                                     w.MeasuredLineHeight -
-                                     static_cast<int64_t>(t.ReservedLines) * w.LineHeight;
-                const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(lines) * w.MeasuredLineHeight);
-                return room / per;
-            };
-            if (w.EcologyFlag == 0) {
-                re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
-                if (re < t.LastRow && !broken) {
-                    broken = true;
-                    writer.NewResultsPage();
-                    re = static_cast<int>(std::min<int64_t>(r1 + fitting() - 1, t.LastRow));
-                }
-                re = std::max(re, r1);
-            }
-            if (!PrintBlock(writer, t, layout, j1, je, r1, re, step, stopped)) return false;
-            if (re == t.LastRow && je == t.LastColumn) return true;
-            writer.NewResultsPage();
-            if (re < t.LastRow) {
-                r1 = re + 1;
-                continue;
-            }
-            break;
-        }
-        j1 = je + 1;
-        r1 = t.Shape == PanelShape::Rectangle ? t.FirstRow : je + 1;
-    }
-    return true;
+int32_t PanelPitch(float spacing, float width) {
+    return static_cast<int32_t>(static_cast<int32_t>(spacing * 1440) + width * 1440);
+}
+
+bool PrintPanelTable(ResultsWriter& writer, const PanelTable& table, const std::function<bool()>& stopped) {
+    return PanelPrinter(writer, table, stopped).Print();
 }

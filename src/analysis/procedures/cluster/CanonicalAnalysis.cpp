@@ -8,7 +8,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
-#include "analysis/procedures/MatrixPanels.h"
+#include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/CanonicalOptions.h"
@@ -382,14 +382,18 @@ void CanonicalRun::PrintVariables() {
 bool CanonicalRun::PrintCorrelations() {
     const int d = o_.DecimalPlaces;
     const double df = valid_ - 2;
-    MatrixPanelTable t;
+    PanelTable t;
     t.Title = "Simple Correlation Matrix";
+    t.TitleFont = BodyFontRTF(2.0 * run_.Settings.ResultsFontSize);
+    t.BodyFont = BodyFontRTF(2.0 * fontSize_);
+    t.FontSize = fontSize_;
+    t.Paging = PanelPaging::FlowingRows;
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
     t.SecondWidth = 600;
-    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
+    t.Pitch = PanelPitch(o_.ColumnSpacing, o_.ColumnWidth);
     t.Columns = static_cast<int>(n_) - 1;
-    t.Rows = static_cast<int>(n_);
-    t.LowerTriangle = true;
+    t.LastRow = static_cast<int>(n_);
+    t.Shape = PanelShape::BelowDiagonal;
     t.LinesPerRow = o_.CorrelationProbabilities ? 2 : 1;
     t.Spacer = o_.SpacerRows || o_.CorrelationProbabilities;
     t.Headers = {[&](int c) { return Shown(static_cast<std::size_t>(c - 1)); }};
@@ -409,7 +413,7 @@ bool CanonicalRun::PrintCorrelations() {
         const double tv = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
         return Fixed(ProbabilityOfT(tv, df), std::max(d, 3));
     };
-    if (PrintMatrixPanels(writer_, frame_, run_.Settings.ResultsFontSize, fontSize_, t)) return true;
+    if (PrintPanelTable(writer_, t, [this] { return frame_.Stopped(); })) return true;
     Stop();
     return false;
 }

@@ -9,7 +9,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
-#include "analysis/procedures/MatrixPanels.h"
+#include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/components/ComponentOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -82,7 +82,7 @@ private:
 
     void PrintDescriptives();
     void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
-    bool PrintPanels(const MatrixPanelTable& table);
+    bool PrintPanels(PanelTable& table);
     bool Correlations();
     bool InflationFactors();
     bool Diagnostics();
@@ -385,8 +385,13 @@ void ComponentsRun::PrintDescriptives() {
 
 // --- Matrix tables ------------------------------------------------------------------
 
-bool ComponentsRun::PrintPanels(const MatrixPanelTable& t) {
-    if (PrintMatrixPanels(writer_, frame_, run_.Settings.ResultsFontSize, fontSize_, t)) return true;
+bool ComponentsRun::PrintPanels(PanelTable& t) {
+    t.TitleFont = BodyFontRTF(2.0 * run_.Settings.ResultsFontSize);
+    t.BodyFont = BodyFontRTF(2.0 * fontSize_);
+    t.FontSize = fontSize_;
+    t.Paging = PanelPaging::FlowingRows;
+    t.Pitch = PanelPitch(o_.ColumnSpacing, o_.ColumnWidth);
+    if (PrintPanelTable(writer_, t, [this] { return frame_.Stopped(); })) return true;
     Stop();
     return false;
 }
@@ -404,14 +409,13 @@ bool ComponentsRun::Correlations() {
     if ((o_.SimpleCorrelations || same) && n_ > 1) {
         const int d = o_.DecimalPlaces;
         const double df = valid_ - 2;
-        MatrixPanelTable t;
+        PanelTable t;
         t.Title = "Simple Correlation Matrix";
         t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440);
         t.SecondWidth = 600;
-        t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
         t.Columns = static_cast<int>(n_) - 1;
-        t.Rows = static_cast<int>(n_);
-        t.LowerTriangle = true;
+        t.LastRow = static_cast<int>(n_);
+        t.Shape = PanelShape::BelowDiagonal;
         t.LinesPerRow = o_.CorrelationProbabilities ? 2 : 1;
         t.Spacer = o_.SpacerRows || o_.CorrelationProbabilities;
         t.Headers = {[&](int c) { return Shown(c); }};
@@ -483,12 +487,11 @@ bool ComponentsRun::Diagnostics() {
     const int d = o_.DecimalPlaces;
     const double indexCap = std::stod("99999." + Nines(d));
     const double vifCap = std::stod("999." + Nines(d));
-    MatrixPanelTable t;
+    PanelTable t;
     t.Title = "Collinearity Diagnostics";
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 400;
-    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
     t.Columns = p + ic + 2;
-    t.Rows = p + ic + vi;
+    t.LastRow = p + ic + vi;
     const auto variableOf = [&](int c) { return c - 2 - ic; };
     t.Headers = {
         [&](int c) -> std::string {
@@ -588,12 +591,11 @@ bool ComponentsRun::Components() {
     loadings_ = -e.Vectors;
     if (!PrintVarianceTable(total)) return false;
     const int d = o_.DecimalPlaces;
-    MatrixPanelTable t;
+    PanelTable t;
     t.Title = "Principal Component Loadings";
     t.LabelWidth = static_cast<int32_t>(o_.LabelWidth * 1440) + 100;
-    t.Pitch = static_cast<int32_t>(static_cast<int32_t>(o_.ColumnSpacing * 1440) + o_.ColumnWidth * 1440);
     t.Columns = static_cast<int>(p);
-    t.Rows = static_cast<int>(p);
+    t.LastRow = static_cast<int>(p);
     t.Headers = {[](int c) { return "PRIN" + IntegerText(c); }};
     t.RowLabel = [&](int r, int) { return Shown(r); };
     t.Cell = [&](int r, int c, int) { return Fixed(loadings_(r - 1, c - 1), d); };

@@ -159,7 +159,7 @@ private:
     bool NeedsPage(int lines) const;
     void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
     std::string FontText() const;
-    PanelLayout Layout() const;
+    bool PrintTable(PanelTable& table);
     std::string Shown(int variable) const;
 
     RunContext& run_;
@@ -202,12 +202,11 @@ std::string DiscriminantRun::FontText() const {
     return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
 }
 
-PanelLayout DiscriminantRun::Layout() const {
-    PanelLayout layout;
-    layout.ColumnSpacing = settings_.ColumnSpacing;
-    layout.ColumnWidth = settings_.ColumnWidth;
-    layout.FontSize = fontSize_;
-    return layout;
+bool DiscriminantRun::PrintTable(PanelTable& t) {
+    t.TitleFont = t.BodyFont = FontText();
+    t.FontSize = fontSize_;
+    t.Pitch = PanelPitch(settings_.ColumnSpacing, settings_.ColumnWidth);
+    return PrintPanelTable(writer_, t, [this] { return Stopped(); });
 }
 
 std::string DiscriminantRun::Shown(int variable) const {
@@ -768,17 +767,18 @@ bool DiscriminantRun::PrintCorrelations() {
     const bool probabilities = options_.CorrelationProbabilities;
     PanelTable t;
     t.Title = "Within Groups Correlation Matrix";
-    t.LastColumn = p - 1;
+    t.Columns = p - 1;
     t.FirstRow = 2;
     t.LastRow = p;
     t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
-    t.StatisticCell = true;
+    t.SecondWidth = 600;
     t.Shape = PanelShape::BelowDiagonal;
-    t.StatisticLines = probabilities ? 2 : 1;
-    t.BlankRow = options_.BlankRowBeforeCorrelations || probabilities;
-    t.Head = [&](int j) { return Shown(j - 1); };
+    t.LinesPerRow = probabilities ? 2 : 1;
+    t.Spacer = options_.BlankRowBeforeCorrelations || probabilities;
+    t.SpacerCentred = true;
+    t.Headers = {[&](int j) { return Shown(j - 1); }};
     t.RowLabel = [&](int r, int line) -> std::string { return line == 1 ? Shown(r - 1) : std::string(); };
-    t.Statistic = [&](int line) -> std::string {
+    t.Second = [&](int, int line) -> std::string {
         if (!probabilities) return "";
         return line == 1 ? " r " : " p ";
     };
@@ -793,7 +793,7 @@ bool DiscriminantRun::PrintCorrelations() {
         return ValueText(ProbabilityOfT(tv, n - 2), std::max(dp, 3));
     };
     writer_.PrintResults(FontText());
-    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+    return PrintTable(t);
 }
 
 bool DiscriminantRun::PrintStep(const stats::SelectionStep& step, int number) {
@@ -948,11 +948,12 @@ bool DiscriminantRun::PrintCoefficients() {
     const auto q = static_cast<int>(model.size());
     PanelTable t;
     t.Title = "Group Classification Function Coefficients";
-    t.LastColumn = static_cast<int>(groups_.size());
+    t.Columns = static_cast<int>(groups_.size());
     t.FirstRow = 1;
     t.LastRow = q + 1;
-    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
-    t.Head = [&](int j) { return TableCellText(groups_[static_cast<std::size_t>(j - 1)].Code); };
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + 600;
+    t.RuleOnLabel = true;
+    t.Headers = {[&](int j) { return TableCellText(groups_[static_cast<std::size_t>(j - 1)].Code); }};
     t.RowLabel = [&, q](int r, int) {
         return r <= q ? Shown(model[static_cast<std::size_t>(r - 1)]) : "Const.";
     };
@@ -961,7 +962,7 @@ bool DiscriminantRun::PrintCoefficients() {
                                 : functions_.Constants(j - 1);
         return ValueText(v, dp);
     };
-    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+    return PrintTable(t);
 }
 
 bool DiscriminantRun::Classify() {
@@ -1062,15 +1063,16 @@ bool DiscriminantRun::Classify() {
     PanelTable t;
     t.Title = "Classification Matrix (Number of cases classified in each group)";
     t.HeadLabel = "Group";
-    t.LastColumn = static_cast<int>(groups) + 1;
+    t.Columns = static_cast<int>(groups) + 1;
     t.FirstRow = 1;
     t.LastRow = static_cast<int>(groups) + 1;
-    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + 600;
+    t.RuleOnLabel = true;
     t.ReservedLines = 3;
-    t.Head = [&](int c) {
+    t.Headers = {[&](int c) {
         return c == 1 ? std::string(" % Correct")
                       : TableCellText(groups_[static_cast<std::size_t>(c - 2)].Code);
-    };
+    }};
     t.RowLabel = [&, groups](int r, int) {
         return r <= groups ? TableCellText(groups_[static_cast<std::size_t>(r - 1)].Code)
                            : std::string("Total");
@@ -1080,7 +1082,7 @@ bool DiscriminantRun::Classify() {
         if (c == 1) return Format(totals(row) > 0 ? 100 * correct(row) / totals(row) : 0, "0.0");
         return Format(counts(row, c - 2), fractional ? "0.0" : "0");
     };
-    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+    return PrintTable(t);
 }
 
 bool DiscriminantRun::Canonical() {
@@ -1151,12 +1153,13 @@ bool DiscriminantRun::PrintCanonicalTable(int mode) {
     PanelTable t;
     t.Title = mode == 1 ? "Canonical Variable Coefficients" : "Canonical Variables Evaluated at Group Means";
     t.HeadLabel = mode == 1 ? "Variable" : "Group";
-    t.LastColumn = functions;
+    t.Columns = functions;
     t.FirstRow = 1;
     t.LastRow = mode == 1 ? static_cast<int>(model.size()) : static_cast<int>(groups_.size());
-    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + 600;
+    t.RuleOnLabel = true;
     t.ReservedLines = 5;
-    t.Head = [](int c) { return "CANO" + IntegerText(c); };
+    t.Headers = {[](int c) { return "CANO" + IntegerText(c); }};
     t.RowLabel = [&, mode](int r, int) {
         return mode == 1 ? Shown(model[static_cast<std::size_t>(r - 1)]) : IntegerText(r);
     };
@@ -1168,7 +1171,7 @@ bool DiscriminantRun::PrintCanonicalTable(int mode) {
                    canonical_.Coefficients(static_cast<Index>(k), c - 1);
         return ValueText(sum, dp);
     };
-    return PrintPanelTable(writer_, t, Layout(), [this] { return Stopped(); });
+    return PrintTable(t);
 }
 
 bool DiscriminantRun::SaveVariables() {

@@ -89,7 +89,7 @@ private:
     void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
 
     bool PrintDescriptives();
-    bool PrintTable(const PanelTable& table);
+    bool PrintTable(PanelTable& table);
     bool PrintCorrelations(bool oblique, const Matrix& matrix);
     bool PrintLoadings(int kind);
     bool PrintVariance(int kind);
@@ -299,12 +299,11 @@ bool FactorRun::PrintDescriptives() {
     return true;
 }
 
-bool FactorRun::PrintTable(const PanelTable& t) {
-    PanelLayout layout;
-    layout.ColumnSpacing = settings_.ColumnSpacing;
-    layout.ColumnWidth = settings_.ColumnWidth;
-    layout.FontSize = fontSize_;
-    return PrintPanelTable(writer_, t, layout, [this] { return Stopped(); });
+bool FactorRun::PrintTable(PanelTable& t) {
+    t.TitleFont = t.BodyFont = "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
+    t.FontSize = fontSize_;
+    t.Pitch = PanelPitch(settings_.ColumnSpacing, settings_.ColumnWidth);
+    return PrintPanelTable(writer_, t, [this] { return Stopped(); });
 }
 
 bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
@@ -314,24 +313,25 @@ bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
     const bool probabilities = !oblique && options_.CorrelationProbabilities;
     PanelTable t;
     t.Title = oblique ? "Oblique Factor Correlation Matrix" : "Simple Correlation Matrix";
-    t.LastColumn = size - 1;
+    t.Columns = size - 1;
     t.FirstRow = 2;
     t.LastRow = size;
     t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + (oblique ? 300 : 0);
-    t.StatisticCell = true;
+    t.SecondWidth = 600;
     t.Shape = oblique ? PanelShape::FromDiagonal : PanelShape::BelowDiagonal;
-    t.StatisticLines = probabilities ? 2 : 1;
-    t.BlankRow = options_.BlankRowBeforeCorrelations || probabilities;
-    t.Head = [&](int j) {
+    t.LinesPerRow = probabilities ? 2 : 1;
+    t.Spacer = options_.BlankRowBeforeCorrelations || probabilities;
+    t.SpacerCentred = true;
+    t.Headers = {[&](int j) {
         return oblique ? "FACT" + IntegerText(j)
                        : "V" + IntegerText(vars_[static_cast<std::size_t>(j - 1)].Shown);
-    };
+    }};
     t.RowLabel = [&](int r, int line) -> std::string {
         if (line != 1) return "";
         return oblique ? "FACT" + IntegerText(r)
                        : "V" + IntegerText(vars_[static_cast<std::size_t>(r - 1)].Shown);
     };
-    t.Statistic = [&](int line) -> std::string {
+    t.Second = [&](int, int line) -> std::string {
         if (!probabilities) return "";
         return line == 1 ? " r " : " p ";
     };
@@ -358,11 +358,13 @@ bool FactorRun::PrintLoadings(int kind) {
     const int dp = settings_.DecimalPlaces;
     PanelTable t;
     t.Title = kTitles[kind];
-    t.LastColumn = static_cast<int>(loadings_.cols());
+    t.Columns = static_cast<int>(loadings_.cols());
     t.FirstRow = 1;
     t.LastRow = static_cast<int>(loadings_.rows());
-    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440);
-    t.Head = [kind](int j) { return (kind == kPrincipal ? "PRIN" : "FACT") + IntegerText(j); };
+    // Without a statistic cell the label cell takes its room and the rule.
+    t.LabelWidth = static_cast<int32_t>(settings_.LabelWidth * 1440) + 600;
+    t.RuleOnLabel = true;
+    t.Headers = {[kind](int j) { return (kind == kPrincipal ? "PRIN" : "FACT") + IntegerText(j); }};
     t.RowLabel = [&](int r, int) { return "V" + IntegerText(vars_[static_cast<std::size_t>(r - 1)].Shown); };
     t.Cell = [&, dp](int r, int j, int) { return ValueText(loadings_(r - 1, j - 1), dp); };
     return PrintTable(t);
