@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +226,35 @@ TEST_F(FormatDialogsTest, InsertedFixedPictureFloatsAndObjectsAreRefused) {
     form->InsertObject();
     EXPECT_EQ(platform.messages.Last().text, std::string(kNoObjectInsertion));
     EXPECT_EQ(view->toPlainText(), text);
+}
+
+TEST_F(FormatDialogsTest, InsertObjectTakesTheClipboardsPicture) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QImage copied(30, 30, QImage::Format_RGB32);
+    copied.fill(QColor(20, 120, 60));
+    QGuiApplication::clipboard()->setImage(copied);
+    const auto pictures = [view] {
+        int count = 0, floating = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) ++count;
+        for (QTextFrame* child : view->document()->rootFrame()->childFrames())
+            if (IsPictureFrame(child) && child->frameFormat().position() == QTextFrameFormat::FloatLeft)
+                ++floating;
+        return std::pair{count, floating};
+    };
+    const size_t messages = platform.messages.Shown().size();
+    form->InsertObject(false); // floats like a fixed picture file
+    EXPECT_EQ(pictures(), (std::pair{1, 1}));
+    form->InsertObject(true); // in the line at the caret
+    EXPECT_EQ(pictures(), (std::pair{2, 1}));
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+
+    QGuiApplication::clipboard()->clear();
+    form->InsertObject(false);
+    EXPECT_EQ(platform.messages.Last().text, std::string(kNoPictureOnClipboard));
+    EXPECT_EQ(pictures(), (std::pair{2, 1}));
 }
 
 TEST_F(FormatDialogsTest, ParagraphFramesDialogReadsAndSetsTheFrame) {
