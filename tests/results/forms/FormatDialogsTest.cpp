@@ -223,6 +223,8 @@ TEST_F(FormatDialogsTest, InsertedFixedPictureFloatsAndObjectsAreRefused) {
     EXPECT_EQ(platform.messages.Last().text.rfind("Cannot Insert image: ", 0), 0u);
     EXPECT_EQ(view->toPlainText(), text);
 
+    // With no picture on the clipboard there is no object to insert.
+    QGuiApplication::clipboard()->clear();
     form->InsertObject();
     EXPECT_EQ(platform.messages.Last().text, std::string(kNoObjectInsertion));
     EXPECT_EQ(view->toPlainText(), text);
