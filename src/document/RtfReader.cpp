@@ -379,6 +379,10 @@ struct ParaState {
     int firstIndent = 0;
     int spaceBefore = 0;
     int spaceAfter = 0;
+    // \sl: a multiple of single spacing in 240ths with \slmult1, otherwise
+    // at least (positive) or exactly (negative) that many twips; 0 is single.
+    int lineSpacing = 0;
+    bool lineMultiple = false;
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool inTable = false;
@@ -482,6 +486,8 @@ enum class Word {
     FirstIndent,
     SpaceBefore,
     SpaceAfter,
+    LineSpacing,
+    LineMultiple,
     InTable,
     TabPosition,
     TabRight,
@@ -619,6 +625,8 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("fi", Word::FirstIndent);
         add("sb", Word::SpaceBefore);
         add("sa", Word::SpaceAfter);
+        add("sl", Word::LineSpacing);
+        add("slmult", Word::LineMultiple);
         add("intbl", Word::InTable);
         add("tx", Word::TabPosition);
         add("tqr", Word::TabRight);
@@ -1006,6 +1014,12 @@ private:
         if (para.firstIndent != 0) format.setTextIndent(Px(para.firstIndent));
         if (para.spaceBefore != 0) format.setTopMargin(Px(para.spaceBefore));
         if (para.spaceAfter != 0) format.setBottomMargin(Px(para.spaceAfter));
+        if (para.lineMultiple && para.lineSpacing > 0)
+            format.setLineHeight(para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (!para.lineMultiple && para.lineSpacing > 0)
+            format.setLineHeight(Px(para.lineSpacing), QTextBlockFormat::MinimumHeight);
+        else if (!para.lineMultiple && para.lineSpacing < 0)
+            format.setLineHeight(Px(-para.lineSpacing), QTextBlockFormat::FixedHeight);
         if (!para.tabs.empty()) {
             std::vector<TabStop> tabs = para.tabs;
             std::stable_sort(tabs.begin(), tabs.end(),
@@ -1473,6 +1487,13 @@ private:
             return;
         case Word::SpaceAfter:
             para.spaceAfter = std::max(0, param);
+            return;
+        case Word::LineSpacing:
+            // Far beyond any page: taken as single spacing.
+            para.lineSpacing = std::abs(param) <= 31680 ? param : 0;
+            return;
+        case Word::LineMultiple:
+            para.lineMultiple = on;
             return;
         case Word::InTable:
             para.inTable = on;

@@ -290,6 +290,22 @@ private:
         length("\\fi", format.textIndent());
         length("\\sb", format.topMargin());
         length("\\sa", format.bottomMargin());
+        switch (format.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            if (format.lineHeight() > 0 && std::lround(format.lineHeight() * 240.0 / 100.0) != 240)
+                out_ += "\\sl" + Num(std::lround(format.lineHeight() * 240.0 / 100.0)) + "\\slmult1";
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            if (Twips(format.lineHeight()) > 0)
+                out_ += "\\sl" + Num(Twips(format.lineHeight())) + "\\slmult0";
+            break;
+        case QTextBlockFormat::FixedHeight:
+            if (Twips(format.lineHeight()) > 0)
+                out_ += "\\sl-" + Num(Twips(format.lineHeight())) + "\\slmult0";
+            break;
+        default:
+            break;
+        }
         for (const QTextOption::Tab& tab : format.tabPositions()) {
             switch (tab.type) {
             case QTextOption::RightTab:

@@ -1,16 +1,20 @@
 #include "forms/DocumentDialogs.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QUrl>
 #include <QUuid>
 
 #include "base/Platform.h"
@@ -57,18 +61,11 @@ int32_t DlgText2Twips(const QString& text) {
     return ::DlgString2Twips(ToCp1252(typed));
 }
 
-bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& path, int x, int y) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CannotInsert(path, file.errorString());
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    QImage image;
-    if (!image.loadFromData(data)) {
-        CannotInsert(path, QStringLiteral("the file is no picture that can be read"));
-        return false;
-    }
+namespace {
+
+// Puts a read picture into the document; `data` is its file form when it has one.
+bool PlacePicture(bool asCharacter, QTextEdit* control, const QByteArray& data, const QImage& image, int x,
+                  int y) {
     QTextDocument* document = control->document();
     const QUrl name(QStringLiteral("orvalis-image:") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     // PNG and JPEG data are kept as they are (the RTF writer stores them so).
@@ -103,6 +100,60 @@ bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& pa
     cursor.endEditBlock();
     control->setTextCursor(cursor);
     return true;
+}
+
+} // namespace
+
+bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& path, int x, int y) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CannotInsert(path, file.errorString());
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    QImage image;
+    if (!image.loadFromData(data)) {
+        CannotInsert(path, QStringLiteral("the file is no picture that can be read"));
+        return false;
+    }
+    return PlacePicture(asCharacter, control, data, image, x, y);
+}
+
+bool InsertImageObject(bool asCharacter, QTextEdit* control, int x, int y, QString& error) {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime) {
+        // The picture's own file form first: PNG and JPEG reach the RTF unchanged.
+        for (const QString& type : {QStringLiteral("image/png"), QStringLiteral("image/jpeg")}) {
+            const QByteArray data = mime->data(type);
+            QImage image;
+            if (!data.isEmpty() && image.loadFromData(data))
+                return PlacePicture(asCharacter, control, data, image, x, y);
+        }
+        if (mime->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(mime->imageData());
+            if (!image.isNull()) return PlacePicture(asCharacter, control, QByteArray(), image, x, y);
+        }
+        // A picture file copied in a file manager.
+        for (const QUrl& url : mime->urls()) {
+            if (!url.isLocalFile()) continue;
+            QFile file(url.toLocalFile());
+            if (!file.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() +
+                        QStringLiteral(". Error ") + file.errorString() + QStringLiteral(".");
+                return false;
+            }
+            const QByteArray data = file.readAll();
+            QImage image;
+            if (!image.loadFromData(data)) {
+                error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() +
+                        QStringLiteral(". Error the file is no picture that can be read.");
+                return false;
+            }
+            return PlacePicture(asCharacter, control, data, image, x, y);
+        }
+    }
+    error = QString::fromLatin1(kNoPictureOnClipboard.data(), static_cast<int>(kNoPictureOnClipboard.size()));
+    return false;
 }
 
 void InsertImageFile(bool asCharacter, QTextEdit* control, int x, int y) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 class QTextEdit;
 class QWidget;
@@ -24,3 +25,13 @@ void InsertImageFile(bool asCharacter, QTextEdit* control, int x, int y);
 // The same for a file already chosen; false (after the message) when it
 // cannot be inserted.
 bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& path, int x, int y);
+
+// The object the document takes from other programs: the picture on the
+// clipboard (a copied picture, or a picture file copied in a file manager),
+// placed as InsertImageFromFile places a file's. False with `error` (for the
+// caller to show) when there is none or it cannot be read; the document is
+// unchanged then.
+bool InsertImageObject(bool asCharacter, QTextEdit* control, int x, int y, QString& error);
+inline constexpr std::string_view kNoPictureOnClipboard =
+    "There is no picture on the clipboard to insert. Copy a picture in another program, "
+    "or use Insert > Image.";

@@ -182,6 +182,34 @@ TEST(RtfReader, ReadsCharacterAndParagraphFormatting) {
     EXPECT_TRUE(third.next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }
 
+TEST(RtfReader, ReadsLineSpacing) {
+    QTextDocument document;
+    const std::string rtf = "{\\rtf1\\ansi "
+                            "\\pard\\sl360\\slmult1 one and a half\\par "
+                            "\\pard\\sl300\\slmult0 at least\\par "
+                            "\\pard\\sl-300\\slmult0 exactly\\par "
+                            "\\pard\\sl0\\slmult1 single\\par "
+                            "\\pard\\sl99999 far off\\par "
+                            "\\pard after pard}";
+    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    struct Case {
+        const char* text;
+        QTextBlockFormat::LineHeightTypes type;
+        double height; // percent, or pixels of 15 twips
+    } cases[] = {{"one and a half", QTextBlockFormat::ProportionalHeight, 150},
+                 {"at least", QTextBlockFormat::MinimumHeight, 20},
+                 {"exactly", QTextBlockFormat::FixedHeight, 20},
+                 {"single", QTextBlockFormat::SingleHeight, 0},
+                 {"far off", QTextBlockFormat::SingleHeight, 0},
+                 {"after pard", QTextBlockFormat::SingleHeight, 0}};
+    for (const Case& c : cases) {
+        const QTextBlock block = BlockWithText(document, QString::fromLatin1(c.text));
+        ASSERT_TRUE(block.isValid()) << c.text;
+        EXPECT_EQ(block.blockFormat().lineHeightType(), c.type) << c.text;
+        EXPECT_DOUBLE_EQ(block.blockFormat().lineHeight(), c.height) << c.text;
+    }
+}
+
 TEST(RtfReader, PlacesPageBreaksWhereThePagesChange) {
     struct Case {
         const char* body;

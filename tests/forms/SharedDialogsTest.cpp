@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -18,6 +22,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QUrl>
+#include <functional>
 #include <optional>
 
 #include "WindowTest.h"
@@ -419,6 +425,98 @@ TEST(DocumentDialogs, PicturesGoIntoTheDocument) {
     InsertImageFile(true, &editor, 0, 0);
     EXPECT_EQ(editor.document()->toHtml(), before);
     EXPECT_EQ(platform.messages.Shown().size(), 1u);
+}
+
+TEST(DocumentDialogs, TheClipboardsPictureIsTheInsertedObject) {
+    ScopedPlatform platform;
+    TempDir dir;
+    WritePicture(dir.File("copied.png"), QColor(200, 40, 40));
+    dir.Write("notes.png", "not a picture");
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(QColor(200, 40, 40));
+    QByteArray png;
+    {
+        QFile file(QString::fromStdString(dir.File("copied.png")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        png = file.readAll();
+    }
+    const auto mimeWith = [](const QString& type, const QByteArray& data) {
+        auto* mime = new QMimeData();
+        mime->setData(type, data);
+        return mime;
+    };
+    const auto withUrl = [](const std::string& path) {
+        auto* mime = new QMimeData();
+        mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        return mime;
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+        bool inserted;
+        int width;       // pixels, at full size
+        const char* rtf; // the picture's form in the RTF written
+        QString error;
+    } cases[] = {
+        {"PNG data",
+         [&] { clipboard->setMimeData(mimeWith(QStringLiteral("image/png"), png)); },
+         true,
+         48,
+         "\\pict\\pngblip",
+         {}},
+        {"a picture", [&] { clipboard->setImage(red); }, true, 40, "\\pict", {}},
+        {"a picture file",
+         [&] { clipboard->setMimeData(withUrl(dir.File("copied.png"))); },
+         true,
+         48,
+         "\\pict\\pngblip",
+         {}},
+        {"a file that is no picture", [&] { clipboard->setMimeData(withUrl(dir.File("notes.png"))); }, false,
+         0, "",
+         QString::fromStdString("Cannot Insert image: " + dir.File("notes.png") +
+                                ". Error the file is no picture that can be read.")},
+        {"text only", [&] { clipboard->setText(QStringLiteral("just words")); }, false, 0, "",
+         QString::fromLatin1(kNoPictureOnClipboard.data())},
+        {"nothing", [&] { clipboard->clear(); }, false, 0, "",
+         QString::fromLatin1(kNoPictureOnClipboard.data())},
+    };
+    for (const Case& c : cases) {
+        QTextEdit editor;
+        editor.resize(500, 300);
+        editor.setPlainText(QStringLiteral("First line\nSecond line"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(5);
+        editor.setTextCursor(cursor);
+        const QString before = editor.document()->toHtml();
+        c.fill();
+        QString error;
+        EXPECT_EQ(InsertImageObject(true, &editor, 0, 0, error), c.inserted) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        if (!c.inserted) {
+            EXPECT_EQ(editor.document()->toHtml(), before) << c.what;
+            continue;
+        }
+        // At the caret, full size, and into the RTF the document layer writes.
+        const QTextBlock first = editor.document()->firstBlock();
+        std::optional<QTextImageFormat> picture;
+        for (auto it = first.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat() && it.fragment().position() == 5)
+                picture = it.fragment().charFormat().toImageFormat();
+        ASSERT_TRUE(picture) << c.what;
+        EXPECT_EQ(picture->width(), c.width) << c.what;
+        EXPECT_NE(WriteRtf(*editor.document()).find(c.rtf), std::string::npos) << c.what;
+    }
+    // Fixed: a paragraph of its own, x twips from the left.
+    clipboard->setImage(red);
+    QTextEdit editor;
+    editor.resize(500, 300);
+    editor.setPlainText(QStringLiteral("First line\nSecond line"));
+    QString error;
+    ASSERT_TRUE(InsertImageObject(false, &editor, 1500, 0, error)) << error.toStdString();
+    EXPECT_EQ(editor.document()->blockCount(), 3);
+    EXPECT_DOUBLE_EQ(editor.document()->firstBlock().blockFormat().leftMargin(), 100.0);
+    clipboard->clear();
 }
 
 #include "SharedDialogsTest.moc"

@@ -34,6 +34,49 @@ bool IsUpper(unsigned char c) {
     return UpperCaseChar(static_cast<char>(c)) == static_cast<char>(c) && IsLetter(c);
 }
 
+bool IsLower(unsigned char c) {
+    return IsLetter(c) && !IsUpper(c);
+}
+// Two letters or more, all capitals.
+bool IsAllCaps(std::string_view word) {
+    int letters = 0;
+    for (const char ch : word) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!IsLetter(c)) continue;
+        if (!IsUpper(c)) return false;
+        ++letters;
+    }
+    return letters > 1;
+}
+bool StartsUpper(std::string_view word) {
+    return !word.empty() && IsUpper(static_cast<unsigned char>(word[0]));
+}
+bool StartsLower(std::string_view word) {
+    return !word.empty() && IsLower(static_cast<unsigned char>(word[0]));
+}
+std::string WithFirst(std::string text, char (*change)(char)) {
+    if (!text.empty()) text[0] = change(text[0]);
+    return text;
+}
+
+// Letters changed, missing, added or two swapped (optimal string alignment).
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 class HunspellEngine : public SpellingEngine {
 public:
     HunspellEngine(const std::string& aff, const std::string& dic) : hunspell_(aff.c_str(), dic.c_str()) {
@@ -114,7 +157,8 @@ std::vector<std::string> UserDictionaryNames(const std::string& folder) {
     return names;
 }
 
-std::vector<std::string> ReadUserDictionary(const std::string& folder, const std::string& name) {
+namespace {
+std::vector<std::string> UserDictionaryLines(const std::string& folder, const std::string& name) {
     std::vector<std::string> words;
     std::string contents;
     if (!ReadWholeFile(JoinPath(folder, name + ".dic"), contents)) return words;
@@ -128,6 +172,27 @@ std::vector<std::string> ReadUserDictionary(const std::string& folder, const std
         from = end + 1;
     }
     return words;
+}
+} // namespace
+
+std::vector<std::string> ReadUserDictionary(const std::string& folder, const std::string& name) {
+    std::vector<std::string> words;
+    for (std::string& line : UserDictionaryLines(folder, name))
+        if (line.find('=') == std::string::npos) words.push_back(std::move(line));
+    return words;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadUserCorrections(const std::string& folder,
+                                                                     const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> corrections;
+    for (const std::string& line : UserDictionaryLines(folder, name)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string wrong = Trim(std::string_view(line).substr(0, equals));
+        std::string right = Trim(std::string_view(line).substr(equals + 1));
+        if (!wrong.empty() && !right.empty()) corrections.emplace_back(std::move(wrong), std::move(right));
+    }
+    return corrections;
 }
 
 bool AddToUserDictionary(const std::string& folder, const std::string& name, const std::string& word,
@@ -156,6 +221,10 @@ SpellOptions SpellOptionsFromSettings() {
     options.IgnoreDomainNames = s.SpellIgnoreDomainNames != 0;
     options.IgnoreMixedCaseWords = s.SpellIgnoreMixedCaseWords != 0;
     options.IgnoreWordsWithDigits = s.SpellIgnoreWordsWithDigits != 0;
+    options.AutoCorrect = s.SpellAutoCorrect != 0;
+    options.TypographicalSuggestions = s.SpellTypographicalSuggestions != 0;
+    options.PhoneticSuggestions = s.SpellPhoneticSuggestions != 0;
+    options.SuggestSplitWords = s.SpellSuggestSplitWords != 0;
     return options;
 }
 
@@ -169,6 +238,110 @@ void StoreSpellOptions(const SpellOptions& options) {
     s.SpellIgnoreDomainNames = flag(options.IgnoreDomainNames);
     s.SpellIgnoreMixedCaseWords = flag(options.IgnoreMixedCaseWords);
     s.SpellIgnoreWordsWithDigits = flag(options.IgnoreWordsWithDigits);
+    s.SpellAutoCorrect = flag(options.AutoCorrect);
+    s.SpellTypographicalSuggestions = flag(options.TypographicalSuggestions);
+    s.SpellPhoneticSuggestions = flag(options.PhoneticSuggestions);
+    s.SpellSuggestSplitWords = flag(options.SuggestSplitWords);
+}
+
+std::string MatchCase(const std::string& word, const std::string& original, const std::string& replacement) {
+    if (word == original || replacement.empty()) return replacement;
+    if (IsAllCaps(word)) return UpperCase(replacement);
+    if (StartsUpper(word)) return WithFirst(replacement, UpperCaseChar);
+    if (StartsLower(word)) {
+        if (IsAllCaps(original) && IsAllCaps(replacement)) return LowerCase(replacement);
+        if (StartsUpper(original) && StartsUpper(replacement)) return WithFirst(replacement, LowerCaseChar);
+    }
+    return replacement;
+}
+
+std::vector<std::string> ArrangeSuggestions(const std::string& word, const std::vector<std::string>& engine,
+                                            const SpellOptions& options) {
+    std::vector<std::string> result;
+    const bool allCaps = IsAllCaps(word);
+    const bool capital = StartsUpper(word);
+    const bool wordSplit = word.find_first_of(" -") != std::string::npos;
+    const std::string lowerWord = LowerCase(word);
+    const std::string wordKey = SoundKey(word);
+    // With neither kind asked for the engine's own choice stands: a list
+    // left with its far guesses only would help nobody.
+    const bool choosing = options.TypographicalSuggestions || options.PhoneticSuggestions;
+    for (const std::string& given : engine) {
+        std::string s = allCaps ? UpperCase(given) : capital ? WithFirst(given, UpperCaseChar) : given;
+        if (s.empty() || s == word || std::find(result.begin(), result.end(), s) != result.end()) continue;
+        std::string joined;
+        for (const char c : s)
+            if (c != ' ' && c != '-') joined += c;
+        bool wanted = true;
+        if (!wordSplit && joined.size() != s.size() && LowerCase(joined) == lowerWord)
+            wanted = options.SuggestSplitWords;
+        else if (!choosing)
+            wanted = true;
+        else if (EditDistance(LowerCase(s), lowerWord) <= 2)
+            wanted = options.TypographicalSuggestions;
+        else if (SoundKey(s) == wordKey)
+            wanted = options.PhoneticSuggestions;
+        // The engine's other guesses are always listed.
+        if (wanted) result.push_back(std::move(s));
+    }
+    return result;
+}
+
+std::string SoundKey(std::string_view word) {
+    std::string s;
+    for (const char c : LowerCase(word))
+        if (IsLetter(static_cast<unsigned char>(c))) s += c;
+    const auto at = [&s](size_t i) { return i < s.size() ? s[i] : '\0'; };
+    const auto soft = [](char c) { return c == 'e' || c == 'i' || c == 'y'; };
+    const auto vowel = [](char c) { return std::string_view("aeiouy").find(c) != std::string_view::npos; };
+    std::string key;
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        const char next = at(i + 1);
+        if (c == 'p' && next == 'h') {
+            key += 'f';
+            i += 2;
+        } else if (c == 'g' && next == 'h') {
+            if (i + 2 == s.size()) key += 'f'; // "enough"
+            i += 2;
+        } else if (c == 's' && next == 'c' && at(i + 2) == 'h') {
+            key += "sk";
+            i += 3;
+        } else if (c == 'c' && next == 'k') {
+            key += 'k';
+            i += 2;
+        } else if (c == 'c') {
+            key += soft(next) ? 's' : 'k';
+            ++i;
+        } else if (c == 'q') {
+            key += 'k';
+            i += next == 'u' ? 2 : 1;
+        } else if (c == 'x') {
+            key += "ks";
+            ++i;
+        } else if (c == 'z') {
+            key += 's';
+            ++i;
+        } else if (c == 'd' && next == 'g' && soft(at(i + 2))) {
+            key += 'j';
+            i += 2;
+        } else if (i == 0 && ((c == 'w' && next == 'r') || (c == 'k' && next == 'n'))) {
+            key += next;
+            i += 2;
+        } else if (vowel(c)) {
+            if (i == 0) key += 'a'; // every opening vowel sounds alike here
+            ++i;
+        } else if ((c == 'h' || c == 'w') && i > 0) {
+            ++i;
+        } else {
+            key += c;
+            ++i;
+        }
+    }
+    std::string collapsed;
+    for (const char c : key)
+        if (collapsed.empty() || collapsed.back() != c) collapsed += c;
+    return collapsed;
 }
 
 SpellCheckSession::SpellCheckSession(SpellingEngine& engine, const SpellOptions& options)
@@ -198,10 +371,34 @@ void SpellCheckSession::LoadTexts(std::vector<SpellText> texts) {
     finished_ = false;
     problem_ = {};
     undo_.clear();
+    noAutoCorrectAt_ = {kNoPosition, kNoPosition};
 }
 
 std::string SpellCheckSession::Key(const std::string& word) const {
     return options_.CaseSensitive ? word : UpperCase(word);
+}
+
+void SpellCheckSession::AddCorrection(const std::string& wrong, const std::string& right) {
+    if (wrong.empty() || right.empty()) return;
+    corrections_[UpperCase(wrong)] = {wrong, right};
+}
+
+std::string SpellCheckSession::CaseFor(const std::string& word, const std::string& original,
+                                       const std::string& right) {
+    const std::string matched = MatchCase(word, original, right);
+    // A name keeps its capital even where the word it replaces had none.
+    if (matched != right && LowerCase(matched) == LowerCase(right) && !engine_.Correct(matched) &&
+        engine_.Correct(right))
+        return right;
+    return matched;
+}
+
+std::string SpellCheckSession::CapitalizedForm(const std::string& word) {
+    for (const std::string& form : {LowerCase(word), WithFirst(LowerCase(word), UpperCaseChar)})
+        if (form != word && engine_.Correct(form)) return form;
+    for (const std::string& s : EngineSuggestions(word))
+        if (s != word && LowerCase(s) == LowerCase(word)) return s;
+    return {};
 }
 
 bool SpellCheckSession::Next() {
@@ -252,18 +449,43 @@ bool SpellCheckSession::Next() {
                     --s;
                 if (UpperCase(text.substr(s, q - s)) == UpperCase(word) &&
                     (s == 0 || !IsAddressJoint(static_cast<unsigned char>(text[s - 1])))) {
-                    problem_ = {SpellProblemKind::DoubledWord, textIndex_, p, word};
+                    problem_ = {SpellProblemKind::DoubledWord, textIndex_, p, word, {}};
                     return true;
                 }
             }
         }
         const auto changed = changeAll_.find(Key(word));
         if (changed != changeAll_.end()) {
-            Replace(textIndex_, p, word.size(), changed->second, false);
-            offset_ = p + changed->second.size();
+            const std::string with = options_.CaseSensitive
+                                         ? changed->second.Right
+                                         : CaseFor(word, changed->second.Original, changed->second.Right);
+            Replace(textIndex_, p, word.size(), with, false);
+            offset_ = p + with.size();
             continue;
         }
         if (ignored_.count(Key(word)) != 0) continue;
+
+        // A correction list entry matches in any case unless the check is
+        // case sensitive; its replacement takes the word's case.
+        auto correction = corrections_.find(UpperCase(word));
+        if (correction != corrections_.end() && options_.CaseSensitive && correction->second.Original != word)
+            correction = corrections_.end();
+        if (correction != corrections_.end()) {
+            const std::string with = CaseFor(word, correction->second.Original, correction->second.Right);
+            if (with != word) {
+                // A correction just taken back is offered, not made again.
+                const bool undone = noAutoCorrectAt_ == std::make_pair(textIndex_, p);
+                noAutoCorrectAt_ = {kNoPosition, kNoPosition};
+                if (options_.AutoCorrect && !undone) {
+                    Replace(textIndex_, p, word.size(), with, false);
+                    undo_.back().Corrected = true;
+                    offset_ = p + with.size();
+                    continue;
+                }
+                problem_ = {SpellProblemKind::ConditionalChange, textIndex_, p, word, with};
+                return true;
+            }
+        }
 
         const bool digits =
             std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -286,12 +508,20 @@ bool SpellCheckSession::Next() {
             continue;
         if (mixed && !allCaps && options_.IgnoreMixedCaseWords) continue;
         if (engine_.Correct(word)) continue;
+        if (!digits) {
+            // Known to the dictionary, but with other capitals ("monday", "mcdonald").
+            std::string form = CapitalizedForm(word);
+            if (!form.empty()) {
+                problem_ = {SpellProblemKind::Capitalization, textIndex_, p, word, std::move(form)};
+                return true;
+            }
+        }
         SpellProblemKind kind = SpellProblemKind::Misspelled;
         if (digits)
             kind = SpellProblemKind::WordWithDigits;
         else if (mixed && !allCaps)
             kind = SpellProblemKind::MixedCase;
-        problem_ = {kind, textIndex_, p, word};
+        problem_ = {kind, textIndex_, p, word, {}};
         return true;
     }
     finished_ = true;
@@ -335,13 +565,14 @@ void SpellCheckSession::Change(const std::string& replacement) {
 
 void SpellCheckSession::ChangeAll(const std::string& replacement) {
     if (problem_.Kind == SpellProblemKind::None || replacement.empty()) return;
-    changeAll_[Key(problem_.Word)] = replacement;
+    changeAll_[Key(problem_.Word)] = {problem_.Word, replacement};
     Change(replacement);
 }
 
 void SpellCheckSession::Learn() {
     if (problem_.Kind == SpellProblemKind::None) return;
     engine_.Accept(problem_.Word);
+    suggestedKnown_ = false;
     offset_ = problem_.Offset + problem_.Word.size();
 }
 
@@ -355,7 +586,8 @@ void SpellCheckSession::Undo() {
         offset_ = edit.Offset;
         // A word changed by "Change All" is looked at again, not changed again.
         const auto all = changeAll_.find(Key(edit.Removed));
-        if (all != changeAll_.end() && all->second == edit.Inserted) changeAll_.erase(all);
+        if (all != changeAll_.end() && Key(all->second.Right) == Key(edit.Inserted)) changeAll_.erase(all);
+        if (edit.Corrected) noAutoCorrectAt_ = {edit.TextIndex, edit.Offset};
         if (!edit.Grouped) break;
     }
     finished_ = false;
@@ -364,7 +596,17 @@ void SpellCheckSession::Undo() {
 
 std::vector<std::string> SpellCheckSession::Suggestions() {
     if (problem_.Kind == SpellProblemKind::None || problem_.Kind == SpellProblemKind::DoubledWord) return {};
-    return engine_.Suggest(problem_.Word);
+    return ArrangeSuggestions(problem_.Word, EngineSuggestions(problem_.Word), options_);
+}
+
+const std::vector<std::string>& SpellCheckSession::EngineSuggestions(const std::string& word) {
+    // The check asks for them to find a word's capitals; the list shows the same ones.
+    if (!suggestedKnown_ || suggestedFor_ != word) {
+        suggested_ = engine_.Suggest(word);
+        suggestedFor_ = word;
+        suggestedKnown_ = true;
+    }
+    return suggested_;
 }
 
 int SpellCheckSession::WriteBack() const {

@@ -575,7 +575,21 @@ ParagraphDialog::ParagraphDialog(ResultsDocumentView* view, QWidget* parent) : Q
         grid->addWidget(*boxes[i], row, 1);
         grid->addWidget(lblMeasurement[static_cast<size_t>(i)], row, 2);
     }
-    spacingGrid->setRowStretch(2, 1);
+    // Line spacing: single, 1.5 lines, double, or at least / exactly a length.
+    cboLineSpacing = new QComboBox(spacing);
+    cboLineSpacing->addItems({QStringLiteral("Single"), QStringLiteral("1.5 lines"), QStringLiteral("Double"),
+                              QStringLiteral("At least"), QStringLiteral("Exactly")});
+    auto* lineLabel = new QLabel(QStringLiteral("Li&ne spacing:"), spacing);
+    lineLabel->setBuddy(cboLineSpacing);
+    txtLineSpacing = LengthBox(spacing);
+    spacingGrid->addWidget(lineLabel, 2, 0);
+    spacingGrid->addWidget(cboLineSpacing, 2, 1, 1, 2);
+    auto* atLabel = new QLabel(QStringLiteral("A&t:"), spacing);
+    atLabel->setBuddy(txtLineSpacing);
+    spacingGrid->addWidget(atLabel, 3, 0);
+    spacingGrid->addWidget(txtLineSpacing, 3, 1);
+    spacingGrid->addWidget(new QLabel(unit, spacing), 3, 2);
+    spacingGrid->setRowStretch(4, 1);
     auto* groups = new QHBoxLayout;
     groups->addWidget(indents);
     groups->addWidget(spacing);
@@ -601,6 +615,35 @@ ParagraphDialog::ParagraphDialog(ResultsDocumentView* view, QWidget* parent) : Q
         start_[i] = value ? Twips2DlgText(static_cast<float>(*value)) : QString();
         (*boxes[i])->setText(start_[i]);
     }
+    const std::optional<int> lineKind = Common<int>(blocks, [](const QTextBlock& b) {
+        const QTextBlockFormat f = b.blockFormat();
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::SingleHeight:
+            return 0;
+        case QTextBlockFormat::ProportionalHeight: {
+            const long percent = std::lround(f.lineHeight());
+            return percent == 100 ? 0 : percent == 150 ? 1 : percent == 200 ? 2 : -1;
+        }
+        case QTextBlockFormat::MinimumHeight:
+            return 3;
+        case QTextBlockFormat::FixedHeight:
+            return 4;
+        default:
+            return -1;
+        }
+    });
+    // Another spacing (or paragraphs that differ) shows no choice and is left alone.
+    startLineKind_ = lineKind ? *lineKind : -1;
+    cboLineSpacing->setCurrentIndex(startLineKind_);
+    if (startLineKind_ >= 3) {
+        const std::optional<int> height =
+            Common<int>(blocks, [](const QTextBlock& b) { return Twips(b.blockFormat().lineHeight()); });
+        if (height) startLineHeight_ = Twips2DlgText(static_cast<float>(*height));
+    }
+    txtLineSpacing->setText(startLineHeight_);
+    const auto lengthShown = [this](int kind) { txtLineSpacing->setEnabled(kind >= 3); };
+    lengthShown(startLineKind_);
+    connect(cboLineSpacing, &QComboBox::currentIndexChanged, this, lengthShown);
     const std::optional<bool> pageBreak = Common<bool>(blocks, [](const QTextBlock& b) {
         return (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
     });
@@ -632,6 +675,20 @@ void ParagraphDialog::btnOk_Click() {
         // Indents may not be negative except the first line's; all stay within 22 inches.
         twips = std::clamp(twips, i == 2 ? -31680 : 0, 31680);
         (format.*setters[i])(twips / kTwipsPerPixel);
+    }
+    const int lineKind = cboLineSpacing->currentIndex();
+    const bool lineChanged =
+        lineKind != startLineKind_ || (lineKind >= 3 && txtLineSpacing->text() != startLineHeight_);
+    if (lineKind >= 0 && lineChanged) {
+        if (lineKind == 0)
+            format.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        else if (lineKind < 3)
+            format.setLineHeight(lineKind == 1 ? 150 : 200, QTextBlockFormat::ProportionalHeight);
+        else if (!txtLineSpacing->text().trimmed().isEmpty()) {
+            const int twips = std::clamp(DlgText2Twips(txtLineSpacing->text()), 1, 31680);
+            format.setLineHeight(twips / kTwipsPerPixel, lineKind == 3 ? QTextBlockFormat::MinimumHeight
+                                                                       : QTextBlockFormat::FixedHeight);
+        }
     }
     if (chkPageBreakBefore->checkState() != Qt::PartiallyChecked)
         format.setPageBreakPolicy(chkPageBreakBefore->isChecked() ? QTextFormat::PageBreak_AlwaysBefore

@@ -129,7 +129,7 @@ private:
     int startPosition_ = -1;
 };
 
-// "Paragraph": alignment, indents, spacing and page break of the selected
+// "Paragraph": alignment, indents, spacing, line spacing and page break of the selected
 // paragraphs. An empty box (more than one value) leaves that property alone.
 class ParagraphDialog : public QDialog {
     Q_OBJECT
@@ -143,6 +143,9 @@ public:
     QLineEdit* txtFirstIndent = nullptr;
     QLineEdit* txtSpaceBefore = nullptr;
     QLineEdit* txtSpaceAfter = nullptr;
+    // Single, 1.5 lines, Double, At least, Exactly (the last two a length).
+    QComboBox* cboLineSpacing = nullptr;
+    QLineEdit* txtLineSpacing = nullptr;
     QCheckBox* chkPageBreakBefore = nullptr;
     std::array<QLabel*, 5> lblMeasurement{};
     QPushButton* btnOK = nullptr;
@@ -152,6 +155,8 @@ private:
     ResultsDocumentView* view_;
     std::array<QString, 5> start_;
     int startAlignment_ = -1;
+    int startLineKind_ = -1;
+    QString startLineHeight_;
 };
 
 // "Table Attributes" of the table the caret is in: the width of the

@@ -418,8 +418,8 @@ void ResultsForm::BuildMenus() {
             InsertFixedImageFile(dialog.selectedFiles().constFirst());
     });
     QMenu* object = insert->addMenu("&Object");
-    for (const char* caption : {"At &caret position...", "As &fixed object..."})
-        object->addAction(caption, this, &ResultsForm::InsertObject);
+    object->addAction("At &caret position...", this, [this] { InsertObject(true); });
+    object->addAction("As &fixed object...", this, [this] { InsertObject(false); });
     insert->addAction("&Table...", this, &ResultsForm::InsertTable);
 
     formatMenu->addAction("&Character...", this, &ResultsForm::FormatCharacter);
@@ -1125,6 +1125,11 @@ void ResultsForm::FormatImage() {
 }
 
 bool ResultsForm::InsertFixedImageFile(const QString& path) {
+    return InsertFixedPicture(
+        [this, &path] { return InsertImageFromFile(true, TXTextControl1, path, 0, 0); });
+}
+
+bool ResultsForm::InsertFixedPicture(const std::function<bool()>& insertAtCaret) {
     // A floating picture at the left of the paragraph 1000 twips below the
     // top of the visible part, the text flowing beside it.
     const int below = static_cast<int>(1000 / 15.0 * TXTextControl1->Zoom() / 100.0);
@@ -1136,7 +1141,7 @@ bool ResultsForm::InsertFixedImageFile(const QString& path) {
     // One undo step takes the picture away again.
     QTextCursor step(TXTextControl1->document());
     step.beginEditBlock();
-    const bool inserted = InsertImageFromFile(true, TXTextControl1, path, 0, 0);
+    const bool inserted = insertAtCaret();
     if (!inserted || TXTextControl1->document()->characterCount() != before + 1) {
         step.endEditBlock();
         return inserted;
@@ -1156,8 +1161,12 @@ bool ResultsForm::InsertFixedImageFile(const QString& path) {
     return true;
 }
 
-void ResultsForm::InsertObject() {
-    ShowMessage(std::string(kNoObjectInsertion), "Insert Object", kStyleInformation);
+void ResultsForm::InsertObject(bool asCharacter) {
+    QString error;
+    const auto insert = [this, &error] { return InsertImageObject(true, TXTextControl1, 0, 0, error); };
+    const bool inserted = asCharacter ? insert() : InsertFixedPicture(insert);
+    if (!inserted) ShowMessage(ToCp1252(error), "Insert Object", kStyleInformation);
+    TXTextControl1->setFocus();
 }
 
 void ResultsForm::PageSetup_Click() {

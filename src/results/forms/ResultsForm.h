@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "forms/WindowDoors.h" // ResultsWindowRequest
+#include "forms/DocumentDialogs.h" // kNoPictureOnClipboard
+#include "forms/WindowDoors.h"     // ResultsWindowRequest
 #include "results/ResultsRules.h"
 
 class QAction;
@@ -94,8 +96,10 @@ public:
     // A picture file as a floating picture near the top of the visible part;
     // false when it cannot be read (reported).
     bool InsertFixedImageFile(const QString& path);
-    // Objects of other programs cannot be embedded here: a message says so.
-    void InsertObject();
+    bool InsertFixedPicture(const std::function<bool()>& insertAtCaret);
+    // The picture another program put on the clipboard, at the caret or
+    // floating like a fixed picture file; a message when there is none.
+    void InsertObject(bool asCharacter = true);
 
     // The window (the analysis window) that lends its placement and takes
     // this window's back after Next Task, Quit, Exit and the batch step.
@@ -186,9 +190,7 @@ private:
     std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
 };
 
-inline constexpr std::string_view kNoObjectInsertion =
-    "Objects of other programs cannot be inserted into a results document on this system. "
-    "Pictures can be inserted with Insert > Image.";
+inline constexpr std::string_view kNoObjectInsertion = kNoPictureOnClipboard;
 
 // Shows the results window for one procedure's results (or a template, the
 // batch results file, or an empty editor) and returns when it has closed:

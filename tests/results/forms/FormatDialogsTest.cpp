@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,9 +223,40 @@ TEST_F(FormatDialogsTest, InsertedFixedPictureFloatsAndObjectsAreRefused) {
     EXPECT_EQ(platform.messages.Last().text.rfind("Cannot Insert image: ", 0), 0u);
     EXPECT_EQ(view->toPlainText(), text);
 
+    // With no picture on the clipboard there is no object to insert.
+    QGuiApplication::clipboard()->clear();
     form->InsertObject();
     EXPECT_EQ(platform.messages.Last().text, std::string(kNoObjectInsertion));
     EXPECT_EQ(view->toPlainText(), text);
+}
+
+TEST_F(FormatDialogsTest, InsertObjectTakesTheClipboardsPicture) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QImage copied(30, 30, QImage::Format_RGB32);
+    copied.fill(QColor(20, 120, 60));
+    QGuiApplication::clipboard()->setImage(copied);
+    const auto pictures = [view] {
+        int count = 0, floating = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) ++count;
+        for (QTextFrame* child : view->document()->rootFrame()->childFrames())
+            if (IsPictureFrame(child) && child->frameFormat().position() == QTextFrameFormat::FloatLeft)
+                ++floating;
+        return std::pair{count, floating};
+    };
+    const size_t messages = platform.messages.Shown().size();
+    form->InsertObject(false); // floats like a fixed picture file
+    EXPECT_EQ(pictures(), (std::pair{1, 1}));
+    form->InsertObject(true); // in the line at the caret
+    EXPECT_EQ(pictures(), (std::pair{2, 1}));
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+
+    QGuiApplication::clipboard()->clear();
+    form->InsertObject(false);
+    EXPECT_EQ(platform.messages.Last().text, std::string(kNoPictureOnClipboard));
+    EXPECT_EQ(pictures(), (std::pair{2, 1}));
 }
 
 TEST_F(FormatDialogsTest, ParagraphFramesDialogReadsAndSetsTheFrame) {
@@ -382,6 +415,57 @@ TEST_F(FormatDialogsTest, CharacterAndParagraphDialogsChangeOnlyWhatIsSet) {
     const QTextBlockFormat untouched = Paragraph(reopened, 3).blockFormat();
     EXPECT_EQ(untouched.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(untouched.topMargin(), 0);
+}
+
+TEST_F(FormatDialogsTest, LineSpacingIsSetAndKeptInTheFile) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    // Paragraph n gets choice n; the length is read in the user's unit (inches).
+    struct Case {
+        int choice;
+        const char* length;
+        QTextBlockFormat::LineHeightTypes type;
+        long height; // percent, or twips
+    } cases[] = {{1, "", QTextBlockFormat::ProportionalHeight, 150},
+                 {2, "", QTextBlockFormat::ProportionalHeight, 200},
+                 {3, "0.25", QTextBlockFormat::MinimumHeight, 360},
+                 {4, "0.2", QTextBlockFormat::FixedHeight, 288}};
+    for (int i = 0; i < 4; ++i) {
+        Select(view, Paragraph(view, i).position(), Paragraph(view, i).position());
+        ParagraphDialog dialog(view);
+        EXPECT_EQ(dialog.cboLineSpacing->currentText(), "Single");
+        EXPECT_FALSE(dialog.txtLineSpacing->isEnabled());
+        dialog.cboLineSpacing->setCurrentIndex(cases[i].choice);
+        EXPECT_EQ(dialog.txtLineSpacing->isEnabled(), cases[i].choice >= 3);
+        dialog.txtLineSpacing->setText(cases[i].length);
+        if (i == 3) SaveScreenshot(&dialog, "results-paragraph-line-spacing");
+        dialog.btnOk_Click();
+    }
+    auto other = Reopened(*form, "spacing.rtf");
+    ResultsDocumentView* reopened = other->TXTextControl1;
+    for (int i = 0; i < 4; ++i) {
+        const QTextBlockFormat f = Paragraph(reopened, i).blockFormat();
+        EXPECT_EQ(f.lineHeightType(), cases[i].type) << i;
+        const double scale = cases[i].choice >= 3 ? 15.0 : 1.0;
+        EXPECT_EQ(std::lround(f.lineHeight() * scale), cases[i].height) << i;
+    }
+    EXPECT_EQ(Paragraph(reopened, 4).blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
+
+    // The dialog shows what the file holds; paragraphs that differ show no choice and keep theirs.
+    Select(reopened, Paragraph(reopened, 3).position(), Paragraph(reopened, 3).position());
+    {
+        ParagraphDialog dialog(reopened);
+        EXPECT_EQ(dialog.cboLineSpacing->currentText(), "Exactly");
+        EXPECT_EQ(dialog.txtLineSpacing->text(), "0.20");
+    }
+    Select(reopened, Paragraph(reopened, 0).position(), Paragraph(reopened, 1).position() + 1);
+    {
+        ParagraphDialog dialog(reopened);
+        EXPECT_EQ(dialog.cboLineSpacing->currentIndex(), -1);
+        dialog.btnOk_Click();
+    }
+    EXPECT_EQ(std::lround(Paragraph(reopened, 0).blockFormat().lineHeight()), 150);
+    EXPECT_EQ(std::lround(Paragraph(reopened, 1).blockFormat().lineHeight()), 200);
 }
 
 TEST_F(FormatDialogsTest, TablesInsertedAndChangedKeepTheirLinesAndWidths) {

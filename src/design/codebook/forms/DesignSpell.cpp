@@ -30,6 +30,10 @@ const char* ProblemCaption(SpellProblemKind kind) {
         return "Contains digits:";
     case SpellProblemKind::MixedCase:
         return "Mixed case:";
+    case SpellProblemKind::Capitalization:
+        return "Capitalization:";
+    case SpellProblemKind::ConditionalChange:
+        return "Consider changing:";
     case SpellProblemKind::DoubledWord:
         return "Doubled word:";
     case SpellProblemKind::None:
@@ -157,6 +161,9 @@ DesignSpell::DesignSpell(QWidget* parent) : QDialog(parent) {
         }
         if (UserDictList->count() > 0) UserDictList->setCurrentIndex(0);
         session_ = std::make_unique<SpellCheckSession>(*engine_, options_);
+        for (const std::string& name : UserDictionaryNames(userFolder_))
+            for (const auto& [wrong, right] : ReadUserCorrections(userFolder_, name))
+                session_->AddCorrection(wrong, right);
         session_->LoadCodebookTexts();
     }
     ShowContext->setChecked(true);
@@ -185,6 +192,8 @@ void DesignSpell::ShowProblem() {
     SuggestionsList->clear();
     if (problem.Kind == SpellProblemKind::DoubledWord)
         ReplacementWord->clear();
+    else if (!problem.Replacement.empty())
+        ReplacementWord->setText(FromCp1252(problem.Replacement));
     else
         ReplacementWord->setText(FromCp1252(problem.Word));
     if (problem.Kind == SpellProblemKind::Misspelled || problem.Kind == SpellProblemKind::WordWithDigits)
@@ -313,7 +322,11 @@ void DesignSpell::OptionsButton_Click() {
                          {"Ignore capitalized words", &options_.IgnoreCapitalizedWords},
                          {"Ignore domain names and addresses", &options_.IgnoreDomainNames},
                          {"Ignore words of mixed case", &options_.IgnoreMixedCaseWords},
-                         {"Ignore words with digits", &options_.IgnoreWordsWithDigits}};
+                         {"Ignore words with digits", &options_.IgnoreWordsWithDigits},
+                         {"Correct automatically from the correction lists", &options_.AutoCorrect},
+                         {"Suggest near misses (typing slips)", &options_.TypographicalSuggestions},
+                         {"Suggest words that sound alike", &options_.PhoneticSuggestions},
+                         {"Suggest splitting run-together words", &options_.SuggestSplitWords}};
     std::vector<QCheckBox*> checks;
     for (const Box& box : boxes) {
         auto* check = new QCheckBox(QString::fromLatin1(box.caption), &dialog);

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -177,11 +178,30 @@ int FormRuler::OriginX() const {
            page_->horizontalScrollBar()->value();
 }
 
+int FormRuler::TextRightX() const {
+    const QTextDocument* document = page_->document();
+    const double width = document->textWidth() > 0 ? document->textWidth() : page_->viewport()->width();
+    return OriginX() + static_cast<int>(std::lround(width - 2 * document->documentMargin()));
+}
+
 int FormRuler::MarkerX(Marker marker) const {
     const QTextBlockFormat format = page_->textCursor().blockFormat();
+    if (marker == RightIndent) return TextRightX() - static_cast<int>(std::lround(format.rightMargin()));
     const double left = format.leftMargin();
     return OriginX() +
            static_cast<int>(std::lround(marker == LeftIndent ? left : left + format.textIndent()));
+}
+
+std::vector<int> FormRuler::TabXs() const {
+    std::vector<int> xs;
+    for (const QTextOption::Tab& tab : page_->textCursor().blockFormat().tabPositions())
+        xs.push_back(OriginX() + static_cast<int>(std::lround(tab.position)));
+    return xs;
+}
+
+double FormRuler::Snapped(int x) const {
+    const double sixteenth = PixelsPerInch() / 16;
+    return std::max(0.0, std::round((x - OriginX()) / sixteenth) * sixteenth);
 }
 
 void FormRuler::paintEvent(QPaintEvent*) {
@@ -218,6 +238,16 @@ void FormRuler::paintEvent(QPaintEvent*) {
     p.drawPolygon(QPolygon({QPoint(first - 5, 1), QPoint(first + 5, 1), QPoint(first, 8)}));
     p.drawPolygon(QPolygon(
         {QPoint(left - 5, height() - 2), QPoint(left + 5, height() - 2), QPoint(left, height() - 9)}));
+    const int rightIndent = MarkerX(RightIndent);
+    p.drawPolygon(QPolygon({QPoint(rightIndent - 5, height() - 2), QPoint(rightIndent + 5, height() - 2),
+                            QPoint(rightIndent, height() - 9)}));
+    // Tab stops: an L standing on the ruler's foot.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(palette().color(QPalette::Text), 2));
+    for (const int x : TabXs()) {
+        p.drawLine(x, height() - 9, x, height() - 4);
+        p.drawLine(x, height() - 4, x + 5, height() - 4);
+    }
 }
 
 void FormRuler::mousePressEvent(QMouseEvent* event) {
@@ -226,21 +256,59 @@ void FormRuler::mousePressEvent(QMouseEvent* event) {
     const int first = MarkerX(FirstLine);
     const int left = MarkerX(LeftIndent);
     // The half of the ruler picks between markers that stand on each other.
+    draggingTab_ = -1;
     if (std::abs(x - first) <= 6 && (top || std::abs(x - left) > 6))
         dragging_ = FirstLine;
     else if (std::abs(x - left) <= 6)
         dragging_ = LeftIndent;
+    else if (std::abs(x - MarkerX(RightIndent)) <= 6)
+        dragging_ = RightIndent;
     else
         dragging_ = -1;
+    if (dragging_ >= 0 || event->button() != Qt::LeftButton) return;
+    const std::vector<int> tabs = TabXs();
+    for (size_t i = 0; i < tabs.size(); ++i)
+        if (std::abs(x - tabs[i]) <= 4) draggingTab_ = static_cast<int>(i);
+    if (draggingTab_ >= 0 || x < OriginX() || x > TextRightX()) return;
+    // A click on the ruler sets a left tab there.
+    QTextBlockFormat format = page_->textCursor().blockFormat();
+    QList<QTextOption::Tab> stops = format.tabPositions();
+    stops.append(QTextOption::Tab(Snapped(x), QTextOption::LeftTab));
+    draggingTab_ = static_cast<int>(stops.size()) - 1;
+    QTextBlockFormat changed;
+    changed.setTabPositions(stops);
+    QTextCursor cursor = page_->textCursor();
+    cursor.mergeBlockFormat(changed);
+    update();
 }
 
 void FormRuler::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+    const QPoint at = event->position().toPoint();
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), at.x());
+    if (draggingTab_ >= 0) SetTab(draggingTab_, at.x(), height() / 2);
 }
 
 void FormRuler::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), event->position().toPoint().x());
+    const QPoint at = event->position().toPoint();
+    if (dragging_ >= 0) SetMarker(static_cast<Marker>(dragging_), at.x());
+    if (draggingTab_ >= 0) SetTab(draggingTab_, at.x(), at.y());
     dragging_ = -1;
+    draggingTab_ = -1;
+}
+
+void FormRuler::SetTab(int index, int x, int y) {
+    QList<QTextOption::Tab> stops = page_->textCursor().blockFormat().tabPositions();
+    if (index < 0 || index >= stops.size()) return;
+    // Dragged well off the ruler: the tab goes.
+    if (y < -8 || y > height() + 8)
+        stops.removeAt(index);
+    else
+        stops[index].position = Snapped(std::min(x, TextRightX()));
+    QTextBlockFormat changed;
+    changed.setTabPositions(stops);
+    QTextCursor cursor = page_->textCursor();
+    cursor.mergeBlockFormat(changed);
+    update();
 }
 
 void FormRuler::SetMarker(Marker marker, int x) {
@@ -249,7 +317,13 @@ void FormRuler::SetMarker(Marker marker, int x) {
     QTextCursor cursor = page_->textCursor();
     const QTextBlockFormat now = cursor.blockFormat();
     QTextBlockFormat format;
-    if (marker == LeftIndent) {
+    if (marker == RightIndent) {
+        // Measured from the text's right edge; the text keeps an inch at least.
+        const double fromRight = std::max(0.0, std::round((TextRightX() - x) / sixteenth) * sixteenth);
+        const double room =
+            TextRightX() - OriginX() - std::max(now.leftMargin(), now.leftMargin() + now.textIndent());
+        format.setRightMargin(std::clamp(fromRight, 0.0, std::max(0.0, room - PixelsPerInch())));
+    } else if (marker == LeftIndent) {
         // The first line keeps its place on the page.
         const double first = now.leftMargin() + now.textIndent();
         format.setLeftMargin(at);

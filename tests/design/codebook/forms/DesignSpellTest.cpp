@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +90,59 @@ TEST_F(DesignSpellWindow, CancelKeepsTheChangesMadeSoFar) {
     EXPECT_NE(Codebook().VarQuestions[1], "How old are yuo?");
     EXPECT_EQ(Codebook().VarQuestions[2], "Teh sky is blue for yuo");
     EXPECT_EQ(Codebook().CodebookChanged, -1);
+}
+
+TEST_F(DesignSpellWindow, CapitalsCorrectionListsAndSuggestionSettings) {
+    Codebook().VarQuestions[1] = "Did you vote on monday?";
+    Codebook().VarQuestions[2] = "Where did you come form?";
+    Codebook().VarQuestions[3] = "Is it enuff?";
+    Codebook().VarResponses[1].clear();
+    Settings().SpellPhoneticSuggestions = -1;
+    Settings().SpellTypographicalSuggestions = -1;
+    std::string error;
+    UserDictionaryNames(UserDictionaryFolder());
+    ASSERT_TRUE(AddToUserDictionary(UserDictionaryFolder(), "userdic", "form=from", error)) << error;
+
+    DesignSpell dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.ProblemLabel->text(), QStringLiteral("Capitalization:"));
+    EXPECT_EQ(dialog.ProblemWord->text(), QStringLiteral("monday"));
+    EXPECT_EQ(dialog.ReplacementWord->text(), QStringLiteral("Monday"));
+    EXPECT_EQ(dialog.SuggestionsList->count(), 0);
+    QTest::mouseClick(dialog.ChangeBtn, Qt::LeftButton);
+
+    EXPECT_EQ(dialog.ProblemLabel->text(), QStringLiteral("Consider changing:"));
+    EXPECT_EQ(dialog.ProblemWord->text(), QStringLiteral("form"));
+    EXPECT_EQ(dialog.ReplacementWord->text(), QStringLiteral("from"));
+    EXPECT_EQ(dialog.SuggestionsList->count(), 0);
+    SaveScreenshot(&dialog, "design-spell-consider-changing");
+    QTest::mouseClick(dialog.ChangeBtn, Qt::LeftButton);
+
+    EXPECT_EQ(dialog.ProblemLabel->text(), QStringLiteral("Not in dictionary:"));
+    EXPECT_EQ(dialog.ProblemWord->text(), QStringLiteral("enuff"));
+    EXPECT_FALSE(dialog.SuggestionsList->findItems(QStringLiteral("enough"), Qt::MatchExactly).isEmpty());
+    // Words that only sound alike are turned off in the options; the list follows.
+    bool answered = false;
+    WhenModalShows([&answered](QWidget* window) {
+        auto* options = qobject_cast<QDialog*>(window);
+        if (!options) return;
+        for (QCheckBox* box : options->findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("Suggest words that sound alike")) {
+                box->setChecked(false);
+                answered = true;
+            }
+        options->accept();
+    });
+    QTest::mouseClick(dialog.OptionsButton, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    QTest::mouseClick(dialog.SuggestBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialog.SuggestionsList->findItems(QStringLiteral("enough"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(Settings().SpellPhoneticSuggestions, 0);
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+
+    EXPECT_EQ(Codebook().VarQuestions[1], "Did you vote on Monday?");
+    EXPECT_EQ(Codebook().VarQuestions[2], "Where did you come from?");
+    EXPECT_EQ(Codebook().VarQuestions[3], "Is it enuff?");
 }
 
 } // namespace

@@ -605,6 +605,43 @@ TEST_F(DesignDialogs, TheRulerIndentsTheParagraph) {
         EXPECT_NEAR(format.leftMargin() / inch, c.left, 1.0 / 32);
         EXPECT_NEAR((format.leftMargin() + format.textIndent()) / inch, c.first, 1.0 / 32);
     }
+
+    // The right indent, measured from the text's right edge.
+    const auto drag = [ruler](QPoint from, QPoint to) {
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, to);
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+    };
+    const int foot = ruler->height() - 4;
+    EXPECT_EQ(ruler->MarkerX(FormRuler::RightIndent), ruler->TextRightX());
+    drag({ruler->MarkerX(FormRuler::RightIndent), foot},
+         {ruler->TextRightX() - static_cast<int>(std::lround(inch)) + 1, foot});
+    EXPECT_NEAR(window->TXTextControl1->textCursor().blockFormat().rightMargin() / inch, 1.0, 1.0 / 32);
+    EXPECT_NEAR(ruler->MarkerX(FormRuler::RightIndent), ruler->TextRightX() - inch, 1.0);
+
+    // Tab stops: a click sets one, a drag moves it, a drag off the ruler removes it.
+    const auto tabs = [this, inch] {
+        std::vector<double> at;
+        for (const QTextOption::Tab& tab :
+             window->TXTextControl1->textCursor().blockFormat().tabPositions()) {
+            EXPECT_EQ(tab.type, QTextOption::LeftTab);
+            at.push_back(std::round(tab.position / inch * 16) / 16);
+        }
+        std::sort(at.begin(), at.end());
+        return at;
+    };
+    const auto x = [ruler, inch](double inches) {
+        return ruler->OriginX() + static_cast<int>(std::lround(inches * inch)) + 1;
+    };
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, {x(2.0), foot});
+    EXPECT_EQ(tabs(), (std::vector<double>{2.0}));
+    ASSERT_EQ(ruler->TabXs().size(), 1u);
+    drag({ruler->TabXs()[0], foot}, {x(3.0), foot});
+    EXPECT_EQ(tabs(), (std::vector<double>{3.0}));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, {x(1.5), foot});
+    EXPECT_EQ(tabs(), (std::vector<double>{1.5, 3.0}));
+    drag({x(3.0) - 1, foot}, {x(3.0), ruler->height() + 30});
+    EXPECT_EQ(tabs(), (std::vector<double>{1.5}));
     SaveScreenshot(window, QStringLiteral("design-window-ruler"));
     Action("DesignViewRuler")->trigger();
     EXPECT_FALSE(window->TXRulerBar->isVisible());
