@@ -150,6 +150,19 @@ void ResultsWriter::FinishLastPage() {
     }
 }
 
+std::string ResultsWriter::SetTabStops(const std::vector<int32_t>& positions,
+                                       const std::vector<std::string>& alignments) const {
+    TabPositionArray p{};
+    TabAlignmentArray a;
+    const int n =
+        std::min<int>(static_cast<int>(std::min(positions.size(), alignments.size())), kTabStopsSize - 1);
+    for (int i = 0; i < n; ++i) {
+        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
+        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
+    }
+    return SetTabStops(p, a, n);
+}
+
 std::string ResultsWriter::SetTabStops(const TabPositionArray& positions, const TabAlignmentArray& alignments,
                                        int n) const {
     if (n < 0) n = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/SafeFile.h"
 
@@ -140,6 +141,10 @@ public:
     // beyond the paper's right edge, so the default stops never apply.
     std::string SetTabStops(const TabPositionArray& positions, const TabAlignmentArray& alignments,
                             int n) const;
+    // The same for stops given in order from the first (at most 14; the
+    // rest are left out), each with its alignment.
+    std::string SetTabStops(const std::vector<int32_t>& positions,
+                            const std::vector<std::string>& alignments) const;
     // Gives the printer a new plain font.
     void SetPrinterFont(std::string_view name, float size);
 

@@ -82,7 +82,6 @@ private:
     void Line(const std::string& text);
     void Stop() { frame_.Discard(); }
     void FailInResults(const std::string& message);
-    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
     std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
     std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
     int32_t WidestLabel() const;
@@ -302,18 +301,6 @@ void CanonicalRun::FailInResults(const std::string& message) {
     frame_.FinishResults();
 }
 
-std::string CanonicalRun::Tabs(const std::vector<int32_t>& positions,
-                               const std::vector<std::string>& alignments) const {
-    TabPositionArray p{};
-    TabAlignmentArray a;
-    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
-    }
-    return writer_.SetTabStops(p, a, n);
-}
-
 int32_t CanonicalRun::WidestLabel() const {
     int32_t widest = 0;
     for (const Variable& v : vars_)
@@ -341,12 +328,12 @@ void CanonicalRun::PrintVariables() {
         std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - a - 3 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
     const std::vector<int32_t> stops = {t1, t1 + c + dw, t1 + 2 * (c + dw)};
-    const std::string rowTabs = Tabs({a, stops[0], stops[1], stops[2]}, {"l", "r", "r", "r"});
+    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1], stops[2]}, {"l", "r", "r", "r"});
     const auto heading = [&] {
         Line(std::string("\\ul Variables in the Analysis") +
              (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
         writer_.EndLine();
-        writer_.PrintResults(Tabs(stops, {"r", "r", "r"}));
+        writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r", "r"}));
         Line(std::string("\\ul Variable\\tab Set\\tab ") + (o_.Descriptives ? "Mean\\tab SD" : "") +
              "\\ulnone ");
         writer_.PrintResults(rowTabs);
@@ -435,9 +422,9 @@ void CanonicalRun::PrintRSquared(const std::vector<double>& squared) {
     const auto heading = [&] {
         Line("\\ul R-Squared Table\\ulnone ");
         writer_.EndLine();
-        writer_.PrintResults(Tabs({x1, x2}, {"r", "r"}));
+        writer_.PrintResults(writer_.SetTabStops({x1, x2}, {"r", "r"}));
         Line("\\ul Variable\\tab IV's From Set\\tab R-Squared\\ulnone ");
-        writer_.PrintResults(Tabs({1080, x1, x2}, {"l", "r", "r"}));
+        writer_.PrintResults(writer_.SetTabStops({1080, x1, x2}, {"l", "r", "r"}));
     };
     heading();
     WrappedLineArray lines{};
@@ -503,10 +490,10 @@ void CanonicalRun::PrintRedundancy(const stats::Vector& extracted, const stats::
     const auto heading = [&] {
         Line("\\ul Redundancy Table for " + self + " Set of Variables, Given the " + other + " Set\\ulnone ");
         writer_.EndLine();
-        writer_.PrintResults(Tabs({2160, 5040, 5760}, {"c", "c", "r"}));
+        writer_.PrintResults(writer_.SetTabStops({2160, 5040, 5760}, {"c", "c", "r"}));
         Line("\\tab Proportion of Total\\tab Redundancy of " + self + " Set,");
         Line("\\ul Factor\\tab Variance Extracted\\tab Given the " + other + " Set\\tab \\ulnone ");
-        writer_.PrintResults(Tabs({2520, 5760}, {"r", "r"}));
+        writer_.PrintResults(writer_.SetTabStops({2520, 5760}, {"r", "r"}));
     };
     heading();
     double totalExtracted = 0, totalRedundancy = 0;
@@ -531,7 +518,8 @@ void CanonicalRun::PrintRao(const stats::CanonicalSolution& s, const std::vector
         writer_.EndLine();
         writer_.EndLine();
     }
-    const std::string tabs = Tabs({2520, 3960, 5400, 6840, 8280, 9720}, {"r", "r", "r", "r", "r", "r"});
+    const std::string tabs =
+        writer_.SetTabStops({2520, 3960, 5400, 6840, 8280, 9720}, {"r", "r", "r", "r", "r", "r"});
     const auto heading = [&] {
         Line("\\ul Rao's F-Statistic with Successive Roots Removed\\ulnone ");
         writer_.EndLine();

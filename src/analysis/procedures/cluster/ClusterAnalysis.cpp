@@ -70,7 +70,6 @@ private:
     void Font() { writer_.PrintResults(BodyFontRTF(2.0 * fontSize_)); }
     void Stop() { frame_.Discard(); }
     void FailInResults(const std::string& message);
-    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
     std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
     std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
 
@@ -309,25 +308,13 @@ void ClusterRun::FailInResults(const std::string& message) {
     frame_.FinishResults();
 }
 
-std::string ClusterRun::Tabs(const std::vector<int32_t>& positions,
-                             const std::vector<std::string>& alignments) const {
-    TabPositionArray p{};
-    TabAlignmentArray a;
-    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
-    }
-    return writer_.SetTabStops(p, a, n);
-}
-
 // --- Variables in the analysis ------------------------------------------------
 
 void ClusterRun::PrintVariablesHeading(const std::vector<int32_t>& stops) {
     Line(std::string("\\ul Variables in the Analysis") +
          (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
     writer_.EndLine();
-    writer_.PrintResults(Tabs(stops, {"r", "r"}));
+    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r"}));
     writer_.PrintResults("\\ul Variable\\tab ");
     if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
     writer_.PrintResults("\\ulnone ");
@@ -344,7 +331,7 @@ void ClusterRun::PrintVariables() {
     const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
     const std::vector<int32_t> stops = {t1, t1 + c + dw};
-    const std::string rowTabs = Tabs({a, stops[0], stops[1]}, {"l", "r", "r"});
+    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1]}, {"l", "r", "r"});
     PrintVariablesHeading(stops);
     writer_.PrintResults(rowTabs);
     WrappedLineArray lines{};
@@ -418,7 +405,7 @@ void ClusterRun::PrintSizes(const std::vector<int32_t>& sizes) {
     Line("\\ul Cluster Size Table\\ulnone ");
     writer_.EndLine();
     const auto heading = [&] {
-        writer_.PrintResults(Tabs({1440, 2880}, {"r", "r"}));
+        writer_.PrintResults(writer_.SetTabStops({1440, 2880}, {"r", "r"}));
         Line("\\ul \\tab Cluster #\\tab Size\\ulnone ");
     };
     heading();
@@ -456,7 +443,7 @@ void ClusterRun::PrintMembershipTitle() {
 
 void ClusterRun::PrintMembershipHeading() {
     Font();
-    writer_.PrintResults(Tabs({2160, 4320}, {"r", "r"}));
+    writer_.PrintResults(writer_.SetTabStops({2160, 4320}, {"r", "r"}));
     Line("\\ul Cluster\\tab Case #\\tab Distance\\ulnone ");
 }
 
@@ -469,9 +456,9 @@ void ClusterRun::PrintMembershipRow(int cluster, int caseNumber, double distance
 }
 
 void ClusterRun::PrintIterationHeading() {
-    writer_.PrintResults(Tabs({1440}, {"l"}));
+    writer_.PrintResults(writer_.SetTabStops({1440}, {"l"}));
     Line("\\ul Iteration\\tab Moves Across Clusters\\ulnone ");
-    writer_.PrintResults(Tabs({576, 2520}, {"r", "r"}));
+    writer_.PrintResults(writer_.SetTabStops({576, 2520}, {"r", "r"}));
 }
 
 bool ClusterRun::KMeansSolution(const ClusterCut& cut) {

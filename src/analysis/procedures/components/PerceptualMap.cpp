@@ -109,7 +109,6 @@ private:
         writer_.PrintResults(text);
         writer_.EndLine();
     }
-    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
     void LabelSummary();
     bool EigenvalueSummary();
     bool PointSummary();
@@ -126,18 +125,6 @@ private:
     stats::CorrespondencePoints points_;
 };
 
-std::string MapRun::Tabs(const std::vector<int32_t>& positions,
-                         const std::vector<std::string>& alignments) const {
-    TabPositionArray p{};
-    TabAlignmentArray a;
-    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
-    }
-    return writer_.SetTabStops(p, a, n);
-}
-
 void MapRun::LabelSummary() {
     const int all = static_cast<int>(map_.RowsA.size() + map_.ColumnsC.size());
     if (!RoomFor(all + 5)) {
@@ -146,7 +133,7 @@ void MapRun::LabelSummary() {
         writer_.EndLine();
         writer_.EndLine();
     }
-    const std::string tabs = Tabs({2880, 4320}, {"r", "l"});
+    const std::string tabs = writer_.SetTabStops({2880, 4320}, {"r", "l"});
     const auto heading = [&] {
         Line("\\ul Summary of Row and Column Labels for Plots\\ulnone ");
         writer_.EndLine();
@@ -186,7 +173,7 @@ bool MapRun::EigenvalueSummary() {
         writer_.EndLine();
         writer_.EndLine();
     }
-    const std::string tabs = Tabs({2160, 3600, 5040}, {"r", "r", "r"});
+    const std::string tabs = writer_.SetTabStops({2160, 3600, 5040}, {"r", "r", "r"});
     const auto heading = [&] {
         Line("\\ul Correspondence Analysis Eigenvalue Summary\\ulnone ");
         writer_.EndLine();
@@ -236,8 +223,9 @@ bool MapRun::PointSummary() {
             label = std::max(label, writer_.MeasureTextWidth(l, size));
     label = std::max<int32_t>(std::min(label, w_.PrintableWidth - 1080 - 3 * column), 0);
     const int32_t t1 = 1080 + label + column;
-    const std::string headingTabs = Tabs({t1, t1 + column, t1 + 2 * column}, {"r", "r", "r"});
-    const std::string rowTabs = Tabs({1080, t1, t1 + column, t1 + 2 * column}, {"l", "r", "r", "r"});
+    const std::string headingTabs = writer_.SetTabStops({t1, t1 + column, t1 + 2 * column}, {"r", "r", "r"});
+    const std::string rowTabs =
+        writer_.SetTabStops({1080, t1, t1 + column, t1 + 2 * column}, {"l", "r", "r", "r"});
     const auto heading = [&] {
         writer_.PrintResults(headingTabs);
         Line("\\ul Value Label\\tab Coordinate\\tab Corr.\\tab Contr.\\ulnone ");
@@ -347,7 +335,7 @@ void MapRun::DrawMap(char kind, const std::vector<MapPoint>& points) {
             const std::string label = EscapeRtfText(mark.Label);
             text += mark.Alignment == 'r' ? "\\tab " + label + " +" : "\\tab + " + label;
         }
-        writer_.PrintResults(Tabs(tabs, alignments) + text);
+        writer_.PrintResults(writer_.SetTabStops(tabs, alignments) + text);
         writer_.EndLine();
     }
 }

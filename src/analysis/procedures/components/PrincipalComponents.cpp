@@ -75,7 +75,6 @@ private:
     void Line(const std::string& text);
     void Stop() { frame_.Discard(); }
     void FailInResults(const std::string& message);
-    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
     std::string Shown(int position) const {
         return "V" + IntegerText(vars_[static_cast<std::size_t>(position - 1)].Original);
     }
@@ -317,25 +316,13 @@ void ComponentsRun::FailInResults(const std::string& message) {
     frame_.FinishResults();
 }
 
-std::string ComponentsRun::Tabs(const std::vector<int32_t>& positions,
-                                const std::vector<std::string>& alignments) const {
-    TabPositionArray p{};
-    TabAlignmentArray a;
-    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
-    }
-    return writer_.SetTabStops(p, a, n);
-}
-
 // --- Variables in the analysis ------------------------------------------------
 
 void ComponentsRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
     Line(std::string("\\ul Variables in the Analysis") +
          (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
     writer_.EndLine();
-    writer_.PrintResults(Tabs(stops, {"r", "r"}));
+    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r"}));
     writer_.PrintResults("\\ul Variable\\tab ");
     if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
     writer_.PrintResults("\\ulnone ");
@@ -353,7 +340,7 @@ void ComponentsRun::PrintDescriptives() {
     const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
     const std::vector<int32_t> stops = {t1, t1 + c + dw};
-    const std::string rowTabs = Tabs({a, stops[0], stops[1]}, {"l", "r", "r"});
+    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1]}, {"l", "r", "r"});
     PrintDescriptiveHeading(stops);
     writer_.PrintResults(rowTabs);
     WrappedLineArray lines{};
@@ -534,7 +521,7 @@ bool ComponentsRun::PrintVarianceTable(double total) {
         writer_.EndLine();
         writer_.EndLine();
     }
-    const std::string tabs = Tabs({1800, 3240, 4680, 6120}, {"r", "r", "r", "r"});
+    const std::string tabs = writer_.SetTabStops({1800, 3240, 4680, 6120}, {"r", "r", "r", "r"});
     const auto heading = [&] {
         Line("\\ul Variance and Proportions\\ulnone ");
         writer_.EndLine();

@@ -109,7 +109,6 @@ private:
     void Line(const std::string& text);
     void Stop() { frame_.Discard(); }
     void FailInResults(const std::string& message);
-    std::string Tabs(const std::vector<int32_t>& positions, const std::vector<std::string>& alignments) const;
     std::string VariableName(std::size_t listPosition) const;
 
     void PrintDescriptives();
@@ -419,24 +418,12 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
     }
 }
 
-std::string BinaryRegressionRun::Tabs(const std::vector<int32_t>& positions,
-                                      const std::vector<std::string>& alignments) const {
-    TabPositionArray p{};
-    TabAlignmentArray a;
-    const int n = std::min<int>(static_cast<int>(positions.size()), kTabStopsSize - 1);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-        a[static_cast<std::size_t>(i + 1)] = alignments[static_cast<std::size_t>(i)];
-    }
-    return writer_.SetTabStops(p, a, n);
-}
-
 // --- Variables in the analysis ------------------------------------------------
 
 void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
     Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
     writer_.EndLine();
-    writer_.PrintResults(Tabs(stops, {"r", "r", "r", "r"}));
+    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r", "r", "r"}));
     writer_.PrintResults("\\ul Variable\\tab ");
     if (o_.Descriptives) writer_.PrintResults("DV=0\\tab DV=1\\tab Overall\\tab SD");
     writer_.PrintResults("\\ulnone ");
@@ -456,7 +443,7 @@ void BinaryRegressionRun::PrintDescriptives() {
     const int32_t t1 = 1080 + labelArea + spacing + statWidth;
     const std::vector<int32_t> stops = {t1, t1 + statWidth, t1 + 2 * statWidth, t1 + 3 * statWidth};
     const std::string rowTabs =
-        Tabs({1080, stops[0], stops[1], stops[2], stops[3]}, {"l", "r", "r", "r", "r"});
+        writer_.SetTabStops({1080, stops[0], stops[1], stops[2], stops[3]}, {"l", "r", "r", "r", "r"});
 
     PrintDescriptiveHeading(stops);
     writer_.PrintResults(rowTabs);
@@ -822,7 +809,7 @@ std::string BinaryRegressionRun::TabbedStops(const std::vector<std::string>& hea
         alignments.emplace_back("r");
         next = positions.back() + 770;
     }
-    return Tabs(positions, alignments);
+    return writer_.SetTabStops(positions, alignments);
 }
 
 void BinaryRegressionRun::PrintTabbedHeading(const std::vector<std::string>& headings,
@@ -937,7 +924,7 @@ bool BinaryRegressionRun::PrintClassificationTable() {
         x += 288 + writer_.MeasureTextWidth(band, fontSize_);
         positions.push_back(x);
     }
-    const std::string stops = Tabs(positions, std::vector<std::string>(10, "r"));
+    const std::string stops = writer_.SetTabStops(positions, std::vector<std::string>(10, "r"));
     writer_.PrintResults(stops);
     Line("\\tab \\tab \\tab \\tab \\tab Predicted");
     writer_.EndLine();
