@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,29 @@ TEST(CharacterMapTest, SidesSpansAndCrowdedLines) {
     EXPECT_EQ(lines[1].Marks.size(), kMarksPerLine);
     EXPECT_EQ(lines[2].Marks.size(), 1u);
     EXPECT_EQ(lines[2].EmptyLinesBefore, 0);
+}
+
+TEST(CharacterMapTest, PortraitAndLandscapePages) {
+    // The map is no taller than the page is wide: on a portrait page (9,360
+    // by 12,960) it takes 9360 / 240 = 39 lines, on a landscape page (12,960
+    // by 9,360) 9360 / 240 = 39 as well, the page's own height.
+    // The top point lies on line trunc(rows * 1.05 / 1.1), the bottom one on
+    // trunc(rows * 0.05 / 1.1): 37 and 1 for 39 lines, 47 and 2 for 50.
+    struct Case {
+        int32_t width, height;
+        int emptyAbove, emptyBetween;
+    } cases[] = {{9360, 12960, 2, 35}, {12960, 9360, 2, 35}, {12000, 14400, 3, 44}};
+    for (const Case& c : cases) {
+        std::vector<MapPoint> points = {{"Top", 0, 1}, {"Bottom", 1, -1}};
+        ASSERT_TRUE(SortMapPoints(points, {}));
+        const std::vector<MapLine> lines = CharacterMapLines(points, c.width, c.height, 240);
+        ASSERT_EQ(lines.size(), 2u) << c.width;
+        EXPECT_EQ(lines[0].EmptyLinesBefore, c.emptyAbove) << c.width;
+        EXPECT_EQ(lines[1].EmptyLinesBefore, c.emptyBetween) << c.width;
+        // Across the page the stops follow the width: the top point on the left.
+        EXPECT_EQ(lines[0].Marks[0].Tab, static_cast<int32_t>(std::lround(c.width * 0.05 / 1.1)));
+        EXPECT_EQ(lines[1].Marks[0].Alignment, 'r');
+    }
 }
 
 TEST(CharacterMapTest, StopDuringTheSort) {
