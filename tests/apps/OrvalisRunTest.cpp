@@ -123,8 +123,9 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
           "Controlling For - Region (1=North)", "Controlling For - Region (3=East)",
           "Chi-Square = ", "Residual Analysis: ",
           // MAP on the banner table BANNERS writes: the points and the maps PL asks for.
-          "Correspondence Analysis Summary of Row and Column Points", "Summary of Row and Column Labels for Plots",
-          "Two Dimension Row-Column Map", "Two Dimension Row Map"})
+          "Correspondence Analysis Summary of Row and Column Points",
+          "Summary of Row and Column Labels for Plots", "Two Dimension Row-Column Map",
+          "Two Dimension Row Map"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())
