@@ -100,6 +100,11 @@ void ResultsWriter::EndTextLine() {
     state_.PagePosition += state_.MeasuredLineHeight;
 }
 
+bool ResultsWriter::RoomForLines(int lines) const {
+    const ResultsWriterState& w = state_;
+    return w.EcologyFlag != 0 || w.PagePosition + lines * w.LineHeight <= w.PageBottom - w.FootnoteHeight;
+}
+
 void ResultsWriter::EndTableRow() {
     PrintResults("\\intbl \\row\\pard ");
     state_.PagePosition += state_.MeasuredLineHeight;

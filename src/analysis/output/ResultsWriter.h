@@ -134,6 +134,9 @@ public:
     void EndLine();     // "\par ", PagePosition += LineHeight
     void EndTextLine(); // "\par ", PagePosition += MeasuredLineHeight
     void EndTableRow(); // "\intbl \row\pard ", PagePosition += MeasuredLineHeight
+    // Whether `lines` more lines of LineHeight fit above the footnote (always
+    // in paper-saving mode, which never starts a page for room).
+    bool RoomForLines(int lines) const;
     void NewResultsPage();
     void FinishLastPage();
 

@@ -284,8 +284,7 @@ bool CanonicalRun::MainPass() {
 }
 
 bool CanonicalRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void CanonicalRun::Line(const std::string& text) {

@@ -291,8 +291,7 @@ bool ClusterRun::SecondPass() {
 }
 
 bool ClusterRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void ClusterRun::Line(const std::string& text) {

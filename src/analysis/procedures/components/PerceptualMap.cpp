@@ -101,10 +101,7 @@ private:
         style.FontSizeForPassOnly = true;
         return style;
     }
-    bool RoomFor(int lines) const {
-        return w_.EcologyFlag != 0 ||
-               w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
-    }
+    bool RoomFor(int lines) const { return writer_.RoomForLines(lines); }
     void Line(const std::string& text) {
         writer_.PrintResults(text);
         writer_.EndLine();

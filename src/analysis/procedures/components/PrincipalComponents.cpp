@@ -299,8 +299,7 @@ bool ComponentsRun::MainPass() {
 }
 
 bool ComponentsRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void ComponentsRun::Line(const std::string& text) {

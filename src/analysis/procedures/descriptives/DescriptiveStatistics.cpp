@@ -401,8 +401,7 @@ bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
 }
 
 bool DescriptiveRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void DescriptiveRun::PrintReportLabel() {

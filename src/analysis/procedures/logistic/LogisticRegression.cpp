@@ -387,8 +387,7 @@ bool BinaryRegressionRun::SecondPass() {
 }
 
 bool BinaryRegressionRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void BinaryRegressionRun::KeepTogether(int lines) {

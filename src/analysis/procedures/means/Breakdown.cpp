@@ -566,8 +566,7 @@ void BreakdownRun::Measure() {
 }
 
 bool BreakdownRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void BreakdownRun::PrintStops(const std::vector<std::pair<int32_t, std::string>>& stops) {

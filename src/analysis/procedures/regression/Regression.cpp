@@ -255,8 +255,7 @@ bool RegressionRun::ReadData() {
 }
 
 bool RegressionRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void RegressionRun::EnsureRoom(int lines) {

@@ -411,8 +411,7 @@ bool StepwiseRun::MainPass() {
 }
 
 bool StepwiseRun::RoomFor(int lines) const {
-    return w_.EcologyFlag != 0 ||
-           w_.PagePosition + lines * w_.LineHeight <= w_.PageBottom - w_.FootnoteHeight;
+    return writer_.RoomForLines(lines);
 }
 
 void StepwiseRun::EnsureRoom(int lines) {
