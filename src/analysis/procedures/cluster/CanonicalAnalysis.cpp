@@ -8,6 +8,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/cluster/BlockTables.h"
@@ -31,13 +32,7 @@ namespace {
 constexpr int kCanonicalOptionsEntry = 17;
 constexpr const char* kSingular = "Matrix is singular. Can't perform analysis.";
 
-struct Variable {
-    int Number = 0;
-    int Original = 0;
-    DataField Field;
-    std::size_t FieldIndex = 0;
-    std::string Label;
-};
+using Variable = ListVariable;
 
 // Fixed decimals with at least one digit before the point; nothing for a
 // value that has none.
@@ -72,9 +67,7 @@ private:
 
     bool SetUp();
     std::string ReadVariables(const std::string& list);
-    void Label(Variable& v) const;
-    void AddFields(CaseReader& cases);
-    bool ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted);
+    bool ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const;
     bool FirstPass();
     bool MainPass();
 
@@ -123,11 +116,7 @@ bool CanonicalRun::SetUp() {
         const bool localZoom = run_.Settings.LocalZoom != 0;
         ApplyCanonicalOptionText(o_, run_.Settings.DefaultOptions[kCanonicalOptionsEntry], localZoom);
         ApplyCanonicalOptionText(o_, s.ProcedureOptions, localZoom);
-        if (o_.Zoom != 1) {
-            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
-            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
-            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
-        }
+        ZoomTableWidths(o_);
         return o_.Zoom;
     });
     if (!started) return false;
@@ -137,68 +126,17 @@ bool CanonicalRun::SetUp() {
     return true;
 }
 
-void CanonicalRun::Label(Variable& v) const {
-    const CodebookTables& codebook = run_.Codebook;
-    const auto n = static_cast<std::size_t>(v.Number);
-    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
-    const std::string name = known ? codebook.VarNames[n] : std::string();
-    const std::string question = known ? codebook.VarQuestions[n] : std::string();
-    const std::string numbered = "V" + IntegerText(v.Original);
-    std::string label;
-    if (o_.Labeling == 1) label = question;
-    if (o_.Labeling == 2) label = name;
-    if (o_.Labeling == 3) label = numbered;
-    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
-    v.Label = label;
-}
-
 std::string CanonicalRun::ReadVariables(const std::string& list) {
-    const ProcedureState& s = run_.Procedure;
     std::string alpha;
     const int count = list.empty() ? 0 : static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
-    for (int k = 0; k < count; ++k) {
-        Variable v;
-        v.Number = static_cast<int>(GetListValue(k, list));
-        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
-        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
-                                                                                     : v.Number;
-        if (v.Number <= 0) {
-            v.Label = "Record";
-        } else {
-            v.Field = DataFieldOf(run_.Codebook, v.Number);
-            Label(v);
-            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
-                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
-                alpha += (alpha.empty() ? "" : ", ") + IntegerText(v.Original);
-        }
-        vars_.push_back(std::move(v));
-    }
+    for (int k = 0; k < count; ++k)
+        vars_.push_back(MakeListVariable(run_.Codebook, run_.Procedure,
+                                         static_cast<int>(GetListValue(k, list)), o_.Labeling, alpha));
     return alpha;
 }
 
-void CanonicalRun::AddFields(CaseReader& cases) {
-    for (Variable& v : vars_)
-        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
-}
-
-bool CanonicalRun::ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted) {
-    double count = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-        const Variable& v = vars_[i];
-        // A field that is not wholly a number is missing, never read as its
-        // leading digits.
-        std::optional<double> value = v.Number <= 0
-                                          ? std::optional<double>(static_cast<double>(cases.Records()))
-                                          : ReadFieldValue(cases.Field(v.FieldIndex));
-        if (!value) {
-            if (!o_.MeanSubstitution) return false;
-            value = substitutes_[i];
-            ++count;
-        }
-        x[i] = *value;
-    }
-    if (substituted) *substituted = count;
-    return true;
+bool CanonicalRun::ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const {
+    return ReadListValues(cases, vars_, n_, o_.MeanSubstitution ? &substitutes_ : nullptr, x, substituted);
 }
 
 bool CanonicalRun::FirstPass() {
@@ -207,15 +145,13 @@ bool CanonicalRun::FirstPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     std::vector<double> sums(n_, 0), weights(n_, 0);
     while (cases.Next()) {
         const double w = cases.Weight();
         for (std::size_t i = 0; i < n_; ++i) {
             const Variable& v = vars_[i];
-            const std::optional<double> x = v.Number <= 0
-                                                ? std::optional<double>(static_cast<double>(cases.Records()))
-                                                : ReadFieldValue(cases.Field(v.FieldIndex));
+            const std::optional<double> x = ListValue(cases, v);
             if (!x) continue;
             sums[i] += w * *x;
             weights[i] += w;
@@ -240,7 +176,7 @@ bool CanonicalRun::MainPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     const auto m = static_cast<stats::Index>(n_);
     means_.assign(n_, 0);
     deviations_ = stats::Matrix::Zero(m, m);
@@ -565,7 +501,7 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
     source.WeightField.reset();
     CaseReader cases(source);
     if (!cases.Open()) return failed(cases.Error());
-    AddFields(cases);
+    AddListFields(cases, vars_);
     SafeFileWriter out;
     FileResult result = out.Open(state.SavedVariablesPath + ".dat");
     std::vector<double> x(n_);

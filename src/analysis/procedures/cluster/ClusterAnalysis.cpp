@@ -9,6 +9,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/ClusterMerging.h"
@@ -28,13 +29,7 @@ namespace {
 
 constexpr int kClusterOptionsEntry = 16;
 
-struct Variable {
-    int Number = 0;
-    int Original = 0;
-    DataField Field;
-    std::size_t FieldIndex = 0;
-    std::string Label;
-};
+using Variable = ListVariable;
 
 // Fixed decimals with at least one digit before the point; nothing for a
 // value that has none.
@@ -59,9 +54,6 @@ private:
 
     bool SetUp();
     std::string ReadVariables();
-    void Label(Variable& v) const;
-    void AddFields(CaseReader& cases);
-    std::optional<double> ValueOf(CaseReader& cases, std::size_t i) const;
     bool FirstPass();
     bool SecondPass();
 
@@ -120,11 +112,7 @@ bool ClusterRun::SetUp() {
         const bool localZoom = run_.Settings.LocalZoom != 0;
         ApplyClusterOptionText(o_, run_.Settings.DefaultOptions[kClusterOptionsEntry], localZoom);
         ApplyClusterOptionText(o_, s.ProcedureOptions, localZoom);
-        if (o_.Zoom != 1) {
-            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
-            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
-            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
-        }
+        ZoomTableWidths(o_);
         return o_.Zoom;
     });
     if (!started) return false;
@@ -136,61 +124,12 @@ bool ClusterRun::SetUp() {
     return true;
 }
 
-void ClusterRun::Label(Variable& v) const {
-    const CodebookTables& codebook = run_.Codebook;
-    const auto n = static_cast<std::size_t>(v.Number);
-    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
-    const std::string name = known ? codebook.VarNames[n] : std::string();
-    const std::string question = known ? codebook.VarQuestions[n] : std::string();
-    const std::string numbered = "V" + IntegerText(v.Original);
-    std::string label;
-    if (o_.Labeling == 1) label = question;
-    if (o_.Labeling == 2) label = name;
-    if (o_.Labeling == 3) label = numbered;
-    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
-    v.Label = label;
-}
-
 // The variables of the list; the numbers of the alphanumeric ones.
 std::string ClusterRun::ReadVariables() {
-    const ProcedureState& s = run_.Procedure;
-    const std::string list = s.CurrentVariable2 + ",";
-    std::size_t from = 0;
     std::string alpha;
-    while (from < list.size()) {
-        const std::size_t comma = list.find(',', from);
-        const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
-        from = comma + 1;
-        if (item.empty()) continue;
-        Variable v;
-        v.Number = static_cast<int>(Val(item));
-        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
-        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
-                                                                                     : v.Number;
-        if (v.Number <= 0) {
-            v.Label = "Record";
-        } else {
-            v.Field = DataFieldOf(run_.Codebook, v.Number);
-            Label(v);
-            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
-                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
-                alpha += (alpha.empty() ? "" : ", ") + IntegerText(v.Original);
-        }
-        vars_.push_back(std::move(v));
-    }
+    vars_ =
+        ReadListVariables(run_.Codebook, run_.Procedure, run_.Procedure.CurrentVariable2, o_.Labeling, alpha);
     return alpha;
-}
-
-void ClusterRun::AddFields(CaseReader& cases) {
-    for (Variable& v : vars_)
-        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
-}
-
-std::optional<double> ClusterRun::ValueOf(CaseReader& cases, std::size_t i) const {
-    const Variable& v = vars_[i];
-    // The sequence-number variable reads as the record's number.
-    if (v.Number <= 0) return static_cast<double>(cases.Records());
-    return ReadFieldValue(cases.Field(v.FieldIndex));
 }
 
 // How many cases a record of weight `w` stands for.
@@ -205,14 +144,14 @@ bool ClusterRun::FirstPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     validSums_.assign(nv_, 0);
     validWeights_.assign(nv_, 0);
     while (cases.Next()) {
         const double w = cases.Weight();
         replicated_ += static_cast<double>(Copies(w));
         for (std::size_t i = 0; i < nv_; ++i)
-            if (const std::optional<double> x = ValueOf(cases, i)) {
+            if (const std::optional<double> x = ListValue(cases, vars_[i])) {
                 validSums_[i] += w * *x;
                 validWeights_[i] += w;
             }
@@ -230,7 +169,7 @@ bool ClusterRun::SecondPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     means_.assign(nv_, 0);
     std::vector<double> squares(nv_, 0);
     std::vector<double> x(nv_);
@@ -245,7 +184,7 @@ bool ClusterRun::SecondPass() {
         bool complete = true;
         double substituted = 0;
         for (std::size_t i = 0; i < nv_ && complete; ++i) {
-            std::optional<double> value = ValueOf(cases, i);
+            std::optional<double> value = ListValue(cases, vars_[i]);
             if (!value) {
                 if (o_.MeanSubstitution) {
                     value = substitutes_[i];

@@ -9,6 +9,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/components/ComponentOptions.h"
@@ -29,13 +30,7 @@ namespace {
 
 constexpr std::size_t kMaxVariables = 201;
 
-struct Variable {
-    int Number = 0;
-    int Original = 0;
-    DataField Field;
-    std::size_t FieldIndex = 0;
-    std::string Label;
-};
+using Variable = ListVariable;
 
 // Fixed decimals with at least one digit before the point.
 std::string Fixed(double value, int decimals) {
@@ -62,11 +57,9 @@ private:
 
     bool SetUp();
     bool ReadVariables(std::string& alpha);
-    void Label(Variable& v) const;
     CaseSource Source() const;
-    void AddFields(CaseReader& cases);
     // The case's values; false when one is missing and not substituted.
-    bool ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted);
+    bool ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const;
     bool MeanPass();
     bool MainPass();
     bool SavePass();
@@ -119,11 +112,7 @@ bool ComponentsRun::SetUp() {
         const bool localZoom = run_.Settings.LocalZoom != 0;
         ApplyComponentOptionText(o_, run_.Settings.DefaultOptions[14], localZoom);
         ApplyComponentOptionText(o_, s.ProcedureOptions, localZoom);
-        if (o_.Zoom != 1) {
-            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
-            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
-            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
-        }
+        ZoomTableWidths(o_);
         return o_.Zoom;
     });
     if (!started) return false;
@@ -133,49 +122,9 @@ bool ComponentsRun::SetUp() {
     return true;
 }
 
-void ComponentsRun::Label(Variable& v) const {
-    const CodebookTables& codebook = run_.Codebook;
-    const auto n = static_cast<std::size_t>(v.Number);
-    const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
-    const std::string name = known ? codebook.VarNames[n] : std::string();
-    const std::string question = known ? codebook.VarQuestions[n] : std::string();
-    const std::string numbered = "V" + IntegerText(v.Original);
-    std::string label;
-    if (o_.Labeling == 1) label = question;
-    if (o_.Labeling == 2) label = name;
-    if (o_.Labeling == 3) label = numbered;
-    if (label.empty()) label = !question.empty() ? question : !name.empty() ? name : numbered;
-    v.Label = label;
-}
-
 bool ComponentsRun::ReadVariables(std::string& alpha) {
-    const ProcedureState& s = run_.Procedure;
-    const std::string list = s.CurrentVariable2 + ",";
-    std::size_t from = 0;
-    std::vector<int> alphaNumbers;
-    while (from < list.size()) {
-        const std::size_t comma = list.find(',', from);
-        const std::string_view item = TrimBlanks(std::string_view(list).substr(from, comma - from));
-        from = comma + 1;
-        if (item.empty()) continue;
-        Variable v;
-        v.Number = static_cast<int>(Val(item));
-        const auto n = static_cast<std::size_t>(std::max(v.Number, 0));
-        v.Original = n < s.VarOriginalNumbers.size() && s.VarOriginalNumbers[n] != 0 ? s.VarOriginalNumbers[n]
-                                                                                     : v.Number;
-        if (v.Number <= 0) {
-            v.Label = "Record";
-        } else {
-            v.Field = DataFieldOf(run_.Codebook, v.Number);
-            Label(v);
-            if (v.Number < kCodebookTableSize && !run_.Codebook.VarFormats[n].empty() &&
-                (run_.Codebook.VarFormats[n][0] == 'A' || run_.Codebook.VarFormats[n][0] == 'a'))
-                alphaNumbers.push_back(v.Original);
-        }
-        vars_.push_back(std::move(v));
-    }
-    for (std::size_t i = 0; i < alphaNumbers.size(); ++i)
-        alpha += (i > 0 ? ", " : "") + IntegerText(alphaNumbers[i]);
+    vars_ =
+        ReadListVariables(run_.Codebook, run_.Procedure, run_.Procedure.CurrentVariable2, o_.Labeling, alpha);
     return !vars_.empty();
 }
 
@@ -183,29 +132,8 @@ CaseSource ComponentsRun::Source() const {
     return CaseSourceOf(run_, FrequencyWeights());
 }
 
-void ComponentsRun::AddFields(CaseReader& cases) {
-    for (Variable& v : vars_)
-        if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
-}
-
-bool ComponentsRun::ReadValues(CaseReader& cases, std::vector<double>& x, double* substituted) {
-    double count = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-        const Variable& v = vars_[i];
-        // A field that is not wholly a number is missing, never read as its
-        // leading digits.
-        std::optional<double> value = v.Number <= 0
-                                          ? std::optional<double>(static_cast<double>(cases.Records()))
-                                          : ReadFieldValue(cases.Field(v.FieldIndex));
-        if (!value) {
-            if (!o_.MeanSubstitution) return false;
-            value = substitutes_[i];
-            ++count;
-        }
-        x[i] = *value;
-    }
-    if (substituted) *substituted = count;
-    return true;
+bool ComponentsRun::ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const {
+    return ReadListValues(cases, vars_, n_, o_.MeanSubstitution ? &substitutes_ : nullptr, x, substituted);
 }
 
 bool ComponentsRun::MeanPass() {
@@ -214,16 +142,14 @@ bool ComponentsRun::MeanPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     presentSums_.assign(n_, 0);
     presentWeights_.assign(n_, 0);
     while (cases.Next()) {
         const double w = cases.Weight();
         for (std::size_t i = 0; i < n_; ++i) {
             const Variable& v = vars_[i];
-            const std::optional<double> x = v.Number <= 0
-                                                ? std::optional<double>(static_cast<double>(cases.Records()))
-                                                : ReadFieldValue(cases.Field(v.FieldIndex));
+            const std::optional<double> x = ListValue(cases, v);
             if (!x) continue;
             presentSums_[i] += w * *x;
             presentWeights_[i] += w;
@@ -255,7 +181,7 @@ bool ComponentsRun::MainPass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     const auto m = static_cast<stats::Index>(n_);
     means_.assign(n_, 0);
     deviations_ = stats::Matrix::Zero(m, m);
@@ -615,7 +541,7 @@ bool ComponentsRun::SavePass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    AddFields(cases);
+    AddListFields(cases, vars_);
     SafeFileWriter out;
     FileResult result = out.Open(s.SavedVariablesPath + ".dat");
     std::vector<double> x(n_);

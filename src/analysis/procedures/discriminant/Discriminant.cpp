@@ -14,6 +14,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/TableFormats.h"
@@ -259,28 +260,12 @@ void DiscriminantRun::SetUpVariables() {
         v.Number = number;
         const bool known = number >= 1 && number < kCodebookTableSize;
         const auto n = static_cast<std::size_t>(known ? number : 0);
-        const auto& originals = s.VarOriginalNumbers;
-        const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : number;
-        const std::string numbered = "V" + IntegerText(original);
         const std::string question = known ? cb.VarQuestions[n] : std::string();
         const std::string name = known ? cb.VarNames[n] : std::string();
         const std::string format = known ? cb.VarFormats[n] : std::string();
-        if (number == 0) {
-            v.Label = "Record";
-        } else {
-            switch (options_.Labeling) {
-            case 2:
-                v.Label = name;
-                break;
-            case 3:
-                v.Label = numbered;
-                break;
-            default:
-                v.Label = question;
-                break;
-            }
-            if (v.Label.empty()) v.Label = !question.empty() ? question : !name.empty() ? name : numbered;
-        }
+        v.Label = number == 0 ? std::string("Record")
+                              : VariableLabelByOption(cb, options_.Labeling, number,
+                                                      OriginalVariableNumber(s, number));
         v.Type = format.empty() ? 'N' : format[0];
         if (known) v.Field = DataFieldOf(cb, number);
         v.Shown = static_cast<int>(GetListValue(item, s.ProcedureVarList));

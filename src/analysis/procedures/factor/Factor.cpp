@@ -12,6 +12,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/factor/FactorOptions.h"
@@ -132,25 +133,8 @@ bool FactorRun::SetUpVariables() {
         Variable v;
         v.Number = static_cast<int>(std::nearbyint(Val(item)));
         const bool known = v.Number >= 1 && v.Number < kCodebookTableSize;
-        const auto n = static_cast<std::size_t>(known ? v.Number : 0);
-        const auto& originals = s.VarOriginalNumbers;
-        const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : v.Number;
-        const std::string numbered = "V" + IntegerText(original);
-        const std::string question = known ? cb.VarQuestions[n] : std::string();
-        const std::string name = known ? cb.VarNames[n] : std::string();
-        const std::string format = known ? cb.VarFormats[n] : std::string();
-        switch (options_.Labeling) {
-        case 2:
-            v.Label = name;
-            break;
-        case 3:
-            v.Label = numbered;
-            break;
-        default:
-            v.Label = question;
-            break;
-        }
-        if (v.Label.empty()) v.Label = !question.empty() ? question : !name.empty() ? name : numbered;
+        const std::string format = known ? cb.VarFormats[static_cast<std::size_t>(v.Number)] : std::string();
+        v.Label = VariableLabelByOption(cb, options_.Labeling, v.Number, OriginalVariableNumber(s, v.Number));
         v.Type = format.empty() ? 'N' : format[0];
         if (v.Type == 'A') alphaList_ += ", " + IntegerText(v.Number);
         v.Field = DataFieldOf(cb, v.Number);
