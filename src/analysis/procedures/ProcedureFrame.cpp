@@ -118,6 +118,13 @@ bool ProcedureFrame::Finish(const std::vector<GraphBlock>& blocks) {
     return true;
 }
 
+bool ProcedureFrame::FinishAfterMessage(const std::string& message) {
+    run_.Writer.EndLine();
+    run_.Writer.PrintResults(EscapeRtfText(message));
+    run_.Writer.EndLine();
+    return FinishResults();
+}
+
 bool ProcedureFrame::FinishWithMessage(const std::string& expandedTitle, const std::string& message) {
     if (!OpenResults()) return false;
     WriteHeading(expandedTitle);

@@ -83,6 +83,9 @@ public:
     // A results document holding only `message` under the heading of
     // `expandedTitle` (a procedure that cannot make its table); no charts.
     bool FinishWithMessage(const std::string& expandedTitle, const std::string& message);
+    // Ends the open document with `message` after a blank line (a procedure
+    // that fails part-way: what it printed so far stays), then FinishResults.
+    bool FinishAfterMessage(const std::string& message);
     // Drops the unfinished document (stop or failure).
     void Discard();
 

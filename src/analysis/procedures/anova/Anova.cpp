@@ -398,10 +398,7 @@ void AnovaRun::Fatal(const std::string& message) {
         frame_.FinishWithMessage(w_.ExpandedTitle, message);
         return;
     }
-    writer_.EndLine();
-    writer_.PrintResults(EscapeRtfText(message));
-    writer_.EndLine();
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
     open_ = false;
 }
 

@@ -231,9 +231,7 @@ void CanonicalRun::Line(const std::string& text) {
 void CanonicalRun::FailInResults(const std::string& message) {
     // The message is part of the results the user reads.
     run_.Errors.ErrorMessage = message;
-    writer_.EndLine();
-    Line(EscapeRtfText(message));
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
 }
 
 int32_t CanonicalRun::WidestLabel() const {

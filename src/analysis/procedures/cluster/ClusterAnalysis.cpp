@@ -241,9 +241,7 @@ void ClusterRun::Line(const std::string& text) {
 void ClusterRun::FailInResults(const std::string& message) {
     // The message is part of the results the user reads.
     run_.Errors.ErrorMessage = message;
-    writer_.EndLine();
-    Line(EscapeRtfText(message));
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
 }
 
 // --- Variables in the analysis ------------------------------------------------

@@ -236,9 +236,7 @@ void ComponentsRun::Line(const std::string& text) {
 void ComponentsRun::FailInResults(const std::string& message) {
     // The message is part of the results the user reads.
     run_.Errors.ErrorMessage = message;
-    writer_.EndLine();
-    Line(EscapeRtfText(message));
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
 }
 
 // --- Variables in the analysis ------------------------------------------------

@@ -220,10 +220,7 @@ void DiscriminantRun::Line(const std::string& text) {
 }
 
 void DiscriminantRun::Fatal(const std::string& message) {
-    writer_.EndLine();
-    writer_.PrintResults(EscapeRtfText(message));
-    writer_.EndLine();
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
     open_ = false;
 }
 

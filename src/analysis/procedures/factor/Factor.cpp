@@ -196,10 +196,7 @@ FactorRun::Pass FactorRun::ReadData() {
 }
 
 void FactorRun::Fatal(const std::string& message) {
-    writer_.EndLine();
-    writer_.PrintResults(EscapeRtfText(message));
-    writer_.EndLine();
-    frame_.FinishResults();
+    frame_.FinishAfterMessage(message);
     open_ = false;
 }
 

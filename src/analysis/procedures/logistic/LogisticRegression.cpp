@@ -409,9 +409,7 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
     // The message is part of the results the user reads; the run goes on.
     run_.Errors.ErrorMessage = message;
     if (w_.OutputFile) {
-        writer_.EndLine();
-        Line(EscapeRtfText(message));
-        frame_.FinishResults();
+        frame_.FinishAfterMessage(message);
     } else {
         frame_.FinishWithMessage(expandedTitle_, message);
     }
