@@ -95,6 +95,11 @@ struct SurveyPanelHost {
     std::function<bool()> SaveAndReloadCodebook;
     // The variable selected in the design window (0 none).
     std::function<int()> CurrentVariable;
+    // Semi-automatic copy: the text selected in the design window's question
+    // box, its response box or, while it shows, the workspace viewer (the
+    // first that has a selection, in the codebook's encoding), which is then
+    // collapsed; empty for none.
+    std::function<std::string()> TakeSelectedText;
 };
 
 struct WindowDoorTable {

@@ -258,6 +258,12 @@ void CleanString(std::string& text) {
         ReplaceFirst(text, "\r\n\r\n", "\r\n");
 }
 
+std::string ViewerTextForScript(std::string text) {
+    CleanString(text);
+    ReplaceAll(text, "\r\n", "  ");
+    return text;
+}
+
 std::vector<std::string> ParseValueLabels(std::string_view text) {
     std::vector<std::string> items;
     size_t at = 0;

@@ -89,6 +89,10 @@ std::string StoredResponseText(std::string_view boxText);
 // Pasted text cleaned: CR before every lone LF, TABs as two blanks, runs of
 // three or more blanks inside the text become line breaks, no empty lines.
 void CleanString(std::string& text);
+// Text selected in the workspace viewer as the survey script box takes it on
+// a semi-automatic copy: cleaned as a paste, then on one line (every line
+// break two blanks).
+std::string ViewerTextForScript(std::string text);
 // The lines of `text` that end with CR LF (at most 5002).
 std::vector<std::string> ParseValueLabels(std::string_view text);
 // Junk stripped from both ends of an item: control characters, "_" and

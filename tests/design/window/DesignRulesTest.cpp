@@ -139,6 +139,9 @@ TEST(Pasting, CleanStringAndLines) {
     EXPECT_EQ(TrimJunk("__ x _"), "x");
     EXPECT_EQ(TrimJunk(""), "");
     EXPECT_EQ(PastedQuestion("Age of respondent   in years"), "Age of respondent  in years");
+    EXPECT_EQ(ViewerTextForScript("Q1 Age\nin years\tnow   next\r\n\r\nend"),
+              "Q1 Age  in years  now  next  end")
+        << "one line for the script box";
 }
 
 TEST(Pasting, ValueLabelsGetCodesTheWayTheListNeeds) {

@@ -313,6 +313,8 @@ private:
     void AltFormat_LostFocus();
     void CopyPreviousVariable(bool question);
     void PasteIntoDetail(bool question);
+    // The survey script box's semi-automatic copy (see SurveyPanelHost).
+    std::string TakeSelectedTextForScript();
     void FormFieldClicked(int id);
     void PlaceFromMouse(Qt::KeyboardModifiers modifiers);
     void UpdateListEntry(int n);

@@ -244,6 +244,7 @@ void DesignForm::BuildMenus() {
             return saved;
         };
         host.CurrentVariable = [] { return static_cast<int>(DesignWindow().CurrentVariable); };
+        host.TakeSelectedText = [this] { return TakeSelectedTextForScript(); };
         Doors().InternetSurvey(this, host);
     });
     add(design, QStringLiteral("&Spell Check"), "DesignOptionsSpell", &DesignForm::DesignOptionsSpell_Click);

@@ -360,6 +360,23 @@ void DesignForm::PasteIntoDetail(bool question) {
     Codebook().CodebookChanged = -1;
 }
 
+std::string DesignForm::TakeSelectedTextForScript() {
+    const auto take = [](QTextEdit* box) {
+        QTextCursor c = box->textCursor();
+        QString text = c.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        c.clearSelection();
+        box->setTextCursor(c);
+        return S(text);
+    };
+    for (QTextEdit* box : {DetailQuestion, DetailResponse})
+        if (box->textCursor().hasSelection()) return take(box);
+    if (!DocumentVisible() && RTFControl->isVisible() && RTFControl->textCursor().hasSelection())
+        return ViewerTextForScript(take(RTFControl));
+    return {};
+}
+
 // An unnamed variable takes its name from text selected in the workspace viewer.
 void DesignForm::PickUpNameFromViewer() {
     CodebookTables& cb = Codebook();

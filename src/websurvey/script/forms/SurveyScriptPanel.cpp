@@ -58,6 +58,11 @@ void ScriptEditBox::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
+void ScriptEditBox::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) emit leftButtonReleased();
+}
+
 SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host)
     : QWidget(designWindow, Qt::Tool), designWindow_(designWindow), host_(std::move(host)) {
     setObjectName(QStringLiteral("ScriptPanel"));
@@ -151,6 +156,13 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
         cursor.setPosition(cursor.selectionEnd());
         cursor.insertText(U(cb.VarNames[n]));
         FormatStatement->setTextCursor(cursor);
+    });
+    // Semi-automatic copy: text selected in the design window lands where the
+    // user clicked.
+    connect(FormatStatement, &ScriptEditBox::leftButtonReleased, this, [this] {
+        if (Settings().AutoCopy == 0 || !host_.TakeSelectedText) return;
+        const std::string text = host_.TakeSelectedText();
+        if (!text.empty()) FormatStatement->textCursor().insertText(U(text));
     });
     connect(OKButton, &QPushButton::clicked, this, &SurveyScriptPanel::OKButton_Click);
     connect(ShowAdvancedScript, &QCheckBox::clicked, this, &SurveyScriptPanel::ShowAdvancedScript_Click);

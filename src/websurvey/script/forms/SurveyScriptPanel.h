@@ -36,10 +36,12 @@ public:
 signals:
     void contextMenuAt(int charIndex, QPoint globalPos);
     void doubleClicked();
+    void leftButtonReleased();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class SurveyScriptPanel : public QWidget {

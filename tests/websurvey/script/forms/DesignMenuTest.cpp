@@ -94,4 +94,35 @@ TEST_F(InternetSurveyCommand, OpensTheDemoScriptAndAddsTheWebVariablesOnClose) {
               FileContents(examples + "Satisfaction.script"));
 }
 
+TEST_F(InternetSurveyCommand, SemiAutomaticCopyTakesTheQuestionBoxSelectionIntoTheScript) {
+    const std::string examples = std::string(ORVALIS_FIXTURES) + "/../../examples/";
+    for (const char* name : {"Satisfaction.cod", "Satisfaction.script"})
+        std::filesystem::copy_file(examples + name, project.File(name));
+    Codebook().CodebookPath = project.File("Satisfaction.cod");
+    ASSERT_TRUE(window->LoadCodebook());
+    DesignWindow().StudyName = "Satisfaction";
+    Settings().AutoCopy = 1;
+    Action("DesignInternetSurvey")->trigger();
+    auto* panel = window->findChild<SurveyScriptPanel*>(QStringLiteral("ScriptPanel"));
+    ASSERT_NE(panel, nullptr);
+
+    QTextCursor question = window->DetailQuestion->textCursor();
+    question.setPosition(0);
+    question.setPosition(5, QTextCursor::KeepAnchor);
+    window->DetailQuestion->setTextCursor(question);
+    const QString selected = question.selectedText();
+    ASSERT_EQ(selected.size(), 5) << window->DetailQuestion->toPlainText().toStdString();
+
+    QPlainTextEdit* box = panel->FormatStatement;
+    QTextCursor start = box->textCursor();
+    start.setPosition(0);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, box->cursorRect(start).center());
+    EXPECT_TRUE(box->toPlainText().startsWith(selected)) << box->toPlainText().left(40).toStdString();
+    EXPECT_FALSE(window->DetailQuestion->textCursor().hasSelection())
+        << "the source's selection is collapsed";
+
+    Codebook().CodebookChanged = 0;
+    panel->close();
+}
+
 } // namespace

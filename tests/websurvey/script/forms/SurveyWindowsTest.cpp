@@ -336,6 +336,44 @@ TEST_F(SurveyWindows, ADoubleClickInsertsTheSelectedVariablesName) {
     EXPECT_NE(Box().find("\nTextboxAge Age\n"), std::string::npos) << Box();
 }
 
+TEST_F(SurveyWindows, SemiAutomaticCopyPutsTheDesignWindowsSelectionWhereTheUserClicks) {
+    Settings().HTML_ShowAdvancedScript = 0;
+    std::vector<std::string> selections = {"How old are you?"};
+    host_.TakeSelectedText = [&] {
+        if (selections.empty()) return std::string();
+        std::string text = selections.back();
+        selections.pop_back();
+        return text;
+    };
+    delete panel_;
+    panel_ = new SurveyScriptPanel(designWindow_.get(), host_);
+    panel_->DesignOptionsHTML_Click();
+    panel_->show();
+    QPlainTextEdit* box = panel_->FormatStatement;
+    const std::string before = Box();
+    const auto clickAt = [&](int position) {
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(position);
+        const QRect caret = box->cursorRect(cursor);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, caret.center());
+    };
+    const int at = static_cast<int>(box->toPlainText().indexOf(QStringLiteral("Textbox")));
+    ASSERT_GE(at, 0) << before;
+
+    Settings().AutoCopy = 0;
+    clickAt(at);
+    EXPECT_EQ(Box(), before) << "off: a click only places the caret";
+    ASSERT_EQ(selections.size(), 1u) << "off: the selection elsewhere is left alone";
+
+    Settings().AutoCopy = 1;
+    clickAt(at);
+    std::string expected = before;
+    expected.insert(static_cast<std::size_t>(at), "How old are you?");
+    EXPECT_EQ(Box(), expected);
+    clickAt(at);
+    EXPECT_EQ(Box(), expected) << "nothing selected any more: nothing inserted";
+}
+
 TEST_F(SurveyWindows, LocalAndOnlineHandOnlyWebAndFileAddressesToTheDesktop) {
     dir_.Write("demo.script", SectionTitleLine(kPrimarySectionTitle) +
                                   "\r\nHTMLName=demo\r\nWebFolderURL=https://example.org/s\r\n" +
