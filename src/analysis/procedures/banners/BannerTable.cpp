@@ -192,14 +192,17 @@ void FieldValues::AddRecord(std::string_view record) {
                 if (met[key]) continue;
                 met[key] = 1;
             }
-            const std::string_view text = TrimBlanks(raw);
-            if (text.empty()) continue;
-            std::vector<std::string>& seen = seenSets_[i];
-            auto at = std::lower_bound(seen.begin(), seen.end(), text);
-            if (at != seen.end() && *at == text) continue;
-            seen.insert(at, std::string(text));
-            values_[i].emplace_back(text);
+            AddValue(i, TrimBlanks(raw));
         }
+}
+
+void FieldValues::AddValue(std::size_t i, std::string_view text) {
+    if (text.empty()) return;
+    std::vector<std::string>& seen = seenSets_[i];
+    auto at = std::lower_bound(seen.begin(), seen.end(), text);
+    if (at != seen.end() && *at == text) return;
+    seen.insert(at, std::string(text));
+    values_[i].emplace_back(text);
 }
 
 void FieldValues::Merge(const FieldValues& later) {
@@ -310,6 +313,21 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
     return weights;
 }
 
+namespace {
+
+// Each variable item's codes, found without going through the list.
+std::vector<CodeLookup> LookupsOf(const BannerAxis& axis) {
+    std::vector<CodeLookup> into;
+    for (const BannerItem& item : axis.Items) {
+        into.emplace_back(item.Numeric ? CodeMatching::Numeric : CodeMatching::Text);
+        for (std::size_t k = 0; k < item.Categories.size(); ++k)
+            into.back().Add(item.Categories[k].Code, k);
+    }
+    return into;
+}
+
+} // namespace
+
 // --- Data pass --------------------------------------------------------------------
 
 BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
@@ -338,15 +356,8 @@ BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
     counts_.assign(rows_ * (t_.Cells.empty() ? 0 : t_.Cells.front().size()), 0.0);
     bannerMatches_.resize(t_.Banner.Items.size());
     stubMatches_.resize(t_.Stub.Items.size());
-    auto lookups = [](const BannerAxis& axis, std::vector<CodeLookup>& into) {
-        for (const BannerItem& item : axis.Items) {
-            into.emplace_back(item.Numeric ? CodeMatching::Numeric : CodeMatching::Text);
-            for (std::size_t k = 0; k < item.Categories.size(); ++k)
-                into.back().Add(item.Categories[k].Code, k);
-        }
-    };
-    lookups(t_.Banner, bannerCodes_);
-    lookups(t_.Stub, stubCodes_);
+    bannerCodes_ = LookupsOf(t_.Banner);
+    stubCodes_ = LookupsOf(t_.Stub);
     auto caches = [](const BannerAxis& axis, std::vector<std::vector<std::vector<int16_t>>>& into) {
         for (const BannerItem& item : axis.Items) {
             into.emplace_back();
@@ -494,6 +505,138 @@ void BannerTabulator::Finish() {
             t_.Cells[r][c].Count += count;
             count = 0;
         }
+}
+
+// --- One scan by texts ------------------------------------------------------------
+
+TextTally::TextTally(const BannerTable& table, std::size_t mostCells)
+    : stubValues_(table.Stub), bannerValues_(table.Banner), stub_(AxisOf(table.Stub)),
+      banner_(AxisOf(table.Banner)), mostCells_(mostCells) {}
+
+TextTally::Axis TextTally::AxisOf(const BannerAxis& axis) {
+    Axis a;
+    for (const BannerItem& item : axis.Items) {
+        const bool total = item.Kind != ItemKind::Variable;
+        a.Total.push_back(total);
+        a.Fields.push_back(total ? std::vector<DataField>{} : item.Fields);
+        a.Raw.emplace_back();
+        for (const DataField& field : a.Fields.back())
+            a.Raw.back().emplace_back(
+                field.width >= 1 && field.width <= 2 ? std::size_t{1} << (8 * field.width) : 0, -1);
+        a.Ids.emplace_back();
+        a.Texts.emplace_back();
+        a.Global.emplace_back();
+        if (total) {
+            a.Global.back().push_back(static_cast<int>(a.OfGlobal.size()));
+            a.OfGlobal.emplace_back(static_cast<int>(a.Total.size() - 1), -1);
+        }
+    }
+    return a;
+}
+
+int TextTally::TextId(Axis& a, std::size_t i, std::size_t f, std::string_view raw, FieldValues& values) {
+    std::vector<int32_t>& known = a.Raw[i][f];
+    int32_t* slot = nullptr;
+    if (!known.empty() && raw.size() == static_cast<std::size_t>(a.Fields[i][f].width)) {
+        std::size_t key = static_cast<unsigned char>(raw[0]);
+        if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+        slot = &known[key];
+        if (*slot >= 0) return *slot;
+    }
+    const std::string_view text = TrimBlanks(raw);
+    std::unordered_map<std::string, int>& ids = a.Ids[i];
+    auto found = ids.find(std::string(text));
+    if (found == ids.end()) {
+        const int id = static_cast<int>(a.Texts[i].size());
+        found = ids.emplace(std::string(text), id).first;
+        a.Texts[i].emplace_back(text);
+        a.Global[i].push_back(static_cast<int>(a.OfGlobal.size()));
+        a.OfGlobal.emplace_back(static_cast<int>(i), id);
+        // The values in the order they are first met, as a scan of their own collects them.
+        values.AddValue(i, text);
+    }
+    if (slot) *slot = found->second;
+    return found->second;
+}
+
+void TextTally::Collect(Axis& a, std::string_view record, std::vector<int>& into, FieldValues& values) {
+    into.clear();
+    for (std::size_t i = 0; i < a.Total.size(); ++i) {
+        if (a.Total[i]) {
+            into.push_back(a.Global[i].front());
+            continue;
+        }
+        for (std::size_t f = 0; f < a.Fields[i].size(); ++f)
+            into.push_back(a.Global[i][static_cast<std::size_t>(
+                TextId(a, i, f, CutField(record, a.Fields[i][f]), values))]);
+    }
+}
+
+void TextTally::AddRecord(std::string_view record, double recordWeight, bool weighted) {
+    Collect(stub_, record, stubIds_, stubValues_);
+    Collect(banner_, record, bannerIds_, bannerValues_);
+    const double w = weighted ? recordWeight : 1.0;
+    ++recordCount_;
+    weightedCount_ += w;
+    if (overflowed_) return;
+    const std::size_t stubTexts = stub_.OfGlobal.size();
+    if (stubTexts * banner_.OfGlobal.size() > mostCells_) {
+        overflowed_ = true;
+        counts_.clear();
+        counts_.shrink_to_fit();
+        return;
+    }
+    if (counts_.size() < banner_.OfGlobal.size()) counts_.resize(banner_.OfGlobal.size());
+    for (const int b : bannerIds_) {
+        std::vector<double>& column = counts_[static_cast<std::size_t>(b)];
+        if (column.size() < stubTexts) column.resize(stubTexts, 0.0);
+        for (const int s : stubIds_)
+            column[static_cast<std::size_t>(s)] += w;
+    }
+}
+
+std::vector<int> TextTally::PositionsOf(const Axis& a, const BannerAxis& final) {
+    const std::vector<CodeLookup> lookups = LookupsOf(final);
+    std::vector<int> first(final.Items.size(), 0);
+    for (std::size_t i = 0, position = 0; i < final.Items.size(); ++i) {
+        first[i] = static_cast<int>(position);
+        position += final.Items[i].Categories.size();
+    }
+    std::vector<int> positions;
+    for (const auto& [item, text] : a.OfGlobal) {
+        const auto i = static_cast<std::size_t>(item);
+        if (text < 0) {
+            positions.push_back(first[i]);
+            continue;
+        }
+        const std::optional<std::size_t> k = lookups[i].Find(a.Texts[i][static_cast<std::size_t>(text)]);
+        positions.push_back(k ? first[i] + static_cast<int>(*k) : -1);
+    }
+    return positions;
+}
+
+bool TextTally::AddTo(BannerTable& table, bool weighted) const {
+    const std::vector<int> rows = PositionsOf(stub_, table.Stub);
+    const std::vector<int> columns = PositionsOf(banner_, table.Banner);
+    if (weighted) {
+        auto shared = [](const std::vector<int>& positions, int count) {
+            std::vector<char> met(static_cast<std::size_t>(count), 0);
+            for (const int p : positions)
+                if (p >= 0 && met[static_cast<std::size_t>(p)]++) return true;
+            return false;
+        };
+        if (shared(rows, table.Rows()) || shared(columns, table.Columns())) return false;
+    }
+    for (std::size_t b = 0; b < counts_.size(); ++b) {
+        const int c = columns[b];
+        if (c < 0) continue;
+        const std::vector<double>& column = counts_[b];
+        for (std::size_t s = 0; s < column.size(); ++s)
+            if (const int r = rows[s]; r >= 0) table.Count(r, c) += column[s];
+    }
+    table.RecordCount += recordCount_;
+    table.WeightedRecordCount += weightedCount_;
+    return true;
 }
 
 // --- Cell values --------------------------------------------------------------------
