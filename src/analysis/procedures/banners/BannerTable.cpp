@@ -515,34 +515,35 @@ TextTally::TextTally(const BannerTable& table, std::size_t mostCells)
 
 TextTally::Axis TextTally::AxisOf(const BannerAxis& axis) {
     Axis a;
-    for (const BannerItem& item : axis.Items) {
-        const bool total = item.Kind != ItemKind::Variable;
-        a.Total.push_back(total);
-        a.Fields.push_back(total ? std::vector<DataField>{} : item.Fields);
-        a.Raw.emplace_back();
-        for (const DataField& field : a.Fields.back())
-            a.Raw.back().emplace_back(
-                field.width >= 1 && field.width <= 2 ? std::size_t{1} << (8 * field.width) : 0, -1);
+    for (std::size_t i = 0; i < axis.Items.size(); ++i) {
+        const BannerItem& item = axis.Items[i];
         a.Ids.emplace_back();
         a.Texts.emplace_back();
         a.Global.emplace_back();
-        if (total) {
-            a.Global.back().push_back(static_cast<int>(a.OfGlobal.size()));
-            a.OfGlobal.emplace_back(static_cast<int>(a.Total.size() - 1), -1);
+        if (item.Kind != ItemKind::Variable) {
+            Slot total;
+            total.Item = static_cast<int>(i);
+            total.Fixed = static_cast<int>(a.OfGlobal.size());
+            a.Global.back().push_back(total.Fixed);
+            a.OfGlobal.emplace_back(static_cast<int>(i), -1);
+            a.Slots.push_back(std::move(total));
+            continue;
+        }
+        for (std::size_t f = 0; f < item.Fields.size(); ++f) {
+            Slot slot;
+            slot.Item = static_cast<int>(i);
+            slot.Field = static_cast<int>(f);
+            slot.Where = item.Fields[f];
+            if (slot.Where.width >= 1 && slot.Where.width <= 2)
+                slot.Raw.assign(std::size_t{1} << (8 * slot.Where.width), -1);
+            a.Slots.push_back(std::move(slot));
         }
     }
     return a;
 }
 
-int TextTally::TextId(Axis& a, std::size_t i, std::size_t f, std::string_view raw, FieldValues& values) {
-    std::vector<int32_t>& known = a.Raw[i][f];
-    int32_t* slot = nullptr;
-    if (!known.empty() && raw.size() == static_cast<std::size_t>(a.Fields[i][f].width)) {
-        std::size_t key = static_cast<unsigned char>(raw[0]);
-        if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
-        slot = &known[key];
-        if (*slot >= 0) return *slot;
-    }
+int TextTally::SlowId(Axis& a, Slot& slot, std::string_view raw, FieldValues& values) {
+    const auto i = static_cast<std::size_t>(slot.Item);
     const std::string_view text = TrimBlanks(raw);
     std::unordered_map<std::string, int>& ids = a.Ids[i];
     auto found = ids.find(std::string(text));
@@ -555,20 +556,32 @@ int TextTally::TextId(Axis& a, std::size_t i, std::size_t f, std::string_view ra
         // The values in the order they are first met, as a scan of their own collects them.
         values.AddValue(i, text);
     }
-    if (slot) *slot = found->second;
-    return found->second;
+    const int global = a.Global[i][static_cast<std::size_t>(found->second)];
+    if (!slot.Raw.empty() && raw.size() == static_cast<std::size_t>(slot.Where.width)) {
+        std::size_t key = static_cast<unsigned char>(raw[0]);
+        if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+        slot.Raw[key] = global;
+    }
+    return global;
 }
 
 void TextTally::Collect(Axis& a, std::string_view record, std::vector<int>& into, FieldValues& values) {
     into.clear();
-    for (std::size_t i = 0; i < a.Total.size(); ++i) {
-        if (a.Total[i]) {
-            into.push_back(a.Global[i].front());
+    for (Slot& slot : a.Slots) {
+        if (slot.Fixed >= 0) {
+            into.push_back(slot.Fixed);
             continue;
         }
-        for (std::size_t f = 0; f < a.Fields[i].size(); ++f)
-            into.push_back(a.Global[i][static_cast<std::size_t>(
-                TextId(a, i, f, CutField(record, a.Fields[i][f]), values))]);
+        const std::string_view raw = CutField(record, slot.Where);
+        if (!slot.Raw.empty() && raw.size() == static_cast<std::size_t>(slot.Where.width)) {
+            std::size_t key = static_cast<unsigned char>(raw[0]);
+            if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+            if (const int32_t known = slot.Raw[key]; known >= 0) {
+                into.push_back(known);
+                continue;
+            }
+        }
+        into.push_back(SlowId(a, slot, raw, values));
     }
 }
 
@@ -584,14 +597,24 @@ void TextTally::AddRecord(std::string_view record, double recordWeight, bool wei
         overflowed_ = true;
         counts_.clear();
         counts_.shrink_to_fit();
+        stride_ = columns_ = 0;
         return;
     }
-    if (counts_.size() < banner_.OfGlobal.size()) counts_.resize(banner_.OfGlobal.size());
+    if (stubTexts > stride_ || banner_.OfGlobal.size() > columns_) {
+        // Room for a few more texts, so the layout changes seldom.
+        const std::size_t stride = stubTexts + 16, columns = banner_.OfGlobal.size() + 16;
+        std::vector<double> wider(stride * columns, 0.0);
+        for (std::size_t c = 0; c < columns_; ++c)
+            std::copy_n(counts_.begin() + static_cast<std::ptrdiff_t>(c * stride_), stride_,
+                        wider.begin() + static_cast<std::ptrdiff_t>(c * stride));
+        counts_ = std::move(wider);
+        stride_ = stride;
+        columns_ = columns;
+    }
     for (const int b : bannerIds_) {
-        std::vector<double>& column = counts_[static_cast<std::size_t>(b)];
-        if (column.size() < stubTexts) column.resize(stubTexts, 0.0);
-        for (const int s : stubIds_)
-            column[static_cast<std::size_t>(s)] += w;
+        double* column = counts_.data() + static_cast<std::size_t>(b) * stride_;
+        for (const int id : stubIds_)
+            column[id] += w;
     }
 }
 
@@ -627,12 +650,12 @@ bool TextTally::AddTo(BannerTable& table, bool weighted) const {
         };
         if (shared(rows, table.Rows()) || shared(columns, table.Columns())) return false;
     }
-    for (std::size_t b = 0; b < counts_.size(); ++b) {
+    for (std::size_t b = 0; b < columns.size() && b < columns_; ++b) {
         const int c = columns[b];
         if (c < 0) continue;
-        const std::vector<double>& column = counts_[b];
-        for (std::size_t s = 0; s < column.size(); ++s)
-            if (const int r = rows[s]; r >= 0) table.Count(r, c) += column[s];
+        const double* column = counts_.data() + b * stride_;
+        for (std::size_t id = 0; id < rows.size() && id < stride_; ++id)
+            if (const int r = rows[id]; r >= 0) table.Count(r, c) += column[id];
     }
     table.RecordCount += recordCount_;
     table.WeightedRecordCount += weightedCount_;

@@ -217,18 +217,22 @@ public:
     bool AddTo(BannerTable& table, bool weighted) const;
 
 private:
+    // One field of a variable item, or a Total item, in record order.
+    struct Slot {
+        int Item = 0, Field = 0;
+        DataField Where;
+        int Fixed = -1;           // a Total item: its id on the axis
+        std::vector<int32_t> Raw; // fields of 1 or 2 bytes: raw text -> id on the axis (-1 not met)
+    };
     struct Axis {
-        std::vector<bool> Total;                               // by item
-        std::vector<std::vector<DataField>> Fields;            // by item
-        std::vector<std::vector<std::vector<int32_t>>> Raw;    // by item, field: raw text -> text id
+        std::vector<Slot> Slots;
         std::vector<std::unordered_map<std::string, int>> Ids; // by item: text -> text id
         std::vector<std::vector<std::string>> Texts;           // by item: text id -> text
         std::vector<std::vector<int>> Global;                  // by item: text id -> id on the axis
-        std::vector<std::pair<int, int>> OfGlobal;             // id on the axis -> item, text id
+        std::vector<std::pair<int, int>> OfGlobal;             // id on the axis -> item, text id (-1 Total)
     };
     static Axis AxisOf(const BannerAxis& axis);
-    static int TextId(Axis& axis, std::size_t item, std::size_t field, std::string_view raw,
-                      FieldValues& values);
+    static int SlowId(Axis& axis, Slot& slot, std::string_view raw, FieldValues& values);
     static void Collect(Axis& axis, std::string_view record, std::vector<int>& into, FieldValues& values);
     static std::vector<int> PositionsOf(const Axis& axis, const BannerAxis& final);
 
@@ -236,7 +240,10 @@ private:
     Axis stub_, banner_;
     std::size_t mostCells_;
     bool overflowed_ = false;
-    std::vector<std::vector<double>> counts_; // [banner text][stub text]
+    // The counts, [id on the banner * stride_ + id on the stub], room for
+    // columns_ banner ids.
+    std::vector<double> counts_;
+    std::size_t stride_ = 0, columns_ = 0;
     std::vector<int> stubIds_, bannerIds_;
     int64_t recordCount_ = 0;
     double weightedCount_ = 0;
