@@ -5,17 +5,6 @@
 
 #include "analysis/stats/Distributions.h"
 
-void CellMoments::Add(double x, double weight) {
-    if (!(weight > 0)) return;
-    if (count_ == 0) shift_ = x;
-    minimum_ = std::min(minimum_, x);
-    maximum_ = std::max(maximum_, x);
-    const double d = x - shift_;
-    count_ += weight;
-    sum_ += weight * d;
-    squares_ += weight * d * d;
-}
-
 void CellMoments::Merge(const CellMoments& other) {
     if (other.count_ <= 0) return;
     if (count_ <= 0) {

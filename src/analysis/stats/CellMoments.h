@@ -4,13 +4,24 @@
 // weights, so a value of weight 2 counts as the same value twice. Kept in
 // double precision whatever the tables print.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 class CellMoments {
 public:
     // Adds a value of a positive weight; other weights change nothing.
-    void Add(double x, double weight = 1.0);
+    // Inline: a pass adds every value of a file.
+    void Add(double x, double weight = 1.0) {
+        if (!(weight > 0)) return;
+        if (count_ == 0) shift_ = x;
+        minimum_ = std::min(minimum_, x);
+        maximum_ = std::max(maximum_, x);
+        const double d = x - shift_;
+        count_ += weight;
+        sum_ += weight * d;
+        squares_ += weight * d * d;
+    }
     // Adds the values of another cell (parts of one pass).
     void Merge(const CellMoments& other);
 

@@ -79,6 +79,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         while (q < end && text[q] == ' ')
             ++q;
         bool quoted = false;
+        bool trimmed = false; // the field is as FinishField would leave it
         size_t k;
         if (q < end && text[q] == '"') {
             quoted = true;
@@ -110,12 +111,23 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
                 ++k;
         } else {
             k = q;
-            while (k < end && !isStop(text[k]))
+            bool plain = true; // no quote and no byte above 127: only the blanks go
+            while (k < end && !isStop(text[k])) {
+                if (text[k] == '"' || static_cast<unsigned char>(text[k]) >= 128) plain = false;
                 ++k;
-            field.assign(text + at, k - at);
+            }
+            if (plain) {
+                trimmed = true;
+                size_t last = k;
+                while (last > q && text[last - 1] == ' ')
+                    --last;
+                field.assign(text + q, last - q);
+            } else {
+                field.assign(text + at, k - at);
+            }
         }
         if (k >= end && !final) return finish(Parse::NeedMore);
-        FinishField(field, quoted, encoding);
+        if (!trimmed) FinishField(field, quoted, encoding);
         ++count;
         if (k < end && text[k] == delimiter) {
             at = k + 1;
@@ -245,24 +257,52 @@ void AppendDelimitedField(std::string& out, std::string_view value, char delimit
     out.push_back('"');
 }
 
-std::string MaskedNumber(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 15);
+namespace {
+
+// MaskedNumber's text of a value whose scaled whole number is below 9e15,
+// written into `out` (room for 40 characters): its length, or 0 for a value
+// too large for this way.
+std::size_t ShortMaskedNumber(double value, int decimals, char* out) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double scale = kScale[decimals];
-    const double scaled = std::round(value * scale);
+    const double scaled = std::round(value * kScale[decimals]);
+    if (!(std::fabs(scaled) < 9e15)) return 0;
+    const long long whole = static_cast<long long>(scaled);
+    const bool negative = whole < 0;
+    unsigned long long rest =
+        negative ? 0ULL - static_cast<unsigned long long>(whole) : static_cast<unsigned long long>(whole);
+    char digits[24]; // last digit first
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (decimals > 0 && n <= decimals)
+        digits[n++] = '0';
+    std::size_t k = 0;
+    if (negative) out[k++] = '-';
+    // No 0 before the point of a value between -1 and 1 (a negative one has a
+    // digit that is not 0, so its sign stays).
+    if (!(decimals > 0 && n == decimals + 1 && digits[n - 1] == '0'))
+        for (int i = n - 1; i >= decimals; --i)
+            out[k++] = digits[i];
+    if (decimals > 0) {
+        out[k++] = '.';
+        for (int i = decimals - 1; i >= 0; --i)
+            out[k++] = digits[i];
+    }
+    return k;
+}
+
+} // namespace
+
+std::string MaskedNumber(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 15);
+    char shortText[40];
+    if (const std::size_t length = ShortMaskedNumber(value, decimals, shortText); length > 0)
+        return std::string(shortText, length);
     std::string text;
-    if (std::fabs(scaled) < 9e15) {
-        const long long whole = static_cast<long long>(scaled);
-        const bool negative = whole < 0;
-        std::string digits = std::to_string(negative ? -whole : whole);
-        if (decimals > 0) {
-            if (static_cast<int>(digits.size()) <= decimals)
-                digits.insert(0, static_cast<size_t>(decimals) - digits.size() + 1, '0');
-            digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
-        }
-        text = (negative ? "-" : "") + digits;
-    } else {
+    {
         char buffer[400];
         std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
         text = buffer;
@@ -570,16 +610,15 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             const Column& c = columns[static_cast<size_t>(variable)];
             if (v.empty()) continue;
-            std::string placed;
             if (c.text) {
                 if (static_cast<int>(v.size()) > c.width) {
                     refuse(line, f + 1, kTooLong);
                     continue;
                 }
                 BlankControlCharacters(v);
-                placed = std::move(v);
-                if (c.start >= 1 && c.start - 1 + static_cast<int>(placed.size()) <= recordLength)
-                    record.replace(static_cast<size_t>(c.start - 1), placed.size(), placed);
+                // The field's string stays for the next record's field.
+                if (c.start >= 1 && c.start - 1 + static_cast<int>(v.size()) <= recordLength)
+                    record.replace(static_cast<size_t>(c.start - 1), v.size(), v);
                 continue;
             }
             if (IsNotNumeric(v)) {
@@ -590,24 +629,37 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             // The whole-number part as it would be written; a 0 before the
             // point is not written, so it takes no place.
             const double whole = std::trunc(std::fabs(value));
-            int wholeLength =
-                whole == 0 ? 0 : static_cast<int>(IntegerText(static_cast<int64_t>(whole)).size());
-            if (whole >= 1e18) wholeLength = 19;
+            int wholeLength = 0;
+            if (whole >= 1e18) {
+                wholeLength = 19;
+            } else {
+                for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
+                    ++wholeLength;
+            }
             if (value < 0) ++wholeLength;
             if (wholeLength > c.integerDigits) {
                 refuse(line, f + 1, kTooLong);
                 continue;
             }
-            placed = MaskedNumber(value, c.decimals);
-            if (static_cast<int>(placed.size()) > c.width) {
+            char shortText[40];
+            std::string longText;
+            const int decimals = std::clamp(c.decimals, 0, 15);
+            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
+            const char* placed = shortText;
+            if (length == 0) {
+                longText = MaskedNumber(value, decimals);
+                placed = longText.data();
+                length = longText.size();
+            }
+            if (static_cast<int>(length) > c.width) {
                 // Rounding made it longer (9.96 as 10.0): it would reach
                 // into the next field.
                 refuse(line, f + 1, kTooLong);
                 continue;
             }
-            const int at = c.start + c.width - static_cast<int>(placed.size());
-            if (at >= 1 && at - 1 + static_cast<int>(placed.size()) <= recordLength)
-                record.replace(static_cast<size_t>(at - 1), placed.size(), placed);
+            const int at = c.start + c.width - static_cast<int>(length);
+            if (at >= 1 && at - 1 + static_cast<int>(length) <= recordLength)
+                record.replace(static_cast<size_t>(at - 1), length, placed, length);
         }
         record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);

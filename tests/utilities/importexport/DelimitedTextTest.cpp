@@ -43,6 +43,8 @@ TEST(DelimitedSplit, QuotesAndOddFieldsFollowTheRules) {
         {"  x {y} ,z", ',', {"x {y}", "z"}},
         {"a\tb,c\t  \"q\"", '\t', {"a", "b,c", "q"}},
         {"\"two\nlines\",x", ',', {"two\nlines", "x"}},
+        {" 1.5 , -2 ,  ", ',', {"1.5", "-2", ""}},
+        {"  \xe9t\xe9  ,b\"c  ", ',', {"\xe9t\xe9", "b'c"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitDelimitedLine(c.line, c.delimiter), c.fields) << c.line;
@@ -76,9 +78,26 @@ TEST(MaskedNumber, DecimalsAndLeadingZero) {
         double value;
         int decimals;
         std::string text;
-    } cases[] = {{7.25, 2, "7.25"},  {-3, 2, "-3.00"},     {0.5, 1, ".5"}, {-0.5, 1, "-.5"},
-                 {12.6, 0, "13"},    {0, 0, "0"},          {2.5, 0, "3"},  {-2.5, 0, "-3"},
-                 {-0.001, 2, ".00"}, {123456, 0, "123456"}};
+    } cases[] = {{7.25, 2, "7.25"},
+                 {-3, 2, "-3.00"},
+                 {0.5, 1, ".5"},
+                 {-0.5, 1, "-.5"},
+                 {12.6, 0, "13"},
+                 {0, 0, "0"},
+                 {2.5, 0, "3"},
+                 {-2.5, 0, "-3"},
+                 {-0.001, 2, ".00"},
+                 {123456, 0, "123456"},
+                 // Rounding up past a power of ten, tiny values of either sign,
+                 // the last whole numbers of the short way and the first past it.
+                 {99.996, 2, "100.00"},
+                 {-0.05, 1, "-.1"},
+                 {-1e-20, 2, ".00"},
+                 {1e-300, 3, ".000"},
+                 {8999999999999999, 0, "8999999999999999"},
+
+                 {1e16, 0, "10000000000000000"},
+                 {-1e16, 2, "-10000000000000000.00"}};
     for (const Case& c : cases)
         EXPECT_EQ(MaskedNumber(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 }

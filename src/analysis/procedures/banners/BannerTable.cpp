@@ -192,14 +192,17 @@ void FieldValues::AddRecord(std::string_view record) {
                 if (met[key]) continue;
                 met[key] = 1;
             }
-            const std::string_view text = TrimBlanks(raw);
-            if (text.empty()) continue;
-            std::vector<std::string>& seen = seenSets_[i];
-            auto at = std::lower_bound(seen.begin(), seen.end(), text);
-            if (at != seen.end() && *at == text) continue;
-            seen.insert(at, std::string(text));
-            values_[i].emplace_back(text);
+            AddValue(i, TrimBlanks(raw));
         }
+}
+
+void FieldValues::AddValue(std::size_t i, std::string_view text) {
+    if (text.empty()) return;
+    std::vector<std::string>& seen = seenSets_[i];
+    auto at = std::lower_bound(seen.begin(), seen.end(), text);
+    if (at != seen.end() && *at == text) return;
+    seen.insert(at, std::string(text));
+    values_[i].emplace_back(text);
 }
 
 void FieldValues::Merge(const FieldValues& later) {
@@ -310,6 +313,21 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
     return weights;
 }
 
+namespace {
+
+// Each variable item's codes, found without going through the list.
+std::vector<CodeLookup> LookupsOf(const BannerAxis& axis) {
+    std::vector<CodeLookup> into;
+    for (const BannerItem& item : axis.Items) {
+        into.emplace_back(item.Numeric ? CodeMatching::Numeric : CodeMatching::Text);
+        for (std::size_t k = 0; k < item.Categories.size(); ++k)
+            into.back().Add(item.Categories[k].Code, k);
+    }
+    return into;
+}
+
+} // namespace
+
 // --- Data pass --------------------------------------------------------------------
 
 BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
@@ -338,15 +356,8 @@ BannerTabulator::BannerTabulator(BannerTable& table) : t_(table) {
     counts_.assign(rows_ * (t_.Cells.empty() ? 0 : t_.Cells.front().size()), 0.0);
     bannerMatches_.resize(t_.Banner.Items.size());
     stubMatches_.resize(t_.Stub.Items.size());
-    auto lookups = [](const BannerAxis& axis, std::vector<CodeLookup>& into) {
-        for (const BannerItem& item : axis.Items) {
-            into.emplace_back(item.Numeric ? CodeMatching::Numeric : CodeMatching::Text);
-            for (std::size_t k = 0; k < item.Categories.size(); ++k)
-                into.back().Add(item.Categories[k].Code, k);
-        }
-    };
-    lookups(t_.Banner, bannerCodes_);
-    lookups(t_.Stub, stubCodes_);
+    bannerCodes_ = LookupsOf(t_.Banner);
+    stubCodes_ = LookupsOf(t_.Stub);
     auto caches = [](const BannerAxis& axis, std::vector<std::vector<std::vector<int16_t>>>& into) {
         for (const BannerItem& item : axis.Items) {
             into.emplace_back();
@@ -494,6 +505,161 @@ void BannerTabulator::Finish() {
             t_.Cells[r][c].Count += count;
             count = 0;
         }
+}
+
+// --- One scan by texts ------------------------------------------------------------
+
+TextTally::TextTally(const BannerTable& table, std::size_t mostCells)
+    : stubValues_(table.Stub), bannerValues_(table.Banner), stub_(AxisOf(table.Stub)),
+      banner_(AxisOf(table.Banner)), mostCells_(mostCells) {}
+
+TextTally::Axis TextTally::AxisOf(const BannerAxis& axis) {
+    Axis a;
+    for (std::size_t i = 0; i < axis.Items.size(); ++i) {
+        const BannerItem& item = axis.Items[i];
+        a.Ids.emplace_back();
+        a.Texts.emplace_back();
+        a.Global.emplace_back();
+        if (item.Kind != ItemKind::Variable) {
+            Slot total;
+            total.Item = static_cast<int>(i);
+            total.Fixed = static_cast<int>(a.OfGlobal.size());
+            a.Global.back().push_back(total.Fixed);
+            a.OfGlobal.emplace_back(static_cast<int>(i), -1);
+            a.Slots.push_back(std::move(total));
+            continue;
+        }
+        for (std::size_t f = 0; f < item.Fields.size(); ++f) {
+            Slot slot;
+            slot.Item = static_cast<int>(i);
+            slot.Field = static_cast<int>(f);
+            slot.Where = item.Fields[f];
+            if (slot.Where.width >= 1 && slot.Where.width <= 2)
+                slot.Raw.assign(std::size_t{1} << (8 * slot.Where.width), -1);
+            a.Slots.push_back(std::move(slot));
+        }
+    }
+    return a;
+}
+
+int TextTally::SlowId(Axis& a, Slot& slot, std::string_view raw, FieldValues& values) {
+    const auto i = static_cast<std::size_t>(slot.Item);
+    const std::string_view text = TrimBlanks(raw);
+    std::unordered_map<std::string, int>& ids = a.Ids[i];
+    auto found = ids.find(std::string(text));
+    if (found == ids.end()) {
+        const int id = static_cast<int>(a.Texts[i].size());
+        found = ids.emplace(std::string(text), id).first;
+        a.Texts[i].emplace_back(text);
+        a.Global[i].push_back(static_cast<int>(a.OfGlobal.size()));
+        a.OfGlobal.emplace_back(static_cast<int>(i), id);
+        // The values in the order they are first met, as a scan of their own collects them.
+        values.AddValue(i, text);
+    }
+    const int global = a.Global[i][static_cast<std::size_t>(found->second)];
+    if (!slot.Raw.empty() && raw.size() == static_cast<std::size_t>(slot.Where.width)) {
+        std::size_t key = static_cast<unsigned char>(raw[0]);
+        if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+        slot.Raw[key] = global;
+    }
+    return global;
+}
+
+void TextTally::Collect(Axis& a, std::string_view record, std::vector<int>& into, FieldValues& values) {
+    into.clear();
+    for (Slot& slot : a.Slots) {
+        if (slot.Fixed >= 0) {
+            into.push_back(slot.Fixed);
+            continue;
+        }
+        const std::string_view raw = CutField(record, slot.Where);
+        if (!slot.Raw.empty() && raw.size() == static_cast<std::size_t>(slot.Where.width)) {
+            std::size_t key = static_cast<unsigned char>(raw[0]);
+            if (raw.size() == 2) key = key << 8 | static_cast<unsigned char>(raw[1]);
+            if (const int32_t known = slot.Raw[key]; known >= 0) {
+                into.push_back(known);
+                continue;
+            }
+        }
+        into.push_back(SlowId(a, slot, raw, values));
+    }
+}
+
+void TextTally::AddRecord(std::string_view record, double recordWeight, bool weighted) {
+    Collect(stub_, record, stubIds_, stubValues_);
+    Collect(banner_, record, bannerIds_, bannerValues_);
+    const double w = weighted ? recordWeight : 1.0;
+    ++recordCount_;
+    weightedCount_ += w;
+    if (overflowed_) return;
+    const std::size_t stubTexts = stub_.OfGlobal.size();
+    if (stubTexts * banner_.OfGlobal.size() > mostCells_) {
+        overflowed_ = true;
+        counts_.clear();
+        counts_.shrink_to_fit();
+        stride_ = columns_ = 0;
+        return;
+    }
+    if (stubTexts > stride_ || banner_.OfGlobal.size() > columns_) {
+        // Room for a few more texts, so the layout changes seldom.
+        const std::size_t stride = stubTexts + 16, columns = banner_.OfGlobal.size() + 16;
+        std::vector<double> wider(stride * columns, 0.0);
+        for (std::size_t c = 0; c < columns_; ++c)
+            std::copy_n(counts_.begin() + static_cast<std::ptrdiff_t>(c * stride_), stride_,
+                        wider.begin() + static_cast<std::ptrdiff_t>(c * stride));
+        counts_ = std::move(wider);
+        stride_ = stride;
+        columns_ = columns;
+    }
+    for (const int b : bannerIds_) {
+        double* column = counts_.data() + static_cast<std::size_t>(b) * stride_;
+        for (const int id : stubIds_)
+            column[id] += w;
+    }
+}
+
+std::vector<int> TextTally::PositionsOf(const Axis& a, const BannerAxis& final) {
+    const std::vector<CodeLookup> lookups = LookupsOf(final);
+    std::vector<int> first(final.Items.size(), 0);
+    for (std::size_t i = 0, position = 0; i < final.Items.size(); ++i) {
+        first[i] = static_cast<int>(position);
+        position += final.Items[i].Categories.size();
+    }
+    std::vector<int> positions;
+    for (const auto& [item, text] : a.OfGlobal) {
+        const auto i = static_cast<std::size_t>(item);
+        if (text < 0) {
+            positions.push_back(first[i]);
+            continue;
+        }
+        const std::optional<std::size_t> k = lookups[i].Find(a.Texts[i][static_cast<std::size_t>(text)]);
+        positions.push_back(k ? first[i] + static_cast<int>(*k) : -1);
+    }
+    return positions;
+}
+
+bool TextTally::AddTo(BannerTable& table, bool weighted) const {
+    const std::vector<int> rows = PositionsOf(stub_, table.Stub);
+    const std::vector<int> columns = PositionsOf(banner_, table.Banner);
+    if (weighted) {
+        auto shared = [](const std::vector<int>& positions, int count) {
+            std::vector<char> met(static_cast<std::size_t>(count), 0);
+            for (const int p : positions)
+                if (p >= 0 && met[static_cast<std::size_t>(p)]++) return true;
+            return false;
+        };
+        if (shared(rows, table.Rows()) || shared(columns, table.Columns())) return false;
+    }
+    for (std::size_t b = 0; b < columns.size() && b < columns_; ++b) {
+        const int c = columns[b];
+        if (c < 0) continue;
+        const double* column = counts_.data() + b * stride_;
+        for (std::size_t id = 0; id < rows.size() && id < stride_; ++id)
+            if (const int r = rows[id]; r >= 0) table.Count(r, c) += column[id];
+    }
+    table.RecordCount += recordCount_;
+    table.WeightedRecordCount += weightedCount_;
+    return true;
 }
 
 // --- Cell values --------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/procedures/CategoryCodes.h"
@@ -180,6 +182,8 @@ class FieldValues {
 public:
     explicit FieldValues(const BannerAxis& axis);
     void AddRecord(std::string_view record);
+    // One trimmed text of item `item`'s fields, as AddRecord takes it.
+    void AddValue(std::size_t item, std::string_view text);
     void Merge(const FieldValues& later);
     // The values as new categories of the axis's items.
     void AddTo(BannerAxis& axis) const;
@@ -190,6 +194,59 @@ private:
     std::vector<std::vector<std::string>> seenSets_; // sorted copies for lookup
     // Raw texts of fields of one or two bytes already met, by item and field.
     std::vector<std::vector<std::vector<uint8_t>>> rawSeen_;
+};
+
+// One scan for a table whose categories come from the data: a part counts
+// its records by the texts of their fields (trimmed) and collects the values
+// the categories are made of; once the categories are known, each text's
+// counts go to its category's cells. For tables without Mean items and code
+// weights.
+class TextTally {
+public:
+    TextTally(const BannerTable& table, std::size_t mostCells);
+    void AddRecord(std::string_view record, double recordWeight, bool weighted);
+    // More texts than `mostCells` cells can count: the values are still
+    // collected, and the table is counted by a pass of its own.
+    bool Overflowed() const { return overflowed_; }
+    FieldValues& StubValues() { return stubValues_; }
+    FieldValues& BannerValues() { return bannerValues_; }
+    // Adds the counts to the table's cells (its final categories, cells
+    // made). False, adding nothing, when weighted and two texts of an item
+    // fall into one category: their sums would add in another order than a
+    // record after another.
+    bool AddTo(BannerTable& table, bool weighted) const;
+
+private:
+    // One field of a variable item, or a Total item, in record order.
+    struct Slot {
+        int Item = 0, Field = 0;
+        DataField Where;
+        int Fixed = -1;           // a Total item: its id on the axis
+        std::vector<int32_t> Raw; // fields of 1 or 2 bytes: raw text -> id on the axis (-1 not met)
+    };
+    struct Axis {
+        std::vector<Slot> Slots;
+        std::vector<std::unordered_map<std::string, int>> Ids; // by item: text -> text id
+        std::vector<std::vector<std::string>> Texts;           // by item: text id -> text
+        std::vector<std::vector<int>> Global;                  // by item: text id -> id on the axis
+        std::vector<std::pair<int, int>> OfGlobal;             // id on the axis -> item, text id (-1 Total)
+    };
+    static Axis AxisOf(const BannerAxis& axis);
+    static int SlowId(Axis& axis, Slot& slot, std::string_view raw, FieldValues& values);
+    static void Collect(Axis& axis, std::string_view record, std::vector<int>& into, FieldValues& values);
+    static std::vector<int> PositionsOf(const Axis& axis, const BannerAxis& final);
+
+    FieldValues stubValues_, bannerValues_;
+    Axis stub_, banner_;
+    std::size_t mostCells_;
+    bool overflowed_ = false;
+    // The counts, [id on the banner * stride_ + id on the stub], room for
+    // columns_ banner ids.
+    std::vector<double> counts_;
+    std::size_t stride_ = 0, columns_ = 0;
+    std::vector<int> stubIds_, bannerIds_;
+    int64_t recordCount_ = 0;
+    double weightedCount_ = 0;
 };
 
 // --- After the pass ---------------------------------------------------------------

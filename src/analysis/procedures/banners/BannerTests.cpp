@@ -7,24 +7,36 @@
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
-std::optional<double> ProportionDifferenceProbability(double p1, double n1, double p2, double n2) {
+std::optional<DifferenceT> ProportionDifferenceT(double p1, double n1, double p2, double n2) {
     if (p1 > 1 || p2 > 1 || n1 == 0 || n2 == 0 || (p1 == 0 && p2 == 0)) return std::nullopt;
     const double p = (p2 * n2 + p1 * n1) / (n2 + n1);
     const double v = p * (1 - p) * (1 / n2 + 1 / n1);
     if (!(v > 0)) return std::nullopt;
     const double df = n2 + n1 - 2;
     if (df < 1) return std::nullopt;
-    return ProbabilityOfT(std::fabs(p2 - p1) / std::sqrt(v), df);
+    return DifferenceT{std::fabs(p2 - p1) / std::sqrt(v), df};
 }
 
-std::optional<double> MeanDifferenceProbability(double m1, double s1, double n1, double m2, double s2,
-                                                double n2) {
+std::optional<DifferenceT> MeanDifferenceT(double m1, double s1, double n1, double m2, double s2, double n2) {
     if (s1 == 0 || n1 < 2 || s2 == 0 || n2 < 2) return std::nullopt;
     const double df = n2 + n1 - 2;
     const double pooled = ((n2 - 1) * s2 * s2 + (n1 - 1) * s1 * s1) / df;
     const double v = pooled * (1 / n2 + 1 / n1);
     if (v == 0) return std::nullopt;
-    return ProbabilityOfT(std::fabs(m2 - m1) / std::sqrt(v), df);
+    return DifferenceT{std::fabs(m2 - m1) / std::sqrt(v), df};
+}
+
+std::optional<double> ProportionDifferenceProbability(double p1, double n1, double p2, double n2) {
+    const std::optional<DifferenceT> d = ProportionDifferenceT(p1, n1, p2, n2);
+    if (!d) return std::nullopt;
+    return ProbabilityOfT(d->T, d->Df);
+}
+
+std::optional<double> MeanDifferenceProbability(double m1, double s1, double n1, double m2, double s2,
+                                                double n2) {
+    const std::optional<DifferenceT> d = MeanDifferenceT(m1, s1, n1, m2, s2, n2);
+    if (!d) return std::nullopt;
+    return ProbabilityOfT(d->T, d->Df);
 }
 
 std::string ColumnLetter(int k) {
@@ -40,11 +52,37 @@ std::string ColumnLetter(int k) {
     return letter;
 }
 
-std::string LetterFor(double probability, float c1, float c2, const std::string& letter) {
+SignificanceLevel LevelOf(double probability, float c1, float c2) {
     const float p = ToSingle(probability);
-    if (!(p < c1)) return {};
-    if (p > c2) return LowerCase(letter);
-    return letter;
+    if (!(p < c1)) return SignificanceLevel::None;
+    if (p > c2) return SignificanceLevel::Lower;
+    return SignificanceLevel::Upper;
+}
+
+std::string LetterFor(double probability, float c1, float c2, const std::string& letter) {
+    switch (LevelOf(probability, c1, c2)) {
+    case SignificanceLevel::Lower:
+        return LowerCase(letter);
+    case SignificanceLevel::Upper:
+        return letter;
+    default:
+        return {};
+    }
+}
+
+SignificanceLevel LevelOfT(const DifferenceT& d, float c1, float c2) {
+    // ProbabilityOfT's series takes hundreds of terms at the large degrees of
+    // freedom of big bases; the incomplete beta gives the same tail to about
+    // 1e-13. Only a tail within a hair of either level goes to the series,
+    // so the level is always the one the series gives.
+    const double df = d.Df > 999 ? 1000 : std::floor(d.Df + 0.5);
+    const double fast = TTwoTailedExact(d.T, df);
+    if (std::isfinite(fast)) {
+        const double margin = 1e-9 + 1e-6 * fast;
+        const SignificanceLevel below = LevelOf(fast - margin, c1, c2);
+        if (below == LevelOf(fast + margin, c1, c2)) return below;
+    }
+    return LevelOf(ProbabilityOfT(d.T, d.Df), c1, c2);
 }
 
 std::optional<ChiSquareLine> BlockChiSquare(const std::vector<std::vector<double>>& block, bool yates) {
@@ -131,9 +169,14 @@ BannerMarks MarkColumns(const BannerTable& t, const BannerOptions& o, int rows, 
         c = end + 1;
     }
     BannerCells cells(t, o);
+    // A pair of columns earns the same level whichever side is tested: each
+    // pair of a row is tested once. kUntested: not yet; kNoTest: no test.
+    constexpr int8_t kUntested = -1, kNoTest = -2;
+    std::vector<int8_t> pairLevels;
     for (int r = 0; r < rows; ++r) {
         if (IsHidden(t.Stub.CategoryAt(r).Label)) continue;
         const bool meanRow = t.RowKind(r) == ItemKind::Mean;
+        int pairsOf = -1; // the first column of the block pairLevels holds
         for (int c = 0; c < columns; ++c) {
             if (m.ColumnHidden[static_cast<std::size_t>(c)] || t.ColumnKind(c) != ItemKind::Variable)
                 continue;
@@ -141,28 +184,39 @@ BannerMarks MarkColumns(const BannerTable& t, const BannerOptions& o, int rows, 
             m.TestsRun = true;
             const auto [first, last0] = t.ColumnBlock(c);
             const int last = std::min(last0, columns - 1);
+            const auto width = static_cast<std::size_t>(last - first + 1);
+            if (pairsOf != first) {
+                pairLevels.assign(width * width, kUntested);
+                pairsOf = first;
+            }
             std::string letters;
             const MeanMoments& mine =
                 t.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].Moments;
             const CellValue own = cells.ColumnPercent(r, c, false);
             for (int k = first; k <= last; ++k) {
                 if (k == c || m.ColumnHidden[static_cast<std::size_t>(k)]) continue;
-                std::optional<double> p;
-                if (meanRow) {
-                    const MeanMoments& other =
-                        t.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)].Moments;
-                    if (first != last)
-                        p = MeanDifferenceProbability(mine.Mean, mine.StdDev, mine.N, other.Mean,
-                                                      other.StdDev, other.N);
-                } else {
-                    const CellValue them = cells.ColumnPercent(r, k, false);
-                    if (own.Value / 100 <= 1)
-                        p = ProportionDifferenceProbability(own.Value / 100, own.Base, them.Value / 100,
-                                                            them.Base);
+                int8_t& level = pairLevels[static_cast<std::size_t>(std::min(c, k) - first) * width +
+                                           static_cast<std::size_t>(std::max(c, k) - first)];
+                if (level == kUntested) {
+                    std::optional<DifferenceT> d;
+                    if (meanRow) {
+                        const MeanMoments& other =
+                            t.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)].Moments;
+                        if (first != last)
+                            d = MeanDifferenceT(mine.Mean, mine.StdDev, mine.N, other.Mean, other.StdDev,
+                                                other.N);
+                    } else {
+                        const CellValue them = cells.ColumnPercent(r, k, false);
+                        if (own.Value / 100 <= 1)
+                            d = ProportionDifferenceT(own.Value / 100, own.Base, them.Value / 100, them.Base);
+                    }
+                    level = d ? static_cast<int8_t>(LevelOfT(*d, o.ConfidenceLevel1, o.ConfidenceLevel2))
+                              : kNoTest;
                 }
-                if (p)
-                    letters += LetterFor(*p, o.ConfidenceLevel1, o.ConfidenceLevel2,
-                                         m.ColumnCodes[static_cast<std::size_t>(k)]);
+                if (level == static_cast<int8_t>(SignificanceLevel::Lower))
+                    letters += LowerCase(m.ColumnCodes[static_cast<std::size_t>(k)]);
+                else if (level == static_cast<int8_t>(SignificanceLevel::Upper))
+                    letters += m.ColumnCodes[static_cast<std::size_t>(k)];
             }
             m.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = letters;
             if (!letters.empty()) m.RowLettersFlag[static_cast<std::size_t>(r)] = 1;

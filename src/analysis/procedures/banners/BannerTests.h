@@ -4,11 +4,24 @@
 // that name the columns, and the chi-square statistic of every pair of a
 // banner and a stub variable.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/procedures/banners/BannerTable.h"
+
+// The t statistic of a difference (its absolute value) and its degrees of
+// freedom.
+struct DifferenceT {
+    double T = 0;
+    double Df = 0;
+};
+
+// The t of the difference between two proportions and between two means,
+// as the probabilities below take them; the same whichever side comes first.
+std::optional<DifferenceT> ProportionDifferenceT(double p1, double n1, double p2, double n2);
+std::optional<DifferenceT> MeanDifferenceT(double m1, double s1, double n1, double m2, double s2, double n2);
 
 // The two-sided probability of the difference between two proportions
 // (0..1) on bases n1 and n2, pooled, with n1 + n2 - 2 degrees of freedom;
@@ -29,6 +42,14 @@ std::string ColumnLetter(int k);
 // A probability below C1 gives the letter, upper case when it is at most
 // C2 (the levels compared in single precision); empty otherwise.
 std::string LetterFor(double probability, float c1, float c2, const std::string& letter);
+
+// Which letter a probability earns: none, the lower-case one (below C1) or
+// the capital (at most C2).
+enum class SignificanceLevel : int8_t { None, Lower, Upper };
+SignificanceLevel LevelOf(double probability, float c1, float c2);
+// The level of ProbabilityOfT(d.T, d.Df), found without its long series
+// wherever the exact tail leaves no doubt.
+SignificanceLevel LevelOfT(const DifferenceT& d, float c1, float c2);
 
 struct ChiSquareLine {
     double Statistic = 0;

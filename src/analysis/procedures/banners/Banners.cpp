@@ -57,6 +57,10 @@ private:
     void RunMeans();
     // One scan adds the values of the data that have no label yet.
     bool AddCategoriesFromData();
+    // Categories from the data, and the counts by text in the same scan
+    // (textParts_), when the table has no Mean item and no code weights.
+    bool OneScanFits() const;
+    bool ScanByTexts();
     // A results document that holds only `message` (a table that cannot be made).
     void Refuse(const std::string& message) { frame_.FinishWithMessage(s_.ProcedureTitle, message); }
     std::string StubLabelForWidth(int row) const;
@@ -72,6 +76,8 @@ private:
     BannerOptions o_;
     AxisLabels labels_;
     BannerTable table_;
+    std::vector<TextTally> textParts_;
+    bool textWeighted_ = false;
 };
 
 bool Banners::Tabulate() {
@@ -154,6 +160,53 @@ bool Banners::AddCategoriesFromData() {
     for (int p = 1; p < pass.UsedParts; ++p) {
         banner.Merge(laterBanner[static_cast<std::size_t>(p - 1)]);
         stub.Merge(laterStub[static_cast<std::size_t>(p - 1)]);
+    }
+    banner.AddTo(table_.Banner);
+    stub.AddTo(table_.Stub);
+    return true;
+}
+
+bool Banners::OneScanFits() const {
+    if (!o_.CategoriesFromData || o_.StubParametric) return false;
+    for (const BannerAxis* axis : {&table_.Banner, &table_.Stub})
+        for (const BannerItem& item : axis->Items)
+            if (item.Kind == ItemKind::Mean) return false;
+    bool given = false;
+    ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
+    return !given;
+}
+
+bool Banners::ScanByTexts() {
+    // Counts by text beyond this many cells go to a pass of their own.
+    constexpr std::size_t kMostTextCells = 1 << 19;
+    const CaseSource source = CaseSourceOf(run_, BannerWeights());
+    textWeighted_ = source.WeightField.has_value();
+    auto partsMade = [&](int count) {
+        textParts_.assign(static_cast<std::size_t>(std::max(count, 1)), TextTally(table_, kMostTextCells));
+    };
+    auto count = [&](int part, CaseReader& cases) {
+        TextTally& into = textParts_[static_cast<std::size_t>(part)];
+        while (cases.Next())
+            into.AddRecord(cases.Record(), cases.Weight(), textWeighted_);
+    };
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
+    if (pass.End == CaseEnd::Stopped) {
+        frame_.Discard();
+        return false;
+    }
+    if (pass.End == CaseEnd::Failed) {
+        frame_.Discard();
+        run_.Errors.Fail(pass.Error);
+        return false;
+    }
+    if (const auto used = static_cast<std::size_t>(std::max(pass.UsedParts, 0)); used < textParts_.size())
+        textParts_.erase(textParts_.begin() + static_cast<std::ptrdiff_t>(used), textParts_.end());
+    if (textParts_.empty()) textParts_.emplace_back(table_, kMostTextCells);
+    FieldValues& banner = textParts_.front().BannerValues();
+    FieldValues& stub = textParts_.front().StubValues();
+    for (std::size_t p = 1; p < textParts_.size(); ++p) {
+        banner.Merge(textParts_[p].BannerValues());
+        stub.Merge(textParts_[p].StubValues());
     }
     banner.AddTo(table_.Banner);
     stub.AddTo(table_.Stub);
@@ -312,7 +365,11 @@ void Banners::Run() {
                          ", which is not in the codebook.");
         return;
     }
-    if (o_.CategoriesFromData && !AddCategoriesFromData()) return;
+    if (OneScanFits()) {
+        if (!ScanByTexts()) return;
+    } else if (o_.CategoriesFromData && !AddCategoriesFromData()) {
+        return;
+    }
     if (o_.SortCategoriesByCode) {
         SortCategoriesByCode(table_.Banner);
         SortCategoriesByCode(table_.Stub);
@@ -334,7 +391,20 @@ void Banners::Run() {
     table_.CodeWeights = given;
     table_.Resize();
 
-    if (!Tabulate()) return;
+    // The counts of the scan by texts, part by part in file order; the table
+    // is counted by a pass of its own when they cannot serve.
+    bool counted = !textParts_.empty();
+    for (const TextTally& part : textParts_)
+        counted = counted && !part.Overflowed();
+    for (std::size_t p = 0; counted && p < textParts_.size(); ++p)
+        counted = textParts_[p].AddTo(table_, textWeighted_);
+    textParts_.clear();
+    if (!counted) {
+        table_.Resize();
+        table_.RecordCount = 0;
+        table_.WeightedRecordCount = 0;
+        if (!Tabulate()) return;
+    }
     if (run_.StopRequested()) {
         frame_.Discard();
         return;

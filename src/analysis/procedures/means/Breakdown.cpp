@@ -370,6 +370,17 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
     std::vector<std::array<int, 257>> oneByte(m);
     for (auto& known : oneByte)
         known.fill(kUnknown);
+    // The record's texts; copied into `values` only where a lookup or a new
+    // entry needs a string.
+    std::vector<std::string_view> texts(m);
+    std::vector<char> copied(m, 0);
+    const auto value = [&](std::size_t j) -> const std::string& {
+        if (!copied[j]) {
+            values[j].assign(texts[j]);
+            copied[j] = 1;
+        }
+        return values[j];
+    };
     while (cases.Next()) {
         const double weight = cases.Weight();
         for (std::size_t j = 0; j < m; ++j) {
@@ -378,12 +389,13 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
                              ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
                              : nullptr;
             // The text makes each criterion's own entry the first time it meets it.
-            values[j].assign(text);
+            texts[j] = text;
+            copied[j] = 0;
             if (known && *known != kUnknown) {
                 found[j] = *known;
                 continue;
             }
-            const FindResult result = FindSubgroup(part.Scan[j], values[j], rules, found[j]);
+            const FindResult result = FindSubgroup(part.Scan[j], value(j), rules, found[j]);
             if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
             if (known) *known = found[j];
         }
@@ -398,7 +410,7 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
             for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
                 if (found[j] == kOwnLookup) {
                     int own = -1;
-                    const FindResult result = FindSubgroup(t.Variables[j], values[j], rules, own);
+                    const FindResult result = FindSubgroup(t.Variables[j], value(j), rules, own);
                     if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
                     if (result == FindResult::Found)
                         t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(*x, weight);
@@ -414,7 +426,7 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
                         t.FullAt = static_cast<int>(j + 1);
                         break;
                     }
-                    local[at] = AddSubgroup(t.Variables[j], values[j], rules);
+                    local[at] = AddSubgroup(t.Variables[j], value(j), rules);
                 }
                 t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
             }

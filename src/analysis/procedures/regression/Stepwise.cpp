@@ -94,13 +94,24 @@ std::vector<std::string> SplitList(std::string_view list) {
 
 enum class RunEnd { Done, RestartAllForced };
 
+// What the data passes leave: the run made again with every variable forced
+// starts from these instead of reading the data again.
+struct StepwiseSums {
+    double CaseCount = 0, MissingCount = 0, SubstitutionCount = 0;
+    std::vector<double> SubstitutionMeans, Means, OriginSpread;
+    stats::Matrix Cross;
+    int DependentWidth = 0;
+};
+
 class StepwiseRun {
 public:
-    StepwiseRun(RunContext& run, std::optional<int> forcedOverride)
+    StepwiseRun(RunContext& run, std::optional<int> forcedOverride, std::optional<StepwiseSums> sums)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, StepwiseFrameStyle()),
-          forcedOverride_(forcedOverride) {}
+          forcedOverride_(forcedOverride), sums_(std::move(sums)) {}
     RunEnd Run();
     int IndependentCount() const { return k_; }
+    // The sums of the first data pass (once it is done).
+    std::optional<StepwiseSums>& Sums() { return sums_; }
 
 private:
     bool SetUp();
@@ -108,6 +119,8 @@ private:
     std::optional<double> ReadValue(const CaseReader& reader, std::size_t field, const VariableInfo& v) const;
     bool SubstitutionPass();
     bool MainPass();
+    // The sums an earlier run's data passes left, in place of the passes.
+    bool ReuseSums();
     void Fold(const std::vector<double>& x, double w);
     bool RoomFor(int lines) const;
     void EnsureRoom(int lines);
@@ -159,6 +172,7 @@ private:
     ResultsWriterState& w_;
     ProcedureFrame frame_;
     std::optional<int> forcedOverride_;
+    std::optional<StepwiseSums> sums_;
     StepwiseOptions options_;
     float fontSize_ = 10;
     std::vector<VariableInfo> vars_; // independents, then the dependent
@@ -167,7 +181,8 @@ private:
 
     double caseCount_ = 0, missingCount_ = 0, substitutionCount_ = 0;
     std::vector<double> substitutionMeans_, means_, originSpread_, sds_;
-    stats::Matrix cross_; // upper triangle
+    std::vector<double> foldD_, foldE_; // Fold's differences, kept between records
+    stats::Matrix cross_;               // upper triangle
     stats::Matrix crossCopy_;
     int dependentWidth_ = 0;
     std::string valueFormat_;
@@ -273,7 +288,7 @@ VariableInfo StepwiseRun::Describe(int number) const {
 std::optional<double> StepwiseRun::ReadValue(const CaseReader& reader, std::size_t field,
                                              const VariableInfo& v) const {
     if (v.Number == 0) return static_cast<double>(reader.Records());
-    const std::string text = Trim(reader.Field(field));
+    const std::string_view text = TrimBlanks(reader.Field(field));
     if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
     return Val(text);
 }
@@ -338,7 +353,10 @@ bool StepwiseRun::SubstitutionPass() {
 void StepwiseRun::Fold(const std::vector<double>& x, double w) {
     caseCount_ += w;
     const auto n = x.size();
-    std::vector<double> d(n), e(n);
+    std::vector<double>& d = foldD_;
+    std::vector<double>& e = foldE_;
+    d.resize(n);
+    e.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         d[i] = x[i] - means_[i];
         means_[i] += d[i] / caseCount_ * w;
@@ -375,10 +393,25 @@ bool StepwiseRun::MainPass() {
     originSpread_.assign(vars_.size(), 0.0);
     std::vector<double> x(vars_.size());
     const std::size_t dv = vars_.size() - 1;
+    // Whole numbers below 1e15 print wider the further they lie from 0 on
+    // either side: only a value beyond those measured so far can widen.
+    double lowest = 0, highest = 0;
+    bool measured = false;
     while (reader.Next()) {
         const double w = reader.Weight();
         const auto y = ReadValue(reader, fields[dv], vars_[dv]);
-        if (y) dependentWidth_ = std::max(dependentWidth_, static_cast<int>(Str(Fix(*y)).size()));
+        if (y) {
+            const double whole = Fix(*y);
+            const bool plain = std::fabs(whole) < 1e15;
+            if (!plain || !measured || whole < lowest || whole > highest) {
+                dependentWidth_ = std::max(dependentWidth_, static_cast<int>(Str(whole).size()));
+                if (plain) {
+                    lowest = measured ? std::min(lowest, whole) : whole;
+                    highest = measured ? std::max(highest, whole) : whole;
+                    measured = true;
+                }
+            }
+        }
         bool adjusted = false;
         const auto treatedY = TreatedDependent(reader.Records(), y, adjusted);
         if (!treatedY) {
@@ -408,6 +441,19 @@ bool StepwiseRun::MainPass() {
         return false;
     }
     return reader.End() == CaseEnd::Finished;
+}
+
+bool StepwiseRun::ReuseSums() {
+    if (outlierPass_ >= 0 || !sums_) return false;
+    caseCount_ = sums_->CaseCount;
+    missingCount_ = sums_->MissingCount;
+    substitutionCount_ = sums_->SubstitutionCount;
+    substitutionMeans_ = sums_->SubstitutionMeans;
+    means_ = sums_->Means;
+    originSpread_ = sums_->OriginSpread;
+    cross_ = sums_->Cross;
+    dependentWidth_ = sums_->DependentWidth;
+    return true;
 }
 
 bool StepwiseRun::RoomFor(int lines) const {
@@ -1393,17 +1439,23 @@ RunEnd StepwiseRun::Run() {
     frame_.WriteHeading(w_.ExpandedTitle);
 
     for (;;) {
-        if (options_.MeanSubstitution && !SubstitutionPass()) {
-            if (run_.StopRequested()) {
+        if (!ReuseSums()) {
+            if (options_.MeanSubstitution && !SubstitutionPass()) {
+                if (run_.StopRequested()) {
+                    frame_.Discard();
+                    return RunEnd::Done;
+                }
+                frame_.FinishResults();
+                return RunEnd::Done;
+            }
+            if (!MainPass()) {
                 frame_.Discard();
                 return RunEnd::Done;
             }
-            frame_.FinishResults();
-            return RunEnd::Done;
-        }
-        if (!MainPass()) {
-            frame_.Discard();
-            return RunEnd::Done;
+            if (outlierPass_ < 0)
+                sums_ =
+                    StepwiseSums{caseCount_,    missingCount_, substitutionCount_, substitutionMeans_, means_,
+                                 originSpread_, cross_,        dependentWidth_};
         }
         const int dp = std::max(options_.DecimalPlaces, 1);
         valueFormat_ = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
@@ -1549,11 +1601,14 @@ void StepwiseRun::PrepareOutlierPass() {
 
 void RunMultipleRegression(RunContext& run) {
     std::optional<int> forced;
+    std::optional<StepwiseSums> sums;
     // No variable met the entry rule: the procedure runs once more with every
-    // variable forced, and only that run's results remain.
+    // variable forced, from the sums of the first run, and only that run's
+    // results remain.
     for (int start = 0; start < 2; ++start) {
-        StepwiseRun pass(run, forced);
+        StepwiseRun pass(run, forced, std::move(sums));
         if (pass.Run() != RunEnd::RestartAllForced) return;
         forced = pass.IndependentCount();
+        sums = std::move(pass.Sums());
     }
 }

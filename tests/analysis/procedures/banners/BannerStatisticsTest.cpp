@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "analysis/procedures/banners/BannerTests.h"
+#include "analysis/stats/Distributions.h"
 
 TEST(BannerStatisticsTest, ProportionTestAgainstR) {
     // R: p<-(p1*n1+p2*n2)/(n1+n2); t<-abs(p1-p2)/sqrt(p*(1-p)*(1/n1+1/n2)); 2*pt(-t, n1+n2-2)
@@ -129,4 +131,35 @@ TEST(BannerStatisticsTest, LettersAndTheirCase) {
         EXPECT_EQ(LetterFor(c.p, 0.05f, 0.01f, "B"), c.letter) << c.p;
     EXPECT_EQ(LetterFor(0.001, 0.05f, 0.01f, "AB"), "AB");
     EXPECT_EQ(LetterFor(0.02, 0.05f, 0.01f, "AB"), "ab");
+}
+
+// The level comes from the exact tail unless it lies close to a level; it
+// must be the level of the series the letters are read from, also for
+// statistics a hair either side of each critical value, and the two tails
+// must agree far closer than the margin that decides between them.
+TEST(BannerStatisticsTest, LevelOfTIsTheLevelOfTheSeries) {
+    const double dfs[] = {1, 2, 3, 5, 10, 29.6, 30, 120, 998.7, 999.2, 5000, 1e6};
+    const float levels[][2] = {{0.05f, 0.01f}, {0.1f, 0.05f}, {0.2f, 0.001f}};
+    for (const double df : dfs) {
+        const double capped = df > 999 ? 1000 : std::floor(df + 0.5);
+        std::vector<double> ts;
+        for (double t = 0.05; t < 60; t *= 1.07)
+            ts.push_back(t);
+        for (const auto& level : levels)
+            for (const float c : level) {
+                const double critical = TTwoTailedCritical(static_cast<double>(c), capped);
+                for (double step = 1e-3; step > 1e-15; step /= 10) {
+                    ts.push_back(critical * (1 + step));
+                    ts.push_back(critical * (1 - step));
+                }
+                ts.push_back(critical);
+            }
+        for (const double t : ts) {
+            const double series = ProbabilityOfT(t, df);
+            ASSERT_NEAR(series, TTwoTailedExact(t, capped), 1e-11) << "t " << t << " df " << df;
+            for (const auto& level : levels)
+                ASSERT_EQ(LevelOfT({t, df}, level[0], level[1]), LevelOf(series, level[0], level[1]))
+                    << "t " << t << " df " << df << " levels " << level[0] << " " << level[1];
+        }
+    }
 }

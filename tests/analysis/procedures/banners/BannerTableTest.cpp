@@ -209,3 +209,131 @@ TEST(BannerTableTest, IndexIsTheRowShareOverTheColumnShare) {
     EXPECT_DOUBLE_EQ(cells.RowPercent(0, 1, false).Value, 75);
     EXPECT_DOUBLE_EQ(cells.TotalPercent(1, 1).Value, 50);
 }
+
+namespace {
+
+struct Counted {
+    std::vector<std::vector<std::string>> BannerCodes, StubCodes;
+    std::vector<std::vector<double>> Cells;
+    int64_t Records = 0;
+    double Weighted = 0;
+};
+
+Counted CountedOf(const BannerTable& t) {
+    Counted c;
+    for (const BannerItem& item : t.Banner.Items)
+        c.BannerCodes.push_back(Codes(item));
+    for (const BannerItem& item : t.Stub.Items)
+        c.StubCodes.push_back(Codes(item));
+    for (int r = 0; r < t.Rows(); ++r) {
+        c.Cells.emplace_back();
+        for (int col = 0; col < t.Columns(); ++col)
+            c.Cells.back().push_back(t.Count(r, col));
+    }
+    c.Records = t.RecordCount;
+    c.Weighted = t.WeightedRecordCount;
+    return c;
+}
+
+} // namespace
+
+// Categories from the data and the counts in one scan by texts give what the
+// scan for the values and the counting pass after it give, to the last bit
+// of every weighted sum; where two texts of an item share a category under
+// weights that are no whole numbers, the counts are left to the counting pass.
+TEST(BannerTableTest, CountsByTextsAreTheCountsOfTheSecondPass) {
+    struct Record {
+        const char* text;
+        double weight;
+    };
+    const std::vector<Record> records = {
+        {"1121", 0.1}, {"2 3 ", 0.7}, {"1311", 0.3}, {"9212", 1.9}, {"2 1x", 0.2},
+        {"1121", 0.1}, {"    ", 2.5}, {"3333", 0.6}, {"1211", 0.1}, {"2x21", 3.3},
+    };
+    struct Case {
+        const char* name;
+        bool weighted;
+        const char* bannerLabels; // V1 in column 1
+        const char* stubLabels;   // an MR group of columns 2 and 3
+        bool twoTextsOneCategory;
+    } cases[] = {
+        {"unweighted", false, "1=A^^2=B^^", "1=Yes^^2=No^^", false},
+        {"weighted", true, "1=A^^2=B^^", "1=Yes^^2=No^^", false},
+        {"no labels", true, "", "", false},
+        // " 3" and "3 " are one trimmed text; "03" is another one for code 3.
+        {"blank and letter", false, "", "3=Three^^", false},
+    };
+    for (const Case& c : cases) {
+        BannerTable labels;
+        labels.Banner = Axis({Variable(1, true, c.bannerLabels, {1}), Total()});
+        labels.Stub = Axis({Variable(2, true, c.stubLabels, {2, 3}), Variable(4, false, "", {4}), Total()});
+
+        // The values first, then the counts, in two parts added in file
+        // order, as a split pass reads them.
+        BannerTable classic = labels;
+        FieldValues bannerValues(classic.Banner), stubValues(classic.Stub);
+        for (const Record& r : records) {
+            bannerValues.AddRecord(r.text);
+            stubValues.AddRecord(r.text);
+        }
+        bannerValues.AddTo(classic.Banner);
+        stubValues.AddTo(classic.Stub);
+        classic.ColumnWeights.assign(classic.Banner.Positions.size(), 1.0);
+        classic.Resize();
+        BannerTable later = classic;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            BannerTabulator tab(i < 4 ? classic : later);
+            tab.AddRecord(records[i].text, records[i].weight, c.weighted);
+        }
+        for (int r = 0; r < classic.Rows(); ++r)
+            for (int col = 0; col < classic.Columns(); ++col)
+                classic.Count(r, col) += later.Count(r, col);
+        classic.RecordCount += later.RecordCount;
+        classic.WeightedRecordCount += later.WeightedRecordCount;
+
+        // The same records in the same parts.
+        BannerTable oneScan = labels;
+        std::vector<TextTally> parts(2, TextTally(oneScan, 1 << 19));
+        for (std::size_t i = 0; i < records.size(); ++i)
+            parts[i < 4 ? 0 : 1].AddRecord(records[i].text, records[i].weight, c.weighted);
+        parts[0].BannerValues().Merge(parts[1].BannerValues());
+        parts[0].StubValues().Merge(parts[1].StubValues());
+        parts[0].BannerValues().AddTo(oneScan.Banner);
+        parts[0].StubValues().AddTo(oneScan.Stub);
+        oneScan.Resize();
+        for (const TextTally& part : parts) {
+            EXPECT_FALSE(part.Overflowed()) << c.name;
+            ASSERT_TRUE(part.AddTo(oneScan, c.weighted)) << c.name;
+        }
+        const Counted a = CountedOf(classic), b = CountedOf(oneScan);
+        EXPECT_EQ(b.BannerCodes, a.BannerCodes) << c.name;
+        EXPECT_EQ(b.StubCodes, a.StubCodes) << c.name;
+        EXPECT_EQ(b.Cells, a.Cells) << c.name;
+        EXPECT_EQ(b.Records, a.Records) << c.name;
+        EXPECT_EQ(b.Weighted, a.Weighted) << c.name;
+    }
+
+    // "1" and "01" both fall into category 1: under weights they are left to
+    // the counting pass; unweighted, whole counts add up in any order.
+    BannerTable shared;
+    shared.Banner = Axis({Variable(1, true, "1=A^^", {1}), Total()});
+    BannerItem wide = Variable(2, true, "1=One^^", {});
+    wide.Fields.push_back(DataField{2, 2});
+    shared.Stub = Axis({wide, Total()});
+    shared.Resize();
+    for (const bool weighted : {true, false}) {
+        TextTally tally(shared, 1 << 19);
+        tally.AddRecord("1 1", 0.1, weighted);
+        tally.AddRecord("101", 0.2, weighted);
+        EXPECT_EQ(tally.AddTo(shared, weighted), !weighted);
+        // Nothing added under weights.
+        EXPECT_EQ(shared.Count(0, 0), weighted ? 0 : 2);
+        EXPECT_EQ(shared.RecordCount, weighted ? 0 : 2);
+    }
+
+    // More texts than the cells allowed: counted by the pass of its own.
+    TextTally small(shared, 4);
+    for (const char* text : {"1 1", "102", "103", "104"})
+        small.AddRecord(text, 1, false);
+    EXPECT_TRUE(small.Overflowed());
+}

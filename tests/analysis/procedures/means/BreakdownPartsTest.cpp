@@ -142,8 +142,28 @@ TEST(BreakdownGroupsTest, CriterionValues) {
     for (const auto& c : cases)
         EXPECT_EQ(CriterionValue(c.field), c.value) << '"' << c.field << '"';
     // Every number a field can hold reads as Val reads it.
-    for (const char* text : {"12.34", "-0.5", "007", "1 2", "1e3", "-0", "0.1", "123456789.123456",
-                             "9007199254740993", "1.", ".5", "+.25", "99.995", "1-2", "3,5"}) {
+    for (const char* text : {"12.34",
+                             "-0.5",
+                             "007",
+                             "1 2",
+                             "1e3",
+                             "-0",
+                             "0.1",
+                             "123456789.123456",
+                             "9007199254740993",
+                             "1.",
+                             ".5",
+                             "+.25",
+                             "99.995",
+                             "1-2",
+                             "3,5",
+                             " 49.82 ",
+                             "  0.00",
+                             "000000000000000.5",
+                             "123456789012345",
+                             "1.2.3",
+                             "12  ",
+                             " 7 8"}) {
         const std::optional<double> value = CriterionValue(text);
         ASSERT_TRUE(value) << text;
         EXPECT_EQ(*value, Val(text)) << text;

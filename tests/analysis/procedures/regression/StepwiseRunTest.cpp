@@ -247,6 +247,36 @@ TEST_F(StepwiseRunTest, EndingsOfTheSelection) {
     }
 }
 
+// The run made again with every variable forced starts from the sums of the
+// first run: each pass over the data is made once, and the equation is
+// still lm(y ~ x1+x2+x3+x4) (R² .9823756204) or, with mean substitution,
+// lm on dm of the test above (R² .9822291138).
+TEST_F(StepwiseRunTest, RestartWithEveryVariableForcedReadsTheDataOnce) {
+    const struct {
+        const char* options;
+        int passes;
+        const char* r2;
+    } cases[] = {
+        {"FE=1000 FR=999 RS=Y", 1, "Coefficient of Multiple Determination = 0.9824\\par "},
+        {"FE=1000 FR=999 RS=Y MS=Y", 2, "Coefficient of Multiple Determination = 0.9822\\par "},
+    };
+    for (const auto& c : cases) {
+        procedure->ProcedureOptions = c.options;
+        NewRun();
+        run->Settings.DefaultOptions[10] = "FE=4 FR=3.9 SL=100 DP=4 CL=95 LB=N";
+        int passes = 0;
+        run->Control.SetProgressCallback([&](const RunProgress& p) {
+            if (p.RecordsRead == 15) ++passes;
+        });
+        RunMultipleRegression(*run);
+        ReadResults();
+        EXPECT_EQ(run->Errors.ErrorMessage, "") << c.options;
+        EXPECT_EQ(passes, c.passes) << c.options;
+        EXPECT_TRUE(Has(c.r2)) << c.options << "\n" << rtf;
+        EXPECT_FALSE(Has("No variables met")) << c.options;
+    }
+}
+
 TEST_F(StepwiseRunTest, CorrelationMatricesAgreeWithR) {
     // X1, X2 and X4 forced, X3 stays out. cor(d); cor.test(d$x1, d$y)$p.value 0.004552044563;
     //   P <- solve(cor(d[, c("x1", "x2", "x4")])); partial -P / sqrt(outer(diag(P), diag(P)))
