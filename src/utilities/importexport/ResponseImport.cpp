@@ -29,7 +29,7 @@ bool AllBlank(std::string_view text) {
 class Reader {
 public:
     Reader(const CodebookTables& cb, const ConverterSettings& s, ResponseRecords& run)
-        : cb_(cb), s_(s), run_(run), layout_(LayoutOf(cb)) {
+        : cb_(cb), s_(s), run_(run), layout_(RecordLayoutOf(cb)) {
         run_.ExtraWidth.assign(static_cast<size_t>(cb.VarCount) + 1, 0);
     }
 
@@ -47,7 +47,7 @@ public:
     const CodebookTables& cb_;
     const ConverterSettings& s_;
     ResponseRecords& run_;
-    FieldLayout layout_;
+    RecordLayout layout_;
 };
 
 // --- Plain-text e-mail replies ------------------------------------------------

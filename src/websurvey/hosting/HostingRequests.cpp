@@ -77,6 +77,15 @@ std::string DecodeEntities(std::string text) {
 
 } // namespace
 
+HostingFolderState& HostingFolder() {
+    static HostingFolderState state;
+    return state;
+}
+
+void ResetHostingFolder() {
+    HostingFolder() = HostingFolderState{};
+}
+
 HostingService ReadHostingService(const std::string& path) {
     HostingService s;
     s.Host = Settings().OrvalisServer;

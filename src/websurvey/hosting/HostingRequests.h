@@ -11,6 +11,15 @@
 
 #include "base/TaskControl.h"
 
+// The user's folder on the hosting server as the last folder-name query or
+// registration left it ("guest", the shared folder, until one succeeds).
+struct HostingFolderState {
+    std::string ServerFolderName = "guest";
+    std::string ServerFolderEmail;
+};
+HostingFolderState& HostingFolder();
+void ResetHostingFolder();
+
 struct HostingService {
     std::string Host; // host name, optionally ":port"; empty: no service set up
     // Script paths from the host's root ("/cgi-bin/name.php").

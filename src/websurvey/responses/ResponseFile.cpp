@@ -33,7 +33,7 @@ bool AllBlank(std::string_view text) {
 class EntryReader {
 public:
     EntryReader(const CodebookTables& cb, const ResponseReadOptions& o, ResponseRecords& out)
-        : cb_(cb), o_(o), out_(out), layout_(LayoutOf(cb)) {
+        : cb_(cb), o_(o), out_(out), layout_(RecordLayoutOf(cb)) {
         for (int i = 1; i <= cb.VarCount; ++i)
             names_.emplace(UpperCase(cb.VarNames[i]), i);
         out_.ExtraWidth.assign(static_cast<size_t>(cb.VarCount) + 1, 0);
@@ -300,7 +300,7 @@ private:
     const CodebookTables& cb_;
     const ResponseReadOptions& o_;
     ResponseRecords& out_;
-    FieldLayout layout_;
+    RecordLayout layout_;
     std::unordered_map<std::string, int> names_;
 };
 
@@ -329,8 +329,8 @@ std::string SourceText(const std::string& bytes) {
 
 } // namespace
 
-FieldLayout LayoutOf(const CodebookTables& cb) {
-    FieldLayout l;
+RecordLayout RecordLayoutOf(const CodebookTables& cb) {
+    RecordLayout l;
     const size_t n = static_cast<size_t>(std::max<int>(cb.VarCount, 0)) + 1;
     l.start.assign(n, 0);
     l.width.assign(n, 0);
@@ -430,7 +430,7 @@ void PutAt(std::string& record, int start, std::string_view value) {
     }
 }
 
-RespondentKey KeyOfRecord(const CodebookTables& cb, const FieldLayout& layout, const ResponseReadOptions& o,
+RespondentKey KeyOfRecord(const CodebookTables& cb, const RecordLayout& layout, const ResponseReadOptions& o,
                           std::string_view record) {
     auto field = [&](const std::string& name) -> std::string {
         if (name.empty()) return {};

@@ -25,12 +25,12 @@ struct ResponseReadOptions {
 };
 
 // Where each variable's field lies in a record.
-struct FieldLayout {
+struct RecordLayout {
     std::vector<int> start, width;
     std::vector<char> text; // alphanumeric
     int recordWidth = 0;
 };
-FieldLayout LayoutOf(const CodebookTables& codebook);
+RecordLayout RecordLayoutOf(const CodebookTables& codebook);
 
 // What one reading of a response file gives: the records in the order their
 // respondents first appeared, the report (notes, each ended by two CR LF) and,
@@ -73,5 +73,5 @@ void PutAt(std::string& record, int start, std::string_view value);
 struct RespondentKey {
     std::string id, ip;
 };
-RespondentKey KeyOfRecord(const CodebookTables& codebook, const FieldLayout& layout,
+RespondentKey KeyOfRecord(const CodebookTables& codebook, const RecordLayout& layout,
                           const ResponseReadOptions& options, std::string_view record);

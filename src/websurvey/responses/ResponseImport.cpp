@@ -10,6 +10,7 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "startup/Settings.h"
 #include "study/DataFileReader.h"
 #include "study/PrivateCodebook.h"
 
@@ -31,7 +32,7 @@ bool SameRespondent(const RespondentKey& a, const RespondentKey& b) {
 // Copies the records of the existing data file, laid out again when the
 // codebook was widened (texts padded on the right, numbers on the left). A
 // record of a respondent the import brings again is replaced by the new one.
-bool CopyExisting(const std::string& path, const FieldLayout& from, const FieldLayout& to,
+bool CopyExisting(const std::string& path, const RecordLayout& from, const RecordLayout& to,
                   const std::function<const std::string*(std::string_view)>& replacement,
                   SafeFileWriter& out) {
     DataFileReader reader;
@@ -67,6 +68,23 @@ bool CopyExisting(const std::string& path, const FieldLayout& from, const FieldL
 
 } // namespace
 
+ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const std::string& dataFilePath,
+                                          bool appendToData) {
+    const SettingsValues& s = Settings();
+    ResponseImportJob job;
+    job.CodebookPath = codebookPath;
+    job.DataFilePath = dataFilePath;
+    job.ProjectPath = s.ProjectPath;
+    job.AppendToData = appendToData;
+    job.Options.StartEmailHeader = s.StartEmailHeader.empty() ? "Return-Path:" : s.StartEmailHeader;
+    job.Options.EndEmailHeader = s.EndEmailHeader.empty() ? "X-UIDL:" : s.EndEmailHeader;
+    job.Options.EmailDateField = s.EmailDateField.empty() ? "Date: " : s.EmailDateField;
+    job.Options.RespondentIDVarName = s.RespondentIDVarName;
+    job.Options.IPAddressVarName = s.IPAddressVarName;
+    job.Options.TodayVarName = s.TodayVarName;
+    return job;
+}
+
 std::string WidenQuestionText() {
     const std::string q = "\"";
     return "At least one response is longer than the field width defined by the codebook." + kCrLf2 +
@@ -92,7 +110,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
     CodebookTables& cb = book.Tables();
     const bool exists = PathExists(job.DataFilePath);
     const bool append = job.AppendToData && exists;
-    const FieldLayout original = LayoutOf(cb);
+    const RecordLayout original = RecordLayoutOf(cb);
 
     for (;;) {
         ResponseRecords run;
@@ -130,7 +148,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
             continue;
         }
 
-        const FieldLayout layout = LayoutOf(cb);
+        const RecordLayout layout = RecordLayoutOf(cb);
         const size_t width = static_cast<size_t>(std::max(layout.recordWidth, 0));
         for (std::string& r : run.Records)
             r.resize(width, ' ');

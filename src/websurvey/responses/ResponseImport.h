@@ -64,6 +64,12 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
 ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std::string& responseFile,
                                         const WidenQuestion& askWiden, TaskControl& control);
 
+// A job for a downloaded response file with the program's settings: the
+// response markers, the special web variables and the project folder. The
+// e-mail markers left empty in the settings get their usual defaults.
+ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const std::string& dataFilePath,
+                                          bool appendToData);
+
 // The question asked before widening.
 std::string WidenQuestionText();
 

@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
+#include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "websurvey/responses/ResponseImport.h"
@@ -140,6 +141,26 @@ TEST_F(DownloadImport, FailuresChangeNothing) {
     EXPECT_FALSE(r.ErrorMessage.empty());
     EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DownloadJob, TakesTheProgramsSettings) {
+    ResetSettings();
+    Settings().ProjectPath = "/p";
+    Settings().RespondentIDVarName = "RID";
+    Settings().EndEmailHeader = "X-End:";
+    const ResponseImportJob job = ResponseJobFromSettings("/p/s.cod", "/p/s.dat", true);
+    EXPECT_EQ(job.ProjectPath, "/p");
+    EXPECT_TRUE(job.AppendToData);
+    EXPECT_TRUE(job.ReplaceKnownRespondents);
+    EXPECT_EQ(job.Options.RespondentIDVarName, "RID");
+    EXPECT_EQ(job.Options.EndEmailHeader, "X-End:");
+    // An empty start marker would make every line an entry's start.
+    EXPECT_EQ(job.Options.StartEmailHeader, "Return-Path:");
+    ResetSettings();
 }
 
 } // namespace
