@@ -33,6 +33,7 @@ TransferOutcome UploadSurveyFiles(RemoteSession& session, const UploadPlan& plan
                                   const std::string& serverFolder, std::string_view marker,
                                   const std::string& workFolder, TaskControl& control) {
     if (!plan.Error.empty()) return Failure("Nothing done.", plan.Error);
+    session.SetTaskControl(&control);
     std::string error;
     control.ReportStatus("Connecting to the server");
     if (!session.Connect(error)) return Failure("Nothing done.", error);
@@ -106,6 +107,7 @@ TransferOutcome UploadSurveyFiles(RemoteSession& session, const UploadPlan& plan
 TransferOutcome DownloadAndImportResponses(RemoteSession& session, const TransferStudy& study,
                                            const std::string& serverFolder, const ResponseImportJob& job,
                                            const WidenQuestion& askWiden, TaskControl& control) {
+    session.SetTaskControl(&control);
     std::string error;
     control.ReportStatus("Connecting to the server");
     if (!session.Connect(error)) return Failure("Nothing done.", error);

@@ -16,6 +16,8 @@
 class RemoteSession {
 public:
     virtual ~RemoteSession() = default;
+    // Transfers report their progress to it and stop when it asks.
+    virtual void SetTaskControl(TaskControl* /*control*/) {}
     virtual bool Connect(std::string& error) = 0;
     // The folder the session stands in after login.
     virtual std::string CurrentFolder() = 0;

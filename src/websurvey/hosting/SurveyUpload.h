@@ -62,5 +62,9 @@ UploadPlan PlanSurveyUpload(const TransferStudy& study, const UploadContext& con
 std::string RewrittenCopy(const std::string& path, const std::string& find, const std::string& with,
                           const std::string& folder);
 
+// The line every server script the survey generator writes carries; an
+// upload refuses a script without it.
+inline constexpr std::string_view kScriptOriginMarker = "# Orvalis survey script.";
+
 // Whether a server script carries the generator's marker.
 bool HasScriptMarker(const std::string& path, std::string_view marker);

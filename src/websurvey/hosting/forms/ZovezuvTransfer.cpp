@@ -25,6 +25,7 @@
 #include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
+#include "websurvey/hosting/FtpRemoteSession.h"
 
 namespace {
 
@@ -522,6 +523,14 @@ void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool 
     setup.ProjectPath = s.ProjectPath;
     setup.ResponseExtension = s.InternetExtension.empty() ? ".asc" : s.InternetExtension;
     setup.QueryDataOverwrite = s.HTML_QueryDataOverwrite;
+    setup.ScriptMarker = std::string(kScriptOriginMarker);
+    // The user's own FTP account on the hosting server; nothing is built in.
+    const HostingService service = setup.Service;
+    setup.OpenSession = [service]() -> std::unique_ptr<RemoteSession> {
+        FtpConnectOptions options;
+        options.ExtraCertificates = service.CaFile;
+        return std::make_unique<FtpRemoteSession>(service.Host, service.User, service.Password, options);
+    };
     setup.OpenPage = [](const std::string& url) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     };

@@ -15,7 +15,9 @@
 #include "base/SafeFile.h"
 #include "startup/Settings.h"
 #include "support/TempDir.h"
+#include "support/ftp/FtpPeer.h"
 #include "support/hosting/HostingPeer.h"
+#include "websurvey/hosting/FtpRemoteSession.h"
 #include "websurvey/hosting/forms/ZovezuvTransfer.h"
 
 namespace {
@@ -211,6 +213,63 @@ TEST_F(HostingWindow, NewUsersStartOnTheFolderTabAndFolderChangeShowsOnlyIt) {
     EXPECT_FALSE(only.SSTab1->isTabVisible(0));
     EXPECT_FALSE(only.SSTab1->isTabVisible(1));
     EXPECT_EQ(only.SSTab1->currentIndex(), 2);
+}
+
+TEST_F(HostingWindow, UploadAndDownloadOverFtp) {
+    std::string why;
+    if (!FtpPeer::Available(why)) GTEST_SKIP() << why;
+    TempDir server;
+    server.Write("public_html/survey1/.keep", "");
+    server.Write("public_html/cgi-bin/survey1/.keep", "");
+    FtpPeer ftp(server.Path());
+    ASSERT_TRUE(ftp.Started());
+    dir.Write("demo.cod", "Version: 12.0\r\nLast Modified: 01-01-2024\r\n\r\nName = ID\r\nFormat = A3\r\n"
+                          "StartingColumn = 1 \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\n"
+                          "CapsLock = 0 \r\nAutoAdvance = 0 \r\n\r\nName = Q1\r\nFormat = N1\r\n"
+                          "StartingColumn = 4 \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\n"
+                          "CapsLock = 0 \r\nAutoAdvance = 0 \r\n");
+    dir.Write("demo.script", "htmlname=Demo\r\nwebfolderurl=http://x/guest\r\nimage=logo.png\r\n");
+    dir.Write("Demo.htm", "<form action=\"/cgi-bin/guest/Demo.pl\">");
+    dir.Write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    dir.Write("Demo.pl", "#!/usr/bin/perl\n" + std::string(kScriptOriginMarker) + "\n");
+    setup.CodebookPath = dir.File("demo.cod");
+    setup.ScriptMarker = std::string(kScriptOriginMarker);
+    setup.OpenSession = [&ftp]() -> std::unique_ptr<RemoteSession> {
+        return std::make_unique<FtpRemoteSession>(ftp.Server(), "surveyor", "secret", FtpConnectOptions{});
+    };
+    {
+        ZovezuvTransfer w(setup);
+        w.show();
+        EXPECT_EQ(w.txtCodebookName[0]->text(), QStringLiteral("demo.cod"));
+        auto seen = Answer(QStringLiteral("OK"));
+        QTest::mouseClick(w.UploadButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !seen->text.isEmpty(); }, 30000));
+        EXPECT_EQ(seen->title, QStringLiteral("Upload Successful")) << seen->text.toStdString();
+        EXPECT_FALSE(w.isVisible());
+    }
+    std::string page, script, image;
+    ReadWholeFile(server.File("public_html/survey1/Demo.htm"), page);
+    ReadWholeFile(server.File("public_html/cgi-bin/survey1/Demo.pl"), script);
+    ReadWholeFile(server.File("public_html/survey1/logo.png"), image);
+    EXPECT_EQ(page, "<form action=\"/cgi-bin/survey1/Demo.pl\">");
+    EXPECT_NE(script.find(kScriptOriginMarker), std::string::npos);
+    EXPECT_EQ(image, std::string("\x89PNG\r\n\x1a\n", 8)) << "an image goes as binary";
+    EXPECT_EQ(ftp.StoredType("logo.png"), "i");
+    EXPECT_EQ(ftp.StoredType("Demo.pl"), "a");
+
+    // Responses in the storage folder come down and into the data file.
+    Settings().RespondentIDVarName = "ID";
+    server.Write("public_html/cgi-bin/survey1/demo.asc",
+                 "Orvalis_ID: 10.0.0.1\nRespondent_ID: 42\nDate_Time: d\nQ1: 3\n");
+    ZovezuvTransfer w(setup);
+    w.show();
+    auto seen = Answer(QStringLiteral("OK"));
+    QTest::mouseClick(w.DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !seen->text.isEmpty(); }, 30000));
+    EXPECT_EQ(seen->title, QStringLiteral("Download Successful")) << seen->text.toStdString();
+    std::string data;
+    ReadWholeFile(dir.File("demo.dat"), data);
+    EXPECT_EQ(data, "42 3\r\n");
 }
 
 } // namespace
