@@ -19,6 +19,7 @@
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "forms/MessageBoxes.h"
 #include "forms/TaskRunner.h"
@@ -486,16 +487,28 @@ void ZovezuvTransfer::DownloadButton_Click() {
     auto session = std::shared_ptr<RemoteSession>(setup_.OpenSession());
     const std::string folder = setup_.ServerFolderName;
     SetBusy(true);
-    // The widening question is asked on the window's thread only after the
-    // import has read everything; here it truncates, and says so in the report.
+    // Asked on the window's thread while the worker waits; nothing has been
+    // written when the question comes.
+    const WidenQuestion askWiden = [this](const std::string& text) {
+        bool widen = false;
+        QMetaObject::invokeMethod(
+            this, [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; },
+            Qt::BlockingQueuedConnection);
+        return widen;
+    };
     runner_->Start(
         [=](TaskControl& control) {
-            *outcome = DownloadAndImportResponses(*session, study, folder, job, nullptr, control);
+            *outcome = DownloadAndImportResponses(*session, study, folder, job, askWiden, control);
         },
         [this, outcome](const TaskResult&) {
             SetBusy(false);
             ShowOutcome(*outcome);
-            if (!outcome->Report.empty()) QApplication::clipboard()->setText(Q(outcome->Report));
+            if (outcome->Report.empty()) return;
+            // The report stays in the clipboard and in the study folder's report file.
+            QApplication::clipboard()->setText(Q(outcome->Report));
+            const std::string report = JoinPath(setup_.ProjectPath, "Report.Txt");
+            if (ReplaceFile(report, outcome->Report + "\r\n") && setup_.OpenPage)
+                setup_.OpenPage("file://" + report);
         });
 }
 
@@ -532,7 +545,9 @@ void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool 
         return std::make_unique<FtpRemoteSession>(service.Host, service.User, service.Password, options);
     };
     setup.OpenPage = [](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        const QString text = QString::fromStdString(url);
+        QDesktopServices::openUrl(
+            text.startsWith(QStringLiteral("file://")) ? QUrl::fromLocalFile(text.mid(7)) : QUrl(text));
     };
     ZovezuvTransfer window(setup, parent);
     window.exec();

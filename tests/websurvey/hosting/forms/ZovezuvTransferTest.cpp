@@ -260,16 +260,25 @@ TEST_F(HostingWindow, UploadAndDownloadOverFtp) {
     // Responses in the storage folder come down and into the data file.
     Settings().RespondentIDVarName = "ID";
     server.Write("public_html/cgi-bin/survey1/demo.asc",
-                 "Orvalis_ID: 10.0.0.1\nRespondent_ID: 42\nDate_Time: d\nQ1: 3\n");
+                 "Orvalis_ID: 10.0.0.1\nRespondent_ID: 4242\nDate_Time: d\nQ1: 3\nQ7: x\n");
     ZovezuvTransfer w(setup);
     w.show();
-    auto seen = Answer(QStringLiteral("OK"));
+    // The ID is longer than its field: the user widens the codebook.
+    auto widen = Answer(QStringLiteral("Yes"));
     QTest::mouseClick(w.DownloadButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !widen->text.isEmpty(); }, 30000));
+    EXPECT_EQ(widen->title, QStringLiteral("Warning"));
+    auto seen = Answer(QStringLiteral("OK"));
     ASSERT_TRUE(WaitFor([&] { return !seen->text.isEmpty(); }, 30000));
     EXPECT_EQ(seen->title, QStringLiteral("Download Successful")) << seen->text.toStdString();
-    std::string data;
+    EXPECT_TRUE(seen->text.contains(QStringLiteral("At least one error was encountered.")));
+    std::string data, report;
     ReadWholeFile(dir.File("demo.dat"), data);
-    EXPECT_EQ(data, "42 3\r\n");
+    EXPECT_EQ(data, "42423\r\n");
+    ReadWholeFile(dir.File("Report.Txt"), report);
+    EXPECT_NE(report.find("Field name (Q7) not in codebook."), std::string::npos) << report;
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), "file://" + dir.File("Report.Txt"));
 }
 
 } // namespace
