@@ -143,6 +143,11 @@ struct WindowDoorTable {
     // Design > Internet Survey: shows the study's survey script panel over
     // the design window, or (chosen again while it shows) closes it.
     std::function<void(QWidget* designWindow, const SurveyPanelHost& host)> InternetSurvey;
+    // The hosting transfer window (modal over `parent`) for the study whose
+    // codebook is `codebookPath` (may be empty); `folderChangeOnly` shows only
+    // its Folder tab.
+    std::function<void(QWidget* parent, const std::string& codebookPath, bool folderChangeOnly)>
+        HostingTransfer;
 };
 
 // The program's doors.
