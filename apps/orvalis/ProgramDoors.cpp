@@ -40,6 +40,7 @@
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
 #include "websurvey/publish/forms/ClientTransfer.h"
 #include "websurvey/publish/forms/ServerSetup.h"
+#include "websurvey/hosting/forms/ZovezuvTransfer.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
@@ -215,6 +216,7 @@ void FillWindowDoors() {
         return dialog.Files;
     };
     FillSurveyDoors();
+    FillHostingDoors();
     doors.ImportExport = [](QWidget* parent, bool exporting, bool webImportOnly) {
         ImportExportLayout layout = ArrangeImportExport(exporting);
         if (webImportOnly) {

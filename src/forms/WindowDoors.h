@@ -144,6 +144,11 @@ struct WindowDoorTable {
     // The own-server transfer window of the current study's survey, modal
     // (`autoUpload`: opened to publish, by the script panel's Server button).
     std::function<void(QWidget* parent, bool autoUpload)> OwnServerTransfer;
+    // The hosting transfer window (modal over `parent`) for the study whose
+    // codebook is `codebookPath` (may be empty); `folderChangeOnly` shows only
+    // its Folder tab.
+    std::function<void(QWidget* parent, const std::string& codebookPath, bool folderChangeOnly)>
+        HostingTransfer;
 };
 
 // The program's doors.

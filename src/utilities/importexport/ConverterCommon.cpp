@@ -11,7 +11,6 @@
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
-#include "base/ThreadBound.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
 
@@ -62,34 +61,6 @@ ConverterOutcome Failed(std::string title, std::string message) {
 
 std::string CompleteName(std::string_view name, std::string_view projectPath) {
     return ResolvePath(name, projectPath);
-}
-
-struct PrivateCodebook::Bindings {
-    ThreadBinding<CodebookTables> tables;
-    ThreadBinding<CodebookContext> context;
-    Bindings(CodebookTables& t, CodebookContext& c) : tables(t), context(c) {}
-};
-
-PrivateCodebook::PrivateCodebook(const std::string& projectPath)
-    : tables_(std::make_unique<CodebookTables>()), context_(std::make_unique<CodebookContext>()) {
-    tables_->VarFormats[0] = "N1";
-    context_->ProjectPath = projectPath;
-    context_->SyntaxTestPass = 0;
-    context_->ProgramVersion = CodebookIo().ProgramVersion;
-    bindings_ = std::make_unique<Bindings>(*tables_, *context_);
-}
-
-PrivateCodebook::~PrivateCodebook() = default;
-
-bool PrivateCodebook::Read(const std::string& path) {
-    int16_t flag = 0;
-    std::string message;
-    ReadCodeBook(0, path, flag, message);
-    return flag == 0;
-}
-
-bool PrivateCodebook::Write(std::string path) {
-    return WriteCodeBook(path);
 }
 
 namespace {
@@ -175,13 +146,6 @@ std::string MakeWorkFile(const std::string& folder, const std::string& prefix, s
     }
     ::close(fd);
     return std::string(name.data());
-}
-
-void BlankControlCharacters(std::string& text) {
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = ' ';
-    }
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension) {

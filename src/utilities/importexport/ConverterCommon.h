@@ -14,6 +14,8 @@
 #include "base/TextHelpers.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/PrivateCodebook.h"
+#include "websurvey/responses/ResponseFile.h"
 
 enum class TextEncoding { Windows1252, Utf8 };
 
@@ -73,30 +75,6 @@ ConverterOutcome Failed(std::string title, std::string message);
 // Windows paths are made usable here.
 std::string CompleteName(std::string_view name, std::string_view projectPath);
 
-// A codebook held apart from the program's: while it lives, the codebook
-// routines of the calling thread (ReadCodeBook, WriteCodeBook,
-// MakeNamesUnique) work on it. Make and end it on one thread.
-class PrivateCodebook {
-public:
-    explicit PrivateCodebook(const std::string& projectPath);
-    ~PrivateCodebook();
-    PrivateCodebook(const PrivateCodebook&) = delete;
-    PrivateCodebook& operator=(const PrivateCodebook&) = delete;
-
-    CodebookTables& Tables() { return *tables_; }
-    // Reads a codebook file (the real one, never a quick codebook); false when
-    // it cannot be read.
-    bool Read(const std::string& path);
-    // Writes the tables under path (".cod" ensured).
-    bool Write(std::string path);
-
-private:
-    std::unique_ptr<CodebookTables> tables_;
-    std::unique_ptr<CodebookContext> context_;
-    struct Bindings;
-    std::unique_ptr<Bindings> bindings_;
-};
-
 // The value label of a code: `value` replaced by the label of the first
 // entry whose code matches it, left as it is otherwise. A numeric variable's
 // code 0 matches only values that read as the number 0.
@@ -117,10 +95,6 @@ std::string WriteReportFile(const std::string& projectPath, const std::string& r
 // A unique work file in `folder` (created empty, mode 0600) whose name starts
 // with `prefix`; empty with `error` set on failure. The caller removes it.
 std::string MakeWorkFile(const std::string& folder, const std::string& prefix, std::string* error = nullptr);
-
-// The characters below 32 (and 127) as blanks: what may stand in a
-// fixed-column record.
-void BlankControlCharacters(std::string& text);
 
 // The path of a file with its extension (from the last "." of the file name)
 // replaced by `extension` (which starts with "."), or added.

@@ -12,6 +12,7 @@
 
 #include "base/NumberText.h"
 #include "utilities/importexport/ConverterCommon.h"
+#include "websurvey/responses/ResponseImport.h"
 
 struct ResponseImportRequest {
     std::string Codebook, Data, External;
@@ -24,21 +25,8 @@ struct ResponseImportRequest {
 // The defaults of the e-mail markers, put into the empty ones.
 void ApplyEmailMarkerDefaults(ConverterSettings& settings);
 
-// Asked when answers were longer than their fields: true widens the codebook
-// and imports again.
-using WidenQuestion = std::function<bool(const std::string& text)>;
-
 ConverterOutcome ImportResponses(const ResponseImportRequest& request, ConverterSettings settings,
                                  const WidenQuestion& askWiden, TaskControl& control);
 
-// "Mar 15, 2004" (anywhere in the text) as "20040315"; the text as it was
-// when it holds no such date or the year is before 2001.
-std::string ConvertMonthNameDate(const std::string& text);
-
 // Cleans a line of an e-mail reply: quote marks, HTML entities and tags.
 std::string CleanEmailLine(std::string line);
-
-// The name of the backup a replaced data file is kept under: the data path
-// less ".dat", "-Deleted-", the date as mm-dd-yyyy, and a number when that
-// name is taken.
-std::string BackupNameFor(const std::string& dataPath, const CivilDate& date);

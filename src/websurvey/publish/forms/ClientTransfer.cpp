@@ -23,8 +23,8 @@
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
-#include "utilities/importexport/ResponseImport.h"
 #include "websurvey/publish/ServerProfileRules.h"
+#include "websurvey/responses/ResponseImport.h"
 
 namespace fs = std::filesystem;
 
@@ -39,16 +39,6 @@ std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
                                                                                    : path.substr(0, dot);
-}
-
-// The part of `current` that arrived after `earlier`, when `earlier` is
-// where it begins (the server only ever adds to its Response file).
-bool NewPartOf(const std::string& current, const std::string& earlier, std::string& tail) {
-    if (earlier.empty() || current.size() < earlier.size() ||
-        current.compare(0, earlier.size(), earlier) != 0)
-        return false;
-    tail = current.substr(earlier.size());
-    return true;
 }
 
 } // namespace
@@ -271,59 +261,38 @@ void ClientTransfer::DownloadButton_Click() {
 
 void ClientTransfer::ImportDownloaded(const std::string& localResponseFile, bool appendToData) {
     Progress->setText(QStringLiteral("Adding responses to data file"));
-    std::string downloaded, earlier;
+    std::string downloaded;
     ReadWholeFile(localResponseFile, downloaded);
-    const std::string importedCopy = ImportedResponsesPathOf(localResponseFile);
-    const bool importedBefore = ReadWholeFile(importedCopy, earlier);
-    // The server's file holds every answer so far: an append takes only what
-    // came after the last import, so nobody is added twice.
-    std::string source = localResponseFile, tail;
-    std::string tailFile;
-    if (appendToData && importedBefore && NewPartOf(downloaded, earlier, tail)) {
-        tailFile = Stem(localResponseFile) + "-new" + survey_.InternetExtension;
-        ReplaceFile(tailFile, tail);
-        source = tailFile;
-    }
-    ResponseImportRequest request;
-    request.Codebook = survey_.CodebookPath;
-    request.Data = Stem(survey_.CodebookPath) + ".dat";
-    request.External = source;
-    request.AppendData = appendToData;
-    request.InternetFile = true;
+    // An append puts a respondent already in the data file in place of the
+    // earlier record: the server's file brings every earlier answer again.
+    const ResponseImportJob job =
+        ResponseJobFromSettings(survey_.CodebookPath, Stem(survey_.CodebookPath) + ".dat", appendToData);
     TaskControl control;
-    ConverterOutcome outcome;
-    if (!tailFile.empty() && tail.empty()) {
-        outcome.ErrorFlag = 0; // nothing new
-    } else {
-        outcome = ImportResponses(
-            request, ConverterSettingsFromProgram(),
-            [](const std::string& text) {
-                return ShowMessage(text, "Orvalis for Windows", kStyleYesNo) == kAnswerYes;
-            },
-            control);
-    }
-    if (!tailFile.empty()) {
-        std::error_code ec;
-        fs::remove(tailFile, ec);
-    }
+    const ResponseImportResult outcome = ImportResponseFile(
+        job, localResponseFile,
+        [](const std::string& text) {
+            return ShowMessage(text, "Orvalis for Windows", kStyleYesNo) == kAnswerYes;
+        },
+        control);
     const bool failed = outcome.ErrorFlag != 0;
     if (!failed) {
         // What the data file now holds: only these may be deleted on the server.
-        if (FileResult kept = ReplaceFile(importedCopy, downloaded); !kept)
+        if (FileResult kept = ReplaceFile(ImportedResponsesPathOf(localResponseFile), downloaded); !kept)
             ShowMessage(kept.error, "Error", kStyleError);
-    } else if (!outcome.Message.empty()) {
-        ShowMessage(outcome.Message, outcome.Title.empty() ? "Error" : outcome.Title, kStyleError);
     }
-    recordsAdded_ = static_cast<long>(outcome.Records);
+    recordsAdded_ = static_cast<long>(outcome.RecordsAdded);
     Progress->setText(QStringLiteral("Finished"));
     TransferEnd end = DownloadEndMessage(failed, appendToData, Settings().HTML_QueryDataOverwrite != 0,
-                                         recordsAdded_, outcome.Report);
+                                         recordsAdded_, outcome.ImportLog);
+    if (failed && !outcome.ErrorMessage.empty())
+        end.MessageText += std::string("\r\n\r\n") + outcome.ErrorMessage;
     const std::string report = end.Clipboard;
     end.Clipboard.clear();
     if (!end.MessageText.empty()) ShowMessage(end.MessageText, end.MessageTitle, end.MessageStyle);
     if (!failed && !report.empty()) {
         Platform().clipboard->SetText(report);
-        if (!outcome.ReportPath.empty()) ShowReportFile(this, outcome.ReportPath);
+        const std::string reportPath = JoinPath(survey_.ProjectPath, "Report.Txt");
+        if (ReplaceFile(reportPath, report)) ShowReportFile(this, reportPath);
     }
     ftp_.CloseConnection();
     accept();

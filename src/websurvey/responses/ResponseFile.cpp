@@ -1,0 +1,447 @@
+#include "websurvey/responses/ResponseFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "base/Encoding.h"
+#include "base/NumberText.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "study/DataFileReader.h"
+
+namespace {
+
+const std::string kCrLf2 = std::string(CRLF) + std::string(CRLF);
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return !start.empty() && text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    return UpperCase(text).find(UpperCase(part)) != std::string::npos;
+}
+
+bool AllBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+class EntryReader {
+public:
+    EntryReader(const CodebookTables& cb, const ResponseReadOptions& o, ResponseRecords& out)
+        : cb_(cb), o_(o), out_(out), layout_(RecordLayoutOf(cb)) {
+        for (int i = 1; i <= cb.VarCount; ++i)
+            names_.emplace(UpperCase(cb.VarNames[i]), i);
+        out_.ExtraWidth.assign(static_cast<size_t>(cb.VarCount) + 1, 0);
+    }
+
+    void Read(const std::vector<std::string>& lines) {
+        size_t at = 0;
+        std::string pending;
+        bool hasPending = false;
+        std::string ip;
+        int entry = 0;
+        std::unordered_map<std::string, size_t> ids; // respondent ID -> record
+        std::vector<std::string> recordIp;
+        auto beginsEntry = [&](const std::string& l) {
+            // An empty e-mail marker marks nothing: every line a start line
+            // would import nothing at all.
+            return StartsWith(l, "Orvalis_ID") || StartsWith(l, o_.StartEmailHeader);
+        };
+        for (;;) {
+            std::string date, id;
+            std::string line;
+            if (hasPending) {
+                line = pending;
+                hasPending = false;
+            } else {
+                bool found = false;
+                while (at < lines.size()) {
+                    line = lines[at++];
+                    if (beginsEntry(line)) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) break;
+            }
+            ip = StartsWith(line, "Orvalis_ID") ? Trim(Mid(line, 12)) : std::string();
+            ++entry;
+            const std::string n = IntegerText(entry);
+            bool ended = false;
+            while (!ended) {
+                if (at >= lines.size()) {
+                    Note("E-mail #" + n + " - Abrupt ending in e-mail file. " + o_.EndEmailHeader +
+                         "not in the header.");
+                    return Finish();
+                }
+                const std::string& h = lines[at++];
+                if (StartsWith(h, o_.EmailDateField)) date = Trim(h.substr(o_.EmailDateField.size()));
+                if (StartsWith(h, "Respondent_ID:")) id = Trim(Mid(h, 15));
+                if (StartsWith(h, "Date_Time:")) {
+                    date = Trim(Mid(h, 11));
+                    ended = true;
+                }
+                if (StartsWith(h, o_.EndEmailHeader)) ended = true;
+            }
+            if (id.empty()) {
+                Note("Entry #" + n + " on " + date + " - IP: " + ip +
+                     " - RespondentID field was blank. This entry was skipped. ");
+                continue;
+            }
+            // Pages of one respondent merge into one record, but only when they
+            // come from the same address: another address with the same ID is
+            // kept apart and noted, so one respondent cannot overwrite another.
+            size_t r;
+            bool created = false;
+            const auto it = ids.find(id);
+            if (it != ids.end() &&
+                (recordIp[it->second] == ip || ip.empty() || recordIp[it->second].empty())) {
+                r = it->second;
+            } else {
+                if (it != ids.end())
+                    Note("Entry #" + n + " on " + date + " - IP: " + ip + " - Respondent ID " + id +
+                         " was already imported from another IP address. The entry was written as a record "
+                         "of its own.");
+                r = out_.Records.size();
+                out_.Records.push_back(Blank());
+                recordIp.push_back(ip);
+                ids[id] = r;
+                created = true;
+            }
+            std::string& record = out_.Records[r];
+            std::string shownDate = date;
+            std::string idValue = id, ipValue = ip;
+            PutFieldByName(record, o_.RespondentIDVarName, idValue, n, shownDate);
+            PutFieldByName(record, o_.IPAddressVarName, ipValue, n, shownDate);
+            std::string today = date;
+            if (Find(o_.TodayVarName) != 0) {
+                PutFieldByName(record, o_.TodayVarName, today, n, shownDate);
+                shownDate = today;
+            }
+            while (at < lines.size()) {
+                const std::string& l = lines[at++];
+                if (AllBlank(l)) continue;
+                if (beginsEntry(l)) {
+                    pending = l;
+                    hasPending = true;
+                    break;
+                }
+                const size_t colon = l.find(':');
+                const std::string name = colon == std::string::npos ? l : l.substr(0, colon);
+                // Only the name decides: an answer that mentions these words is kept.
+                if (o_.SkipGeneratorLines) {
+                    if (ContainsNoCase(name, "_PIPE") || ContainsNoCase(name, "_ROTATE") ||
+                        ContainsNoCase(name, "DYNAMICSUM_"))
+                        continue;
+                    const std::string whole = Trim(l);
+                    if (EqualsNoCase(whole, "RETAIN") || EqualsNoCase(whole, "ROTATE") ||
+                        EqualsNoCase(whole, "ROTATE_CHECKBOX"))
+                        continue;
+                }
+                const int v = colon == std::string::npos ? 0 : Find(name);
+                if (v != 0) {
+                    Place(record, v, Trim(l.substr(colon + 1)), n, shownDate);
+                    continue;
+                }
+                if (l.find("?@?") != std::string::npos || StartsWith(l, ">") ||
+                    StartsWithNoCase(l.substr(0, std::min<size_t>(6, l.size())), "BUTTON") ||
+                    l.find_first_not_of('-') == std::string::npos)
+                    continue;
+                if (o_.NoteUnknownFields)
+                    Note("Entry #" + n + " on " + shownDate + " - Field name (" + name +
+                         ") not in codebook. This field was skipped. ");
+            }
+            if (AllBlank(record) && created) {
+                out_.Records.pop_back();
+                recordIp.pop_back();
+                ids.erase(id);
+            }
+        }
+        Finish();
+    }
+
+private:
+    // Records holding only the ID, address and date are left out, with a note.
+    void Finish() {
+        std::vector<std::string> kept;
+        for (std::string& r : out_.Records)
+            if (!MissingAllData(r)) kept.push_back(std::move(r));
+        out_.Records = std::move(kept);
+    }
+
+    bool MissingAllData(const std::string& record) {
+        std::string copy = record;
+        std::string values[3];
+        const std::string* names[3] = {&o_.RespondentIDVarName, &o_.IPAddressVarName, &o_.TodayVarName};
+        for (int k = 0; k < 3; ++k) {
+            const int v = Find(*names[k]);
+            if (v == 0) continue;
+            const int start = Start(v), width = Width(v);
+            if (start < 1) continue;
+            values[k] = Trim(Mid(copy, static_cast<size_t>(start), static_cast<size_t>(width)));
+            PutAt(copy, start, std::string(static_cast<size_t>(width), ' '));
+        }
+        if (!AllBlank(copy)) return false;
+        const std::string& d = values[2];
+        Note("ID: " + values[0] + "  IP: " + values[1] + "  Date: " + Mid(d, 5, 2) + "-" + Mid(d, 7, 2) +
+             "-" + Mid(d, 3, 2) + " - Missing all data. Not written to data file.");
+        return true;
+    }
+
+    int Find(std::string_view name) const {
+        const auto it = names_.find(UpperCase(name));
+        return it == names_.end() || name.empty() ? 0 : it->second;
+    }
+    std::string Blank() const {
+        return std::string(static_cast<size_t>(std::max(layout_.recordWidth, 0)), ' ');
+    }
+    void Note(const std::string& text) { out_.Log += text + kCrLf2; }
+    void Excess(int v, int by) {
+        int& e = out_.ExtraWidth[static_cast<size_t>(v)];
+        e = std::max(e, by);
+    }
+    int Width(int v) const { return layout_.width[static_cast<size_t>(v)]; }
+    int Start(int v) const { return layout_.start[static_cast<size_t>(v)]; }
+    bool IsText(int v) const { return layout_.text[static_cast<size_t>(v)] != 0; }
+
+    void PutFieldByName(std::string& record, const std::string& name, std::string& value,
+                        const std::string& n, const std::string& date) {
+        const int v = Find(name);
+        if (v == 0) return;
+        if (EqualsNoCase(name, o_.TodayVarName)) value = ConvertMonthNameDate(value);
+        BlankControlCharacters(value);
+        const int w = Width(v);
+        if (static_cast<int>(value.size()) > w) {
+            Excess(v, static_cast<int>(value.size()) - w);
+            value.resize(static_cast<size_t>(w));
+            TooLong(v, value, n, date);
+        }
+        value.resize(static_cast<size_t>(w), ' ');
+        PutAt(record, Start(v), value);
+    }
+
+    void TooLong(int v, const std::string& cut, const std::string& n, const std::string& date) {
+        Note("Entry #" + n + " on " + date + " - Variable" + Str(v) + " (" + cb_.VarNames[v] +
+             ") had a response longer than the field width \"" + cut + "\". The response was truncated.");
+    }
+
+    // The code of the label equal to the answer (whole label, any case).
+    static bool CodeOfLabel(const std::string& labels, const std::string& answer, std::string& code) {
+        size_t pos = 0;
+        while (pos < labels.size()) {
+            const size_t marker = labels.find("^^", pos);
+            const std::string entry =
+                labels.substr(pos, marker == std::string::npos ? std::string::npos : marker - pos);
+            pos = marker == std::string::npos ? labels.size() : marker + 2;
+            const size_t equals = entry.find('=');
+            if (equals == std::string::npos) continue;
+            std::string label = entry.substr(equals + 1);
+            const size_t semicolon = label.find(';');
+            if (semicolon != std::string::npos) label.resize(semicolon);
+            if (!EqualsNoCase(Trim(label), answer)) continue;
+            code = Trim(entry.substr(0, equals));
+            if (code.size() > 1 && code[0] == '$') code.erase(0, 1);
+            return true;
+        }
+        return false;
+    }
+
+    void Place(std::string& record, int v, std::string answer, const std::string& n,
+               const std::string& date) {
+        BlankControlCharacters(answer);
+        answer = Trim(answer);
+        const int w = Width(v);
+        if (o_.LabelsToCodes && !answer.empty() && !cb_.VarResponses[v].empty()) {
+            std::string code;
+            if (!CodeOfLabel(cb_.VarResponses[v], answer, code)) {
+                Note("Entry #" + n + " on " + date + " - The response to variable" + Str(v) +
+                     " did not have a matching value label. The variable was left blank.");
+                PutAt(record, Start(v), std::string(static_cast<size_t>(w), ' '));
+                return;
+            }
+            answer = code;
+        }
+        if (IsText(v)) {
+            if (static_cast<int>(answer.size()) > w) {
+                Excess(v, static_cast<int>(answer.size()) - w);
+                answer.resize(static_cast<size_t>(w));
+                TooLong(v, answer, n, date);
+            }
+            answer.resize(static_cast<size_t>(w), ' ');
+            PutAt(record, Start(v), answer);
+            return;
+        }
+        // A number is checked whole before its width: cutting "12345" to "123"
+        // would store another number.
+        if (!answer.empty()) {
+            answer = CleanNumericAnswer(answer);
+            if (!CheckNumeric(answer)) {
+                Note("Entry #" + n + " on " + date + " - Field name (" + UpperCase(cb_.VarNames[v]) +
+                     ") had non-numeric data \"" + answer + "\". This field was left blank.");
+                answer.clear();
+            } else if (static_cast<int>(answer.size()) > w) {
+                Excess(v, static_cast<int>(answer.size()) - w);
+                Note("Entry #" + n + " on " + date + " - Variable" + Str(v) + " (" + cb_.VarNames[v] +
+                     ") had a response longer than the field width \"" + answer +
+                     "\". A number cannot be cut, so the field was left blank.");
+                answer.clear();
+            }
+        }
+        if (static_cast<int>(answer.size()) < w)
+            answer.insert(0, static_cast<size_t>(w) - answer.size(), ' ');
+        PutAt(record, Start(v), answer);
+    }
+
+    const CodebookTables& cb_;
+    const ResponseReadOptions& o_;
+    ResponseRecords& out_;
+    RecordLayout layout_;
+    std::unordered_map<std::string, int> names_;
+};
+
+// Web and mail texts may come as UTF-8; the data file holds Windows-1252.
+std::string SourceText(const std::string& bytes) {
+    bool wide = false, valid = true;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        wide = true;
+        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || i + static_cast<size_t>(more) >= bytes.size()) {
+            valid = false;
+            break;
+        }
+        for (int k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) valid = false;
+        if (!valid) break;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return wide && valid ? Utf8ToCp1252(bytes) : bytes;
+}
+
+} // namespace
+
+RecordLayout RecordLayoutOf(const CodebookTables& cb) {
+    RecordLayout l;
+    const size_t n = static_cast<size_t>(std::max<int>(cb.VarCount, 0)) + 1;
+    l.start.assign(n, 0);
+    l.width.assign(n, 0);
+    l.text.assign(n, 0);
+    for (int i = 1; i <= cb.VarCount; ++i) {
+        l.start[static_cast<size_t>(i)] = cb.VarStartColumns[i];
+        l.width[static_cast<size_t>(i)] = FieldWidth(cb.VarFormats[i]);
+        l.text[static_cast<size_t>(i)] = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'A';
+    }
+    if (cb.VarCount > 0)
+        l.recordWidth = cb.VarStartColumns[cb.VarCount] + FieldWidth(cb.VarFormats[cb.VarCount]) - 1;
+    return l;
+}
+
+ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const ResponseReadOptions& options,
+                                    const std::vector<std::string>& lines) {
+    ResponseRecords out;
+    EntryReader reader(codebook, options, out);
+    reader.Read(lines);
+    return out;
+}
+
+std::vector<std::string> ResponseLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::string text = SourceText(bytes);
+    for (std::string_view l : SplitLines(text)) {
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        lines.emplace_back(l);
+    }
+    return lines;
+}
+
+bool CheckNumeric(std::string_view text) {
+    if (text.empty()) return true;
+    size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') i = 1;
+    int digits = 0, points = 0;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i]))
+            ++digits;
+        else if (text[i] == '.' && ++points == 1)
+            continue;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+std::string CleanNumericAnswer(std::string answer) {
+    if (answer.size() > 1 && answer.back() == '-') answer = "-" + answer.substr(0, answer.size() - 1);
+    if (!answer.empty() && answer.back() == '%') answer.pop_back();
+    if (answer.size() > 1 && answer[0] == '$') answer.erase(0, 1);
+    return answer;
+}
+
+std::string ConvertMonthNameDate(const std::string& text) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m < 12; ++m) {
+        const size_t at = text.find(kMonths[m]);
+        if (at == std::string::npos) continue;
+        const size_t blank = text.find(' ', at);
+        if (blank == std::string::npos) return text;
+        const size_t comma = text.find(',', blank);
+        if (comma == std::string::npos) return text;
+        auto number = [&](size_t p) {
+            while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+                ++p;
+            int n = 0;
+            while (p < text.size() && IsDigit(text[p]) && n < 100000)
+                n = n * 10 + (text[p++] - '0');
+            return n;
+        };
+        const int day = number(blank + 1);
+        const int year = number(comma + 1);
+        if (day == 0 || year < 2001) return text;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, m + 1, day);
+        return buffer;
+    }
+    return text;
+}
+
+void BlankControlCharacters(std::string& text) {
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) c = ' ';
+    }
+}
+
+void PutAt(std::string& record, int start, std::string_view value) {
+    if (start < 1) return;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const size_t at = static_cast<size_t>(start - 1) + i;
+        if (at >= record.size()) break;
+        record[at] = value[i];
+    }
+}
+
+RespondentKey KeyOfRecord(const CodebookTables& cb, const RecordLayout& layout, const ResponseReadOptions& o,
+                          std::string_view record) {
+    auto field = [&](const std::string& name) -> std::string {
+        if (name.empty()) return {};
+        for (int v = 1; v <= cb.VarCount; ++v) {
+            if (!EqualsNoCase(cb.VarNames[v], name)) continue;
+            const size_t i = static_cast<size_t>(v);
+            if (i >= layout.start.size()) return {};
+            const DataField f{layout.start[i], layout.width[i]};
+            return Trim(CutField(record, f));
+        }
+        return {};
+    };
+    return {field(o.RespondentIDVarName), field(o.IPAddressVarName)};
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The response file: entries of a start line ("Orvalis_ID" and the address,
+// or an e-mail start line), header lines up to "Date_Time:" and then one
+// "NAME: answer" line per answer. Each entry with a respondent ID becomes one
+// fixed-column record; later entries of the same respondent merge into it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/CodebookTables.h"
+
+// The settings the reader follows, taken once per import.
+struct ResponseReadOptions {
+    std::string StartEmailHeader, EndEmailHeader, EmailDateField;
+    std::string RespondentIDVarName, IPAddressVarName, TodayVarName;
+    // The generator's own lines (names holding "_PIPE", "_ROTATE",
+    // "DYNAMICSUM_", or the lines RETAIN, ROTATE, ROTATE_CHECKBOX) are passed
+    // over without a note.
+    bool SkipGeneratorLines = true;
+    // Lines that name no variable get a note in the report.
+    bool NoteUnknownFields = true;
+    // Answers come as value labels and are stored as their codes.
+    bool LabelsToCodes = false;
+};
+
+// Where each variable's field lies in a record.
+struct RecordLayout {
+    std::vector<int> start, width;
+    std::vector<char> text; // alphanumeric
+    int recordWidth = 0;
+};
+RecordLayout RecordLayoutOf(const CodebookTables& codebook);
+
+// What one reading of a response file gives: the records in the order their
+// respondents first appeared, the report (notes, each ended by two CR LF) and,
+// per variable, the most an answer was longer than its field.
+struct ResponseRecords {
+    std::vector<std::string> Records;
+    std::string Log;
+    std::vector<int> ExtraWidth;
+};
+
+ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const ResponseReadOptions& options,
+                                    const std::vector<std::string>& lines);
+
+// The lines of a response or e-mail file (CR LF or LF ends; UTF-8 text turned
+// into the single-byte text of the data file).
+std::vector<std::string> ResponseLines(const std::string& bytes);
+
+// A number as a numeric field may hold it: an optional sign, digits with at
+// most one point, at least one digit. An empty text is acceptable (blank).
+bool CheckNumeric(std::string_view text);
+
+// The clean-up of a numeric answer: a trailing "-" moved to the front, a final
+// "%" and a leading "$" dropped.
+std::string CleanNumericAnswer(std::string answer);
+
+// "Mar 15, 2004" (anywhere in the text) as "20040315"; the text as it was
+// when it holds no such date or the year is before 2001.
+std::string ConvertMonthNameDate(const std::string& text);
+
+// The characters below 32 (and 127) as blanks: what may stand in a
+// fixed-column record.
+void BlankControlCharacters(std::string& text);
+
+// Writes `value` over the record from column `start` (1-based), never past
+// the record's end.
+void PutAt(std::string& record, int start, std::string_view value);
+
+// The respondent ID and address fields of a record, trimmed ("" when the
+// codebook lacks the variable), the fields where `layout` puts them.
+struct RespondentKey {
+    std::string id, ip;
+};
+RespondentKey KeyOfRecord(const CodebookTables& codebook, const RecordLayout& layout,
+                          const ResponseReadOptions& options, std::string_view record);

@@ -1,0 +1,234 @@
+#include "websurvey/responses/ResponseImport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "base/TextHelpers.h"
+#include "startup/Settings.h"
+#include "study/DataFileReader.h"
+#include "study/PrivateCodebook.h"
+
+namespace {
+
+const std::string kCrLf2 = std::string(CRLF) + std::string(CRLF);
+
+ResponseImportResult Failure(ResponseImportFailure kind, std::string message) {
+    ResponseImportResult r;
+    r.Failure = kind;
+    r.ErrorMessage = std::move(message);
+    return r;
+}
+
+bool SameRespondent(const RespondentKey& a, const RespondentKey& b) {
+    return !a.id.empty() && a.id == b.id && (a.ip == b.ip || a.ip.empty() || b.ip.empty());
+}
+
+// Copies the records of the existing data file, laid out again when the
+// codebook was widened (texts padded on the right, numbers on the left). A
+// record of a respondent the import brings again is replaced by the new one.
+bool CopyExisting(const std::string& path, const RecordLayout& from, const RecordLayout& to,
+                  const std::function<const std::string*(std::string_view)>& replacement,
+                  SafeFileWriter& out) {
+    DataFileReader reader;
+    if (!reader.Open(path)) return false;
+    const size_t count = from.start.size();
+    std::string record;
+    while (reader.Next()) {
+        const std::string_view old = reader.Record();
+        if (const std::string* fresh = replacement ? replacement(old) : nullptr) {
+            record = *fresh;
+        } else if (from.recordWidth == to.recordWidth) {
+            record.assign(old);
+        } else {
+            record.assign(static_cast<size_t>(std::max(to.recordWidth, 0)), ' ');
+            for (size_t v = 1; v < count && v < to.start.size(); ++v) {
+                std::string field(CutField(old, DataField{from.start[v], from.width[v]}));
+                field.resize(static_cast<size_t>(from.width[v]), ' ');
+                const int grow = to.width[v] - from.width[v];
+                if (grow > 0) {
+                    if (to.text[v])
+                        field.append(static_cast<size_t>(grow), ' ');
+                    else
+                        field.insert(0, static_cast<size_t>(grow), ' ');
+                }
+                PutAt(record, to.start[v], field);
+            }
+        }
+        record += CRLF;
+        if (!out.Write(record)) return false;
+    }
+    return !reader.Failed();
+}
+
+} // namespace
+
+ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const std::string& dataFilePath,
+                                          bool appendToData) {
+    const SettingsValues& s = Settings();
+    ResponseImportJob job;
+    job.CodebookPath = codebookPath;
+    job.DataFilePath = dataFilePath;
+    job.ProjectPath = s.ProjectPath;
+    job.AppendToData = appendToData;
+    job.Options.StartEmailHeader = s.StartEmailHeader.empty() ? "Return-Path:" : s.StartEmailHeader;
+    job.Options.EndEmailHeader = s.EndEmailHeader.empty() ? "X-UIDL:" : s.EndEmailHeader;
+    job.Options.EmailDateField = s.EmailDateField.empty() ? "Date: " : s.EmailDateField;
+    job.Options.RespondentIDVarName = s.RespondentIDVarName;
+    job.Options.IPAddressVarName = s.IPAddressVarName;
+    job.Options.TodayVarName = s.TodayVarName;
+    return job;
+}
+
+std::string WidenQuestionText() {
+    const std::string q = "\"";
+    return "At least one response is longer than the field width defined by the codebook." + kCrLf2 +
+           "You can MODIFY the codebook to accomodate the data or TRUNCATE the responses." + kCrLf2 +
+           "Click " + q + "Yes" + q + " to MODIFY the codebook so all data is imported." + kCrLf2 + "Click " +
+           q + "No" + q + " to TRUNCATE the responses to fit the existing codebook.";
+}
+
+std::string BackupNameFor(const std::string& dataPath, const CivilDate& date) {
+    const std::string base = (dataPath.size() > 4 ? dataPath.substr(0, dataPath.size() - 4) : dataPath) +
+                             "-Deleted-" + FormatDate(date);
+    std::string name = base + ".dat";
+    for (int n = 2; PathExists(name); ++n)
+        name = base + "-" + IntegerText(n) + ".dat";
+    return name;
+}
+
+ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSource& source,
+                                   const WidenQuestion& askWiden, TaskControl& control) {
+    PrivateCodebook book(job.ProjectPath);
+    if (!book.Read(job.CodebookPath))
+        return Failure(ResponseImportFailure::Codebook, "Unable to read the codebook.");
+    CodebookTables& cb = book.Tables();
+    const bool exists = PathExists(job.DataFilePath);
+    const bool append = job.AppendToData && exists;
+    const RecordLayout original = RecordLayoutOf(cb);
+
+    for (;;) {
+        ResponseRecords run;
+        control.ReportStatus("Reading");
+        std::string why;
+        int flag = 0;
+        if (!source(cb, run, why, flag)) {
+            ResponseImportResult r = Failure(ResponseImportFailure::Reader, why);
+            r.ReaderFlag = flag;
+            return r;
+        }
+        if (control.StopRequested())
+            return Failure(ResponseImportFailure::Stopped, "The import was stopped.");
+        run.ExtraWidth.resize(static_cast<size_t>(cb.VarCount) + 1, 0);
+
+        const bool tooLong =
+            std::any_of(run.ExtraWidth.begin(), run.ExtraWidth.end(), [](int e) { return e > 0; });
+        if (tooLong && askWiden && askWiden(WidenQuestionText())) {
+            // Nothing has been written yet: widen the import's own codebook
+            // and read the source again.
+            int start = 1;
+            for (int v = 1; v <= cb.VarCount; ++v) {
+                const int grow = run.ExtraWidth[static_cast<size_t>(v)];
+                std::string& format = cb.VarFormats[v];
+                if (grow > 0) {
+                    const size_t point = format.find('.');
+                    format = format.substr(0, 1) + IntegerText(FieldWidth(format) + grow) +
+                             (point == std::string::npos ? "" : format.substr(point));
+                }
+                cb.VarStartColumns[v] = start;
+                start += FieldWidth(format);
+            }
+            if (!book.Write(job.CodebookPath))
+                return Failure(ResponseImportFailure::Write, "Unable to write the codebook.");
+            continue;
+        }
+
+        const RecordLayout layout = RecordLayoutOf(cb);
+        const size_t width = static_cast<size_t>(std::max(layout.recordWidth, 0));
+        for (std::string& r : run.Records)
+            r.resize(width, ' ');
+
+        // Respondents of this import, for replacing their earlier records.
+        std::vector<char> used(run.Records.size(), 0);
+        std::unordered_map<std::string, std::vector<size_t>> byId;
+        std::vector<RespondentKey> keys;
+        const bool replaceKnown = append && job.ReplaceKnownRespondents;
+        if (replaceKnown) {
+            for (size_t i = 0; i < run.Records.size(); ++i) {
+                keys.push_back(KeyOfRecord(cb, layout, job.Options, run.Records[i]));
+                if (!keys.back().id.empty()) byId[keys.back().id].push_back(i);
+            }
+        }
+        int64_t replaced = 0;
+        auto replacement = [&](std::string_view old) -> const std::string* {
+            const RespondentKey k = KeyOfRecord(cb, original, job.Options, old);
+            const auto it = byId.find(k.id);
+            if (it == byId.end()) return nullptr;
+            for (size_t i : it->second) {
+                if (used[i] || !SameRespondent(k, keys[i])) continue;
+                used[i] = 1;
+                ++replaced;
+                return &run.Records[i];
+            }
+            return nullptr;
+        };
+
+        SafeFileWriter out;
+        if (FileResult f = out.Open(job.DataFilePath); !f)
+            return Failure(ResponseImportFailure::Write, f.error);
+        if (append &&
+            !CopyExisting(job.DataFilePath, original, layout,
+                          replaceKnown ? std::function<const std::string*(std::string_view)>(replacement)
+                                       : nullptr,
+                          out))
+            return Failure(ResponseImportFailure::Write, "Unable to read or write " + job.DataFilePath + ".");
+        int64_t added = 0;
+        for (size_t i = 0; i < run.Records.size(); ++i) {
+            if (used.size() > i && used[i]) continue;
+            if (FileResult f = out.Write(run.Records[i] + std::string(CRLF)); !f)
+                return Failure(ResponseImportFailure::Write, f.error);
+            ++added;
+        }
+        std::string kept;
+        if (exists && !append) {
+            // The data file being replaced is kept, under a name no other
+            // import uses.
+            kept = BackupNameFor(job.DataFilePath, Platform().clock->Now().date);
+            if (::link(job.DataFilePath.c_str(), kept.c_str()) != 0) {
+                std::string contents;
+                if (!ReadWholeFile(job.DataFilePath, contents) || !ReplaceFile(kept, contents))
+                    return Failure(ResponseImportFailure::Write,
+                                   "Unable to keep a backup of " + job.DataFilePath + ".");
+            }
+        }
+        if (FileResult f = out.Commit(); !f) return Failure(ResponseImportFailure::Write, f.error);
+        ResponseImportResult r;
+        r.ErrorFlag = 0;
+        r.RecordsAdded = added;
+        r.RecordsReplaced = replaced;
+        r.ImportLog = run.Log;
+        r.KeptCopy = kept;
+        r.Variables = cb.VarCount;
+        return r;
+    }
+}
+
+ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std::string& responseFile,
+                                        const WidenQuestion& askWiden, TaskControl& control) {
+    std::string bytes;
+    if (!PathExists(responseFile) || !ReadWholeFile(responseFile, bytes))
+        return Failure(ResponseImportFailure::Source, "File not found: " + responseFile);
+    const std::vector<std::string> lines = ResponseLines(bytes);
+    return ImportRecords(
+        job,
+        [&](const CodebookTables& cb, ResponseRecords& records, std::string&, int&) {
+            records = ReadResponseEntries(cb, job.Options, lines);
+            return true;
+        },
+        askWiden, control);
+}

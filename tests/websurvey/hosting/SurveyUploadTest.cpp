@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/SafeFile.h"
+#include "support/TempDir.h"
+#include "websurvey/hosting/SurveyUpload.h"
+
+namespace {
+
+const char* const kCodebook = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n\r\nName = Q1\r\nFormat = N1\r\n"
+                              "StartingColumn = 1 \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\n"
+                              "CapsLock = 0 \r\nAutoAdvance = 0 \r\n";
+
+std::vector<std::string> Remotes(const UploadPlan& plan) {
+    std::vector<std::string> names;
+    for (const UploadFile& f : plan.Files)
+        names.push_back((f.ScriptFolder ? "cgi:" : "") + f.Remote + (f.Text ? "" : " (binary)"));
+    return names;
+}
+
+class HostingUpload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("demo.cod", kCodebook);
+        context.ProjectPath = dir.Path();
+        context.ProgramFolder = dir.File("program");
+        context.ServerFolder = "survey1";
+        context.ServerHost = "hosting.example";
+        context.SliderStyle = 2;
+    }
+    TransferStudy Prepared() {
+        TransferStudy study;
+        std::string message;
+        EXPECT_TRUE(PrepareTransfer("demo.cod", dir.Path(), ".asc", study, message)) << message;
+        return study;
+    }
+    TempDir dir;
+    UploadContext context;
+};
+
+TEST_F(HostingUpload, PrepareRefusesWhatIsMissing) {
+    TransferStudy study;
+    std::string message;
+    EXPECT_FALSE(PrepareTransfer("  ", dir.Path(), ".asc", study, message));
+    EXPECT_EQ(message, "Codebook must be specified.");
+    EXPECT_FALSE(PrepareTransfer("demo.cod", dir.Path(), ".asc", study, message));
+    EXPECT_EQ(message, dir.File("demo.script") + " not found.");
+    dir.Write("demo.script", "htmlname=first\r\nhtmlname=Demo\r\n");
+    EXPECT_FALSE(PrepareTransfer("demo.cod", dir.Path(), ".asc", study, message));
+    EXPECT_EQ(message, "HTML files have not been created.");
+    dir.Write("Demo.htm", "<form action=\"/cgi-bin/survey1/Demo.pl\">");
+    ASSERT_TRUE(PrepareTransfer("demo.cod", dir.Path(), ".asc", study, message)) << message;
+    EXPECT_EQ(study.HtmlName, "Demo");
+    EXPECT_EQ(study.DataFilePath, dir.File("demo.dat"));
+    EXPECT_EQ(study.LocalResponseFile, dir.File("demo.asc"));
+    EXPECT_FALSE(PrepareTransfer("nothing.cod", dir.Path(), ".asc", study, message));
+    EXPECT_FALSE(message.empty());
+}
+
+TEST_F(HostingUpload, FilesGoInTheirOrder) {
+    dir.Write("demo.script", "htmlname=Demo\r\nwebfolderurl=http://hosting.example/survey1\r\n"
+                             "bannerimage=top.gif\r\nimage=top.gif; pic.jpeg ;pic.jpeg\r\nslider q1\r\n"
+                             "passwordtype=single\r\nloginbannerimage=login.png\r\nprogressbar=yes\r\n");
+    dir.Write("Demo.htm", "<form action=\"/cgi-bin/survey1/Demo.pl\">");
+    dir.Write("Demo_start.htm", "x");
+    dir.Write("Demo_1.htm", "<img src=\"./././ruler_5.gif\"><img src=\"./././ruler_5.gif\">");
+    dir.Write("Demo_2.htm", "x");
+    dir.Write("Demo_4.htm", "not sent: Demo_3 is missing");
+    dir.Write("Demo_closed.htm", "x");
+    for (const char* name : {"top.gif", "pic.jpeg", "slider.js", "slider2.css", "ruler_5.gif", "blue.gif",
+                             "login.png", "password.pl", "Demo.text"})
+        dir.Write(name, "x");
+    dir.Write("Demo.pl", "#!/usr/bin/perl\n");
+    const UploadPlan plan = PlanSurveyUpload(Prepared(), context);
+    ASSERT_EQ(plan.Error, "");
+    EXPECT_EQ(Remotes(plan), (std::vector<std::string>{
+                                 "Demo.htm", "Demo_start.htm", "Demo_1.htm", "Demo_2.htm", "Demo_closed.htm",
+                                 "top.gif (binary)", "pic.jpeg (binary)", "slider.js", "slider2.css",
+                                 "blue.gif (binary)", "ruler_5.gif (binary)", "login.png (binary)",
+                                 "cgi:Demo.pl", "cgi:password.pl", "cgi:Demo.text"}));
+    EXPECT_EQ(plan.Link, "http://hosting.example/survey1/Demo.htm");
+    EXPECT_FALSE(plan.FixFolderReferences);
+    EXPECT_TRUE(plan.PasswordSurvey);
+    EXPECT_TRUE(plan.Files[12].NeedsMarker && plan.Files[12].Permissions);
+    EXPECT_FALSE(plan.Files[14].Permissions);
+}
+
+TEST_F(HostingUpload, UnsafeOrIncompleteSurveysSendNothing) {
+    dir.Write("demo.script", "htmlname=Demo\r\nwebfolderurl=https://x\r\n");
+    dir.Write("Demo.htm", "<form action=\"/cgi-bin/guest/Demo.pl\">");
+    // The server script is required: without it no answer could be stored.
+    UploadPlan plan = PlanSurveyUpload(Prepared(), context);
+    EXPECT_EQ(plan.Error, "The server script " + dir.File("Demo.pl") + " has not been created.");
+    dir.Write("Demo.pl", "x");
+    dir.Write("Demo_popup1.htm", "x");
+    plan = PlanSurveyUpload(Prepared(), context);
+    EXPECT_NE(plan.Error.find("closepopup.htm is missing"), std::string::npos) << plan.Error;
+    dir.Write("program/closepopup.htm", "x");
+    plan = PlanSurveyUpload(Prepared(), context);
+    ASSERT_EQ(plan.Error, "");
+    // Pages made for "guest" post to the new folder once rewritten.
+    EXPECT_TRUE(plan.FixFolderReferences);
+    EXPECT_EQ(plan.OldFolder, "/guest/");
+    EXPECT_EQ(plan.NewFolder, "/survey1/");
+    EXPECT_EQ(plan.Link, "https://www.hosting.example/survey1/Demo.htm");
+    // A folder name the server gave that is a path is never used.
+    context.ServerFolder = "../x";
+    EXPECT_FALSE(PlanSurveyUpload(Prepared(), context).Error.empty());
+}
+
+TEST_F(HostingUpload, RewrittenCopiesLeaveTheUsersPageAlone) {
+    dir.Write("page.htm", "a /guest/ b /guest/");
+    dir.Write("tmp/keep", "");
+    const std::string copy =
+        RewrittenCopy(dir.File("page.htm"), "/guest/", "/guest/x/guest/", dir.File("tmp"));
+    ASSERT_FALSE(copy.empty());
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(copy, text));
+    EXPECT_EQ(text, "a /guest/x/guest/ b /guest/x/guest/");
+    ASSERT_TRUE(ReadWholeFile(dir.File("page.htm"), text));
+    EXPECT_EQ(text, "a /guest/ b /guest/");
+    dir.Write("s.pl", "# generated: marker-text\n");
+    EXPECT_TRUE(HasScriptMarker(dir.File("s.pl"), "marker-text"));
+    EXPECT_FALSE(HasScriptMarker(dir.File("s.pl"), "other"));
+}
+
+} // namespace

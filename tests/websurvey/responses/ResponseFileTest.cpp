@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/StringFunctions.h"
+#include "study/PrivateCodebook.h"
+#include "support/TempDir.h"
+#include "websurvey/responses/ResponseFile.h"
+
+namespace {
+
+TEST(ResponseValues, NumericTest) {
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {{"12", true},  {"-12", true},    {"+7", true},   {"3.50", true}, {".5", true},
+                 {"", true},    {"1.2.3", false}, {".", false},   {"+", false},   {"-", false},
+                 {"7+", false}, {"$", false},     {"1,0", false}, {"1 2", false}, {"abc", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckNumeric(c.text), c.ok) << c.text;
+}
+
+TEST(ResponseValues, NumericCleanUpAndMonthDates) {
+    EXPECT_EQ(CleanNumericAnswer("12-"), "-12");
+    EXPECT_EQ(CleanNumericAnswer("45%"), "45");
+    EXPECT_EQ(CleanNumericAnswer("$3.50"), "3.50");
+    EXPECT_EQ(CleanNumericAnswer("$"), "$");
+    const struct {
+        const char *in, *out;
+    } dates[] = {{"Mar 5, 2004", "20040305"},
+                 {"March 5, 2004", "20040305"},
+                 {"Tue Dec 1,  2026 10:00", "20261201"},
+                 {"Mar 5 2004", "Mar 5 2004"},
+                 {"Mar 5, 1999", "Mar 5, 1999"},
+                 {"Mon, 15 Jan 2005", "Mon, 15 Jan 2005"},
+                 {"mar 5, 2004", "mar 5, 2004"}};
+    for (const auto& d : dates)
+        EXPECT_EQ(ConvertMonthNameDate(d.in), d.out) << d.in;
+}
+
+// ID A4, IP A9, TODAY A8, Q1 N1, Q10 N3, Q3 A5.
+class ResponseEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n";
+        const struct {
+            const char *name, *format;
+            int start;
+        } vars[] = {{"ID", "A4", 1},  {"IP", "A9", 5},   {"TODAY", "A8", 14},
+                    {"Q1", "N1", 22}, {"Q10", "N3", 23}, {"Q3", "A5", 26}};
+        for (const auto& v : vars)
+            cod += std::string("\r\nName = ") + v.name + "\r\nFormat = " + v.format +
+                   "\r\nStartingColumn = " + std::to_string(v.start) +
+                   " \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\nCapsLock = 0 \r\nAutoAdvance = "
+                   "0 \r\n";
+        dir.Write("s.cod", cod);
+        ASSERT_TRUE(book.Read(dir.File("s.cod")));
+        options.RespondentIDVarName = "ID";
+        options.IPAddressVarName = "IP";
+        options.TodayVarName = "TODAY";
+        options.StartEmailHeader = "Return-Path:";
+        options.EndEmailHeader = "X-UIDL:";
+        options.EmailDateField = "Date: ";
+    }
+    ResponseRecords Read(const std::string& text) {
+        return ReadResponseEntries(book.Tables(), options, ResponseLines(text));
+    }
+    TempDir dir;
+    PrivateCodebook book{dir.Path()};
+    ResponseReadOptions options;
+};
+
+TEST_F(ResponseEntries, AnswersBecomeFieldText) {
+    const ResponseRecords r = Read("junk before the first entry\r\n"
+                                   "Orvalis_ID: 10.0.0.1\r\n"
+                                   "Respondent_ID: 7\r\n"
+                                   "Page_Number: 1\r\n"
+                                   "Date_Time: Mar 5, 2004\r\n"
+                                   "q1: 5\r\n"
+                                   "Q10: 12-\r\n"
+                                   "Q3: Mixed\x1a\r\n"
+                                   "\r\n"
+                                   "Q1 5\r\n"
+                                   "BUTTON_NEXT: Next\r\n"
+                                   "Q3_PIPE: x\r\n"
+                                   "RETAIN\r\n"
+                                   "----\r\n");
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0], "7   10.0.0.1 200403055-12Mixed");
+    // The unknown line is noted with the text before its colon, or whole.
+    EXPECT_EQ(r.Log,
+              "Entry #1 on 20040305 - Field name (Q1 5) not in codebook. This field was skipped. \r\n\r\n");
+}
+
+TEST_F(ResponseEntries, NumericAnswersAreCheckedWholeBeforeTheirWidth) {
+    const struct {
+        const char* answer;
+        const char* field; // Q10, N3
+        bool note;
+        int extra;
+    } cases[] = {{"45%", " 45", false, 0}, {"$3.5", "3.5", false, 0}, {"$12", " 12", false, 0},
+                 {"+7", " +7", false, 0},  {"1.2.3", "   ", true, 0}, {"12345", "   ", true, 2},
+                 {"abc", "   ", true, 0},  {"", "   ", false, 0},     {"7+", "   ", true, 0}};
+    for (const auto& c : cases) {
+        const ResponseRecords r =
+            Read(std::string("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ1: 1\r\nQ10: ") +
+                 c.answer + "\r\n");
+        ASSERT_EQ(r.Records.size(), 1u) << c.answer;
+        EXPECT_EQ(r.Records[0].substr(22, 3), c.field) << c.answer;
+        EXPECT_EQ(!r.Log.empty(), c.note) << c.answer << ": " << r.Log;
+        EXPECT_EQ(r.ExtraWidth[5], c.extra) << c.answer;
+    }
+    // The date in a note is the field's text once placed (padded to its width).
+    EXPECT_EQ(Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ10: abc\r\n").Log,
+              "Entry #1 on d        - Field name (Q10) had non-numeric data \"abc\". This field was left "
+              "blank.\r\n\r\nID: 7  IP: 1  Date: -- - Missing all data. Not written to data file.\r\n\r\n");
+}
+
+TEST_F(ResponseEntries, TextTooLongIsCutAndNoted) {
+    const ResponseRecords r = Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: abcdefgh\r\n");
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].substr(25), "abcde");
+    EXPECT_EQ(r.ExtraWidth[6], 3);
+    EXPECT_EQ(r.Log,
+              "Entry #1 on d        - Variable 6 (Q3) had a response longer than the field width \"abcde\". "
+              "The response was truncated.\r\n\r\n");
+}
+
+TEST_F(ResponseEntries, GeneratorLinesAreKnownByTheirNameOnly) {
+    // An answer that mentions a generator word is still an answer.
+    ResponseRecords r =
+        Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: a_PIPE\r\nX_ROTATE: 1\r\n");
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].substr(25), "a_PIP");
+    EXPECT_EQ(r.ExtraWidth[6], 1);
+    // Without the skip the generator's line is an unknown field.
+    options.SkipGeneratorLines = false;
+    r = Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: x\r\nX_ROTATE: 1\r\n");
+    EXPECT_EQ(
+        r.Log,
+        "Entry #1 on d        - Field name (X_ROTATE) not in codebook. This field was skipped. \r\n\r\n");
+}
+
+TEST_F(ResponseEntries, RespondentsMergeOnlyFromTheirOwnAddress) {
+    const ResponseRecords r = Read("Orvalis_ID: 10.0.0.1\r\nRespondent_ID: 5\r\nDate_Time: Mar 1, 2004\r\n"
+                                   "Q1: 1\r\nQ3: first\r\n"
+                                   "Orvalis_ID: 10.0.0.1\r\nRespondent_ID: 5\r\nDate_Time: Mar 2, 2004\r\n"
+                                   "Q3: again\r\n"
+                                   "Orvalis_ID: 10.6.6.6\r\nRespondent_ID: 5\r\nDate_Time: Mar 3, 2004\r\n"
+                                   "Q3: evil\r\n"
+                                   "Return-Path: someone\r\nRespondent_ID: 9\r\nX-UIDL: 1\r\nQ1: 2\r\n");
+    ASSERT_EQ(r.Records.size(), 3u);
+    // The second page fills what it answers; the special fields are its own.
+    EXPECT_EQ(r.Records[0], "5   10.0.0.1 200403021   again");
+    EXPECT_EQ(r.Records[1], "5   10.6.6.6 20040303    evil ");
+    // An e-mail entry after a web entry has no address.
+    EXPECT_EQ(r.Records[2], "9" + std::string(20, ' ') + "2" + std::string(8, ' '));
+    EXPECT_NE(r.Log.find("Entry #3 on Mar 3, 2004 - IP: 10.6.6.6 - Respondent ID 5 was already imported from "
+                         "another IP address."),
+              std::string::npos);
+}
+
+TEST_F(ResponseEntries, SkippedEntriesAndTheirNotes) {
+    const ResponseRecords r = Read("Orvalis_ID: 10.0.0.2\r\nDate_Time: Mar 1, 2004\r\nQ1: 3\r\n"
+                                   "Orvalis_ID: 10.0.0.3\r\nRespondent_ID: 8\r\nDate_Time: Mar 2, 2004\r\n"
+                                   "NOPE: 1\r\n"
+                                   "Orvalis_ID: 10.0.0.4\r\nRespondent_ID: 4\r\nDate_Time: d\r\nQ1: 1\r\n"
+                                   "Orvalis_ID: 10.0.0.5\r\nRespondent_ID: 6\r\nPage_Number: 2\r\n");
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].substr(0, 4), "4   ");
+    EXPECT_EQ(r.Log,
+              "Entry #1 on Mar 1, 2004 - IP: 10.0.0.2 - RespondentID field was blank. This entry was "
+              "skipped. \r\n\r\n"
+              "Entry #2 on 20040302 - Field name (NOPE) not in codebook. This field was skipped. \r\n\r\n"
+              "E-mail #4 - Abrupt ending in e-mail file. X-UIDL:not in the header.\r\n\r\n"
+              "ID: 8  IP: 10.0.0.3  Date: 03-02-04 - Missing all data. Not written to data file.\r\n\r\n");
+}
+
+TEST_F(ResponseEntries, LineEndsAndUtf8) {
+    const ResponseRecords r = Read("Orvalis_ID: 1\nRespondent_ID: 7\nDate_Time: d\nQ3: caf\xc3\xa9\n");
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].substr(25), "caf\xe9 ");
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Paths.h"
+#include "base/SafeFile.h"
+#include "base/StringFunctions.h"
+#include "startup/Settings.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+#include "websurvey/responses/ResponseImport.h"
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    return ReadWholeFile(path, text) ? text : std::string();
+}
+
+std::vector<std::string> DataLines(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string text = FileText(path);
+    for (std::string_view l : SplitLines(text))
+        if (!l.empty()) out.emplace_back(l.back() == '\r' ? l.substr(0, l.size() - 1) : l);
+    return out;
+}
+
+std::string Entry(const std::string& id, const std::string& ip, const std::string& answers) {
+    return "Orvalis_ID: " + ip + "\r\nRespondent_ID: " + id + "\r\nDate_Time: d\r\n" + answers;
+}
+
+// ID A3, IP A8, Q1 N2, Q2 A4: records of 17 characters.
+class DownloadImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n";
+        const struct {
+            const char *name, *format;
+            int start;
+        } vars[] = {{"ID", "A3", 1}, {"IP", "A8", 4}, {"Q1", "N2", 12}, {"Q2", "A4", 14}};
+        for (const auto& v : vars)
+            cod += std::string("\r\nName = ") + v.name + "\r\nFormat = " + v.format +
+                   "\r\nStartingColumn = " + std::to_string(v.start) +
+                   " \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\nCapsLock = 0 \r\nAutoAdvance = "
+                   "0 \r\n";
+        dir.Write("s.cod", cod);
+        job.CodebookPath = dir.File("s.cod");
+        job.DataFilePath = dir.File("s.dat");
+        job.ProjectPath = dir.Path();
+        job.Options.RespondentIDVarName = "ID";
+        job.Options.IPAddressVarName = "IP";
+        job.Options.TodayVarName = "TODAY";
+        job.Options.EndEmailHeader = "X-UIDL:";
+        platform.clock.Set(LocalDateTime{CivilDate{2026, 12, 15}, 9, 0, 0});
+    }
+    ResponseImportResult Import(const std::string& responses, bool widen = false) {
+        dir.Write("s.txt", responses);
+        asked = 0;
+        return ImportResponseFile(
+            job, dir.File("s.txt"),
+            [&](const std::string& text) {
+                ++asked;
+                EXPECT_EQ(text, WidenQuestionText());
+                return widen;
+            },
+            control);
+    }
+    ScopedPlatform platform;
+    TempDir dir;
+    TaskControl control;
+    ResponseImportJob job;
+    int asked = 0;
+};
+
+TEST_F(DownloadImport, ASecondDownloadImportsEachRespondentOnce) {
+    const std::string first = Entry("1", "10.0.0.1", "Q1: 5\r\n") + Entry("2", "10.0.0.2", "Q1: 6\r\n");
+    job.AppendToData = true;
+    ResponseImportResult r = Import(first);
+    ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+    EXPECT_EQ(r.RecordsAdded, 2);
+    // The server's file grows: the earlier entries come again, one of them
+    // answered further, a stranger reuses ID 1 from another address.
+    const std::string second = first + Entry("2", "10.0.0.2", "Q2: more\r\n") +
+                               Entry("1", "10.6.6.6", "Q2: evil\r\n") + Entry("3", "10.0.0.3", "Q1: 7\r\n");
+    r = Import(second);
+    ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+    EXPECT_EQ(r.RecordsReplaced, 2);
+    EXPECT_EQ(r.RecordsAdded, 2);
+    EXPECT_EQ(DataLines(dir.File("s.dat")),
+              (std::vector<std::string>{"1  10.0.0.1 5    ", "2  10.0.0.2 6more", "1  10.6.6.6  evil",
+                                        "3  10.0.0.3 7    "}));
+    // Nothing new: the file stays as it was.
+    r = Import(second);
+    EXPECT_EQ(r.RecordsAdded, 0);
+    EXPECT_EQ(r.RecordsReplaced, 4);
+    EXPECT_EQ(DataLines(dir.File("s.dat")).size(), 4u);
+}
+
+TEST_F(DownloadImport, ReplacingKeepsTheOldDataFile) {
+    dir.Write("s.dat", "9  old      1    \r\n\x1a");
+    job.AppendToData = false;
+    const ResponseImportResult r = Import(Entry("1", "h", "Q1: 5\r\n"));
+    ASSERT_EQ(r.ErrorFlag, 0);
+    EXPECT_EQ(r.KeptCopy, dir.File("s-Deleted-12-15-2026.dat"));
+    EXPECT_EQ(FileText(r.KeptCopy), "9  old      1    \r\n\x1a");
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1  h        5    \r\n");
+    // Another replacement on the same day keeps the first copy too.
+    const ResponseImportResult again = Import(Entry("2", "h", "Q1: 6\r\n"));
+    EXPECT_EQ(again.KeptCopy, dir.File("s-Deleted-12-15-2026-2.dat"));
+    EXPECT_EQ(FileText(r.KeptCopy), "9  old      1    \r\n\x1a");
+}
+
+TEST_F(DownloadImport, WideningRewritesCodebookAndOldRecords) {
+    dir.Write("s.dat", "1  10.0.0.1 5abcd\r\n");
+    job.AppendToData = true;
+    ResponseImportResult r = Import(Entry("2", "h", "Q2: abcdef\r\nQ1: 123\r\n"), true);
+    ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.ImportLog, "") << "the second pass starts a new report";
+    EXPECT_EQ(DataLines(dir.File("s.dat")),
+              (std::vector<std::string>{"1  10.0.0.1  5abcd  ", "2  h       123abcdef"}));
+    const std::string cod = FileText(dir.File("s.cod"));
+    EXPECT_NE(cod.find("Format = N3"), std::string::npos);
+    EXPECT_NE(cod.find("Format = A6"), std::string::npos);
+}
+
+TEST_F(DownloadImport, FailuresChangeNothing) {
+    dir.Write("s.dat", "1  10.0.0.1 5abcd\r\n");
+    ResponseImportResult r = ImportResponseFile(job, dir.File("missing.txt"), nullptr, control);
+    EXPECT_EQ(r.ErrorFlag, -1);
+    EXPECT_EQ(r.Failure, ResponseImportFailure::Source);
+    job.CodebookPath = dir.File("none.cod");
+    r = Import(Entry("1", "h", "Q1: 5\r\n"));
+    EXPECT_EQ(r.Failure, ResponseImportFailure::Codebook);
+    // A data file that cannot be rewritten is reported, not passed as success.
+    job.CodebookPath = dir.File("s.cod");
+    job.DataFilePath = dir.File("no/such/folder/s.dat");
+    r = Import(Entry("1", "h", "Q1: 5\r\n"));
+    EXPECT_EQ(r.Failure, ResponseImportFailure::Write);
+    EXPECT_FALSE(r.ErrorMessage.empty());
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DownloadJob, TakesTheProgramsSettings) {
+    ResetSettings();
+    Settings().ProjectPath = "/p";
+    Settings().RespondentIDVarName = "RID";
+    Settings().EndEmailHeader = "X-End:";
+    const ResponseImportJob job = ResponseJobFromSettings("/p/s.cod", "/p/s.dat", true);
+    EXPECT_EQ(job.ProjectPath, "/p");
+    EXPECT_TRUE(job.AppendToData);
+    EXPECT_TRUE(job.ReplaceKnownRespondents);
+    EXPECT_EQ(job.Options.RespondentIDVarName, "RID");
+    EXPECT_EQ(job.Options.EndEmailHeader, "X-End:");
+    // An empty start marker would make every line an entry's start.
+    EXPECT_EQ(job.Options.StartEmailHeader, "Return-Path:");
+    ResetSettings();
+}
+
+} // namespace
