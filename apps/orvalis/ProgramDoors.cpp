@@ -38,9 +38,9 @@
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
+#include "websurvey/hosting/forms/ZovezuvTransfer.h"
 #include "websurvey/publish/forms/ClientTransfer.h"
 #include "websurvey/publish/forms/ServerSetup.h"
-#include "websurvey/hosting/forms/ZovezuvTransfer.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
