@@ -1,0 +1,350 @@
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "FolderServer.h"
+#include "WindowTest.h"
+#include "support/PlatformDoubles.h"
+#include "support/TempDir.h"
+#include "websurvey/filemanager/forms/FileManagerWindow.h"
+#include "websurvey/filemanager/forms/FilePaneModel.h"
+#include "websurvey/filemanager/forms/ReplacePromptDialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kServer = 0;
+constexpr int kLocal = 1;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> PaneNames(FileManagerWindow& window, int pane) {
+    std::vector<std::string> names;
+    for (const PaneItem& item : window.Models[pane]->Items())
+        names.push_back(item.Name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileManagerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Write("index.htm", "<html>server</html>\n");
+        server.Write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
+        server.Write("pages/p1.htm", "<p>1</p>");
+        local.Write("survey.htm", "<html>local</html>\n");
+        local.Write("index.htm", "<html>local index</html>\n");
+        fs::create_directory(local.File("images"));
+    }
+
+    std::unique_ptr<FileManagerWindow> Open(FileManagerKind kind = FileManagerKind::OwnServer) {
+        FileManagerSetup setup;
+        setup.Kind = kind;
+        setup.LocalFolder = local.Path();
+        setup.Domain = "surveys.example";
+        setup.HostCaption = "Surveys.example";
+        setup.HostingFolder = "ann";
+        setup.ScriptMarker = "# survey script marker";
+        setup.Connect = [this, kind](std::string&) -> std::unique_ptr<RemoteFolderClient> {
+            if (kind == FileManagerKind::Hosting) {
+                fs::create_directories(server.File("public_html/ann"));
+                fs::create_directories(server.File("public_html/cgi-bin/ann"));
+            }
+            auto client = std::make_unique<FolderServer>(server.Path());
+            folderServer = client.get();
+            return client;
+        };
+        auto window = std::make_unique<FileManagerWindow>(setup);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->ConnectToServer();
+        return window;
+    }
+
+    // Runs a context command on the names selected in a pane and waits for
+    // a transfer it starts.
+    void Command(FileManagerWindow& window, int pane, const std::vector<std::string>& names,
+                 QAction* action) {
+        window.Select(pane, names);
+        window.PrepareContextMenu(pane);
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+        action->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !window.TransferRunning(); }));
+    }
+
+    void Rename(FileManagerWindow& window, int pane, const std::string& from, const std::string& to) {
+        window.Select(pane, {from});
+        window.PrepareContextMenu(pane);
+        window.mnuContextRename->trigger();
+        auto* view = window.DetailsViews[pane];
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (editor = view->viewport()->findChild<QLineEdit*>()) != nullptr; }));
+        editor->setText(QString::fromStdString(to));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The rename runs once the editor has closed.
+        QTest::qWait(50);
+    }
+
+    TempDir server;
+    TempDir local;
+    ScopedPlatform platform;
+    FolderServer* folderServer = nullptr;
+};
+
+TEST_F(FileManagerWindowTest, ListsBothPanesAndPreparesTheContextMenu) {
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), "Connected to: surveys.example");
+    EXPECT_EQ(window->lblDir->text(), "/");
+    EXPECT_EQ(PaneNames(*window, kServer),
+              (std::vector<std::string>{"..", "index.htm", "logo.png", "pages"}));
+    EXPECT_EQ(PaneNames(*window, kLocal),
+              (std::vector<std::string>{"..", "images", "index.htm", "survey.htm"}));
+    EXPECT_EQ(window->lblPCDir->text().toStdString(), LongFix(local.Path(), 45));
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    SaveScreenshot(window.get(), "filemanager-own-server");
+
+    window->Select(kServer, {});
+    window->PrepareContextMenu(kServer);
+    EXPECT_EQ(window->mnuContextUpDown->text(), "Download");
+    EXPECT_FALSE(window->mnuContextUpDown->isEnabled());
+    EXPECT_FALSE(window->mnuContextRename->isEnabled());
+    EXPECT_TRUE(window->mnuContextProperties->isVisible());
+    EXPECT_FALSE(window->mnuContextSelectLocal->isVisible());
+    EXPECT_TRUE(window->mnuContextView[2]->isChecked());
+
+    window->Select(kLocal, {"index.htm", "survey.htm"});
+    window->PrepareContextMenu(kLocal);
+    EXPECT_EQ(window->mnuContextUpDown->text(), "Upload");
+    EXPECT_TRUE(window->mnuContextUpDown->isEnabled());
+    EXPECT_FALSE(window->mnuContextRename->isEnabled());
+    EXPECT_FALSE(window->mnuContextProperties->isVisible());
+    EXPECT_TRUE(window->mnuContextSelectLocal->isVisible());
+
+    // Delete with nothing selected asks nothing.
+    window->Select(kLocal, {});
+    window->PrepareContextMenu(kLocal);
+    window->mnuContextDelete->trigger();
+    EXPECT_TRUE(platform.messages.Shown().empty());
+
+    // The list view shows the same items.
+    window->mnuContextView[1]->trigger();
+    EXPECT_TRUE(window->ListViews[kLocal]->isVisible());
+    EXPECT_FALSE(window->DetailsViews[kLocal]->isVisible());
+}
+
+TEST_F(FileManagerWindowTest, UploadAndDownloadWithTheReplacePrompt) {
+    auto window = Open();
+    // survey.htm is new; index.htm is on the server: the prompt asks, Yes to All.
+    bool prompted = false;
+    WhenModalShows([&](QWidget* dialog) {
+        auto* prompt = qobject_cast<ReplacePromptDialog*>(dialog);
+        ASSERT_NE(prompt, nullptr);
+        prompted = true;
+        EXPECT_EQ(prompt->FileName->text(), "This folder already contains a file named 'index.htm'.");
+        EXPECT_EQ(prompt->FileSize[0]->text(), "20");
+        EXPECT_EQ(prompt->FileSize[1]->text(), "25");
+        EXPECT_TRUE(prompt->FileDate[0]->text().startsWith("modified: Tuesday, December 1 2026, 10:30:00"));
+        SaveScreenshot(prompt, "filemanager-replace-prompt");
+        prompt->Command[1]->click();
+    });
+    Command(*window, kLocal, {"index.htm", "survey.htm"}, window->mnuContextUpDown);
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(ReadAll(server.File("index.htm")), "<html>local index</html>\n");
+    EXPECT_EQ(ReadAll(server.File("survey.htm")), "<html>local</html>\n");
+    EXPECT_EQ(PaneNames(*window, kServer),
+              (std::vector<std::string>{"..", "index.htm", "logo.png", "pages", "survey.htm"}));
+    EXPECT_FALSE(window->ProgressPanel->isVisible());
+
+    // Download: logo.png is new, index.htm exists locally: No keeps the local copy.
+    WhenModalShows([](QWidget* dialog) { qobject_cast<ReplacePromptDialog*>(dialog)->Command[2]->click(); });
+    local.Write("index.htm", "mine\n");
+    Command(*window, kServer, {"..", "pages", "index.htm", "logo.png"}, window->mnuContextUpDown);
+    EXPECT_EQ(ReadAll(local.File("index.htm")), "mine\n");
+    EXPECT_EQ(ReadAll(local.File("logo.png")), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(fs::exists(local.File("pages")));
+    std::sort(folderServer->textTransfers.begin(), folderServer->textTransfers.end());
+    EXPECT_EQ(folderServer->textTransfers, (std::vector<std::string>{"index.htm", "survey.htm"}));
+    EXPECT_TRUE(platform.messages.Shown().empty());
+    SaveScreenshot(window.get(), "filemanager-after-transfers");
+}
+
+TEST_F(FileManagerWindowTest, DragFromOnePaneDropsIntoTheOther) {
+    auto window = Open();
+    window->Select(kLocal, {"survey.htm"});
+    std::unique_ptr<QMimeData> drag(window->Models[kLocal]->mimeData({window->Models[kLocal]->index(0, 0)}));
+    // Back on its own pane: nothing.
+    EXPECT_FALSE(window->Models[kLocal]->canDropMimeData(drag.get(), Qt::CopyAction, -1, -1, {}));
+    window->Models[kServer]->dropMimeData(drag.get(), Qt::CopyAction, -1, -1, {});
+    ASSERT_TRUE(WaitFor([&] { return !window->TransferRunning(); }));
+    EXPECT_TRUE(fs::exists(server.File("survey.htm")));
+}
+
+TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
+    auto window = Open();
+    Rename(*window, kServer, "index.htm", "home.htm");
+    EXPECT_TRUE(fs::exists(server.File("home.htm")));
+    EXPECT_FALSE(fs::exists(server.File("index.htm")));
+    Rename(*window, kLocal, "survey.htm", "wave1.htm");
+    EXPECT_TRUE(fs::exists(local.File("wave1.htm")));
+    // A local name that is taken is refused and both files stay.
+    Rename(*window, kLocal, "wave1.htm", "index.htm");
+    ASSERT_EQ(platform.messages.Shown().size(), 1u);
+    EXPECT_EQ(platform.messages.Last().text, "Duplicate file name. A file with that name already exists.");
+    EXPECT_TRUE(fs::exists(local.File("wave1.htm")));
+
+    window->AskText = [](const QString& label) -> std::optional<QString> {
+        EXPECT_EQ(label, "Enter a new folder name:");
+        return QStringLiteral(" wave2 ");
+    };
+    for (int pane : {kServer, kLocal}) {
+        window->PrepareContextMenu(pane);
+        window->mnuContextNew->trigger();
+    }
+    EXPECT_TRUE(fs::is_directory(server.File("wave2")));
+    EXPECT_TRUE(fs::is_directory(local.File("wave2")));
+
+    // Delete asks first; No deletes nothing.
+    platform.messages.QueueAnswer(7);
+    window->Select(kServer, {"home.htm", "wave2"});
+    window->PrepareContextMenu(kServer);
+    window->mnuContextDelete->trigger();
+    EXPECT_EQ(platform.messages.Last().text, "Are you sure you want\nto delete these 2 items?");
+    EXPECT_EQ(platform.messages.Last().title, "Confirm Deletion");
+    EXPECT_EQ(platform.messages.Last().style, 36);
+    EXPECT_TRUE(fs::exists(server.File("home.htm")));
+
+    platform.messages.QueueAnswer(6);
+    window->mnuContextDelete->trigger();
+    EXPECT_FALSE(fs::exists(server.File("home.htm")));
+    EXPECT_FALSE(fs::exists(server.File("wave2")));
+    EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"..", "logo.png", "pages"}));
+
+    // A server folder that is not empty stops the deletion with the server's reason.
+    platform.messages.QueueAnswer(6);
+    window->Select(kServer, {"pages"});
+    window->PrepareContextMenu(kServer);
+    window->mnuContextDelete->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "Folder Deletion Failed");
+    EXPECT_NE(platform.messages.Last().text.find("pages"), std::string::npos);
+    EXPECT_TRUE(fs::exists(server.File("pages/p1.htm")));
+
+    platform.messages.QueueAnswer(6);
+    window->Select(kLocal, {"wave1.htm", "wave2"});
+    window->PrepareContextMenu(kLocal);
+    window->mnuContextDelete->trigger();
+    EXPECT_EQ(local.Entries(), (std::vector<std::string>{"images", "index.htm"}));
+}
+
+TEST_F(FileManagerWindowTest, FoldersAndPermissions) {
+    auto window = Open();
+    window->DoubleClick(kServer, "pages");
+    EXPECT_EQ(window->lblDir->text(), "/pages");
+    EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"..", "p1.htm"}));
+
+    window->AskText = [](const QString&) -> std::optional<QString> { return QStringLiteral("755"); };
+    window->Select(kServer, {"p1.htm"});
+    window->PrepareContextMenu(kServer);
+    window->mnuContextProperties->trigger();
+    EXPECT_EQ(folderServer->commands, (std::vector<std::string>{"site chmod 755 /pages/p1.htm"}));
+
+    // Typed text that is no mode never reaches the server.
+    window->AskText = [](const QString&) -> std::optional<QString> {
+        return QStringLiteral("755\r\nDELE x");
+    };
+    window->mnuContextProperties->trigger();
+    EXPECT_EQ(folderServer->commands.size(), 1u);
+    EXPECT_EQ(platform.messages.Last().title, "Properties");
+
+    window->DoubleClick(kServer, "..");
+    EXPECT_EQ(window->lblDir->text(), "/");
+
+    window->DoubleClick(kLocal, "images");
+    EXPECT_EQ(window->LocalFolder(), local.File("images"));
+    window->DoubleClick(kLocal, "..");
+    EXPECT_EQ(window->LocalFolder(), local.Path());
+}
+
+TEST_F(FileManagerWindowTest, AFailedConnectionSaysWhy) {
+    FileManagerSetup setup;
+    setup.LocalFolder = local.Path();
+    setup.Connect = [](std::string& error) -> std::unique_ptr<RemoteFolderClient> {
+        error = "530 Login incorrect.";
+        return nullptr;
+    };
+    FileManagerWindow window(setup);
+    window.show();
+    window.ConnectToServer();
+    EXPECT_EQ(window.windowTitle(), "FTP to Your Server");
+    ASSERT_EQ(platform.messages.Shown().size(), 1u);
+    EXPECT_EQ(platform.messages.Last().text, "Cannot connect to the server: 530 Login incorrect.");
+    EXPECT_TRUE(window.Models[kServer]->Items().empty());
+    EXPECT_EQ(PaneNames(window, kLocal).size(), 4u);
+}
+
+TEST_F(FileManagerWindowTest, HostingFolderViewsAndRestrictions) {
+    server.Write("public_html/ann/index.htm", "x");
+    server.Write("public_html/ann/.htaccess", "deny");
+    server.Write("public_html/cgi-bin/ann/ann.dat", "1");
+    local.Write("form.php", "<?php ?>");
+    auto window = Open(FileManagerKind::Hosting);
+    EXPECT_EQ(window->windowTitle(), "Surveys.example");
+    EXPECT_EQ(window->lblDir->text(), "ann - [Survey Folder]");
+    EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"index.htm"}));
+    SaveScreenshot(window.get(), "filemanager-hosting");
+
+    window->PrepareContextMenu(kServer);
+    window->mnuContextViewFolder[1]->trigger();
+    EXPECT_EQ(window->lblDir->text(), "ann - [Response Folder]");
+    EXPECT_TRUE(window->mnuViewFolder[1]->isChecked());
+    EXPECT_FALSE(window->mnuViewFolder[0]->isChecked());
+    EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"ann.dat"}));
+    window->mnuViewFolder[0]->trigger();
+
+    // A PHP page is refused; the file before it went.
+    WhenModalShows([](QWidget* dialog) { qobject_cast<ReplacePromptDialog*>(dialog)->Command[0]->click(); });
+    Command(*window, kLocal, {"index.htm", "form.php", "survey.htm"}, window->mnuContextUpDown);
+    EXPECT_EQ(platform.messages.Last().text, "Illegal function!");
+    EXPECT_EQ(platform.messages.Last().title, "Security Alert");
+    EXPECT_EQ(ReadAll(server.File("public_html/ann/index.htm")), "<html>local index</html>\n");
+    EXPECT_FALSE(fs::exists(server.File("public_html/ann/form.php")));
+    EXPECT_FALSE(fs::exists(server.File("public_html/ann/survey.htm")));
+
+    Rename(*window, kServer, "index.htm", "index.php");
+    EXPECT_EQ(platform.messages.Last().text, "Illegal function.");
+    EXPECT_TRUE(fs::exists(server.File("public_html/ann/index.htm")));
+}
+
+TEST_F(FileManagerWindowTest, HostingRefusesAnUnsafeFolderName) {
+    FileManagerSetup setup;
+    setup.Kind = FileManagerKind::Hosting;
+    setup.LocalFolder = local.Path();
+    setup.HostingFolder = "../other";
+    bool connected = false;
+    setup.Connect = [&](std::string&) -> std::unique_ptr<RemoteFolderClient> {
+        connected = true;
+        return nullptr;
+    };
+    FileManagerWindow window(setup);
+    window.ConnectToServer();
+    EXPECT_FALSE(connected);
+    EXPECT_NE(platform.messages.Last().text.find("not a valid folder name"), std::string::npos);
+}
+
+} // namespace
