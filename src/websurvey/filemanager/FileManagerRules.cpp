@@ -94,11 +94,6 @@ FileTypeChoice ChooseFileType(std::string_view name, FileManagerKind kind, std::
     return choice;
 }
 
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0\r\n", 5)) == std::string_view::npos;
-}
-
 std::optional<std::string> ChmodCommand(std::string_view permissions, std::string_view path) {
     const std::string mode = Trimmed(permissions);
     if (mode.size() < 3 || mode.size() > 4) return std::nullopt;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "websurvey/publish/FtpClient.h"
+
 // Which of the two windows: a server of the user's own (a server profile)
 // or the user's folder on the hosting server.
 enum class FileManagerKind { OwnServer, Hosting };
@@ -40,11 +42,6 @@ struct FileTypeChoice {
     bool Text = false;
 };
 FileTypeChoice ChooseFileType(std::string_view name, FileManagerKind kind, std::string_view autoAscii);
-
-// A name from a server listing or a selection that may be joined to a local
-// folder or passed to the server: not empty, not "." or "..", and no "/",
-// "\", NUL, carriage return or line feed.
-bool IsPlainFileName(std::string_view name);
 
 // "site chmod <permissions> <path>" when the permissions are three or four
 // octal digits and the path holds no NUL, carriage return or line feed;

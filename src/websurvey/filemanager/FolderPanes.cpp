@@ -78,7 +78,7 @@ std::vector<PaneItem> ServerPaneItems(const std::vector<RemoteEntry>& entries, F
     for (const RemoteEntry& entry : entries) {
         if (entry.Name == "." || entry.Name == "..") continue;
         if (kind == FileManagerKind::Hosting && entry.Name == ".htaccess") continue;
-        if (!IsPlainFileName(entry.Name)) continue;
+        if (!IsSafeListedName(entry.Name)) continue;
         PaneItem item;
         item.Name = entry.Name;
         item.Folder = entry.Folder;
@@ -96,7 +96,7 @@ std::vector<PaneItem> ServerPaneItems(const std::vector<RemoteEntry>& entries, F
 
 std::optional<PaneMessage> RenameLocalItem(const std::string& folder, const std::string& oldName,
                                            const std::string& newName) {
-    if (!IsPlainFileName(newName) || !IsPlainFileName(oldName)) {
+    if (!IsSafeListedName(newName) || !IsSafeListedName(oldName)) {
         return PaneMessage{"A name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "Rename", 48};
     }
     const std::string target = JoinPath(folder, newName);
@@ -110,7 +110,7 @@ std::optional<PaneMessage> RenameLocalItem(const std::string& folder, const std:
 }
 
 std::optional<PaneMessage> MakeLocalFolder(const std::string& folder, const std::string& name) {
-    if (!IsPlainFileName(name)) {
+    if (!IsSafeListedName(name)) {
         return PaneMessage{"A folder name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "New Folder",
                            48};
     }
@@ -124,7 +124,7 @@ DeleteOutcome DeleteLocalItems(const std::string& folder, const std::vector<std:
                                FileManagerKind kind) {
     DeleteOutcome outcome;
     for (const std::string& name : names) {
-        if (!IsPlainFileName(name)) continue;
+        if (!IsSafeListedName(name)) continue;
         const std::string path = JoinPath(folder, name);
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) {
@@ -154,7 +154,7 @@ DeleteOutcome DeleteServerItems(RemoteFolderClient& client, const std::vector<st
                                 const std::vector<PaneItem>& listed, FileManagerKind kind) {
     DeleteOutcome outcome;
     for (const std::string& name : names) {
-        if (!IsPlainFileName(name)) continue;
+        if (!IsSafeListedName(name)) continue;
         const PaneItem* item = FindItem(listed, name);
         const bool folder = item != nullptr && item->Folder;
         if (folder && kind == FileManagerKind::OwnServer) {
@@ -181,7 +181,7 @@ std::optional<PaneMessage> ChangeServerPermissions(RemoteFolderClient& client, c
     }
     const std::string folder = client.CurrentFolder();
     for (const std::string& name : names) {
-        if (!IsPlainFileName(name)) continue;
+        if (!IsSafeListedName(name)) continue;
         const std::string path = ServerItemPath(folder, name);
         const std::optional<std::string> command = ChmodCommand(permissions, path);
         if (!command) continue; // the folder itself holds a line break

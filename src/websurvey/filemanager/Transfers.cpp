@@ -39,7 +39,7 @@ TransferPlan PlanTransfer(const TransferRequest& request, const ReplacePrompt& p
     const bool upload = request.Direction == TransferDirection::Upload;
     for (const std::string& name : request.Names) {
         if (name == "..") continue;
-        if (!IsPlainFileName(name)) {
+        if (!IsSafeListedName(name)) {
             plan.Notes.push_back(name + ": not a plain file name, not transferred");
             continue;
         }

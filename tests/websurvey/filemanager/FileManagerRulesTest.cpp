@@ -78,17 +78,6 @@ TEST(FileManagerRules, FileTypeDecidesTextOrBinary) {
     }
 }
 
-TEST(FileManagerRules, OnlyPlainNamesBecomePathsOrCommands) {
-    for (const char* good : {"a.htm", "x y.txt", ".profile", "..a", "a..b"}) {
-        EXPECT_TRUE(IsPlainFileName(good)) << good;
-    }
-    for (const std::string& bad :
-         {std::string(""), std::string("."), std::string(".."), std::string("../x"), std::string("a/b"),
-          std::string("..\\x"), std::string("a\rb"), std::string("a\nDELE x"), std::string("a\0b", 3)}) {
-        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-    }
-}
-
 TEST(FileManagerRules, ChmodTakesOnlyOctalModesAndSafePaths) {
     EXPECT_EQ(ChmodCommand("755", "/www/a.pl"), "site chmod 755 /www/a.pl");
     EXPECT_EQ(ChmodCommand(" 0644 ", "//a.htm"), "site chmod 0644 //a.htm");

@@ -449,7 +449,7 @@ void FileManagerWindow::NewFolder() {
         return;
     }
     if (client_ == nullptr) return;
-    if (!IsPlainFileName(name)) {
+    if (!IsSafeListedName(name)) {
         ShowMessage("A folder name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "New Folder", 48);
         return;
     }
@@ -509,7 +509,7 @@ void FileManagerWindow::RenameItem(int pane, const QString& oldName, const QStri
         ShowMessage("Illegal function.", "Security Alert", 16);
         return;
     }
-    if (!IsPlainFileName(to)) {
+    if (!IsSafeListedName(to)) {
         ShowMessage("A name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "Rename", 48);
         return;
     }
@@ -588,7 +588,7 @@ void FileManagerWindow::DoubleClick(int pane, const QString& name) {
             return;
         }
         const std::string child = LocalChildFolder(localFolder_, text);
-        if (!IsPlainFileName(text) || !IsDirectory(child)) return;
+        if (!IsSafeListedName(text) || !IsDirectory(child)) return;
         localFolder_ = child;
         ListLocalFiles();
         return;
