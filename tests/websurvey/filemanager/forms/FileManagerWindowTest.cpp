@@ -12,11 +12,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <utime.h>
 
-#include "FolderServer.h"
 #include "WindowTest.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
+#include "support/ftp/FtpPeer.h"
+#include "websurvey/filemanager/FtpFolderClient.h"
 #include "websurvey/filemanager/forms/FileManagerWindow.h"
 #include "websurvey/filemanager/forms/FilePaneModel.h"
 #include "websurvey/filemanager/forms/ReplacePromptDialog.h"
@@ -43,15 +46,50 @@ std::vector<std::string> PaneNames(FileManagerWindow& window, int pane) {
     return names;
 }
 
+// The server is pyftpdlib on loopback, one per suite; each test works in a
+// folder of its own there.
 class FileManagerWindowTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        if (!FtpPeer::Available(why)) {
+            skipWhy_ = why;
+            return;
+        }
+        suiteDir_ = std::make_unique<TempDir>();
+        peer_ = std::make_unique<FtpPeer>(suiteDir_->File("server"));
+    }
+    static void TearDownTestSuite() {
+        peer_.reset();
+        suiteDir_.reset();
+    }
+
     void SetUp() override {
-        server.Write("index.htm", "<html>server</html>\n");
-        server.Write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
-        server.Write("pages/p1.htm", "<p>1</p>");
+        if (!skipWhy_.empty()) GTEST_SKIP() << skipWhy_;
+        ASSERT_TRUE(peer_ && peer_->Started());
+        folder_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Write("index.htm", "<html>server</html>\n");
+        Write("logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
+        Write("pages/p1.htm", "<p>1</p>");
+        // 1 December 2026, 10:30 UTC: the pane shows the server's time as it is.
+        const utimbuf times{1796121000, 1796121000};
+        ASSERT_EQ(utime(OnServer("index.htm").c_str(), &times), 0);
         local.Write("survey.htm", "<html>local</html>\n");
         local.Write("index.htm", "<html>local index</html>\n");
         fs::create_directory(local.File("images"));
+    }
+
+    std::string OnServer(const std::string& name) const { return peer_->Root() + "/" + folder_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(OnServer(name)).parent_path());
+        std::ofstream(OnServer(name), std::ios::binary) << bytes;
+    }
+
+    // The hosting folders lie at the server's root.
+    std::string AtRoot(const std::string& name) const { return peer_->Root() + "/" + name; }
+    void WriteAtRoot(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(AtRoot(name)).parent_path());
+        std::ofstream(AtRoot(name), std::ios::binary) << bytes;
     }
 
     std::unique_ptr<FileManagerWindow> Open(FileManagerKind kind = FileManagerKind::OwnServer) {
@@ -62,13 +100,12 @@ protected:
         setup.HostCaption = "Surveys.example";
         setup.HostingFolder = "ann";
         setup.ScriptMarker = "# survey script marker";
-        setup.Connect = [this, kind](std::string&) -> std::unique_ptr<RemoteFolderClient> {
-            if (kind == FileManagerKind::Hosting) {
-                fs::create_directories(server.File("public_html/ann"));
-                fs::create_directories(server.File("public_html/cgi-bin/ann"));
-            }
-            auto client = std::make_unique<FolderServer>(server.Path());
-            folderServer = client.get();
+        setup.Connect = [this, kind](std::string& error) -> std::unique_ptr<RemoteFolderClient> {
+            auto client = FtpFolderClient::Connect({peer_->Server(), "surveyor", "secret", ""},
+                                                   FtpConnectOptions{}, error);
+            // The own server's window starts in the test's folder.
+            if (client && kind == FileManagerKind::OwnServer && !client->ChangeFolder(folder_))
+                return nullptr;
             return client;
         };
         auto window = std::make_unique<FileManagerWindow>(setup);
@@ -102,16 +139,18 @@ protected:
         QTest::qWait(50);
     }
 
-    TempDir server;
+    static inline std::string skipWhy_;
+    static inline std::unique_ptr<TempDir> suiteDir_;
+    static inline std::unique_ptr<FtpPeer> peer_;
+    std::string folder_;
     TempDir local;
     ScopedPlatform platform;
-    FolderServer* folderServer = nullptr;
 };
 
 TEST_F(FileManagerWindowTest, ListsBothPanesAndPreparesTheContextMenu) {
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), "Connected to: surveys.example");
-    EXPECT_EQ(window->lblDir->text(), "/");
+    EXPECT_EQ(window->lblDir->text().toStdString(), "/" + folder_);
     EXPECT_EQ(PaneNames(*window, kServer),
               (std::vector<std::string>{"..", "index.htm", "logo.png", "pages"}));
     EXPECT_EQ(PaneNames(*window, kLocal),
@@ -166,8 +205,8 @@ TEST_F(FileManagerWindowTest, UploadAndDownloadWithTheReplacePrompt) {
     });
     Command(*window, kLocal, {"index.htm", "survey.htm"}, window->mnuContextUpDown);
     EXPECT_TRUE(prompted);
-    EXPECT_EQ(ReadAll(server.File("index.htm")), "<html>local index</html>\n");
-    EXPECT_EQ(ReadAll(server.File("survey.htm")), "<html>local</html>\n");
+    EXPECT_EQ(ReadAll(OnServer("index.htm")), "<html>local index</html>\n");
+    EXPECT_EQ(ReadAll(OnServer("survey.htm")), "<html>local</html>\n");
     EXPECT_EQ(PaneNames(*window, kServer),
               (std::vector<std::string>{"..", "index.htm", "logo.png", "pages", "survey.htm"}));
     EXPECT_FALSE(window->ProgressPanel->isVisible());
@@ -179,8 +218,9 @@ TEST_F(FileManagerWindowTest, UploadAndDownloadWithTheReplacePrompt) {
     EXPECT_EQ(ReadAll(local.File("index.htm")), "mine\n");
     EXPECT_EQ(ReadAll(local.File("logo.png")), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(fs::exists(local.File("pages")));
-    std::sort(folderServer->textTransfers.begin(), folderServer->textTransfers.end());
-    EXPECT_EQ(folderServer->textTransfers, (std::vector<std::string>{"index.htm", "survey.htm"}));
+    // The pages went up as text.
+    EXPECT_EQ(peer_->StoredType(folder_ + "/.survey.htm."), "a");
+    EXPECT_EQ(peer_->StoredType(folder_ + "/.index.htm."), "a");
     EXPECT_TRUE(platform.messages.Shown().empty());
     SaveScreenshot(window.get(), "filemanager-after-transfers");
 }
@@ -193,14 +233,14 @@ TEST_F(FileManagerWindowTest, DragFromOnePaneDropsIntoTheOther) {
     EXPECT_FALSE(window->Models[kLocal]->canDropMimeData(drag.get(), Qt::CopyAction, -1, -1, {}));
     window->Models[kServer]->dropMimeData(drag.get(), Qt::CopyAction, -1, -1, {});
     ASSERT_TRUE(WaitFor([&] { return !window->TransferRunning(); }));
-    EXPECT_TRUE(fs::exists(server.File("survey.htm")));
+    EXPECT_TRUE(fs::exists(OnServer("survey.htm")));
 }
 
 TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
     auto window = Open();
     Rename(*window, kServer, "index.htm", "home.htm");
-    EXPECT_TRUE(fs::exists(server.File("home.htm")));
-    EXPECT_FALSE(fs::exists(server.File("index.htm")));
+    EXPECT_TRUE(fs::exists(OnServer("home.htm")));
+    EXPECT_FALSE(fs::exists(OnServer("index.htm")));
     Rename(*window, kLocal, "survey.htm", "wave1.htm");
     EXPECT_TRUE(fs::exists(local.File("wave1.htm")));
     // A local name that is taken is refused and both files stay.
@@ -217,7 +257,7 @@ TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
         window->PrepareContextMenu(pane);
         window->mnuContextNew->trigger();
     }
-    EXPECT_TRUE(fs::is_directory(server.File("wave2")));
+    EXPECT_TRUE(fs::is_directory(OnServer("wave2")));
     EXPECT_TRUE(fs::is_directory(local.File("wave2")));
 
     // Delete asks first; No deletes nothing.
@@ -228,12 +268,12 @@ TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
     EXPECT_EQ(platform.messages.Last().text, "Are you sure you want\nto delete these 2 items?");
     EXPECT_EQ(platform.messages.Last().title, "Confirm Deletion");
     EXPECT_EQ(platform.messages.Last().style, 36);
-    EXPECT_TRUE(fs::exists(server.File("home.htm")));
+    EXPECT_TRUE(fs::exists(OnServer("home.htm")));
 
     platform.messages.QueueAnswer(6);
     window->mnuContextDelete->trigger();
-    EXPECT_FALSE(fs::exists(server.File("home.htm")));
-    EXPECT_FALSE(fs::exists(server.File("wave2")));
+    EXPECT_FALSE(fs::exists(OnServer("home.htm")));
+    EXPECT_FALSE(fs::exists(OnServer("wave2")));
     EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"..", "logo.png", "pages"}));
 
     // A server folder that is not empty stops the deletion with the server's reason.
@@ -243,7 +283,7 @@ TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
     window->mnuContextDelete->trigger();
     EXPECT_EQ(platform.messages.Last().title, "Folder Deletion Failed");
     EXPECT_NE(platform.messages.Last().text.find("pages"), std::string::npos);
-    EXPECT_TRUE(fs::exists(server.File("pages/p1.htm")));
+    EXPECT_TRUE(fs::exists(OnServer("pages/p1.htm")));
 
     platform.messages.QueueAnswer(6);
     window->Select(kLocal, {"wave1.htm", "wave2"});
@@ -255,25 +295,29 @@ TEST_F(FileManagerWindowTest, RenameDeleteAndNewFolderOnBothSides) {
 TEST_F(FileManagerWindowTest, FoldersAndPermissions) {
     auto window = Open();
     window->DoubleClick(kServer, "pages");
-    EXPECT_EQ(window->lblDir->text(), "/pages");
+    EXPECT_EQ(window->lblDir->text().toStdString(), "/" + folder_ + "/pages");
     EXPECT_EQ(PaneNames(*window, kServer), (std::vector<std::string>{"..", "p1.htm"}));
 
     window->AskText = [](const QString&) -> std::optional<QString> { return QStringLiteral("755"); };
     window->Select(kServer, {"p1.htm"});
     window->PrepareContextMenu(kServer);
     window->mnuContextProperties->trigger();
-    EXPECT_EQ(folderServer->commands, (std::vector<std::string>{"site chmod 755 /pages/p1.htm"}));
+    struct stat info {};
+    ASSERT_EQ(stat(OnServer("pages/p1.htm").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_TRUE(platform.messages.Shown().empty());
 
     // Typed text that is no mode never reaches the server.
     window->AskText = [](const QString&) -> std::optional<QString> {
         return QStringLiteral("755\r\nDELE x");
     };
     window->mnuContextProperties->trigger();
-    EXPECT_EQ(folderServer->commands.size(), 1u);
+    ASSERT_EQ(stat(OnServer("pages/p1.htm").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
     EXPECT_EQ(platform.messages.Last().title, "Properties");
 
     window->DoubleClick(kServer, "..");
-    EXPECT_EQ(window->lblDir->text(), "/");
+    EXPECT_EQ(window->lblDir->text().toStdString(), "/" + folder_);
 
     window->DoubleClick(kLocal, "images");
     EXPECT_EQ(window->LocalFolder(), local.File("images"));
@@ -299,9 +343,9 @@ TEST_F(FileManagerWindowTest, AFailedConnectionSaysWhy) {
 }
 
 TEST_F(FileManagerWindowTest, HostingFolderViewsAndRestrictions) {
-    server.Write("public_html/ann/index.htm", "x");
-    server.Write("public_html/ann/.htaccess", "deny");
-    server.Write("public_html/cgi-bin/ann/ann.dat", "1");
+    WriteAtRoot("public_html/ann/index.htm", "x");
+    WriteAtRoot("public_html/ann/.htaccess", "deny");
+    WriteAtRoot("public_html/cgi-bin/ann/ann.dat", "1");
     local.Write("form.php", "<?php ?>");
     auto window = Open(FileManagerKind::Hosting);
     EXPECT_EQ(window->windowTitle(), "Surveys.example");
@@ -322,13 +366,13 @@ TEST_F(FileManagerWindowTest, HostingFolderViewsAndRestrictions) {
     Command(*window, kLocal, {"index.htm", "form.php", "survey.htm"}, window->mnuContextUpDown);
     EXPECT_EQ(platform.messages.Last().text, "Illegal function!");
     EXPECT_EQ(platform.messages.Last().title, "Security Alert");
-    EXPECT_EQ(ReadAll(server.File("public_html/ann/index.htm")), "<html>local index</html>\n");
-    EXPECT_FALSE(fs::exists(server.File("public_html/ann/form.php")));
-    EXPECT_FALSE(fs::exists(server.File("public_html/ann/survey.htm")));
+    EXPECT_EQ(ReadAll(AtRoot("public_html/ann/index.htm")), "<html>local index</html>\n");
+    EXPECT_FALSE(fs::exists(AtRoot("public_html/ann/form.php")));
+    EXPECT_FALSE(fs::exists(AtRoot("public_html/ann/survey.htm")));
 
     Rename(*window, kServer, "index.htm", "index.php");
     EXPECT_EQ(platform.messages.Last().text, "Illegal function.");
-    EXPECT_TRUE(fs::exists(server.File("public_html/ann/index.htm")));
+    EXPECT_TRUE(fs::exists(AtRoot("public_html/ann/index.htm")));
 }
 
 TEST_F(FileManagerWindowTest, HostingRefusesAnUnsafeFolderName) {
