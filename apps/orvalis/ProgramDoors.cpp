@@ -38,6 +38,7 @@
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
+#include "websurvey/filemanager/forms/FileManagerWindow.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
@@ -211,6 +212,7 @@ void FillWindowDoors() {
         return dialog.Files;
     };
     FillSurveyDoors();
+    FillFileManagerDoors();
     doors.ImportExport = [](QWidget* parent, bool exporting, bool webImportOnly) {
         ImportExportLayout layout = ArrangeImportExport(exporting);
         if (webImportOnly) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "startup/ServerProfiles.h"
 #include "support/TempDir.h"
+#include "websurvey/filemanager/FileManagerLogin.h"
 #include "websurvey/filemanager/FileManagerRules.h"
 
 namespace {
@@ -138,6 +140,26 @@ TEST(FileManagerRules, LocalFolderNavigation) {
     EXPECT_EQ(LocalChildFolder("/", "home"), "/home");
     EXPECT_EQ(LocalChildFolder("/home", "ann"), "/home/ann");
     EXPECT_EQ(LocalChildFolder("/home/", "ann"), "/home/ann");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileManagerLogin, OwnServerLoginReadsTheProfileRecord) {
+    std::string scrambled = "p|w 1";
+    ScramblePassword(scrambled);
+    const std::string record =
+        "surveys.example|127.0.0.1:2121|ann|" + scrambled +
+        "|-|-|0|public_html|public_html/cgi-bin|./|/usr/bin/perl|0|/usr/sbin/sendmail|25";
+    const std::optional<FileManagerLogin> login = OwnServerLogin(record);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->Domain, "surveys.example");
+    EXPECT_EQ(login->Host, "127.0.0.1:2121");
+    EXPECT_EQ(login->User, "ann");
+    EXPECT_EQ(login->Password, "p|w 1");
+    EXPECT_FALSE(OwnServerLogin(""));
+    EXPECT_FALSE(OwnServerLogin("surveys.example||ann|x"));
 }
 
 } // namespace

@@ -20,8 +20,13 @@
 #include "base/Platform.h"
 #include "base/TaskControl.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowDoors.h"
+#include "startup/Settings.h"
+#include "websurvey/filemanager/FileManagerLogin.h"
+#include "websurvey/filemanager/FtpFolderClient.h"
 #include "websurvey/filemanager/forms/FilePaneModel.h"
 #include "websurvey/filemanager/forms/ReplacePromptDialog.h"
+#include "websurvey/publish/ServerProfileRules.h"
 
 namespace {
 
@@ -628,4 +633,40 @@ void RunFileManagerWindow(QWidget* parent, FileManagerSetup setup) {
     FileManagerWindow window(std::move(setup), parent);
     QTimer::singleShot(0, &window, &FileManagerWindow::ConnectToServer);
     window.exec();
+}
+
+void FillFileManagerDoors() {
+    Doors().FtpFileManager = [](QWidget* parent, bool hosting, const std::string& hostingFolder) {
+        FileManagerSetup setup;
+        setup.LocalFolder = Settings().ProjectPath.empty() ? DefaultProjectFolder() : Settings().ProjectPath;
+        if (hosting) {
+            const std::optional<FileManagerLogin> login = HostingLogin();
+            setup.Kind = FileManagerKind::Hosting;
+            setup.HostingFolder = hostingFolder;
+            setup.HostCaption = login ? HostingCaption(login->Domain) : std::string("Hosting Server");
+            // The generated server scripts' marker is not known here: every
+            // Perl file is refused until one is handed over.
+            setup.Connect = [login](std::string& error) -> std::unique_ptr<RemoteFolderClient> {
+                if (!login) {
+                    error = "no hosting server is set up";
+                    return nullptr;
+                }
+                return FtpFolderClient::Connect(*login, FtpConnectOptions{}, error);
+            };
+        } else {
+            const std::string record = Settings().FTPList[1];
+            const std::optional<FileManagerLogin> login = OwnServerLogin(record);
+            setup.Domain = login ? login->Domain : std::string();
+            setup.AutoAscii = Settings().AutoAscii;
+            const FtpConnectOptions options = ConnectionOfRecord(record);
+            setup.Connect = [login, options](std::string& error) -> std::unique_ptr<RemoteFolderClient> {
+                if (!login) {
+                    error = "no server profile is set up (Server > Setup)";
+                    return nullptr;
+                }
+                return FtpFolderClient::Connect(*login, options, error);
+            };
+        }
+        RunFileManagerWindow(parent, std::move(setup));
+    };
 }

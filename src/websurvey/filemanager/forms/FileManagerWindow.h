@@ -134,3 +134,7 @@ private:
 // Shows the window modally over `parent`, connecting once it shows; returns
 // when it has closed.
 void RunFileManagerWindow(QWidget* parent, FileManagerSetup setup);
+
+// Fills the door that opens the file manager: the own server's window on the
+// first server profile, the hosting window on the hosting server's settings.
+void FillFileManagerDoors();

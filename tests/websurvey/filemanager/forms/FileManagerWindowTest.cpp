@@ -16,6 +16,9 @@
 #include <utime.h>
 
 #include "WindowTest.h"
+#include "forms/WindowDoors.h"
+#include "startup/ServerProfiles.h"
+#include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "support/ftp/FtpPeer.h"
@@ -389,6 +392,44 @@ TEST_F(FileManagerWindowTest, HostingRefusesAnUnsafeFolderName) {
     window.ConnectToServer();
     EXPECT_FALSE(connected);
     EXPECT_NE(platform.messages.Last().text.find("not a valid folder name"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileManagerWindowTest, TheDoorOpensTheWindowOnTheFirstServerProfile) {
+    std::string password = "secret";
+    ScramblePassword(password);
+    Settings().FTPList[1] = "surveys.example|" + peer_->Server() + "|surveyor|" + password +
+                            "|-|-|0|public_html|public_html/cgi-bin|./|/usr/bin/perl|0|/usr/sbin/sendmail|25";
+    Settings().ProjectPath = local.Path();
+    FillFileManagerDoors();
+    bool shown = false;
+    WhenModalShows([&](QWidget* widget) {
+        auto* window = qobject_cast<FileManagerWindow*>(widget);
+        ASSERT_NE(window, nullptr);
+        shown = true;
+        EXPECT_TRUE(WaitFor([&] { return window->Connected(); }));
+        EXPECT_EQ(window->windowTitle(), "Connected to: surveys.example");
+        EXPECT_EQ(window->LocalFolder(), local.Path());
+        EXPECT_GE(window->Models[kServer]->RowOf(QString::fromStdString(folder_)), 0);
+        static_cast<QDialog*>(window)->reject();
+    });
+    Doors().FtpFileManager(nullptr, false, "");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(platform.messages.Shown().empty());
+
+    // No hosting server set up: the window says so.
+    Settings().OrvalisServer.clear();
+    WhenModalShows([&](QWidget* widget) {
+        EXPECT_TRUE(WaitFor([&] { return !platform.messages.Shown().empty(); }));
+        static_cast<QDialog*>(widget)->reject();
+    });
+    Doors().FtpFileManager(nullptr, true, "ann");
+    ASSERT_FALSE(platform.messages.Shown().empty());
+    EXPECT_EQ(platform.messages.Last().text, "Cannot connect to the server: no hosting server is set up");
+    ResetSettings();
 }
 
 } // namespace
