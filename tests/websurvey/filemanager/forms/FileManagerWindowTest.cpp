@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -430,6 +431,56 @@ TEST_F(FileManagerWindowTest, TheDoorOpensTheWindowOnTheFirstServerProfile) {
     ASSERT_FALSE(platform.messages.Shown().empty());
     EXPECT_EQ(platform.messages.Last().text, "Cannot connect to the server: no hosting server is set up");
     ResetSettings();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileManagerWindowTest, StopEndsAnUploadBeforeTheFileIsReplaced) {
+    auto window = Open();
+    {
+        std::ofstream big(local.File("big.dat"), std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            big << block;
+    }
+    Write("big.dat", "the old copy");
+    window->ListServerFiles();
+    window->ListLocalFiles();
+    WhenModalShows([](QWidget* dialog) { qobject_cast<ReplacePromptDialog*>(dialog)->Command[0]->click(); });
+    bool clicked = false;
+    QObject::connect(window->pb, &QProgressBar::valueChanged, window.get(), [&](int value) {
+        if (clicked || value == 0) return;
+        clicked = true;
+        EXPECT_TRUE(window->ProgressPanel->isVisible());
+        EXPECT_EQ(window->Progress->text(), "Uploading: big.dat");
+        SaveScreenshot(window.get(), "filemanager-transfer-progress");
+        window->StopButton->click();
+    });
+    Command(*window, kLocal, {"big.dat"}, window->mnuContextUpDown);
+    EXPECT_TRUE(clicked);
+    ASSERT_FALSE(platform.messages.Shown().empty());
+    EXPECT_EQ(platform.messages.Last().text, "The transfer was stopped.");
+    EXPECT_EQ(ReadAll(OnServer("big.dat")), "the old copy");
+    EXPECT_FALSE(window->ProgressPanel->isVisible());
+}
+
+TEST_F(FileManagerWindowTest, TheLocalPaneFollowsTheBrowsedFolderAndCancelGoesBack) {
+    auto window = Open();
+    window->PrepareContextMenu(kLocal);
+    WhenModalShows([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select a Local Computer Folder.");
+        emit dialog->currentChanged(QString::fromStdString(local.File("images")));
+        EXPECT_EQ(window->LocalFolder(), local.File("images"));
+        EXPECT_EQ(PaneNames(*window, kLocal), (std::vector<std::string>{".."}));
+        dialog->reject();
+    });
+    window->mnuContextSelectLocal->trigger();
+    EXPECT_EQ(window->LocalFolder(), local.Path());
+    EXPECT_EQ(PaneNames(*window, kLocal).size(), 4u);
 }
 
 } // namespace
