@@ -263,6 +263,7 @@ void FileManagerWindow::ConnectToServer() {
 }
 
 void FileManagerWindow::ListServerFiles() {
+    if (TransferRunning()) return; // the connection is the transfer's until it ends
     if (client_ == nullptr) {
         Models[kServerPane]->SetItems({});
         return;
@@ -398,6 +399,9 @@ void FileManagerWindow::Download() {
 void FileManagerWindow::SetBusy(bool busy) {
     for (int pane = 0; pane < 2; ++pane)
         stacks_[pane]->setEnabled(!busy);
+    for (QAction* action : mnuViewFolder) {
+        if (action != nullptr) action->setEnabled(!busy);
+    }
     ProgressPanel->setVisible(busy);
     StopButton->setEnabled(busy);
     if (busy) {
@@ -441,6 +445,7 @@ void FileManagerWindow::RunTransfer(TransferPlan plan) {
 }
 
 void FileManagerWindow::NewFolder() {
+    if (TransferRunning()) return;
     const std::optional<QString> answer = AskText(QStringLiteral("Enter a new folder name:"));
     if (!answer) return;
     const std::string name = answer->trimmed().toStdString();
@@ -466,6 +471,7 @@ void FileManagerWindow::NewFolder() {
 }
 
 void FileManagerWindow::DeleteSelected() {
+    if (TransferRunning()) return;
     std::vector<std::string> names = Selected(activePane_);
     std::erase(names, std::string(".."));
     if (names.empty()) return;
@@ -484,6 +490,7 @@ void FileManagerWindow::DeleteSelected() {
 }
 
 void FileManagerWindow::RenameSelected() {
+    if (TransferRunning()) return;
     const std::vector<std::string> names = Selected(activePane_);
     if (names.size() != 1 || names.front() == "..") return;
     const int row = Models[activePane_]->RowOf(Q(names.front()));
@@ -499,6 +506,7 @@ void FileManagerWindow::RenameSelected() {
 }
 
 void FileManagerWindow::RenameItem(int pane, const QString& oldName, const QString& newName) {
+    if (TransferRunning()) return;
     const std::string from = oldName.toStdString();
     const std::string to = newName.toStdString();
     if (pane == kLocalPane) {
@@ -526,6 +534,7 @@ void FileManagerWindow::RenameItem(int pane, const QString& oldName, const QStri
 }
 
 void FileManagerWindow::SetView(int view) {
+    if (TransferRunning()) return;
     views_[activePane_] = view;
     if (activePane_ == kLocalPane) {
         ListLocalFiles();
@@ -535,6 +544,7 @@ void FileManagerWindow::SetView(int view) {
 }
 
 void FileManagerWindow::Properties() {
+    if (TransferRunning()) return;
     if (client_ == nullptr || activePane_ != kServerPane) return;
     const std::optional<QString> answer = AskText(QStringLiteral("Enter new permissions:"));
     if (!answer) return;
@@ -569,6 +579,7 @@ void FileManagerWindow::ChangeLocalFolder() {
 }
 
 void FileManagerWindow::SetViewFolder(int viewFolder) {
+    if (TransferRunning()) return;
     if (setup_.Kind != FileManagerKind::Hosting) return;
     viewFolder_ = viewFolder;
     for (int i = 0; i < 2; ++i) {
@@ -585,6 +596,7 @@ void FileManagerWindow::SetViewFolder(int viewFolder) {
 }
 
 void FileManagerWindow::DoubleClick(int pane, const QString& name) {
+    if (TransferRunning()) return;
     const std::string text = name.toStdString();
     if (pane == kLocalPane) {
         if (text == "..") {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ftp/FtpPeer.h"
 #include "websurvey/filemanager/FtpFolderClient.h"
@@ -82,6 +84,9 @@ protected:
         local.Write("index.htm", "<html>local index</html>\n");
         fs::create_directory(local.File("images"));
     }
+
+    // A test may have moved the time zone.
+    void TearDown() override { tzset(); }
 
     std::string OnServer(const std::string& name) const { return peer_->Root() + "/" + folder_ + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const {
@@ -193,6 +198,10 @@ TEST_F(FileManagerWindowTest, ListsBothPanesAndPreparesTheContextMenu) {
 }
 
 TEST_F(FileManagerWindowTest, UploadAndDownloadWithTheReplacePrompt) {
+    // In a zone with summer time the server's times still show as the server
+    // gives them.
+    ScopedEnv zone("TZ", "America/New_York");
+    tzset();
     auto window = Open();
     // survey.htm is new; index.htm is on the server: the prompt asks, Yes to All.
     bool prompted = false;
