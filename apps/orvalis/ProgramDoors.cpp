@@ -39,6 +39,8 @@
 #include "utilities/datafiles/forms/UtilSelect.h"
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
 #include "websurvey/filemanager/forms/FileManagerWindow.h"
+#include "websurvey/publish/forms/ClientTransfer.h"
+#include "websurvey/publish/forms/ServerSetup.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
@@ -205,6 +207,8 @@ void FillWindowDoors() {
     static QtCoderDoor coderDoor;
     InstallCoderDoor(&coderDoor);
     doors.EmailWindows = OpenEmailWindow;
+    doors.ServerSetup = OpenServerSetup;
+    doors.OwnServerTransfer = OpenOwnServerTransfer;
     doors.DataFilesToAdjust =
         [](QWidget* parent, const std::string& studyDataFile) -> std::optional<std::vector<std::string>> {
         ChangeFormat dialog(parent, studyDataFile);

@@ -143,6 +143,12 @@ struct WindowDoorTable {
     // Design > Internet Survey: shows the study's survey script panel over
     // the design window, or (chosen again while it shows) closes it.
     std::function<void(QWidget* designWindow, const SurveyPanelHost& host)> InternetSurvey;
+    // Server > Setup: the user's server profiles, modal; the settings are
+    // written when it has closed.
+    std::function<void(QWidget* parent)> ServerSetup;
+    // The own-server transfer window of the current study's survey, modal
+    // (`autoUpload`: opened to publish, by the script panel's Server button).
+    std::function<void(QWidget* parent, bool autoUpload)> OwnServerTransfer;
 };
 
 // The program's doors.

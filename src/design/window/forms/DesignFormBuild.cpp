@@ -334,9 +334,37 @@ void DesignForm::BuildMenus() {
     // Server
     QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
     QMenu* ftp = server->addMenu(QStringLiteral("&FTP"));
-    ftp->addAction(QStringLiteral("&Orvalis"), this,
-                   door(QStringLiteral("The hosting server's file manager")));
-    add(server, QStringLiteral("&Setup"), "mnuServerSetup", door(QStringLiteral("The Server Setup window")));
+    ftp->setObjectName(QStringLiteral("FTP"));
+    // Built afresh from the server profiles each time the Server menu drops down.
+    connect(server, &QMenu::aboutToShow, this, [this, ftp, door] {
+        ftp->clear();
+        ftp->addAction(QStringLiteral("&Orvalis"), this,
+                       door(QStringLiteral("The hosting server's file manager")));
+        ftp->addSeparator();
+        const int limit = std::min<int>(Settings().HistoryLimit, kRecentListLimit);
+        for (int i = 1; i <= limit; ++i) {
+            const std::string& record = Settings().FTPList[i];
+            if (record.empty()) continue;
+            ftp->addAction(QStringLiteral("&") + Q(record.substr(0, record.find('|'))), this,
+                           [this, i, door] {
+                               // The profile opened becomes the first (most recently used).
+                               auto& list = Settings().FTPList;
+                               std::string taken = std::move(list[i]);
+                               for (int k = i; k > 1; --k)
+                                   list[k] = std::move(list[k - 1]);
+                               list[1] = std::move(taken);
+                               door(QStringLiteral("The FTP file manager"))();
+                           });
+        }
+    });
+    add(server, QStringLiteral("&Auto Transfer"), "AutoTransfer", [this, door] {
+        if (!Doors().OwnServerTransfer) return door(QStringLiteral("The transfer window"))();
+        Doors().OwnServerTransfer(this, false);
+    });
+    add(server, QStringLiteral("&Setup"), "mnuServerSetup", [this, door] {
+        if (!Doors().ServerSetup) return door(QStringLiteral("The Server Setup window"))();
+        Doors().ServerSetup(this);
+    });
 
     // Help
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));

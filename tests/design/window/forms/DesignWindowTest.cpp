@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -527,17 +528,40 @@ TEST_F(DesignWindowTest, AnUnnamedVariableTakesItsNameFromTheViewerSelection) {
     EXPECT_EQ(Codebook().CodebookChanged, -1);
 }
 
-TEST_F(DesignWindowTest, DoorsToWindowsNotBuiltSaySo) {
-    // (The grid, the analysis window and the data manager open their windows:
-    // DesignWindowTest and WindowDoorsTest.)
-    for (const char* name : {"mnuServerSetup"}) {
-        SCOPED_TRACE(name);
-        const size_t before = platform.messages.Shown().size();
-        Action(name)->trigger();
-        ASSERT_EQ(platform.messages.Shown().size(), before + 1);
-        EXPECT_NE(platform.messages.Last().text.find("is not part of this version of Orvalis."),
-                  std::string::npos);
-    }
+TEST_F(DesignWindowTest, ServerMenuListsProfilesAndOpensServerSetup) {
+    Settings().HistoryLimit = 10;
+    Settings().FTPList[1] = "first.org|ftp.first.org|ann|x|-|-|0|a|b|c|d|0|e|25";
+    Settings().FTPList[2] = "second.net|ftp.second.net|bob|y|-|-|0|a|b|c|d|0|e|25";
+    QMenu* server = nullptr;
+    for (QAction* a : window->menuBar()->actions())
+        if (a->text() == QStringLiteral("&Server")) server = a->menu();
+    ASSERT_NE(server, nullptr);
+    emit server->aboutToShow();
+    auto* ftp = window->findChild<QMenu*>(QStringLiteral("FTP"));
+    ASSERT_NE(ftp, nullptr);
+    QStringList items;
+    for (QAction* a : ftp->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{"&Orvalis", "-", "&first.org", "&second.net"}));
+    // Opening the second profile makes it the first (the file manager itself
+    // is another window's door).
+    const size_t before = platform.messages.Shown().size();
+    ftp->actions()[3]->trigger();
+    EXPECT_EQ(Settings().FTPList[1].substr(0, 10), "second.net");
+    EXPECT_EQ(Settings().FTPList[2].substr(0, 9), "first.org");
+    EXPECT_EQ(platform.messages.Shown().size(), before + 1);
+
+    // A profile deleted in Server Setup is gone at the next drop-down.
+    QString caption;
+    WhenModalShows([&](QWidget* modal) {
+        caption = modal->windowTitle();
+        Settings().FTPList[2].clear();
+        modal->close();
+    });
+    Action("mnuServerSetup")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Server Setup"));
+    emit server->aboutToShow();
+    EXPECT_EQ(ftp->actions().size(), 3);
 }
 
 TEST_F(DesignWindowTest, BackupCopiesTheProjectFolder) {
