@@ -39,7 +39,8 @@ constexpr std::array<PhraseRow, 9> kPhraseSets{{
      "Orvalis reads the responses of this survey straight into a study."},
     {90, "Orvalis Survey Pages", "Survey pages written by Orvalis.",
      "Design, field and analyse surveys with Orvalis."},
-    {100, "Orvalis Online", "An Orvalis Internet survey.", "Orvalis: survey research for the desktop and the web."},
+    {100, "Orvalis Online", "An Orvalis Internet survey.",
+     "Orvalis: survey research for the desktop and the web."},
 }};
 
 std::string Quoted(std::string_view text) {
@@ -75,8 +76,9 @@ void WriteCookieScript(GenerationState& state) {
     state.Print("    expiration_date.setYear(expiration_date.getYear()-2);");
     state.Print("    expiration_date = expiration_date.toGMTString();");
     state.Print("    var name = " + Quoted(state.CookieName) + ";");
-    state.Print("    var cookie_string = escape(name) + " + Quoted("=") + " + escape(value) + " + Quoted("; expires=") +
-                " + expiration_date + " + Quoted(";path=/; domain=." + state.Settings.WebDomain) + ";");
+    state.Print("    var cookie_string = escape(name) + " + Quoted("=") + " + escape(value) + " +
+                Quoted("; expires=") + " + expiration_date + " +
+                Quoted(";path=/; domain=." + state.Settings.WebDomain) + ";");
     state.Print("    document.cookie = cookie_string;");
     state.Print("");
     state.Print(ScriptCloseTag);
@@ -109,7 +111,8 @@ void RemoveImagePath(std::string& text) {
 
 void BeginHTML(GenerationState& state, int whichFile) {
     const SurveySettings& s = state.Settings;
-    state.NextPageURL = s.HTML_WebFolderURL + state.PageBaseName + "_" + std::to_string(state.CurrentPage + 1) + ".htm";
+    state.NextPageURL =
+        s.HTML_WebFolderURL + state.PageBaseName + "_" + std::to_string(state.CurrentPage + 1) + ".htm";
     state.PageText.clear();
     state.PageOpen = true;
     state.Print("<html>");
@@ -117,16 +120,17 @@ void BeginHTML(GenerationState& state, int whichFile) {
     state.Print("<head>");
     state.Print("");
     if (state.CurrentPage == 1) {
-        state.Print("<!-- If you have received this survey by e-mail, please view it with your web browser. The "
-                    "file name is: " +
-                    state.PageBaseName + ".htm -->");
+        state.Print(
+            "<!-- If you have received this survey by e-mail, please view it with your web browser. The "
+            "file name is: " +
+            state.PageBaseName + ".htm -->");
         state.Print("");
     }
-    state.Print("<meta name=" + Quoted("robots") + " content=" +
-                Quoted(s.HTML_Index != 0 ? "index,follow" : "noindex,follow") + ">");
+    state.Print("<meta name=" + Quoted("robots") +
+                " content=" + Quoted(s.HTML_Index != 0 ? "index,follow" : "noindex,follow") + ">");
     if (state.Unicode != 0) {
-        state.Print("<meta http-equiv=" + Quoted("Content-Type") + " content=" + Quoted("text/html; charset=UTF-8") +
-                    ">");
+        state.Print("<meta http-equiv=" + Quoted("Content-Type") +
+                    " content=" + Quoted("text/html; charset=UTF-8") + ">");
     }
     std::string title = state.PageHeading;
     StripHtmlTags(title);
@@ -142,10 +146,11 @@ void BeginHTML(GenerationState& state, int whichFile) {
         state.PrintPart("</head>\r\n<body");
     } else {
         if (s.HTML_Cache == 0) {
-            state.Print("<META HTTP-EQUIV=" + Quoted("Expires") + " CONTENT=" + Quoted("Fri, Feb 22 2002 01:00:00 GMT") +
-                        ">");
+            state.Print("<META HTTP-EQUIV=" + Quoted("Expires") +
+                        " CONTENT=" + Quoted("Fri, Feb 22 2002 01:00:00 GMT") + ">");
             state.Print("<META HTTP-EQUIV=" + Quoted("Pragma") + " CONTENT=" + Quoted("no-cache") + ">");
-            state.Print("<META HTTP-EQUIV=" + Quoted("Cache-Control") + " CONTENT=" + Quoted("no-cache") + ">");
+            state.Print("<META HTTP-EQUIV=" + Quoted("Cache-Control") + " CONTENT=" + Quoted("no-cache") +
+                        ">");
             state.Print("");
         }
         if (s.RestartSeconds > 0 && whichFile == kThankYouPage) {
@@ -176,14 +181,16 @@ void BeginHTML(GenerationState& state, int whichFile) {
     }
     state.PrintPart(" bgcolor=" + Quoted(s.HTML_G_Bgcolor));
     if (s.RestartSeconds > 0 && whichFile == kThankYouPage) {
-        state.PrintPart(" onload=" + Quoted("timer=setTimeout('recycle()'," + std::to_string(restartMs) + ")"));
+        state.PrintPart(" onload=" +
+                        Quoted("timer=setTimeout('recycle()'," + std::to_string(restartMs) + ")"));
     }
     state.Print(">");
     state.Print("");
-    state.Print("<!-- " + state.PagePhrases.FirstComment + " Visit us at: " + std::string(kMakerAddress) + " -->");
-    state.Print("");
-    state.Print("<!-- Page:" + std::string(state.CurrentPage >= 0 ? " " : "") + std::to_string(state.CurrentPage) +
+    state.Print("<!-- " + state.PagePhrases.FirstComment + " Visit us at: " + std::string(kMakerAddress) +
                 " -->");
+    state.Print("");
+    state.Print("<!-- Page:" + std::string(state.CurrentPage >= 0 ? " " : "") +
+                std::to_string(state.CurrentPage) + " -->");
     state.Print("");
     state.Print("<div align=" + Quoted(s.HTML_G_Justification) + ">");
     if (s.HTML_G_Justification == "center") {
@@ -219,7 +226,7 @@ void BeginHTML(GenerationState& state, int whichFile) {
     state.Print(HiddenField("studyname", state.StudyName));
     state.Print(HiddenField("basename", state.HTMLName));
     state.Print(HiddenField("nexturl", state.CurrentPopup != 0 ? s.HTML_WebFolderURL + "closepopup.htm"
-                                                                : state.NextPageURL));
+                                                               : state.NextPageURL));
     state.Print(HiddenField("currentpage", std::to_string(state.CurrentPage)));
     state.Print(HiddenField("thankyoupage", std::to_string(state.ThankYouPageNumber)));
     state.Print(HiddenField("cache", std::to_string(s.HTML_Cache)));
@@ -241,8 +248,8 @@ void AddPageFootnote(GenerationState& state) {
     state.Print("");
     state.Print("<p align=" + Quoted(s.HTML_Footnote_Justification) + ">");
     state.Print("<font style=" +
-                Quoted("font-family: " + s.HTML_Footnote_FontFace + "; font-size: " + s.HTML_Footnote_FontSize +
-                       "pt; color: " + s.HTML_Footnote_Color + ";") +
+                Quoted("font-family: " + s.HTML_Footnote_FontFace + "; font-size: " +
+                       s.HTML_Footnote_FontSize + "pt; color: " + s.HTML_Footnote_Color + ";") +
                 ">");
     if (!s.FootnoteURL.empty()) {
         state.Print("<a href=" + Quoted(s.FootnoteURL) + " target=" + Quoted("_blank") + ">");

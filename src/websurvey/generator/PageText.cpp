@@ -47,28 +47,36 @@ void GetFont(const GenerationState& state, int whichFont, FontSettings& font) {
     font.Justification = s.HTML_##F##_Justification;                                                         \
     font.Color = s.HTML_##F##_Color;
     switch (whichFont) {
-    case kHeadingObject: ORVALIS_FONT_OF(Heading) break;
-    case kTitleObject: ORVALIS_FONT_OF(Title) break;
-    case kTextObject: ORVALIS_FONT_OF(Text) break;
-    case kFootnoteObject: ORVALIS_FONT_OF(Footnote) break;
-    case kInstructionsObject: ORVALIS_FONT_OF(I) break;
-    case kQuestionsObject: ORVALIS_FONT_OF(Q) break;
-    case kResponsesObject: ORVALIS_FONT_OF(R) break;
-    default: break;
+    case kHeadingObject:
+        ORVALIS_FONT_OF(Heading) break;
+    case kTitleObject:
+        ORVALIS_FONT_OF(Title) break;
+    case kTextObject:
+        ORVALIS_FONT_OF(Text) break;
+    case kFootnoteObject:
+        ORVALIS_FONT_OF(Footnote) break;
+    case kInstructionsObject:
+        ORVALIS_FONT_OF(I) break;
+    case kQuestionsObject:
+        ORVALIS_FONT_OF(Q) break;
+    case kResponsesObject:
+        ORVALIS_FONT_OF(R) break;
+    default:
+        break;
     }
 #undef ORVALIS_FONT_OF
 }
 
 std::string FontSpan(const FontSettings& font) {
     return "<font style=" +
-           Quoted("font-family: " + font.FontFace + "; font-size: " + font.FontSize + "pt; color: " +
-                  font.Color + ";") +
+           Quoted("font-family: " + font.FontFace + "; font-size: " + font.FontSize +
+                  "pt; color: " + font.Color + ";") +
            ">";
 }
 
 std::string ShortFontSpan(const FontSettings& font) {
-    return "<font style=" + Quoted("font-family: " + font.FontFace + "; font-size: " + font.FontSize + "pt;") +
-           ">";
+    return "<font style=" +
+           Quoted("font-family: " + font.FontFace + "; font-size: " + font.FontSize + "pt;") + ">";
 }
 
 void FlushPendingHTML(GenerationState& state) {
@@ -114,11 +122,11 @@ void Instructions(GenerationState& state, std::string text, int kind) {
     const std::string& background = isInstructions ? s.HTML_I_Bgcolor : s.HTML_Q_Bgcolor;
     FontSettings font;
     GetFont(state, isInstructions ? kInstructionsObject : kQuestionsObject, font);
-    std::string pending = "<div align=" + Quoted(s.HTML_G_Justification) + ">\r\n<center>\r\n<table border=" +
-                          Quoted(border) + " cellpadding=" + Quoted(padding) + " cellspacing=" + Quoted(spacing) +
-                          " width=" + Quoted("100%") + " bordercolor=" + Quoted(borderColor) +
-                          ">\r\n<tr>\r\n<td width=" + Quoted(width) + " bgcolor=" + Quoted(background) +
-                          " align=" + Quoted(font.Justification) + ">";
+    std::string pending =
+        "<div align=" + Quoted(s.HTML_G_Justification) + ">\r\n<center>\r\n<table border=" + Quoted(border) +
+        " cellpadding=" + Quoted(padding) + " cellspacing=" + Quoted(spacing) + " width=" + Quoted("100%") +
+        " bordercolor=" + Quoted(borderColor) + ">\r\n<tr>\r\n<td width=" + Quoted(width) +
+        " bgcolor=" + Quoted(background) + " align=" + Quoted(font.Justification) + ">";
     EscapeHTML(text);
     std::string open;
     std::string close;
@@ -200,8 +208,8 @@ void HelpWindow(GenerationState& state, std::string& href) {
     std::string open;
     std::string close;
     BuildStyleTags(font.Bold, font.Underline, font.Italics, open, close);
-    href = "<a href=" + Quoted("javascript: OpenWindow('" + s.HelpFileName + "')") + ">" + ShortFontSpan(font) +
-           open + s.HTML_HelpLinkText + close + "</font></a>";
+    href = "<a href=" + Quoted("javascript: OpenWindow('" + s.HelpFileName + "')") + ">" +
+           ShortFontSpan(font) + open + s.HTML_HelpLinkText + close + "</font></a>";
     if (writePage) {
         std::string helpText = s.HelpText;
         EscapeHTML(helpText);

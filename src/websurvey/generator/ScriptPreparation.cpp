@@ -74,14 +74,16 @@ ScriptSettingsResult GetScriptSettings(std::string_view fullScript, std::string_
     ScriptSettingsResult result;
     const std::string lowerScript = Lower(fullScript);
     size_t length = 0;
-    if (FindSettingValue(fullScript, lowerScript, "htmlname=", result.HTMLName, length) == std::string::npos ||
+    if (FindSettingValue(fullScript, lowerScript, "htmlname=", result.HTMLName, length) ==
+            std::string::npos ||
         result.HTMLName.empty()) {
         result.HTMLName = std::string(studyName);
     }
     result.CookieName = "Orvalis_" + result.HTMLName;
     std::replace(result.CookieName.begin(), result.CookieName.end(), ' ', '_');
     std::replace(result.CookieName.begin(), result.CookieName.end(), '.', '_');
-    const size_t urlStart = FindSettingValue(fullScript, lowerScript, "webfolderurl=", result.WebFolderURL, length);
+    const size_t urlStart =
+        FindSettingValue(fullScript, lowerScript, "webfolderurl=", result.WebFolderURL, length);
     if (urlStart == std::string::npos) {
         result.ErrorMessage = "WebFolderURL= is missing from the primary settings.";
         return result;
@@ -106,14 +108,16 @@ ScriptSettingsResult GetScriptSettings(std::string_view fullScript, std::string_
             return result;
         }
     }
-    result.ErrorMessage = "The domain \"" + result.Domain + "\" is not one of your server settings.\r\nSet "
+    result.ErrorMessage = "The domain \"" + result.Domain +
+                          "\" is not one of your server settings.\r\nSet "
                           "\"WebFolderURL\" to one of your existing servers\r\n\r\n-- or --\r\n\r\nAdd this "
                           "domain to your server settings (select Server/Setup).";
     return result;
 }
 
 bool MakeValid(GenerationState& state) {
-    for (std::string& entry : state.ResponseBranches) entry.clear();
+    for (std::string& entry : state.ResponseBranches)
+        entry.clear();
     for (int v = 1; v <= state.Codebook.VarCount; ++v) {
         if (state.Codebook.VarStartColumns[static_cast<size_t>(v)] == 0) {
             return false;
@@ -172,19 +176,30 @@ void ExtractLowVarHighVar(GenerationState& state, std::string& text, std::string
     size_t p = blank; // 0-based position of the character at Pos
     parameters = " ";
     const size_t open = text.find('(');
+    // Parameters behind the range ("SUM V1-V4 (100)") end the references
+    // instead of starting them.
+    bool parametersBehind = false;
     if (open != std::string::npos) {
         const size_t close = text.find(')');
         if (close == std::string::npos) return;
-        p = close + 1;
+        parametersBehind =
+            !TrimBlanks(std::string_view(text).substr(blank, open > blank ? open - blank : 0)).empty();
+        if (!parametersBehind) p = close + 1;
         parameters = close > open ? text.substr(open + 1, close - open - 1) : std::string();
     }
     text = Upper(text);
-    // Names become numbers only as whole words, and only before the options.
+    // Where the references end: the options, or parameters written behind them.
+    auto referencesEnd = [&text, parametersBehind]() {
+        size_t end = text.find('/');
+        if (end == std::string::npos) end = text.size();
+        if (parametersBehind) end = std::min(end, text.find('('));
+        return end;
+    };
+    // Names become numbers only as whole words, and only among the references.
     for (const auto& [name, number] : state.SortedVariableNames) {
         size_t from = std::min(p, text.size());
         for (;;) {
-            const size_t optionsAt = text.find('/');
-            const size_t limit = optionsAt == std::string::npos ? text.size() : optionsAt;
+            const size_t limit = referencesEnd();
             const size_t at = text.find(name, from);
             if (at == std::string::npos || at + name.size() > limit) break;
             const bool startsWord = at == 0 || !IsNameChar(text[at - 1]);
@@ -209,7 +224,7 @@ void ExtractLowVarHighVar(GenerationState& state, std::string& text, std::string
     lowVar = ValInt(std::string_view(text).substr(p));
     highVar = lowVar;
     const size_t dash = text.find('-', p);
-    if (dash != std::string::npos) {
+    if (dash != std::string::npos && dash < referencesEnd()) {
         const size_t v = text.find('V', dash);
         const size_t from = v == std::string::npos ? dash : v;
         highVar = ValInt(std::string_view(text).substr(from + 1));

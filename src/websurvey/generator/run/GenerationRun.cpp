@@ -41,7 +41,9 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
 
 int ValInt(std::string_view text) {
     const double v = Val(text);
@@ -58,7 +60,8 @@ GenerationOutcome Failure(std::string message, std::string title, bool focus) {
 }
 
 GenerationOutcome FormatError(const GenerationState& state) {
-    return Failure(state.ErrorMessage.empty() ? "Error in script." : state.ErrorMessage, "Format Error", true);
+    return Failure(state.ErrorMessage.empty() ? "Error in script." : state.ErrorMessage, "Format Error",
+                   true);
 }
 
 // Adds the names between "(*" and "*)" of a text to the retained names.
@@ -90,11 +93,14 @@ bool TakeServerProfile(GenerationState& state, const std::string& record) {
     server.ServerType = static_cast<int16_t>(ValInt(field[7]));
     server.ServerRootFolder = field[8];
     server.ServerScriptFolder = field[9];
-    if (server.ServerScriptFolder.empty() || server.ServerScriptFolder.back() != '/') server.ServerScriptFolder += '/';
+    if (server.ServerScriptFolder.empty() || server.ServerScriptFolder.back() != '/')
+        server.ServerScriptFolder += '/';
     std::string scriptFolder = server.ServerScriptFolder;
     const std::string& root = server.ServerRootFolder;
-    if (!root.empty() && StartsWith(scriptFolder, root)) scriptFolder.erase(0, std::min(scriptFolder.size(), root.size() + 1));
-    if (!StartsWith(scriptFolder, ".") && !StartsWith(scriptFolder, "/")) scriptFolder = server.SiteRootURL + scriptFolder;
+    if (!root.empty() && StartsWith(scriptFolder, root))
+        scriptFolder.erase(0, std::min(scriptFolder.size(), root.size() + 1));
+    if (!StartsWith(scriptFolder, ".") && !StartsWith(scriptFolder, "/"))
+        scriptFolder = server.SiteRootURL + scriptFolder;
     s.HTML_CGI_Bin = scriptFolder + state.HTMLName + ".pl";
     const char separator = server.ServerType == 1 ? '\\' : '/';
     server.ServerStorageFolder = field[10];
@@ -173,7 +179,8 @@ bool CompletePageScript(GenerationState& state) {
     const SurveySettings& s = state.Settings;
     std::string script;
     if (!state.SliderMarkup.empty()) {
-        script = "<link type=\"text/css\" rel=\"StyleSheet\" href=\"./././slider" + std::to_string(s.HTML_Slider_Style) +
+        script = "<link type=\"text/css\" rel=\"StyleSheet\" href=\"./././slider" +
+                 std::to_string(s.HTML_Slider_Style) +
                  ".css\">\r\n<script type=\"text/javascript\" src=\"./././slider.js\"></script>\r\n\r\n" +
                  CallMakeSliderCSS(state);
     }
@@ -182,7 +189,8 @@ bool CompletePageScript(GenerationState& state) {
         script += "\r\n";
         if (!AppendTemplateLines(state, "TextCounterBar.txt", script)) return false;
     }
-    if (state.NumericCheckUsed != 0 && !AppendTemplateLines(state, "validate_numeric.txt", script)) return false;
+    if (state.NumericCheckUsed != 0 && !AppendTemplateLines(state, "validate_numeric.txt", script))
+        return false;
     if (!state.BranchFunctions.empty()) script += "\r\n" + state.BranchFunctions;
     if (state.PageUsesHelpWindow != 0) {
         script += "\r\nfunction OpenWindow(page) {\r\npage = \"" + state.RelativePrefix +
@@ -286,7 +294,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         }
         const bool https = StartsWith(Lower(state.WebFolderURL), "https");
         const std::string scheme = https ? "https://" : "http://";
-        const std::string www = (Lower(state.WebFolderURL).find("www.") != std::string::npos || https) ? "www." : "";
+        const std::string www =
+            (Lower(state.WebFolderURL).find("www.") != std::string::npos || https) ? "www." : "";
         state.Domain = state.HostingServer;
         state.WebFolderURL = scheme + www + state.HostingServer + "/" + request.HostingFolderName + "/";
         record = state.HostingServer + "|ftp." + state.HostingServer + "|" + request.HostingUser +
@@ -299,8 +308,9 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     }
     {
         const size_t at = state.WebFolderURL.find(state.Domain);
-        state.Server.SiteRootURL =
-            at == std::string::npos ? state.WebFolderURL : state.WebFolderURL.substr(0, at + state.Domain.size() + 1);
+        state.Server.SiteRootURL = at == std::string::npos
+                                       ? state.WebFolderURL
+                                       : state.WebFolderURL.substr(0, at + state.Domain.size() + 1);
     }
     // The script's settings first, so that the server values below are not
     // taken for the script's own.
@@ -312,8 +322,10 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     }
 
     // Reset.
-    for (std::string& check : state.GroupCheckScripts) check.clear();
-    for (std::string& sum : state.RunningSumScripts) sum.clear();
+    for (std::string& check : state.GroupCheckScripts)
+        check.clear();
+    for (std::string& sum : state.RunningSumScripts)
+        sum.clear();
     state.GenerationWarnings.clear();
     state.RotationUsed = 0;
     state.RelativePrefix = "./././";
@@ -323,21 +335,23 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     if (Trim(fullScript).empty()) return Failure("Script must be specified.", "Format Error", true);
     if (static_cast<int>(plainLines.size()) > kMaxScriptLines) {
-        return Failure("The script has " + std::to_string(plainLines.size()) + " lines; a survey script may have " +
-                           std::to_string(kMaxScriptLines) + ".",
+        return Failure("The script has " + std::to_string(plainLines.size()) +
+                           " lines; a survey script may have " + std::to_string(kMaxScriptLines) + ".",
                        "Format Error", true);
     }
     if (state.Codebook.VarCount >= kCodebookTableSize - 1) {
-        return Failure("A survey can be made from a codebook of at most 1999 variables.", "Format Error", true);
+        return Failure("A survey can be made from a codebook of at most 1999 variables.", "Format Error",
+                       true);
     }
 
     // Preparation.
     if (!MakeValid(state)) {
         for (int v = 1; v <= state.Codebook.VarCount; ++v) {
             if (state.Codebook.VarStartColumns[static_cast<size_t>(v)] == 0) {
-                state.GenerationWarnings += "Variable " + std::to_string(v) +
-                                            " has no starting column: the branches of its responses and of every "
-                                            "variable after it are left out.\r\n";
+                state.GenerationWarnings +=
+                    "Variable " + std::to_string(v) +
+                    " has no starting column: the branches of its responses and of every "
+                    "variable after it are left out.\r\n";
                 break;
             }
         }
@@ -353,7 +367,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     state.PageCount = 1;
     state.PopupCount = 0;
     state.InPopup = 0;
-    for (auto& range : state.PopupRanges) range = {0, 0, 0};
+    for (auto& range : state.PopupRanges)
+        range = {0, 0, 0};
     for (int n = 1; n <= lineCount; ++n) {
         const std::string upper = Upper(Trim(state.ScriptLines[static_cast<size_t>(n)]));
         AddPipedNames(state, upper);
@@ -363,11 +378,12 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                 state.InPopup = 0;
             }
             ++state.PageCount;
-        } else if ((upper == "POPUP" || upper == "POPUP START" || upper == "POPUPSTART" || upper == "POPUP=START") &&
+        } else if ((upper == "POPUP" || upper == "POPUP START" || upper == "POPUPSTART" ||
+                    upper == "POPUP=START") &&
                    state.InPopup == 0) {
             if (state.PopupCount >= kMaxPopups) {
-                return Failure("A survey may have at most " + std::to_string(kMaxPopups) + " popups.", "Format Error",
-                               true);
+                return Failure("A survey may have at most " + std::to_string(kMaxPopups) + " popups.",
+                               "Format Error", true);
             }
             state.InPopup = -1;
             ++state.PopupCount;
@@ -428,7 +444,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         AddPipedNames(state, Upper(state.Codebook.VarQuestions[static_cast<size_t>(v)]));
         AddPipedNames(state, Upper(state.Codebook.VarResponses[static_cast<size_t>(v)]));
         const std::string& branches = state.ResponseBranches[static_cast<size_t>(v)];
-        for (size_t hash = branches.find('#'); hash != std::string::npos; hash = branches.find('#', hash + 1)) {
+        for (size_t hash = branches.find('#'); hash != std::string::npos;
+             hash = branches.find('#', hash + 1)) {
             const int target = ValInt(std::string_view(branches).substr(hash + 1));
             if (target > 0 && target <= state.Codebook.VarCount) {
                 AddRetainedName(state, state.Codebook.VarNames[static_cast<size_t>(target)]);
@@ -466,7 +483,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     if (!request.ScriptPath.empty()) {
         const FileResult saved = WriteScriptFile(request.ScriptPath, request.Sections);
-        if (!saved) return Failure("The survey script could not be saved: " + saved.error, "HTML File Error", false);
+        if (!saved)
+            return Failure("The survey script could not be saved: " + saved.error, "HTML File Error", false);
     }
 
     // The pages.
@@ -498,13 +516,15 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         for (;;) {
             state.PageNumberShown = 0;
             SetOutputNames(state);
-            state.OutputFilePath = state.OutputFolder + state.PageBaseName +
-                                   (popup != 0 ? "_popup" + std::to_string(popup) : "_" + std::to_string(state.CurrentPage)) +
-                                   ".htm";
+            state.OutputFilePath =
+                state.OutputFolder + state.PageBaseName +
+                (popup != 0 ? "_popup" + std::to_string(popup) : "_" + std::to_string(state.CurrentPage)) +
+                ".htm";
             if (popup == 0) {
                 if (state.CurrentPage == 1 && confirmReplace && PathExists(state.OutputFilePath)) {
                     if (request.AskReplace &&
-                        !request.AskReplace(state.OutputFilePath + " already exists.\r\nDo you want to replace it?")) {
+                        !request.AskReplace(state.OutputFilePath +
+                                            " already exists.\r\nDo you want to replace it?")) {
                         outcome.Stopped = true;
                         return outcome;
                     }
@@ -512,8 +532,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                     outcome.ConfirmReplace = false;
                 }
                 state.CookieCutterFile = state.OutputFolder + state.PageBaseName + "_cookie_cutter.htm";
-                state.NextPageFile =
-                    state.OutputFolder + state.PageBaseName + "_" + std::to_string(state.CurrentPage + 1) + ".htm";
+                state.NextPageFile = state.OutputFolder + state.PageBaseName + "_" +
+                                     std::to_string(state.CurrentPage + 1) + ".htm";
                 state.ClosedPageFile = state.OutputFolder + state.PageBaseName + "_closed.htm";
                 if (!FolderIsWritable(state.OutputFolder) || state.PageBaseName.empty()) {
                     return Failure("New HTML filename is not valid", "HTML File Error", false);
@@ -549,15 +569,18 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
             state.SliderStyles.clear();
             state.SliderMarkup.clear();
             if (popup != 0) {
-                if (state.Settings.HTML_PopupBannerImage != 0) InsertBannerImage(state, state.Settings.HTML_BannerImage, 0);
-                if (state.Settings.HTML_RepeatHeading != 0) Heading_Title_Text(state, kHeadingObject, state.PageHeading);
+                if (state.Settings.HTML_PopupBannerImage != 0)
+                    InsertBannerImage(state, state.Settings.HTML_BannerImage, 0);
+                if (state.Settings.HTML_RepeatHeading != 0)
+                    Heading_Title_Text(state, kHeadingObject, state.PageHeading);
             } else {
                 if (state.CurrentPage == 1) next = creationLine + 1;
                 if (!state.PageBannerImage.empty() &&
                     (state.CurrentPage == 1 || state.Settings.HTML_RepeatBannerImage != 0)) {
                     InsertBannerImage(state, state.PageBannerImage, 1);
                 }
-                if (!state.PageHeading.empty() && (state.CurrentPage == 1 || state.Settings.HTML_RepeatHeading != 0)) {
+                if (!state.PageHeading.empty() &&
+                    (state.CurrentPage == 1 || state.Settings.HTML_RepeatHeading != 0)) {
                     Heading_Title_Text(state, kHeadingObject, state.PageHeading);
                 }
             }

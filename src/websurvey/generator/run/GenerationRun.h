@@ -39,7 +39,7 @@ struct GenerationOutcome {
     bool Stopped = false; // No to the replace question: nothing written
     std::string Message;  // what to show ("" none)
     std::string Title;
-    int Style = 0;              // 16 critical, 48 exclamation, 64 information
+    int Style = 0; // 16 critical, 48 exclamation, 64 information
     bool FocusScriptBox = false;
     bool ConfirmReplace = true; // the panel's flag after the run
     std::vector<std::string> WrittenFiles;

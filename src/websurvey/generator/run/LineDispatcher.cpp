@@ -26,12 +26,15 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
 
 // Cuts `keyword` from the end of the text; true when it was there.
 bool CutTrailingKeyword(std::string& text, std::string_view keyword) {
     std::string trimmed = RTrim(text);
-    if (trimmed.size() < keyword.size() || Lower(trimmed.substr(trimmed.size() - keyword.size())) != keyword) {
+    if (trimmed.size() < keyword.size() ||
+        Lower(trimmed.substr(trimmed.size() - keyword.size())) != keyword) {
         return false;
     }
     text = RTrim(std::string_view(trimmed).substr(0, trimmed.size() - keyword.size()));
@@ -70,7 +73,8 @@ void AddRotationField(GenerationState& state, std::string& field, std::string_vi
         field += FieldName(state, lowVar) + std::to_string(kept) + "^^";
         return;
     }
-    for (int v = lowVar; v <= highVar - kept; ++v) field += FieldName(state, v) + "^^";
+    for (int v = lowVar; v <= highVar - kept; ++v)
+        field += FieldName(state, v) + "^^";
     field += "::";
 }
 
@@ -168,9 +172,9 @@ void EvaluateLine(GenerationState& state, std::string& text) {
     int highVar = 0;
     int pos = 0;
     ExtractLowVarHighVar(state, text, parameters, lowVar, highVar, pos);
-    const std::string_view fromPos =
-        pos >= 1 && static_cast<size_t>(pos) <= text.size() ? std::string_view(text).substr(static_cast<size_t>(pos - 1))
-                                                            : std::string_view();
+    const std::string_view fromPos = pos >= 1 && static_cast<size_t>(pos) <= text.size()
+                                         ? std::string_view(text).substr(static_cast<size_t>(pos - 1))
+                                         : std::string_view();
     if (StartsWith(text, "RADIO ")) {
         const size_t close = text.find(')');
         const bool group = text.find('-', close == std::string::npos ? 1 : close) != std::string::npos;
@@ -185,8 +189,8 @@ void EvaluateLine(GenerationState& state, std::string& text) {
             }
             if (!InRange(state, line, lowVar, highVar)) return;
             CallRadioGroup(state, parameters, lowVar, highVar);
-            AddRotationField(state, state.RotateRadioHorizontalField, "rotate_radio_horizontal", lowVar, highVar,
-                             false);
+            AddRotationField(state, state.RotateRadioHorizontalField, "rotate_radio_horizontal", lowVar,
+                             highVar, false);
         }
     } else if (StartsWith(upper, "TEXTBOX ")) {
         if (text.find('-') != std::string::npos) {

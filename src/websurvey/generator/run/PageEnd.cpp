@@ -106,7 +106,8 @@ void EndHTML(GenerationState& state) {
     const bool lastPage = state.CurrentPopup == 0 && state.CurrentPage >= state.PageCount;
     std::string caption = lastPage ? s.HTML_EndButton : s.HTML_ContinueButton;
     EscapeHTML(caption);
-    state.Print("<input type=" + Quoted("submit") + " name=" + Quoted("button") + " value=" + Quoted(caption) + ">");
+    state.Print("<input type=" + Quoted("submit") + " name=" + Quoted("button") +
+                " value=" + Quoted(caption) + ">");
     state.Print("</font>");
     state.Print("</center></div>");
     state.Print("");
@@ -133,9 +134,9 @@ void EndHTML(GenerationState& state) {
         state.Print("</p>");
     }
     AddPageFootnote(state);
-    for (const char* line : {"</td>", "</tr>", "</table>", "</center>", "</div>",
-                             "<p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p>", "</body>",
-                             "</html>"}) {
+    for (const char* line :
+         {"</td>", "</tr>", "</table>", "</center>", "</div>",
+          "<p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p><p>&nbsp;</p>", "</body>", "</html>"}) {
         state.Print(line);
     }
     std::string page = std::move(state.PageText);
