@@ -148,6 +148,7 @@ struct GenerationState {
 
     // Page frame (BeginHTML).
     PagePhraseSet PagePhrases;
+    uint32_t PhraseDrawCount = 0;
     std::string NextPageURL;
     std::string RecipientAddress;
 
