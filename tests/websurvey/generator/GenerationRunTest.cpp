@@ -45,8 +45,8 @@ TEST(GenerationRun, PagesPopupsAndTheirScripts) {
         EXPECT_EQ(CountOf(*page, "</html>"), 1);
     }
     // Survey pages open popups; the popup itself does not.
-    EXPECT_NE(page1.find("function OpenPopup(page)"), std::string::npos);
-    EXPECT_EQ(popup.find("function OpenPopup(page)"), std::string::npos);
+    EXPECT_NE(page1.find("function OpenPopup("), std::string::npos);
+    EXPECT_EQ(popup.find("function OpenPopup("), std::string::npos);
     // Popup lines stand only on the popup page.
     EXPECT_EQ(page1.find("More about us"), std::string::npos);
     EXPECT_EQ(page2.find("More about us"), std::string::npos);
@@ -94,7 +94,10 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
     // NEWPAGE as the last line adds an empty page.
     EXPECT_TRUE(PathExists(f.project.File("web/survey_1.htm")));
     EXPECT_TRUE(PathExists(f.project.File("web/survey_2.htm")));
-    EXPECT_FALSE(PathExists(f.project.File("web/survey_3.htm")));
+    // The thank-you page follows the last one; nothing after it.
+    std::string thanks;
+    ASSERT_TRUE(ReadWholeFile(f.project.File("web/survey_3.htm"), thanks));
+    EXPECT_NE(thanks.find("<a name=\"Thankyoupage_Bookmark\"></a>"), std::string::npos);
     EXPECT_EQ(f.state.CookieName, "Orvalis_web/survey_htm");
     EXPECT_FALSE(PathExists(f.project.File("web/survey_4.htm")));
     EXPECT_FALSE(PathExists(f.project.File("web/survey_5.htm")));

@@ -2,6 +2,7 @@
 // A small study for the page generator's tests: five variables, a server
 // profile for surveys.example.org, and the template files the run reads.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,8 @@ struct GeneratorFixture {
         AddVariable(3, "R2", "Rating", "1=Low^^2=High^^");
         AddVariable(4, "Q4", "Comments", "");
         AddVariable(5, "", "Unnamed", "1=Yes^^2=No^^");
-        program.Write("popup.txt", "function OpenPopup(page) {\r\n}\r\n");
-        program.Write("closepopup.htm", "<html><body onload=\"self.close()\"></body></html>\r\n");
-        program.Write("TextCounterBar.txt", "function textCounter() {}\r\n");
-        program.Write("validate_numeric.txt", "function ValidateNumeric() {}\r\n");
+        // A program folder of its own, so that a test can take a template away.
+        std::filesystem::copy(ORVALIS_SHARE_DIR, program.Path(), std::filesystem::copy_options::recursive);
     }
 
     void AddVariable(int v, std::string name, std::string question, std::string responses) {

@@ -135,9 +135,10 @@ def main():
             checker.feed(data.decode("cp1252"))
             checker.finish()
             failures += ["%s: %s" % (page, p) for p in checker.problems]
-            if b"\n" in data.replace(b"\r\n", b""):
-                failures.append("%s: a line ends without CR LF" % page)
             number = re.fullmatch(r"Satisfaction_(\d+)\.htm", page)
+            # The survey pages are written line by line with CR LF.
+            if number and b"\n" in data.replace(b"\r\n", b""):
+                failures.append("%s: a line ends without CR LF" % page)
             if number:
                 fields_by_page[int(number.group(1))] = checker.fields
         for page, variables in expected.items():
