@@ -50,6 +50,13 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+// A setting spliced into an attribute: owner's text, but a quote in it must
+// not end the attribute.
+std::string Attribute(std::string value) {
+    EscapeHTML(value);
+    return Quoted(value);
+}
+
 std::string HiddenField(std::string_view name, std::string value) {
     // Setting values are the owner's, but a quote in one must not end the attribute.
     EscapeHTML(value);
@@ -177,9 +184,9 @@ void BeginHTML(GenerationState& state, int whichFile) {
     if (!s.HTML_Wallpaper.empty()) {
         std::string wallpaper = s.HTML_Wallpaper;
         RemoveImagePath(wallpaper);
-        state.PrintPart(" background = " + Quoted(state.RelativePrefix + wallpaper));
+        state.PrintPart(" background = " + Attribute(state.RelativePrefix + wallpaper));
     }
-    state.PrintPart(" bgcolor=" + Quoted(s.HTML_G_Bgcolor));
+    state.PrintPart(" bgcolor=" + Attribute(s.HTML_G_Bgcolor));
     if (s.RestartSeconds > 0 && whichFile == kThankYouPage) {
         state.PrintPart(" onload=" +
                         Quoted("timer=setTimeout('recycle()'," + std::to_string(restartMs) + ")"));
@@ -192,12 +199,13 @@ void BeginHTML(GenerationState& state, int whichFile) {
     state.Print("<!-- Page:" + std::string(state.CurrentPage >= 0 ? " " : "") +
                 std::to_string(state.CurrentPage) + " -->");
     state.Print("");
-    state.Print("<div align=" + Quoted(s.HTML_G_Justification) + ">");
+    state.Print("<div align=" + Attribute(s.HTML_G_Justification) + ">");
     if (s.HTML_G_Justification == "center") {
         state.Print("<center>");
     }
-    state.Print("<table border=" + Quoted(s.HTML_G_Border) + " cellpadding=" + Quoted(s.HTML_G_Cellpadding) +
-                " cellspacing=" + Quoted(s.HTML_G_Cellspacing) + " width=" + Quoted(s.HTML_G_Width) + ">");
+    state.Print(
+        "<table border=" + Attribute(s.HTML_G_Border) + " cellpadding=" + Attribute(s.HTML_G_Cellpadding) +
+        " cellspacing=" + Attribute(s.HTML_G_Cellspacing) + " width=" + Attribute(s.HTML_G_Width) + ">");
     if (whichFile == kThankYouPage) {
         state.Print("<a name=" + Quoted("Thankyoupage_Bookmark") + "></a>");
     }
@@ -215,7 +223,7 @@ void BeginHTML(GenerationState& state, int whichFile) {
     }
     state.Print("<p><a name=" + Quoted("TopOfPage_Bookmark") + "></a></p>");
     state.Print("<form name=" + Quoted("OrvalisForm") + " onSubmit=" + Quoted("return Validate()") +
-                " action=" + Quoted(s.HTML_CGI_Bin) + " method=" + Quoted("POST") + ">");
+                " action=" + Attribute(s.HTML_CGI_Bin) + " method=" + Quoted("POST") + ">");
     state.RecipientAddress = s.HTML_EMail;
     if (!state.RecipientAddress.empty() && state.RecipientAddress.front() == '@') {
         state.RecipientAddress = state.PageBaseName + state.RecipientAddress;
