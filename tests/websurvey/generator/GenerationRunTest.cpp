@@ -88,7 +88,10 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
     // NEWPAGE as the last line adds an empty page.
     EXPECT_TRUE(PathExists(f.project.File("web/survey_1.htm")));
     EXPECT_TRUE(PathExists(f.project.File("web/survey_2.htm")));
-    EXPECT_FALSE(PathExists(f.project.File("web/survey_3.htm")));
+    // The page after them is the thank-you page.
+    const std::string thanks = ReadFile(f.project.File("web/survey_3.htm"));
+    EXPECT_NE(thanks.find("name=\"Thankyoupage_Bookmark\""), std::string::npos);
+    EXPECT_EQ(thanks.find("currentpage"), std::string::npos);
     EXPECT_EQ(f.state.CookieName, "Orvalis_web/survey_htm");
 }
 

@@ -2,6 +2,7 @@
 // A small study for the page generator's tests: five variables, a server
 // profile for surveys.example.org, and the template files the run reads.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct GeneratorFixture {
         program.Write("closepopup.htm", "<html><body onload=\"self.close()\"></body></html>\r\n");
         program.Write("TextCounterBar.txt", "function textCounter() {}\r\n");
         program.Write("validate_numeric.txt", "function ValidateNumeric() {}\r\n");
+        // The server side's templates as the program folder has them.
+        for (const char* name :
+             {"orvalis12.pl", "password.pl", "loader.txt", "maximize.txt", "login.htm", "cutter.htm"})
+            std::filesystem::copy_file(std::string(ORVALIS_SHARE_DIR) + "/" + name, program.File(name));
     }
 
     void AddVariable(int v, std::string name, std::string question, std::string responses) {

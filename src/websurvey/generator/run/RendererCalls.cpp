@@ -3,19 +3,12 @@
 #include "websurvey/generator/GenerationState.h"
 #include "websurvey/generator/questions/GroupChecks.h"
 #include "websurvey/generator/questions/Renderers.h"
+#include "websurvey/generator/server/ServerFiles.h"
 
 namespace {
 
 void NotBuilt(GenerationState& state, const char* what) {
     state.Fail(std::string(what) + " lines are not known to this generator.");
-}
-
-void ServerPartMissing(GenerationState& state, const char* what) {
-    const std::string warning =
-        std::string("The ") + what + " was not made: this generator cannot write it yet.";
-    if (state.GenerationWarnings.find(warning) == std::string::npos) {
-        state.GenerationWarnings += warning + "\r\n";
-    }
 }
 
 } // namespace
@@ -72,14 +65,14 @@ std::string CallMakeSliderCSS(GenerationState& state) {
 }
 
 void CallThankyouHTML(GenerationState& state) {
-    ServerPartMissing(state, "thank-you page");
+    ThankyouHTML(state);
 }
 void CallWriteLoaderPage(GenerationState& state) {
-    ServerPartMissing(state, "loader page");
+    WriteLoaderPage(state);
 }
 void CallWriteServerScript(GenerationState& state) {
-    ServerPartMissing(state, "server script");
+    WriteServerScript(state);
 }
 void CallWriteLoginPage(GenerationState& state) {
-    if (state.Settings.HTML_PasswordType > 0) ServerPartMissing(state, "login page");
+    WriteLoginPage(state);
 }
