@@ -82,9 +82,10 @@ run: build
 	    ../apps/orvalis-run Satisfaction.pro) && \
 	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
 	@cp examples/Satisfaction.script $(DEMO_DIR)/
-	@cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
-	    ../apps/orvalis-run --survey Satisfaction.cod --server-profile "$(DEMO_SURVEY_SERVER)" >/dev/null && \
-	  echo "Generated the demo's Internet survey: $(DEMO_DIR)/Satisfaction_1.htm"
+	@if (cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
+	    ../apps/orvalis-run --survey Satisfaction.cod --server-profile "$(DEMO_SURVEY_SERVER)" >/dev/null); then \
+	  echo "Generated the demo's Internet survey: $(DEMO_DIR)/Satisfaction_1.htm"; \
+	else echo "The demo's Internet survey was NOT generated (see the message above)." >&2; fi
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -10,11 +10,18 @@
 
 namespace {
 
+// An attribute value: settings and names are the owner's, but a quote in one
+// must not end the attribute.
 std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
-    quoted.append(text);
-    quoted += '"';
-    return quoted;
+    for (char c : text) {
+        if (c == '"') {
+            quoted += "&quot;";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
 }
 
 std::string Lower(std::string_view text) {

@@ -83,6 +83,12 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
         "Text=One\r\nNEWPAGE\r\n", "",
         "HTMLName=web/survey.htm\r\nWebFolderURL=https://surveys.example.org/study/\r\n");
     f.project.Write("web/keep.txt", "");
+    // Pages of an earlier, longer survey go; a file of the same name that the
+    // generator did not make stays.
+    f.project.Write("web/survey_4.htm", "<!-- Orvalis for Windows -->");
+    f.project.Write("web/survey_5.htm", "<!-- Orvalis for Windows -->");
+    f.project.Write("web/survey_popup1.htm", "<!-- Orvalis for Windows -->");
+    f.project.Write("web/survey_popup2.htm", "hand-made");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
     ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
     // NEWPAGE as the last line adds an empty page.
@@ -93,6 +99,11 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
     EXPECT_NE(thanks.find("name=\"Thankyoupage_Bookmark\""), std::string::npos);
     EXPECT_EQ(thanks.find("currentpage"), std::string::npos);
     EXPECT_EQ(f.state.CookieName, "Orvalis_web/survey_htm");
+    EXPECT_FALSE(PathExists(f.project.File("web/survey_4.htm")));
+    EXPECT_FALSE(PathExists(f.project.File("web/survey_5.htm")));
+    EXPECT_FALSE(PathExists(f.project.File("web/survey_popup1.htm")));
+    EXPECT_TRUE(PathExists(f.project.File("web/survey_popup2.htm")));
+    EXPECT_TRUE(PathExists(f.project.File("web/keep.txt")));
 }
 
 TEST(GenerationRun, AFailedRunLeavesThePreviousSurveyWhole) {

@@ -23,6 +23,10 @@ VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "met
 # Elements whose end tag HTML lets a parser imply.
 OPTIONAL_END = {"p", "li", "option", "tr", "td", "th", "thead", "tbody", "tfoot", "colgroup", "dt", "dd"}
 
+# The template files the demo's pages need from the program folder.
+TEMPLATES = ("TextCounterBar.txt", "validate_numeric.txt")
+SKIPPED = 77
+
 PROFILE = ("surveys.example.org|ftp.example.org|demo|x|-|-|0|/var/www|/var/www/cgi-bin|/var/data/s|"
            "/usr/bin/perl|0|/usr/sbin/sendmail|25")
 
@@ -96,6 +100,11 @@ def question_pages(script_text, names):
 
 def main():
     orvalis_run, examples = sys.argv[1], sys.argv[2]
+    share = os.environ.get("ORVALIS_SHARE_DIR", "")
+    missing = [t for t in TEMPLATES if not os.path.exists(os.path.join(share, t))]
+    if missing:
+        print("SKIPPED: the program folder %s lacks the template files %s" % (share, ", ".join(missing)))
+        return SKIPPED
     failures = []
     with tempfile.TemporaryDirectory() as work:
         for name in ("Satisfaction.cod", "Satisfaction.dat", "Satisfaction.script"):

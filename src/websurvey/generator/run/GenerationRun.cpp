@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -240,6 +241,23 @@ void SetOutputNames(GenerationState& state) {
 
 bool FolderIsWritable(const std::string& folder) {
     return IsDirectory(folder) && access(folder.c_str(), W_OK) == 0;
+}
+
+// Pages an earlier run made beyond this survey's last page or popup would
+// otherwise be published with it. Only files that carry the generator's mark
+// are removed.
+void RemoveStalePages(const GenerationState& state) {
+    auto removeWhileGenerated = [&state](const std::string& stem, int from) {
+        for (int n = from;; ++n) {
+            const std::string path =
+                state.OutputFolder + state.PageBaseName + stem + std::to_string(n) + ".htm";
+            std::string text;
+            if (!ReadWholeFile(path, text) || text.find(GeneratorComment) == std::string::npos) return;
+            std::remove(path.c_str());
+        }
+    };
+    removeWhileGenerated("_", state.ThankYouPageNumber + 1);
+    removeWhileGenerated("_popup", state.PopupCount + 1);
 }
 
 } // namespace
@@ -620,6 +638,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     if (!WriteStagedFiles(state, outcome.WrittenFiles, error)) {
         return Failure("The survey's files could not be written: " + error, "HTML File Error", false);
     }
+    RemoveStalePages(state);
     outcome.Succeeded = true;
     outcome.LastPagePath = state.LastPagePath;
     if (request.Preview) {
