@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
+#include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "support/web/BrowserSession.h"
 #include "support/web/LocalWebServer.h"
+#include "utilities/importexport/ResponseImport.h"
 #include "websurvey/generator/GenerationState.h"
 #include "websurvey/generator/run/GenerationRun.h"
 #include "websurvey/script/SurveyScript.h"
@@ -214,4 +217,65 @@ TEST_F(SurveyInBrowser, NoBranchesPastTheSecondPage) {
     EXPECT_EQ(b.Alert(1), "");
     ASSERT_TRUE(b.WaitForText("Last page, Bob.")) << b.Error() << b.Source();
     EXPECT_EQ(b.Source().find("tell us more"), std::string::npos);
+}
+
+// Runs after the two respondents: the response file they made goes into the
+// study's data file through the response import, one record per respondent,
+// answers given as labels stored as their codes.
+TEST_F(SurveyInBrowser, TheResponsesImportIntoTheDataFile) {
+    TempDir study;
+    std::string cod = "Version: 12.0\r\nLast Modified: 12-15-2026\r\n";
+    const struct {
+        const char *name, *format;
+        int start;
+        const char* responses;
+    } variables[] = {{"NAME", "A20", 1, ""},          {"LIKED", "N1", 21, "1=Yes^^2=No;V5^^"},
+                     {"REASON", "A40", 22, ""},       {"SCORE", "N2", 62, ""},
+                     {"BUDGET1", "N3", 64, ""},       {"BUDGET2", "N3", 67, ""},
+                     {"RespondentID", "A15", 70, ""}, {"IPAddress", "A15", 85, ""},
+                     {"Today", "N8", 100, ""}};
+    // SCORE without its end labels: the import takes a labelled variable's
+    // answers as labels, and a slider's number between its end labels is
+    // none of them.
+    for (const auto& v : variables)
+        cod += std::string("\r\nName = ") + v.name + "\r\nFormat = " + v.format +
+               "\r\nStartingColumn = " + std::to_string(v.start) +
+               "\r\nQuestion = \r\nResponse = " + v.responses +
+               "\r\nMissingAllowed =-1 \r\nCapsLock = 0 \r\nAutoAdvance = 0 \r\n";
+    study.Write("Trip.cod", cod);
+    study.Write("Trip.dat", "");
+    ScopedPlatform platform;
+    TaskControl control;
+    ConverterSettings settings;
+    settings.ProjectPath = study.Path();
+    settings.UserStem = "/tester";
+    settings.RespondentIDVarName = "RespondentID";
+    settings.IPAddressVarName = "IPAddress";
+    settings.TodayVarName = "Today";
+    ResponseImportRequest request;
+    request.Codebook = "Trip";
+    request.Data = "Trip.dat";
+    request.External = responses_;
+    const ConverterOutcome outcome = ImportResponses(request, settings, nullptr, control);
+    ASSERT_EQ(outcome.ErrorFlag, 0) << outcome.Message << outcome.Report;
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(study.File("Trip.dat"), data));
+    std::vector<std::string> records;
+    for (size_t at = 0; at < data.size();) {
+        const size_t end = data.find("\r\n", at);
+        if (end == std::string::npos) break;
+        records.push_back(data.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(records.size(), 2u) << data;
+    const std::string& ann = records[0];
+    EXPECT_EQ(ann.substr(0, 20), "<b>Ann</b>          ");
+    EXPECT_EQ(ann.substr(20, 1), "1");
+    EXPECT_EQ(ann.substr(61, 2), " 9");
+    EXPECT_EQ(ann.substr(63, 6), " 30 70");
+    EXPECT_EQ(ann.substr(84, 15), "127.0.0.1      ");
+    EXPECT_EQ(ann.substr(99, 2), "20");
+    const std::string& bob = records[1];
+    EXPECT_EQ(bob.substr(0, 21), "Bob                 2");
+    EXPECT_NE(ann.substr(69, 15), bob.substr(69, 15));
 }
