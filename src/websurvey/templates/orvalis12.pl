@@ -338,9 +338,11 @@ sub ServePage {
     my $at = index($text, $marker);
     $at = index($text, '</form>') if $at < 0;
     substr($text, $at, 0) = $carried if $at >= 0;
-    if ($web_folder_url ne '' && $text =~ /<head>/i) {
-        $text =~ s/(<head>)/$1\r\n<base href="@{[Html($web_folder_url)]}">/i;
-    }
+    # The page now comes from this script's address: the files it refers to
+    # ("./././" + name) are fetched from the survey's folder instead. (A base
+    # element would do that too, but would send the checks' jumps to a
+    # question's bookmark to another page.)
+    $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n$headers\r\n", $text;
 }
 
