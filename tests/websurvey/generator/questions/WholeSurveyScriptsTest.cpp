@@ -1,14 +1,13 @@
 // A whole generation run with every kind of question: every script of every
-// page it writes parses, and every answer field appears once.
+// page it writes parses.
 
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "QuestionTestSupport.h"
 #include "base/SafeFile.h"
-#include <algorithm>
-
 #include "startup/ServerProfiles.h"
 #include "support/TempDir.h"
 #include "websurvey/generator/run/GenerationRun.h"
