@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# Orvalis survey script.
 # Survey server script. Every survey page posts here: the answers are appended
 # to the response file under a lock (and mailed when the survey asks for it),
 # then the next page is sent back with earlier answers piped into it.

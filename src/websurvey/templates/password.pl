@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# Orvalis survey script.
 # Survey login script: checks the password the login page posts against the
 # survey's password file, which holds salted hashes only, then starts the
 # survey. Where the file lies and how it is read are written in when the
