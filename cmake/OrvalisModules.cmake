@@ -117,6 +117,40 @@ function(_orvalis_check_core_modules)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_check_core_modules)
 
+# The fixture and program folders are absolute paths of this checkout. Only
+# the test files that use them (themselves or through a test header) are
+# compiled with them, so that the compiler cache serves every other test file
+# to a clean clone in another folder.
+function(_orvalis_test_paths target sources)
+  get_property(_users GLOBAL PROPERTY ORVALIS_TEST_PATH_USERS)
+  get_property(_known GLOBAL PROPERTY ORVALIS_TEST_PATH_USERS_KNOWN)
+  if(NOT _known)
+    set(_users "ORVALIS_FIXTURES" "ORVALIS_SHARE_DIR")
+    file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.h)
+    foreach(_h ${_headers})
+      file(STRINGS ${_h} _uses REGEX "ORVALIS_(FIXTURES|SHARE_DIR)")
+      if(_uses)
+        get_filename_component(_n ${_h} NAME)
+        list(APPEND _users "${_n}")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY ORVALIS_TEST_PATH_USERS ${_users})
+    set_property(GLOBAL PROPERTY ORVALIS_TEST_PATH_USERS_KNOWN TRUE)
+  endif()
+  list(JOIN _users "|" _pattern)
+  string(REPLACE "." "\\." _pattern "${_pattern}")
+  # A test file that starts using them makes the build configure again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+  foreach(_s ${sources})
+    file(STRINGS ${_s} _uses REGEX "${_pattern}")
+    if(_uses)
+      set_property(SOURCE ${_s} APPEND PROPERTY COMPILE_DEFINITIONS
+        ORVALIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+        ORVALIS_SHARE_DIR="${PROJECT_BINARY_DIR}/share/orvalis")
+    endif()
+  endforeach()
+endfunction()
+
 # A test executable from every *.cpp of the calling folder, run by ctest.
 # A folder that links no Qt library is a core test: its tests carry the
 # ctest label "core" and its executable is part of the `core_tests` target,
@@ -131,9 +165,7 @@ function(orvalis_test_folder name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    ORVALIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    ORVALIS_SHARE_DIR="${PROJECT_BINARY_DIR}/share/orvalis")
+  _orvalis_test_paths(${name} "${_src}")
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_links_qt(_qt ${T_LIBS})

@@ -77,7 +77,7 @@ std::vector<ProcedureOutput> RunDemo(bool use3D) {
     Settings().GraphHistoDistribBoth = 2;
     Settings().GraphDoBoxWhisker = 1;
     Settings().GraphUse3D = use3D ? 1 : 0;
-    const fs::path examples = fs::path(ORVALIS_SHARE_DIR) / ".." / ".." / "examples";
+    const fs::path examples = fs::path(ORVALIS_FIXTURES) / ".." / ".." / "examples";
     for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})
         fs::copy_file(examples / name, fs::path(project.Path()) / name);
     std::string text;

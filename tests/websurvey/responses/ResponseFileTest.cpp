@@ -131,6 +131,8 @@ TEST(ResponseLabels, LabelTextsBecomeCodesAndNumbersStand) {
     ASSERT_TRUE(book.Read(dir.File("s.cod")));
     ResponseReadOptions options;
     options.RespondentIDVarName = "ID";
+    options.StartEmailHeader = "Return-Path:";
+    options.EndEmailHeader = "X-UIDL:";
     options.LabelsToCodes = true;
     const struct {
         const char *q1, *q2, *record;
@@ -138,15 +140,16 @@ TEST(ResponseLabels, LabelTextsBecomeCodesAndNumbersStand) {
     } cases[] = {
         {"Completely", "Agree", "7 10yes", false},
         {"7", "disagree", "7  7no ", false},
-        {"Maybe", "7", "7     ", true},
+        {"Maybe", "Agree", "7   yes", true},
+        {"5", "7", "7  5   ", true}, // a number is no label of a text variable
         {"0", "Agree", "7  0yes", false},
     };
     for (const auto& c : cases) {
-        const ResponseRecords r =
-            ReadResponseEntries(book.Tables(), options,
-                                ResponseLines(std::string("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nQ1: ") +
-                                              c.q1 + "\r\nQ2: " + c.q2 + "\r\n"));
-        ASSERT_EQ(r.Records.size(), 1u) << c.q1;
+        const ResponseRecords r = ReadResponseEntries(
+            book.Tables(), options,
+            ResponseLines(std::string("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ1: ") + c.q1 +
+                          "\r\nQ2: " + c.q2 + "\r\n"));
+        ASSERT_EQ(r.Records.size(), 1u) << c.q1 << ": " << r.Log;
         EXPECT_EQ(r.Records[0], c.record) << c.q1 << " / " << c.q2;
         EXPECT_EQ(r.Log.find("did not have a matching value label") != std::string::npos, c.note) << r.Log;
     }

@@ -2,6 +2,7 @@
 // page it writes parses.
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ struct SurveyStudy {
         state.RandomSeed = 7;
         state.ServerProfilesList = {"surveys.example.org|ftp.example.org|user|secret|-|-|0|/var/www|"
                                     "/var/www/cgi-bin|/var/data|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
+        // The program folder's templates, with stand-ins for the page scripts
+        // whose own text is not under test here.
+        std::filesystem::copy(ORVALIS_SHARE_DIR, program.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         program.Write("popup.txt", "function OpenPopup(page) {\r\n}\r\n");
         program.Write("closepopup.htm", "<html><body onload=\"self.close()\"></body></html>\r\n");
         program.Write("TextCounterBar.txt", "function textCounter() {}\r\nfunction ProgressBar() {}\r\n");
