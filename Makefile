@@ -4,6 +4,10 @@ TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 # Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
 DEMO_DIR = $(BUILD_DIR)/demo
+# The server the demo survey is generated for (a profile record: domain, FTP
+# host, user, password, -, -, Unix, root, script and storage folders, Perl,
+# mail method, mail program, SMTP port).
+DEMO_SURVEY_SERVER = surveys.example.org|ftp.example.org|demo|x|-|-|0|/var/www|/var/www/cgi-bin|/var/data/satisfaction|/usr/bin/perl|0|/usr/sbin/sendmail|25
 # Warnings stop the build (pass WERROR=OFF to let them through).
 WERROR ?= ON
 # The main build's optimisation and debug information (CMake's own for
@@ -77,6 +81,11 @@ run: build
 	@results=$$(cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
 	    ../apps/orvalis-run Satisfaction.pro) && \
 	  echo "Ran examples/Satisfaction.pro; the results document is $$results"
+	@cp examples/Satisfaction.script $(DEMO_DIR)/
+	@if (cd $(DEMO_DIR) && ORVALIS_HOME="$$PWD/home" ORVALIS_SECRET_STORE=file \
+	    ../apps/orvalis-run --survey Satisfaction.cod --server-profile "$(DEMO_SURVEY_SERVER)" >/dev/null); then \
+	  echo "Generated the demo's Internet survey: $(DEMO_DIR)/Satisfaction_1.htm"; \
+	else echo "The demo's Internet survey was NOT generated (see the message above)." >&2; fi
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -133,7 +133,7 @@ function(orvalis_test_folder name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ORVALIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    ORVALIS_SHARE_DIR="${PROJECT_SOURCE_DIR}/share/orvalis")
+    ORVALIS_SHARE_DIR="${PROJECT_BINARY_DIR}/share/orvalis")
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_links_qt(_qt ${T_LIBS})

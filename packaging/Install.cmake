@@ -10,3 +10,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/orvalis-mime.xml DESTINATION ${CMA
         RENAME orvalis.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/orvalis.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/websurvey/templates/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvalis
+        PATTERN CMakeLists.txt EXCLUDE)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes share/orvalis/HTML_Help.htm, the survey script's keyword help page:
+"""Writes src/websurvey/templates/HTML_Help.htm, the survey script's keyword help page:
 one section per help topic and an anchor for every setting key and survey
 creation keyword (in small letters), which the script box's Help command opens."""
 import html
@@ -163,7 +163,7 @@ def main():
     for key, text in EXTRA.items():
         out.append('<dt><a name="%s" id="%s"></a>%s</dt><dd>%s</dd>' % (key, key, key.upper(), text))
     out.append('</dl><p><a href="#">Top</a></p></body></html>')
-    path = os.path.join(os.path.dirname(__file__), "..", "share", "orvalis", "HTML_Help.htm")
+    path = os.path.join(os.path.dirname(__file__), "..", "src", "websurvey", "templates", "HTML_Help.htm")
     with open(path, "w", encoding="cp1252", newline="\r\n") as f:
         f.write("\n".join(out) + "\n")
 

@@ -62,12 +62,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 return parsed;
             }
             o.Page = *page;
+        } else if (arg.rfind("--survey", 0) == 0) {
+            if (!TakeValue(args, i, "--survey", value, error)) return parsed;
+            o.SurveyCodebook = value;
+        } else if (arg.rfind("--server-profile", 0) == 0) {
+            if (!TakeValue(args, i, "--server-profile", value, error)) return parsed;
+            o.ServerProfile = value;
         } else {
             error = "unknown option " + arg;
             return parsed;
         }
     }
-    if (!o.Help && !o.Version && o.ProcedureFile.empty()) error = "no procedure file given";
+    if (!o.Help && !o.Version && o.ProcedureFile.empty() && o.SurveyCodebook.empty())
+        error = "no procedure file given";
     return parsed;
 }
 
@@ -85,6 +92,9 @@ std::string UsageText() {
            "  --page N              number the result pages from N\n"
            "  -y, --yes             merge saved variables when a procedure asks\n"
            "  -n, --no              do not merge them when asked (the default)\n"
+           "  --survey CODEBOOK     make the study's Internet survey from its survey\n"
+           "                        script (pages beside the codebook), no procedures\n"
+           "  --server-profile REC  a server profile record used besides the stored ones\n"
            "  -h, --help            show this help\n"
            "  --version             show the version\n"
            "\n"

@@ -7,11 +7,13 @@
 
 struct BatchOptions {
     std::string ProcedureFile;
-    std::string OutputFile;   // -o; empty: beside the procedure file
-    std::string Procedures;   // --procedures, in the run dialog's form; empty: all
-    bool Check = false;       // --check: the syntax test alone
-    std::optional<int> Page;  // --page N: numbered pages from N
-    bool MergeAnswer = false; // --yes / --no: the answer to "merge?" questions
+    std::string OutputFile;     // -o; empty: beside the procedure file
+    std::string Procedures;     // --procedures, in the run dialog's form; empty: all
+    bool Check = false;         // --check: the syntax test alone
+    std::optional<int> Page;    // --page N: numbered pages from N
+    bool MergeAnswer = false;   // --yes / --no: the answer to "merge?" questions
+    std::string SurveyCodebook; // --survey: make this study's Internet survey instead
+    std::string ServerProfile;  // --server-profile: a server record besides the stored ones
     bool Help = false;
     bool Version = false;
 };

@@ -12,6 +12,7 @@
 
 #include "orvalis-run/BatchRun.h"
 #include "orvalis-run/CommandLine.h"
+#include "orvalis-run/SurveyBatch.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     if (!parsed.Error.empty()) {
         std::fprintf(stderr, "orvalis-run: %s\nTry 'orvalis-run --help'.\n", parsed.Error.c_str());
         return kExitUsage;
+    }
+
+    if (!parsed.Options.SurveyCodebook.empty()) {
+        const int status = RunSurveyBatch(parsed.Options.SurveyCodebook, parsed.Options.ServerProfile);
+        std::fflush(stdout);
+        std::_Exit(status);
     }
 
     // The document layer measures text on real fonts; without a display it

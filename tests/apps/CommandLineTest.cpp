@@ -31,6 +31,12 @@ TEST(CommandLine, OptionsAndTheirValues) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).Options.Help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).Options.Version);
     EXPECT_EQ(ParseCommandLine({"--help"}).Error, "");
+
+    // A survey instead of procedures: no procedure file needed.
+    p = ParseCommandLine({"--survey", "Study.cod", "--server-profile=a.org|ftp.a.org"});
+    EXPECT_EQ(p.Error, "");
+    EXPECT_EQ(p.Options.SurveyCodebook, "Study.cod");
+    EXPECT_EQ(p.Options.ServerProfile, "a.org|ftp.a.org");
 }
 
 TEST(CommandLine, Refusals) {
@@ -41,6 +47,8 @@ TEST(CommandLine, Refusals) {
         {"a.pro", "-o"},          // a value missing
         {"--page", "x", "a.pro"}, // not a page number
         {"--page", "99999", "a.pro"},
+        {"--survey"},                // no codebook
+        {"--server-profile", "a|b"}, // a profile alone
     };
     for (const auto& args : bad)
         EXPECT_NE(ParseCommandLine(args).Error, "") << (args.empty() ? "(none)" : args[0]);

@@ -1,0 +1,59 @@
+#pragma once
+// The generation run: a study's survey script and codebook become the pages
+// and server files of its Internet survey.
+//
+//   GenerationState state;
+//   state.Codebook = Codebook();  state.StudyName = ...;  state.ProjectPath = ...;
+//   state.ProgramFolder = ProgramFolder();  state.Settings = DefaultSurveySettings(Settings());
+//   state.ServerProfilesList = {...FTP1.., ...};
+//   GenerationOutcome outcome = RunGeneration(state, request);
+//   show(outcome.Message, outcome.Title, outcome.Style)  // unless outcome.Message is empty
+//
+// Every file of the run is made in memory first and written only when the
+// whole run succeeded, each through a temporary file renamed into place, so
+// a failed run leaves the previous survey's files as they were.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "websurvey/script/SurveyScript.h"
+
+struct GenerationState;
+
+struct GenerationRequest {
+    ScriptSections Sections;
+    std::string ScriptPath; // saved before the pages are made; "" not saved
+    bool Preview = false;
+    // Ask before replacing an existing first page (once per opening of the panel).
+    bool ConfirmReplace = true;
+    // Shows the replace question (Yes/No); Yes returns true. Empty: replace.
+    std::function<bool(const std::string& question)> AskReplace;
+    // The survey's folder on the hosting service (when its WebFolderURL names it).
+    std::string HostingFolderName;
+    std::string HostingUser;
+};
+
+struct GenerationOutcome {
+    bool Succeeded = false;
+    bool Stopped = false; // No to the replace question: nothing written
+    std::string Message;  // what to show ("" none)
+    std::string Title;
+    int Style = 0; // 16 critical, 48 exclamation, 64 information
+    bool FocusScriptBox = false;
+    bool ConfirmReplace = true; // the panel's flag after the run
+    std::vector<std::string> WrittenFiles;
+    std::string LastPagePath;
+    // The preview window's values.
+    int PreviewPageCount = 0;
+    int PreviewPopupCount = 0;
+    int PreviewHelpCount = 0;
+    std::string PreviewHtmlName;
+    std::string PreviewFileStem;
+};
+
+GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest& request);
+
+// Writes the staged files (all or none are replaced as far as the file
+// system allows: every new file is written before the first is renamed).
+bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& written, std::string& error);

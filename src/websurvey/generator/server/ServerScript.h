@@ -1,0 +1,62 @@
+#pragma once
+// The survey's server script and login script: the templates of the program
+// folder (orvalis12.pl, password.pl) adapted to one survey.
+//
+// Everything that decides where answers go (storage folder, response file
+// name, recipient, the survey's web folder for "nexturl", cookie and address
+// control, password method and fields) is written into the scripts here; the
+// scripts ignore the copies that the pages post. Values go into single-quoted
+// Perl strings escaped, and a value that cannot go in safely (a line break, a
+// blank in a program path, a port that is not a number) stops the writing
+// with a message instead.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/SafeFile.h"
+
+struct SurveySettings;
+
+// What a survey's scripts are given besides its settings (the generation
+// run's values).
+struct ServerScriptValues {
+    int ServerType = 0;              // 1 a Windows server, else Unix
+    int MailMethod = 0;              // 0 mail program, 1 Mail::Sendmail, 2 SMTP server, 3 Net::SMTP
+    std::string SMTPPort;            // empty: the template's 25
+    std::string ServerStorageFolder; // where the response file is kept, as the server sees it
+    std::string CookieName;
+    std::string StudyName; // the response file is StudyName + InternetExtension
+    std::string PageBaseName;
+    std::string InternetExtension;
+    std::string RecipientAddress;        // where answers are mailed (method Email or Both)
+    std::string PageFolder;              // the pages' folder relative to the script folder (ServerPageFolder)
+    std::vector<std::string> FieldNames; // the codebook's names: the only answers stored
+    int ThankYouPageNumber = 0;
+};
+
+// The adaptation of a script template, in place. False with the reason in
+// `error` when a value cannot go into a Perl script; the text is then
+// unchanged.
+bool ChangePerlScript(std::string& script, const SurveySettings& settings, const ServerScriptValues& values,
+                      std::string& error);
+
+// A text as a single-quoted Perl string's contents: "\" and "'" escaped.
+std::string PerlQuoted(std::string_view text);
+
+// The folder of the survey's pages as the server script finds it from its
+// own folder: the pages lie in the web root folder under the web folder's
+// path (`webFolderURL` after `siteRootURL`), the script in `scriptFolder`
+// (both as FTP paths from the login folder). Empty when the script folder is
+// not known (the script then uses the web server's document root).
+std::string ServerPageFolder(std::string_view rootFolder, std::string_view scriptFolder,
+                             std::string_view webFolderURL, std::string_view siteRootURL);
+
+// The server script's file name: the part of the form's action (HTML_CGI_Bin)
+// after its last "/", the whole of it when it holds none.
+std::string ServerScriptName(std::string_view cgiBin);
+
+// Reads a template of the program folder, adapts it and writes it to
+// `target` (replacing the file). A missing template is a failure.
+FileResult WritePerlScript(const std::string& templatePath, const std::string& target,
+                           const SurveySettings& settings, const ServerScriptValues& values);

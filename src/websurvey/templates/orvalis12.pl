@@ -1,0 +1,444 @@
+#!/usr/bin/perl
+# Survey server script. Every survey page posts here: the answers are appended
+# to the response file under a lock (and mailed when the survey asks for it),
+# then the next page is sent back with earlier answers piped into it.
+#
+# Everything that decides where answers go is written into this file when the
+# survey is generated. The pages still carry hidden copies of those values
+# (directory, FileExt, recipient, cookiecontrol, IPControl, ...) for older
+# tools, but this script never reads them; "nexturl" is followed only when it
+# names a page of this survey's own web folder.
+use strict;
+use warnings;
+use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
+use FindBin;
+
+# --- Written in by the generator -------------------------------------------
+our $NTServer = 'N';
+our $prefix = '';
+our $cookie_name = '[cookie_name]';
+our $domain = '[domain]';
+our $cookie_message = '[cookie_message]';
+our $MailMethod = '1';
+our $SMTPMailServer = 'mail.example.invalid';
+our $SMTPPort=25;
+our $mailprog = '/usr/sbin/sendmail';
+our $study_name = '[study_name]';
+our $base_name = '[base_name]';
+our $file_ext = '[file_ext]';
+our $recipient = '[recipient]';
+our $data_method = '[data_method]';
+our $web_folder_url = '[web_folder_url]';
+our $page_folder = '[page_folder]';
+our $cookie_control = '[cookie_control]';
+our $ip_control = '[ip_control]';
+our $thankyou_page = '[thankyou_page]';
+our $field_list = '[field_list]';
+# ---------------------------------------------------------------------------
+
+# Optional mail modules load at run time, so a server without them still runs
+# the script (it then mails through the mail program).
+our $HaveSendmailModule = eval q{
+# use Mail::Sendmail;
+1;
+} ? 1 : 0;
+our $HaveNetSMTP = eval q{
+# use Net::SMTP;
+1;
+} ? 1 : 0;
+
+binmode STDOUT;
+$| = 1;
+
+my $MaxPost = 1_000_000;
+my %Control = map { $_ => 1 } qw(directory method recipient studyname basename nexturl currentpage
+  thankyoupage cache fileext cookiecontrol ipcontrol retain button respondent_id cutter);
+
+main();
+exit 0;
+
+sub main {
+    Refuse('This survey has not been set up on the server.')
+      unless $study_name =~ /^[A-Za-z0-9_][A-Za-z0-9._ -]*$/
+      && $file_ext =~ /^\.?[A-Za-z0-9]{1,10}$/ && $base_name =~ /^[A-Za-z0-9_][A-Za-z0-9._ -]*$/;
+    my ($names, $form) = ReadForm();
+    my $method = $ENV{'REQUEST_METHOD'} || '';
+    Refuse('This address takes the answers of a survey page.') unless $method eq 'POST';
+    if (defined $form->{'cutter'}) { Cutter(); return; }
+    if (index($ENV{'HTTP_REFERER'} || '', $domain) < 0) { Refuse('Answers are accepted only from the pages of this survey.'); }
+
+    my $page = Digits(First($form, 'currentpage'));
+    my $last = Digits($thankyou_page);
+    my $ip = $ENV{'REMOTE_ADDR'} || '';
+    my %cookie = ReadCookie();
+    my $id = First($form, 'Respondent_ID');
+    $id = $cookie{'Respondent_ID'} if !ValidId($id) && $cookie_control > 0;
+    my $known = ValidId($id);
+    if ($cookie_control >= 2 && $last > 0 && Digits($cookie{'highestpage'}) >= $last && !$known) {
+        Refuse('Our records show that this survey has already been completed on this computer.');
+    }
+    if ($ip_control == 1 && !$known && IpLogged($ip)) {
+        Refuse('Our records show that this survey has already been completed from your address.');
+    }
+    $id = NewId() unless $known;
+
+    if ($page > 0) {
+        my @lines = ("Orvalis_ID $ip", "Respondent_ID: $id", "Page_Number: $page", 'Date_Time: ' . DateTime());
+        foreach my $name (@$names) {
+            next unless AnswerName($name);
+            foreach my $value (@{ $form->{$name} }) {
+                push @lines, "$name: " . OneLine($value);
+            }
+        }
+        my $entry = join("\r\n", @lines) . "\r\n\r\n";
+        StoreEntry($entry) if $data_method =~ /^(file|both)$/i;
+        MailEntry($entry) if $data_method =~ /^(email|both)$/i;
+    }
+
+    my $next = NextPage($form, $page);
+    my $finished = ($next =~ /_(\d+)\.htm$/ && $last > 0 && $1 == $last) ? 1 : 0;
+    LogIp($ip) if $finished && $ip_control == 1;
+    my $highest = $finished ? $last : ($page > Digits($cookie{'highestpage'}) ? $page : Digits($cookie{'highestpage'}));
+    ServePage($next, $form, $id, $highest);
+}
+
+# --- The posted form --------------------------------------------------------
+
+sub ReadForm {
+    my $data = '';
+    my $length = $ENV{'CONTENT_LENGTH'} || 0;
+    Refuse('The page sent too much data.') if $length > $MaxPost;
+    if ($length > 0) {
+        binmode STDIN;
+        my $got = 0;
+        while ($got < $length) {
+            my $n = read(STDIN, $data, $length - $got, $got);
+            last unless $n;
+            $got += $n;
+        }
+    }
+    my @names;
+    my %form;
+    foreach my $pair (split /[&;]/, $data) {
+        next if $pair eq '';
+        my ($name, $value) = split /=/, $pair, 2;
+        $value = '' unless defined $value;
+        for ($name, $value) { tr/+/ /; s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge; }
+        push @names, $name unless exists $form{$name};
+        push @{ $form{$name} }, $value;
+    }
+    return (\@names, \%form);
+}
+
+sub First {
+    my ($form, $name) = @_;
+    return defined $form->{$name} ? $form->{$name}[0] : '';
+}
+
+sub Digits {
+    my ($text) = @_;
+    return (defined $text && $text =~ /^\s*(\d{1,6})/) ? $1 + 0 : 0;
+}
+
+# Answer fields: names as the codebook spells them; page controls, pipe and
+# rotation fields are not answers.
+sub AnswerName {
+    my ($name) = @_;
+    return 0 unless $name =~ /^[A-Za-z0-9_]{1,64}$/;
+    return 0 if $Control{ lc $name } || $name =~ /_pipe$/i || $name =~ /^rotate/i;
+    return 1 if $field_list eq '';
+    return index('/' . uc($field_list) . '/', '/' . uc($name) . '/') >= 0;
+}
+
+sub OneLine {
+    my ($value) = @_;
+    $value =~ s/\r\n|\r|\n/ /g;
+    $value =~ s/[\x00-\x08\x0B\x0C\x0E-\x1F]//g;
+    return $value;
+}
+
+sub ValidId {
+    my ($id) = @_;
+    return defined $id && $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
+}
+
+sub NewId {
+    my $bytes = '';
+    if (open(my $r, '<', '/dev/urandom')) { binmode $r; read($r, $bytes, 15); close $r; }
+    my @chars = ('A' .. 'Z', '0' .. '9');
+    my $id = '';
+    for my $i (0 .. 14) {
+        my $b = length($bytes) > $i ? ord(substr($bytes, $i, 1)) : int(rand(256)) ^ (($$ + time) & 255);
+        $id .= $chars[$b % 36];
+    }
+    return $id;
+}
+
+sub DateTime {
+    my @t = localtime();
+    my @months = qw(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec);
+    return sprintf('%s %d, %04d at %02d:%02d:%02d', $months[$t[4]], $t[3], $t[5] + 1900, $t[2], $t[1], $t[0]);
+}
+
+# --- Files on the server ----------------------------------------------------
+
+sub StorageFolder {
+    my $folder = $prefix;
+    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
+    $folder .= '/' unless $folder =~ m{[/\\]$};
+    return $folder;
+}
+
+sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
+sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log'; }
+
+# One write of the whole entry under an exclusive lock: entries of respondents
+# who submit at the same moment never interleave.
+sub StoreEntry {
+    my ($entry) = @_;
+    my $file = ResponseFile();
+    sysopen(my $out, $file, O_WRONLY | O_APPEND | O_CREAT, 0640) or Refuse('The answers could not be stored.');
+    binmode $out;
+    flock($out, LOCK_EX) or Refuse('The answers could not be stored.');
+    my $offset = 0;
+    while ($offset < length $entry) {
+        my $n = syswrite($out, $entry, length($entry) - $offset, $offset);
+        Refuse('The answers could not be stored.') unless defined $n;
+        $offset += $n;
+    }
+    close($out) or Refuse('The answers could not be stored.');
+}
+
+sub IpLogged {
+    my ($ip) = @_;
+    return 0 if $ip eq '';
+    open(my $in, '<', IpLogFile()) or return 0;
+    flock($in, LOCK_SH);
+    while (my $line = <$in>) {
+        $line =~ s/[\r\n]+$//;
+        if ($line eq $ip) { close $in; return 1; }
+    }
+    close $in;
+    return 0;
+}
+
+sub LogIp {
+    my ($ip) = @_;
+    return if $ip eq '' || IpLogged($ip);
+    sysopen(my $out, IpLogFile(), O_WRONLY | O_APPEND | O_CREAT, 0640) or return;
+    flock($out, LOCK_EX);
+    syswrite($out, "$ip\r\n");
+    close $out;
+}
+
+sub Cutter {
+    my $ip = $ENV{'REMOTE_ADDR'} || '';
+    my $file = IpLogFile();
+    if ($ip ne '' && open(my $fh, '+<', $file)) {
+        flock($fh, LOCK_EX);
+        my @keep = grep { my $l = $_; $l =~ s/[\r\n]+$//; $l ne $ip } <$fh>;
+        seek($fh, 0, 0);
+        truncate($fh, 0);
+        print $fh @keep;
+        close $fh;
+    }
+    my $headers = "Content-Type: text/html\r\n";
+    $headers .= CookieHeader('', 0, 1) if $cookie_control > 0;
+    print $headers, "\r\n";
+    print "<html><head><title>", Html($study_name), "</title></head><body>\r\n";
+    print "<p align=\"center\">", Html($cookie_message), "</p>\r\n</body></html>\r\n";
+}
+
+# --- Cookies ----------------------------------------------------------------
+
+sub ReadCookie {
+    my %values;
+    foreach my $pair (split /;\s*/, $ENV{'HTTP_COOKIE'} || '') {
+        my ($name, $value) = split /=/, $pair, 2;
+        next unless defined $value && Unescape($name) eq $cookie_name;
+        foreach my $item (split /::/, Unescape($value)) {
+            my ($k, $v) = split /\^\^/, $item, 2;
+            $values{$k} = $v if defined $v;
+        }
+    }
+    return %values;
+}
+
+sub CookieHeader {
+    my ($id, $highest, $expire) = @_;
+    my $value = Escape("Respondent_ID^^$id\::highestpage^^$highest");
+    my $header = 'Set-Cookie: ' . Escape($cookie_name) . "=$value; path=/";
+    $header .= "; domain=.$domain" if $domain =~ /[A-Za-z]/ && $domain =~ /^[A-Za-z0-9.-]+$/;
+    $header .= $expire ? '; expires=Thu, 01 Jan 1970 00:00:00 GMT' : '; expires=' . CookieDate(time + 730 * 86400);
+    return "$header\r\n";
+}
+
+sub CookieDate {
+    my @t = gmtime(shift);
+    my @d = qw(Sun Mon Tue Wed Thu Fri Sat);
+    my @m = qw(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec);
+    return sprintf('%s, %02d %s %04d %02d:%02d:%02d GMT', $d[$t[6]], $t[3], $m[$t[4]], $t[5] + 1900, $t[2], $t[1], $t[0]);
+}
+
+sub Escape   { my $t = shift; $t =~ s/([^A-Za-z0-9_.\-])/sprintf('%%%02X', ord $1)/ge; return $t; }
+sub Unescape { my $t = shift; $t =~ s/%([0-9A-Fa-f]{2})/chr(hex $1)/ge; return $t; }
+
+# --- The next page ----------------------------------------------------------
+
+# The page the respondent goes to: the posted "nexturl" (branching sets it)
+# when it names a page of this survey's folder, else the page after this one.
+sub NextPage {
+    my ($form, $page) = @_;
+    my $wanted = First($form, 'nexturl');
+    if ($web_folder_url ne '' && index($wanted, $web_folder_url) == 0) {
+        my $name = substr($wanted, length $web_folder_url);
+        return $name if $name =~ /^[A-Za-z0-9_-][A-Za-z0-9_.-]*\.html?$/ && $name !~ /\.\./;
+    }
+    return $base_name . '_' . ($page + 1) . '.htm';
+}
+
+sub PageFolder {
+    return $page_folder if $page_folder ne '' && $page_folder =~ m{^/};
+    return "$FindBin::Bin/$page_folder" if $page_folder ne '';
+    my $root = $ENV{'DOCUMENT_ROOT'} || '';
+    my ($path) = $web_folder_url =~ m{^[A-Za-z]+://[^/]*(/.*)?$};
+    return '' if $root eq '';
+    $path = '/' unless defined $path && $path ne '';
+    $path .= '/' unless $path =~ m{/$};
+    return $root . $path;
+}
+
+sub ServePage {
+    my ($name, $form, $id, $highest) = @_;
+    my $folder = PageFolder();
+    $folder .= '/' if $folder ne '' && $folder !~ m{/$};
+    my $text;
+    if ($folder ne '' && open(my $in, '<', $folder . $name)) {
+        binmode $in;
+        local $/;
+        $text = <$in>;
+        close $in;
+    }
+    my $headers = '';
+    $headers .= CookieHeader($id, $highest, 0) if $cookie_control > 0;
+    if (!defined $text) {
+        print "Status: 303 See Other\r\nLocation: $web_folder_url$name\r\n$headers\r\n";
+        return;
+    }
+    $text = PipeAnswers($text, $form);
+    my $carried = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n";
+    my %onPage = map { lc($_) => 1 } ($text =~ /name="([A-Za-z0-9_]+)"/g);
+    foreach my $kept (split m{/}, First($form, 'retain')) {
+        next unless AnswerName($kept) && !$onPage{ lc $kept };
+        my $value = Answer($form, $kept);
+        next unless defined $value;
+        $carried .= '<input type="hidden" name="' . $kept . '" value="' . Html($value) . "\">\r\n";
+    }
+    my $marker = '<!-- Orvalis for Windows -->';
+    my $at = index($text, $marker);
+    $at = index($text, '</form>') if $at < 0;
+    substr($text, $at, 0) = $carried if $at >= 0;
+    if ($web_folder_url ne '' && $text =~ /<head>/i) {
+        $text =~ s/(<head>)/$1\r\n<base href="@{[Html($web_folder_url)]}">/i;
+    }
+    print "Content-Type: text/html\r\n$headers\r\n", $text;
+}
+
+# Piped answers: (*name*) becomes the respondent's answer, as its label when
+# the page's pipe field lists the answer as a code. Always HTML-escaped, so an
+# answer cannot put markup into the page.
+sub PipeAnswers {
+    my ($text, $form) = @_;
+    my %labels;
+    while ($text =~ /name="([A-Za-z0-9_]+)_pipe"\s+value="([^"]*)"/g) {
+        my ($name, $list) = (lc $1, $2);
+        foreach my $entry (split /\^\^/, $list) {
+            my ($code, $label) = split /=/, $entry, 2;
+            $labels{$name}{$code} = $label if defined $label && $code ne '';
+        }
+    }
+    $text =~ s/\(\*([^()*]{1,64})\*\)/PipeValue($form, $1, \%labels)/ge;
+    return $text;
+}
+
+sub PipeValue {
+    my ($form, $name, $labels) = @_;
+    my $value = Answer($form, $name);
+    return '' unless defined $value;
+    my $label = $labels->{ lc $name }{$value};
+    # Labels are already escaped by the generator; answers are not.
+    return defined $label ? $label : Html($value);
+}
+
+sub Answer {
+    my ($form, $name) = @_;
+    foreach my $key (keys %$form) {
+        next unless lc($key) eq lc($name) && AnswerName($key);
+        my @values = grep { $_ ne '' } @{ $form->{$key} };
+        return join(', ', @values) if @values;
+    }
+    return undef;
+}
+
+sub Html {
+    my ($t) = @_;
+    $t = '' unless defined $t;
+    $t =~ s/&/&amp;/g;
+    $t =~ s/</&lt;/g;
+    $t =~ s/>/&gt;/g;
+    $t =~ s/"/&quot;/g;
+    $t =~ s/'/&#39;/g;
+    return $t;
+}
+
+sub Refuse {
+    my ($message) = @_;
+    print "Status: 403 Forbidden\r\nContent-Type: text/html\r\n\r\n";
+    print "<html><head><title>Survey</title></head><body><p align=\"center\">", Html($message), "</p></body></html>\r\n";
+    exit 0;
+}
+
+# --- Mail -------------------------------------------------------------------
+
+sub MailEntry {
+    my ($entry) = @_;
+    return unless $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/;
+    my $subject = "Survey response: $study_name";
+    if ($MailMethod eq '2' && $HaveSendmailModule) {
+        my %mail = (To => $recipient, From => $recipient, Subject => $subject, Message => $entry, smtp => $SMTPMailServer);
+        eval { no strict 'refs'; &{'Mail::Sendmail::sendmail'}(%mail); };
+        return;
+    }
+    if ($MailMethod eq '4' && $HaveNetSMTP) {
+        eval {
+            my $smtp = Net::SMTP->new($SMTPMailServer, Port => $SMTPPort, Timeout => 30) or die;
+            $smtp->mail($recipient);
+            $smtp->to($recipient);
+            $smtp->data("To: $recipient\r\nFrom: $recipient\r\nSubject: $subject\r\n\r\n$entry");
+            $smtp->quit;
+        };
+        return;
+    }
+    if ($MailMethod eq '3') { SmtpSend($subject, $entry); return; }
+    return if $NTServer eq 'Y' || !-x $mailprog;
+    # The list form runs the mail program without a shell.
+    my $pid = open(my $mail, '|-');
+    return unless defined $pid;
+    if ($pid == 0) { exec { $mailprog } $mailprog, '-t', '-oi'; exit 1; }
+    print $mail "To: $recipient\nFrom: $recipient\nSubject: $subject\n\n$entry";
+    close $mail;
+}
+
+sub SmtpSend {
+    my ($subject, $entry) = @_;
+    require IO::Socket::INET;
+    my $s = IO::Socket::INET->new(PeerAddr => $SMTPMailServer, PeerPort => $SMTPPort, Proto => 'tcp', Timeout => 30)
+      or return;
+    my $reply = sub { my $l = <$s>; $l = <$s> while defined $l && $l =~ /^\d{3}-/; return defined $l && $l =~ /^[23]/; };
+    my $say = sub { print $s "$_[0]\r\n"; return $reply->(); };
+    $entry =~ s/^\./../mg;
+    $reply->() && $say->('HELO localhost') && $say->("MAIL FROM:<$recipient>") && $say->("RCPT TO:<$recipient>")
+      && $say->('DATA') && $say->("To: $recipient\r\nFrom: $recipient\r\nSubject: $subject\r\n\r\n$entry\r\n.")
+      && $say->('QUIT');
+    close $s;
+}

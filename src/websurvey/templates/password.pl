@@ -1,0 +1,200 @@
+#!/usr/bin/perl
+# Survey login script: checks the password the login page posts against the
+# survey's password file, which holds salted hashes only, then starts the
+# survey. Where the file lies and how it is read are written in when the
+# survey is generated; nothing the login page posts besides the password
+# changes them. Logs and notices never hold a typed password.
+use strict;
+use warnings;
+use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
+use FindBin;
+
+# --- Written in by the generator -------------------------------------------
+our $NTServer = 'N';
+our $prefix = '';
+our $cookie_name = '[cookie_name]';
+our $domain = '[domain]';
+our $MailMethod = '1';
+our $SMTPMailServer = 'mail.example.invalid';
+our $SMTPPort=25;
+our $mailprog = '/usr/sbin/sendmail';
+our $base_name = '[base_name]';
+our $recipient = '[recipient]';
+our $web_folder_url = '[web_folder_url]';
+our $page_folder = '[page_folder]';
+our $password_type = '[password_type]';
+our $password_field = '[password_field]';
+our $id_field = '[id_field]';
+our $email_me = '[email_me]';
+our $keep_log = '[keep_log]';
+our $fail_text = '[fail_text]';
+our $fail_button_text = '[fail_button_text]';
+# ---------------------------------------------------------------------------
+
+binmode STDOUT;
+$| = 1;
+
+main();
+exit 0;
+
+sub main {
+    Page('Login', 'This survey has not been set up on the server.')
+      unless $base_name =~ /^[A-Za-z0-9_][A-Za-z0-9._ -]*$/ && $password_type =~ /^[12]$/;
+    Page('Login', 'Please use the login page of the survey.') unless ($ENV{'REQUEST_METHOD'} || '') eq 'POST';
+    if (index($ENV{'HTTP_REFERER'} || '', $domain) < 0) { Page('Login', 'Please use the login page of the survey.'); }
+    my $form = ReadForm();
+    my $typed = defined $form->{'password'} ? $form->{'password'} : '';
+    my ($ok, $id) = Check($typed);
+    my $ip = $ENV{'REMOTE_ADDR'} || '';
+    Note($ok, $id, $ip);
+    if (!$ok) {
+        my $back = Html($web_folder_url . $base_name . '.htm');
+        print "Content-Type: text/html\r\n\r\n";
+        print "<html><head><title>Login</title></head><body>\r\n<div align=\"center\">\r\n";
+        print '<p>', Html($fail_text), "</p>\r\n";
+        print "<form action=\"$back\" method=\"get\"><input type=\"submit\" value=\"", Html($fail_button_text),
+          "\"></form>\r\n</div>\r\n</body></html>\r\n";
+        return;
+    }
+    StartSurvey($id);
+}
+
+sub ReadForm {
+    my $data = '';
+    my $length = $ENV{'CONTENT_LENGTH'} || 0;
+    Page('Login', 'The page sent too much data.') if $length > 100_000;
+    if ($length > 0) { binmode STDIN; read(STDIN, $data, $length); }
+    my %form;
+    foreach my $pair (split /[&;]/, $data) {
+        my ($name, $value) = split /=/, $pair, 2;
+        next unless defined $name;
+        $value = '' unless defined $value;
+        for ($name, $value) { tr/+/ /; s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge; }
+        $form{$name} = $value unless exists $form{$name};
+    }
+    return \%form;
+}
+
+sub StorageFolder {
+    my $folder = $prefix;
+    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
+    $folder .= '/' unless $folder =~ m{[/\\]$};
+    return $folder;
+}
+
+# The password file: in the storage folder, else beside this script.
+sub PasswordLines {
+    foreach my $folder (StorageFolder(), "$FindBin::Bin/") {
+        if (open(my $in, '<', $folder . $base_name . '.text')) {
+            binmode $in;
+            my @lines = <$in>;
+            close $in;
+            s/[\r\n]+$// foreach @lines;
+            return @lines;
+        }
+    }
+    return ();
+}
+
+sub Matches {
+    my ($typed, $hash) = @_;
+    return 0 unless defined $hash && $hash =~ /^\$[0-9a-z]+\$/ && $typed ne '';
+    my $made = crypt($typed, $hash);
+    return defined $made && $made eq $hash;
+}
+
+sub Check {
+    my ($typed) = @_;
+    my @lines = PasswordLines();
+    return (0, '') unless @lines;
+    if ($password_type == 1) { return (Matches($typed, $lines[0]), ''); }
+    my @header = split /\t/, shift @lines, -1;
+    my $p = Column(\@header, $password_field);
+    my $i = Column(\@header, $id_field);
+    return (0, '') if $p < 0;
+    foreach my $line (@lines) {
+        my @fields = split /\t/, $line, -1;
+        next unless Matches($typed, $fields[$p]);
+        my $id = ($i >= 0 && defined $fields[$i]) ? $fields[$i] : '';
+        return (1, $id);
+    }
+    return (0, '');
+}
+
+# A field named in the file's first line (any letter case), or its number.
+sub Column {
+    my ($header, $wanted) = @_;
+    return -1 if !defined $wanted || $wanted eq '' || $wanted eq '0';
+    for my $k (0 .. $#$header) { return $k if lc($header->[$k]) eq lc($wanted); }
+    return $wanted - 1 if $wanted =~ /^\d+$/ && $wanted <= @$header;
+    return -1;
+}
+
+sub Note {
+    my ($ok, $id, $ip) = @_;
+    my $kind = $ok ? 1 : 2;
+    my $line = sprintf('%s  %s  IP: %s  ID: %s', scalar(localtime), $ok ? 'Valid login' : 'Invalid login', $ip, $id);
+    $line =~ s/[\r\n]//g;
+    if ($keep_log == 3 || $keep_log == $kind) {
+        if (sysopen(my $out, StorageFolder() . $base_name . '_login.log', O_WRONLY | O_APPEND | O_CREAT, 0640)) {
+            flock($out, LOCK_EX);
+            syswrite($out, "$line\r\n");
+            close $out;
+        }
+    }
+    if (($email_me == 3 || $email_me == $kind) && $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/
+        && $NTServer ne 'Y' && -x $mailprog) {
+        my $pid = open(my $mail, '|-');
+        if (defined $pid && $pid == 0) { exec { $mailprog } $mailprog, '-t', '-oi'; exit 1; }
+        if (defined $pid) {
+            print $mail "To: $recipient\nFrom: $recipient\nSubject: Survey login: $base_name\n\n$line\n";
+            close $mail;
+        }
+    }
+}
+
+# The survey starts at its loader page, which then sends its form to the
+# survey's server script, so the respondent ID travels with the first page.
+sub StartSurvey {
+    my ($id) = @_;
+    $id = '' unless $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
+    my $folder = $page_folder;
+    if ($folder eq '') {
+        my ($path) = $web_folder_url =~ m{^[A-Za-z]+://[^/]*(/.*)?$};
+        $path = '/' unless defined $path && $path ne '';
+        $folder = ($ENV{'DOCUMENT_ROOT'} || '') . $path;
+    } elsif ($folder !~ m{^/}) {
+        $folder = "$FindBin::Bin/$folder";
+    }
+    $folder .= '/' unless $folder =~ m{/$};
+    my $text;
+    if (open(my $in, '<', $folder . $base_name . '_start.htm')) { binmode $in; local $/; $text = <$in>; close $in; }
+    if (!defined $text) {
+        print "Status: 303 See Other\r\nLocation: $web_folder_url${base_name}_start.htm\r\n\r\n";
+        return;
+    }
+    $text =~ s/var submit_method = "0";/var submit_method = "1";/;
+    my $field = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n";
+    my $at = index($text, '<!-- Orvalis for Windows -->');
+    substr($text, $at, 0) = $field if $id ne '' && $at >= 0;
+    $text =~ s/(<head>)/$1\r\n<base href="@{[Html($web_folder_url)]}">/i if $web_folder_url ne '';
+    print "Content-Type: text/html\r\n\r\n", $text;
+}
+
+sub Html {
+    my ($t) = @_;
+    $t = '' unless defined $t;
+    $t =~ s/&/&amp;/g;
+    $t =~ s/</&lt;/g;
+    $t =~ s/>/&gt;/g;
+    $t =~ s/"/&quot;/g;
+    return $t;
+}
+
+sub Page {
+    my ($title, $message) = @_;
+    print "Status: 403 Forbidden\r\nContent-Type: text/html\r\n\r\n";
+    print '<html><head><title>', Html($title), '</title></head><body><p align="center">', Html($message),
+      "</p></body></html>\r\n";
+    exit 0;
+}

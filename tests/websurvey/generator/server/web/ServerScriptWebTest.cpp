@@ -1,0 +1,445 @@
+// The survey's server script and login script under a real web server with
+// CGI: answers stored whole under a lock, configuration posted by the page
+// ignored, piped answers escaped, repeat answers controlled, logins checked
+// against a file of hashes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/SafeFile.h"
+#include "support/TempDir.h"
+#include "support/web/LocalWebServer.h"
+#include "websurvey/generator/server/EntryPages.h"
+#include "websurvey/generator/server/ServerScript.h"
+#include "websurvey/script/SurveySettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+class ServerScriptWeb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        if (!LocalWebServer::Available(why)) {
+            skipReason_ = why;
+            return;
+        }
+        folder_ = std::make_unique<TempDir>();
+        server_ = std::make_unique<LocalWebServer>(folder_->Path());
+        if (!server_->Started()) skipReason_ = "lighttpd did not start (see " + server_->ErrorLog() + ")";
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        folder_.reset();
+    }
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+    }
+
+    // A survey "name" served from www/name/ whose script is cgi-bin/name.pl
+    // and whose responses go to cgi-bin/data/.
+    struct Survey {
+        std::string name, url, script, pages, responses;
+    };
+    static Survey Install(const std::string& name, SurveySettings s = {}, ServerScriptValues v = {}) {
+        Survey survey;
+        survey.name = name;
+        survey.url = server_->Url("/" + name + "/");
+        survey.script = server_->Url("/cgi-bin/" + name + ".pl");
+        survey.pages = server_->DocumentRoot() + "/" + name;
+        fs::create_directories(survey.pages);
+        fs::create_directories(server_->CgiFolder() + "/data");
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = survey.url;
+        if (s.HTML_Method.empty()) s.HTML_Method = "file";
+        v.StudyName = name;
+        v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        v.CookieName = "Orvalis_" + name;
+        v.ServerStorageFolder = "data/";
+        v.PageFolder = ServerPageFolder("www", "www/cgi-bin", survey.url, server_->Url("/"));
+        if (v.ThankYouPageNumber == 0) v.ThankYouPageNumber = 3;
+        if (v.RecipientAddress.empty()) v.RecipientAddress = "owner@example.org";
+        const FileResult written = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
+                                                   server_->CgiFolder() + "/" + name + ".pl", s, v);
+        EXPECT_TRUE(written.ok) << written.error;
+        survey.responses = server_->CgiFolder() + "/data/" + name + ".txt";
+        // Pages: 2 pipes answers of page 1, 3 thanks.
+        WritePage(survey, 2,
+                  "<p>You said (*Q1*) and (*Q3*).</p>\r\n"
+                  "<input type=\"hidden\" name=\"Q3_pipe\" value=\"^^1=Disagree^^2=Agree^^\">\r\n"
+                  "<input type=\"text\" name=\"Q2\" value=\"(*Q1*)\">\r\n");
+        WritePage(survey, 3, "<p>Thank you for your answers.</p>\r\n");
+        return survey;
+    }
+    static void WritePage(const Survey& survey, int n, const std::string& body) {
+        const std::string page = "<html>\r\n<head>\r\n<title>" + survey.name +
+                                 "</title>\r\n</head>\r\n<body>\r\n"
+                                 "<form name=\"OrvalisForm\" action=\"" +
+                                 survey.script + "\" method=\"POST\">\r\n" +
+                                 "<input type=\"hidden\" name=\"currentpage\" value=\"" + std::to_string(n) +
+                                 "\">\r\n<!-- Orvalis for Windows -->\r\n" + body +
+                                 "</form>\r\n</body>\r\n</html>\r\n";
+        ASSERT_TRUE(
+            ReplaceFile(survey.pages + "/" + survey.name + "_" + std::to_string(n) + ".htm", page).ok);
+    }
+    static HttpReply Post(const Survey& survey, const Fields& fields, std::vector<std::string> headers = {}) {
+        headers.push_back("Referer: " + survey.url + survey.name + "_1.htm");
+        return HttpRequest(survey.script, FormBody(fields), headers);
+    }
+    static Fields PageOne(const std::string& q1, const Survey& survey) {
+        return {{"directory", "./"},
+                {"method", "file"},
+                {"recipient", "owner@example.org"},
+                {"studyname", survey.name},
+                {"basename", survey.name},
+                {"nexturl", survey.url + survey.name + "_2.htm"},
+                {"currentpage", "1"},
+                {"thankyoupage", "3"},
+                {"cache", "0"},
+                {"FileExt", ".txt"},
+                {"cookiecontrol", "0"},
+                {"IPControl", "0"},
+                {"retain", "/Q1/"},
+                {"Q1", q1},
+                {"Q3", "2"},
+                {"button", "Continue"}};
+    }
+    static std::string Read(const std::string& path) {
+        std::string text;
+        ReadWholeFile(path, text);
+        return text;
+    }
+    // The entries of a response file: each begins with a line that begins
+    // with "Orvalis_ID".
+    static std::vector<std::string> Entries(const std::string& text) {
+        std::vector<std::string> entries;
+        size_t at = text.rfind("Orvalis_ID", 0) == 0 ? 0 : std::string::npos;
+        if (at == std::string::npos && text.find("\r\nOrvalis_ID") != std::string::npos)
+            at = text.find("\r\nOrvalis_ID") + 2;
+        while (at != std::string::npos) {
+            size_t next = text.find("\r\nOrvalis_ID", at);
+            if (next != std::string::npos) next += 2;
+            entries.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next;
+        }
+        return entries;
+    }
+    static void Set(Fields& fields, const std::string& name, const std::string& value) {
+        for (auto& field : fields)
+            if (field.first == name) field.second = value;
+    }
+    static std::string Field(const std::string& entry, const std::string& name) {
+        const size_t at = entry.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return "(none)";
+        const size_t start = at + name.size() + 4;
+        return entry.substr(start, entry.find("\r\n", start) - start);
+    }
+    static std::set<std::string> FilesUnder(const std::string& folder) {
+        std::set<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) files.insert(e.path().string());
+        return files;
+    }
+
+    static inline std::unique_ptr<TempDir> folder_;
+    static inline std::unique_ptr<LocalWebServer> server_;
+    static inline std::string skipReason_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(ServerScriptWeb, StoresThePageAndServesTheNextWithAnswersPipedAndEscaped) {
+    const Survey survey = Install("pipes");
+    const HttpReply reply = Post(survey, PageOne("<script>alert('x')</script> & \"more\"", survey));
+    ASSERT_EQ(reply.status, 200) << reply.error << reply.body;
+    // The answer comes back as text, never as markup, in element text and in
+    // the text box's value alike; a code is shown by its label.
+    EXPECT_TRUE(Has(reply.body,
+                    "You said &lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;more&quot; "
+                    "and Agree."))
+        << reply.body;
+    EXPECT_FALSE(Has(reply.body, "<script>alert"));
+    EXPECT_TRUE(Has(reply.body, "name=\"Q2\" value=\"&lt;script&gt;"));
+    // Carried along: the respondent's ID and the retained answer.
+    EXPECT_TRUE(Has(reply.body, "<input type=\"hidden\" name=\"Respondent_ID\" value=\""));
+    EXPECT_TRUE(Has(reply.body, "<input type=\"hidden\" name=\"Q1\" value=\"&lt;script&gt;"));
+    EXPECT_TRUE(Has(reply.body, "<base href=\"" + survey.url + "\">"));
+
+    const std::vector<std::string> entries = Entries(Read(survey.responses));
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string& e = entries[0];
+    EXPECT_EQ(e.rfind("Orvalis_ID 127.0.0.1\r\nRespondent_ID: ", 0), 0u) << e;
+    EXPECT_EQ(Field(e, "Respondent_ID").size(), 15u);
+    EXPECT_EQ(Field(e, "Page_Number"), "1");
+    EXPECT_NE(Field(e, "Date_Time").find(", 20"), std::string::npos);
+    EXPECT_EQ(Field(e, "Q1"), "<script>alert('x')</script> & \"more\"");
+    EXPECT_EQ(Field(e, "Q3"), "2");
+    // Page controls are not answers.
+    for (const char* control : {"directory", "recipient", "nexturl", "retain", "button", "FileExt"})
+        EXPECT_EQ(Field(e, control), "(none)") << control;
+}
+
+TEST_F(ServerScriptWeb, TwoHundredResponsesFromTwentyClientsAreStoredWhole) {
+    const Survey survey = Install("load");
+    const int clients = 20, each = 10;
+    const std::string filler(2000, 'x');
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < each; ++i) {
+                Fields fields = PageOne("client" + std::to_string(c) + "-" + std::to_string(i), survey);
+                Set(fields, "nexturl", survey.url + survey.name + "_3.htm");
+                fields.push_back({"Q2", filler + std::to_string(c)});
+                const HttpReply r = Post(survey, fields);
+                if (r.status != 200 || !Has(r.body, "Thank you for your answers.")) ++failures;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds", std::to_string(seconds));
+    std::printf("200 responses from 20 clients in %.2f s\n", seconds);
+    EXPECT_EQ(failures.load(), 0);
+
+    const std::vector<std::string> entries = Entries(Read(survey.responses));
+    ASSERT_EQ(entries.size(), static_cast<size_t>(clients * each));
+    std::set<std::string> answers, ids;
+    for (const std::string& e : entries) {
+        const std::string q1 = Field(e, "Q1");
+        answers.insert(q1);
+        ids.insert(Field(e, "Respondent_ID"));
+        // Whole: every line of the entry, in order, and nothing of another.
+        const std::string client = q1.substr(6, q1.find('-') - 6);
+        EXPECT_EQ(Field(e, "Q2"), filler + client);
+        EXPECT_EQ(Field(e, "Q3"), "2");
+        EXPECT_EQ(e.substr(e.size() - 4), "\r\n\r\n");
+    }
+    EXPECT_EQ(answers.size(), static_cast<size_t>(clients * each));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(clients * each));
+}
+
+TEST_F(ServerScriptWeb, ForgedStoragePathAndExtensionAreIgnored) {
+    const Survey survey = Install("forged");
+    std::set<std::string> before = FilesUnder(folder_->Path());
+    before.erase(server_->ErrorLog());
+    const Fields forgeries[] = {
+        {{"directory", "../"}, {"FileExt", ".pl"}, {"studyname", "forged"}},
+        {{"directory", "/tmp/"}, {"FileExt", ".htm"}, {"studyname", "../www/forged/x"}},
+        {{"directory", "../../www/"}, {"FileExt", ".txt"}, {"studyname", "owned"}, {"basename", "../owned"}},
+    };
+    int n = 0;
+    for (const Fields& forged : forgeries) {
+        Fields fields = PageOne("answer" + std::to_string(++n), survey);
+        fields.insert(fields.begin(), forged.begin(), forged.end());
+        const HttpReply r = Post(survey, fields);
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    std::set<std::string> after = FilesUnder(folder_->Path());
+    after.erase(survey.responses);
+    after.erase(server_->ErrorLog());
+    EXPECT_EQ(after, before);
+    const std::vector<std::string> entries = Entries(Read(survey.responses));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(Field(entries[2], "Q1"), "answer3");
+}
+
+TEST_F(ServerScriptWeb, NextUrlIsFollowedOnlyInsideTheSurveyFolder) {
+    const Survey survey = Install("branch");
+    struct Case {
+        std::string nexturl, expected;
+    };
+    const Case cases[] = {
+        {survey.url + "branch_3.htm", "Thank you for your answers."}, // a branch inside the survey
+        {"http://evil.example/branch_3.htm", "You said"},             // another site: the next page
+        {survey.url + "../cgi-bin/data/branch.txt", "You said"},      // out of the folder
+        {survey.url + "..%2Fcgi-bin%2Fbranch.pl", "You said"},
+        {"javascript:alert(1)", "You said"},
+    };
+    for (const Case& c : cases) {
+        Fields fields = PageOne("x", survey);
+        Set(fields, "nexturl", c.nexturl);
+        const HttpReply r = Post(survey, fields);
+        EXPECT_EQ(r.status, 200) << c.nexturl;
+        EXPECT_TRUE(Has(r.body, c.expected)) << c.nexturl << "\n" << r.body;
+        EXPECT_FALSE(Has(r.headers, "evil.example")) << c.nexturl;
+    }
+}
+
+TEST_F(ServerScriptWeb, ForgedRecipientGetsNoMail) {
+    const std::string mailLog = folder_->Path() + "/mail.log";
+    const std::string fakeMailer = folder_->Path() + "/fake-sendmail";
+    ASSERT_TRUE(ReplaceFile(fakeMailer, "#!/usr/bin/perl\nopen(my $o, '>>', '" + mailLog +
+                                            "') or die;\nprint $o \"ARGS: @ARGV\\n\";\nprint $o <STDIN>;\n"
+                                            "print $o \"----\\n\";\n")
+                    .ok);
+    chmod(fakeMailer.c_str(), 0755);
+    SurveySettings s;
+    s.HTML_Method = "both";
+    s.HTML_MailProgram = fakeMailer;
+    ServerScriptValues v;
+    v.RecipientAddress = "owner@example.org";
+    const Survey survey = Install("mailed", s, v);
+    Fields fields = PageOne("hello", survey);
+    fields.insert(fields.begin(), {"recipient", "attacker@evil.example"});
+    fields.push_back({"recipient", "victim@evil.example"});
+    const HttpReply r = Post(survey, fields);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string mail = Read(mailLog);
+    EXPECT_TRUE(Has(mail, "To: owner@example.org\n")) << mail;
+    EXPECT_TRUE(Has(mail, "Q1: hello"));
+    EXPECT_FALSE(Has(mail, "evil.example"));
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), 1u);
+}
+
+TEST_F(ServerScriptWeb, OtherSitesAndUnknownFieldsAreRefused) {
+    SurveySettings s;
+    ServerScriptValues v;
+    v.FieldNames = {"Q1", "Q3"};
+    const Survey survey = Install("strict", s, v);
+    Fields fields = PageOne("kept", survey);
+    fields.push_back({"Injected", "x"});
+    fields.push_back({"Bad\r\nOrvalis_ID 1.2.3.4", "y"});
+    fields.push_back({"Q3", "line one\r\nOrvalis_ID 6.6.6.6"});
+    // From another site.
+    HttpReply r = HttpRequest(survey.script, FormBody(fields), {"Referer: http://evil.example/form.htm"});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_FALSE(fs::exists(survey.responses));
+    // From the survey's page: only codebook fields, each on one line.
+    r = Post(survey, fields);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string stored = Read(survey.responses);
+    const std::vector<std::string> entries = Entries(stored);
+    ASSERT_EQ(entries.size(), 1u) << stored;
+    EXPECT_EQ(Field(entries[0], "Q1"), "kept");
+    EXPECT_FALSE(Has(stored, "Injected"));
+    EXPECT_FALSE(Has(stored, "1.2.3.4"));
+    EXPECT_TRUE(Has(stored, "\r\nQ3: line one Orvalis_ID 6.6.6.6\r\n"));
+    // A GET is not a page being sent.
+    EXPECT_EQ(HttpRequest(survey.script, {}, {}, false).status, 403);
+}
+
+TEST_F(ServerScriptWeb, AddressControlRefusesASecondRespondentUntilTheCutterClearsIt) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.ThankYouPageNumber = 3;
+    const Survey survey = Install("once", s, v);
+    // Before finishing, another respondent from the address may start.
+    HttpReply r = Post(survey, PageOne("first", survey));
+    ASSERT_EQ(r.status, 200) << r.body;
+    Fields finish = PageOne("first", survey);
+    Set(finish, "nexturl", survey.url + "once_3.htm");
+    r = Post(survey, finish);
+    ASSERT_TRUE(Has(r.body, "Thank you for your answers.")) << r.body;
+    // The address has finished: a new respondent from it is refused, and a
+    // forged "IPControl" does not switch the control off.
+    Fields again = PageOne("second", survey);
+    again.insert(again.begin(), {"IPControl", "0"});
+    r = Post(survey, again);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "already been completed"));
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), 2u);
+    // The cutter page clears the address.
+    r = Post(survey, {{"cutter", "1"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(Has(r.body, "Your IP address has been removed."));
+    r = Post(survey, PageOne("third", survey));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), 3u);
+}
+
+TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
+    TempDir project;
+    const std::string pages = server_->DocumentRoot() + "/club";
+    fs::create_directories(pages);
+    project.Write("members.txt", "ID\tPassword\tName\r\nM001\tred42\tAnn\r\nM002\tblue7\tBob\r\n");
+    SurveySettings s;
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = server_->Url("/club/");
+    s.HTML_CGI_Bin = server_->Url("/cgi-bin/club.pl");
+    s.HTML_PasswordType = 2;
+    s.HTML_PasswordFile = "members.txt";
+    s.HTML_PasswordField = "Password";
+    s.HTML_IDField = "ID";
+    s.HTML_Log = 3;
+    s.HTML_FailText = "That password is not known.";
+    s.HTML_FailButtonText = "Try again";
+    s.HTML_LoginText = "Members";
+    s.HTML_LoginButtonText = "Log in";
+    EntryPageValues e;
+    e.ProgramFolder = ORVALIS_SHARE_DIR;
+    e.ProjectPath = project.Path();
+    e.OutputFolder = pages;
+    e.PageBaseName = "club";
+    e.StudyName = "club";
+    e.InternetExtension = ".txt";
+    e.ServerRootFolder = "www";
+    e.ServerScriptFolder = "www/cgi-bin/";
+    e.SiteRootURL = server_->Url("/");
+    e.ThankYouPageNumber = 3;
+    ServerScriptValues v;
+    v.StudyName = "club";
+    v.PageBaseName = "club";
+    v.InternetExtension = ".txt";
+    v.CookieName = "Orvalis_club";
+    v.ServerStorageFolder = "data/";
+    v.PageFolder = ServerPageFolder("www", "www/cgi-bin", s.HTML_WebFolderURL, e.SiteRootURL);
+    ASSERT_TRUE(WriteLoaderPage(s, e).ok);
+    const LoginFilesResult written = WriteLoginFiles(s, e, v);
+    ASSERT_TRUE(written.result.ok) << written.result.error;
+    ASSERT_TRUE(written.warning.empty()) << written.warning;
+    // Published as the upload does it: pages in the survey folder, the
+    // scripts and the password file in the script folder.
+    fs::copy_file(project.File("password.pl"), server_->CgiFolder() + "/password.pl",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(project.File("club.text"), server_->CgiFolder() + "/club.text",
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(server_->CgiFolder() + "/data");
+    const std::string login = Read(pages + "/club.htm");
+    EXPECT_TRUE(Has(login, "action=\"" + server_->Url("/cgi-bin/password.pl") + "\"")) << login;
+    EXPECT_FALSE(Has(Read(server_->CgiFolder() + "/club.text"), "red42"));
+
+    const std::vector<std::string> referer{"Referer: " + server_->Url("/club/club.htm")};
+    const std::string address = server_->Url("/cgi-bin/password.pl");
+    HttpReply r = HttpRequest(address, FormBody({{"password", "blue7"}}), referer);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(Has(r.body, "var submit_method = \"1\";")) << r.body;
+    EXPECT_TRUE(Has(r.body, "<input type=\"hidden\" name=\"Respondent_ID\" value=\"M002\">"));
+
+    for (const char* wrong : {"blue", "BLUE7", "", "red42\tAnn"}) {
+        r = HttpRequest(address, FormBody({{"password", wrong}}), referer);
+        EXPECT_EQ(r.status, 200) << wrong;
+        EXPECT_TRUE(Has(r.body, "That password is not known.")) << wrong;
+        EXPECT_FALSE(Has(r.body, "submit_method")) << wrong;
+    }
+    // The posted page settings do not change the method.
+    r = HttpRequest(address, FormBody({{"HTML_PasswordType", "0"}, {"password", "nothing"}}), referer);
+    EXPECT_TRUE(Has(r.body, "That password is not known."));
+    const std::string log = Read(server_->CgiFolder() + "/data/club_login.log");
+    EXPECT_TRUE(Has(log, "Valid login")) << log;
+    EXPECT_TRUE(Has(log, "Invalid login"));
+    EXPECT_FALSE(Has(log, "blue"));
+    EXPECT_FALSE(Has(log, "BLUE7"));
+}
