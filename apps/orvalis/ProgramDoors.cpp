@@ -38,6 +38,7 @@
 #include "utilities/datafiles/forms/UtilSampling.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
+#include "websurvey/filemanager/forms/FileManagerWindow.h"
 #include "websurvey/hosting/forms/ZovezuvTransfer.h"
 #include "websurvey/publish/forms/ClientTransfer.h"
 #include "websurvey/publish/forms/ServerSetup.h"
@@ -217,6 +218,7 @@ void FillWindowDoors() {
     };
     FillSurveyDoors();
     FillHostingDoors();
+    FillFileManagerDoors();
     doors.ImportExport = [](QWidget* parent, bool exporting, bool webImportOnly) {
         ImportExportLayout layout = ArrangeImportExport(exporting);
         if (webImportOnly) {

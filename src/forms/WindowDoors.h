@@ -140,6 +140,11 @@ struct WindowDoorTable {
     std::function<std::optional<std::vector<std::string>>(QWidget* parent, const std::string& studyDataFile)>
         DataFilesToAdjust;
 
+    // The two-pane FTP file manager, modal: on the server of the first server
+    // profile (hosting false), or on the user's folder `hostingFolder` of the
+    // hosting server. Returns when it has closed.
+    std::function<void(QWidget* parent, bool hosting, const std::string& hostingFolder)> FtpFileManager;
+
     // Design > Internet Survey: shows the study's survey script panel over
     // the design window, or (chosen again while it shows) closes it.
     std::function<void(QWidget* designWindow, const SurveyPanelHost& host)> InternetSurvey;
