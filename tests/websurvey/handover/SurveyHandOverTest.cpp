@@ -12,7 +12,8 @@ std::string Script(const std::string& url) {
 }
 
 const std::vector<std::string> kProfiles = {
-    "www.alpha.org|ftp.alpha.org|ann|x|-|-|0|public_html|public_html/cgi-bin/|./|/usr/bin/perl|0|/usr/sbin/sendmail|25",
+    "alpha.org|ftp.alpha.org|ann|x|-|-|0|public_html|public_html/cgi-bin/|./|/usr/bin/perl|0|/usr/sbin/"
+    "sendmail|25",
     "beta.net|ftp.beta.net|bob|x|-|-|0|htdocs|htdocs/cgi-bin/|./|/usr/bin/perl|0|/usr/sbin/sendmail|25",
 };
 
@@ -29,7 +30,8 @@ TEST(SurveyHandOver, DestinationFollowsTheDomain) {
         std::string errorPart;
     } cases[] = {
         {"http://Surveys.Example.COM/mine/", "surveys.example.com", HandOverTarget::HostingService, 0, ""},
-        {"https://www.surveys.example.com/mine", "SURVEYS.example.com", HandOverTarget::HostingService, 0, ""},
+        {"https://www.surveys.example.com/mine", "SURVEYS.example.com", HandOverTarget::HostingService, 0,
+         ""},
         {"http://beta.net/demo/", "surveys.example.com", HandOverTarget::OwnServer, 2, ""},
         {"http://www.alpha.org/s/", "", HandOverTarget::OwnServer, 1, ""},
         {"http://gamma.com/s/", "surveys.example.com", HandOverTarget::None, 0, "is not one of your server"},

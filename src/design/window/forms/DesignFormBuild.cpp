@@ -340,7 +340,8 @@ void DesignForm::BuildMenus() {
     connect(server, &QMenu::aboutToShow, this, [this, ftp, door] {
         ftp->clear();
         ftp->addAction(QStringLiteral("&Orvalis"), this, [this, door] {
-            if (!Doors().HostingFileManager) return door(QStringLiteral("The hosting server's file manager"))();
+            if (!Doors().HostingFileManager)
+                return door(QStringLiteral("The hosting server's file manager"))();
             Doors().HostingFileManager(this);
         });
         ftp->addSeparator();

@@ -31,6 +31,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 #include "websurvey/generator/GenerationState.h"
+#include "websurvey/generator/ScriptPreparation.h"
 #include "websurvey/generator/run/GenerationRun.h"
 #include "websurvey/handover/SurveyHandOver.h"
 #include "websurvey/hosting/HostingRequests.h"
@@ -492,8 +493,9 @@ void SurveyScriptPanel::OKButton_Click() {
         return ShowMessage(question, "HTML Files", kStyleYesNo) == kAnswerYes;
     };
     // A survey on the hosting service goes into the user's folder there.
-    const std::string host = LowerCase(state->HostingServer);
-    if (!host.empty() && LowerCase(sections_.Joined()).find(host) != std::string::npos) {
+    const ScriptSettingsResult names = GetScriptSettings(sections_.Joined(), state->StudyName,
+                                                         state->HostingServer, state->ServerProfilesList);
+    if (names.OnHostingService) {
         const HostingService service = ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf"));
         const HostingReply reply = HostingScriptCall(service, HostingScript::FolderName, {});
         std::string folder, email;

@@ -142,8 +142,8 @@ private:
     int clickedIndex_ = 0;
     SettingChoice choice_;
     QPointer<SurveyKeywordHelp> keywordHelp_;
-    bool confirmReplace_ = true;  // ask before replacing the first page (once per opening)
-    std::string lastPagePath_;    // the page the last generation run wrote
+    bool confirmReplace_ = true; // ask before replacing the first page (once per opening)
+    std::string lastPagePath_;   // the page the last generation run wrote
 };
 
 // Hands the study's survey to the publishing window its WebFolderURL names:

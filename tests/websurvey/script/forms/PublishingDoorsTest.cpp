@@ -154,7 +154,8 @@ TEST_F(PublishingDoors, ServerButtonHandsTheSurveyToTheWindowOfItsDomain) {
         DoorCalls calls;
         RecordedDoors doors(calls);
         // Only the panel holds the new address; the file keeps the old one.
-        panel_->FormatStatement->setPlainText(QString::fromStdString(Script(c.url)).remove(QLatin1Char('\r')));
+        panel_->FormatStatement->setPlainText(
+            QString::fromStdString(Script(c.url)).remove(QLatin1Char('\r')));
         const size_t shown = platform_.messages.Shown().size();
         panel_->UploadButton->click();
         EXPECT_EQ(calls.hosting, c.hosting) << c.url;
@@ -183,8 +184,9 @@ TEST_F(PublishingDoors, ServerButtonHandsTheSurveyToTheWindowOfItsDomain) {
     ASSERT_TRUE(std::filesystem::remove(ScriptPath()));
     panel_->UploadButton->click();
     EXPECT_EQ(calls.hosting + calls.ownServer, 0);
-    EXPECT_EQ(platform_.messages.Last().text, "The HTML must be created before you can use Auto Transfer\r\n\r\n"
-                                              "Select Design > Internet Survey to create the HTML.");
+    EXPECT_EQ(platform_.messages.Last().text,
+              "The HTML must be created before you can use Auto Transfer\r\n\r\n"
+              "Select Design > Internet Survey to create the HTML.");
 }
 
 // Auto Transfer goes by the script file and never starts an upload itself.
@@ -268,7 +270,8 @@ TEST_F(PublishingDoors, SelectPrivateFolderWritesTheHostingFolderBack) {
     ASSERT_TRUE(MakeDirectories(ConfigFolder()));
     ASSERT_TRUE(ReplaceFile(JoinPath(ConfigFolder(), "hosting.conf"),
                             "FolderNameScript=/cgi-bin/folder.php\nAvailabilityScript=/cgi-bin/avail.php\n"
-                            "CaFile=" + peer.CaFile() + "\nTimeoutSeconds=5\n"));
+                            "CaFile=" +
+                                peer.CaFile() + "\nTimeoutSeconds=5\n"));
     Settings().OrvalisServer = Scrambled(peer.Host());
     Settings().OrvalisUser = Scrambled("alice");
     Settings().OrvalisPass = Scrambled("s3cret");
