@@ -3,6 +3,7 @@
 // program's doors. The hosting service is its stand-in on loopback.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -244,7 +245,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
 
     panel_->BrowserViewButton[0]->click();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir_.Path())));
+    EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(QString::fromStdString(dir_.Path())));
 }
 
 // A refused script (no server for its domain) writes no page and says why.
