@@ -83,7 +83,9 @@ TEST(HostingFileManagerDoor, AsksForTheFolderAndRefusesTheSharedOne) {
         if (!c.title.isEmpty()) boxSeen(title, text);
         OpenHostingFileManager(nullptr);
         EXPECT_EQ(opened, c.opens) << c.script << " " << c.folder;
-        if (c.opens) EXPECT_EQ(openedFolder, c.folder);
+        if (c.opens) {
+            EXPECT_EQ(openedFolder, c.folder);
+        }
         if (!c.title.isEmpty()) {
             EXPECT_EQ(title, c.title) << c.script;
             EXPECT_TRUE(text.contains(c.textPart)) << text.toStdString();

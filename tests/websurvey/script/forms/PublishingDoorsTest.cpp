@@ -83,6 +83,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(kWebEngineReady);
         ResetSettings();
+        // The program's stored survey defaults, as a new user gets them.
+        ASSERT_TRUE(ReadSettings());
         ResetCodebook();
         ResetDesignWindow();
         ResetHostingFolder();
@@ -131,6 +133,7 @@ protected:
     TempDir home_;
     ScopedEnv homeEnv_{std::optional<std::string>(home_.Path())};
     ScopedEnv shareEnv_{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    ScopedEnv storeEnv_{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
     ScopedPlatform platform_;
     SurveyPanelHost host_;
     std::unique_ptr<QWidget> designWindow_;
@@ -161,7 +164,9 @@ TEST_F(PublishingDoors, ServerButtonHandsTheSurveyToTheWindowOfItsDomain) {
         panel_->UploadButton->click();
         EXPECT_EQ(calls.hosting, c.hosting) << c.url;
         EXPECT_EQ(calls.ownServer, c.ownServer) << c.url;
-        if (c.ownServer) EXPECT_TRUE(calls.autoUpload);
+        if (c.ownServer) {
+            EXPECT_TRUE(calls.autoUpload);
+        }
         if (c.hosting) {
             EXPECT_EQ(calls.codebook, dir_.File("demo.cod"));
             EXPECT_FALSE(calls.folderChangeOnly);
