@@ -31,6 +31,7 @@
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
 #include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilCurrency.h"
 #include "utilities/datafiles/forms/UtilDate.h"
 #include "utilities/datafiles/forms/UtilDefMrg.h"
 #include "utilities/datafiles/forms/UtilOddMR.h"
@@ -73,10 +74,10 @@ bool OpenUtilityWindow(QWidget* parent, const UtilityRequest& request) {
     case AnalysisUtility::CompareData:
         return UtilCompare(parent).exec(), true;
     case AnalysisUtility::Currency:
-        return false;
+        return UtilCurrency(parent).exec(), true;
     case AnalysisUtility::Calculator: {
         CalcMenu menu(parent);
-        menu.setGeometry(parent->geometry());
+        menu.PlaceOver(parent->geometry());
         menu.exec();
         return true;
     }

@@ -74,6 +74,9 @@ struct Border {
 struct CellDef {
     int right = 0;
     Border top, left, bottom, rightBorder;
+    // Vertically merged cells: 1 the first of a run (\clvmgf), 2 a cell the
+    // one above reaches down over (\clvmrg).
+    int verticalMerge = 0;
 };
 
 struct RowDef {
@@ -332,6 +335,38 @@ private:
                 cell.setFormat(cellFormat);
             }
         }
+        // Cells merged down the rows become one cell (what the covered cells
+        // held, normally nothing, joins the first).
+        std::vector<std::vector<int>> starts(rows_.size());
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            int column = 0;
+            for (int right : rights_[r]) {
+                starts[r].push_back(column);
+                column =
+                    static_cast<int>(std::lower_bound(edges.begin(), edges.end(), right) - edges.begin()) + 1;
+            }
+        }
+        auto mergeOf = [this](size_t r, size_t i) {
+            return i < rows_[r].def.cells.size() ? rows_[r].def.cells[i].verticalMerge : 0;
+        };
+        for (size_t r = 0; r < rows_.size(); ++r)
+            for (size_t i = 0; i < starts[r].size(); ++i) {
+                if (mergeOf(r, i) != 1) continue;
+                const int column = starts[r][i];
+                const QTextTableCell first = table->cellAt(static_cast<int>(r), column);
+                size_t below = r + 1;
+                for (; below < rows_.size(); ++below) {
+                    const auto at = std::find(starts[below].begin(), starts[below].end(), column);
+                    if (at == starts[below].end() ||
+                        mergeOf(below, static_cast<size_t>(at - starts[below].begin())) != 2)
+                        break;
+                    if (table->cellAt(static_cast<int>(below), column).columnSpan() != first.columnSpan())
+                        break;
+                }
+                if (below > r + 1)
+                    table->mergeCells(static_cast<int>(r), column, static_cast<int>(below - r),
+                                      first.columnSpan());
+            }
         cursor_.setPosition(table->lastPosition() + 1);
         slot_ = Slot::Fresh;
         rows_.clear();
@@ -521,6 +556,8 @@ enum class Word {
     RowGap,
     RowLeft,
     CellRight,
+    CellMergeFirst,
+    CellMergeContinued,
     CellBorderTop,
     CellBorderLeft,
     CellBorderBottom,
@@ -668,6 +705,8 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("trgaph", Word::RowGap);
         add("trleft", Word::RowLeft);
         add("cellx", Word::CellRight);
+        add("clvmgf", Word::CellMergeFirst);
+        add("clvmrg", Word::CellMergeContinued);
         add("clbrdrt", Word::CellBorderTop);
         add("clbrdrl", Word::CellBorderLeft);
         add("clbrdrb", Word::CellBorderBottom);
@@ -1588,6 +1627,12 @@ private:
             return;
         case Word::RowLeft:
             row_.left = param;
+            return;
+        case Word::CellMergeFirst:
+            cell_.verticalMerge = 1;
+            return;
+        case Word::CellMergeContinued:
+            cell_.verticalMerge = 2;
             return;
         case Word::CellRight:
             cell_.right = param;

@@ -518,8 +518,14 @@ private:
                 c = cell.column() + span > c ? cell.column() + span : c + 1;
             }
             out_ += "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
-            for (const QTextTableCell& cell : cells) {
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const QTextTableCell& cell = cells[i];
                 const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                // A cell reaching down over the rows below.
+                if (continued[i])
+                    out_ += "\\clvmrg";
+                else if (cell.rowSpan() > 1)
+                    out_ += "\\clvmgf";
                 WriteBorder("\\clbrdrt", cellFormat.topBorder(), cellFormat.topBorderStyle());
                 WriteBorder("\\clbrdrl", cellFormat.leftBorder(), cellFormat.leftBorderStyle());
                 WriteBorder("\\clbrdrb", cellFormat.bottomBorder(), cellFormat.bottomBorderStyle());

@@ -804,7 +804,7 @@ std::string Padded(const std::string& text, int width, bool alpha) {
 
 } // namespace
 
-ListToolResult MergeListIntoData(const MergeRequest& request) {
+ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     std::vector<std::string> list;
     std::string header, error;
     if (!ReadWithHeader(request.listPath, request.headerRow, list, header, error)) return Failure(error);

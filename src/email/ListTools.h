@@ -165,7 +165,7 @@ ListToolResult SplitList(const SplitRequest& request);
 
 // A header field made into a variable name.
 std::string CleanVarName(std::string_view name);
-struct MergeRequest {
+struct ListMergeRequest {
     std::string listPath, codebookPath, dataPath;
     bool headerRow = false;
     std::string today; // mm-dd-yyyy, for the backup name
@@ -173,4 +173,4 @@ struct MergeRequest {
 // The backup name: the data path less ".dat", "-Previous-", the date, and
 // ".dat"; a counter before ".dat" when that name is taken already.
 std::string MergeBackupName(const std::string& dataPath, const std::string& today);
-ListToolResult MergeListIntoData(const MergeRequest& request);
+ListToolResult MergeListIntoData(const ListMergeRequest& request);

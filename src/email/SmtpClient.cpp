@@ -22,6 +22,23 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* user) {
     return n;
 }
 
+// "host" or "host:port" (110 when none is given).
+bool SplitPopServer(const std::string& text, std::string& host, int& port) {
+    host = text;
+    port = 110;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        host = text.substr(0, colon);
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        port = std::stoi(digits);
+    }
+    return !host.empty() && host.find_first_of(" /\\@?#:\r\n\t") == std::string::npos && port > 0 &&
+           port <= 65535;
+}
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -44,7 +61,50 @@ std::string SmtpSettingsProblem(const SmtpSettings& s) {
     for (const std::string* v : {&s.username, &s.password})
         if (v->find_first_of("\r\n") != std::string::npos)
             return "The SMTP user name and password may not hold a line break.";
+    if (s.popBeforeSmtp) {
+        if (s.popServer.empty()) return "POP server must be specified.";
+        int port = 0;
+        std::string host;
+        if (!SplitPopServer(s.popServer, host, port)) return "The POP server name is not valid.";
+    }
     return {};
+}
+
+std::string PopLogin(const SmtpSettings& s) {
+    GlobalInit();
+    std::string host;
+    int port = 0;
+    if (!SplitPopServer(s.popServer, host, port)) return "The POP server name is not valid.";
+    CURL* curl = curl_easy_init();
+    if (!curl) return "The mail library could not be started.";
+    const bool implicitTls = port == 995;
+    const std::string url =
+        std::string(implicitTls ? "pop3s://" : "pop3://") + host + ":" + std::to_string(port) + "/";
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+    // The login carries the password: never in clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!s.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, s.caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, s.username.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
+    // Only the login matters: a command that reads no mail.
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, s.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (code == CURLE_OK) return {};
+    std::string why = errorText[0] ? errorText : curl_easy_strerror(code);
+    if (code == CURLE_USE_SSL_FAILED)
+        why = "The POP server does not offer an encrypted connection (STLS), so the password is not sent. " +
+              why;
+    else if (code == CURLE_LOGIN_DENIED)
+        why = "The POP server refused the user name or password. " + why;
+    return "POP before SMTP failed: " + why;
 }
 
 SmtpSession::SmtpSession(SmtpSettings settings)
@@ -67,7 +127,15 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
     CURL* curl = handle_->curl;
     if (!curl) return {SmtpOutcome::SetupFailed, "The mail library could not be started.", 0};
 
-    const bool implicitTls = settings_.port == 465;
+    const bool implicitTls = settings_.implicitTls || settings_.port == 465;
+    // A new connection (the first, or one after a reconnect or a failure)
+    // needs a fresh POP login first.
+    if (settings_.popBeforeSmtp && (!popDone_ || fresh_)) {
+        const std::string refused = PopLogin(settings_);
+        if (!refused.empty()) return {SmtpOutcome::SetupFailed, refused, 0};
+        popDone_ = true;
+        fresh_ = true;
+    }
     const std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + settings_.host + ":" +
                             std::to_string(settings_.port);
     const std::string mailFrom = "<" + from + ">";
@@ -77,11 +145,15 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(
-        curl, CURLOPT_USE_SSL,
-        static_cast<long>(settings_.requireTls || settings_.authenticate ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // With POP before SMTP the POP login is the authentication: the SMTP
+    // side sends no password.
+    const bool smtpAuth = settings_.authenticate && !settings_.popBeforeSmtp;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(settings_.requireTls || smtpAuth ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!settings_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
-    if (settings_.authenticate) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, smtpAuth ? settings_.username.c_str() : nullptr);
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, smtpAuth ? settings_.password.c_str() : nullptr);
+    if (smtpAuth) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, settings_.username.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, settings_.password.c_str());
     }
@@ -122,7 +194,7 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
     case CURLE_COULDNT_CONNECT:
         // Nothing was sent; the run stops until the settings or the server change.
         result.outcome = SmtpOutcome::SetupFailed;
-        if (code == CURLE_USE_SSL_FAILED && settings_.authenticate && !settings_.requireTls)
+        if (code == CURLE_USE_SSL_FAILED && smtpAuth && !settings_.requireTls)
             result.explanation = "The SMTP server does not offer an encrypted connection (STARTTLS), so the "
                                  "password is not sent. " +
                                  result.explanation;

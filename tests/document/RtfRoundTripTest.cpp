@@ -142,6 +142,43 @@ TEST(RtfRoundTrip, ADocumentMadeInTheEditorSurvives) {
     EXPECT_EQ(WriteRtf(back), rtf);
 }
 
+// Cells merged down the rows (a word processor's \clvmgf ... \clvmrg) are
+// read as one cell and written back as such, beside cells merged across.
+TEST(RtfRoundTrip, CellsMergedDownTheRowsStayOneCell) {
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
+                            "\\trowd\\trgaph108\\trleft-108\\clvmgf\\cellx2000\\cellx4000\\cellx6000"
+                            "\\pard\\intbl Region\\cell North\\cell 10\\cell\\row "
+                            "\\trowd\\trgaph108\\trleft-108\\clvmrg\\cellx2000\\cellx4000\\cellx6000"
+                            "\\pard\\intbl\\cell South\\cell 20\\cell\\row "
+                            "\\trowd\\trgaph108\\trleft-108\\clvmrg\\cellx2000\\cellx6000"
+                            "\\pard\\intbl\\cell West and East\\cell\\row "
+                            "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\cellx6000"
+                            "\\pard\\intbl Total\\cell\\cell 30\\cell\\row \\pard\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(frame)) != nullptr) break;
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 4);
+    const QTextTableCell region = table->cellAt(0, 0);
+    EXPECT_EQ(region.rowSpan(), 3);
+    EXPECT_EQ(table->cellAt(2, 0).row(), 0) << "row 3's first cell is Region's";
+    EXPECT_EQ(table->cellAt(2, 1).columnSpan(), 2);
+    EXPECT_EQ(table->cellAt(3, 0).rowSpan(), 1) << "a cell without the marks stays alone";
+    QTextCursor inRegion = region.firstCursorPosition();
+    inRegion.setPosition(region.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    EXPECT_EQ(inRegion.selectedText(), "Region") << "the empty covered cells add nothing";
+
+    const std::string written = WriteRtf(document);
+    EXPECT_NE(written.find("\\clvmgf"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\clvmrg"), std::string::npos) << written;
+    ExpectStableRoundTrip(rtf, "merged down");
+    QTextDocument back;
+    ASSERT_TRUE(ReadRtf(written, back).ok);
+    EXPECT_EQ(Describe(back), Describe(document)) << written;
+}
+
 TEST(RtfRoundTrip, ARangeIsWrittenAsACompleteDocument) {
     QTextDocument document;
     ASSERT_TRUE(

@@ -437,7 +437,7 @@ TEST(MergeTool, NewVariablesFromTheList) {
     const std::string dat = dir.Write("s.dat", "111      12\r\n222       3\r\n333\r\n");
     const std::string list = dir.Write(
         "m.lst", Lines({"ann@x.org\t111\t\"Lee, Ann\"", "bo@yy.org\t222\tBo", "nobody@x.org\t\tZed"}));
-    MergeRequest r{list, cod, dat, false, "12-15-2026"};
+    ListMergeRequest r{list, cod, dat, false, "12-15-2026"};
     auto result = MergeListIntoData(r);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.summary,
@@ -487,7 +487,7 @@ TEST(MergeTool, OverAnEmailVariableAndItsChecks) {
     ASSERT_TRUE(WriteCodeBook(cod));
     const std::string dat = dir.Write("e.dat", "111\r\n222old@x.org 9999\r\n");
     const std::string list = dir.Write("m.lst", Lines({"a@x.org,111", "b@x.org,222"}));
-    MergeRequest r{list, cod, dat, false, "01-02-2027"};
+    ListMergeRequest r{list, cod, dat, false, "01-02-2027"};
     auto result = MergeListIntoData(r);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(Read(dat), (V{"111a@x.org    111", "222b@x.org    222"}));

@@ -1,5 +1,6 @@
 #include "calculator/forms/CalcDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,9 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "base/NumberText.h"
@@ -44,32 +46,6 @@ QFrame* Rule(QWidget* parent) {
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }
-
-// Tab or Enter in a cell stores it and moves the editor on, as the dialog
-// says (the last column of the last row stays in that row).
-class CellDelegate : public QStyledItemDelegate {
-public:
-    CellDelegate(QObject* parent, std::function<void()> moveOn)
-        : QStyledItemDelegate(parent), moveOn_(std::move(moveOn)) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
-                auto* editor = qobject_cast<QWidget*>(object);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                moveOn_();
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    std::function<void()> moveOn_;
-};
 
 } // namespace
 
@@ -268,6 +244,7 @@ struct GridShape {
     int rows;
     QStringList headers;
     const char* prompt;
+    const char* corner = "Record"; // the header cell above the row numbers
 };
 
 GridShape ShapeOf(GridDialogKind kind) {
@@ -278,7 +255,7 @@ GridShape ShapeOf(GridDialogKind kind) {
         QStringList letters;
         for (char c = 'A'; c <= 'Z'; ++c)
             letters << QString(QChar(c));
-        return {"Counts1", 288, 100, letters, "Enter the observed cell frequencies:"};
+        return {"Counts1", 288, 100, letters, "Enter the observed cell frequencies:", ""};
     }
     case GridDialogKind::Means0:
         return {"Means0", 298, 99, {"Data"}, "Enter the data for the sample:"};
@@ -289,7 +266,8 @@ GridShape ShapeOf(GridDialogKind kind) {
                 304,
                 99,
                 {"Mean", "SD", "N"},
-                "Enter the mean, unbiased standard deviation, and sample size for each group:"};
+                "Enter the mean, unbiased standard deviation, and sample size for each group:",
+                "Group"};
     }
     return {"", 0, 0, {}, ""};
 }
@@ -318,15 +296,52 @@ CalcGridDialog::CalcGridDialog(GridDialogKind kind, QWidget* parent)
         for (int c = 0; c < Sheet1->columnCount(); ++c)
             Sheet1->setItem(r, c, new QTableWidgetItem);
     Sheet1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    Sheet1->setItemDelegate(new CellDelegate(Sheet1, [this] { MoveOn(); }));
-    Sheet1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Cells are never edited in place: the floating editor lies over the
+    // cell being typed and its text is stored whenever the user leaves it.
+    Sheet1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Sheet1->setSelectionMode(QAbstractItemView::SingleSelection);
     Sheet1->setTabKeyNavigation(true);
     Sheet1->installEventFilter(this);
+    Floater = new QLineEdit(Sheet1->viewport());
+    Floater->setObjectName(QStringLiteral("Floater"));
+    Floater->setFrame(false);
+    Floater->hide();
+    Floater->installEventFilter(this);
+    // A cell filled by other means while the editor lies on it shows there too.
+    connect(Sheet1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->row() == CalcGridRow && item->column() == CalcGridCol && item->text() != Floater->text())
+            Floater->setText(item->text());
+    });
+    connect(Sheet1, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        SaveCell();
+        EditCell(row, column);
+    });
+    // A scroll would leave the editor over another cell: store and hide it
+    // until a cell is clicked.
+    for (QScrollBar* bar : {Sheet1->verticalScrollBar(), Sheet1->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (placing_) return;
+            SaveCell();
+            Floater->hide();
+        });
+    // The header cell above the row numbers names them.
+    if (auto* corner = Sheet1->findChild<QAbstractButton*>()) {
+        CornerLabel = new QLabel(QString::fromLatin1(shape.corner), corner);
+        CornerLabel->setObjectName(QStringLiteral("CornerLabel"));
+        CornerLabel->setAlignment(Qt::AlignCenter);
+        CornerLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* cornerLayout = new QHBoxLayout(corner);
+        cornerLayout->setContentsMargins(2, 0, 2, 0);
+        cornerLayout->addWidget(CornerLabel);
+    }
     for (int c = 0; c < Sheet1->columnCount(); ++c)
         Sheet1->setColumnWidth(c, kind == GridDialogKind::Counts1 ? Px(900) : Px(1200));
     Sheet1->setMinimumHeight(Px(2535));
-    int width = Sheet1->verticalHeader()->sizeHint().width() + 24;
+    // The row numbers' column is wide enough for the corner's word.
+    const int cornerWidth =
+        Sheet1->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromLatin1(shape.corner)) + 14;
+    Sheet1->verticalHeader()->setMinimumWidth(cornerWidth);
+    int width = std::max(Sheet1->verticalHeader()->sizeHint().width(), cornerWidth) + 24;
     for (int c = 0; c < Sheet1->columnCount(); ++c)
         width += Sheet1->columnWidth(c);
     if (kind == GridDialogKind::Counts1)
@@ -421,34 +436,40 @@ CalcGridDialog::CalcGridDialog(GridDialogKind kind, QWidget* parent)
 }
 
 void CalcGridDialog::EditCell(int row, int column) {
+    QTableWidgetItem* item = Sheet1->item(row, column);
+    if (!item) return;
+    // Bringing the cell into view must not store or hide the editor.
+    placing_ = true;
     Sheet1->setCurrentCell(row, column);
-    Sheet1->editItem(Sheet1->item(row, column));
+    Sheet1->scrollToItem(item);
+    placing_ = false;
+    CalcGridRow = row;
+    CalcGridCol = column;
+    Floater->setGeometry(Sheet1->visualItemRect(item));
+    Floater->setText(item->text());
+    Floater->show();
+    Floater->raise();
+    Floater->setFocus(Qt::OtherFocusReason);
 }
-
-namespace {
-
-// The editor open on a cell of the grid; none when no cell is being typed.
-QWidget* OpenEditor(QTableWidget* grid) {
-    for (QWidget* editor : grid->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-        if (editor->isVisible()) return editor;
-    return nullptr;
-}
-
-} // namespace
 
 void CalcGridDialog::MoveOn() {
-    int row = Sheet1->currentRow();
+    SaveCell();
+    int row = CalcGridRow;
     int column = Sheet1->currentColumn() + 1;
     if (column >= Sheet1->columnCount()) {
         column = 0;
         if (row + 1 < Sheet1->rowCount()) ++row;
+    } else {
+        row = Sheet1->currentRow();
     }
     Sheet1->setFocus(Qt::OtherFocusReason);
     EditCell(row, column);
 }
 
 void CalcGridDialog::SaveCell() {
-    if (QWidget* editor = OpenEditor(Sheet1)) emit Sheet1->itemDelegate()->commitData(editor);
+    // The cell the editor was opened on, wherever the grid's current cell is.
+    if (QTableWidgetItem* item = Sheet1->item(CalcGridRow, CalcGridCol))
+        if (item->text() != Floater->text()) item->setText(Floater->text());
 }
 
 GridCells CalcGridDialog::Cells() {
@@ -508,6 +529,7 @@ void CalcGridDialog::Clear() {
     for (int r = 0; r < Sheet1->rowCount(); ++r)
         for (int c = 0; c < Sheet1->columnCount(); ++c)
             Sheet1->item(r, c)->setText(QString());
+    Floater->clear();
     Answer->clear();
     if (Population) Population->clear();
     if (Grid1) {
@@ -529,13 +551,15 @@ void CalcGridDialog::CorrelType_Click(int index) {
 }
 
 bool CalcGridDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Enter on the grid itself (not in a cell being typed) moves on as Tab.
-    if (watched == Sheet1 && event->type() == QEvent::KeyPress) {
+    // Tab or Enter in the editor, or on the grid itself, stores the cell and
+    // moves on.
+    if ((watched == Sheet1 || watched == Floater) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) && !OpenEditor(Sheet1)) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
             MoveOn();
             return true;
         }
     }
+    if (watched == Floater && event->type() == QEvent::FocusOut) SaveCell();
     return CalcDialogFrame::eventFilter(watched, event);
 }

@@ -67,6 +67,10 @@ public:
     CalcGridDialog(GridDialogKind kind, QWidget* parent = nullptr);
 
     QTableWidget* Sheet1 = nullptr;
+    // The editor laid over the cell being typed, and that cell.
+    QLineEdit* Floater = nullptr;
+    int CalcGridRow = 0, CalcGridCol = 0;
+    QLabel* CornerLabel = nullptr;
     // Correl: the method buttons.
     QList<QRadioButton*> CorrelType;
     // Counts1: the Yates correction.
@@ -94,6 +98,7 @@ private:
     void EditCell(int row, int column);
 
     GridDialogKind kind_;
+    bool placing_ = false;
 };
 
 // Every dialog's caption, as the menu window sets it.

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -154,4 +156,26 @@ void CalcMenu::done(int result) {
 void CalcMenu::closeEvent(QCloseEvent* event) {
     HelpWindow::CloseIfOpen();
     QDialog::closeEvent(event);
+}
+
+void CalcMenu::PlaceOver(const QRect& geometry) {
+    place_ = geometry;
+    restoring_ = 0;
+    setGeometry(geometry);
+}
+
+void CalcMenu::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The window belongs over the analysis window: a move by the user is
+    // undone (a few tries, in case a window manager keeps refusing).
+    if (!place_.isValid() || !isVisible()) return;
+    if (geometry().topLeft() == place_.topLeft()) {
+        restoring_ = 0;
+        return;
+    }
+    if (restoring_ >= 3) return;
+    ++restoring_;
+    QTimer::singleShot(0, this, [this] {
+        if (geometry().topLeft() != place_.topLeft()) move(place_.topLeft() - (geometry().topLeft() - pos()));
+    });
 }

@@ -4,6 +4,7 @@
 // a little below its centre. Closing the window closes the help window too.
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 class QMenuBar;
@@ -20,8 +21,15 @@ public:
     void OpenDialog(const QString& name);
     // The menu item of this name ("Distrib_T1", "Correlation"...).
     QAction* Item(const QString& name) const;
+    // Lays the window over its opener; the user cannot move it from there.
+    void PlaceOver(const QRect& geometry);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QRect place_;
+    int restoring_ = 0;
 };

@@ -13,10 +13,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/Encoding.h"
@@ -179,6 +181,16 @@ void CodingWindow::BuildControls() {
     Grid1->horizontalHeader()->setSectionsMovable(false);
     Grid1->setMinimumWidth(320);
     Grid1->viewport()->installEventFilter(this);
+    DragImage = new QLabel(this);
+    DragImage->setObjectName(QStringLiteral("DragImage"));
+    DragImage->setFrameShape(QFrame::Box);
+    DragImage->setAutoFillBackground(true);
+    DragImage->setBackgroundRole(QPalette::Base);
+    DragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DragImage->hide();
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setInterval(120);
+    connect(scrollTimer_, &QTimer::timeout, this, &CodingWindow::AutoScroll);
     Grid1->installEventFilter(this);
     connect(Grid1, &QTableView::clicked, this, [this](const QModelIndex& index) { GridClicked(index); });
     left->addWidget(Grid1, 1);
@@ -389,6 +401,7 @@ void CodingWindow::EndWaiting() {
         b->setEnabled(true);
     SelectPanel->hide();
     dragCommand_ = 0;
+    EndDrag();
 }
 
 void CodingWindow::SelectCancel_Click() {
@@ -396,6 +409,38 @@ void CodingWindow::SelectCancel_Click() {
     EndWaiting();
     QPushButton* buttons[4] = {nullptr, Button1, Button2, Button3};
     if (command >= 1 && command <= 3) buttons[command]->setFocus();
+}
+
+void CodingWindow::DragMove(QPoint at) {
+    DragImage->move(Grid1->viewport()->mapTo(this, at) + QPoint(12, 8));
+    // Above the rows or below them the grid scrolls towards the pointer.
+    const QRect area = Grid1->viewport()->rect();
+    const int step = at.y() < area.top() ? -1 : at.y() > area.bottom() ? 1 : 0;
+    if (step != 0 && scrollStep_ == 0) {
+        scrollStep_ = step;
+        AutoScroll();
+        scrollTimer_->start();
+    } else if (step == 0) {
+        scrollStep_ = 0;
+        scrollTimer_->stop();
+    }
+    scrollStep_ = step;
+}
+
+void CodingWindow::AutoScroll() {
+    QScrollBar* bar = Grid1->verticalScrollBar();
+    if (scrollStep_ == 0 || dragRow_ < 1) {
+        scrollTimer_->stop();
+        return;
+    }
+    bar->setValue(bar->value() + scrollStep_ * bar->singleStep());
+}
+
+void CodingWindow::EndDrag() {
+    dragRow_ = 0;
+    scrollStep_ = 0;
+    scrollTimer_->stop();
+    DragImage->hide();
 }
 
 void CodingWindow::DropCategory(int dragRow, int dropRow) {
@@ -567,14 +612,34 @@ bool CodingWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == Grid1->viewport() && dragCommand_ != 0) {
         // While a category command waits: press on a category, release on
         // the one it goes to.
+        const QPoint at = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                                  event->type() == QEvent::MouseButtonRelease
+                              ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                              : QPoint();
         if (event->type() == QEvent::MouseButtonPress) {
-            dragRow_ = Grid1->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y()) + 1;
+            const int row = Grid1->rowAt(at.y());
+            dragRow_ = row >= 0 && row < session_.CategoryCount() ? row + 1 : 0;
+            if (dragRow_ >= 1) {
+                // The label goes with the pointer.
+                DragImage->setText(model_->index(row, 1).data().toString());
+                DragImage->adjustSize();
+                DragMove(at);
+                DragImage->show();
+                DragImage->raise();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && dragRow_ >= 1) {
+            DragMove(at);
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
-            const int dropRow = Grid1->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y()) + 1;
-            if (dragRow_ >= 1) DropCategory(dragRow_, dropRow);
-            dragRow_ = 0;
+            // Outside the grid's rows (the header, below the last category,
+            // beyond the grid) nothing is dropped and the command waits on.
+            const int row = Grid1->viewport()->rect().contains(at) ? Grid1->rowAt(at.y()) : -1;
+            const int dragRow = dragRow_;
+            EndDrag();
+            if (dragRow >= 1 && row >= 0) DropCategory(dragRow, row + 1);
             return true;
         }
         if (event->type() == QEvent::MouseButtonDblClick) return true;

@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTextEdit;
+class QTimer;
 class CodingGridModel;
 
 class CodingWindow final : public QDialog {
@@ -83,6 +84,8 @@ public:
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* HelpButton = nullptr;
+    // The dragged category's label, following the pointer to the drop.
+    QLabel* DragImage = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,11 +103,18 @@ private:
     void ShowMessageBox(const std::string& text, const std::string& title, int style);
     bool SingleSelectedCategory(int& row, const char* message);
     void ReloadCategories();
+    void DragMove(QPoint at);
+    void EndDrag();
+    void AutoScroll();
 
     CodingSession& session_;
     CodingGridModel* model_ = nullptr;
     int step_ = 0;
     int dragCommand_ = 0; // 1 join, 2 net, 3 move
     int dragRow_ = 0;
+    // While a drag is held above or below the grid, the grid scrolls a row
+    // at a time towards it.
+    QTimer* scrollTimer_ = nullptr;
+    int scrollStep_ = 0;
     bool categorySelected_ = false;
 };

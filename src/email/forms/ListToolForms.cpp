@@ -751,7 +751,7 @@ ManageMerge::ManageMerge(QWidget* parent)
 }
 
 void ManageMerge::Run() {
-    MergeRequest r;
+    ListMergeRequest r;
     r.listPath = InputPath(InputFile);
     if (r.listPath.empty()) return InputFile->setFocus();
     if (!PathExists(r.listPath)) {

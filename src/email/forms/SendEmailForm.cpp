@@ -131,6 +131,12 @@ UtilBulkEmail::UtilBulkEmail(QWidget* parent) : QDialog(parent) {
     lblPassword = new QLabel(QStringLiteral("Password"), this);
     right->addRow(lblUsername, SMTP_username);
     right->addRow(lblPassword, SMTP_password);
+    PopBeforeSMTP = new QCheckBox(QStringLiteral("POP Before SMTP"), this);
+    PopBeforeSMTP->setObjectName(QStringLiteral("PopBeforeSMTP"));
+    right->addRow(QString(), PopBeforeSMTP);
+    txtPOPServer = box("txtPOPServer");
+    lblPOPServer = new QLabel(QStringLiteral("E-Mail POP Server"), this);
+    right->addRow(lblPOPServer, txtPOPServer);
     cboPriority = new QComboBox(this);
     cboPriority->setObjectName(QStringLiteral("cboPriority"));
     cboPriority->addItems({QStringLiteral("High"), QStringLiteral("Normal"), QStringLiteral("Low")});
@@ -184,6 +190,8 @@ UtilBulkEmail::UtilBulkEmail(QWidget* parent) : QDialog(parent) {
     txtEmailServer->setText(Q(s.EMailServer));
     if (s.EmailSMTPPort > 0) txtSMTPPort->setText(QString::number(s.EmailSMTPPort));
     Authentication->setChecked(s.EmailAuthentication != 0);
+    PopBeforeSMTP->setChecked(s.EmailPopBeforeSMTP != 0);
+    txtPOPServer->setText(Q(s.EmailPopServer));
     SMTP_username->setText(Q(s.EmailUsername));
     if (!s.EmailPassword.empty()) {
         std::string password = s.EmailPassword;
@@ -194,6 +202,7 @@ UtilBulkEmail::UtilBulkEmail(QWidget* parent) : QDialog(parent) {
     if (CodebookIo().ListFolder.empty()) CodebookIo().ListFolder = ProjectFolder();
 
     connect(Authentication, &QCheckBox::toggled, this, [this] { ShowAuthenticationFields(); });
+    connect(PopBeforeSMTP, &QCheckBox::toggled, this, [this] { ShowAuthenticationFields(); });
     connect(StartButton, &QPushButton::clicked, this, [this] { StartButton_Click(); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButton_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(839); });
@@ -213,6 +222,9 @@ void UtilBulkEmail::ShowAuthenticationFields() {
     const bool on = Authentication->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{lblUsername, SMTP_username, lblPassword, SMTP_password})
         w->setVisible(on);
+    // The POP login uses the same user name and password.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPOPServer, txtPOPServer})
+        w->setVisible(on && PopBeforeSMTP->isChecked());
 }
 
 void UtilBulkEmail::Browse(int index) {
@@ -270,6 +282,8 @@ bool UtilBulkEmail::CheckEntries(InvitationSetup& s) {
         return fail("SMTP user name is required.", SMTP_username);
     if (Authentication->isChecked() && SMTP_password->text().isEmpty())
         return fail("SMTP password is required.", SMTP_password);
+    if (Authentication->isChecked() && PopBeforeSMTP->isChecked() && txtPOPServer->text().trimmed().isEmpty())
+        return fail("POP server must be specified.", txtPOPServer);
     if (txtSMTPPort->text().trimmed().isEmpty())
         return fail("An SMTP port must be specified. Port 25 is typical.", txtSMTPPort);
     s.fromAddress = S(txtFromEmailAddress->text().trimmed());
@@ -294,6 +308,8 @@ bool UtilBulkEmail::CheckEntries(InvitationSetup& s) {
     s.smtp.username = S(SMTP_username->text());
     s.smtp.password = S(SMTP_password->text());
     s.smtp.requireTls = RequireTls->isChecked();
+    s.smtp.popBeforeSmtp = Authentication->isChecked() && PopBeforeSMTP->isChecked();
+    s.smtp.popServer = S(txtPOPServer->text().trimmed());
     s.smtp.caFile = CaFile;
     const std::string problem = SmtpSettingsProblem(s.smtp);
     if (!problem.empty()) return fail(problem.c_str(), txtEmailServer);
@@ -315,6 +331,8 @@ void UtilBulkEmail::StoreSettings() {
     if (auto port = CInt(Val(S(txtSMTPPort->text()))); port && !txtSMTPPort->text().trimmed().isEmpty())
         s.EmailSMTPPort = *port;
     s.EmailAuthentication = Authentication->isChecked() ? -1 : 0;
+    s.EmailPopBeforeSMTP = PopBeforeSMTP->isChecked() ? -1 : 0;
+    s.EmailPopServer = S(txtPOPServer->text());
     s.EmailUsername = S(SMTP_username->text());
     std::string password = S(SMTP_password->text());
     if (!password.empty()) ScramblePassword(password);

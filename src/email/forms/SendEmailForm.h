@@ -37,6 +37,9 @@ public:
     QLabel* lblUsername = nullptr;
     QLineEdit* SMTP_username = nullptr;
     QLabel* lblPassword = nullptr;
+    QCheckBox* PopBeforeSMTP = nullptr;
+    QLineEdit* txtPOPServer = nullptr;
+    QLabel* lblPOPServer = nullptr;
     QLineEdit* SMTP_password = nullptr;
     QComboBox* cboPriority = nullptr;
     QLineEdit* StartingRecord = nullptr;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetricsF>
+#include <QGraphicsItem>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QJsonArray>
@@ -33,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -43,6 +46,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "results/Chart3D.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ChartDialogs.h"
 #include "startup/Settings.h"
@@ -134,6 +138,173 @@ void StyleAxis(QAbstractAxis* axis, const ChartLook& look) {
     axis->setTitleFont(LookFont(look.OtherTitles));
     axis->setTitleBrush(PaletteColour(look.OtherTitles.Colour));
 }
+
+// A three-dimensional chart painted into the chart's plot area: the scene's
+// faces back to front, its grid and labels, the axis titles and a legend.
+class Chart3DItem : public QGraphicsItem {
+public:
+    struct Entry {
+        QBrush Brush;
+        QString Text;
+    };
+    Chart3DItem(QChart* chart, Scene3D scene, std::function<QBrush(const Face3D&)> brush, bool pie)
+        : QGraphicsItem(chart), chart_(chart), scene_(std::move(scene)), brush_(std::move(brush)), pie_(pie) {
+        setZValue(10);
+    }
+    QFont LabelFont, TitleFont, LegendFont;
+    QColor LabelColour = Qt::black, TitleColour = Qt::black, LegendColour = Qt::black, LineColour = Qt::black;
+    QString BottomTitle, LeftTitle;
+    bool ShowCategoryLabels = true;
+    bool Horizontal = false;
+    std::vector<Entry> Legend;
+
+    QRectF boundingRect() const override { return chart_->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF area = chart_->plotArea();
+        if (scene_.Faces.empty() || area.width() < 40 || area.height() < 40) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QFontMetricsF labelMetrics(LabelFont), titleMetrics(TitleFont), legendMetrics(LegendFont);
+        // Room around the drawing for the labels, the titles and the legend.
+        double legendWidth = 0;
+        for (const Entry& e : Legend)
+            legendWidth = std::max(legendWidth, legendMetrics.horizontalAdvance(e.Text));
+        if (!Legend.empty())
+            legendWidth = std::min(area.width() / 3, legendWidth + legendMetrics.height() + 24);
+        // Labels beside the drawing (values, or the categories of horizontal
+        // bars) and under it (the categories, or the values of horizontal bars).
+        auto beside = [this](const Label3D& l) { return l.ValueLabel != Horizontal; };
+        const double lineHeight = labelMetrics.height();
+        double sideWidth = 0;
+        for (const Label3D& l : scene_.Labels)
+            if (beside(l))
+                sideWidth = std::max(sideWidth, labelMetrics.horizontalAdvance(FromCp1252(l.Text)));
+        if (Horizontal) sideWidth = std::min(sideWidth, area.width() * 0.28);
+        const double underHeight = Horizontal ? 1.5 * lineHeight : 4 * lineHeight;
+        QRectF room = area.adjusted(
+            pie_ ? 8 : sideWidth + 12 + (LeftTitle.isEmpty() ? 0 : titleMetrics.height() + 6), 8,
+            -(legendWidth + 8),
+            -(pie_ ? 8 : underHeight + 8 + (BottomTitle.isEmpty() ? 0 : titleMetrics.height() + 6)));
+        if (room.width() < 20 || room.height() < 20) room = area;
+        // Fit the drawing: a pie keeps its shape, the others fill the room.
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (const Face3D& f : scene_.Faces)
+            for (const Vec2& c : f.Corners) {
+                minX = std::min(minX, c.X);
+                maxX = std::max(maxX, c.X);
+                minY = std::min(minY, c.Y);
+                maxY = std::max(maxY, c.Y);
+            }
+        double sx = room.width() / std::max(1e-9, maxX - minX),
+               sy = room.height() / std::max(1e-9, maxY - minY);
+        if (pie_) sx = sy = std::min(sx, sy);
+        const QPointF origin(room.center().x() - (minX + maxX) / 2 * sx,
+                             room.center().y() + (minY + maxY) / 2 * sy);
+        auto at = [&](Vec2 v) { return QPointF(origin.x() + v.X * sx, origin.y() - v.Y * sy); };
+
+        const QPen edge(LineColour.isValid() ? LineColour : QColor(Qt::black), 0.8);
+        for (const Face3D& f : scene_.Faces) {
+            QPolygonF polygon;
+            for (const Vec2& c : f.Corners)
+                polygon << at(c);
+            QBrush b = brush_(f);
+            if (b.style() == Qt::SolidPattern) {
+                QColor c = b.color();
+                if (f.Kind == FaceKind::Top) c = c.lighter(125);
+                if (f.Kind == FaceKind::Side || (f.Kind == FaceKind::Ribbon && !f.Lit)) c = c.darker(135);
+                b.setColor(c);
+            }
+            painter->setPen(f.Kind == FaceKind::Side && pie_ ? QPen(b.color(), 0.8) : edge);
+            painter->setBrush(b);
+            painter->drawPolygon(polygon);
+            // The grid lies on the walls, under the bars.
+            if (f.Point < 0 && &f == &LastWall()) DrawGrid(painter, at);
+        }
+        painter->setFont(LabelFont);
+        painter->setPen(LabelColour);
+        const double slot = CategorySlot(at);
+        for (const Label3D& l : scene_.Labels) {
+            const QString text = FromCp1252(l.Text);
+            const QPointF p = at(l.At);
+            if (!l.ValueLabel && !ShowCategoryLabels) continue;
+            if (pie_) {
+                painter->drawText(QRectF(p.x() - 60, p.y() - lineHeight / 2, 120, lineHeight),
+                                  Qt::AlignCenter, text);
+            } else if (beside(l)) {
+                // Categories of horizontal bars take as many lines as their slot holds.
+                const double h = l.ValueLabel
+                                     ? lineHeight
+                                     : std::max(lineHeight, std::floor(slot / lineHeight) * lineHeight);
+                painter->drawText(QRectF(p.x() - sideWidth - 8, p.y() - h / 2, sideWidth, h),
+                                  Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, text);
+            } else {
+                const double w = l.ValueLabel ? 80 : std::max(slot, 30.0);
+                painter->drawText(QRectF(p.x() - w / 2, p.y() + 4, w, underHeight),
+                                  Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+            }
+        }
+        painter->setFont(TitleFont);
+        painter->setPen(TitleColour);
+        if (!BottomTitle.isEmpty())
+            painter->drawText(QRectF(room.left(), area.bottom() - titleMetrics.height() - 2, room.width(),
+                                     titleMetrics.height()),
+                              Qt::AlignCenter, BottomTitle);
+        if (!LeftTitle.isEmpty()) {
+            painter->save();
+            painter->translate(area.left() + titleMetrics.height(), room.center().y());
+            painter->rotate(-90);
+            painter->drawText(
+                QRectF(-room.height() / 2, -titleMetrics.height(), room.height(), titleMetrics.height()),
+                Qt::AlignCenter, LeftTitle);
+            painter->restore();
+        }
+        painter->setFont(LegendFont);
+        double y = room.top();
+        const double box = legendMetrics.height() * 0.8;
+        for (const Entry& e : Legend) {
+            const double x = area.right() - legendWidth + 8;
+            painter->setPen(edge);
+            painter->setBrush(e.Brush);
+            painter->drawRect(QRectF(x, y + (legendMetrics.height() - box) / 2, box, box));
+            painter->setPen(LegendColour);
+            painter->drawText(QRectF(x + box + 6, y, legendWidth - box - 14, legendMetrics.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter,
+                              legendMetrics.elidedText(e.Text, Qt::ElideRight, legendWidth - box - 14));
+            y += legendMetrics.height() + 4;
+        }
+        painter->restore();
+    }
+
+    const Scene3D& Scene() const { return scene_; }
+
+private:
+    const Face3D& LastWall() const {
+        const Face3D* last = &scene_.Faces.front();
+        for (const Face3D& f : scene_.Faces)
+            if (f.Point < 0) last = &f;
+        return *last;
+    }
+    template <class At> void DrawGrid(QPainter* painter, At at) const {
+        painter->setPen(QPen(QColor(0x90, 0x90, 0x90), 0.6));
+        for (const Line3D& l : scene_.GridLines)
+            painter->drawLine(at(l.From), at(l.To));
+    }
+    // The distance between neighbouring category labels on the picture.
+    template <class At> double CategorySlot(At at) const {
+        std::vector<QPointF> points;
+        for (const Label3D& l : scene_.Labels)
+            if (!l.ValueLabel) points.push_back(at(l.At));
+        if (points.size() < 2) return 200;
+        const QPointF d = points[1] - points[0];
+        return std::abs(Horizontal ? d.y() : d.x()) - 4;
+    }
+
+    QChart* chart_;
+    Scene3D scene_;
+    std::function<QBrush(const Face3D&)> brush_;
+    bool pie_;
+};
 
 } // namespace
 
@@ -342,10 +513,13 @@ void ChartWindow::Redraw() {
     chart->setBackgroundPen(border ? QPen(PaletteColour(print_.ForegroundColor), 2) : QPen(Qt::NoPen));
     chart->setAnimationOptions(QChart::NoAnimation);
 
-    if (m.Points > 0 && m.Series > 0) {
+    scene3D_.reset();
+    const bool threeD = m.GraphType == 2 || m.GraphType == 4 || m.GraphType == 14;
+    if (threeD && m.Points > 0 && m.Series > 0) {
+        Draw3D(chart);
+    } else if (m.Points > 0 && m.Series > 0) {
         switch (m.GraphType) {
-        case 1:
-        case 2: { // pies (the three-dimensional pie is drawn flat)
+        case 1: { // pies
             auto* series = new QPieSeries;
             for (int p = 0; p < m.Points; ++p) {
                 QPieSlice* slice = series->append(LabelOf(m, p, nl), m.Value(p, 0));
@@ -357,7 +531,6 @@ void ChartWindow::Redraw() {
             break;
         }
         case 8:
-        case 14:
         case 9: { // curves and scatter: X-Y points
             const bool scatter = m.GraphType == 9;
             std::vector<QPointF> points;
@@ -428,7 +601,7 @@ void ChartWindow::Redraw() {
             StyleAxis(valueAxis, look_);
             break;
         }
-        default: { // bars (the three-dimensional bar is drawn flat)
+        default: { // bars
             const bool horizontal = m.GraphStyle == 1;
             QAbstractBarSeries* series =
                 horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries) : new QBarSeries;
@@ -472,6 +645,11 @@ void ChartWindow::Redraw() {
     }
 
     QLegend* legend = chart->legend();
+    if (scene3D_) {
+        legend->hide();
+        graObject->setChart(chart);
+        return;
+    }
     legend->setFont(LookFont(look_.Legend));
     legend->setLabelColor(PaletteColour(look_.Legend.Colour));
     // A legend of one unnamed series says nothing.
@@ -527,6 +705,56 @@ void ChartWindow::Redraw() {
         break;
     }
     graObject->setChart(chart);
+}
+
+ChartView3D ChartWindow::View3D() const {
+    const SettingsValues& s = Settings();
+    return ChartView3DFrom(s.GraphTrue3D != 0, s.GraphTrue3DDepth, s.GraphTrue3DElevation,
+                           s.GraphTrue3DRotation, s.GraphTrue3DPerspective);
+}
+
+void ChartWindow::Draw3D(QChart* chart) {
+    const ChartModel& m = model_;
+    const char nl = look_.NewLine;
+    const ChartView3D view = View3D();
+    const bool pie = m.GraphType == 2;
+    const bool horizontal = m.GraphType == 4 && m.GraphStyle == 1;
+    scene3D_ = pie                ? PieScene3D(m, view)
+               : m.GraphType == 4 ? BarScene3D(m, view, horizontal)
+                                  : CurveScene3D(m, view);
+    const GraphPrintValues print = print_;
+    const int series = m.Series;
+    auto brush = [print, pie, series](const Face3D& f) {
+        if (f.Point < 0)
+            return QBrush(f.Kind == FaceKind::Floor ? QColor(0xe4, 0xe4, 0xe4) : QColor(0xf2, 0xf2, 0xf2));
+        // Pies colour their slices, bars of one series share one colour.
+        return SeriesBrush(pie ? f.Point : series == 1 ? 0 : f.Series, print);
+    };
+    auto* item = new Chart3DItem(chart, *scene3D_, brush, pie);
+    item->LabelFont = LookFont(look_.Labels);
+    item->LabelColour = PaletteColour(look_.Labels.Colour);
+    item->TitleFont = LookFont(look_.OtherTitles);
+    item->TitleColour = PaletteColour(look_.OtherTitles.Colour);
+    item->LegendFont = LookFont(look_.Legend);
+    item->LegendColour = PaletteColour(look_.Legend.Colour);
+    item->LineColour = PaletteColour(print_.ForegroundColor);
+    item->ShowCategoryLabels = !pie || m.LabelMode == 1;
+    item->Horizontal = horizontal;
+    if (!pie) {
+        // The titles stay with their sides of the chart, as on flat bars.
+        item->BottomTitle = ChartText(m.BottomTitle, nl);
+        item->LeftTitle = ChartText(m.LeftTitle, nl);
+    }
+    if (look_.LegendSize > 0) {
+        if (pie)
+            for (int p = 0; p < m.Points; ++p)
+                item->Legend.push_back({SeriesBrush(p, print_), LabelOf(m, p, nl)});
+        else
+            for (int s = 0; s < m.Series; ++s)
+                if (!SeriesName(m, s, nl).isEmpty())
+                    item->Legend.push_back(
+                        {SeriesBrush(m.Series == 1 ? 0 : s, print_), SeriesName(m, s, nl)});
+    }
 }
 
 QImage ChartWindow::Picture(int width, int height) {

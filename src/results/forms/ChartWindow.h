@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QPoint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "results/Chart3D.h"
 #include "results/GraphFile.h"
 
 class QComboBox;
@@ -83,6 +85,11 @@ public:
     ChartLook& Look() { return look_; }
     GraphPrintValues& PrintValues() { return print_; }
     QChart* Chart() const;
+    // The three-dimensional chart shown (pies, bars and curves of the 3-D
+    // types), or none.
+    const Scene3D* Shown3D() const { return scene3D_ ? &*scene3D_ : nullptr; }
+    // The view 3-D charts are drawn with, from the settings.
+    ChartView3D View3D() const;
     // Places the chart panel in the window.
     void ResizeGraphicsForm();
 
@@ -107,6 +114,7 @@ private:
     void EditLabels();
     void EditCreationSettings();
     void EditPrintSetup();
+    void Draw3D(QChart* chart);
 
     std::string graphFilePath_;
     ChartModel model_;
@@ -118,4 +126,5 @@ private:
     QLabel* moverCaption_ = nullptr;
     bool dragging_ = false;
     QPoint grab_;
+    std::optional<Scene3D> scene3D_;
 };

@@ -38,6 +38,7 @@
 #include "forms/DocumentDialogs.h"
 #include "forms/HelpTopics.h"
 #include "forms/HelpWindow.h"
+#include "forms/ParagraphRuler.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/ChartWindow.h"
@@ -46,44 +47,6 @@
 #include "results/forms/ResultsDocumentView.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
-
-// A ruler under the tool bars: inches or centimetres along the paper, with
-// the margins shaded.
-class RulerBar : public QWidget {
-public:
-    explicit RulerBar(ResultsDocumentView* view, QWidget* parent = nullptr) : QWidget(parent), view_(view) {
-        setFixedHeight(22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        const PageSetup& page = view_->Page();
-        const double scale = 96.0 * view_->Zoom() / 100.0 / 1440.0;
-        const int x0 = view_->viewport()->x() + view_->x() - view_->horizontalScrollBar()->value();
-        p.fillRect(QRectF(x0, 3, page.paperWidth * scale, height() - 6), QColor(0xd8, 0xd8, 0xd8));
-        p.fillRect(QRectF(x0 + page.leftMargin * scale, 3,
-                          (page.paperWidth - page.leftMargin - page.rightMargin) * scale, height() - 6),
-                   Qt::white);
-        p.setPen(Qt::darkGray);
-        const bool cm = DialogUnits().MeasurementUnit == kUnitCentimetres;
-        const double step = cm ? 567.0 : 1440.0;
-        QFont small = font();
-        small.setPointSizeF(7);
-        p.setFont(small);
-        for (int i = 0; i * step <= page.paperWidth; ++i) {
-            const double x = x0 + i * step * scale;
-            p.drawLine(QPointF(x, height() - 8), QPointF(x, height() - 3));
-            if (i > 0) p.drawText(QPointF(x - 3, height() - 9), QString::number(i));
-            const double half = x + step * scale / 2;
-            p.drawLine(QPointF(half, height() - 6), QPointF(half, height() - 3));
-        }
-    }
-
-private:
-    ResultsDocumentView* view_;
-};
 
 namespace {
 
@@ -150,7 +113,10 @@ ResultsForm::ResultsForm(const ResultsWindowRequest& request, QWidget* parent)
     BuildToolBar();
     layout->addWidget(ToolBarPanel);
     layout->addWidget(TXButtonBar1);
-    TXRuler1 = new RulerBar(TXTextControl1, central);
+    // The paragraph ruler the form page has too: indents and tab stops, at the view's zoom.
+    TXRuler1 = new ParagraphRuler(
+        TXTextControl1, central, [view = TXTextControl1] { return view->Zoom() / 100.0; },
+        [] { return DialogUnits().MeasurementUnit == kUnitCentimetres; });
     layout->addWidget(TXRuler1);
     layout->addWidget(TXTextControl1, 1);
     setCentralWidget(central);

@@ -27,7 +27,7 @@ class QMenu;
 class QPrinter;
 class QToolButton;
 class ResultsDocumentView;
-class RulerBar;
+class ParagraphRuler;
 
 class ResultsForm : public QMainWindow {
     Q_OBJECT
@@ -117,7 +117,7 @@ public:
     // Controls, named as the tests and the help name them.
     ResultsDocumentView* TXTextControl1 = nullptr;
     QWidget* TXButtonBar1 = nullptr;
-    QWidget* TXRuler1 = nullptr;
+    ParagraphRuler* TXRuler1 = nullptr;
     QWidget* ToolBarPanel = nullptr;
     QToolButton* OpenButton = nullptr;
     QToolButton* SaveButton = nullptr;

@@ -112,8 +112,9 @@ bool AggregateValue(std::string_view field, double& value) {
     return true;
 }
 
-GroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder) {
-    GroupStatistics out;
+AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
+                                           bool withOrder) {
+    AggregateGroupStatistics out;
     auto& s = out.Values;
     const int64_t n = static_cast<int64_t>(values.size());
     out.ValidCount = n;

@@ -41,7 +41,7 @@ std::string_view StatisticName(int statistic);
 // blank fields and text such as "*", "$5" or "N/A" are invalid.
 bool AggregateValue(std::string_view field, double& value);
 
-struct GroupStatistics {
+struct AggregateGroupStatistics {
     std::array<double, kStatisticCount + 1> Values{}; // entries 1..18
     int64_t ValidCount = 0;
     int64_t InvalidCount = 0;
@@ -52,7 +52,7 @@ struct GroupStatistics {
 // computed only when `withOrder` (they need the values sorted; `values` is
 // then left sorted). Variance and the moments are taken about the mean in a
 // second pass, so large values with a small spread keep their precision.
-GroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder);
+AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder);
 
 // `value` written into exactly `width` characters with `decimals` decimals
 // (-1: as many as its shortest text has), dropping decimals until it fits;

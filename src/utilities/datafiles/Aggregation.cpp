@@ -118,7 +118,7 @@ struct VariableValues {
     bool WithOrder = false;
     std::vector<double> Values;
     int64_t Invalid = 0;
-    GroupStatistics Statistics;
+    AggregateGroupStatistics Statistics;
 };
 
 } // namespace

@@ -10,18 +10,9 @@
 #include <string>
 #include <string_view>
 
-struct GenerationState;
+#include "websurvey/script/PageObjects.h"
 
-// The page objects whose font settings GetFont hands out.
-enum PageObject : int {
-    kHeadingObject = 1,
-    kTitleObject = 2,
-    kTextObject = 3,
-    kFootnoteObject = 4,
-    kInstructionsObject = 5,
-    kQuestionsObject = 6,
-    kResponsesObject = 7,
-};
+struct GenerationState;
 
 struct FontSettings {
     std::string FontFace;

@@ -4,6 +4,7 @@
 // up (pages, images, help and popup pages to the survey folder; the server
 // scripts to the script folder).
 
+#include "websurvey/script/ScriptOrigin.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,6 @@ UploadPlan PlanSurveyUpload(const TransferStudy& study, const UploadContext& con
 // user's own page stays as it is); its path, or "" when it could not be made.
 std::string RewrittenCopy(const std::string& path, const std::string& find, const std::string& with,
                           const std::string& folder);
-
-// The line every server script the survey generator writes carries; an
-// upload refuses a script without it.
-inline constexpr std::string_view kScriptOriginMarker = "# Orvalis survey script.";
 
 // Whether a server script carries the generator's marker.
 bool HasScriptMarker(const std::string& path, std::string_view marker);

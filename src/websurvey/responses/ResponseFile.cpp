@@ -258,7 +258,14 @@ private:
         const int w = Width(v);
         if (o_.LabelsToCodes && !answer.empty() && !cb_.VarResponses[v].empty()) {
             std::string code;
-            if (!CodeOfLabel(cb_.VarResponses[v], answer, code)) {
+            // A slider or a typed number posts the number itself, which
+            // stands as it is in a numeric field when no label has its text.
+            bool matched = CodeOfLabel(cb_.VarResponses[v], answer, code);
+            if (!matched && !IsText(v) && CheckNumeric(answer)) {
+                code = answer;
+                matched = true;
+            }
+            if (!matched) {
                 Note("Entry #" + n + " on " + date + " - The response to variable" + Str(v) +
                      " did not have a matching value label. The variable was left blank.");
                 PutAt(record, Start(v), std::string(static_cast<size_t>(w), ' '));

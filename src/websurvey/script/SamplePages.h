@@ -8,19 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "websurvey/script/PageObjects.h"
+
 struct SurveySettings;
 
-// The objects of a survey page, as the dialog's object list numbers them.
-enum PageObject {
-    kGlobalPage = 0,
-    kHeadingObject = 1,
-    kTitleObject = 2,
-    kTextObject = 3,
-    kFootnoteObject = 4,
-    kInstructionsObject = 5,
-    kQuestionsObject = 6,
-    kResponsesObject = 7,
-};
 inline constexpr int kPageObjectCount = 8;
 inline constexpr std::array<const char*, kPageObjectCount> kPageObjectNames = {
     "Global Page Setup", "Heading", "Title", "Text", "Footnote", "Instructions", "Questions", "Responses"};

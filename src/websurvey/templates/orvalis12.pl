@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# Orvalis survey script.
 # Survey server script. Every survey page posts here: the answers are appended
 # to the response file under a lock (and mailed when the survey asks for it),
 # then the next page is sent back with earlier answers piped into it.
@@ -338,9 +339,11 @@ sub ServePage {
     my $at = index($text, $marker);
     $at = index($text, '</form>') if $at < 0;
     substr($text, $at, 0) = $carried if $at >= 0;
-    if ($web_folder_url ne '' && $text =~ /<head>/i) {
-        $text =~ s/(<head>)/$1\r\n<base href="@{[Html($web_folder_url)]}">/i;
-    }
+    # The page now comes from this script's address: the files it refers to
+    # ("./././" + name) are fetched from the survey's folder instead. (A base
+    # element would do that too, but would send the checks' jumps to a
+    # question's bookmark to another page.)
+    $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n$headers\r\n", $text;
 }
 

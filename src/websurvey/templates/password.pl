@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# Orvalis survey script.
 # Survey login script: checks the password the login page posts against the
 # survey's password file, which holds salted hashes only, then starts the
 # survey. Where the file lies and how it is read are written in when the
@@ -177,7 +178,7 @@ sub StartSurvey {
     my $field = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n";
     my $at = index($text, '<!-- Orvalis for Windows -->');
     substr($text, $at, 0) = $field if $id ne '' && $at >= 0;
-    $text =~ s/(<head>)/$1\r\n<base href="@{[Html($web_folder_url)]}">/i if $web_folder_url ne '';
+    $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n\r\n", $text;
 }
 

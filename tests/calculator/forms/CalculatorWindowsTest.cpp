@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -38,10 +39,13 @@ TEST(CalcMenuWindow, EveryCommandOpensItsDialogCentredAndEmpty) {
     QWidget analysis;
     analysis.setGeometry(600, 100, 800, 600);
     CalcMenu menu(&analysis);
-    menu.setGeometry(analysis.geometry());
+    menu.PlaceOver(analysis.geometry());
     EXPECT_EQ(menu.windowTitle(), QStringLiteral("Statistics Calculator"));
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    // It stays over the analysis window: a move is undone.
+    menu.move(menu.pos() + QPoint(150, 80));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.geometry() == analysis.geometry(); }, 2000));
     SaveScreenshot(&menu, QStringLiteral("calculator-menu"));
 
     struct Command {
@@ -224,6 +228,80 @@ void TypeCell(QTableWidget* grid, const QString& text, Qt::Key key = Qt::Key_Tab
     QTest::keyClick(editor, key);
 }
 
+// A click on a cell, as the user gives it.
+void ClickCell(QTableWidget* grid, int row, int column) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualItemRect(grid->item(row, column)).center());
+}
+
+// The grids are typed through one editor laid over the cell: its text
+// reaches the cell when the user moves on, clicks elsewhere, presses a
+// button, or scrolls the grid (which hides the editor until the next click).
+TEST(CalcGridDialogs, FloatingEditorStoresWhereverTheUserLeavesIt) {
+    const struct {
+        GridDialogKind kind;
+        const char* corner;
+    } corners[] = {{GridDialogKind::Correl, "Record"},
+                   {GridDialogKind::Means0, "Record"},
+                   {GridDialogKind::Means1, "Record"},
+                   {GridDialogKind::Means6, "Group"},
+                   {GridDialogKind::Counts1, ""}};
+    for (const auto& c : corners) {
+        CalcGridDialog dialog(c.kind);
+        ShowActive(&dialog);
+        ASSERT_NE(dialog.CornerLabel, nullptr);
+        EXPECT_EQ(dialog.CornerLabel->text(), QString::fromLatin1(c.corner));
+        EXPECT_TRUE(c.corner[0] == 0 || dialog.CornerLabel->isVisible());
+        if (c.kind == GridDialogKind::Means6)
+            SaveScreenshot(&dialog, QStringLiteral("calculator-grid-group-corner"));
+    }
+
+    CalcGridDialog dialog(GridDialogKind::Means1);
+    ShowActive(&dialog);
+    QTableWidget* grid = dialog.Sheet1;
+    // It opens on the first cell, lying exactly over it.
+    ASSERT_TRUE(dialog.Floater->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Floater);
+    EXPECT_EQ(dialog.Floater->geometry(), grid->visualItemRect(grid->item(0, 0)));
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers) << "never edited in place";
+
+    // Typing stays in the editor until the user leaves the cell.
+    QTest::keyClicks(dialog.Floater, QStringLiteral("12"));
+    EXPECT_TRUE(grid->item(0, 0)->text().isEmpty());
+    ClickCell(grid, 3, 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("12"));
+    EXPECT_EQ(dialog.CalcGridRow, 3);
+    EXPECT_EQ(dialog.CalcGridCol, 1);
+    EXPECT_EQ(dialog.Floater->geometry(), grid->visualItemRect(grid->item(3, 1)));
+    EXPECT_TRUE(dialog.Floater->text().isEmpty());
+
+    // Clicking back shows the stored text in the editor.
+    ClickCell(grid, 0, 0);
+    EXPECT_EQ(dialog.Floater->text(), QStringLiteral("12"));
+    dialog.Floater->selectAll();
+    QTest::keyClicks(dialog.Floater, QStringLiteral("15"));
+
+    // A scroll stores the cell and hides the editor; a click opens it again.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("15"));
+    EXPECT_FALSE(dialog.Floater->isVisible());
+    ClickCell(grid, 98, 0);
+    EXPECT_TRUE(dialog.Floater->isVisible());
+    QTest::keyClicks(dialog.Floater, QStringLiteral("4"));
+
+    // Focus going to a button stores the cell before the button acts.
+    dialog.Command1->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(grid->item(98, 0)->text(), QStringLiteral("4"));
+    SaveScreenshot(&dialog, QStringLiteral("calculator-grid-floating-editor"));
+
+    // Clear empties the editor too, and opens it on the first cell.
+    dialog.Command2->click();
+    EXPECT_TRUE(dialog.Floater->text().isEmpty());
+    EXPECT_TRUE(grid->item(98, 0)->text().isEmpty());
+    EXPECT_EQ(dialog.CalcGridRow, 0);
+    EXPECT_EQ(dialog.CalcGridCol, 0);
+}
+
 TEST(CalcGridDialogs, ChiSquareTableTypedCellByCell) {
     CalcGridDialog dialog(GridDialogKind::Counts1);
     ShowActive(&dialog);
@@ -238,8 +316,7 @@ TEST(CalcGridDialogs, ChiSquareTableTypedCellByCell) {
     EXPECT_EQ(dialog.Sheet1->currentRow(), 0);
     EXPECT_EQ(dialog.Sheet1->currentColumn(), 2);
     dialog.Sheet1->item(1, 0)->setText(QStringLiteral("30"));
-    dialog.Sheet1->setCurrentCell(1, 1);
-    dialog.Sheet1->editItem(dialog.Sheet1->item(1, 1));
+    ClickCell(dialog.Sheet1, 1, 1);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40"));
     // Calculate stores the cell being typed first.
     dialog.Command1->click();
@@ -276,8 +353,8 @@ TEST(CalcGridDialogs, TabAndEnterMoveRightThenToTheNextRow) {
     EXPECT_EQ(dialog.Sheet1->currentRow(), 1);
     EXPECT_EQ(dialog.Sheet1->currentColumn(), 0);
     // The last column of the last row goes back to column 1 of that row.
-    dialog.Sheet1->setCurrentCell(98, 1);
-    dialog.Sheet1->editItem(dialog.Sheet1->item(98, 1));
+    dialog.Sheet1->scrollToBottom();
+    ClickCell(dialog.Sheet1, 98, 1);
     TypeCell(dialog.Sheet1, QStringLiteral("7"));
     EXPECT_EQ(dialog.Sheet1->currentRow(), 98);
     EXPECT_EQ(dialog.Sheet1->currentColumn(), 0);

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -276,6 +279,84 @@ TEST_F(CodingWindowTest, AKeptCodingOpensAtTheCategoriesAndCancelChangesGoesBack
     CodingSession kept;
     ASSERT_TRUE(kept.Load(setup));
     EXPECT_EQ(kept.CodesOf(1), (std::vector<int>{1, 2}));
+}
+
+// A category being moved, joined or netted travels under the pointer as its
+// label; held above or below the rows, the grid scrolls towards the pointer
+// until the rows end, so a drop can reach a category out of view.
+TEST_F(CodingWindowTest, DraggedCategoryShowsItsLabelAndScrollsTheGrid) {
+    {
+        CodingSession first;
+        ASSERT_TRUE(first.Load(setup));
+        ASSERT_TRUE(
+            first.FormCategories({Row(first, "delivery"), Row(first, "friendly"), Row(first, "price")}));
+    }
+    setup.Continue = true;
+    CodingSession session;
+    ASSERT_TRUE(session.Load(setup));
+    CodingWindow window(session);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(session.CategoryCount(), 4);
+    // Room for two rows only.
+    QTableView* grid = window.Grid1;
+    grid->setFixedHeight(grid->horizontalHeader()->height() +
+                         2 * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
+    QApplication::processEvents();
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+    };
+    QTest::mouseClick(window.Button3, Qt::LeftButton); // Move: waits for a drop
+    const QPoint first = grid->visualRect(grid->model()->index(0, 1)).center();
+    send(QEvent::MouseButtonPress, first, Qt::LeftButton);
+    ASSERT_TRUE(window.DragImage->isVisible());
+    EXPECT_EQ(window.DragImage->text(), "delivery");
+
+    // The label follows the pointer.
+    const QPoint inside = first + QPoint(30, 4);
+    send(QEvent::MouseMove, inside, Qt::LeftButton);
+    EXPECT_LT(
+        (window.DragImage->geometry().topLeft() - grid->viewport()->mapTo(&window, inside)).manhattanLength(),
+        40);
+    EXPECT_EQ(bar->value(), 0) << "inside the rows nothing scrolls";
+
+    // Below the grid: it scrolls a row at once, then on while held there.
+    const QPoint below(first.x(), grid->viewport()->height() + 10);
+    send(QEvent::MouseMove, below, Qt::LeftButton);
+    EXPECT_EQ(bar->value(), 1);
+    SaveScreenshot(&window, "coding-drag-image");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 3000));
+    // A release out there drops nothing; the command waits on.
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    EXPECT_FALSE(window.DragImage->isVisible());
+    EXPECT_TRUE(window.SelectPanel->isVisible());
+    EXPECT_EQ(Labels(session), (std::vector<std::string>{"delivery", "friendly", "price", kOtherLabel}));
+
+    // Pressed again, held above the rows the grid scrolls back up; the drop
+    // lands on the row under the pointer.
+    const QPoint lastRow = grid->visualRect(grid->model()->index(3, 1)).center();
+    const QPoint priceRow = grid->visualRect(grid->model()->index(2, 1)).center();
+    send(QEvent::MouseButtonPress, lastRow, Qt::LeftButton);
+    EXPECT_EQ(window.DragImage->text(), QString::fromStdString(std::string(kOtherLabel)));
+    send(QEvent::MouseButtonRelease, lastRow, Qt::NoButton); // onto itself: refused
+    EXPECT_TRUE(window.SelectPanel->isVisible());
+    send(QEvent::MouseButtonPress, priceRow, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(first.x(), -10), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 3000));
+    send(QEvent::MouseMove, first, Qt::LeftButton);
+    const int stopped = bar->value();
+    QTest::qWait(300);
+    EXPECT_EQ(bar->value(), stopped) << "back over the rows, the scrolling stops";
+    send(QEvent::MouseButtonRelease, first, Qt::NoButton);
+    EXPECT_FALSE(window.SelectPanel->isVisible());
+    EXPECT_FALSE(window.DragImage->isVisible());
+    EXPECT_EQ(Labels(session), (std::vector<std::string>{"price", "delivery", "friendly", kOtherLabel}));
 }
 
 TEST_F(CodingWindowTest, SaveCodedFileAsRefusesTheStudysOwnName) {

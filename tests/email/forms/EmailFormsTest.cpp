@@ -204,9 +204,31 @@ TEST_F(EmailForms, SendWindowChecksEntriesAndSendsTheList) {
     EXPECT_FALSE(window.SMTP_username->isVisible());
     window.Authentication->setChecked(true);
     EXPECT_TRUE(window.SMTP_password->isVisible());
-    window.Authentication->setChecked(false);
+    // The POP server box shows only with both boxes ticked.
+    EXPECT_FALSE(window.txtPOPServer->isVisible());
+    window.PopBeforeSMTP->setChecked(true);
+    EXPECT_TRUE(window.txtPOPServer->isVisible());
+    EXPECT_TRUE(window.PopBeforeSMTP->isVisible());
+    SaveScreenshot(&window, QStringLiteral("email-send-pop-before-smtp"));
 
     QString message;
+    window.txtEmailServer->setText(QStringLiteral("127.0.0.1"));
+    window.txtFromName->setText(QStringLiteral("Lab"));
+    window.txtFromEmailAddress->setText(QStringLiteral("lab@x.example"));
+    window.txtEmailSubject->setText(QStringLiteral("Survey"));
+    window.txtBodyFile->setText(QStringLiteral("invite.txt"));
+    window.txtAddressFile->setText(QStringLiteral("invite.lst"));
+    window.SMTP_username->setText(QStringLiteral("lab"));
+    window.SMTP_password->setText(QStringLiteral("pw"));
+    AnswerNext(&message, QStringLiteral("OK"));
+    QTest::mouseClick(window.StartButton, Qt::LeftButton);
+    EXPECT_EQ(message, QStringLiteral("POP server must be specified."));
+    EXPECT_EQ(window.focusWidget(), window.txtPOPServer);
+    window.PopBeforeSMTP->setChecked(false);
+    window.Authentication->setChecked(false);
+    EXPECT_FALSE(window.txtPOPServer->isVisible());
+
+    window.txtEmailServer->clear();
     AnswerNext(&message, QStringLiteral("OK"));
     QTest::mouseClick(window.StartButton, Qt::LeftButton);
     EXPECT_EQ(message, QStringLiteral("Your SMTP server must be specified."));

@@ -204,6 +204,118 @@ TEST_F(InvitationSend, PasswordIsNeverSentWithoutTls) {
     EXPECT_TRUE(peer.Messages().empty());
 }
 
+// SMTPS: TLS from the first byte, as on port 465 (here on a free port).
+TEST_F(InvitationSend, ImplicitTlsFromTheFirstByte) {
+    SmtpPeer peer(dir_.File("box"),
+                  {"--cert", certs_->File("cert.pem"), "--key", certs_->File("key.pem"), "--implicit-tls"});
+    ASSERT_TRUE(peer.Started());
+    const std::string list = dir_.Write("l.lst", "ann@x.example\t1\r\nbob@x.example\t2\r\n");
+    const std::string body = dir_.Write("b.txt", "Hello (*URL*)");
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
+    s.headerRow = false;
+    // Plain SMTP to a TLS port gets no answer it understands: nothing is sent.
+    {
+        s.smtp.timeoutSeconds = 3;
+        InvitationRun plain;
+        std::string error;
+        ASSERT_TRUE(plain.Begin(s, error)) << error;
+        TaskControl control;
+        EXPECT_NE(plain.Send(control, s), RunState::Finished);
+        EXPECT_EQ(plain.SentCount(), 0);
+    }
+    s.smtp.timeoutSeconds = 10;
+    s.smtp.implicitTls = true;
+    InvitationRun run;
+    std::string error;
+    ASSERT_TRUE(run.Begin(s, error)) << error;
+    TaskControl control;
+    ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
+    const auto messages = peer.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages)
+        EXPECT_EQ(m.headers.at("TLS"), "yes");
+    EXPECT_EQ(messages[1].headers.at("RCPT TO"), "bob@x.example");
+    EXPECT_NE(messages[1].plain.find("https://survey.example/s?wave=2&id=2"), std::string::npos)
+        << messages[1].plain;
+}
+
+// A server that relays only for a user who has just logged in by POP: the
+// login (over STLS, never in clear) comes before the connection, and the
+// SMTP side then sends no password of its own.
+TEST_F(InvitationSend, PopBeforeSmtp) {
+    const std::string grant = dir_.File("granted");
+    const std::vector<std::string> tls = {"--cert", certs_->File("cert.pem"), "--key",
+                                          certs_->File("key.pem")};
+    SmtpPeer smtp(dir_.File("box"), {"--pop-grant", grant});
+    ASSERT_TRUE(smtp.Started());
+    const std::string list =
+        dir_.Write("l.lst", "ann@x.example\t1\r\nbob@x.example\t2\r\ncy@x.example\t3\r\n");
+    const std::string body = dir_.Write("b.txt", "Hello (*URL*)");
+    auto setup = [&](int popPort, const std::string& password) {
+        InvitationSetup s = SetupFor(smtp.Port(), list, body);
+        s.headerRow = false;
+        s.smtp.authenticate = true;
+        s.smtp.username = "mailer";
+        s.smtp.password = password;
+        s.smtp.popBeforeSmtp = true;
+        s.smtp.popServer = "127.0.0.1:" + std::to_string(popPort);
+        return s;
+    };
+    auto popLog = [&](const std::string& folder) { return ReadText(folder + "/pop.log"); };
+
+    const struct {
+        const char* name;
+        bool offersTls;
+        const char* password;
+        const char* stopMessage; // empty: the run finishes
+    } cases[] = {
+        {"no-stls", false, "s3cret", "STLS"},
+        {"wrong-password", true, "guess", "refused"},
+        {"good", true, "s3cret", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = dir_.File(std::string("pop-") + c.name);
+        std::vector<std::string> options = {"--login", "mailer:s3cret", "--grant", grant};
+        if (c.offersTls) options.insert(options.end(), tls.begin(), tls.end());
+        SmtpPeer pop = SmtpPeer::Pop3(folder, options);
+        ASSERT_TRUE(pop.Started()) << c.name;
+        InvitationSetup s = setup(pop.Port(), c.password);
+        InvitationRun run;
+        std::string error;
+        ASSERT_TRUE(run.Begin(s, error)) << error;
+        TaskControl control;
+        const RunState state = run.Send(control, s);
+        const std::string log = popLog(folder);
+        if (*c.stopMessage) {
+            EXPECT_EQ(state, RunState::Paused) << c.name;
+            EXPECT_NE(run.StopMessage().find(c.stopMessage), std::string::npos) << run.StopMessage();
+            EXPECT_EQ(run.SentCount(), 0) << c.name;
+            EXPECT_EQ(run.NextRecord(), 1) << c.name;
+            EXPECT_TRUE(smtp.Messages().empty()) << c.name;
+            EXPECT_EQ(log.find("PASS *** tls=no"), std::string::npos) << "a password in clear: " << log;
+            continue;
+        }
+        ASSERT_EQ(state, RunState::Finished) << run.StopMessage();
+        EXPECT_NE(log.find("STLS tls=no"), std::string::npos) << log;
+        EXPECT_NE(log.find("PASS *** tls=yes"), std::string::npos) << log;
+        EXPECT_NE(log.find("LOGIN mailer"), std::string::npos) << log;
+        const auto messages = smtp.Messages();
+        ASSERT_EQ(messages.size(), 3u);
+        for (const auto& m : messages)
+            EXPECT_EQ(m.headers.at("AUTH"), "") << "no SMTP login with POP before SMTP";
+        EXPECT_EQ(messages[2].headers.at("RCPT TO"), "cy@x.example");
+    }
+    // The settings check names a missing POP server.
+    SmtpSettings missing;
+    missing.host = "127.0.0.1";
+    missing.popBeforeSmtp = true;
+    EXPECT_EQ(SmtpSettingsProblem(missing), "POP server must be specified.");
+    missing.popServer = "pop.example:99999";
+    EXPECT_EQ(SmtpSettingsProblem(missing), "The POP server name is not valid.");
+    missing.popServer = "pop.example:995";
+    EXPECT_EQ(SmtpSettingsProblem(missing), "");
+}
+
 // The list for the reliability runs: ten records, each address once.
 std::string TenRecords() {
     std::string text;

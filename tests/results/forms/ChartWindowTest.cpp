@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSvgRenderer>
 #include <QTest>
+#include <cmath>
 #include <set>
 
 #include "ResultsFixture.h"
@@ -40,7 +41,10 @@ namespace {
 class ChartWindowTest : public ::testing::Test {
 protected:
     // The demo run installs platform doubles of its own: before the fixture's.
-    static void SetUpTestSuite() { DemoOutputs(); }
+    static void SetUpTestSuite() {
+        DemoOutputs();
+        DemoOutputs3D();
+    }
     void SetUp() override {
         ResetSettings();
         Settings().ProjectPath = folder.Path();
@@ -194,6 +198,147 @@ TEST_F(ChartWindowTest, ChartsShowTheProceduresFigures) {
     EXPECT_TRUE(classes->at(2).trimmed().remove(QChar(0x200B)).isEmpty());
     SaveScreenshot(&window, "chart-histogram-demo");
     ResetSecretStore();
+}
+
+namespace {
+double FaceArea(const Face3D& f) {
+    double a = 0;
+    for (size_t i = 0; i < f.Corners.size(); ++i) {
+        const Vec2& p = f.Corners[i];
+        const Vec2& q = f.Corners[(i + 1) % f.Corners.size()];
+        a += p.X * q.Y - q.X * p.Y;
+    }
+    return std::abs(a) / 2;
+}
+} // namespace
+
+// With "Use 3D" the procedures write the three-dimensional types; the window
+// draws them with depth, and what it draws holds the procedures' figures.
+// VALUE's class counts (R: table(d$V4)) are 18, 65, 101, 79, 37.
+TEST_F(ChartWindowTest, ThreeDimensionalChartsCarryTheFigures) {
+    std::set<int> types;
+    for (const ProcedureOutput& out : DemoOutputs3D()) {
+        if (out.GraphFile.empty()) continue;
+        ChartWindow window(out.GraphFile);
+        window.resize(1000, 700);
+        window.show();
+        for (int i = 0; i < window.cboGraphType->count(); ++i) {
+            window.ShowGraph(i);
+            const ChartModel& m = window.Model();
+            const bool threeD = m.GraphType == 2 || m.GraphType == 4 || m.GraphType == 14;
+            ASSERT_EQ(window.Shown3D() != nullptr, threeD) << m.Name;
+            EXPECT_NE(m.GraphType, 1) << "a flat pie with Use 3D: " << m.Name;
+            EXPECT_NE(m.GraphType, 3) << "a flat bar with Use 3D: " << m.Name;
+            if (!threeD) continue;
+            const Scene3D& scene = *window.Shown3D();
+            std::vector<double> area(static_cast<size_t>(m.Points * m.Series), 0);
+            size_t tops = 0, sides = 0, ribbon = 0;
+            for (const Face3D& f : scene.Faces) {
+                if (f.Point < 0) continue;
+                tops += f.Kind == FaceKind::Top;
+                sides += f.Kind == FaceKind::Side;
+                ribbon += f.Kind == FaceKind::Ribbon;
+                const FaceKind measured = m.GraphType == 2 ? FaceKind::Top : FaceKind::Front;
+                if (f.Kind == measured)
+                    area[static_cast<size_t>(f.Point * m.Series + f.Series)] += FaceArea(f);
+            }
+            // Depth shows: tops and sides of pies and bars, a band along the curve.
+            if (m.GraphType == 14) {
+                EXPECT_EQ(ribbon, static_cast<size_t>(m.Points - 1)) << m.Name;
+            } else {
+                EXPECT_GT(tops, 0u) << m.Name;
+                EXPECT_GT(sides, 0u) << m.Name;
+            }
+            // Pie tops are the shares and bar fronts the values (parallel
+            // projection keeps ratios of areas in one plane).
+            if (m.GraphType == 2 || m.GraphType == 4) {
+                double total = 0, areaTotal = 0;
+                for (int p = 0; p < m.Points; ++p)
+                    for (int s = 0; s < m.Series; ++s) {
+                        total += std::max(0.0, m.Value(p, s));
+                        areaTotal += area[static_cast<size_t>(p * m.Series + s)];
+                    }
+                for (int p = 0; p < m.Points; ++p)
+                    for (int s = 0; s < m.Series; ++s)
+                        EXPECT_NEAR(area[static_cast<size_t>(p * m.Series + s)] / areaTotal,
+                                    std::max(0.0, m.Value(p, s)) / total, m.GraphType == 2 ? 2e-3 : 1e-9)
+                            << m.Name << " " << p << " " << s;
+            }
+            if (m.Name == "Histogram: How satisfied are you with the value for money?") {
+                const double counts[5] = {18, 65, 101, 79, 37};
+                ASSERT_EQ(m.Points, 5);
+                for (int p = 0; p < 5; ++p)
+                    EXPECT_DOUBLE_EQ(m.Value(p, 0), counts[p]);
+                EXPECT_NEAR(area[2] / area[0], 101.0 / 18.0, 1e-9);
+                EXPECT_DOUBLE_EQ(scene.AxisMinimum, 0);
+                EXPECT_GE(scene.AxisMaximum, 101);
+            }
+            if (types.insert(m.GraphType * 10 + m.GraphStyle).second)
+                SaveScreenshot(&window,
+                               QString("chart-3d-type%1-style%2").arg(m.GraphType).arg(m.GraphStyle));
+        }
+    }
+    EXPECT_TRUE(types.count(20)) << "a 3-D pie";
+    EXPECT_TRUE(types.count(40)) << "a 3-D vertical bar";
+    EXPECT_TRUE(types.count(141)) << "a 3-D distribution curve";
+    EXPECT_TRUE(platform.messages.Shown().empty());
+}
+
+// The true three-dimensional switch hands the view to the settings: turned
+// to the left the bars show their left sides, and perspective changes the
+// picture.
+TEST_F(ChartWindowTest, TrueThreeDimensionalViewFollowsTheSettings) {
+    GraphBlock bars;
+    bars.Name = "Vertical Bar";
+    bars.GraphType = 4;
+    bars.Title = "Visits";
+    bars.RowCount = 1;
+    bars.ValuesPerRow = 3;
+    bars.PointLabels = {"North", "South", "West"};
+    bars.SetLabels = {"", "", ""};
+    bars.DataRows = {{"10", "20", "30"}};
+    GraphFileWriter writer(folder.File("analyst.gph"));
+    writer.Append(bars);
+    ASSERT_TRUE(writer.Commit().ok);
+
+    // Where the first bar's side lies against its front.
+    auto sideCentreLeftOfFront = [](const Scene3D& scene) {
+        double side = 0, front = 0;
+        for (const Face3D& f : scene.Faces) {
+            if (f.Point != 0 || (f.Kind != FaceKind::Side && f.Kind != FaceKind::Front)) continue;
+            double x = 0;
+            for (const Vec2& c : f.Corners)
+                x += c.X / static_cast<double>(f.Corners.size());
+            (f.Kind == FaceKind::Side ? side : front) = x;
+        }
+        return side < front;
+    };
+    Settings().GraphTrue3D = 0;
+    Settings().GraphTrue3DRotation = -40;
+    ChartWindow oblique(writer.Path());
+    oblique.show();
+    ASSERT_NE(oblique.Shown3D(), nullptr);
+    EXPECT_EQ(oblique.View3D().Rotation, 20) << "the switch off keeps the fixed view";
+    EXPECT_FALSE(sideCentreLeftOfFront(*oblique.Shown3D()));
+    const QImage obliquePicture = oblique.Picture(640, 480);
+
+    Settings().GraphTrue3D = 1;
+    Settings().GraphTrue3DDepth = 100;
+    Settings().GraphTrue3DElevation = 35;
+    Settings().GraphTrue3DPerspective = 60;
+    ChartWindow turned(writer.Path());
+    turned.resize(1000, 700);
+    turned.show();
+    ASSERT_NE(turned.Shown3D(), nullptr);
+    EXPECT_EQ(turned.View3D().Rotation, -40);
+    EXPECT_TRUE(sideCentreLeftOfFront(*turned.Shown3D()));
+    EXPECT_NE(turned.Picture(640, 480), obliquePicture);
+    // The legend-free single series still draws every category label.
+    int categories = 0;
+    for (const Label3D& l : turned.Shown3D()->Labels)
+        categories += !l.ValueLabel;
+    EXPECT_EQ(categories, 3);
+    SaveScreenshot(&turned, "chart-3d-true-view");
 }
 
 TEST_F(ChartWindowTest, ExportsReadBackAsTheChart) {

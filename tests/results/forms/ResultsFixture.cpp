@@ -32,6 +32,7 @@ TempDir& Store() {
 class KeepingFrontEnd : public RunFrontEnd {
 public:
     std::string project;
+    std::string prefix; // each run's copies apart
     std::vector<ProcedureOutput> outputs;
     int Message(const std::string&, const std::string&, int style) override {
         return DefaultMessageAnswer(style);
@@ -40,11 +41,11 @@ public:
         if (results.Path.empty()) return true;
         ProcedureOutput out;
         out.Procedure = results.Procedure;
-        out.Results = Store().File("results-" + std::to_string(outputs.size()) + ".rtf");
+        out.Results = Store().File(prefix + "results-" + std::to_string(outputs.size()) + ".rtf");
         fs::copy_file(results.Path, out.Results, fs::copy_options::overwrite_existing);
         const std::string graph = JoinPath(project, "analyst.gph");
         if (PathExists(graph) && fs::file_size(graph) > 0) {
-            out.GraphFile = Store().File("graph-" + std::to_string(outputs.size()) + ".gph");
+            out.GraphFile = Store().File(prefix + "graph-" + std::to_string(outputs.size()) + ".gph");
             fs::copy_file(graph, out.GraphFile, fs::copy_options::overwrite_existing);
         }
         outputs.push_back(out);
@@ -55,7 +56,7 @@ public:
     }
 };
 
-std::vector<ProcedureOutput> RunDemo() {
+std::vector<ProcedureOutput> RunDemo(bool use3D) {
     TempDir home;
     TempDir project;
     ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
@@ -75,6 +76,7 @@ std::vector<ProcedureOutput> RunDemo() {
     // Histograms and distribution curves both, and box plots.
     Settings().GraphHistoDistribBoth = 2;
     Settings().GraphDoBoxWhisker = 1;
+    Settings().GraphUse3D = use3D ? 1 : 0;
     const fs::path examples = fs::path(ORVALIS_SHARE_DIR) / ".." / ".." / "examples";
     for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})
         fs::copy_file(examples / name, fs::path(project.Path()) / name);
@@ -83,6 +85,7 @@ std::vector<ProcedureOutput> RunDemo() {
 
     KeepingFrontEnd frontEnd;
     frontEnd.project = project.Path();
+    frontEnd.prefix = use3D ? "3d-" : "";
     RunController run(frontEnd);
     RunRequest request;
     request.ProcedureText = text;
@@ -115,7 +118,12 @@ std::vector<ProcedureOutput> RunDemo() {
 } // namespace
 
 const std::vector<ProcedureOutput>& DemoOutputs() {
-    static const std::vector<ProcedureOutput> outputs = RunDemo();
+    static const std::vector<ProcedureOutput> outputs = RunDemo(false);
+    return outputs;
+}
+
+const std::vector<ProcedureOutput>& DemoOutputs3D() {
+    static const std::vector<ProcedureOutput> outputs = RunDemo(true);
     return outputs;
 }
 

@@ -16,6 +16,8 @@ struct ProcedureOutput {
 
 // The outputs of the demo run (made on first use).
 const std::vector<ProcedureOutput>& DemoOutputs();
+// The same run with the three-dimensional chart types chosen.
+const std::vector<ProcedureOutput>& DemoOutputs3D();
 // The first output of a kind.
 const ProcedureOutput& DemoOutput(const std::string& kind);
 // A folder for the tests' own files (lives as long as the test program).

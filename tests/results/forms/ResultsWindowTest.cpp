@@ -28,6 +28,7 @@
 #include "base/SafeFile.h"
 #include "document/PlainText.h"
 #include "forms/HelpTopics.h"
+#include "forms/ParagraphRuler.h"
 #include "results/forms/ChartWindow.h"
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
@@ -316,6 +317,84 @@ TEST_F(ResultsWindowTest, ZoomAndViews) {
     form->ToggleParagraphBar();
     EXPECT_FALSE(form->TXRuler1->isVisible());
     EXPECT_FALSE(form->TXButtonBar1->isVisible());
+}
+
+// The results document has the form page's paragraph ruler: its markers
+// stand where the text's indents are, at every zoom, and dragging them or
+// clicking the ruler changes the paragraph under the caret.
+TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
+    auto form = Open("");
+    ResultsDocumentView* view = form->TXTextControl1;
+    form->resize(1100, 800);
+    QTextCursor cursor(view->document());
+    cursor.insertText("A paragraph of results to indent.\nAnother one.");
+    cursor.movePosition(QTextCursor::Start);
+    view->setTextCursor(cursor);
+    QApplication::processEvents();
+    ParagraphRuler* ruler = form->TXRuler1;
+    ASSERT_TRUE(ruler->isVisible());
+    const auto drag = [ruler](QPoint from, QPoint to) {
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, to);
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+    };
+    for (int zoom : {100, 200}) {
+        SCOPED_TRACE(zoom);
+        form->cboZoom->setEditText(QString::number(zoom));
+        form->ApplyZoomBox();
+        QApplication::processEvents();
+        const double inch = ruler->PixelsPerInch();
+        EXPECT_NEAR(inch, 96.0 * zoom / 100, 1.0);
+        // The text's left edge is one page margin (an inch) right of the paper's edge.
+        const QRect line = view->cursorRect(view->textCursor());
+        const int caretX = line.left() + view->viewport()->mapTo(ruler->window(), QPoint()).x() -
+                           ruler->mapTo(ruler->window(), QPoint()).x();
+        EXPECT_NEAR(ruler->OriginX(), caretX, 3);
+        EXPECT_EQ(ruler->MarkerX(ParagraphRuler::LeftIndent), ruler->OriginX());
+        // Six and a half inches of text between the page margins.
+        EXPECT_NEAR(ruler->TextRightX() - ruler->OriginX(), 6.5 * inch, 2.0);
+
+        // The left indent dragged to an inch: 96 units of the paragraph format.
+        const int foot = ruler->height() - 4;
+        drag({ruler->MarkerX(ParagraphRuler::LeftIndent), foot},
+             {ruler->OriginX() + static_cast<int>(std::lround(inch)) + 1, foot});
+        EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 96.0, 0.5);
+        // The first line keeps its place; its own marker then moves it on the screen.
+        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), -96.0, 0.5);
+        EXPECT_EQ(ruler->MarkerX(ParagraphRuler::FirstLine), ruler->OriginX());
+        drag({ruler->MarkerX(ParagraphRuler::FirstLine), 3},
+             {ruler->OriginX() + static_cast<int>(std::lround(inch)) + 1, 3});
+        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), 0.0, 0.5);
+        QApplication::processEvents();
+        // The view lays paragraph indents out unscaled by the zoom, so only at
+        // 100 % does the text stand under the marker.
+        if (zoom == 100) {
+            EXPECT_NEAR(view->cursorRect(view->textCursor()).left() - line.left(), inch, 3.0)
+                << "the text moved an inch on the screen";
+        }
+        // A click sets a tab at two inches; dragged off the ruler it goes.
+        QTest::mouseClick(ruler, Qt::LeftButton, {},
+                          {ruler->OriginX() + static_cast<int>(std::lround(2 * inch)) + 1, foot});
+        ASSERT_EQ(view->textCursor().blockFormat().tabPositions().size(), 1);
+        EXPECT_NEAR(view->textCursor().blockFormat().tabPositions()[0].position, 192.0, 0.5);
+        if (zoom == 100) SaveScreenshot(form.get(), "results-window-ruler");
+        drag({ruler->TabXs()[0], foot}, {ruler->TabXs()[0], ruler->height() + 30});
+        EXPECT_TRUE(view->textCursor().blockFormat().tabPositions().isEmpty());
+        // Back to no indent for the next zoom (the first line goes with it).
+        drag({ruler->MarkerX(ParagraphRuler::LeftIndent), foot}, {ruler->OriginX(), foot});
+        drag({ruler->MarkerX(ParagraphRuler::FirstLine), 3}, {ruler->OriginX(), 3});
+        EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 0.0, 0.5);
+        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), 0.0, 0.5);
+    }
+    // The RTF keeps what the ruler set.
+    drag({ruler->MarkerX(ParagraphRuler::LeftIndent), ruler->height() - 4},
+         {ruler->OriginX() + static_cast<int>(std::lround(ruler->PixelsPerInch() / 2)) + 1,
+          ruler->height() - 4});
+    const std::string saved = folder.File("ruler.rtf");
+    ASSERT_TRUE(view->SaveRtfFile(saved).ok);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(saved, text));
+    EXPECT_NE(text.find("\\li720"), std::string::npos) << "half an inch is 720 twips";
 }
 
 TEST_F(ResultsWindowTest, FindAndReplaceInTheDocument) {

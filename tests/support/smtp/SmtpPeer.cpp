@@ -26,7 +26,22 @@ bool SmtpPeer::Available(std::string& why) {
     return true;
 }
 
-SmtpPeer::SmtpPeer(const std::string& folder, const std::vector<std::string>& options) : folder_(folder) {
+SmtpPeer::SmtpPeer(const std::string& folder, const std::vector<std::string>& options)
+    : SmtpPeer(folder, options, SMTP_PEER_SCRIPT) {}
+
+SmtpPeer SmtpPeer::Pop3(const std::string& folder, const std::vector<std::string>& options) {
+    return SmtpPeer(folder, options, POP3_PEER_SCRIPT);
+}
+
+SmtpPeer::SmtpPeer(SmtpPeer&& other) noexcept
+    : folder_(std::move(other.folder_)), port_(other.port_), pid_(other.pid_), stdinFd_(other.stdinFd_) {
+    other.pid_ = -1;
+    other.stdinFd_ = -1;
+    other.port_ = 0;
+}
+
+SmtpPeer::SmtpPeer(const std::string& folder, const std::vector<std::string>& options, const char* script)
+    : folder_(folder) {
     std::filesystem::create_directories(folder_);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -36,7 +51,7 @@ SmtpPeer::SmtpPeer(const std::string& folder, const std::vector<std::string>& op
         dup2(out[1], 1);
         close(in[1]);
         close(out[0]);
-        std::vector<std::string> args{Python(), SMTP_PEER_SCRIPT, "--folder", folder_};
+        std::vector<std::string> args{Python(), script, "--folder", folder_};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args)

@@ -17,6 +17,11 @@ public:
     // False (with Why()) when Python's aiosmtpd is not there.
     static bool Available(std::string& why);
     SmtpPeer(const std::string& folder, const std::vector<std::string>& options);
+    // The POP3 stand-in (pop3_peer.py) instead: Python's standard library only.
+    static SmtpPeer Pop3(const std::string& folder, const std::vector<std::string>& options);
+    SmtpPeer(SmtpPeer&& other) noexcept;
+    SmtpPeer(const SmtpPeer&) = delete;
+    SmtpPeer& operator=(const SmtpPeer&) = delete;
     ~SmtpPeer();
     bool Started() const { return port_ > 0; }
     int Port() const { return port_; }
@@ -24,6 +29,7 @@ public:
     std::vector<ReceivedMessage> Messages() const;
 
 private:
+    SmtpPeer(const std::string& folder, const std::vector<std::string>& options, const char* script);
     std::string folder_;
     int port_ = 0;
     int pid_ = -1;

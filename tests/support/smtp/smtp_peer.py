@@ -2,7 +2,8 @@
 """A local SMTP server for the sending tests: stores every message it accepts
 as <n>.eml and a decoded summary <n>.txt (read with Python's email package,
 a reader independent of the sender), optionally with STARTTLS, implicit TLS
-and AUTH, and can drop the connection at a given message once."""
+and AUTH, and can drop the connection at a given message once, or relay only
+after a POP login (pop3_peer.py) has granted it."""
 import argparse
 import asyncio
 import os
@@ -24,13 +25,16 @@ def free_port():
 
 
 class Store:
-    def __init__(self, folder, drop_at):
+    def __init__(self, folder, drop_at, pop_grant=None):
         self.folder = folder
+        self.pop_grant = pop_grant
         self.count = 0
         self.data_seen = 0
         self.drop_at = drop_at
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.pop_grant and not os.path.exists(self.pop_grant):
+            return "550 relaying denied: read your mail (POP) first"
         if "reject" in address:
             return "550 no such user here"
         envelope.rcpt_tos.append(address)
@@ -50,7 +54,7 @@ class Store:
         msg = BytesParser(policy=policy.default).parsebytes(raw)
         lines = ["MAIL FROM: " + envelope.mail_from,
                  "RCPT TO: " + ";".join(envelope.rcpt_tos),
-                 "TLS: " + ("yes" if session.ssl else "no"),
+                 "TLS: " + ("yes" if session.ssl or server.transport.get_extra_info("sslcontext") else "no"),
                  "AUTH: " + (session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else "")]
         for h in ("From", "To", "Reply-To", "Subject", "X-Priority", "Content-Type"):
             v = msg.get(h)
@@ -84,6 +88,7 @@ def main():
     p.add_argument("--implicit-tls", action="store_true")
     p.add_argument("--auth")
     p.add_argument("--drop-at", type=int, default=0)
+    p.add_argument("--pop-grant", help="relay only once this file exists (POP before SMTP)")
     a = p.parse_args()
     context = None
     if a.cert:
@@ -105,7 +110,7 @@ def main():
         kwargs["auth_required"] = True
         kwargs["auth_require_tls"] = True
     port = free_port()
-    controller = Controller(Store(a.folder, a.drop_at), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Store(a.folder, a.drop_at, a.pop_grant), hostname="127.0.0.1", port=port, **kwargs)
     if a.implicit_tls:
         # The readiness probe of the controller speaks plain SMTP; start without it.
         controller.ready_timeout = 5

@@ -39,7 +39,7 @@ TEST(AggregateStatistics, EighteenStatisticsAgreeWithR) {
     };
     for (const StatisticsCase& c : cases) {
         std::vector<double> values = c.values;
-        const GroupStatistics s = ComputeStatistics(values, 2, true);
+        const AggregateGroupStatistics s = ComputeStatistics(values, 2, true);
         for (int k = 1; k <= kStatValidCases; ++k) {
             SCOPED_TRACE(std::string(StatisticName(k)) + " of " + std::to_string(c.values.size()) +
                          " values");
@@ -59,7 +59,7 @@ TEST(AggregateStatistics, SmallGroupsAndTies) {
     // Values 1 and 3: mean 2, biased variance 1, unbiased 2, skewness 0,
     // kurtosis 1, standard error 1.
     std::vector<double> two = {1, 3};
-    GroupStatistics s = ComputeStatistics(two, 0, false);
+    AggregateGroupStatistics s = ComputeStatistics(two, 0, false);
     EXPECT_EQ(s.Values[kStatMean], 2);
     EXPECT_EQ(s.Values[kStatBiasedVariance], 1);
     EXPECT_EQ(s.Values[kStatUnbiasedVariance], 2);

@@ -98,6 +98,7 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
     std::string thanks;
     ASSERT_TRUE(ReadWholeFile(f.project.File("web/survey_3.htm"), thanks));
     EXPECT_NE(thanks.find("<a name=\"Thankyoupage_Bookmark\"></a>"), std::string::npos);
+    EXPECT_EQ(thanks.find("currentpage"), std::string::npos);
     EXPECT_EQ(f.state.CookieName, "Orvalis_web/survey_htm");
     EXPECT_FALSE(PathExists(f.project.File("web/survey_4.htm")));
     EXPECT_FALSE(PathExists(f.project.File("web/survey_5.htm")));

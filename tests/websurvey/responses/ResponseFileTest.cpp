@@ -117,6 +117,41 @@ TEST_F(ResponseEntries, NumericAnswersAreCheckedWholeBeforeTheirWidth) {
               "blank.\r\n\r\nID: 7  IP: 1  Date: -- - Missing all data. Not written to data file.\r\n\r\n");
 }
 
+TEST(ResponseLabels, LabelTextsBecomeCodesAndNumbersStand) {
+    // Q1 N2 with labels at its ends only (a slider), Q2 A3 with labels.
+    TempDir dir;
+    std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n";
+    cod += "\r\nName = ID\r\nFormat = A2\r\nStartingColumn = 1 \r\nQuestion = \r\nResponse = \r\n";
+    cod += "\r\nName = Q1\r\nFormat = N2\r\nStartingColumn = 3 \r\nQuestion = \r\n"
+           "Response = 0=Not at all^^10=Completely^^\r\n";
+    cod += "\r\nName = Q2\r\nFormat = A3\r\nStartingColumn = 5 \r\nQuestion = \r\n"
+           "Response = yes=Agree^^no=Disagree^^\r\n";
+    dir.Write("s.cod", cod);
+    PrivateCodebook book{dir.Path()};
+    ASSERT_TRUE(book.Read(dir.File("s.cod")));
+    ResponseReadOptions options;
+    options.RespondentIDVarName = "ID";
+    options.LabelsToCodes = true;
+    const struct {
+        const char *q1, *q2, *record;
+        bool note;
+    } cases[] = {
+        {"Completely", "Agree", "7 10yes", false},
+        {"7", "disagree", "7  7no ", false},
+        {"Maybe", "7", "7     ", true},
+        {"0", "Agree", "7  0yes", false},
+    };
+    for (const auto& c : cases) {
+        const ResponseRecords r =
+            ReadResponseEntries(book.Tables(), options,
+                                ResponseLines(std::string("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nQ1: ") +
+                                              c.q1 + "\r\nQ2: " + c.q2 + "\r\n"));
+        ASSERT_EQ(r.Records.size(), 1u) << c.q1;
+        EXPECT_EQ(r.Records[0], c.record) << c.q1 << " / " << c.q2;
+        EXPECT_EQ(r.Log.find("did not have a matching value label") != std::string::npos, c.note) << r.Log;
+    }
+}
+
 TEST_F(ResponseEntries, TextTooLongIsCutAndNoted) {
     const ResponseRecords r = Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: abcdefgh\r\n");
     ASSERT_EQ(r.Records.size(), 1u);

@@ -10,7 +10,7 @@
 #include "analysis/procedures/crosstabs/CrosstabTable.h"
 
 // Indexes of TableStatistics.
-enum StatisticIndex : int {
+enum CrosstabStatisticIndex : int {
     kChiSquare = 1,
     kDegreesOfFreedom = 2,
     kChanceProbability = 3,

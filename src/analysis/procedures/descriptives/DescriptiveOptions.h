@@ -11,7 +11,7 @@
 #include <vector>
 
 // Statistic indexes: the columns of the one-table report and the show switches.
-enum StatisticIndex : int {
+enum DescriptiveStatisticIndex : int {
     kStatMinimum = 0,
     kStatMaximum = 1,
     kStatRange = 2,

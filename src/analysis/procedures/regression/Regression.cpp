@@ -57,10 +57,13 @@ public:
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, RegressionFrameStyle()),
           limits_(limits) {}
     void Run();
+    int64_t CasesRoom() const { return casesRoom_; }
 
 private:
     bool SetUp();
     VariableInfo Describe(int number) const;
+    bool NeedsCases() const;
+    void WantSums();
     bool ReadData();
     bool RoomFor(int lines) const;
     void EnsureRoom(int lines);
@@ -87,6 +90,10 @@ private:
     float tableFontSize_ = 10;
     VariableInfo iv_, dv_;
     std::vector<RegressionCase> cases_;
+    // Without stored cases the fits come from these sums.
+    bool keepCases_ = true;
+    TransformedLineSums sums_;
+    int64_t casesRoom_ = 0;
     RawStatistics raw_;
     FieldWidths widths_;
     int64_t dataLines_ = 0;
@@ -177,6 +184,30 @@ void AddWeighted(double x, double w, double totalWeight, double& mean, double& v
     mean = (w * x + mean * before) / totalWeight;
 }
 
+// What needs the cases one by one: the robust fit (medians of the
+// residuals, reweighting), the outlier pass (each standardized residual,
+// then a refit), the observed table and the saved variables (a line per
+// case), the autocorrelations (the residual series in order) and the report
+// (the percent errors of the goodness of fit are per case). Everything else
+// is fitted from sums.
+bool RegressionRun::NeedsCases() const {
+    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0 ||
+           options_.ShowDataTable || options_.AutocorrelationTable || options_.ShowStatistics ||
+           run_.Procedure.SavedVariablesHandling != 0;
+}
+
+// The pairs of transformations the fit may use: every pair of the
+// R-squared table, or the one chosen.
+void RegressionRun::WantSums() {
+    const auto indexes = [](int fixed) {
+        if (fixed != kTransformAutomatic) return std::vector<int>{fixed};
+        return std::vector<int>{1, 2, 3, 4, 5, 6, 7};
+    };
+    for (int iv : indexes(options_.IVTransform))
+        for (int dv : indexes(options_.DVTransform))
+            sums_.Want(iv, dv);
+}
+
 bool RegressionRun::ReadData() {
     WeightRule rule;
     rule.Blank = 1;
@@ -197,7 +228,7 @@ bool RegressionRun::ReadData() {
     int32_t stored = 0;
     bool sized = false;
     while (reader.Next()) {
-        if (!sized) {
+        if (!sized && keepCases_) {
             // Room for one case per record, so the table never doubles past it.
             sized = true;
             std::error_code error;
@@ -235,7 +266,8 @@ bool RegressionRun::ReadData() {
         raw_.DVMinimum = std::min(raw_.DVMinimum, *y);
         raw_.DVMaximum = std::max(raw_.DVMaximum, *y);
         const double copies = Fix(w + 0.05);
-        if (static_cast<double>(cases_.size()) + copies > static_cast<double>(limits_.StoredCases)) {
+        const double counted = keepCases_ ? static_cast<double>(cases_.size()) : sums_.Count();
+        if (counted + copies > static_cast<double>(limits_.StoredCases)) {
             run_.Errors.Fail("There are too many cases for a regression analysis.");
             return false;
         }
@@ -243,9 +275,15 @@ bool RegressionRun::ReadData() {
             run_.Errors.Fail("There are too many records for a regression analysis.");
             return false;
         }
+        if (!keepCases_) {
+            for (double k = 0; k < copies; ++k)
+                sums_.Add(*x, *y);
+            continue;
+        }
         for (double k = 0; k < copies; ++k)
             cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, *x, *y, *y});
     }
+    casesRoom_ = std::max(casesRoom_, static_cast<int64_t>(cases_.capacity()));
     if (reader.End() == CaseEnd::Failed) {
         run_.Errors.Fail(reader.Error());
         return false;
@@ -350,7 +388,7 @@ void RegressionRun::WriteRSquaredTable(const RSquaredTable& table) {
 
 void RegressionRun::WriteReport() {
     const RegressionModel& m = *model_;
-    const auto n = static_cast<double>(m.Cases.size());
+    const double n = m.CaseCount();
     EnsureRoom(5);
     PrintWrappedLabel("IV = " + iv_.Label);
     Line("\\tab Mean = " + Statistic(raw_.IVMean));
@@ -496,9 +534,9 @@ void RegressionRun::PrintColumnHeadings(const std::vector<Column>& columns) {
 
 double RegressionRun::HalfWidth(double transformedIV) const {
     const RegressionModel& m = *model_;
-    return stats::LineIntervalHalfWidth(
-        transformedIV, m.TransformedIVMean, m.TransformedIVVariance, static_cast<double>(m.Cases.size()),
-        criticalT_, m.EstimateStandardError, static_cast<stats::IntervalKind>(options_.IntervalKind));
+    return stats::LineIntervalHalfWidth(transformedIV, m.TransformedIVMean, m.TransformedIVVariance,
+                                        m.CaseCount(), criticalT_, m.EstimateStandardError,
+                                        static_cast<stats::IntervalKind>(options_.IntervalKind));
 }
 
 void RegressionRun::WriteObservedTable() {
@@ -648,7 +686,7 @@ void RegressionRun::WriteFiles() {
         model.DVShift = m.DVTransform.Shift;
         model.CriticalT = criticalT_;
         model.EstimateSE = m.EstimateStandardError;
-        model.CaseCount = static_cast<double>(m.Cases.size());
+        model.CaseCount = m.CaseCount();
         model.IVMean = m.TransformedIVMean;
         model.IVVariance = m.TransformedIVVariance;
         model.IVLabel = iv_.Label;
@@ -678,7 +716,18 @@ void RegressionRun::Run() {
     s.TOCEntry = !w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Regression Analysis: " + caption;
     s.TOCEntry += "\t" + Str(w_.PageNumber);
 
-    if (!ReadData()) {
+    keepCases_ = NeedsCases();
+    if (!keepCases_) WantSums();
+    bool read = ReadData();
+    if (read && !keepCases_ && !sums_.Usable(raw_.IVMinimum, raw_.DVMinimum)) {
+        // A value of 0 or below asks for a shift the sums did not have: read
+        // again, keeping the cases.
+        keepCases_ = true;
+        raw_ = RawStatistics();
+        widths_ = FieldWidths();
+        read = ReadData();
+    }
+    if (!read) {
         frame_.Discard();
         return;
     }
@@ -686,7 +735,7 @@ void RegressionRun::Run() {
     frame_.WriteHeading(w_.ExpandedTitle);
 
     const double dvSD = raw_.DVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.DVVariance);
-    const auto n = static_cast<int64_t>(cases_.size());
+    const auto n = static_cast<int64_t>(keepCases_ ? static_cast<double>(cases_.size()) : sums_.Count());
     std::string failed;
     if (std::abs(raw_.DVMaximum - raw_.DVMinimum) < 1e-14 || dvSD < 1e-14)
         failed = "Data has no variance. An analysis cannot be performed.";
@@ -705,7 +754,10 @@ void RegressionRun::Run() {
     settings.RobustFit = options_.RobustFit;
     settings.OutlierHandling = options_.OutlierHandling;
     settings.OutlierDefinition = options_.OutlierDefinition;
-    model_.emplace(std::move(cases_), raw_, settings);
+    if (keepCases_)
+        model_.emplace(std::move(cases_), raw_, settings);
+    else
+        model_.emplace(std::move(sums_), raw_, settings);
     model_->StopRequested = [this] { return run_.StopRequested(); };
     RSquaredTable table;
     const bool automatic = !options_.RobustFit && (options_.IVTransform == kTransformAutomatic ||
@@ -735,6 +787,8 @@ void RunRegressionAnalysis(RunContext& run) {
     RunRegressionAnalysisWithin(run, RegressionLimits{});
 }
 
-void RunRegressionAnalysisWithin(RunContext& run, const RegressionLimits& limits) {
-    RegressionRun(run, limits).Run();
+int64_t RunRegressionAnalysisWithin(RunContext& run, const RegressionLimits& limits) {
+    RegressionRun regression(run, limits);
+    regression.Run();
+    return regression.CasesRoom();
 }

@@ -12,8 +12,11 @@
 // Stored cases a call may hold (a record is stored once per whole weight).
 struct RegressionLimits {
     int64_t StoredCases = 50'000'000;
+    // Keep the cases even when nothing asks for them (tests compare both).
+    bool KeepCases = false;
 };
 
 void RunRegressionAnalysis(RunContext& run);
-// The same within other limits (tests).
-void RunRegressionAnalysisWithin(RunContext& run, const RegressionLimits& limits);
+// The same within other limits (tests); returns the room for cases the run
+// took (0 when it fitted from sums).
+int64_t RunRegressionAnalysisWithin(RunContext& run, const RegressionLimits& limits);

@@ -50,7 +50,7 @@ std::string FormatWithPattern(double value, const std::string& pattern) {
 RegressionFormats MakeRegressionFormats(const RegressionModel& model, const FieldWidths& widths,
                                         int decimalPlaces) {
     RegressionFormats f;
-    const auto n = static_cast<double>(model.Cases.size());
+    const double n = model.CaseCount();
     f.Record = Repeat('#', WrittenLength(n) - 2) + "0";
     f.IVValue = DigitPattern(widths.IVInteger == 0 ? 1 : widths.IVInteger, widths.IVDecimal);
     f.DVValue = DigitPattern(widths.DVInteger == 0 ? 1 : widths.DVInteger, widths.DVDecimal);

@@ -67,9 +67,47 @@ double Transformation::Back(double v) const {
     return std::isfinite(out) ? out : v;
 }
 
+void TransformedLineSums::Want(int ivTransform, int dvTransform) {
+    const std::size_t iv = Slot(ivTransform), dv = Slot(dvTransform);
+    wanted_[iv * kSize + dv] = true;
+    ivWanted_[iv] = dvWanted_[dv] = true;
+}
+
+void TransformedLineSums::Add(double iv, double dv) {
+    // Each value transformed once, exactly as the stored-case fit does it.
+    std::array<double, kSize> x{}, y{};
+    for (std::size_t t = 0; t < kSize; ++t) {
+        if (ivWanted_[t]) x[t] = Transformation{static_cast<int>(t), 0}.Apply(iv);
+        if (dvWanted_[t]) y[t] = Transformation{static_cast<int>(t), 0}.Apply(dv);
+    }
+    for (std::size_t k = 0; k < wanted_.size(); ++k)
+        if (wanted_[k]) sums_[k].Add(x[k / kSize], y[k % kSize]);
+    count_ += 1;
+}
+
+const stats::LineSums* TransformedLineSums::Find(int ivTransform, int dvTransform) const {
+    const std::size_t k = Slot(ivTransform) * kSize + Slot(dvTransform);
+    return wanted_[k] ? &sums_[k] : nullptr;
+}
+
+bool TransformedLineSums::Usable(double ivMinimum, double dvMinimum) const {
+    for (int t = 1; t <= 6; ++t) {
+        if (ivWanted_[static_cast<std::size_t>(t)] && TransformShift(ivMinimum) != 0) return false;
+        if (dvWanted_[static_cast<std::size_t>(t)] && TransformShift(dvMinimum) != 0) return false;
+    }
+    return true;
+}
+
 RegressionModel::RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw,
                                  RegressionSettings settings)
     : Cases(std::move(cases)), Raw(raw), Settings(settings) {}
+
+RegressionModel::RegressionModel(TransformedLineSums sums, RawStatistics raw, RegressionSettings settings)
+    : Raw(raw), Settings(settings), summed_(std::move(sums)) {}
+
+double RegressionModel::CaseCount() const {
+    return summed_ ? summed_->Count() : static_cast<double>(Cases.size());
+}
 
 double RegressionModel::TransformedIV(const RegressionCase& c) const {
     return Settings.RobustFit ? c.IV : IVTransform.Apply(c.IV);
@@ -86,9 +124,18 @@ void RegressionModel::TransformDVColumn() {
 }
 
 void RegressionModel::Fit() {
+    if (summed_) {
+        const stats::LineSums* sums = summed_->Find(IVTransform.Index, DVTransform.Index);
+        FitFrom(sums != nullptr ? *sums : stats::LineSums());
+        return;
+    }
     stats::LineSums sums;
     for (const RegressionCase& c : Cases)
         sums.Add(TransformedIV(c), c.Work);
+    FitFrom(sums);
+}
+
+void RegressionModel::FitFrom(const stats::LineSums& sums) {
     const double n = sums.Count();
     Cxx = sums.Cxx();
     Cyy = sums.Cyy();
@@ -226,7 +273,7 @@ void RegressionModel::ComputeGoodnessOfFit() {
 }
 
 void RegressionModel::ComputeStandardErrors() {
-    const auto n = static_cast<double>(Cases.size());
+    const double n = CaseCount();
     SlopeStandardError = InterceptStandardError = 0;
     if (Settings.ForceZeroConstant) {
         // The slope's error through the origin: sqrt(s² / Sxx) with s² on

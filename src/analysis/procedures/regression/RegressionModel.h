@@ -6,10 +6,14 @@
 // errors, the robust fit and the outlier pass. No output here: the
 // procedure writes what this computes.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "analysis/stats/LeastSquares.h"
 
 // One stored case; a record whose weight asks for it is stored more than
 // once.
@@ -61,6 +65,29 @@ struct RawStatistics {
     double MissingCount = 0;
 };
 
+// The line sums of chosen pairs of transformations (IV, DV), gathered in
+// the data pass for a run that keeps no cases. The values are transformed
+// without a shift: the sums of a pair with a power or log transformation
+// serve only when that variable's smallest value turns out above 0.
+class TransformedLineSums {
+public:
+    void Want(int ivTransform, int dvTransform);
+    // One case of raw values.
+    void Add(double iv, double dv);
+    // The sums of a wanted pair, or nothing.
+    const stats::LineSums* Find(int ivTransform, int dvTransform) const;
+    // False when a wanted pair needs a shift that the values read call for.
+    bool Usable(double ivMinimum, double dvMinimum) const;
+    double Count() const { return count_; }
+
+private:
+    static constexpr std::size_t kSize = 9;
+    std::array<bool, kSize * kSize> wanted_{};
+    std::array<bool, kSize> ivWanted_{}, dvWanted_{};
+    std::array<stats::LineSums, kSize * kSize> sums_{};
+    double count_ = 0;
+};
+
 struct RSquaredTable {
     std::vector<int> Rows;    // DV transformations, in order
     std::vector<int> Columns; // IV transformations, in order
@@ -70,6 +97,12 @@ struct RSquaredTable {
 class RegressionModel {
 public:
     RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw, RegressionSettings settings);
+    // A model fitted from sums alone: no robust fit, no outlier pass, and
+    // the residual figures of the goodness of fit stay 0.
+    RegressionModel(TransformedLineSums sums, RawStatistics raw, RegressionSettings settings);
+
+    // The cases of the fit: the stored ones, or those summed.
+    double CaseCount() const;
 
     // Polled between fits and robust iterations; true ends the work.
     std::function<bool()> StopRequested;
@@ -126,5 +159,8 @@ public:
     double AdjustedDVMean = 0, AdjustedDVVariance = 0;
 
 private:
+    void FitFrom(const stats::LineSums& sums);
     bool ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table);
+
+    std::optional<TransformedLineSums> summed_;
 };

@@ -12,18 +12,18 @@ void YesNo(bool& flag, std::string_view value) {
     if (value.front() == 'N') flag = false;
 }
 
-void Labeling(VariableLabeling& labeling, std::string_view value) {
+void Labeling(TTestLabeling& labeling, std::string_view value) {
     switch (value.front()) {
     case 'E':
     case 'L':
-        labeling = VariableLabeling::Expanded;
+        labeling = TTestLabeling::Expanded;
         break;
     case 'N':
-        labeling = VariableLabeling::Normal;
+        labeling = TTestLabeling::Normal;
         break;
     case 'C':
     case 'V':
-        labeling = VariableLabeling::Compressed;
+        labeling = TTestLabeling::Compressed;
         break;
     default:
         break;

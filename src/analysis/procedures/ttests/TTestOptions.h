@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-enum class VariableLabeling { Unset = 0, Expanded = 1, Normal = 2, Compressed = 3 };
+enum class TTestLabeling { Unset = 0, Expanded = 1, Normal = 2, Compressed = 3 };
 
 struct TTestOptions {
     bool NonParametric = false;
     int DecimalPlaces = 0;
-    VariableLabeling Labeling = VariableLabeling::Unset;
+    TTestLabeling Labeling = TTestLabeling::Unset;
     bool PercentSign = false;
     float ColumnSpacing = 0; // inches
     std::string LabelJustification = "r";
@@ -35,7 +35,7 @@ struct CorrelateOptions {
     float ColumnSpacing = 0; // inches
     float ColumnWidth = 0;   // inches
     float LabelWidth = 0;    // inches
-    VariableLabeling Labeling = VariableLabeling::Unset;
+    TTestLabeling Labeling = TTestLabeling::Unset;
     int DataWidth = 0; // twips: the N, Mean and SD columns of the table of variables
     bool BlankLine = false;
     double Zoom = 1;

@@ -176,19 +176,19 @@ std::string TTestRun::LabelOf(int v) const {
     const auto n = static_cast<std::size_t>(known ? v : 0);
     std::string label;
     switch (options_.Labeling) {
-    case VariableLabeling::Expanded:
+    case TTestLabeling::Expanded:
         label = known ? c.VarQuestions[n] : std::string();
         break;
-    case VariableLabeling::Normal:
+    case TTestLabeling::Normal:
         label = known ? c.VarNames[n] : std::string();
         break;
-    case VariableLabeling::Compressed: {
+    case TTestLabeling::Compressed: {
         const int original =
             known && run_.Procedure.VarOriginalNumbers[n] != 0 ? run_.Procedure.VarOriginalNumbers[n] : v;
         label = "V" + IntegerText(original);
         break;
     }
-    case VariableLabeling::Unset:
+    case TTestLabeling::Unset:
         break;
     }
     return label.empty() ? TitleTextOf(v) : label;

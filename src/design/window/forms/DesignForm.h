@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/ParagraphRuler.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -76,42 +78,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 };
 
-// The ruler over the form page: inches from the page's left edge, with the
-// current paragraph's first-line, left and right indents as markers that can
-// be dragged (in steps of a sixteenth of an inch), and its tab stops: a click
-// on the ruler sets a left tab there, a tab dragged off the ruler is removed.
-class FormRuler : public QWidget {
-    Q_OBJECT
-public:
-    explicit FormRuler(QTextEdit* page, QWidget* parent = nullptr);
-
-    enum Marker { FirstLine, LeftIndent, RightIndent };
-    // Where a marker stands, in the ruler's pixels; where the page's left
-    // edge (0 inches) is.
-    int MarkerX(Marker marker) const;
-    int OriginX() const;
-    // The right edge of the text (where a right indent of 0 stands).
-    int TextRightX() const;
-    // The paragraph's tab stops, in the ruler's pixels.
-    std::vector<int> TabXs() const;
-    double PixelsPerInch() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void SetMarker(Marker marker, int x);
-    // Moves tab `index` to x; off the ruler (y outside it) it is removed.
-    void SetTab(int index, int x, int y);
-    double Snapped(int x) const;
-    QTextEdit* page_;
-    int dragging_ = -1;
-    int draggingTab_ = -1;
-};
+// The ruler over the form page.
+using FormRuler = ParagraphRuler;
 
 class DesignForm : public QMainWindow {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include "websurvey/filemanager/forms/FilePaneModel.h"
 #include "websurvey/filemanager/forms/ReplacePromptDialog.h"
 #include "websurvey/publish/ServerProfileRules.h"
+#include "websurvey/script/ScriptOrigin.h"
 
 namespace {
 
@@ -656,8 +657,7 @@ void FillFileManagerDoors() {
             setup.Kind = FileManagerKind::Hosting;
             setup.HostingFolder = hostingFolder;
             setup.HostCaption = login ? HostingCaption(login->Domain) : std::string("Hosting Server");
-            // The generated server scripts' marker is not known here: every
-            // Perl file is refused until one is handed over.
+            setup.ScriptMarker = std::string(kScriptOriginMarker);
             setup.Connect = [login](std::string& error) -> std::unique_ptr<RemoteFolderClient> {
                 if (!login) {
                     error = "no hosting server is set up";

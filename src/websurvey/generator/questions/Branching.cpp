@@ -49,7 +49,8 @@ struct JumpWriter {
         if (condition.empty()) {
             out += "     if (document.OrvalisForm." + name + "[" + index + "].checked) {\r\n";
         } else {
-            out += "     if ((document.OrvalisForm." + name + "[" + index + "].checked) && " + condition + ") {\r\n";
+            out += "     if ((document.OrvalisForm." + name + "[" + index + "].checked) && " + condition +
+                   ") {\r\n";
         }
         int t = target;
         const std::string targetName = state.GetVarName(t);
@@ -61,11 +62,13 @@ struct JumpWriter {
                 out += "     document.OrvalisForm." + targetName + ".focus();\r\n";
             }
         } else if (page < 0) {
-            out += "     OpenPopup('" + state.RelativePrefix + state.PageBaseName + "_popup" + IntegerText(-page) +
-                   ".htm'," + IntegerText(std::abs(state.Settings.HTML_PopupFullScreen)) + ")";
+            out += "     OpenPopup('" + state.RelativePrefix + state.PageBaseName + "_popup" +
+                   IntegerText(-page) + ".htm'," +
+                   IntegerText(std::abs(state.Settings.HTML_PopupFullScreen)) + ")";
         } else {
-            out += "     document.OrvalisForm.nexturl.value = \"" + ScriptStringText(state.Settings.HTML_WebFolderURL) +
-                   state.PageBaseName + "_" + IntegerText(page) + ".htm\";\r\n";
+            out += "     document.OrvalisForm.nexturl.value = \"" +
+                   ScriptStringText(state.Settings.HTML_WebFolderURL) + state.PageBaseName + "_" +
+                   IntegerText(page) + ".htm\";\r\n";
             if (nextPageVariable == 0 && (submitWhenDelayed || state.Settings.HTML_BranchDelay == 0)) {
                 out += "     document.OrvalisForm.submit();\r\n";
             }
@@ -80,8 +83,8 @@ int NextPageVariable(const GenerationState& state, int varNumber) {
     int x = varNumber + 1;
     // Entries past the codebook are compared too: their empty question text
     // matches an empty other text, and the page entry there is 0.
-    if (x < kCodebookTableSize &&
-        UpperCase(state.Codebook.VarQuestions[static_cast<size_t>(x)]) == UpperCase(state.Settings.HTML_OtherText)) {
+    if (x < kCodebookTableSize && UpperCase(state.Codebook.VarQuestions[static_cast<size_t>(x)]) ==
+                                      UpperCase(state.Settings.HTML_OtherText)) {
         x = varNumber + 2;
     }
     return PageOf(state, x) > PageOf(state, varNumber) ? x : 0;
@@ -131,9 +134,11 @@ bool WriteChoiceJumps(GenerationState& state, int varNumber, const std::string& 
         const std::string conditionName = state.GetVarName(cv);
         std::string condition;
         if (PageOf(state, cv) == state.CurrentPage) {
-            condition = "(document.OrvalisForm." + conditionName + "[" + NumberToText(Val(value) - 1) + "].checked)";
+            condition =
+                "(document.OrvalisForm." + conditionName + "[" + NumberToText(Val(value) - 1) + "].checked)";
         } else {
-            condition = "(document.OrvalisForm." + conditionName + ".value == \"" + ScriptStringText(value) + "\")";
+            condition =
+                "(document.OrvalisForm." + conditionName + ".value == \"" + ScriptStringText(value) + "\")";
         }
         writer.Block(static_cast<int>(std::min<long>(target, kCodebookTableSize)), condition);
         wrote = true;

@@ -42,7 +42,7 @@ void MatrixWidths(const GenerationState& state, int columns, double factor, doub
 std::string ChoiceValue(const GenerationState& state, int k) {
     const auto kk = static_cast<size_t>(k);
     return state.Settings.HTML_CGISubstitutionType != 0 ? AttributeText(state.ValueLabelCodes[kk])
-                                                         : state.ValueLabelTexts[kk];
+                                                        : state.ValueLabelTexts[kk];
 }
 
 void CheckBoxGroup(GenerationState& state, int lowVar, int highVar, int n) {
@@ -67,8 +67,8 @@ void CheckBoxGroup(GenerationState& state, int lowVar, int highVar, int n) {
     state.Print("<tr>");
     state.Print("<td width=\"" + Percent(textWidth) + "\">&nbsp;</td>");
     for (int k = 1; k <= n; ++k) {
-        state.PrintPart("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" + s.HTML_R_Bgcolor +
-                        "\">" + labelFont);
+        state.PrintPart("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" +
+                        s.HTML_R_Bgcolor + "\">" + labelFont);
         state.Print("<strong>" + state.ValueLabelTexts[static_cast<size_t>(k)] + "</strong></font></td>");
     }
     state.Print("</tr>");
@@ -113,9 +113,10 @@ void CheckBoxGroup(GenerationState& state, int lowVar, int highVar, int n) {
         state.Print("</font></td>");
         for (int k = 1; k <= n; ++k) {
             const int v = rowVar + k - 1;
-            state.PrintPart("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" + rowColour +
-                            "\"><input type=\"checkbox\" name=\"" + state.Codebook.VarNames[static_cast<size_t>(v)] +
-                            "\" value=\"" + ChoiceValue(state, k) + "\">");
+            state.PrintPart("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" +
+                            rowColour + "\"><input type=\"checkbox\" name=\"" +
+                            state.Codebook.VarNames[static_cast<size_t>(v)] + "\" value=\"" +
+                            ChoiceValue(state, k) + "\">");
             state.Print("</td>");
         }
         state.Print("</tr>");
@@ -141,8 +142,9 @@ void CheckBox(GenerationState& state, std::string_view parameters, int lowVar, i
     const int n = ParseValLabel(state, lowVar);
     if (!RequireChoices(state, lowVar, n, "CHECKBOX")) return;
     if (lowVar + n - 1 > state.Codebook.VarCount) {
-        state.Fail("Error in script. The CHECKBOX question " + FieldName(state, lowVar) + " has " + IntegerText(n) +
-                   " choices but the codebook ends before its " + IntegerText(n) + " variables.");
+        state.Fail("Error in script. The CHECKBOX question " + FieldName(state, lowVar) + " has " +
+                   IntegerText(n) + " choices but the codebook ends before its " + IntegerText(n) +
+                   " variables.");
         return;
     }
     if (static_cast<double>(highVar - lowVar + 1) / n > 1) {
@@ -161,7 +163,8 @@ void CheckBox(GenerationState& state, std::string_view parameters, int lowVar, i
         state.Print("<tr>");
     }
     if (horizontal) {
-        state.Print("<table border=\"0\" align=\"center\" cellpadding=\"0\" cellspacing=\"0\" width=\"90%\">");
+        state.Print(
+            "<table border=\"0\" align=\"center\" cellpadding=\"0\" cellspacing=\"0\" width=\"90%\">");
         const std::string width = IntegerText(100 / (n + 2));
         for (int row = 1; row <= 2; ++row) {
             state.Print("<tr>");
@@ -171,8 +174,8 @@ void CheckBox(GenerationState& state, std::string_view parameters, int lowVar, i
                 if (c == 0 || c == n + 1) {
                     state.Print("&nbsp;");
                 } else if (row == 1) {
-                    state.PrintPart("<font size=\"1\" face=\"" + s.HTML_R_FontFace + "\" color=\"" + s.HTML_R_Color +
-                                    "\">");
+                    state.PrintPart("<font size=\"1\" face=\"" + s.HTML_R_FontFace + "\" color=\"" +
+                                    s.HTML_R_Color + "\">");
                     state.Print("<strong>" + state.ValueLabelTexts[cc] + "</strong></font>");
                 } else {
                     state.PrintPart("<input type=\"checkbox\" name=\"" + FieldName(state, lowVar + c - 1) +
@@ -204,12 +207,13 @@ void CheckBox(GenerationState& state, std::string_view parameters, int lowVar, i
             const auto kk = static_cast<size_t>(k);
             if (columns == 2 && (k == 1 || k == half + 1)) {
                 state.Print("<td valign=\"top\" width=\"50%\">");
-                state.Print("<font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " + s.HTML_R_FontSize +
-                            "pt; color: " + s.HTML_R_Color + ";\">");
+                state.Print("<font style=\"font-family: " + s.HTML_R_FontFace +
+                            "; font-size: " + s.HTML_R_FontSize + "pt; color: " + s.HTML_R_Color + ";\">");
             }
             state.PrintPart(state.ResponseIndent + "<input type=\"checkbox\"" + " name=\"" +
-                            FieldName(state, lowVar + k - 1) + "\"" + " value=\"" + ChoiceValue(state, k) + "\">" +
-                            state.ResponseFontOpen + state.ValueLabelTexts[kk] + state.ResponseFontClose);
+                            FieldName(state, lowVar + k - 1) + "\"" + " value=\"" + ChoiceValue(state, k) +
+                            "\">" + state.ResponseFontOpen + state.ValueLabelTexts[kk] +
+                            state.ResponseFontClose);
             if (others[kk] != 0) OtherTextBox(state, others[kk], 20);
             if (columns == 2 && (k == n || k == half)) {
                 state.Print("</font></td>");

@@ -72,20 +72,20 @@ void AtLeast(const GenerationState& state, int loVar, int hiVar, double min, std
 
 void UpTo(const GenerationState& state, int loVar, int hiVar, double max, std::string& check) {
     TickCount(state, loVar, hiVar, max,
-              {"// Check up to max items - variables:", "max", "if (mr_counter > max) {", "Please check no more than ",
-               false},
+              {"// Check up to max items - variables:", "max", "if (mr_counter > max) {",
+               "Please check no more than ", false},
               check);
 }
 
 void Exactly(const GenerationState& state, int loVar, int hiVar, double req, std::string& check) {
     TickCount(state, loVar, hiVar, req,
-              {"// Check exactly req items - variables:", "req", "if (mr_counter != req) {", "Please check exactly ",
-               true},
+              {"// Check exactly req items - variables:", "req", "if (mr_counter != req) {",
+               "Please check exactly ", true},
               check);
 }
 
-void ConstantSum(const GenerationState& state, int loVar, int hiVar, double target, double diff, std::string& check,
-                 std::string& runningTotal) {
+void ConstantSum(const GenerationState& state, int loVar, int hiVar, double target, double diff,
+                 std::string& check, std::string& runningTotal) {
     check.clear();
     CheckText out{check};
     const std::string first = Name(state, loVar);
@@ -110,7 +110,8 @@ void ConstantSum(const GenerationState& state, int loVar, int hiVar, double targ
         out.Line("sum += parseFloat(document.OrvalisForm." + Name(state, i) + ".value);");
     }
     out.Line("if (Math.abs(target - sum) > diff) {");
-    out.Line(R"(    alert ("Please adjust items so they add to " + target + ".\nCurrent sum = " + sum + ".");)");
+    out.Line(
+        R"(    alert ("Please adjust items so they add to " + target + ".\nCurrent sum = " + sum + ".");)");
     FailureTail(out, first);
     out.Line("}");
     if (guard) out.Line("}");
@@ -157,7 +158,8 @@ void Ranks(const GenerationState& state, int loVar, int hiVar, double numberRank
     out.Line("// Check for a rank that is beyond number_ranks");
     for (int i = loVar; i <= hiVar; ++i) {
         const std::string tail = i < hiVar ? " ||" : ")";
-        const std::string test = "(parseFloat(document.OrvalisForm." + Name(state, i) + ".value) > number_ranks)";
+        const std::string test =
+            "(parseFloat(document.OrvalisForm." + Name(state, i) + ".value) > number_ranks)";
         out.Line((i == loVar ? "if (" : "    ") + test + tail);
     }
     out.Line("{");
@@ -170,7 +172,8 @@ void Ranks(const GenerationState& state, int loVar, int hiVar, double numberRank
     out.Line("{");
     out.Line("var rank_counter = 0;");
     for (int i = loVar; i <= hiVar; ++i) {
-        out.Line("if (document.OrvalisForm." + Name(state, i) + ".value == rank + \"\") {rank_counter += 1;}");
+        out.Line("if (document.OrvalisForm." + Name(state, i) +
+                 ".value == rank + \"\") {rank_counter += 1;}");
     }
     if (!guard) {
         out.Line("if (rank_counter == 0) {");

@@ -12,8 +12,8 @@ struct GenerationState;
 
 // The sum check into `check`, and the running-total function into
 // `runningTotal` when the SUM line asked for a total (ShowSumTotal), else "".
-void ConstantSum(const GenerationState& state, int loVar, int hiVar, double target, double diff, std::string& check,
-                 std::string& runningTotal);
+void ConstantSum(const GenerationState& state, int loVar, int hiVar, double target, double diff,
+                 std::string& check, std::string& runningTotal);
 void Ranks(const GenerationState& state, int loVar, int hiVar, double numberRanks, std::string& check);
 void AtLeast(const GenerationState& state, int loVar, int hiVar, double min, std::string& check);
 void UpTo(const GenerationState& state, int loVar, int hiVar, double max, std::string& check);

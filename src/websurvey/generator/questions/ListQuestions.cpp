@@ -10,7 +10,7 @@ namespace {
 std::string OptionValue(const GenerationState& state, int k) {
     const auto kk = static_cast<size_t>(k);
     return state.Settings.HTML_CGISubstitutionType != 0 ? AttributeText(state.ValueLabelCodes[kk])
-                                                         : state.ValueLabelTexts[kk];
+                                                        : state.ValueLabelTexts[kk];
 }
 
 } // namespace
@@ -68,8 +68,8 @@ void ListBox(GenerationState& state, int varNumber) {
     state.Print(" size=\"" + IntegerText(n) + "\">");
     for (int k = 1; k <= n; ++k) {
         state.PrintPart("<option value=\"" + OptionValue(state, k) + "\">");
-        state.Print(state.ResponseFontOpen + state.ValueLabelTexts[static_cast<size_t>(k)] + state.ResponseFontClose +
-                    "</option>");
+        state.Print(state.ResponseFontOpen + state.ValueLabelTexts[static_cast<size_t>(k)] +
+                    state.ResponseFontClose + "</option>");
     }
     state.Print("</select>");
     EndTable(state);

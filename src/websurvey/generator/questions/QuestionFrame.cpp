@@ -94,7 +94,8 @@ void BeginTable(GenerationState& state, int varNumber, std::string_view specialT
     std::string question;
     if (varNumber >= 0 && varNumber < kCodebookTableSize) {
         const auto v = static_cast<size_t>(varNumber);
-        question = state.Codebook.VarQuestions[v].empty() ? state.Codebook.VarNames[v] : state.Codebook.VarQuestions[v];
+        question = state.Codebook.VarQuestions[v].empty() ? state.Codebook.VarNames[v]
+                                                          : state.Codebook.VarQuestions[v];
     }
     EscapeHTML(question);
     std::string open;
@@ -122,10 +123,12 @@ void BeginTable(GenerationState& state, int varNumber, std::string_view specialT
 
     int padding = 0;
     if (!PaddingCount(s.HTML_R_Cellpadding, padding)) {
-        state.Fail("Error in script. The response cell padding \"" + s.HTML_R_Cellpadding + "\" is not a number.");
+        state.Fail("Error in script. The response cell padding \"" + s.HTML_R_Cellpadding +
+                   "\" is not a number.");
     }
     state.ResponseIndent.clear();
-    for (int k = 0; k < padding; ++k) state.ResponseIndent += "&nbsp;";
+    for (int k = 0; k < padding; ++k)
+        state.ResponseIndent += "&nbsp;";
     BuildStyleTags(s.HTML_R_Bold, s.HTML_R_Underline, s.HTML_R_Italics, state.ResponseFontOpen,
                    state.ResponseFontClose);
     state.Print("<font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " + s.HTML_R_FontSize +
@@ -144,10 +147,17 @@ std::string AttributeText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -158,13 +168,26 @@ std::string ScriptStringText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\'': out += "\\'"; break;
-        case '<': out += "\\x3C"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '<':
+            out += "\\x3C";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -90,7 +90,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
         state.ValueLabelTexts[static_cast<size_t>(count1 + 1)].clear();
         for (int k = 0; k < count2; ++k) {
             state.ValueLabelCodes[static_cast<size_t>(count1 + 2 + k)] = second[static_cast<size_t>(k)].first;
-            state.ValueLabelTexts[static_cast<size_t>(count1 + 2 + k)] = second[static_cast<size_t>(k)].second;
+            state.ValueLabelTexts[static_cast<size_t>(count1 + 2 + k)] =
+                second[static_cast<size_t>(k)].second;
         }
         scales.push_back({count1 + 1, count2});
         columns = count1 + count2 + 1;
@@ -115,7 +116,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
         endLabelWidth[1] = (scales[1].Count * columnWidth - gapWidth) / 2;
     }
 
-    for (int v = lowVar; v <= highVar; ++v) state.Print("<a name=\"" + FieldName(state, v) + "_Bookmark\"></a>");
+    for (int v = lowVar; v <= highVar; ++v)
+        state.Print("<a name=\"" + FieldName(state, v) + "_Bookmark\"></a>");
     FlushPendingHTML(state);
 
     const std::string labelFont =
@@ -126,8 +128,9 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
                               s.HTML_Q_Border +
                               "\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\"><tr><td width=\"100%\">";
     const std::string tableOpen = "<div align=\"" + s.HTML_G_Justification + "\"><center><table border=\"" +
-                                  s.HTML_G_Border + "\" cellpadding=\"" + s.HTML_G_Cellpadding + "\" cellspacing=\"" +
-                                  s.HTML_G_Cellspacing + "\" width=\"100%\" bgcolor=\"" + s.HTML_R_Bgcolor + "\">";
+                                  s.HTML_G_Border + "\" cellpadding=\"" + s.HTML_G_Cellpadding +
+                                  "\" cellspacing=\"" + s.HTML_G_Cellspacing +
+                                  "\" width=\"100%\" bgcolor=\"" + s.HTML_R_Bgcolor + "\">";
     // Prints the blank text cell and the cells `cells` writes, in the order
     // of the text column.
     auto row = [&](const auto& cells) {
@@ -148,7 +151,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
                 const std::string width = Percent(endLabelWidth[k]);
                 const std::string colour = "\" bgcolor=\"" + s.HTML_R_Bgcolor + "\">";
                 state.Print("<td align=\"left\" width=\"" + width + colour + labelFont + "<strong>" +
-                            state.ValueLabelTexts[static_cast<size_t>(scale.First + 1)] + "</strong></font></td>");
+                            state.ValueLabelTexts[static_cast<size_t>(scale.First + 1)] +
+                            "</strong></font></td>");
                 state.Print("<td align=\"center\" width=\"" + Percent(gapWidth) + colour + "&nbsp;</td>");
                 state.Print("<td align=\"right\" width=\"" + width + colour + labelFont + "<strong>" +
                             state.ValueLabelTexts[static_cast<size_t>(scale.First + scale.Count)] +
@@ -171,7 +175,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
                                               : AttributeText(state.ValueLabelCodes[position]);
                     if (h == 2 && j > scale.Count - hideLast) text.clear();
                     state.Print("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" +
-                                s.HTML_R_Bgcolor + "\">" + labelFont + "<strong>" + text + "</strong></font></td>");
+                                s.HTML_R_Bgcolor + "\">" + labelFont + "<strong>" + text +
+                                "</strong></font></td>");
                 }
             }
         });
@@ -213,8 +218,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
             std::string text = state.Codebook.VarQuestions[sv].empty() ? state.Codebook.VarNames[sv]
                                                                        : state.Codebook.VarQuestions[sv];
             EscapeHTML(text);
-            state.Print("<font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " + s.HTML_R_FontSize +
-                        "pt; color: " + textColour + ";\">" + open + text + close);
+            state.Print("<font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " +
+                        s.HTML_R_FontSize + "pt; color: " + textColour + ";\">" + open + text + close);
             if (others[static_cast<size_t>(i)] != 0) OtherTextBox(state, others[static_cast<size_t>(i)], 20);
             state.Print("</font></td>");
         };
@@ -238,7 +243,8 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
                     const auto position = static_cast<size_t>(scale.First + j);
                     bool jumps = false;
                     if (branching) {
-                        jumps = WriteChoiceJumps(state, v, name, j, state.ValueLabelCodes[position], nextPage, true);
+                        jumps = WriteChoiceJumps(state, v, name, j, state.ValueLabelCodes[position], nextPage,
+                                                 true);
                     }
                     std::string onclick;
                     if (jumps && s.HTML_BranchDelay == 0) onclick = " onclick=\"" + name + "_Branch()\"";
@@ -249,9 +255,9 @@ void RadioGroup(GenerationState& state, std::string_view parameters, int lowVar,
                     const std::string value = s.HTML_CGISubstitutionType != 0
                                                   ? AttributeText(state.ValueLabelCodes[position])
                                                   : state.ValueLabelTexts[position];
-                    state.Print("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" + rowColour +
-                                "\"><input" + onclick + " type=\"radio\" name=\"" + name + "\" value=\"" + value +
-                                "\"></td>");
+                    state.Print("<td align=\"center\" width=\"" + Percent(columnWidth) + "\" bgcolor=\"" +
+                                rowColour + "\"><input" + onclick + " type=\"radio\" name=\"" + name +
+                                "\" value=\"" + value + "\"></td>");
                 }
                 if (branching) state.BranchFunctions += "}\r\n";
                 if (state.Codebook.VarMissingAllowedFlags[vv] == 0) ValidateRadio(state, v, scale.Count);

@@ -82,9 +82,8 @@ void Radio(GenerationState& state, std::string_view parameters, int varNumber) {
     std::vector<bool> hasJump(static_cast<size_t>(count) + 1, false);
     if (branching) {
         for (int i = 1; i <= count; ++i) {
-            hasJump[static_cast<size_t>(i)] = WriteChoiceJumps(state, varNumber, name, i,
-                                                               state.ValueLabelCodes[static_cast<size_t>(i)],
-                                                               nextPage, false);
+            hasJump[static_cast<size_t>(i)] = WriteChoiceJumps(
+                state, varNumber, name, i, state.ValueLabelCodes[static_cast<size_t>(i)], nextPage, false);
         }
     }
     auto onclick = [&](int i) {
@@ -92,7 +91,8 @@ void Radio(GenerationState& state, std::string_view parameters, int varNumber) {
     };
 
     if (horizontal) {
-        state.Print("<table border=\"0\" align=\"center\" cellpadding=\"0\" cellspacing=\"0\" width=\"90%\">");
+        state.Print(
+            "<table border=\"0\" align=\"center\" cellpadding=\"0\" cellspacing=\"0\" width=\"90%\">");
         const std::string width = IntegerText(100 / (count + 2));
         const std::string font =
             "<font face=\"" + s.HTML_R_FontFace + "\" size=\"1\" color=\"" + s.HTML_R_Color + "\">";
@@ -128,12 +128,13 @@ void Radio(GenerationState& state, std::string_view parameters, int varNumber) {
     } else {
         for (int i = 1; i <= count; ++i) {
             const auto ii = static_cast<size_t>(i);
-            const std::string value = s.HTML_CGISubstitutionType != 0 ? AttributeText(state.ValueLabelCodes[ii])
-                                                                       : state.ValueLabelTexts[ii];
+            const std::string value = s.HTML_CGISubstitutionType != 0
+                                          ? AttributeText(state.ValueLabelCodes[ii])
+                                          : state.ValueLabelTexts[ii];
             if (columns == 2 && (i == 1 || i == half + 1)) {
                 state.Print("<td valign=\"top\" width=\"50%\">");
-                state.Print("<font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " + s.HTML_R_FontSize +
-                            "pt; color: " + s.HTML_R_Color + ";\">");
+                state.Print("<font style=\"font-family: " + s.HTML_R_FontFace +
+                            "; font-size: " + s.HTML_R_FontSize + "pt; color: " + s.HTML_R_Color + ";\">");
             }
             state.PrintPart(state.ResponseIndent + "<input" + onclick(i) + " type=\"radio\" name=\"" + name +
                             "\" value=\"" + value + "\">");

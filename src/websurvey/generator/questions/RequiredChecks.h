@@ -1,6 +1,7 @@
 #pragma once
 // The required-answer checks the question renderers ask for (text box,
-// drop-down list, radio set), appended to the page's Validate() function.
+// drop-down list, radio set), appended to the page's Validate() function:
+// the server module's checks, for the variable's field name.
 
 struct GenerationState;
 

@@ -72,7 +72,7 @@ void SelectRuler(double low, double high, double& start, std::string& ruler) {
         double Start;
     };
     static constexpr Ruler kRulers[] = {
-        {1, 5, "1-5", 1},     {1, 7, "1-7", 1},       {1, 10, "1-10", 1},       {0, 10, "0-10", 0},
+        {1, 5, "1-5", 1},     {1, 7, "1-7", 1},     {1, 10, "1-10", 1},     {0, 10, "0-10", 0},
         {1, 100, "1-100", 1}, {0, 100, "0-100", 0}, {-10, 10, "-10-10", 0}, {-100, 100, "-100-100", 0},
     };
     start = low;
@@ -116,13 +116,15 @@ void Slider(GenerationState& state, std::string parameters, int lowVar, int high
         for (size_t item = 0; !parameters.empty(); ++item) {
             const size_t comma = parameters.find(',');
             std::string text = Trim(std::string_view(parameters).substr(0, comma));
-            parameters = comma == std::string::npos ? std::string() : Trim(std::string_view(parameters).substr(comma + 1));
+            parameters = comma == std::string::npos ? std::string()
+                                                    : Trim(std::string_view(parameters).substr(comma + 1));
             if (const size_t bar = text.find('|'); bar != std::string::npos) text.replace(bar, 1, "<br>");
             if (item < 4) *labels[item] = text;
         }
     }
 
-    for (int v = lowVar; v <= highVar; ++v) state.Print("<a name=\"" + FieldName(state, v) + "_Bookmark\"></a>");
+    for (int v = lowVar; v <= highVar; ++v)
+        state.Print("<a name=\"" + FieldName(state, v) + "_Bookmark\"></a>");
     FlushPendingHTML(state);
 
     std::string& m = state.SliderMarkup;
@@ -132,16 +134,18 @@ void Slider(GenerationState& state, std::string parameters, int lowVar, int high
              "<table border='" + s.HTML_Q_Border + "' cellpadding='0' cellspacing='0' width='100%'>",
              "<tr><td width='100%' bgcolor='" + s.HTML_R_Bgcolor + "'>",
              std::string(),
-             std::string("<table border='0' cellpadding='2' cellspacing='0' bordercolor='#111111' width='100%'>"),
+             std::string(
+                 "<table border='0' cellpadding='2' cellspacing='0' bordercolor='#111111' width='100%'>"),
              std::string("  <tr>"),
              std::string("    <td align='left'>&nbsp;</td>"),
              std::string("    <td width='340' align='center'>"),
              std::string(),
-             std::string("        <table border='0' cellpadding='0' cellspacing='0' width='100%' height='22'>"),
+             std::string(
+                 "        <table border='0' cellpadding='0' cellspacing='0' width='100%' height='22'>"),
              std::string("        <tr>"),
              std::string("            <td width='5' height='3'></td>"),
-             "            <td width='330' colspan='3' align='center'><b><font face='Arial' size='2'>" + title +
-                 "</font></b></td>",
+             "            <td width='330' colspan='3' align='center'><b><font face='Arial' size='2'>" +
+                 title + "</font></b></td>",
              std::string("            <td width='5' height='3'></td>"),
              std::string("        </tr>"),
              std::string(),
@@ -158,7 +162,8 @@ void Slider(GenerationState& state, std::string parameters, int lowVar, int high
              std::string(),
              std::string("      <tr>"),
              std::string("        <td width='5' height='25'>&nbsp;</td>"),
-             "        <td width='330' height='25' valign='bottom' colspan='3'><p style='text-align:center'><img "
+             "        <td width='330' height='25' valign='bottom' colspan='3'><p "
+             "style='text-align:center'><img "
              "border='0' src='./././" +
                  ruler + "' width='330' height='25' ></p></td>",
              std::string("        <td width='5' height='25'>&nbsp;</td>"),
@@ -191,12 +196,12 @@ void Slider(GenerationState& state, std::string parameters, int lowVar, int high
         for (const std::string& line : {
                  std::string("   <tr>"),
                  std::string("      <td align=\"left\">"),
-                 "      <font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " + s.HTML_R_FontSize +
-                     "pt; color: " + s.HTML_R_Color + ";\">" + open + text + close,
+                 "      <font style=\"font-family: " + s.HTML_R_FontFace + "; font-size: " +
+                     s.HTML_R_FontSize + "pt; color: " + s.HTML_R_Color + ";\">" + open + text + close,
                  std::string("      </td>"),
                  std::string("      <td width='340' align='center'>"),
-                 "      <div class='slider' id='" + name + "'><input type='hidden' class='slider-input' id='" + name +
-                     "-input'></div>",
+                 "      <div class='slider' id='" + name +
+                     "'><input type='hidden' class='slider-input' id='" + name + "-input'></div>",
                  std::string("      </td>"),
                  std::string("      <td width='100' align='center'>"),
                  "      <input size='4' name='" + name + "' id='" + name + "-value' onchange='" + name +

@@ -100,8 +100,8 @@ BoxOptions ReadOptions(const GenerationState& state, std::string_view parameters
     return o;
 }
 
-void InsertTextBoxField(GenerationState& state, std::string varName, int varNumber, int64_t rows, int64_t fieldLen,
-                        int64_t lineWidth, double valMin, double valMax, int progressBar,
+void InsertTextBoxField(GenerationState& state, std::string varName, int varNumber, int64_t rows,
+                        int64_t fieldLen, int64_t lineWidth, double valMin, double valMax, int progressBar,
                         const std::string& autoSumVarName) {
     const auto v = static_cast<size_t>(varNumber);
     const std::string style = CapsStyle(state, varNumber);
@@ -124,8 +124,8 @@ void InsertTextBoxField(GenerationState& state, std::string varName, int varNumb
                 state.PrintPart(" disabled=\"true\"");
             } else {
                 std::string call = " onBlur=\"ValidateNumeric(this.form." + varName + ",'" +
-                                   AttributeText(ScriptStringText(format.substr(1))) + "'," + PrintNumber(valMin) +
-                                   "," + PrintNumber(valMax) + ");";
+                                   AttributeText(ScriptStringText(format.substr(1))) + "'," +
+                                   PrintNumber(valMin) + "," + PrintNumber(valMax) + ");";
                 if (!autoSumVarName.empty()) call += "Update_" + autoSumVarName + "();";
                 state.PrintPart(call + "\"");
             }
@@ -141,8 +141,8 @@ void InsertTextBoxField(GenerationState& state, std::string varName, int varNumb
     state.Print(" wrap=\"virtual\"");
     const std::string length = IntegerText(fieldLen);
     if (progressBar != 0) {
-        const std::string call = "ProgressBar(this," + name + "_leftbar," + name + "_rightbar," + length + "," +
-                                 Str(state.Settings.HTML_LargeTextBoxProgressBar) + ")";
+        const std::string call = "ProgressBar(this," + name + "_leftbar," + name + "_rightbar," + length +
+                                 "," + Str(state.Settings.HTML_LargeTextBoxProgressBar) + ")";
         state.PrintPart(" onKeyUp=\"" + call + "\"");
         state.PrintPart(" onFocus=\"" + call + "\"");
         state.PrintPart(" onBlur=\"" + call + "\"");
@@ -193,9 +193,12 @@ bool GetMinMaxVal(GenerationState& state, int varNumber, double& valMin, double&
         }
     }
     if (valMin != 0 || valMax != 0) return true;
-    auto nines = [](int64_t count) { return std::string(static_cast<size_t>(std::max<int64_t>(count, 0)), '9'); };
+    auto nines = [](int64_t count) {
+        return std::string(static_cast<size_t>(std::max<int64_t>(count, 0)), '9');
+    };
     const size_t point = format.find('.');
-    const double decimals = point == std::string::npos ? 0 : Fix(Val(std::string_view(format).substr(point + 1)));
+    const double decimals =
+        point == std::string::npos ? 0 : Fix(Val(std::string_view(format).substr(point + 1)));
     if (decimals == 0) {
         valMin = length > 1 ? -Val(nines(length - 1)) : 0;
         valMax = Val(nines(length));
@@ -219,8 +222,8 @@ void OtherTextBox(GenerationState& state, int otherVarNumber, int boxSize) {
     state.PrintPart(" &nbsp;");
     const std::string name = FieldName(state, otherVarNumber);
     state.Print("<a name=\"" + name + "_Bookmark\"></a>");
-    state.PrintPart(" <input type=\"text\"" + CapsStyle(state, otherVarNumber) + " size=\"" + IntegerText(boxSize) +
-                    "\" name=\"" + name + "\"");
+    state.PrintPart(" <input type=\"text\"" + CapsStyle(state, otherVarNumber) + " size=\"" +
+                    IntegerText(boxSize) + "\" name=\"" + name + "\"");
     state.Print(" maxlength=\"" + IntegerText(FieldLength(FormatOf(state, otherVarNumber))) + "\">");
 }
 

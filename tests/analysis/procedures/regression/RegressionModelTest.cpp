@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analysis/stats/LeastSquares.h"
@@ -223,6 +224,54 @@ TEST(RegressionModel, OutlierPassDeletesOrAdjustsThenFitsAgain) {
     ASSERT_TRUE(robust.Run(8, 8, nullptr));
     EXPECT_EQ(robust.Cases.size(), 11u);
     EXPECT_NEAR(robust.Slope, 2.198795181, 1e-8);
+}
+
+TEST(RegressionModel, FitFromSumsEqualsTheFitFromStoredCases) {
+    // Every figure of the fit, bit for bit, from the stored cases and from
+    // sums gathered case by case: the whole R-squared table, a fixed pair of
+    // transformations and the line through the origin.
+    struct Case {
+        int iv, dv;
+        bool throughOrigin;
+    } cases[] = {{0, 0, false}, {0, 4, false}, {5, 7, false}, {7, 7, false}, {6, 1, true}, {7, 7, true}};
+    for (const Case& c : cases) {
+        RegressionSettings settings;
+        settings.ForceZeroConstant = c.throughOrigin;
+        RegressionModel stored = MakeModel(kX, kY, settings);
+        TransformedLineSums sums;
+        for (int iv = 1; iv <= 7; ++iv)
+            for (int dv = 1; dv <= 7; ++dv)
+                if ((c.iv == 0 || c.iv == iv) && (c.dv == 0 || c.dv == dv)) sums.Want(iv, dv);
+        for (std::size_t i = 0; i < kX.size(); ++i)
+            sums.Add(kX[i], kY[i]);
+        ASSERT_TRUE(sums.Usable(stored.Raw.IVMinimum, stored.Raw.DVMinimum));
+        RegressionModel summed(sums, stored.Raw, settings);
+        RSquaredTable storedTable, summedTable;
+        ASSERT_TRUE(stored.Run(c.iv, c.dv, &storedTable));
+        ASSERT_TRUE(summed.Run(c.iv, c.dv, &summedTable));
+        const std::string name = std::to_string(c.iv) + "/" + std::to_string(c.dv);
+        EXPECT_EQ(summed.CaseCount(), 12) << name;
+        EXPECT_EQ(summedTable.Values, storedTable.Values) << name;
+        EXPECT_EQ(summed.IVTransform.Index, stored.IVTransform.Index) << name;
+        EXPECT_EQ(summed.DVTransform.Index, stored.DVTransform.Index) << name;
+        for (auto figure :
+             {&RegressionModel::Slope, &RegressionModel::Intercept, &RegressionModel::CorrelationR,
+              &RegressionModel::RSquared, &RegressionModel::EstimateStandardError,
+              &RegressionModel::TransformedIVMean, &RegressionModel::TransformedIVVariance,
+              &RegressionModel::DegreesOfFreedom, &RegressionModel::SlopeStandardError,
+              &RegressionModel::InterceptStandardError, &RegressionModel::ResidualMeanSquare})
+            EXPECT_EQ(summed.*figure, stored.*figure) << name;
+    }
+    // A power or log transformation of a variable with a value of 0 or
+    // below needs a shift the sums could not know.
+    TransformedLineSums sums;
+    sums.Want(7, 7);
+    EXPECT_TRUE(sums.Usable(-3, 0));
+    sums.Want(7, 4);
+    EXPECT_TRUE(sums.Usable(-3, 0.5));
+    EXPECT_FALSE(sums.Usable(-3, 0));
+    sums.Want(1, 7);
+    EXPECT_FALSE(sums.Usable(-3, 0.5));
 }
 
 TEST(RegressionModel, ChecksAfterTheFit) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,15 @@ protected:
         RunRegressionAnalysis(*run);
         ReadResults();
         return run->Errors.ErrorMessage;
+    }
+
+    // The run within limits: the room for cases it took.
+    int64_t RunWithin(const std::string& options, const RegressionLimits& limits) {
+        procedure->ProcedureOptions = options;
+        NewRun();
+        const int64_t room = RunRegressionAnalysisWithin(*run, limits);
+        ReadResults();
+        return room;
     }
 
     std::string File(const std::string& name) const {
@@ -407,6 +417,94 @@ TEST_F(RegressionRunTest, PredictionModelFileReadsBack) {
     // irls(x, y) of RegressionModelTest: -1.371318708 + 2.191784905 x
     EXPECT_NEAR(PredictFromModel(*robust, 10).Predicted, -1.371318708 + 21.91784905, 1e-7);
     EXPECT_FALSE(ReadRegressionModelText("Stepwise\r\n").has_value());
+}
+
+// x 1..8 and a DV of 0 on line 1, as in the outlier test.
+std::string ZeroDVData() {
+    std::string text;
+    const char* ys[] = {"0.0", "2.1", "2.9", "4.2", "20.0", "6.1", "6.8", "8.2"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string y = ys[i];
+        text += "    " + std::to_string(i + 1) + std::string(6 - y.size(), ' ') + y + "  1 5\r\n";
+    }
+    return text;
+}
+
+TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
+    // Each run twice, keeping the cases and not: the results document, the
+    // model file and the message must not differ by a byte.
+    const std::string zeroDV = project.Write("ZeroDV.dat", ZeroDVData());
+    struct Case {
+        const char* options;
+        const char* dv;
+        const char* weight;
+        const std::string* data;
+        const char* shows; // a piece the document must have, so both are not empty alike
+    } cases[] = {
+        {"TX=A TY=A DP=3", "2", "", &dataPath, "Transformations Selected:       IV=Square Root"},
+        {"TX=A TY=H PR=Y CI=P CL=90", "2", "3", &dataPath, "Transformations Selected:"},
+        {"TX=G TY=E PR=Y CI=C CL=95 DP=2", "2", "", &dataPath, "Production study"},
+        {"TX=H TY=H PR=Y CZ=Y", "2", "3", &dataPath, "Production study"},
+        // A DV of 0: its log needs a shift, so the file is read again keeping the cases.
+        {"TX=A TY=A PR=Y DP=2", "2", "", &zeroDV, "Transformations Selected:"},
+        {"TX=H TY=H PR=Y", "4", "", &dataPath, "Data has no variance. An analysis cannot be performed."},
+    };
+    for (const Case& c : cases) {
+        procedure->CurrentVariable1 = c.dv;
+        procedure->WeightVariable = c.weight;
+        procedure->DataPath = *c.data;
+        RegressionLimits keep;
+        keep.KeepCases = true;
+        RunWithin(c.options, keep);
+        const std::string keptDocument = rtf, keptMessage = run->Errors.ErrorMessage;
+        const std::string keptModel = File("analyst-Predict");
+        std::filesystem::remove(project.Path() + "/analyst-Predict");
+        RunWithin(c.options, RegressionLimits{});
+        EXPECT_EQ(run->Errors.ErrorMessage, keptMessage) << c.options;
+        EXPECT_EQ(rtf, keptDocument) << c.options;
+        EXPECT_EQ(File("analyst-Predict"), keptModel) << c.options;
+        EXPECT_TRUE(Has(c.shows)) << c.options << "\n" << rtf;
+        // A model file when asked for and the data pass the checks.
+        const bool modelAsked = std::string(c.options).find("PR=Y") != std::string::npos;
+        EXPECT_EQ(keptModel.empty(), !modelAsked || std::string(c.dv) == "4") << c.options;
+        std::filesystem::remove(project.Path() + "/analyst-Predict");
+    }
+}
+
+TEST_F(RegressionRunTest, NoCaseIsStoredUnlessTheRunNeedsThem) {
+    const std::string zeroDV = project.Write("ZeroDV.dat", ZeroDVData());
+    struct Case {
+        const char* options;
+        const std::string* data;
+        bool stores;
+    } cases[] = {
+        {"TX=H TY=H PR=Y", &dataPath, false},
+        {"TX=A TY=A", &dataPath, false},
+        {"TX=C TY=F PR=Y CZ=Y", &dataPath, false},
+        {"TX=A TY=A", &zeroDV, true}, // the log of 0 needs a shift
+        {"TX=H TY=H ST=Y", &dataPath, true},
+        {"TX=H TY=H DT=Y", &dataPath, true},
+        {"TX=H TY=H AC=Y", &dataPath, true},
+        {"TX=H TY=H OA=D OD=2", &dataPath, true},
+        {"TX=I", &dataPath, true},
+        {"TX=H TY=H SR=Y", &dataPath, true},
+    };
+    for (const Case& c : cases) {
+        procedure->DataPath = *c.data;
+        const int64_t room = RunWithin(c.options, RegressionLimits{});
+        EXPECT_EQ(run->Errors.ErrorMessage, "") << c.options;
+        EXPECT_NE(rtf, "") << c.options;
+        if (c.stores)
+            EXPECT_GE(room, 8) << c.options;
+        else
+            EXPECT_EQ(room, 0) << c.options;
+    }
+    // Without stored cases the limit still counts them: the same failure.
+    procedure->DataPath = dataPath;
+    RegressionLimits small;
+    small.StoredCases = 5;
+    EXPECT_EQ(RunWithin("TX=H TY=H PR=Y", small), 0);
+    EXPECT_EQ(run->Errors.ErrorMessage, "There are too many cases for a regression analysis.");
 }
 
 TEST_F(RegressionRunTest, StopWritesNothing) {

@@ -23,6 +23,7 @@
 #include "utilities/datafiles/forms/UtilCheck.h"
 #include "utilities/datafiles/forms/UtilCompare.h"
 #include "utilities/datafiles/forms/UtilConcatenate.h"
+#include "utilities/datafiles/forms/UtilCurrency.h"
 #include "utilities/datafiles/forms/UtilDate.h"
 #include "utilities/datafiles/forms/UtilDefMrg.h"
 #include "utilities/datafiles/forms/UtilOddMR.h"
@@ -334,6 +335,42 @@ TEST_F(UtilityDialogs, DatesAddASortKey) {
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1], QStringLiteral("Date Conversion: Conversion was successful!"));
     EXPECT_EQ(Read("keyed.dat"), "11/5/2026  20260105\r\n2                  \r\n");
+}
+
+TEST_F(UtilityDialogs, CurrencyTextBecomesNumbers) {
+    dir.Write("m.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = PAY\r\nFormat = A8\r\nStartingColumn = 2\r\n");
+    dir.Write("m.dat", "1  $1,250\r\n2   12abc\r\n3      5K\r\n");
+    UtilCurrency dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("m"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    ASSERT_EQ(dialog.AltNames->count(), 2);
+    dialog.DataName->setText(QStringLiteral("m"));
+    dialog.NewCodebookName->setText(QStringLiteral("paid.cod"));
+    // A conversion type first, then a variable.
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Error: Select a conversion type."));
+    dialog.Replacement[0]->setChecked(true);
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("Error: Select a variable."));
+    EXPECT_FALSE(PathExists(dir.File("paid.dat")));
+    dialog.AltNames->item(1)->setSelected(true);
+    SaveScreenshot(&dialog, QStringLiteral("utility-currency"));
+    Answer({QStringLiteral("OK"), QString()});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen[2], QStringLiteral(
+                           "Currency Conversion: Conversion was successful!\n\nSee warnings/error report."));
+    EXPECT_TRUE(seen[3].contains(QStringLiteral("Error: Record 2 Variable 2 - Unable to convert:    12abc")));
+    EXPECT_TRUE(seen[3].contains(QStringLiteral("Record 3 Variable 2 -       5K converted to 5000.00")));
+    EXPECT_EQ(Read("paid.dat"), "1 1250.00\r\n2   12abc\r\n3 5000.00\r\n");
+    EXPECT_NE(Read("paid.cod").find("Format = N8.2"), std::string::npos);
+    EXPECT_EQ(Read("m.dat"), "1  $1,250\r\n2   12abc\r\n3      5K\r\n") << "the input is left as it was";
 }
 
 TEST_F(UtilityDialogs, SpecialOperationListsEachExistingFileOnce) {

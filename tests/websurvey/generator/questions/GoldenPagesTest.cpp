@@ -81,7 +81,9 @@ std::vector<GoldenCase> Cases() {
              RadioGroup(s, "e,n,r", 1, 2);
          }},
         {"radio_group_two_scales.htm",
-         {{"I1", "N1", "Price", kFive}, {"P1", "N1", "Price", kYesNo}, {"I2", "N1", "Speed", kFive},
+         {{"I1", "N1", "Price", kFive},
+          {"P1", "N1", "Price", kYesNo},
+          {"I2", "N1", "Speed", kFive},
           {"P2", "N1", "Speed", kYesNo}},
          [](GenerationState& s) {
              s.Settings.HTML_BranchDelay = 1;
@@ -89,8 +91,7 @@ std::vector<GoldenCase> Cases() {
              RadioGroup(s, "c", 1, 4);
          }},
         {"slider_labels.htm",
-         {{"S1", "N2", "Overall rating",
-           "1=Poor^^2=^^3=^^4=^^5=^^6=^^7=^^8=^^9=^^10=Excellent^^"}},
+         {{"S1", "N2", "Overall rating", "1=Poor^^2=^^3=^^4=^^5=^^6=^^7=^^8=^^9=^^10=Excellent^^"}},
          [](GenerationState& s) {
              UseSliderFixtures(s);
              Slider(s, "Satisfaction,Not at all|satisfied,,Very|satisfied", 1, 1);
@@ -122,9 +123,15 @@ std::vector<GoldenCase> Cases() {
              CheckBox(s, "h", 1, 3);
          }},
         {"checkbox_group.htm",
-         {{"A1", "N1", "Breakfast", kColours}, {"A2", "N1", "Breakfast"}, {"A3", "N1", "Breakfast"},
-          {"B1", "N1", "Lunch", kColours}, {"B2", "N1", "Lunch"}, {"B3", "N1", "Lunch"},
-          {"C1", "N1", "Dinner", kColours}, {"C2", "N1", "Dinner"}, {"C3", "N1", "Dinner"},
+         {{"A1", "N1", "Breakfast", kColours},
+          {"A2", "N1", "Breakfast"},
+          {"A3", "N1", "Breakfast"},
+          {"B1", "N1", "Lunch", kColours},
+          {"B2", "N1", "Lunch"},
+          {"B3", "N1", "Lunch"},
+          {"C1", "N1", "Dinner", kColours},
+          {"C2", "N1", "Dinner"},
+          {"C3", "N1", "Dinner"},
           {"B_OTHER", "A20", "Other"}},
          [](GenerationState& s) {
              s.Settings.HTML_G_Width = "90%";
@@ -184,7 +191,8 @@ TEST_P(GoldenPages, WritesTheGoldenMarkupAndScript) {
     ASSERT_FALSE(state->Failed) << state->ErrorMessage;
     const std::string text = RenderedText(*state);
     if (std::getenv("ORVALIS_WRITE_GOLDEN") != nullptr) {
-        std::ofstream(std::string(ORVALIS_FIXTURES) + "/websurvey/questions/" + c.Golden, std::ios::binary) << text;
+        std::ofstream(std::string(ORVALIS_FIXTURES) + "/websurvey/questions/" + c.Golden, std::ios::binary)
+            << text;
     }
     EXPECT_EQ(text, ReadGolden(c.Golden));
 }
@@ -192,7 +200,8 @@ TEST_P(GoldenPages, WritesTheGoldenMarkupAndScript) {
 // Every script the page would run parses: the checks inside Validate(), the
 // branching functions, running sums, slider statements and inline handlers.
 TEST_P(GoldenPages, PageScriptsParse) {
-    if (NodeProgram().empty()) GTEST_SKIP() << "node is not installed: the generated JavaScript is not checked";
+    if (NodeProgram().empty())
+        GTEST_SKIP() << "node is not installed: the generated JavaScript is not checked";
     const GoldenCase& c = GetParam();
     auto state = MakeState(c.Variables);
     c.Render(*state);

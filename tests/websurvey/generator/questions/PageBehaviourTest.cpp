@@ -32,7 +32,8 @@ std::string RunPage(const std::string& fields, const std::string& functions, con
     int status = 0;
     std::string output = RunNode(program, status);
     EXPECT_EQ(status, 0) << output << "\n" << program;
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
     return output;
 }
 
@@ -61,10 +62,12 @@ TEST_F(PageBehaviour, ConstantSumAsksForTheTargetAndFillsEmptyBoxesWithZero) {
          "false|Please adjust items so they add to 100.\nCurrent sum = 90.|#A_Bookmark|0"},
         {"'60','40',''", 0, 0, "true|||0"},
         {"'50','47','0'", 5, 0, "true|||0"},
-        {"'50','47','0'", 2, 0, "false|Please adjust items so they add to 100.\nCurrent sum = 97.|#A_Bookmark|0"},
+        {"'50','47','0'", 2, 0,
+         "false|Please adjust items so they add to 100.\nCurrent sum = 97.|#A_Bookmark|0"},
         // A range that may be left unanswered passes when nothing is typed.
         {"'','',''", 0, 1, "true|||"},
-        {"'','','30'", 0, 1, "false|Please adjust items so they add to 100.\nCurrent sum = 30.|#A_Bookmark|30"},
+        {"'','','30'", 0, 1,
+         "false|Please adjust items so they add to 100.\nCurrent sum = 30.|#A_Bookmark|30"},
     };
     for (const Case& c : cases) {
         auto state = MakeState({{"A", "N3", "A", "", c.MayBeEmpty}, {"B", "N3", "B"}, {"C", "N3", "C"}});
@@ -80,10 +83,11 @@ TEST_F(PageBehaviour, ConstantSumAsksForTheTargetAndFillsEmptyBoxesWithZero) {
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        const std::string fields = "A: field(" + parts[0] + "), B: field(" + parts[1] + "), C: field(" + parts[2] + ")";
+        const std::string fields =
+            "A: field(" + parts[0] + "), B: field(" + parts[1] + "), C: field(" + parts[2] + ")";
         EXPECT_EQ(RunPage(fields, ValidateFunction(check),
-                      "console.log(Validate() + '|' + alerts.join('/') + '|' + location.href + '|' + "
-                      "document.OrvalisForm.C.value);"),
+                          "console.log(Validate() + '|' + alerts.join('/') + '|' + location.href + '|' + "
+                          "document.OrvalisForm.C.value);"),
                   c.Expected)
             << c.Values;
     }
@@ -95,9 +99,10 @@ TEST_F(PageBehaviour, RunningTotalAddsThePositiveAnswers) {
     std::string check;
     std::string total;
     ConstantSum(*state, 1, 4, 100, 0, check, total);
-    EXPECT_EQ(RunPage("A: field('10'), B: field('-5'), C: field('abc'), D: field('20.5'), DynamicSum_1: field('')", total,
-                  "Update_DynamicSum_1(); console.log(document.OrvalisForm.DynamicSum_1.value);"),
-              "30.5");
+    EXPECT_EQ(
+        RunPage("A: field('10'), B: field('-5'), C: field('abc'), D: field('20.5'), DynamicSum_1: field('')",
+                total, "Update_DynamicSum_1(); console.log(document.OrvalisForm.DynamicSum_1.value);"),
+        "30.5");
 }
 
 TEST_F(PageBehaviour, RanksMustBeCompleteInRangeAndDistinct) {
@@ -109,8 +114,8 @@ TEST_F(PageBehaviour, RanksMustBeCompleteInRangeAndDistinct) {
         {"1,1,3,4,5", "false|Only one item may have a rank of 1.|#R1_Bookmark"},
     };
     for (const auto& [values, expected] : cases) {
-        auto state = MakeState({{"R1", "N1", "a"}, {"R2", "N1", "b"}, {"R3", "N1", "c"}, {"R4", "N1", "d"},
-                                {"R5", "N1", "e"}});
+        auto state = MakeState(
+            {{"R1", "N1", "a"}, {"R2", "N1", "b"}, {"R3", "N1", "c"}, {"R4", "N1", "d"}, {"R5", "N1", "e"}});
         std::string check;
         Ranks(*state, 1, 5, 5, check);
         std::string fields;
@@ -124,15 +129,15 @@ TEST_F(PageBehaviour, RanksMustBeCompleteInRangeAndDistinct) {
         EXPECT_EQ(RunPage(fields, ValidateFunction(check), kResult), expected) << values;
     }
     // Three ranks among five items: unranked items are fine, a rank left out is not.
-    auto state = MakeState({{"R1", "N1", "a"}, {"R2", "N1", "b"}, {"R3", "N1", "c"}, {"R4", "N1", "d"},
-                            {"R5", "N1", "e"}});
+    auto state = MakeState(
+        {{"R1", "N1", "a"}, {"R2", "N1", "b"}, {"R3", "N1", "c"}, {"R4", "N1", "d"}, {"R5", "N1", "e"}});
     std::string check;
     Ranks(*state, 1, 5, 3, check);
     EXPECT_EQ(RunPage("R1: field('1'), R2: field(''), R3: field('3'), R4: field('2'), R5: field('')",
-                  ValidateFunction(check), kResult),
+                      ValidateFunction(check), kResult),
               "true||");
     EXPECT_EQ(RunPage("R1: field('1'), R2: field(''), R3: field('3'), R4: field(''), R5: field('')",
-                  ValidateFunction(check), kResult),
+                      ValidateFunction(check), kResult),
               "false|Please give one item a rank of 2.|#R1_Bookmark");
 }
 
@@ -165,11 +170,12 @@ TEST_F(PageBehaviour, TickCountsAtLeastUpToExactly) {
         std::string fields;
         for (int i = 1; i <= 3; ++i) {
             const size_t comma = ticks.find(',');
-            fields += (i > 1 ? ", " : "") + std::string("M") + std::to_string(i) + ": box(" + ticks.substr(0, comma) +
-                      ")";
+            fields += (i > 1 ? ", " : "") + std::string("M") + std::to_string(i) + ": box(" +
+                      ticks.substr(0, comma) + ")";
             ticks = comma == std::string::npos ? std::string() : ticks.substr(comma + 1);
         }
-        EXPECT_EQ(RunPage(fields, ValidateFunction(check), kResult), c.Expected) << c.Ticks << " " << c.Number;
+        EXPECT_EQ(RunPage(fields, ValidateFunction(check), kResult), c.Expected)
+            << c.Ticks << " " << c.Number;
     }
 }
 
@@ -181,11 +187,12 @@ TEST_F(PageBehaviour, EveryRequiredListOfADropDownLineIsChecked) {
     ASSERT_FALSE(state->Failed) << state->ErrorMessage;
     const std::string validate = ValidateFunction(state->PageScript);
     const std::string values = "['','Red','Blue']";
-    EXPECT_EQ(RunPage("D1: list(" + values + ", 1), D2: list(" + values + ", 0), D3: list(" + values + ", 0)", validate,
-                  "console.log(Validate() + '|' + alerts.join('/') + '|' + document.location);"),
+    EXPECT_EQ(RunPage("D1: list(" + values + ", 1), D2: list(" + values + ", 0), D3: list(" + values + ", 0)",
+                      validate,
+                      "console.log(Validate() + '|' + alerts.join('/') + '|' + document.location);"),
               "false|You must make a selection for \"D2\".|#D2_Bookmark");
-    EXPECT_EQ(RunPage("D1: list(" + values + ", 1), D2: list(" + values + ", 2), D3: list(" + values + ", 0)", validate,
-                  kResult),
+    EXPECT_EQ(RunPage("D1: list(" + values + ", 1), D2: list(" + values + ", 2), D3: list(" + values + ", 0)",
+                      validate, kResult),
               "true||");
     // The second list's check has an anchor to move to.
     EXPECT_NE(state->PageText.find("<a name=\"D2_Bookmark\"></a>"), std::string::npos);
@@ -203,14 +210,17 @@ TEST_F(PageBehaviour, RadioBranchesJumpSetTheNextPageOrOpenThePopup) {
     state->TextBoxVariables[2] = 1;
     Radio(*state, "", 1);
     ASSERT_FALSE(state->Failed) << state->ErrorMessage;
-    const std::string functions = state->BranchFunctions +
-                                  "var opened = '';\nfunction OpenPopup(page, full) { opened = page + ' ' + full; }\n";
-    const std::string show = "Q1_Branch(); console.log(document.location + '|' + document.OrvalisForm.nexturl.value + "
-                             "'|' + document.OrvalisForm.submitted + '|' + opened);";
+    const std::string functions =
+        state->BranchFunctions +
+        "var opened = '';\nfunction OpenPopup(page, full) { opened = page + ' ' + full; }\n";
+    const std::string show =
+        "Q1_Branch(); console.log(document.location + '|' + document.OrvalisForm.nexturl.value + "
+        "'|' + document.OrvalisForm.submitted + '|' + opened);";
     EXPECT_EQ(RunPage("Q1: radios(3, 0), Q2: field(''), Q9: field('2')", functions, show),
               "|http://survey.example.org/demo/Demo_2.htm|true|");
     EXPECT_EQ(RunPage("Q1: radios(3, 0), Q2: field(''), Q9: field('1')", functions, show), "||false|");
-    EXPECT_EQ(RunPage("Q1: radios(3, 1), Q2: field(''), Q9: field('1')", functions, show), "#Q2_Bookmark||false|");
+    EXPECT_EQ(RunPage("Q1: radios(3, 1), Q2: field(''), Q9: field('1')", functions, show),
+              "#Q2_Bookmark||false|");
     EXPECT_EQ(RunPage("Q1: radios(3, 2), Q2: field(''), Q9: field('1')", functions, show),
               "||false|./././Demo_popup1.htm 0");
 }

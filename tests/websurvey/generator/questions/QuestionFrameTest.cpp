@@ -41,7 +41,8 @@ TEST(ParseValLabel, SplitsEntriesIntoCodesAndEscapedTexts) {
 
 TEST(ParseValLabel, TakesAsManyLabelsAsTheTablesHoldAndRefusesMore) {
     std::string labels;
-    for (int k = 1; k <= 749; ++k) labels += std::to_string(k) + "=L" + std::to_string(k) + "^^";
+    for (int k = 1; k <= 749; ++k)
+        labels += std::to_string(k) + "=L" + std::to_string(k) + "^^";
     auto state = MakeState({{"BIG", "N3", "Question", labels}});
     EXPECT_EQ(ParseValLabel(*state, 1), 749);
     EXPECT_FALSE(state->Failed);
@@ -61,23 +62,24 @@ TEST(QuestionFrame, WritesTheBookmarkQuestionRowAndResponseCell) {
     BeginTable(*state, 1, " align=\"center\"");
     state->Print("RESPONSES");
     EndTable(*state);
-    EXPECT_EQ(state->PageText,
-              "<p><a name=\"Q7_Bookmark\"></a></p>\r\n"
-              "<p>Instructions</p>\r\n"
-              "<div align=\"center\">\r\n"
-              "<center><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\">\r\n"
-              "<tr>\r\n"
-              "<td width=\"100%\" bgcolor=\"#FFFFCC\"> <font style=\"font-family: Arial; font-size: 12pt; color: "
-              "#000000;\"><b>Is x &lt; y?<br />Say so</b>\r\n"
-              "</font></td></tr>\r\n"
-              "<tr>\r\n"
-              "<td width=\"100%\" align=\"center\" bgcolor=\"#FFFFFF\"><font style=\"font-family: Verdana; "
-              "font-size: 10pt; color: #000080;\">\r\n"
-              "RESPONSES\r\n"
-              "</font></td>\r\n"
-              "</tr>\r\n"
-              "</table>\r\n"
-              "</center></div>\r\n");
+    EXPECT_EQ(
+        state->PageText,
+        "<p><a name=\"Q7_Bookmark\"></a></p>\r\n"
+        "<p>Instructions</p>\r\n"
+        "<div align=\"center\">\r\n"
+        "<center><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\">\r\n"
+        "<tr>\r\n"
+        "<td width=\"100%\" bgcolor=\"#FFFFCC\"> <font style=\"font-family: Arial; font-size: 12pt; color: "
+        "#000000;\"><b>Is x &lt; y?<br />Say so</b>\r\n"
+        "</font></td></tr>\r\n"
+        "<tr>\r\n"
+        "<td width=\"100%\" align=\"center\" bgcolor=\"#FFFFFF\"><font style=\"font-family: Verdana; "
+        "font-size: 10pt; color: #000080;\">\r\n"
+        "RESPONSES\r\n"
+        "</font></td>\r\n"
+        "</tr>\r\n"
+        "</table>\r\n"
+        "</center></div>\r\n");
     EXPECT_EQ(state->PendingHTML, "");
     EXPECT_EQ(state->ResponseIndent, "&nbsp;&nbsp;&nbsp;");
     EXPECT_EQ(state->ResponseFontOpen, "<b>");
@@ -114,8 +116,7 @@ TEST(QuestionFrame, ResponseIndentFollowsTheCellPadding) {
 TEST(QuestionText, AttributeAndScriptStringEscapes) {
     EXPECT_EQ(AttributeText(R"(a "b" <c>)"), "a &quot;b&quot; &lt;c&gt;");
     EXPECT_EQ(AttributeText("Fish &amp; Chips"), "Fish &amp; Chips");
-    EXPECT_EQ(ScriptStringText("say \"hi\"\\ it's </script>\r\n"),
-              R"(say \"hi\"\\ it\'s \x3C/script>\r\n)");
+    EXPECT_EQ(ScriptStringText("say \"hi\"\\ it's </script>\r\n"), R"(say \"hi\"\\ it\'s \x3C/script>\r\n)");
 }
 
 } // namespace

@@ -123,7 +123,8 @@ std::string RunNode(const std::string& program, int& status) {
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer{};
         size_t read = 0;
-        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), read);
+        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), read);
         status = pclose(pipe);
     } else {
         status = -1;
@@ -151,7 +152,8 @@ std::string PageProgram(const GenerationState& state) {
         program += "function Handler" + std::to_string(++count) + "() {\n" + (*it)[3].str() + "\n}\n";
     }
     // The progress-bar blocks written into the page.
-    static const std::regex inlineScript(R"re(<script language="JavaScript1.2"><!--([\s\S]*?)//--></script>)re");
+    static const std::regex inlineScript(
+        R"re(<script language="JavaScript1.2"><!--([\s\S]*?)//--></script>)re");
     for (auto it = std::sregex_iterator(state.PageText.begin(), state.PageText.end(), inlineScript);
          it != std::sregex_iterator(); ++it) {
         program += "function Inline" + std::to_string(++count) + "() {\n" + (*it)[1].str() + "\n}\n";

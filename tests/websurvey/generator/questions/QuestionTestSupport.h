@@ -10,8 +10,9 @@
 #include "websurvey/generator/GenerationState.h"
 
 struct TestVariable {
-    TestVariable(std::string name, std::string format = "N1", std::string question = {}, std::string responses = {},
-                 int16_t missingAllowed = 0, int16_t capsLock = 0, int16_t page = 1)
+    TestVariable(std::string name, std::string format = "N1", std::string question = {},
+                 std::string responses = {}, int16_t missingAllowed = 0, int16_t capsLock = 0,
+                 int16_t page = 1)
         : Name(std::move(name)), Format(std::move(format)), Question(std::move(question)),
           Responses(std::move(responses)), MissingAllowed(missingAllowed), CapsLock(capsLock), Page(page) {}
     std::string Name;

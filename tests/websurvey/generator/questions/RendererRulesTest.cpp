@@ -13,7 +13,8 @@ bool Contains(const std::string& text, const std::string& part) {
 
 std::string Labels(int count) {
     std::string labels;
-    for (int k = 1; k <= count; ++k) labels += std::to_string(k) + "=C" + std::to_string(k) + "^^";
+    for (int k = 1; k <= count; ++k)
+        labels += std::to_string(k) + "=C" + std::to_string(k) + "^^";
     return labels;
 }
 
@@ -56,19 +57,22 @@ TEST(ChoiceQuestions, QuotesInLabelsAndCodesStayInsideTheirAttributes) {
             state->Settings.HTML_CGISubstitutionType = substitute;
             render(*state);
             ASSERT_FALSE(state->Failed) << state->ErrorMessage;
-            for (const std::string& part : expected) EXPECT_TRUE(Contains(state->PageText, part)) << state->PageText;
+            for (const std::string& part : expected)
+                EXPECT_TRUE(Contains(state->PageText, part)) << state->PageText;
             EXPECT_FALSE(Contains(state->PageText, "value=\"a\"b\"")) << state->PageText;
         }
     }
 }
 
 TEST(ChoiceQuestions, BranchConditionValuesAreScriptStrings) {
-    auto state = MakeState({{"Q1", "N1", "Q1", "1=Yes^^2=No^^"}, {"Q2", "N1", "Q2", "1=a^^", 0, 0, 2},
+    auto state = MakeState({{"Q1", "N1", "Q1", "1=Yes^^2=No^^"},
+                            {"Q2", "N1", "Q2", "1=a^^", 0, 0, 2},
                             {"Q3", "A5", "Earlier", "", 0, 0, 0}});
     state->ResponseBranches[1] = "/1;#3=a\"b</script>;2/2/";
     Radio(*state, "", 1);
     ASSERT_FALSE(state->Failed) << state->ErrorMessage;
-    EXPECT_TRUE(Contains(state->BranchFunctions, "(document.OrvalisForm.Q3.value == \"a\\\"b\\x3C/script>\")"))
+    EXPECT_TRUE(
+        Contains(state->BranchFunctions, "(document.OrvalisForm.Q3.value == \"a\\\"b\\x3C/script>\")"))
         << state->BranchFunctions;
     if (!NodeProgram().empty()) {
         int status = 0;
@@ -79,8 +83,10 @@ TEST(ChoiceQuestions, BranchConditionValuesAreScriptStrings) {
 
 TEST(ChoiceQuestions, MalformedBranchRulesFailTheRun) {
     for (const char* rules : {"/1;#3;2/", "/1;#3=2/", "/1;-4/"}) {
-        auto state = MakeState({{"Q1", "N1", "Q1", "1=Yes^^2=No^^"}, {"Q2", "N1", "Q2", "1=a^^"},
-                                {"Q3", "N1", "Q3", "1=a^^"}, {"Q4", "N1", "Q4", "1=a^^"}});
+        auto state = MakeState({{"Q1", "N1", "Q1", "1=Yes^^2=No^^"},
+                                {"Q2", "N1", "Q2", "1=a^^"},
+                                {"Q3", "N1", "Q3", "1=a^^"},
+                                {"Q4", "N1", "Q4", "1=a^^"}});
         state->ResponseBranches[1] = rules;
         Radio(*state, "", 1);
         EXPECT_TRUE(state->Failed) << rules;
@@ -112,8 +118,10 @@ TEST(RadioQuestion, OptionLettersChooseTheLayout) {
         state->Settings.HTML_R_Bold = 1;
         Radio(*state, c.Options, 1);
         ASSERT_FALSE(state->Failed) << state->ErrorMessage;
-        for (const std::string& part : c.Present) EXPECT_TRUE(Contains(state->PageText, part)) << c.Options << "\n" << state->PageText;
-        for (const std::string& part : c.Absent) EXPECT_FALSE(Contains(state->PageText, part)) << c.Options;
+        for (const std::string& part : c.Present)
+            EXPECT_TRUE(Contains(state->PageText, part)) << c.Options << "\n" << state->PageText;
+        for (const std::string& part : c.Absent)
+            EXPECT_FALSE(Contains(state->PageText, part)) << c.Options;
     }
 }
 
@@ -128,12 +136,13 @@ TEST(RadioQuestion, FewerThanTwoChoicesWriteNoBranchingEvenWithAutoAdvance) {
     state->Settings.HTML_AutoAdvance = 1;
     state->TextBoxVariables[2] = 1;
     Radio(*state, "", 1);
-    EXPECT_EQ(state->BranchFunctions,
-              "function Q1_Branch()\r\n{\r\n"
-              "     if (document.OrvalisForm.Q1[0].checked) {\r\n     document.location = \"#Q2_Bookmark\";\r\n"
-              "     document.OrvalisForm.Q2.focus();\r\n     }\r\n"
-              "     if (document.OrvalisForm.Q1[1].checked) {\r\n     document.location = \"#Q2_Bookmark\";\r\n"
-              "     document.OrvalisForm.Q2.focus();\r\n     }\r\n}\r\n");
+    EXPECT_EQ(
+        state->BranchFunctions,
+        "function Q1_Branch()\r\n{\r\n"
+        "     if (document.OrvalisForm.Q1[0].checked) {\r\n     document.location = \"#Q2_Bookmark\";\r\n"
+        "     document.OrvalisForm.Q2.focus();\r\n     }\r\n"
+        "     if (document.OrvalisForm.Q1[1].checked) {\r\n     document.location = \"#Q2_Bookmark\";\r\n"
+        "     document.OrvalisForm.Q2.focus();\r\n     }\r\n}\r\n");
 }
 
 TEST(MatrixWidths, ColumnsShareAtMostSeventyPercent) {
@@ -156,7 +165,8 @@ TEST(MatrixWidths, ColumnsShareAtMostSeventyPercent) {
         RadioGroup(*state, "", 1, 2);
         ASSERT_FALSE(state->Failed) << state->ErrorMessage;
         EXPECT_TRUE(Contains(state->PageText, "<td width=\"" + std::string(c.Text) + "\">&nbsp;</td>"))
-            << c.Choices << "\n" << state->PageText;
+            << c.Choices << "\n"
+            << state->PageText;
         EXPECT_TRUE(Contains(state->PageText, "<td align=\"center\" width=\"" + std::string(c.Column) + "\""))
             << c.Choices;
     }
@@ -174,15 +184,19 @@ TEST(MatrixWidths, ColumnsShareAtMostSeventyPercent) {
         CheckBox(*state, "", 1, 2 * choices);
         ASSERT_FALSE(state->Failed) << state->ErrorMessage;
         if (widths.second != nullptr) {
-            EXPECT_TRUE(Contains(state->PageText, "<td width=\"" + std::string(widths.second) + "\">&nbsp;</td>"))
-                << choices << "\n" << state->PageText.substr(0, 600);
+            EXPECT_TRUE(
+                Contains(state->PageText, "<td width=\"" + std::string(widths.second) + "\">&nbsp;</td>"))
+                << choices << "\n"
+                << state->PageText.substr(0, 600);
         }
-        EXPECT_TRUE(Contains(state->PageText, "width=\"" + std::string(widths.first) + "\" bgcolor")) << choices;
+        EXPECT_TRUE(Contains(state->PageText, "width=\"" + std::string(widths.first) + "\" bgcolor"))
+            << choices;
     }
 }
 
 TEST(RadioGroup, TwoScalesNeedAnEvenRange) {
-    auto state = MakeState({{"A", "N1", "a", Labels(3)}, {"B", "N1", "b", Labels(2)}, {"C", "N1", "c", Labels(3)}});
+    auto state =
+        MakeState({{"A", "N1", "a", Labels(3)}, {"B", "N1", "b", Labels(2)}, {"C", "N1", "c", Labels(3)}});
     RadioGroup(*state, "c", 1, 3);
     EXPECT_TRUE(state->Failed);
     EXPECT_TRUE(Contains(state->ErrorMessage, "even")) << state->ErrorMessage;
@@ -196,8 +210,14 @@ TEST(TextBoxes, SizeAndLinesFollowTheFormatAndTableWidth) {
         std::vector<std::string> Present;
     };
     const Case cases[] = {
-        {"N3", "100%", " ", {"size=\"3\" name=\"Q\" maxlength=\"3\"", "ValidateNumeric(this.form.Q,'3',-99 , 999 );"}},
-        {"A200", "90%", " ", {"rows=\"4\" cols=\"54\"", "textCounter(this,200,0)", "onFocus=\"textCounter(this,200)\""}},
+        {"N3",
+         "100%",
+         " ",
+         {"size=\"3\" name=\"Q\" maxlength=\"3\"", "ValidateNumeric(this.form.Q,'3',-99 , 999 );"}},
+        {"A200",
+         "90%",
+         " ",
+         {"rows=\"4\" cols=\"54\"", "textCounter(this,200,0)", "onFocus=\"textCounter(this,200)\""}},
         {"A200", "90%", "(2)", {"rows=\"2\" cols=\"54\""}},
         {"A200", "90%", "(0)", {"rows=\"4\" cols=\"54\""}},
         {"A8", "90%", "(0)", {"<input type=\"text\" size=\"8\" name=\"Q\" maxlength=\"8\" value=\"\">"}},
@@ -214,15 +234,18 @@ TEST(TextBoxes, SizeAndLinesFollowTheFormatAndTableWidth) {
         TextBox(*state, 1, c.Options);
         ASSERT_FALSE(state->Failed) << state->ErrorMessage;
         for (const std::string& part : c.Present) {
-            EXPECT_TRUE(Contains(state->PageText, part)) << c.Format << " " << c.Options << "\n" << state->PageText;
+            EXPECT_TRUE(Contains(state->PageText, part)) << c.Format << " " << c.Options << "\n"
+                                                         << state->PageText;
         }
     }
 }
 
 TEST(TextBoxes, RangesComeFromTheFirstResponseLine) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1-120^^", "', 1 , 120 );"}, {"-5-5^^", "',-5 , 5 );"}, {"18-99=Adults^^", "', 18 , 99 );"},
-        {"Any^^", "',-99 , 999 );"}, {"1-120", "',-99 , 999 );"}};
+    const std::pair<const char*, const char*> cases[] = {{"1-120^^", "', 1 , 120 );"},
+                                                         {"-5-5^^", "',-5 , 5 );"},
+                                                         {"18-99=Adults^^", "', 18 , 99 );"},
+                                                         {"Any^^", "',-99 , 999 );"},
+                                                         {"1-120", "',-99 , 999 );"}};
     for (const auto& [responses, expected] : cases) {
         auto state = MakeState({{"Q", "N3", "Question", responses}});
         TextBox(*state, 1, " ");
@@ -266,8 +289,9 @@ TEST(Sliders, RangeStepAndRulerComeFromLabelsRangeOrFormat) {
         state->ProjectPath = "/nonexistent-project";
         Slider(*state, "", 1, 1);
         ASSERT_FALSE(state->Failed) << state->ErrorMessage;
-        EXPECT_TRUE(Contains(state->SliderDeclarations, c.Statement)) << c.Format << " " << c.Responses << "\n"
-                                                                       << state->SliderDeclarations;
+        EXPECT_TRUE(Contains(state->SliderDeclarations, c.Statement))
+            << c.Format << " " << c.Responses << "\n"
+            << state->SliderDeclarations;
         EXPECT_TRUE(Contains(state->SliderMarkup, "src='./././" + std::string(c.Ruler) + "'")) << c.Responses;
         EXPECT_NE(state->StagedFile("/nonexistent-project/" + std::string(c.Ruler)), nullptr) << c.Ruler;
     }
@@ -302,10 +326,11 @@ TEST(CheckBoxes, WarnWhenTheQuestionsVariablesHaveDifferentLabels) {
     auto big = MakeState(variables);
     CheckBox(*big, "", 12, 13);
     ASSERT_FALSE(big->Failed) << big->ErrorMessage;
-    EXPECT_EQ(big->GenerationWarnings,
-              "Warning: A possible error was encountered creating checkboxes beginning with variable 12. For these "
-              "multiple response items, the program expected 4 variables in the codebook with identical variable "
-              "labels.\r\n");
+    EXPECT_EQ(
+        big->GenerationWarnings,
+        "Warning: A possible error was encountered creating checkboxes beginning with variable 12. For these "
+        "multiple response items, the program expected 4 variables in the codebook with identical variable "
+        "labels.\r\n");
     // Four boxes whatever the line's range says.
     EXPECT_TRUE(Contains(big->PageText, "name=\"X4\""));
 }

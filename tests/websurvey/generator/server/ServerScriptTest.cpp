@@ -10,6 +10,7 @@
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
 #include "websurvey/generator/server/ServerScript.h"
+#include "websurvey/script/ScriptOrigin.h"
 #include "websurvey/script/SurveySettings.h"
 
 namespace {
@@ -238,6 +239,8 @@ TEST(ServerScript, EveryMailMethodAndServerTypeCompiles) {
                 EXPECT_EQ(text.rfind("#!/usr/bin/perl\n", 0), 0u);
                 EXPECT_EQ(text.find("[study_name]"), std::string::npos);
                 EXPECT_EQ(text.find("[cookie_name]"), std::string::npos);
+                EXPECT_NE(text.find(kScriptOriginMarker), std::string::npos)
+                    << "the hosting uploads refuse a script without it";
             }
         }
     }

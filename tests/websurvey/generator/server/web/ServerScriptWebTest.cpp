@@ -81,7 +81,7 @@ protected:
         WritePage(survey, 2,
                   "<p>You said (*Q1*) and (*Q3*).</p>\r\n"
                   "<input type=\"hidden\" name=\"Q3_pipe\" value=\"^^1=Disagree^^2=Agree^^\">\r\n"
-                  "<input type=\"text\" name=\"Q2\" value=\"(*Q1*)\">\r\n");
+                  "<input type=\"text\" name=\"Q2\" value=\"(*Q1*)\">\r\n<img src=\"./././blue.gif\">\r\n");
         WritePage(survey, 3, "<p>Thank you for your answers.</p>\r\n");
         return survey;
     }
@@ -181,7 +181,8 @@ TEST_F(ServerScriptWeb, StoresThePageAndServesTheNextWithAnswersPipedAndEscaped)
     // Carried along: the respondent's ID and the retained answer.
     EXPECT_TRUE(Has(reply.body, "<input type=\"hidden\" name=\"Respondent_ID\" value=\""));
     EXPECT_TRUE(Has(reply.body, "<input type=\"hidden\" name=\"Q1\" value=\"&lt;script&gt;"));
-    EXPECT_TRUE(Has(reply.body, "<base href=\"" + survey.url + "\">"));
+    // Files the page refers to come from the survey's folder.
+    EXPECT_TRUE(Has(reply.body, "<img src=\"" + survey.url + "blue.gif\">"));
 
     const std::vector<std::string> entries = Entries(Read(survey.responses));
     ASSERT_EQ(entries.size(), 1u);
