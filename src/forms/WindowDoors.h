@@ -159,6 +159,12 @@ struct WindowDoorTable {
     // its Folder tab.
     std::function<void(QWidget* parent, const std::string& codebookPath, bool folderChangeOnly)>
         HostingTransfer;
+    // Server > Auto Transfer: the current study's survey goes to the transfer
+    // window its WebFolderURL names (the hosting service's or the own server's).
+    std::function<void(QWidget* parent)> AutoTransfer;
+    // Server > FTP > the hosting server: the file manager on the user's folder
+    // there (the folder is asked of the service first; the shared folder is refused).
+    std::function<void(QWidget* parent)> HostingFileManager;
 };
 
 // The program's doors.

@@ -88,7 +88,9 @@ void ResetHostingFolder() {
 
 HostingService ReadHostingService(const std::string& path) {
     HostingService s;
+    // The settings keep the host and user scrambled, as the other windows read them.
     s.Host = Settings().OrvalisServer;
+    UnscramblePassword(s.Host);
     std::string text;
     if (!path.empty() && ReadWholeFile(path, text)) {
         for (std::string_view line : SplitLines(text)) {
@@ -111,6 +113,7 @@ HostingService ReadHostingService(const std::string& path) {
     // The user's own account; the settings keep its password in the password
     // store and hold it scrambled in memory.
     s.User = Settings().OrvalisUser;
+    UnscramblePassword(s.User);
     s.Password = Settings().OrvalisPass;
     UnscramblePassword(s.Password);
     return s;

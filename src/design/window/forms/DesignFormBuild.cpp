@@ -339,8 +339,11 @@ void DesignForm::BuildMenus() {
     // Built afresh from the server profiles each time the Server menu drops down.
     connect(server, &QMenu::aboutToShow, this, [this, ftp, door] {
         ftp->clear();
-        ftp->addAction(QStringLiteral("&Orvalis"), this,
-                       door(QStringLiteral("The hosting server's file manager")));
+        ftp->addAction(QStringLiteral("&Orvalis"), this, [this, door] {
+            if (!Doors().HostingFileManager)
+                return door(QStringLiteral("The hosting server's file manager"))();
+            Doors().HostingFileManager(this);
+        });
         ftp->addSeparator();
         const int limit = std::min<int>(Settings().HistoryLimit, kRecentListLimit);
         for (int i = 1; i <= limit; ++i) {
@@ -354,13 +357,15 @@ void DesignForm::BuildMenus() {
                                for (int k = i; k > 1; --k)
                                    list[k] = std::move(list[k - 1]);
                                list[1] = std::move(taken);
-                               door(QStringLiteral("The FTP file manager"))();
+                               if (!Doors().FtpFileManager)
+                                   return door(QStringLiteral("The FTP file manager"))();
+                               Doors().FtpFileManager(this, false, std::string());
                            });
         }
     });
     add(server, QStringLiteral("&Auto Transfer"), "AutoTransfer", [this, door] {
-        if (!Doors().OwnServerTransfer) return door(QStringLiteral("The transfer window"))();
-        Doors().OwnServerTransfer(this, false);
+        if (!Doors().AutoTransfer) return door(QStringLiteral("The transfer window"))();
+        Doors().AutoTransfer(this);
     });
     add(server, QStringLiteral("&Setup"), "mnuServerSetup", [this, door] {
         if (!Doors().ServerSetup) return door(QStringLiteral("The Server Setup window"))();

@@ -559,6 +559,29 @@ void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool 
     }
 }
 
+void OpenHostingFileManager(QWidget* parent) {
+    const HostingService service = ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HostingReply reply = HostingScriptCall(service, HostingScript::FolderName, {});
+    QApplication::restoreOverrideCursor();
+    std::string folder, email;
+    if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email)) {
+        HostingReply shown = reply;
+        if (reply.Ok) shown.Title = "The server's folder name \"" + reply.Text + "\" cannot be used.";
+        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", 16);
+        return;
+    }
+    HostingFolderState& state = HostingFolder();
+    state.ServerFolderName = folder;
+    state.ServerFolderEmail = email;
+    if (LowerCase(folder) == "guest") {
+        ShowMessageBox(parent, "Sorry. FTP access to the guest folder is not allowed.", "Not Authorized", 16);
+        return;
+    }
+    if (Doors().FtpFileManager) Doors().FtpFileManager(parent, true, folder);
+}
+
 void FillHostingDoors() {
     Doors().HostingTransfer = OpenHostingTransfer;
+    Doors().HostingFileManager = OpenHostingFileManager;
 }

@@ -102,5 +102,10 @@ private:
 // shared folder), then shows the window modally and keeps what it changed.
 void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool folderChangeOnly);
 
+// Server > FTP > the hosting server: asks the service for the user's folder
+// (a failure shows the communication message), refuses the shared folder
+// "guest", and opens the file manager on the folder.
+void OpenHostingFileManager(QWidget* parent);
+
 // Fills the door of the design window's hosting commands.
 void FillHostingDoors();

@@ -30,6 +30,11 @@
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
+#include "websurvey/generator/GenerationState.h"
+#include "websurvey/generator/ScriptPreparation.h"
+#include "websurvey/generator/run/GenerationRun.h"
+#include "websurvey/handover/SurveyHandOver.h"
+#include "websurvey/hosting/HostingRequests.h"
 #include "websurvey/script/DefaultScript.h"
 #include "websurvey/script/ScriptWriter.h"
 #include "websurvey/script/SurveyPasswords.h"
@@ -74,6 +79,12 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
         return file;
     };
     ChooseColor = [this](int32_t& colour, int32_t initial) { return SelectColor(this, colour, initial); };
+    // The hosting transfer window on its folder page; the folder it leaves.
+    ChoosePrivateFolder = [this]() -> std::string {
+        if (!Doors().HostingTransfer) return {};
+        Doors().HostingTransfer(this, Codebook().CodebookPath, true);
+        return HostingFolder().ServerFolderName;
+    };
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -250,6 +261,7 @@ void SurveyScriptPanel::DesignOptionsHTML_Click() {
 
     SettingsValues& settings = Settings();
     chkPreview->setChecked(settings.HTML_PreviewChecked != 0);
+    confirmReplace_ = true;
     ShowAdvancedScript->setChecked(settings.HTML_ShowAdvancedScript != 0);
     if (!settings.DesignFontName.empty())
         FormatStatement->setFont(
@@ -442,7 +454,7 @@ void SurveyScriptPanel::BrowserViewButton_Click(int index) {
     if (!TakeBox()) return;
     const bool online = index == 1;
     const BrowserTarget target = MakeBrowserTarget(online, sections_.Primary, DesignWindow().StudyName,
-                                                   ProjectFolder(), std::string(), false);
+                                                   ProjectFolder(), lastPagePath_, false);
     if (!target.ok) return Message(target.error, "Error", kStyleError);
     const QUrl url =
         online ? QUrl(U(target.target), QUrl::StrictMode) : QUrl::fromLocalFile(U(target.target));
@@ -459,13 +471,71 @@ void SurveyScriptPanel::InternetHelp_Click() {
 }
 
 void SurveyScriptPanel::OKButton_Click() {
-    ShowMessage("Making the survey pages is not part of this version of Orvalis.", "Orvalis for Windows",
-                kStyleInformation);
+    if (!TakeBox()) return;
+    const CodebookTables& cb = Codebook();
+    auto state = std::make_unique<GenerationState>();
+    state->Codebook = cb;
+    state->StudyName = DesignWindow().StudyName;
+    state->ProjectPath = ProjectFolder();
+    state->ProgramFolder = ProgramFolder();
+    state->Settings = DefaultSurveySettings(Settings());
+    state->InternetExtension = Settings().InternetExtension.empty() ? "txt" : Settings().InternetExtension;
+    state->Unicode = Settings().Unicode;
+    state->HostingServer = HostingServer();
+    state->ServerProfilesList = ServerProfiles();
+
+    GenerationRequest request;
+    request.Sections = sections_;
+    request.ScriptPath = scriptPath_;
+    request.Preview = chkPreview->isChecked();
+    request.ConfirmReplace = confirmReplace_;
+    request.AskReplace = [this](const std::string& question) {
+        return ShowMessage(question, "HTML Files", kStyleYesNo) == kAnswerYes;
+    };
+    // A survey on the hosting service goes into the user's folder there.
+    const ScriptSettingsResult names = GetScriptSettings(sections_.Joined(), state->StudyName,
+                                                         state->HostingServer, state->ServerProfilesList);
+    if (names.OnHostingService) {
+        const HostingService service = ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf"));
+        const HostingReply reply = HostingScriptCall(service, HostingScript::FolderName, {});
+        std::string folder, email;
+        if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email))
+            return Message(CommunicationErrorText(reply), "Communication Error", kStyleError);
+        request.HostingFolderName = folder;
+        request.HostingUser = service.User;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const GenerationOutcome outcome = RunGeneration(*state, request);
+    QApplication::restoreOverrideCursor();
+    confirmReplace_ = outcome.ConfirmReplace;
+    if (!outcome.LastPagePath.empty()) lastPagePath_ = outcome.LastPagePath;
+    if (outcome.Succeeded && request.Preview) {
+        PreviewRequest preview;
+        preview.outputFolder = ProjectFolder();
+        preview.htmlName = outcome.PreviewHtmlName.empty() ? state->HTMLName : outcome.PreviewHtmlName;
+        preview.passwordType = static_cast<int>(state->Settings.HTML_PasswordType);
+        preview.pageCount = outcome.PreviewPageCount;
+        preview.popupCount = outcome.PreviewPopupCount;
+        preview.helpCount = outcome.PreviewHelpCount;
+        ShowSurveyPreview(designWindow_, preview);
+    }
+    if (!outcome.Message.empty()) Message(outcome.Message, outcome.Title, outcome.Style);
+    FormatStatement->setFocus();
+}
+
+std::vector<std::string> SurveyScriptPanel::ServerProfiles() const {
+    std::vector<std::string> profiles;
+    const auto& list = Settings().FTPList;
+    for (size_t i = 1; i < std::size(list) && !list[i].empty(); ++i)
+        profiles.push_back(list[i]);
+    return profiles;
 }
 
 void SurveyScriptPanel::UploadButton_Click() {
-    ShowMessage("Publishing surveys is not part of this version of Orvalis.", "Orvalis for Windows",
-                kStyleInformation);
+    if (!TakeBox()) return;
+    HandOverSurvey(this, true, sections_.Joined());
+    FormatStatement->setFocus();
 }
 
 void SurveyScriptPanel::PrepareContextMenu(int charIndex) {
@@ -578,8 +648,36 @@ bool SurveyScriptPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void HandOverSurvey(QWidget* parent, bool serverButton, const std::string& panelScript) {
+    const std::string& codebook = Codebook().CodebookPath;
+    HandOverRequest request;
+    request.ServerButton = serverButton;
+    request.StudyName = DesignWindow().StudyName;
+    request.ScriptPath = codebook.empty() ? std::string() : ScriptPathFor(codebook, ParentFolder(codebook));
+    request.PanelScript = panelScript;
+    std::string host = Settings().OrvalisServer;
+    UnscramblePassword(host);
+    request.HostingServer = host;
+    const auto& list = Settings().FTPList;
+    for (size_t i = 1; i < std::size(list) && !list[i].empty(); ++i)
+        request.Profiles.push_back(list[i]);
+    const HandOverDecision decision = DecideHandOver(request);
+    switch (decision.Target) {
+    case HandOverTarget::None:
+        ShowMessage(decision.ErrorMessage, "Error", kStyleError);
+        return;
+    case HandOverTarget::HostingService:
+        if (Doors().HostingTransfer) Doors().HostingTransfer(parent, codebook, false);
+        return;
+    case HandOverTarget::OwnServer:
+        if (Doors().OwnServerTransfer) Doors().OwnServerTransfer(parent, serverButton);
+        return;
+    }
+}
+
 void FillSurveyDoors() {
     Doors().InternetSurvey = [](QWidget* designWindow, const SurveyPanelHost& host) {
         SurveyScriptPanel::Of(designWindow, host)->DesignOptionsHTML_Click();
     };
+    Doors().AutoTransfer = [](QWidget* parent) { HandOverSurvey(parent, false, std::string()); };
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "forms/WindowDoors.h"
 #include "websurvey/script/ScriptPanelRules.h"
@@ -126,6 +127,7 @@ private:
     void CloseKeywordHelp();
     ScriptSettingContext Context() const;
     std::string HostingServer() const;
+    std::vector<std::string> ServerProfiles() const;
     std::string ProjectFolder() const;
     void Message(const std::string& text, const std::string& title, int style);
 
@@ -140,7 +142,16 @@ private:
     int clickedIndex_ = 0;
     SettingChoice choice_;
     QPointer<SurveyKeywordHelp> keywordHelp_;
+    bool confirmReplace_ = true; // ask before replacing the first page (once per opening)
+    std::string lastPagePath_;   // the page the last generation run wrote
 };
 
-// Fills Doors().InternetSurvey with the panel.
+// Hands the study's survey to the publishing window its WebFolderURL names:
+// the hosting service's transfer window or the own-server transfer window
+// (`serverButton`: the panel's Server button, which decides from
+// `panelScript` and starts the upload; else Server > Auto Transfer, which
+// decides from the script file). A refusal is shown and nothing opens.
+void HandOverSurvey(QWidget* parent, bool serverButton, const std::string& panelScript);
+
+// Fills Doors().InternetSurvey and Doors().AutoTransfer.
 void FillSurveyDoors();

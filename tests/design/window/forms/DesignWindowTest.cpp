@@ -36,6 +36,7 @@
 #include "document/RtfReader.h"
 #include "forms/HelpTopics.h"
 #include "forms/ReportViewer.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
 #include "study/CodebookFile.h"
@@ -543,13 +544,22 @@ TEST_F(DesignWindowTest, ServerMenuListsProfilesAndOpensServerSetup) {
     for (QAction* a : ftp->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"&Orvalis", "-", "&first.org", "&second.net"}));
-    // Opening the second profile makes it the first (the file manager itself
-    // is another window's door).
-    const size_t before = platform.messages.Shown().size();
+    // Opening the second profile makes it the first, then opens the file
+    // manager (another window's door) on the first profile's server.
+    const WindowDoorTable doors = Doors();
+    int opened = 0;
+    bool hosting = true;
+    Doors().FtpFileManager = [&](QWidget*, bool onHosting, const std::string&) {
+        ++opened;
+        hosting = onHosting;
+        EXPECT_EQ(Settings().FTPList[1].substr(0, 10), "second.net");
+    };
     ftp->actions()[3]->trigger();
+    Doors() = doors;
     EXPECT_EQ(Settings().FTPList[1].substr(0, 10), "second.net");
     EXPECT_EQ(Settings().FTPList[2].substr(0, 9), "first.org");
-    EXPECT_EQ(platform.messages.Shown().size(), before + 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(hosting);
 
     // A profile deleted in Server Setup is gone at the next drop-down.
     QString caption;

@@ -14,6 +14,7 @@
 #include "base/SafeFile.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignForm.h"
+#include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -123,6 +124,43 @@ TEST_F(InternetSurveyCommand, SemiAutomaticCopyTakesTheQuestionBoxSelectionIntoT
 
     Codebook().CodebookChanged = 0;
     panel->close();
+}
+
+// Server > Auto Transfer in the design window hands the saved script's survey
+// to the own-server window its domain names, without starting an upload.
+TEST_F(InternetSurveyCommand, AutoTransferOpensTheWindowOfTheScriptsDomain) {
+    const std::string examples = std::string(ORVALIS_FIXTURES) + "/../../examples/";
+    std::filesystem::copy_file(examples + "Satisfaction.cod", project.File("Satisfaction.cod"));
+    std::string script = FileContents(examples + "Satisfaction.script");
+    const size_t at = script.find("WebFolderURL=");
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, script.find("\r\n", at) - at, "WebFolderURL=http://beta.net/satisfaction/");
+    ASSERT_TRUE(ReplaceFile(project.File("Satisfaction.script"), script));
+    Codebook().CodebookPath = project.File("Satisfaction.cod");
+    ASSERT_TRUE(window->LoadCodebook());
+    DesignWindow().StudyName = "Satisfaction";
+    Settings().FTPList[1] =
+        "beta.net|ftp.beta.net|bob|x|-|-|0|htdocs|htdocs/cgi-bin/|data|/usr/bin/perl|0|x|25";
+
+    const WindowDoorTable doors = Doors();
+    int ownServer = 0, hosting = 0;
+    bool autoUpload = true;
+    Doors().OwnServerTransfer = [&](QWidget*, bool upload) {
+        ++ownServer;
+        autoUpload = upload;
+    };
+    Doors().HostingTransfer = [&](QWidget*, const std::string&, bool) { ++hosting; };
+    Action("AutoTransfer")->trigger();
+    // A domain that no profile serves is refused with the reason.
+    Settings().FTPList[1].clear();
+    Action("AutoTransfer")->trigger();
+    Doors() = doors;
+    EXPECT_EQ(ownServer, 1);
+    EXPECT_FALSE(autoUpload);
+    EXPECT_EQ(hosting, 0);
+    EXPECT_NE(platform.messages.Last().text.find("\"beta.net\" is not one of your server settings"),
+              std::string::npos)
+        << platform.messages.Last().text;
 }
 
 } // namespace
