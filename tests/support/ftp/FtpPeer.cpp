@@ -1,24 +1,11 @@
 #include "support/ftp/FtpPeer.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-std::string Python() {
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
-
-} // namespace
-
 bool FtpPeer::Available(std::string& why) {
-    const std::string command = Python() + " -c 'import pyftpdlib, OpenSSL' 2>/dev/null";
+    const std::string command = PeerPython() + " -c 'import pyftpdlib, OpenSSL' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
         why = "python3-pyftpdlib or python3-openssl is not installed (make deps installs them)";
         return false;
@@ -42,48 +29,13 @@ std::string FtpPeer::MakeCertificate(const std::string& folder, std::string& why
 
 FtpPeer::FtpPeer(const std::string& root, const FtpPeerOptions& options) : root_(root) {
     std::filesystem::create_directories(root_);
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        std::vector<std::string> args{Python(),         FTP_PEER_SCRIPT,     "--root",     root_,
-                                      "--user",         options.User,        "--password", options.Password,
-                                      "--transfer-log", root_ + ".transfers"};
-        if (!options.Certificate.empty()) args.insert(args.end(), {"--tls", options.Certificate});
-        if (options.TlsRequired) args.push_back("--tls-required");
-        if (options.DropAfter > 0)
-            args.insert(args.end(), {"--drop-after", std::to_string(options.DropAfter)});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdinFd_ = in[1];
-    FILE* reader = fdopen(out[0], "r");
-    char line[128] = {0};
-    if (reader && std::fgets(line, sizeof line, reader)) std::sscanf(line, "READY %d", &port_);
-    if (reader) std::fclose(reader);
-}
-
-FtpPeer::~FtpPeer() {
-    if (stdinFd_ >= 0) close(stdinFd_);
-    if (pid_ > 0) {
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-            usleep(50000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
+    std::vector<std::string> args{PeerPython(),     FTP_PEER_SCRIPT,     "--root",     root_,
+                                  "--user",         options.User,        "--password", options.Password,
+                                  "--transfer-log", root_ + ".transfers"};
+    if (!options.Certificate.empty()) args.insert(args.end(), {"--tls", options.Certificate});
+    if (options.TlsRequired) args.push_back("--tls-required");
+    if (options.DropAfter > 0) args.insert(args.end(), {"--drop-after", std::to_string(options.DropAfter)});
+    process_ = PeerProcess(std::move(args));
 }
 
 std::string FtpPeer::StoredType(const std::string& name) const {
@@ -95,5 +47,5 @@ std::string FtpPeer::StoredType(const std::string& name) const {
 }
 
 std::string FtpPeer::Server() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return "127.0.0.1:" + std::to_string(process_.Port());
 }

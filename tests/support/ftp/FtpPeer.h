@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PeerProcess.h"
+
 struct FtpPeerOptions {
     std::string User = "surveyor";
     std::string Password = "secret";
@@ -23,11 +25,10 @@ public:
     static std::string MakeCertificate(const std::string& folder, std::string& why);
 
     FtpPeer(const std::string& root, const FtpPeerOptions& options = {});
-    ~FtpPeer();
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;
-    bool Started() const { return port_ > 0; }
-    int Port() const { return port_; }
+    bool Started() const { return process_.Port() > 0; }
+    int Port() const { return process_.Port(); }
     // "127.0.0.1:<port>", as a profile's server names it.
     std::string Server() const;
     const std::string& Root() const { return root_; }
@@ -37,7 +38,5 @@ public:
 
 private:
     std::string root_;
-    int port_ = 0;
-    int pid_ = -1;
-    int stdinFd_ = -1;
+    PeerProcess process_;
 };

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "support/PeerProcess.h"
+
 class HostingPeer {
 public:
     // False (with why) when Python or openssl is missing.
     static bool Available(std::string& why);
     HostingPeer(const std::string& folder, const std::string& user, const std::string& password);
-    ~HostingPeer();
     HostingPeer(const HostingPeer&) = delete;
     HostingPeer& operator=(const HostingPeer&) = delete;
-    bool Started() const { return port_ > 0; }
+    bool Started() const { return process_.Port() > 0; }
     // "127.0.0.1:port"
     std::string Host() const;
     std::string CaFile() const { return folder_ + "/ca.pem"; }
@@ -24,7 +25,5 @@ public:
 
 private:
     std::string folder_;
-    int port_ = 0;
-    int pid_ = -1;
-    int stdinFd_ = -1;
+    PeerProcess process_;
 };

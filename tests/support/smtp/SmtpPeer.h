@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PeerProcess.h"
+
 struct ReceivedMessage {
     std::map<std::string, std::string>
         headers; // "MAIL FROM", "RCPT TO", "TLS", "AUTH", "From", "Subject", ...
@@ -22,16 +24,13 @@ public:
     SmtpPeer(SmtpPeer&& other) noexcept;
     SmtpPeer(const SmtpPeer&) = delete;
     SmtpPeer& operator=(const SmtpPeer&) = delete;
-    ~SmtpPeer();
-    bool Started() const { return port_ > 0; }
-    int Port() const { return port_; }
+    bool Started() const { return process_.Port() > 0; }
+    int Port() const { return process_.Port(); }
     // The messages received so far, in order.
     std::vector<ReceivedMessage> Messages() const;
 
 private:
     SmtpPeer(const std::string& folder, const std::vector<std::string>& options, const char* script);
     std::string folder_;
-    int port_ = 0;
-    int pid_ = -1;
-    int stdinFd_ = -1;
+    PeerProcess process_;
 };

@@ -100,7 +100,8 @@ TEST(FileManagerRules, DeleteQuestionNamesOneOrCountsMany) {
 
 TEST(FileManagerRules, HostingFolderHostAndNames) {
     EXPECT_TRUE(IsSafeHostingFolderName("ann_survey-2"));
-    for (const char* bad : {"", "..", "a/b", "a b", "x\r\n", "guest;rm", std::string(65, 'a').c_str()}) {
+    const std::vector<std::string> bads = {"", "..", "a/b", "a b", "x\r\n", "guest;rm", std::string(65, 'a')};
+    for (const std::string& bad : bads) {
         EXPECT_FALSE(IsSafeHostingFolderName(bad)) << bad;
     }
     EXPECT_EQ(HostingViewPath("ann", 0), "/public_html/ann/");
