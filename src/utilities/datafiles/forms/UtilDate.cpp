@@ -52,26 +52,8 @@ void UtilDate::Browsed(QLineEdit* box, const std::string&) {
 }
 
 bool UtilDate::ReadCodebook() {
-    const std::string typed = UtilityBytes(CodebookName->text().trimmed());
-    const std::string path = typed.empty() ? std::string() : CompleteFileName(typed, ".cod", ProjectPath());
-    if (path == codebookPath_ && codebook_) return true;
     // A name that no longer names the codebook read leaves nothing to convert.
-    AltNames->clear();
-    codebook_.reset();
-    codebookPath_.clear();
-    if (path.empty() || !PathExists(path)) return false;
-    auto cb = std::make_unique<CodebookTables>();
-    std::string message;
-    if (!LoadCodebook(path, *cb, message)) {
-        Message(message, "Error", kStyleError);
-        return false;
-    }
-    for (int i = 1; i <= cb->VarCount; ++i)
-        AltNames->addItem(QString::number(i) + QStringLiteral(". ") +
-                          UtilityText(cb->VarNames[static_cast<size_t>(i)]));
-    codebook_ = std::move(cb);
-    codebookPath_ = path;
-    return true;
+    return ReadListedCodebook(CodebookName, AltNames, codebook_, codebookPath_);
 }
 
 void UtilDate::OKButton_Click() {

@@ -93,27 +93,11 @@ void UtilOddMR::Browsed(QLineEdit* box, const std::string&) {
 }
 
 bool UtilOddMR::ReadCodebook() {
-    const std::string typed = UtilityBytes(CodebookName->text().trimmed());
-    const std::string path = typed.empty() ? std::string() : CompleteFileName(typed, ".cod", ProjectPath());
-    if (path == codebookPath_ && codebook_) return true;
-    // A name that no longer names the codebook read leaves nothing to convert.
-    AltNames->clear();
-    Groups.clear();
-    codebook_.reset();
-    codebookPath_.clear();
-    if (path.empty() || !PathExists(path)) return false;
-    auto cb = std::make_unique<CodebookTables>();
-    std::string message;
-    if (!LoadCodebook(path, *cb, message)) {
-        Message(message, "Error", kStyleError);
-        return false;
-    }
-    for (int i = 1; i <= cb->VarCount; ++i)
-        AltNames->addItem(QString::number(i) + QStringLiteral(". ") +
-                          UtilityText(cb->VarNames[static_cast<size_t>(i)]));
-    codebook_ = std::move(cb);
-    codebookPath_ = path;
-    return true;
+    // The groups belong to the codebook they were made from.
+    const std::string held = codebookPath_;
+    const bool read = ReadListedCodebook(CodebookName, AltNames, codebook_, codebookPath_);
+    if (!read || codebookPath_ != held) Groups.clear();
+    return read;
 }
 
 void UtilOddMR::Add_Click() {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "forms/ReportViewer.h"
 #include "forms/TaskRunner.h"
 #include "startup/Settings.h"
+#include "study/CodebookTables.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
 QString UtilityText(const std::string& bytes) {
@@ -213,4 +215,27 @@ TaskResult UtilityDialog::RunJob(Task job) {
     ProgressBar->setVisible(false);
     OKButton->setEnabled(true);
     return result;
+}
+
+bool UtilityDialog::ReadListedCodebook(QLineEdit* box, QListWidget* list,
+                                       std::unique_ptr<CodebookTables>& codebook, std::string& path) {
+    const std::string typed = UtilityBytes(box->text().trimmed());
+    const std::string named = typed.empty() ? std::string() : CompleteFileName(typed, ".cod", ProjectPath());
+    if (named == path && codebook) return true;
+    list->clear();
+    codebook.reset();
+    path.clear();
+    if (named.empty() || !PathExists(named)) return false;
+    auto cb = std::make_unique<CodebookTables>();
+    std::string message;
+    if (!LoadCodebook(named, *cb, message)) {
+        Message(message, "Error", kStyleError);
+        return false;
+    }
+    for (int i = 1; i <= cb->VarCount; ++i)
+        list->addItem(QString::number(i) + QStringLiteral(". ") +
+                      UtilityText(cb->VarNames[static_cast<size_t>(i)]));
+    codebook = std::move(cb);
+    path = named;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+struct CodebookTables;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -74,6 +77,13 @@ protected:
                                         bool mustExist);
     // "path already exists." ... "Do you want to replace it?"; true to go on.
     bool AskReplace(const std::string& path, const std::string& title, QWidget* focus);
+
+    // The codebook named in `box` read into `codebook` with its variables
+    // listed in `list` ("1. NAME"), unless `path` says it is held already. A
+    // name that no longer names the codebook held empties both; false when
+    // no codebook could be read (a damaged one with a message).
+    bool ReadListedCodebook(QLineEdit* box, QListWidget* list, std::unique_ptr<CodebookTables>& codebook,
+                            std::string& path);
 
     // A message box; the focus then goes to `focus`.
     int Message(const std::string& text, const std::string& title, int style, QWidget* focus = nullptr);
