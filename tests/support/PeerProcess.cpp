@@ -12,6 +12,16 @@ std::string PeerPython() {
     return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
+void ReapChild(int pid, int waitMs) {
+    int status = 0;
+    for (int waited = 0; waited < waitMs; waited += 50) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
 PeerProcess::PeerProcess(std::vector<std::string> args) {
     int in[2], out[2];
     if (pipe(in) != 0) return;
@@ -66,18 +76,7 @@ PeerProcess::~PeerProcess() {
 void PeerProcess::Stop() {
     if (stdinFd_ >= 0) close(stdinFd_);
     stdinFd_ = -1;
-    if (pid_ > 0) {
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 100 && !ended; ++i) {
-            ended = waitpid(pid_, &status, WNOHANG) == pid_;
-            if (!ended) usleep(50000);
-        }
-        if (!ended) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-    }
+    if (pid_ > 0) ReapChild(pid_, 5000);
     pid_ = -1;
     port_ = 0;
 }

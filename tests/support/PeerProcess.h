@@ -10,6 +10,10 @@
 // Debian packages they use.
 std::string PeerPython();
 
+// Waits up to `waitMs` milliseconds for child `pid` to end, then kills it;
+// it is reaped either way.
+void ReapChild(int pid, int waitMs);
+
 class PeerProcess {
 public:
     PeerProcess() = default;

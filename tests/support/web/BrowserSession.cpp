@@ -1,5 +1,7 @@
 #include "support/web/BrowserSession.h"
 
+#include "support/PeerProcess.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,15 +138,7 @@ BrowserSession::BrowserSession() {
 BrowserSession::~BrowserSession() {
     if (toDriver_ >= 0) close(toDriver_);
     if (fromDriver_) std::fclose(static_cast<FILE*>(fromDriver_));
-    if (pid_ > 0) {
-        int status = 0;
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-            usleep(50000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
+    if (pid_ > 0) ReapChild(pid_, 10000);
 }
 
 bool BrowserSession::ReadAnswer(std::string* result) {

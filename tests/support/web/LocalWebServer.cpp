@@ -1,5 +1,7 @@
 #include "support/web/LocalWebServer.h"
 
+#include "support/PeerProcess.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -119,13 +121,7 @@ LocalWebServer::LocalWebServer(const std::string& folder) : folder_(folder) {
 LocalWebServer::~LocalWebServer() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-            usleep(20000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        ReapChild(pid_, 2000);
     }
 }
 
