@@ -49,14 +49,48 @@ void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
 
 enum class Parse { Record, Empty, End, NeedMore };
 
-// One record from text[p, end); `final`: nothing follows the text. The
-// strings of `fields` are reused from record to record.
-Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char delimiter, TextEncoding encoding,
-                  std::vector<std::string>& fields, bool& endMark) {
+// Byte classes of the field scan, one table lookup a byte: a byte that ends
+// a field, and one that keeps a field from being taken as it stands (a
+// quote, a byte above 127).
+constexpr uint8_t kEndsField = 1, kNeedsFinish = 2;
+
+std::array<uint8_t, 256> ByteClassesFor(char delimiter) {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 128; c < 256; ++c)
+        classes[static_cast<size_t>(c)] = kNeedsFinish;
+    classes[static_cast<unsigned char>('"')] = kNeedsFinish;
+    for (const char c : {delimiter, '\n', '\r', kEndMark})
+        classes[static_cast<unsigned char>(c)] = kEndsField;
+    return classes;
+}
+
+// One record from text[p, end); `final`: nothing follows the text. A field
+// that is its text as it stands is a view into `text`; the others are made
+// in `fields.owned` (strings reused from record to record).
+Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char delimiter,
+                  const std::array<uint8_t, 256>& classes, TextEncoding encoding, RecordFields& fields,
+                  bool& endMark) {
     size_t count = 0;
+    size_t ownedCount = 0;
+    std::vector<std::string_view>& views = fields.views;
     auto finish = [&](Parse r) {
-        fields.resize(r == Parse::Record ? count : 0);
+        if (r != Parse::Record) count = 0;
+        views.resize(count);
+        // Views of made fields are taken last: the strings move when the
+        // list grows.
+        for (size_t i = 0; i < ownedCount && r == Parse::Record; ++i)
+            views[fields.ownedAt[i]] = fields.owned[i];
         return r;
+    };
+    auto ownedField = [&]() -> std::string& {
+        if (ownedCount == fields.owned.size()) {
+            fields.owned.emplace_back();
+            fields.ownedAt.emplace_back();
+        }
+        fields.ownedAt[ownedCount] = count;
+        std::string& s = fields.owned[ownedCount++];
+        s.clear();
+        return s;
     };
     if (p >= end) return finish(final ? Parse::End : Parse::NeedMore);
     if (text[p] == kEndMark) return finish(Parse::End);
@@ -69,20 +103,15 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
         return finish(Parse::Empty);
     }
-    auto isStop = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r' || c == kEndMark; };
     size_t at = p;
     for (;;) {
-        if (count == fields.size()) fields.emplace_back();
-        std::string& field = fields[count];
-        field.clear();
+        if (count == views.size()) views.emplace_back();
         size_t q = at;
         while (q < end && text[q] == ' ')
             ++q;
-        bool quoted = false;
-        bool trimmed = false; // the field is as FinishField would leave it
         size_t k;
         if (q < end && text[q] == '"') {
-            quoted = true;
+            std::string& field = ownedField();
             size_t i = q + 1;
             bool closed = false;
             while (i < end) {
@@ -107,27 +136,32 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
                 i = end;
             }
             k = i;
-            while (k < end && !isStop(text[k]))
+            while (k < end && (classes[static_cast<unsigned char>(text[k])] & kEndsField) == 0)
                 ++k;
+            if (k >= end && !final) return finish(Parse::NeedMore);
+            FinishField(field, true, encoding);
         } else {
             k = q;
-            bool plain = true; // no quote and no byte above 127: only the blanks go
-            while (k < end && !isStop(text[k])) {
-                if (text[k] == '"' || static_cast<unsigned char>(text[k]) >= 128) plain = false;
+            uint8_t seen = 0;
+            while (k < end) {
+                const uint8_t c = classes[static_cast<unsigned char>(text[k])];
+                if (c & kEndsField) break;
+                seen |= c;
                 ++k;
             }
-            if (plain) {
-                trimmed = true;
+            if (k >= end && !final) return finish(Parse::NeedMore);
+            if ((seen & kNeedsFinish) == 0) {
+                // No quote and no byte above 127: only the blanks go.
                 size_t last = k;
                 while (last > q && text[last - 1] == ' ')
                     --last;
-                field.assign(text + q, last - q);
+                views[count] = std::string_view(text + q, last - q);
             } else {
+                std::string& field = ownedField();
                 field.assign(text + at, k - at);
+                FinishField(field, false, encoding);
             }
         }
-        if (k >= end && !final) return finish(Parse::NeedMore);
-        if (!trimmed) FinishField(field, quoted, encoding);
         ++count;
         if (k < end && text[k] == delimiter) {
             at = k + 1;
@@ -158,6 +192,7 @@ DelimitedReader::~DelimitedReader() {
 
 bool DelimitedReader::Open(const std::string& path, char delimiter, TextEncoding encoding) {
     delimiter_ = delimiter;
+    classes_ = ByteClassesFor(delimiter);
     encoding_ = encoding;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
@@ -198,7 +233,7 @@ bool DelimitedReader::Fill() {
     return true;
 }
 
-bool DelimitedReader::Next(std::vector<std::string>& fields) {
+bool DelimitedReader::Next(RecordFields& fields) {
     if (fd_ < 0 || failed_) return false;
     for (;;) {
         if (ended_) return false;
@@ -208,7 +243,7 @@ bool DelimitedReader::Next(std::vector<std::string>& fields) {
         }
         size_t p = begin_;
         bool endMark = false;
-        const Parse r = ParseRecord(buffer_.data(), p, end_, eof_, delimiter_, encoding_, fields, endMark);
+        const Parse r = ParseRecord(buffer_.data(), p, end_, eof_, delimiter_, classes_, encoding_, fields, endMark);
         if (r == Parse::NeedMore) {
             if (!Fill()) return false;
             continue;
@@ -226,13 +261,14 @@ bool DelimitedReader::Next(std::vector<std::string>& fields) {
 }
 
 std::vector<std::string> SplitDelimitedLine(std::string_view line, char delimiter) {
-    std::vector<std::string> fields;
+    RecordFields fields;
     size_t p = 0;
     bool endMark = false;
-    const Parse r =
-        ParseRecord(line.data(), p, line.size(), true, delimiter, TextEncoding::Windows1252, fields, endMark);
-    if (r != Parse::Record) fields.clear();
-    return fields;
+    const Parse r = ParseRecord(line.data(), p, line.size(), true, delimiter, ByteClassesFor(delimiter),
+                                TextEncoding::Windows1252, fields, endMark);
+    std::vector<std::string> out;
+    if (r == Parse::Record) out.assign(fields.views.begin(), fields.views.end());
+    return out;
 }
 
 void AppendDelimitedField(std::string& out, std::string_view value, char delimiter, bool quoteAlways) {
@@ -474,7 +510,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     std::vector<Column> columns(1);
     int varCount = 0;
     int recordLength = 0;
-    std::vector<std::string> fields;
+    RecordFields fields;
 
     if (request.UseExistingCodebook) {
         if (!book.Read(codebookPath)) return Failed("Import", failed);
@@ -508,7 +544,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             varCount = std::max(varCount, static_cast<int>(fields.size()));
             if (header && line == 1) {
                 for (size_t f = 0; f < fields.size(); ++f) {
-                    std::string name = fields[f];
+                    std::string name(fields[f]);
                     if (name.empty()) continue;
                     // Braces in names and labels as parentheses; values keep theirs
                     // (every text reaches a results document through its escaping).
@@ -531,7 +567,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             for (size_t f = 0; f < fields.size(); ++f) {
                 Column& c = columns[f + 1];
-                const std::string& v = fields[f];
+                const std::string_view v = fields[f];
                 c.width = std::max(c.width, static_cast<int>(v.size()));
                 if (c.text) continue;
                 if (IsNotNumeric(v)) {
@@ -602,7 +638,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
         for (size_t f = 0; f < fields.size(); ++f) {
-            std::string& v = fields[f];
+            const std::string_view v = fields[f];
             const int variable = static_cast<int>(f) + 1;
             if (variable > varCount) {
                 if (!v.empty()) refuse(line, f + 1, kTooLong);
@@ -615,10 +651,13 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     refuse(line, f + 1, kTooLong);
                     continue;
                 }
-                BlankControlCharacters(v);
-                // The field's string stays for the next record's field.
-                if (c.start >= 1 && c.start - 1 + static_cast<int>(v.size()) <= recordLength)
-                    record.replace(static_cast<size_t>(c.start - 1), v.size(), v);
+                if (c.start >= 1 && c.start - 1 + static_cast<int>(v.size()) <= recordLength) {
+                    char* placed = record.data() + (c.start - 1);
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        const auto u = static_cast<unsigned char>(v[i]);
+                        placed[i] = (u < 32 || u == 127) ? ' ' : v[i]; // control characters as blanks
+                    }
+                }
                 continue;
             }
             if (IsNotNumeric(v)) {

@@ -3,12 +3,23 @@
 // directions, and the import that every tabular import ends in: a text file
 // becomes a study's codebook and fixed-column data file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "utilities/importexport/ConverterCommon.h"
+
+// The fields of one record: views into the reader's buffer where a field is
+// its text as it stands, else into `owned`; valid until the next record.
+struct RecordFields {
+    std::vector<std::string_view> views;
+    std::vector<std::string> owned;
+    std::vector<size_t> ownedAt;
+    size_t size() const { return views.size(); }
+    std::string_view operator[](size_t i) const { return views[i]; }
+};
 
 // Reads the records of a delimited text file one at a time, in a buffer of
 // fixed size: a quoted field may hold the delimiter, doubled quotes and line
@@ -23,7 +34,7 @@ public:
     bool Open(const std::string& path, char delimiter, TextEncoding encoding);
     // The next record's fields, each trimmed of blanks; in an unquoted field
     // a double quote becomes an apostrophe.
-    bool Next(std::vector<std::string>& fields);
+    bool Next(RecordFields& fields);
     bool Failed() const { return failed_; }
     const std::string& Error() const { return error_; }
     uint64_t BytesRead() const { return consumed_; }
@@ -33,6 +44,7 @@ private:
     bool Fill();
     int fd_ = -1;
     char delimiter_ = '\t';
+    std::array<uint8_t, 256> classes_{};
     TextEncoding encoding_ = TextEncoding::Windows1252;
     std::string buffer_;
     size_t begin_ = 0, end_ = 0;
