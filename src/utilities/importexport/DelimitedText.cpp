@@ -243,7 +243,8 @@ bool DelimitedReader::Next(RecordFields& fields) {
         }
         size_t p = begin_;
         bool endMark = false;
-        const Parse r = ParseRecord(buffer_.data(), p, end_, eof_, delimiter_, classes_, encoding_, fields, endMark);
+        const Parse r =
+            ParseRecord(buffer_.data(), p, end_, eof_, delimiter_, classes_, encoding_, fields, endMark);
         if (r == Parse::NeedMore) {
             if (!Fill()) return false;
             continue;
@@ -327,6 +328,60 @@ std::size_t ShortMaskedNumber(double value, int decimals, char* out) {
         for (int i = decimals - 1; i >= 0; --i)
             out[k++] = digits[i];
     }
+    return k;
+}
+
+} // namespace
+
+namespace {
+
+// MaskedNumber's text of a plain decimal ([+-]digits[.digits], a digit at
+// least) taken straight from its digits, when it has no more decimals than
+// `decimals` and its scaled whole number at most 15 digits: then Val reads
+// it exactly enough that rounding the scaled value gives those digits back.
+// Writes into `out` (room for 40 characters) and returns the length, or 0
+// for any other text (which goes through Val). `wholeLength`: the places
+// before the point as written, the sign included.
+std::size_t MaskedNumberFromText(std::string_view text, int decimals, char* out, int& wholeLength) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* wholeBegin = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const char* const wholeEnd = p;
+    const char* fractionBegin = p;
+    if (p < end && *p == '.') fractionBegin = ++p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    if (p != end) return 0;
+    const auto fractionDigits = static_cast<int>(end - fractionBegin);
+    if (wholeBegin == wholeEnd && fractionDigits == 0) return 0;
+    while (wholeBegin < wholeEnd && *wholeBegin == '0')
+        ++wholeBegin;
+    const auto wholeDigits = static_cast<int>(wholeEnd - wholeBegin);
+    if (fractionDigits > decimals || wholeDigits + decimals > 15) return 0;
+    if (negative && wholeDigits == 0) {
+        // Zero has no sign.
+        negative = false;
+        for (const char* f = fractionBegin; f < end; ++f)
+            if (*f != '0') negative = true;
+    }
+    wholeLength = wholeDigits + (negative ? 1 : 0);
+    std::size_t k = 0;
+    if (negative) out[k++] = '-';
+    std::memcpy(out + k, wholeBegin, static_cast<size_t>(wholeDigits));
+    k += static_cast<size_t>(wholeDigits);
+    if (decimals == 0) {
+        if (wholeDigits == 0) out[k++] = '0';
+        return k;
+    }
+    out[k++] = '.';
+    std::memcpy(out + k, fractionBegin, static_cast<size_t>(fractionDigits));
+    k += static_cast<size_t>(fractionDigits);
+    for (int i = fractionDigits; i < decimals; ++i)
+        out[k++] = '0';
     return k;
 }
 
@@ -443,6 +498,18 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
 }
 
 namespace {
+
+// IsNotNumeric's test of a trimmed field and the place of its first point,
+// in one look at each character.
+bool NumberPoint(std::string_view v, size_t& point) {
+    size_t i = (!v.empty() && (v[0] == '+' || v[0] == '-')) ? 1 : 0;
+    for (; i < v.size(); ++i) {
+        if (IsDigit(v[i])) continue;
+        if (v[i] != '.') return false;
+        if (point == std::string::npos) point = i;
+    }
+    return true;
+}
 
 struct Column {
     bool text = false;
@@ -570,11 +637,11 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 const std::string_view v = fields[f];
                 c.width = std::max(c.width, static_cast<int>(v.size()));
                 if (c.text) continue;
-                if (IsNotNumeric(v)) {
+                size_t point = std::string::npos;
+                if (!NumberPoint(v, point)) {
                     c.text = true;
                     continue;
                 }
-                const size_t point = v.find('.');
                 const int before = static_cast<int>(point == std::string::npos ? v.size() : point);
                 const int after = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
                 c.integerDigits = std::max(c.integerDigits, before);
@@ -660,35 +727,41 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            if (IsNotNumeric(v)) {
-                refuse(line, f + 1, kNotNumber);
-                continue;
-            }
-            const double value = Val(v);
-            // The whole-number part as it would be written; a 0 before the
-            // point is not written, so it takes no place.
-            const double whole = std::trunc(std::fabs(value));
-            int wholeLength = 0;
-            if (whole >= 1e18) {
-                wholeLength = 19;
-            } else {
-                for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
-                    ++wholeLength;
-            }
-            if (value < 0) ++wholeLength;
-            if (wholeLength > c.integerDigits) {
-                refuse(line, f + 1, kTooLong);
-                continue;
-            }
             char shortText[40];
             std::string longText;
-            const int decimals = std::clamp(c.decimals, 0, 15);
-            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
             const char* placed = shortText;
+            const int decimals = std::clamp(c.decimals, 0, 15);
+            int wholeLength = 0;
+            std::size_t length = MaskedNumberFromText(v, decimals, shortText, wholeLength);
             if (length == 0) {
-                longText = MaskedNumber(value, decimals);
-                placed = longText.data();
-                length = longText.size();
+                if (IsNotNumeric(v)) {
+                    refuse(line, f + 1, kNotNumber);
+                    continue;
+                }
+                const double value = Val(v);
+                // The whole-number part as it would be written; a 0 before the
+                // point is not written, so it takes no place.
+                const double whole = std::trunc(std::fabs(value));
+                if (whole >= 1e18) {
+                    wholeLength = 19;
+                } else {
+                    for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
+                        ++wholeLength;
+                }
+                if (value < 0) ++wholeLength;
+                if (wholeLength > c.integerDigits) {
+                    refuse(line, f + 1, kTooLong);
+                    continue;
+                }
+                length = ShortMaskedNumber(value, decimals, shortText);
+                if (length == 0) {
+                    longText = MaskedNumber(value, decimals);
+                    placed = longText.data();
+                    length = longText.size();
+                }
+            } else if (wholeLength > c.integerDigits) {
+                refuse(line, f + 1, kTooLong);
+                continue;
             }
             if (static_cast<int>(length) > c.width) {
                 // Rounding made it longer (9.96 as 10.0): it would reach
@@ -698,7 +771,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             const int at = c.start + c.width - static_cast<int>(length);
             if (at >= 1 && at - 1 + static_cast<int>(length) <= recordLength)
-                record.replace(static_cast<size_t>(at - 1), length, placed, length);
+                std::memcpy(record.data() + (at - 1), placed, length);
         }
         record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ImportExportTestSupport.h"
+#include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/StringFunctions.h"
 #include "study/CodebookFile.h"
@@ -260,6 +261,60 @@ TEST_F(DelimitedStudy, ImportIntoAnExistingLayoutRefusesWhatDoesNotFit) {
               "Record 4 Variable 1 - Data was not numeric. Variable was set to blank.\r\n\r\n");
     EXPECT_NE(o.Message.find("At least one error was encountered."), std::string::npos);
     EXPECT_EQ(FileText(dir.File("Report.Txt")), o.Report + "\r\n");
+}
+
+// Numbers are placed from their digits where that gives what reading the
+// value and rounding it to the field's decimals gives; the other texts
+// (more decimals than the field, exponents, a second point, signs alone,
+// more than 15 digits) keep the way through the value.
+TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
+    struct Case {
+        std::string format;
+        std::vector<std::pair<std::string, std::string>> values; // text, field ("" when refused)
+    } cases[] = {
+        {"N6.2", {{"12.5", " 12.50"},   {"-0.5", "  -.50"},   {"-0.00", "   .00"},  {"+3", "  3.00"},
+                  {"007.1", "  7.10"},  {".5", "   .50"},     {"5.", "  5.00"},     {"0", "   .00"},
+                  {"999.99", "999.99"}, {"9999.9", ""},       {"-999.9", ""},       {"-99.99", "-99.99"},
+                  {"1.234", "  1.23"},  {"-1.235", " -1.24"}, {"99.996", "100.00"}, {"999.996", ""},
+                  {"-", "   .00"},      {".", "   .00"},      {"1.2.3", "  1.20"},  {"1e2", ""},
+                  {"-0.004", "   .00"}, {"-.", "   .00"}}},
+        {"N3",
+         {{"12.6", " 13"},
+          {"-0", "  0"},
+          {"000", "  0"},
+          {"-12", "-12"},
+          {"-123", ""},
+          {"2.5", "  3"},
+          {"+7", "  7"},
+          {"999.5", ""}}},
+        {"N16",
+         {{"123456789012345", " 123456789012345"},
+          {"1234567890123456", "1234567890123456"},
+          {"-123456789012345", "-123456789012345"}}},
+        {"N20.5", {{"12345678901.5", "   12345678901.50000"}, {"1234567890.12345", "    1234567890.12345"}}},
+    };
+    for (const Case& c : cases) {
+        WriteStudy(dir, "s", {{"A", c.format, 1, "", ""}}, {});
+        std::string text;
+        for (const auto& [value, field] : c.values)
+            text += value + "\r\n";
+        dir.Write("in.csv", text);
+        ConverterRequest r = Names("s", "s.dat", "in.csv");
+        r.Header = false;
+        r.UseExistingCodebook = true;
+        const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        const std::vector<std::string> lines = Lines(FileText(dir.File("s.dat")));
+        ASSERT_EQ(lines.size(), c.values.size()) << c.format;
+        const size_t width = static_cast<size_t>(FieldWidth(c.format));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& [value, field] = c.values[i];
+            EXPECT_EQ(lines[i], field.empty() ? std::string(width, ' ') : field) << c.format << " " << value;
+            const bool noted = o.Report.find("Record" + Str(static_cast<double>(i + 1)) + " Variable 1 - ") !=
+                               std::string::npos;
+            EXPECT_EQ(noted, field.empty()) << c.format << " " << value;
+        }
+    }
 }
 
 TEST_F(DelimitedStudy, AppendFollowsTheOldRecordsAndNeedsTheirCodebook) {
