@@ -335,54 +335,70 @@ std::size_t ShortMaskedNumber(double value, int decimals, char* out) {
 
 namespace {
 
-// MaskedNumber's text of a plain decimal ([+-]digits[.digits], a digit at
-// least) taken straight from its digits, when it has no more decimals than
-// `decimals` and its scaled whole number at most 15 digits: then Val reads
-// it exactly enough that rounding the scaled value gives those digits back.
-// Writes into `out` (room for 40 characters) and returns the length, or 0
-// for any other text (which goes through Val). `wholeLength`: the places
-// before the point as written, the sign included.
-std::size_t MaskedNumberFromText(std::string_view text, int decimals, char* out, int& wholeLength) {
+// A plain decimal ([+-]digits[.digits], a digit at least) whose masked text
+// can be taken straight from its digits: it has no more decimals than the
+// field and its scaled whole number at most 15 digits, so Val reads it
+// exactly enough that rounding the scaled value gives those digits back.
+struct PlainDecimal {
+    const char* whole = nullptr; // without its leading zeros
+    int wholeDigits = 0;
+    const char* fraction = nullptr;
+    int fractionDigits = 0;
+    bool negative = false; // and not zero
+};
+
+// False for any other text (which goes through Val).
+bool ReadPlainDecimal(std::string_view text, int decimals, PlainDecimal& d) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    const char* wholeBegin = p;
+    d.negative = false;
+    if (p < end && (*p == '-' || *p == '+')) d.negative = *p++ == '-';
+    const char* whole = p;
     while (p < end && IsDigit(*p))
         ++p;
     const char* const wholeEnd = p;
-    const char* fractionBegin = p;
-    if (p < end && *p == '.') fractionBegin = ++p;
+    const char* fraction = p;
+    if (p < end && *p == '.') fraction = ++p;
     while (p < end && IsDigit(*p))
         ++p;
-    if (p != end) return 0;
-    const auto fractionDigits = static_cast<int>(end - fractionBegin);
-    if (wholeBegin == wholeEnd && fractionDigits == 0) return 0;
-    while (wholeBegin < wholeEnd && *wholeBegin == '0')
-        ++wholeBegin;
-    const auto wholeDigits = static_cast<int>(wholeEnd - wholeBegin);
-    if (fractionDigits > decimals || wholeDigits + decimals > 15) return 0;
-    if (negative && wholeDigits == 0) {
+    if (p != end) return false;
+    d.fractionDigits = static_cast<int>(end - fraction);
+    if (whole == wholeEnd && d.fractionDigits == 0) return false;
+    while (whole < wholeEnd && *whole == '0')
+        ++whole;
+    d.wholeDigits = static_cast<int>(wholeEnd - whole);
+    if (d.fractionDigits > decimals || d.wholeDigits + decimals > 15) return false;
+    d.whole = whole;
+    d.fraction = fraction;
+    if (d.negative && d.wholeDigits == 0) {
         // Zero has no sign.
-        negative = false;
-        for (const char* f = fractionBegin; f < end; ++f)
-            if (*f != '0') negative = true;
+        d.negative = false;
+        for (const char* f = fraction; f < end; ++f)
+            if (*f != '0') d.negative = true;
     }
-    wholeLength = wholeDigits + (negative ? 1 : 0);
-    std::size_t k = 0;
-    if (negative) out[k++] = '-';
-    std::memcpy(out + k, wholeBegin, static_cast<size_t>(wholeDigits));
-    k += static_cast<size_t>(wholeDigits);
+    return true;
+}
+
+// The length of MaskedNumber's text of `d`: no 0 before the point of a value
+// between -1 and 1, zero as "0" without decimals.
+int PlainDecimalLength(const PlainDecimal& d, int decimals) {
+    return (d.negative ? 1 : 0) + d.wholeDigits +
+           (decimals > 0 ? 1 + decimals : (d.wholeDigits == 0 ? 1 : 0));
+}
+
+void WritePlainDecimal(const PlainDecimal& d, int decimals, char* out) {
+    if (d.negative) *out++ = '-';
+    for (int i = 0; i < d.wholeDigits; ++i)
+        *out++ = d.whole[i];
     if (decimals == 0) {
-        if (wholeDigits == 0) out[k++] = '0';
-        return k;
+        if (d.wholeDigits == 0) *out = '0';
+        return;
     }
-    out[k++] = '.';
-    std::memcpy(out + k, fractionBegin, static_cast<size_t>(fractionDigits));
-    k += static_cast<size_t>(fractionDigits);
-    for (int i = fractionDigits; i < decimals; ++i)
-        out[k++] = '0';
-    return k;
+    *out++ = '.';
+    for (int i = 0; i < d.fractionDigits; ++i)
+        *out++ = d.fraction[i];
+    for (int i = d.fractionDigits; i < decimals; ++i)
+        *out++ = '0';
 }
 
 } // namespace
@@ -727,41 +743,46 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            char shortText[40];
-            std::string longText;
-            const char* placed = shortText;
             const int decimals = std::clamp(c.decimals, 0, 15);
-            int wholeLength = 0;
-            std::size_t length = MaskedNumberFromText(v, decimals, shortText, wholeLength);
-            if (length == 0) {
-                if (IsNotNumeric(v)) {
-                    refuse(line, f + 1, kNotNumber);
-                    continue;
-                }
-                const double value = Val(v);
-                // The whole-number part as it would be written; a 0 before the
-                // point is not written, so it takes no place.
-                const double whole = std::trunc(std::fabs(value));
-                if (whole >= 1e18) {
-                    wholeLength = 19;
-                } else {
-                    for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
-                        ++wholeLength;
-                }
-                if (value < 0) ++wholeLength;
-                if (wholeLength > c.integerDigits) {
+            if (PlainDecimal d; ReadPlainDecimal(v, decimals, d)) {
+                const int length = PlainDecimalLength(d, decimals);
+                if (d.wholeDigits + (d.negative ? 1 : 0) > c.integerDigits || length > c.width) {
                     refuse(line, f + 1, kTooLong);
                     continue;
                 }
-                length = ShortMaskedNumber(value, decimals, shortText);
-                if (length == 0) {
-                    longText = MaskedNumber(value, decimals);
-                    placed = longText.data();
-                    length = longText.size();
-                }
-            } else if (wholeLength > c.integerDigits) {
+                const int at = c.start + c.width - length;
+                if (at >= 1 && at - 1 + length <= recordLength)
+                    WritePlainDecimal(d, decimals, record.data() + (at - 1));
+                continue;
+            }
+            if (IsNotNumeric(v)) {
+                refuse(line, f + 1, kNotNumber);
+                continue;
+            }
+            const double value = Val(v);
+            // The whole-number part as it would be written; a 0 before the
+            // point is not written, so it takes no place.
+            const double whole = std::trunc(std::fabs(value));
+            int wholeLength = 0;
+            if (whole >= 1e18) {
+                wholeLength = 19;
+            } else {
+                for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
+                    ++wholeLength;
+            }
+            if (value < 0) ++wholeLength;
+            if (wholeLength > c.integerDigits) {
                 refuse(line, f + 1, kTooLong);
                 continue;
+            }
+            char shortText[40];
+            std::string longText;
+            const char* placed = shortText;
+            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
+            if (length == 0) {
+                longText = MaskedNumber(value, decimals);
+                placed = longText.data();
+                length = longText.size();
             }
             if (static_cast<int>(length) > c.width) {
                 // Rounding made it longer (9.96 as 10.0): it would reach
