@@ -470,31 +470,68 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         if (!writeLine()) return Failed("Export", "Export failed!");
     }
 
-    std::vector<char> isText(static_cast<size_t>(count) + 1, 0);
-    for (int i = 1; i <= count; ++i)
-        isText[static_cast<size_t>(i)] = cb.VarFormats[i].empty() || cb.VarFormats[i][0] != 'N';
+    // Each variable's place in the record, cut as DataFileReader::Field cuts.
+    struct ExportColumn {
+        size_t from = 0;
+        size_t width = 0;
+        bool text = false;
+    };
+    std::vector<ExportColumn> columns(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        const DataField f = DataFieldOf(cb, i);
+        ExportColumn& c = columns[static_cast<size_t>(i - 1)];
+        c.from = f.start > 1 ? static_cast<size_t>(f.start - 1) : 0;
+        c.width = f.width > 0 ? static_cast<size_t>(f.width) : 0;
+        c.text = cb.VarFormats[i].empty() || cb.VarFormats[i][0] != 'N';
+    }
+    // The bytes that make a field quoted (as AppendDelimitedField decides).
+    std::array<bool, 256> quoted{};
+    for (const char c : {delimiter, '"', '\r', '\n'})
+        quoted[static_cast<unsigned char>(c)] = true;
     std::string value;
     int64_t records = 0;
+    line.resize(std::max<size_t>(line.size(), 256));
     while (reader.Next()) {
         ++records;
-        line.clear();
-        for (int i = 1; i <= count; ++i) {
-            std::string_view field = reader.Field(static_cast<size_t>(i - 1));
+        const std::string_view record = reader.Record();
+        // The line is made in place: room for every field doubled and quoted.
+        size_t at = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const ExportColumn& c = columns[i];
+            std::string_view field =
+                c.from < record.size() ? record.substr(c.from, c.width) : std::string_view();
             while (!field.empty() && field.front() == ' ')
                 field.remove_prefix(1);
             while (!field.empty() && field.back() == ' ')
                 field.remove_suffix(1);
-            value.assign(field);
-            if (value.empty()) value = " ";
-            bool text = isText[static_cast<size_t>(i)] != 0;
+            if (field.empty()) field = " ";
+            bool text = c.text;
             if (request.Expand) {
-                ChangeToText(cb, i, value);
+                value.assign(field);
+                ChangeToText(cb, static_cast<int>(i) + 1, value);
+                field = value;
                 text = true;
             }
-            if (i > 1) line.push_back(delimiter);
-            AppendDelimitedField(line, value, delimiter, quoteText && text);
+            if (line.size() - at < 2 * field.size() + 5)
+                line.resize(std::max(2 * line.size(), at + 2 * field.size() + 5));
+            char* o = line.data() + at;
+            if (i > 0) *o++ = delimiter;
+            bool quote = quoteText && text;
+            for (size_t k = 0; k < field.size() && !quote; ++k)
+                quote = quoted[static_cast<unsigned char>(field[k])];
+            if (quote) *o++ = '"';
+            for (const char ch : field) {
+                if (quote && ch == '"') *o++ = '"';
+                *o++ = ch;
+            }
+            if (quote) *o++ = '"';
+            at = static_cast<size_t>(o - line.data());
         }
-        if (!writeLine()) return Failed("Export", "Export failed!");
+        line[at++] = '\r';
+        line[at++] = '\n';
+        const std::string_view written(line.data(), at);
+        if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
+            return Failed("Export", "Export failed!");
         if (records % kProgressEvery == 0) {
             const DataFileProgress p = reader.Progress();
             control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
