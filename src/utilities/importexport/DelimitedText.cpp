@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -64,6 +68,85 @@ std::array<uint8_t, 256> ByteClassesFor(char delimiter) {
     return classes;
 }
 
+// Finds the end of each unquoted field 64 bytes at a time: a mask of the
+// bytes that end a field and one of the bytes that need FinishField, so that
+// a field costs one bit search instead of a test per byte.
+class FieldScanner {
+public:
+    FieldScanner(const char* text, size_t end, char delimiter, const std::array<uint8_t, 256>& classes)
+        : text_(text), end_(end), delimiter_(delimiter), classes_(classes) {}
+
+    // The first byte at or after `k` that ends a field (or `end`); `odd`
+    // set when a byte before it needs FinishField.
+    size_t FieldEnd(size_t k, bool& odd) {
+        for (;;) {
+            if (k < blockStart_ || k >= blockStart_ + 64) {
+                if (k + 64 > end_) return ScalarEnd(k, odd);
+                Classify(k);
+            }
+            const unsigned shift = static_cast<unsigned>(k - blockStart_);
+            const uint64_t stops = stops_ >> shift;
+            const uint64_t others = odd_ >> shift;
+            if (stops != 0) {
+                const auto n = static_cast<unsigned>(__builtin_ctzll(stops));
+                if ((others & ((uint64_t{1} << n) - 1)) != 0) odd = true;
+                return k + n;
+            }
+            if (others != 0) odd = true;
+            k = blockStart_ + 64;
+        }
+    }
+
+private:
+    size_t ScalarEnd(size_t k, bool& odd) const {
+        while (k < end_) {
+            const uint8_t c = classes_[static_cast<unsigned char>(text_[k])];
+            if (c & kEndsField) break;
+            if (c & kNeedsFinish) odd = true;
+            ++k;
+        }
+        return k;
+    }
+
+    void Classify(size_t at) {
+        blockStart_ = at;
+        const char* s = text_ + at;
+#if defined(__SSE2__)
+        const __m128i delimiter = _mm_set1_epi8(delimiter_), lineFeed = _mm_set1_epi8('\n'),
+                      carriageReturn = _mm_set1_epi8('\r'), endMark = _mm_set1_epi8(kEndMark),
+                      quote = _mm_set1_epi8('"');
+        uint64_t stops = 0, odd = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, delimiter), _mm_cmpeq_epi8(x, lineFeed)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, carriageReturn), _mm_cmpeq_epi8(x, endMark)));
+            // A byte above 127 has its high bit set: movemask takes it as it is.
+            const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, quote), x);
+            stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop))) << (16 * i);
+            odd |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(other))) << (16 * i);
+        }
+        stops_ = stops;
+        odd_ = odd;
+#else
+        stops_ = 0;
+        odd_ = 0;
+        for (unsigned i = 0; i < 64; ++i) {
+            const uint8_t c = classes_[static_cast<unsigned char>(s[i])];
+            if (c & kEndsField) stops_ |= uint64_t{1} << i;
+            if (c & kNeedsFinish) odd_ |= uint64_t{1} << i;
+        }
+#endif
+    }
+
+    const char* text_;
+    size_t end_;
+    char delimiter_;
+    const std::array<uint8_t, 256>& classes_;
+    size_t blockStart_ = static_cast<size_t>(-1) / 2;
+    uint64_t stops_ = 0, odd_ = 0;
+};
+
 // One record from text[p, end); `final`: nothing follows the text. A field
 // that is its text as it stands is a view into `text`; the others are made
 // in `fields.owned` (strings reused from record to record).
@@ -103,6 +186,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
         return finish(Parse::Empty);
     }
+    FieldScanner scanner(text, end, delimiter, classes);
     size_t at = p;
     for (;;) {
         if (count == views.size()) views.emplace_back();
@@ -141,16 +225,10 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
             if (k >= end && !final) return finish(Parse::NeedMore);
             FinishField(field, true, encoding);
         } else {
-            k = q;
-            uint8_t seen = 0;
-            while (k < end) {
-                const uint8_t c = classes[static_cast<unsigned char>(text[k])];
-                if (c & kEndsField) break;
-                seen |= c;
-                ++k;
-            }
+            bool odd = false;
+            k = scanner.FieldEnd(q, odd);
             if (k >= end && !final) return finish(Parse::NeedMore);
-            if ((seen & kNeedsFinish) == 0) {
+            if (!odd) {
                 // No quote and no byte above 127: only the blanks go.
                 size_t last = k;
                 while (last > q && text[last - 1] == ' ')

@@ -51,6 +51,40 @@ TEST(DelimitedSplit, QuotesAndOddFieldsFollowTheRules) {
         EXPECT_EQ(SplitDelimitedLine(c.line, c.delimiter), c.fields) << c.line;
 }
 
+// Long lines are scanned 64 bytes at a time: the same fields wherever an
+// odd field falls against those blocks (before, across and after a border).
+TEST(DelimitedSplit, LongLinesGiveTheSameFieldsAtEveryOffset) {
+    struct Case {
+        std::string raw;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"\"b,c\",d", {"b,c", "d"}},
+        {"b\"c  ,x", {"b'c", "x"}},
+        {"  \xe9t\xe9  ,x", {"\xe9t\xe9", "x"}},
+        {"\"two\r\nlines\",x", {"two\r\nlines", "x"}},
+        {"  padded text  ,x", {"padded text", "x"}},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890,x",
+         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", "x"}},
+        {"last", {"last"}},
+    };
+    for (const Case& c : cases) {
+        for (size_t offset = 0; offset < 140; ++offset) {
+            // Fields "a" and "bb" in turn fill `offset` bytes before the case.
+            std::string line;
+            std::vector<std::string> fields;
+            while (line.size() + 3 <= offset) {
+                fields.push_back(fields.size() % 2 == 0 ? "a" : "bb");
+                line += fields.back() + ",";
+            }
+            line += std::string(offset - line.size(), ' ');
+            line += c.raw;
+            fields.insert(fields.end(), c.fields.begin(), c.fields.end());
+            EXPECT_EQ(SplitDelimitedLine(line, ','), fields) << offset << " " << c.raw;
+            EXPECT_EQ(SplitDelimitedLine(line + "\r\nnext", ','), fields) << offset << " " << c.raw;
+        }
+    }
+}
+
 TEST(DelimitedField, QuotesOnlyWhatNeedsIt) {
     struct Case {
         std::string value;
