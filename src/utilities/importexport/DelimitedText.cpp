@@ -68,6 +68,86 @@ std::array<uint8_t, 256> ByteClassesFor(char delimiter) {
     return classes;
 }
 
+// Bits of 64 bytes: delimiters; line ends (CR, LF, the end mark); bytes
+// that need FinishField (a quote, a byte above 127); blanks.
+struct BlockMasks {
+    uint64_t delimiters = 0, lineEnds = 0, odd = 0, blanks = 0;
+};
+
+BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t, 256>& classes) {
+    BlockMasks m;
+#if defined(__SSE2__)
+    (void)classes;
+    const __m128i delimiters = _mm_set1_epi8(delimiter), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r'), endMark = _mm_set1_epi8(kEndMark),
+                  quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' ');
+    auto bits = [](__m128i x) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x))); };
+    for (int i = 0; i < 4; ++i) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+        const int shift = 16 * i;
+        m.delimiters |= bits(_mm_cmpeq_epi8(x, delimiters)) << shift;
+        m.lineEnds |=
+            bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, carriageReturn)),
+                              _mm_cmpeq_epi8(x, endMark)))
+            << shift;
+        // A byte above 127 has its high bit set: movemask takes it as it is.
+        m.odd |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, quote), x)) << shift;
+        m.blanks |= bits(_mm_cmpeq_epi8(x, blank)) << shift;
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) {
+        const char c = s[i];
+        const uint64_t bit = uint64_t{1} << i;
+        if (c == delimiter)
+            m.delimiters |= bit;
+        else if (classes[static_cast<unsigned char>(c)] & kEndsField)
+            m.lineEnds |= bit;
+        if (classes[static_cast<unsigned char>(c)] & kNeedsFinish) m.odd |= bit;
+        if (c == ' ') m.blanks |= bit;
+    }
+#endif
+    return m;
+}
+
+// A record of plain fields (no quote, no byte above 127, no blank) read from
+// its masks alone: each field is the text between two delimiters. False,
+// with `p` as it was, for any other record or one that reaches within 64
+// bytes of `end` (ParseRecord's byte-wise way reads those).
+bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
+                 const std::array<uint8_t, 256>& classes, std::vector<std::string_view>& views,
+                 bool& endMark) {
+    size_t count = 0;
+    size_t start = p;
+    for (size_t block = p; block + 64 <= end; block += 64) {
+        const BlockMasks m = ClassifyBlock(text + block, delimiter, classes);
+        // The bits before the line end, or all of them.
+        const uint64_t before = m.lineEnds != 0 ? (m.lineEnds & (0 - m.lineEnds)) - 1 : ~uint64_t{0};
+        if (((m.odd | m.blanks) & before) != 0) return false;
+        for (uint64_t d = m.delimiters & before; d != 0; d &= d - 1) {
+            const size_t at = block + static_cast<size_t>(__builtin_ctzll(d));
+            if (count == views.size()) views.emplace_back();
+            views[count++] = std::string_view(text + start, at - start);
+            start = at + 1;
+        }
+        if (m.lineEnds == 0) continue;
+        const size_t at = block + static_cast<size_t>(__builtin_ctzll(m.lineEnds));
+        if (count == views.size()) views.emplace_back();
+        views[count++] = std::string_view(text + start, at - start);
+        views.resize(count);
+        if (text[at] == kEndMark) {
+            endMark = true;
+            p = at;
+        } else if (text[at] == '\r') {
+            if (at + 1 >= end) return false; // a line feed may follow in the next part
+            p = at + (text[at + 1] == '\n' ? 2 : 1);
+        } else {
+            p = at + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
 // Finds the end of each unquoted field 64 bytes at a time: a mask of the
 // bytes that end a field and one of the bytes that need FinishField, so that
 // a field costs one bit search instead of a test per byte.
@@ -110,33 +190,9 @@ private:
 
     void Classify(size_t at) {
         blockStart_ = at;
-        const char* s = text_ + at;
-#if defined(__SSE2__)
-        const __m128i delimiter = _mm_set1_epi8(delimiter_), lineFeed = _mm_set1_epi8('\n'),
-                      carriageReturn = _mm_set1_epi8('\r'), endMark = _mm_set1_epi8(kEndMark),
-                      quote = _mm_set1_epi8('"');
-        uint64_t stops = 0, odd = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
-            const __m128i stop =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, delimiter), _mm_cmpeq_epi8(x, lineFeed)),
-                             _mm_or_si128(_mm_cmpeq_epi8(x, carriageReturn), _mm_cmpeq_epi8(x, endMark)));
-            // A byte above 127 has its high bit set: movemask takes it as it is.
-            const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, quote), x);
-            stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop))) << (16 * i);
-            odd |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(other))) << (16 * i);
-        }
-        stops_ = stops;
-        odd_ = odd;
-#else
-        stops_ = 0;
-        odd_ = 0;
-        for (unsigned i = 0; i < 64; ++i) {
-            const uint8_t c = classes_[static_cast<unsigned char>(s[i])];
-            if (c & kEndsField) stops_ |= uint64_t{1} << i;
-            if (c & kNeedsFinish) odd_ |= uint64_t{1} << i;
-        }
-#endif
+        const BlockMasks m = ClassifyBlock(text_ + at, delimiter_, classes_);
+        stops_ = m.delimiters | m.lineEnds;
+        odd_ = m.odd;
     }
 
     const char* text_;
@@ -186,6 +242,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
         return finish(Parse::Empty);
     }
+    if (PlainRecord(text, p, end, delimiter, classes, views, endMark)) return Parse::Record;
     FieldScanner scanner(text, end, delimiter, classes);
     size_t at = p;
     for (;;) {

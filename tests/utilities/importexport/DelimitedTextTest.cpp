@@ -66,6 +66,8 @@ TEST(DelimitedSplit, LongLinesGiveTheSameFieldsAtEveryOffset) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890,x",
          {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", "x"}},
         {"last", {"last"}},
+        {",,", {"", "", ""}},
+        {"-1.5,,+2", {"-1.5", "", "+2"}},
     };
     for (const Case& c : cases) {
         for (size_t offset = 0; offset < 140; ++offset) {
@@ -81,6 +83,10 @@ TEST(DelimitedSplit, LongLinesGiveTheSameFieldsAtEveryOffset) {
             fields.insert(fields.end(), c.fields.begin(), c.fields.end());
             EXPECT_EQ(SplitDelimitedLine(line, ','), fields) << offset << " " << c.raw;
             EXPECT_EQ(SplitDelimitedLine(line + "\r\nnext", ','), fields) << offset << " " << c.raw;
+            // With more text behind the line, plain lines are read in whole blocks.
+            for (const char* lineEnd : {"\r\n", "\n", "\r", "\x1a"})
+                EXPECT_EQ(SplitDelimitedLine(line + lineEnd + std::string(130, 'z'), ','), fields)
+                    << offset << " " << c.raw;
         }
     }
 }
