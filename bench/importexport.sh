@@ -66,7 +66,8 @@ if (job == "export-csv") {
   cols <- lapply(seq_len(nrow(widths)), function(i) trimws(substr(d, widths$start[i], widths$start[i] + widths$width[i] - 1)))
   names(cols) <- widths$name
   dt <- as.data.table(cols)
-  fwrite(dt, "r.csv")
+  # fwrite's own time, beside the whole job's (which includes the cut).
+  cat(system.time(fwrite(dt, "r.csv"))[["elapsed"]], "\n", file = "fwrite.seconds")
 } else if (job == "import-csv") {
   dt <- fread("orvalis.csv")
   invisible(nrow(dt))
@@ -90,7 +91,7 @@ for line in open(sys.argv[1], encoding="cp1252"):
 PY
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for f in oe oi xe xi pe pi re ri rxe rxi; do : > $f.times; done
+for f in oe oi xe xi pe pi re rf ri rxe rxi; do : > $f.times; done
 # R_XLSX=0 leaves openxlsx out (at 1,000,000 records it needs some GiB).
 have_openxlsx=FALSE
 [ "${R_XLSX:-1}" = 0 ] || have_openxlsx=$(Rscript -e 'cat(requireNamespace("openxlsx", quietly=TRUE))' 2>/dev/null || echo FALSE)
@@ -103,6 +104,7 @@ while [ "$i" -lt "$rounds" ]; do
     timed pspp export.sps >> pe.times
     timed pspp import.sps >> pi.times
     timed Rscript peer.R export-csv >> re.times
+    cat fwrite.seconds >> rf.times
     timed Rscript peer.R import-csv >> ri.times
     [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R export-xlsx >> rxe.times
     [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R import-xlsx >> rxi.times
@@ -116,6 +118,7 @@ printf "%-34s %9s %9s %9s\n" "job" "seconds" "cpu s" "peak MiB"
 row() { [ -s "$2" ] && median "$2" | awk -v n="$1" '{printf "%-34s %9.2f %9.2f %9.1f\n", n, $1, $3, $2 / 1024}' || printf "%-34s %9s\n" "$1" "(not installed)"; }
 row "Orvalis CSV export" oe.times
 row "R data.table fwrite (with fixed cut)" re.times
+sort -n rf.times | awk '{t[NR] = $1} END {printf "%-34s %9.2f\n", "  of which fwrite alone", t[int((NR + 1) / 2)]}'
 row "GNU PSPP SAVE TRANSLATE /TYPE=CSV" pe.times
 row "Orvalis CSV import (new study)" oi.times
 row "R data.table fread" ri.times
