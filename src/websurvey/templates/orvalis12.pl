@@ -190,6 +190,13 @@ sub StorageFolder {
     return $folder;
 }
 
+# The upload sends the scripts but makes no storage folder: the first answers
+# make it (one level, beside what is already there), so they are not refused.
+sub MakeStorageFolder {
+    my $folder = StorageFolder();
+    mkdir($folder, 0750) unless -d $folder;
+}
+
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
 sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log'; }
 
@@ -198,6 +205,7 @@ sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log
 sub StoreEntry {
     my ($entry) = @_;
     my $file = ResponseFile();
+    MakeStorageFolder();
     sysopen(my $out, $file, O_WRONLY | O_APPEND | O_CREAT, 0640) or Refuse('The answers could not be stored.');
     binmode $out;
     flock($out, LOCK_EX) or Refuse('The answers could not be stored.');
@@ -226,6 +234,7 @@ sub IpLogged {
 sub LogIp {
     my ($ip) = @_;
     return if $ip eq '' || IpLogged($ip);
+    MakeStorageFolder();
     sysopen(my $out, IpLogFile(), O_WRONLY | O_APPEND | O_CREAT, 0640) or return;
     flock($out, LOCK_EX);
     syswrite($out, "$ip\r\n");
