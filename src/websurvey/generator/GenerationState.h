@@ -92,6 +92,7 @@ struct GenerationState {
     std::string Domain;            // the domain of WebFolderURL
     int16_t SurveyServerIndex = 0; // 1-based profile number, 0 none
     ServerValues Server;
+    std::string LoginKey; // a survey with passwords: the scripts' key for login tokens
 
     int16_t PageCount = 1;
     int16_t PopupCount = 0;

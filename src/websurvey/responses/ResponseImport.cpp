@@ -82,6 +82,9 @@ ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const
     job.Options.RespondentIDVarName = s.RespondentIDVarName;
     job.Options.IPAddressVarName = s.IPAddressVarName;
     job.Options.TodayVarName = s.TodayVarName;
+    // The pages post a choice's label unless they were made to post codes;
+    // the import/export dialog reads the same file the same way.
+    job.Options.LabelsToCodes = s.HTML_CGISubstitutionType == 0;
     return job;
 }
 

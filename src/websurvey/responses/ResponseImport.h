@@ -65,7 +65,8 @@ ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std:
                                         const WidenQuestion& askWiden, TaskControl& control);
 
 // A job for a downloaded response file with the program's settings: the
-// response markers, the special web variables and the project folder. The
+// response markers, the special web variables, the project folder, and
+// whether answers come as value labels (stored as their codes). The
 // e-mail markers left empty in the settings get their usual defaults.
 ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const std::string& dataFilePath,
                                           bool appendToData);

@@ -9,6 +9,10 @@
 # (directory, FileExt, recipient, cookiecontrol, IPControl, ...) for older
 # tools, but this script never reads them; "nexturl" is followed only when it
 # names a page of this survey's own web folder.
+#
+# A survey with passwords stores and serves nothing for a respondent who did
+# not log in: the login script gives each respondent an ID with a token made
+# from it and the survey's login key, and every page carries both back here.
 use strict;
 use warnings;
 use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
@@ -35,6 +39,8 @@ our $cookie_control = '[cookie_control]';
 our $ip_control = '[ip_control]';
 our $thankyou_page = '[thankyou_page]';
 our $field_list = '[field_list]';
+our $password_type = '[password_type]';
+our $login_key = '[login_key]';
 # ---------------------------------------------------------------------------
 
 # Optional mail modules load at run time, so a server without them still runs
@@ -53,7 +59,7 @@ $| = 1;
 
 my $MaxPost = 1_000_000;
 my %Control = map { $_ => 1 } qw(directory method recipient studyname basename nexturl currentpage
-  thankyoupage cache fileext cookiecontrol ipcontrol retain button respondent_id cutter);
+  thankyoupage cache fileext cookiecontrol ipcontrol retain button respondent_id cutter login_token);
 
 main();
 exit 0;
@@ -75,6 +81,12 @@ sub main {
     my $id = First($form, 'Respondent_ID');
     $id = $cookie{'Respondent_ID'} if !ValidId($id) && $cookie_control > 0;
     my $known = ValidId($id);
+    my $token = '';
+    if ($password_type =~ /^[12]$/) {
+        # Only the ID the login gave, with its token, gets in.
+        $token = First($form, 'login_token');
+        Refuse('Please log in to the survey first.') unless $known && SameToken($token, LoginToken($id));
+    }
     if ($cookie_control >= 2 && $last > 0 && Digits($cookie{'highestpage'}) >= $last && !$known) {
         Refuse('Our records show that this survey has already been completed on this computer.');
     }
@@ -100,7 +112,24 @@ sub main {
     my $finished = ($next =~ /_(\d+)\.htm$/ && $last > 0 && $1 == $last) ? 1 : 0;
     LogIp($ip) if $finished && $ip_control == 1;
     my $highest = $finished ? $last : ($page > Digits($cookie{'highestpage'}) ? $page : Digits($cookie{'highestpage'}));
-    ServePage($next, $form, $id, $highest);
+    ServePage($next, $form, $id, $highest, $token);
+}
+
+# The token of a respondent ID: an HMAC of the ID under the survey's login
+# key ('' when the key or Digest::SHA is missing, so nobody gets in).
+sub LoginToken {
+    my ($id) = @_;
+    return '' unless $login_key =~ /^[0-9a-f]{32,}$/ && eval { require Digest::SHA; 1 };
+    return Digest::SHA::hmac_sha256_hex($id, $login_key);
+}
+
+# Compares every character, so the time taken does not tell how much matched.
+sub SameToken {
+    my ($given, $made) = @_;
+    return 0 unless defined $given && $made ne '' && length($given) == length($made);
+    my $diff = 0;
+    $diff |= ord(substr($given, $_, 1)) ^ ord(substr($made, $_, 1)) for 0 .. length($made) - 1;
+    return $diff == 0;
 }
 
 # --- The posted form --------------------------------------------------------
@@ -190,6 +219,13 @@ sub StorageFolder {
     return $folder;
 }
 
+# The upload sends the scripts but makes no storage folder: the first answers
+# make it (one level, beside what is already there), so they are not refused.
+sub MakeStorageFolder {
+    my $folder = StorageFolder();
+    mkdir($folder, 0750) unless -d $folder;
+}
+
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
 sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log'; }
 
@@ -198,6 +234,7 @@ sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log
 sub StoreEntry {
     my ($entry) = @_;
     my $file = ResponseFile();
+    MakeStorageFolder();
     sysopen(my $out, $file, O_WRONLY | O_APPEND | O_CREAT, 0640) or Refuse('The answers could not be stored.');
     binmode $out;
     flock($out, LOCK_EX) or Refuse('The answers could not be stored.');
@@ -226,6 +263,7 @@ sub IpLogged {
 sub LogIp {
     my ($ip) = @_;
     return if $ip eq '' || IpLogged($ip);
+    MakeStorageFolder();
     sysopen(my $out, IpLogFile(), O_WRONLY | O_APPEND | O_CREAT, 0640) or return;
     flock($out, LOCK_EX);
     syswrite($out, "$ip\r\n");
@@ -310,7 +348,7 @@ sub PageFolder {
 }
 
 sub ServePage {
-    my ($name, $form, $id, $highest) = @_;
+    my ($name, $form, $id, $highest, $token) = @_;
     my $folder = PageFolder();
     $folder .= '/' if $folder ne '' && $folder !~ m{/$};
     my $text;
@@ -328,6 +366,7 @@ sub ServePage {
     }
     $text = PipeAnswers($text, $form);
     my $carried = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n";
+    $carried .= '<input type="hidden" name="login_token" value="' . Html($token) . "\">\r\n" if $token ne '';
     my %onPage = map { lc($_) => 1 } ($text =~ /name="([A-Za-z0-9_]+)"/g);
     foreach my $kept (split m{/}, First($form, 'retain')) {
         next unless AnswerName($kept) && !$onPage{ lc $kept };

@@ -5,6 +5,10 @@
 # survey. Where the file lies and how it is read are written in when the
 # survey is generated; nothing the login page posts besides the password
 # changes them. Logs and notices never hold a typed password.
+#
+# A respondent who logs in gets an ID (the password file's, else a new one)
+# and a token made from it with the survey's login key; the server script
+# stores answers only with the two.
 use strict;
 use warnings;
 use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
@@ -30,6 +34,7 @@ our $email_me = '[email_me]';
 our $keep_log = '[keep_log]';
 our $fail_text = '[fail_text]';
 our $fail_button_text = '[fail_button_text]';
+our $login_key = '[login_key]';
 # ---------------------------------------------------------------------------
 
 binmode STDOUT;
@@ -155,10 +160,14 @@ sub Note {
 }
 
 # The survey starts at its loader page, which then sends its form to the
-# survey's server script, so the respondent ID travels with the first page.
+# survey's server script, so the respondent ID and its token travel with the
+# first page.
 sub StartSurvey {
     my ($id) = @_;
-    $id = '' unless $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
+    $id = NewId() unless $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
+    my $token = LoginToken($id);
+    Page('Login', 'This server cannot start the survey: the login key or Perl\'s Digest::SHA is missing.')
+      if $token eq '';
     my $folder = $page_folder;
     if ($folder eq '') {
         my ($path) = $web_folder_url =~ m{^[A-Za-z]+://[^/]*(/.*)?$};
@@ -170,16 +179,38 @@ sub StartSurvey {
     $folder .= '/' unless $folder =~ m{/$};
     my $text;
     if (open(my $in, '<', $folder . $base_name . '_start.htm')) { binmode $in; local $/; $text = <$in>; close $in; }
-    if (!defined $text) {
-        print "Status: 303 See Other\r\nLocation: $web_folder_url${base_name}_start.htm\r\n\r\n";
-        return;
-    }
+    # The start page read here carries the token; a copy fetched from the
+    # web folder could not, and its answers would be refused.
+    Page('Login', 'The first page of the survey is missing on the server.') unless defined $text;
     $text =~ s/var submit_method = "0";/var submit_method = "1";/;
-    my $field = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n";
+    my $field = '<input type="hidden" name="Respondent_ID" value="' . Html($id) . "\">\r\n"
+      . '<input type="hidden" name="login_token" value="' . Html($token) . "\">\r\n";
     my $at = index($text, '<!-- Orvalis for Windows -->');
-    substr($text, $at, 0) = $field if $id ne '' && $at >= 0;
+    $at = index($text, '</form>') if $at < 0;
+    Page('Login', 'The first page of the survey cannot carry the login.') if $at < 0;
+    substr($text, $at, 0) = $field;
     $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n\r\n", $text;
+}
+
+# The token of a respondent ID: an HMAC of the ID under the survey's login
+# key ('' when the key or Digest::SHA is missing).
+sub LoginToken {
+    my ($id) = @_;
+    return '' unless $login_key =~ /^[0-9a-f]{32,}$/ && eval { require Digest::SHA; 1 };
+    return Digest::SHA::hmac_sha256_hex($id, $login_key);
+}
+
+sub NewId {
+    my $bytes = '';
+    if (open(my $r, '<', '/dev/urandom')) { binmode $r; read($r, $bytes, 15); close $r; }
+    my @chars = ('A' .. 'Z', '0' .. '9');
+    my $id = '';
+    for my $i (0 .. 14) {
+        my $b = length($bytes) > $i ? ord(substr($bytes, $i, 1)) : int(rand(256)) ^ (($$ + time) & 255);
+        $id .= $chars[$b % 36];
+    }
+    return $id;
 }
 
 sub Html {

@@ -230,3 +230,7 @@ bool BrowserSession::WaitForText(const std::string& text, double seconds) {
     return Command("{\"op\": \"wait_text\", \"text\": " + JsonString(text) +
                    ", \"wait\": " + std::to_string(seconds) + "}");
 }
+
+bool BrowserSession::ClearCookies() {
+    return Command("{\"op\": \"clear_cookies\"}");
+}

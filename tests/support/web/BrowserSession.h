@@ -32,6 +32,9 @@ public:
     // The result of a script, as text ("" for none).
     std::string Script(const std::string& js);
     bool WaitForText(const std::string& text, double seconds = 10);
+    // Forgets the cookies of the open page's site: the next answers come
+    // from a new respondent.
+    bool ClearCookies();
     const std::string& Error() const { return error_; }
 
 private:

@@ -16,6 +16,7 @@ Commands ("op" and its arguments):
   source / url / title     the page's source, address or title
   script js                run JavaScript, its result
   wait_text text [wait]    wait until the page holds the text
+  clear_cookies            forget the cookies of the page's site (a new respondent)
 """
 import json
 import sys
@@ -91,6 +92,8 @@ def main():
                     result = driver.title
                 elif op == "script":
                     result = driver.execute_script(command["js"])
+                elif op == "clear_cookies":
+                    driver.delete_all_cookies()
                 elif op == "wait_text":
                     text = command["text"]
                     WebDriverWait(driver, float(command.get("wait", 10))).until(lambda d: text in d.page_source)

@@ -160,6 +160,10 @@ TEST(DownloadJob, TakesTheProgramsSettings) {
     EXPECT_EQ(job.Options.EndEmailHeader, "X-End:");
     // An empty start marker would make every line an entry's start.
     EXPECT_EQ(job.Options.StartEmailHeader, "Return-Path:");
+    // Pages made with labels as answers post labels; made with codes, codes.
+    EXPECT_TRUE(job.Options.LabelsToCodes);
+    Settings().HTML_CGISubstitutionType = 1;
+    EXPECT_FALSE(ResponseJobFromSettings("/p/s.cod", "/p/s.dat", true).Options.LabelsToCodes);
     ResetSettings();
 }
 

@@ -88,6 +88,7 @@ ServerScriptValues ScriptValuesOf(const GenerationState& state) {
         v.FieldNames.push_back(name.empty() ? "V" + IntegerText(i) : name);
     }
     v.ThankYouPageNumber = state.ThankYouPageNumber;
+    v.LoginKey = state.LoginKey;
     return v;
 }
 

@@ -1,5 +1,7 @@
 #include "websurvey/generator/server/ServerScript.h"
 
+#include <sys/random.h>
+
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -225,10 +227,28 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         {"[keep_log]", IntegerText(s.HTML_Log)},
         {"[fail_text]", s.HTML_FailText},
         {"[fail_button_text]", s.HTML_FailButtonText},
+        {"[login_key]", v.LoginKey},
     };
     for (const auto& [marker, value] : baked)
         ReplaceFirst(script, marker, PerlQuoted(value));
     return true;
+}
+
+std::string NewLoginKey() {
+    unsigned char bytes[32];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) return {};
+        got += static_cast<size_t>(n);
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string key;
+    for (const unsigned char b : bytes) {
+        key += kDigits[b >> 4];
+        key += kDigits[b & 15];
+    }
+    return key;
 }
 
 FileResult WritePerlScript(const std::string& templatePath, const std::string& target,

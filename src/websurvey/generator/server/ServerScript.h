@@ -33,6 +33,9 @@ struct ServerScriptValues {
     std::string PageFolder;              // the pages' folder relative to the script folder (ServerPageFolder)
     std::vector<std::string> FieldNames; // the codebook's names: the only answers stored
     int ThankYouPageNumber = 0;
+    // A survey with passwords: the key both scripts make and check the
+    // respondents' login tokens with (empty: nobody gets past the login).
+    std::string LoginKey;
 };
 
 // The adaptation of a script template, in place. False with the reason in
@@ -40,6 +43,10 @@ struct ServerScriptValues {
 // unchanged.
 bool ChangePerlScript(std::string& script, const SurveySettings& settings, const ServerScriptValues& values,
                       std::string& error);
+
+// A new login key: 64 hexadecimal digits from the system's random source,
+// empty when it gives none.
+std::string NewLoginKey();
 
 // A text as a single-quoted Perl string's contents: "\" and "'" escaped.
 std::string PerlQuoted(std::string_view text);

@@ -21,6 +21,7 @@
 #include "support/web/LocalWebServer.h"
 #include "websurvey/generator/server/EntryPages.h"
 #include "websurvey/generator/server/ServerScript.h"
+#include "websurvey/script/SurveyPasswords.h"
 #include "websurvey/script/SurveySettings.h"
 
 namespace {
@@ -407,6 +408,7 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     v.CookieName = "Orvalis_club";
     v.ServerStorageFolder = "data/";
     v.PageFolder = ServerPageFolder("www", "www/cgi-bin", s.HTML_WebFolderURL, e.SiteRootURL);
+    v.LoginKey = NewLoginKey();
     ASSERT_TRUE(WriteLoaderPage(s, e).ok);
     const LoginFilesResult written = WriteLoginFiles(s, e, v);
     ASSERT_TRUE(written.result.ok) << written.result.error;
@@ -443,4 +445,89 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     EXPECT_TRUE(Has(log, "Invalid login"));
     EXPECT_FALSE(Has(log, "blue"));
     EXPECT_FALSE(Has(log, "BLUE7"));
+}
+
+// A survey with a password: the server script stores and serves nothing
+// unless the post carries the respondent ID the login gave with its token.
+TEST_F(ServerScriptWeb, AnswersAreStoredOnlyAfterTheLogin) {
+    SurveySettings s;
+    s.HTML_PasswordType = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    ASSERT_EQ(v.LoginKey.size(), 64u);
+    const Survey gate = Install("gate", s, v);
+    // The login script of the same survey, its password file of one hash
+    // and a start page that hands the login on.
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = gate.url;
+    v.StudyName = v.PageBaseName = "gate";
+    v.InternetExtension = ".txt";
+    v.ServerStorageFolder = "data/";
+    v.PageFolder = ServerPageFolder("www", "www/cgi-bin", gate.url, server_->Url("/"));
+    const FileResult login = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                             server_->CgiFolder() + "/password.pl", s, v);
+    ASSERT_TRUE(login.ok) << login.error;
+    ASSERT_TRUE(
+        ReplaceFile(server_->CgiFolder() + "/gate.text", HashSurveyPassword("open sesame") + "\r\n").ok);
+    ASSERT_TRUE(
+        ReplaceFile(gate.pages + "/gate_start.htm",
+                    "<html><script>var submit_method = \"0\";</script><body>\r\n<form name=\"OrvalisForm\" "
+                    "action=\"" +
+                        gate.script +
+                        "\" method=\"POST\">\r\n<!-- Orvalis for Windows -->\r\n</form></body></html>\r\n")
+            .ok);
+
+    const HttpReply started =
+        HttpRequest(server_->Url("/cgi-bin/password.pl"), FormBody({{"password", "open sesame"}}),
+                    {"Referer: " + gate.url + "gate.htm"});
+    ASSERT_EQ(started.status, 200) << started.body;
+    auto hidden = [](const std::string& page, const std::string& name) {
+        const std::string mark = "name=\"" + name + "\" value=\"";
+        const size_t at = page.find(mark);
+        return at == std::string::npos
+                   ? std::string()
+                   : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+    };
+    const std::string id = hidden(started.body, "Respondent_ID"), token = hidden(started.body, "login_token");
+    ASSERT_EQ(id.size(), 15u) << started.body;
+    ASSERT_EQ(token.size(), 64u) << started.body;
+    EXPECT_NE(token, v.LoginKey);
+
+    // A second survey made with no key lets nobody in, whatever is posted.
+    const Survey keyless = Install("keyless", s, ServerScriptValues{});
+    const struct {
+        const char* what;
+        const Survey& survey;
+        Fields extra;
+    } refused[] = {
+        {"no login", gate, {}},
+        {"an ID without a token", gate, {{"Respondent_ID", id}}},
+        {"a made-up token", gate, {{"Respondent_ID", id}, {"login_token", std::string(64, '0')}}},
+        {"another ID with the login's token", gate, {{"Respondent_ID", "M999"}, {"login_token", token}}},
+        {"a survey without its key", keyless, {{"Respondent_ID", id}, {"login_token", token}}},
+    };
+    for (const auto& c : refused) {
+        Fields fields = PageOne("Ann", c.survey);
+        fields.insert(fields.end(), c.extra.begin(), c.extra.end());
+        const HttpReply r = Post(c.survey, fields);
+        EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "Please log in to the survey first.")) << c.what;
+        EXPECT_FALSE(Has(r.body, "You said")) << c.what << ": the next page was served";
+        EXPECT_FALSE(fs::exists(c.survey.responses)) << c.what << ": answers were stored";
+    }
+
+    Fields fields = PageOne("Ann", gate);
+    fields.insert(fields.end(), {{"Respondent_ID", id}, {"login_token", token}});
+    const HttpReply stored = Post(gate, fields);
+    ASSERT_EQ(stored.status, 200) << stored.body;
+    EXPECT_TRUE(Has(stored.body, "You said Ann and Agree.")) << stored.body;
+    // The next page carries the ID and the token on.
+    EXPECT_EQ(hidden(stored.body, "Respondent_ID"), id);
+    EXPECT_EQ(hidden(stored.body, "login_token"), token);
+    const std::vector<std::string> entries = Entries(Read(gate.responses));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Field(entries[0], "Respondent_ID"), id);
+    EXPECT_EQ(Field(entries[0], "Q1"), "Ann");
+    EXPECT_EQ(Field(entries[0], "login_token"), "(none)") << "the token is not an answer";
 }

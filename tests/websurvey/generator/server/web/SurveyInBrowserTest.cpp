@@ -2,7 +2,8 @@
 // published on the local web server with its server script, and answered in
 // headless Chromium: required answers refused while empty, a branch that
 // skips a page, an answer piped into later pages, a slider, a constant-sum
-// check; the response file then holds each respondent's pages.
+// check; the response file then holds each respondent's pages. A survey with
+// a password takes answers only from a respondent who logged in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,6 +49,7 @@ protected:
             return;
         }
         Generate();
+        GenerateClub();
     }
     static void TearDownTestSuite() {
         browser_.reset();
@@ -127,6 +129,47 @@ protected:
         responses_ = server_->CgiFolder() + "/data/Trip.txt";
     }
 
+    // The study "Club": one page behind a single password.
+    static void GenerateClub() {
+        const std::string project = folder_->Path() + "/club";
+        fs::create_directories(project);
+        GenerationState s;
+        s.ProjectPath = project;
+        s.ProgramFolder = ORVALIS_SHARE_DIR;
+        s.StudyName = "Club";
+        ReadStyleFile(s.Settings, std::string(ORVALIS_SHARE_DIR) + "/Default.style", ScriptSettingContext{});
+        s.RandomSeed = 11;
+        s.InternetExtension = ".txt";
+        s.ServerProfilesList = {
+            "127.0.0.1:" + std::to_string(server_->Port()) +
+            "|ftp.invalid|u|p|-|-|0|www|www/cgi-bin|data/|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
+        AddVariable(s, 1, "COLOUR", "A20", "Your favourite colour?", "", true);
+        GenerationRequest request;
+        request.Sections.Primary =
+            SectionTitleLine(kPrimarySectionTitle) +
+            "\r\nHTMLName=Club\r\nHeading=Members\r\nWebFolderURL=" + server_->Url("/club/") + "\r\n";
+        request.Sections.Advanced = SectionTitleLine(kAdvancedSectionTitle) +
+                                    "\r\nMethod=file\r\nPasswordType=Single\r\nPassword=open sesame\r\n"
+                                    "LoginText=Members only\r\nFailText=Not a member's password.\r\n";
+        request.Sections.Creation =
+            SectionTitleLine(kCreationSectionTitle) + "\r\nText=Welcome, member.\r\nTextbox COLOUR\r\n";
+        request.ConfirmReplace = false;
+        const GenerationOutcome outcome = RunGeneration(s, request);
+        clubMessage_ = outcome.Message;
+        clubGenerated_ = outcome.Succeeded;
+        if (!clubGenerated_) return;
+        const std::string pages = server_->DocumentRoot() + "/club";
+        fs::create_directories(pages);
+        for (const auto& entry : fs::directory_iterator(project)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            const std::string target =
+                ext == ".pl" || ext == ".text" ? server_->CgiFolder() + "/" + name : pages + "/" + name;
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        }
+        clubResponses_ = server_->CgiFolder() + "/data/Club.txt";
+    }
+
     static std::map<std::string, std::string> Entry(const std::string& text, const std::string& pageLine) {
         std::map<std::string, std::string> fields;
         const size_t at = text.find(pageLine);
@@ -148,6 +191,8 @@ protected:
     static inline std::unique_ptr<BrowserSession> browser_;
     static inline std::string skipReason_, generationMessage_, responses_;
     static inline bool generated_ = false;
+    static inline std::string clubMessage_, clubResponses_;
+    static inline bool clubGenerated_ = false;
 };
 
 } // namespace
@@ -278,4 +323,39 @@ TEST_F(SurveyInBrowser, TheResponsesImportIntoTheDataFile) {
     const std::string& bob = records[1];
     EXPECT_EQ(bob.substr(0, 21), "Bob                 2");
     EXPECT_NE(ann.substr(69, 15), bob.substr(69, 15));
+}
+
+// Answers of a respondent who went past the login page are refused, and
+// nothing is stored; after the login they are stored.
+TEST_F(SurveyInBrowser, APasswordSurveyTakesAnswersOnlyAfterTheLogin) {
+    ASSERT_TRUE(clubGenerated_) << clubMessage_;
+    BrowserSession& b = *browser_;
+    ASSERT_TRUE(b.Open(server_->Url("/club/Club_1.htm"))) << b.Error();
+    ASSERT_TRUE(b.WaitForText("Welcome, member.")) << b.Error() << b.Source();
+    ASSERT_TRUE(b.Type("COLOUR", "green")) << b.Error();
+    ASSERT_TRUE(b.Submit()) << b.Error();
+    EXPECT_TRUE(b.WaitForText("Please log in to the survey first.")) << b.Source();
+    EXPECT_FALSE(fs::exists(clubResponses_)) << "answers were stored without the login";
+
+    ASSERT_TRUE(b.Open(server_->Url("/club/Club.htm"))) << b.Error();
+    ASSERT_TRUE(b.WaitForText("Members only")) << b.Source();
+    ASSERT_TRUE(b.Type("password", "open sesame!")) << b.Error();
+    ASSERT_TRUE(b.Submit()) << b.Error();
+    EXPECT_TRUE(b.WaitForText("Not a member's password.")) << b.Source();
+
+    ASSERT_TRUE(b.Open(server_->Url("/club/Club.htm"))) << b.Error();
+    ASSERT_TRUE(b.WaitForText("Members only")) << b.Source();
+    ASSERT_TRUE(b.Type("password", "open sesame")) << b.Error();
+    ASSERT_TRUE(b.Submit()) << b.Error();
+    ASSERT_TRUE(b.WaitForText("Welcome, member.")) << b.Source();
+    ASSERT_TRUE(b.Type("COLOUR", "blue")) << b.Error();
+    ASSERT_TRUE(b.Submit()) << b.Error();
+    ASSERT_TRUE(b.WaitForText("Thank you")) << b.Source();
+    std::string stored;
+    ASSERT_TRUE(ReadWholeFile(clubResponses_, stored)) << "nothing stored after the login";
+    const auto entry = Entry(stored, "Page_Number: 1\r\n");
+    EXPECT_EQ(entry.at("COLOUR"), "blue");
+    EXPECT_EQ(entry.at("Respondent_ID").size(), 15u);
+    EXPECT_EQ(stored.find("green"), std::string::npos);
+    EXPECT_EQ(stored.find("Orvalis_ID", 1), std::string::npos) << "one entry only: " << stored;
 }
