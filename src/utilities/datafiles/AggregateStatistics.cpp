@@ -112,18 +112,22 @@ bool AggregateValue(std::string_view field, double& value) {
     return true;
 }
 
-AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
-                                           bool withOrder) {
+namespace {
+
+// The statistics of the values that `each` walks through (in the order they
+// were read, so sums come out the same however they are stored); `first` is
+// the first of them. The median and the mode are left to the caller.
+template <class EachValue>
+AggregateGroupStatistics StatisticsOf(int64_t n, double first, int64_t invalidCount, EachValue each) {
     AggregateGroupStatistics out;
     auto& s = out.Values;
-    const int64_t n = static_cast<int64_t>(values.size());
     out.ValidCount = n;
     out.InvalidCount = invalidCount;
     if (n == 0) {
         for (int k = 1; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else if (n == 1) {
-        const double x = values[0];
+        const double x = first;
         s[kStatMinimum] = s[kStatMaximum] = s[kStatSum] = s[kStatMean] = s[kStatMedian] = s[kStatMode] = x;
         s[kStatRange] = s[kStatBiasedVariance] = s[kStatBiasedSd] = 0;
         // One value has no standard error: blank, like the other spreads.
@@ -131,25 +135,25 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else {
         double sum = 0;
-        double lo = values[0];
-        double hi = values[0];
-        for (double x : values) {
+        double lo = first;
+        double hi = first;
+        each([&](double x) {
             sum += x;
             lo = std::min(lo, x);
             hi = std::max(hi, x);
-        }
+        });
         const double count = static_cast<double>(n);
         const double mean = sum / count;
         double q = 0;
         double cubes = 0;
         double fourths = 0;
-        for (double x : values) {
+        each([&](double x) {
             const double d = x - mean;
             const double d2 = d * d;
             q += d2;
             cubes += d2 * d;
             fourths += d2 * d2;
-        }
+        });
         s[kStatMinimum] = lo;
         s[kStatMaximum] = hi;
         s[kStatRange] = hi - lo;
@@ -169,35 +173,64 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
         }
         s[kStatCi95Range] = 2 * 1.96 * s[kStatStandardError];
         s[kStatCi99Range] = 2 * 2.575 * s[kStatStandardError];
-        if (withOrder) {
-            std::sort(values.begin(), values.end());
-            const size_t half = static_cast<size_t>(n / 2);
-            s[kStatMedian] = n % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
-            // The longest run of equal values; a tie for the longest gives no mode.
-            int64_t best = 0;
-            bool tie = false;
-            double mode = 0;
-            for (size_t i = 0; i < values.size();) {
-                size_t j = i;
-                while (j < values.size() && values[j] == values[i])
-                    ++j;
-                const int64_t run = static_cast<int64_t>(j - i);
-                if (run > best) {
-                    best = run;
-                    mode = values[i];
-                    tie = false;
-                } else if (run == best) {
-                    tie = true;
-                }
-                i = j;
-            }
-            s[kStatMode] = tie ? kMissingStatistic : mode;
-        }
     }
     s[kStatValidCases] = static_cast<double>(n);
     const int64_t all = n + invalidCount;
     s[kStatResponsePercent] = all > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(all) : 0;
     return out;
+}
+
+} // namespace
+
+AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
+                                           bool withOrder) {
+    const int64_t n = static_cast<int64_t>(values.size());
+    AggregateGroupStatistics out =
+        StatisticsOf(n, n > 0 ? values[0] : 0, invalidCount, [&values](auto&& use) {
+            for (double x : values)
+                use(x);
+        });
+    if (withOrder && n > 1) {
+        auto& s = out.Values;
+        std::sort(values.begin(), values.end());
+        const size_t half = static_cast<size_t>(n / 2);
+        s[kStatMedian] = n % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+        // The longest run of equal values; a tie for the longest gives no mode.
+        int64_t best = 0;
+        bool tie = false;
+        double mode = 0;
+        for (size_t i = 0; i < values.size();) {
+            size_t j = i;
+            while (j < values.size() && values[j] == values[i])
+                ++j;
+            const int64_t run = static_cast<int64_t>(j - i);
+            if (run > best) {
+                best = run;
+                mode = values[i];
+                tie = false;
+            } else if (run == best) {
+                tie = true;
+            }
+            i = j;
+        }
+        s[kStatMode] = tie ? kMissingStatistic : mode;
+    }
+    return out;
+}
+
+AggregateGroupStatistics ComputeStatistics(std::span<const std::span<const double>> pieces,
+                                           int64_t invalidCount) {
+    int64_t n = 0;
+    double first = 0;
+    for (std::span<const double> piece : pieces) {
+        if (n == 0 && !piece.empty()) first = piece[0];
+        n += static_cast<int64_t>(piece.size());
+    }
+    return StatisticsOf(n, first, invalidCount, [pieces](auto&& use) {
+        for (std::span<const double> piece : pieces)
+            for (double x : piece)
+                use(x);
+    });
 }
 
 std::string FormatResult(double value, int width, int decimals, bool* overflow) {

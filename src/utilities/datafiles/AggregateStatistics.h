@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ struct AggregateGroupStatistics {
 // then left sorted). Variance and the moments are taken about the mean in a
 // second pass, so large values with a small spread keep their precision.
 AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder);
+// The same without the median and the mode, for values kept in pieces (read
+// in the order of the pieces, so the figures equal those of one vector).
+AggregateGroupStatistics ComputeStatistics(std::span<const std::span<const double>> pieces,
+                                           int64_t invalidCount);
 
 // `value` written into exactly `width` characters with `decimals` decimals
 // (-1: as many as its shortest text has), dropping decimals until it fits;

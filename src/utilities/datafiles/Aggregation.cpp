@@ -1,8 +1,12 @@
 #include "utilities/datafiles/Aggregation.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
+#include <span>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -110,13 +114,73 @@ AggregateStatements ParseAggregateStatements(std::string_view text, const Codebo
 
 namespace {
 
+// Blocks of memory for the values of the groups being read. A finished group
+// gives its blocks back and the next group takes them again, so a group that
+// grows is never copied and the memory is faulted in once for the whole run;
+// the blocks come in regions that the system may back with large pages.
+class ValueBlockPool {
+public:
+    static constexpr size_t kBlockValues = size_t{32} << 10;
+    static constexpr size_t kRegionBytes = size_t{2} << 20;
+    static constexpr size_t kBlocksPerRegion = kRegionBytes / (kBlockValues * sizeof(double));
+
+    double* Take() {
+        if (free_.empty()) {
+            void* region = ::operator new (kRegionBytes, std::align_val_t{kRegionBytes});
+            ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
+            regions_.emplace_back(static_cast<double*>(region));
+            for (size_t k = kBlocksPerRegion; k-- > 0;)
+                free_.push_back(regions_.back().get() + k * kBlockValues);
+        }
+        double* block = free_.back();
+        free_.pop_back();
+        return block;
+    }
+    void Give(double* block) { free_.push_back(block); }
+
+private:
+    struct Free {
+        void operator()(double* region) const { ::operator delete (region, std::align_val_t{kRegionBytes}); }
+    };
+    std::vector<std::unique_ptr<double, Free>> regions_;
+    std::vector<double*> free_;
+};
+
+// One variable's valid values in the group being read, in reading order.
+class GroupValues {
+public:
+    void Add(double value, ValueBlockPool& pool) {
+        if (fill_ == ValueBlockPool::kBlockValues) {
+            blocks_.push_back(pool.Take());
+            fill_ = 0;
+        }
+        blocks_.back()[fill_++] = value;
+    }
+    void Clear(ValueBlockPool& pool) {
+        for (double* block : blocks_)
+            pool.Give(block);
+        blocks_.clear();
+        fill_ = ValueBlockPool::kBlockValues;
+    }
+    // The values as pieces, in order.
+    void Pieces(std::vector<std::span<const double>>& pieces) const {
+        pieces.clear();
+        for (size_t b = 0; b < blocks_.size(); ++b)
+            pieces.emplace_back(blocks_[b], b + 1 < blocks_.size() ? ValueBlockPool::kBlockValues : fill_);
+    }
+
+private:
+    std::vector<double*> blocks_;
+    size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
+};
+
 // One variable's values in the group being read, shared by every statement
 // on that variable (read and stored once, its statistics computed once).
 struct VariableValues {
     int Variable = 0;
     size_t Field = 0; // reader field index
     bool WithOrder = false;
-    std::vector<double> Values;
+    GroupValues Values;
     int64_t Invalid = 0;
     AggregateGroupStatistics Statistics;
 };
@@ -200,11 +264,22 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     int64_t groupSize = 0;
     FileResult writeState;
 
+    ValueBlockPool pool;
+    std::vector<std::span<const double>> pieces;
+    std::vector<double> ordered; // a copy to sort for the median and the mode
     const auto finishGroup = [&]() -> bool {
         std::string results;
         for (VariableValues& w : work) {
-            w.Statistics = ComputeStatistics(w.Values, w.Invalid, w.WithOrder);
-            w.Values.clear();
+            w.Values.Pieces(pieces);
+            if (w.WithOrder) {
+                ordered.clear();
+                for (std::span<const double> piece : pieces)
+                    ordered.insert(ordered.end(), piece.begin(), piece.end());
+                w.Statistics = ComputeStatistics(ordered, w.Invalid, true);
+            } else {
+                w.Statistics = ComputeStatistics(pieces, w.Invalid);
+            }
+            w.Values.Clear(pool);
             w.Invalid = 0;
         }
         for (size_t k = 0; k < statements.size(); ++k) {
@@ -264,7 +339,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         for (VariableValues& w : work) {
             double value = 0;
             if (AggregateValue(reader.Field(w.Field), value))
-                w.Values.push_back(value);
+                w.Values.Add(value, pool);
             else
                 ++w.Invalid;
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
 #include "support/TempDir.h"
@@ -81,6 +83,38 @@ TEST(Aggregation, TrueAggregationWritesOneRecordPerRunOfKeys) {
     EXPECT_EQ(back->VarCount, 6);
     EXPECT_EQ(back->VarStartColumns[6], 27);
     EXPECT_EQ(back->VarFormats[6], "N6.2");
+}
+
+// Groups of tens of thousands of values, read and kept in several pieces.
+// Figures from R (Rscript):
+//   i <- 0:70000; x <- ((i*37) %% 1000)/100; x[i %% 97 == 0] <- NA; v <- x[!is.na(x)]
+//   c(mean(v), sd(v), median(v), min(v), max(v), 100*length(v)/length(x), length(x))
+//     4.9949466649 2.8867929383 4.99 0 9.99 98.9685861631 70001
+//   i <- 0:39999; y <- (i %% 500)/10; y[i %% 101 == 5] <- NA; w <- y[!is.na(y)]
+//   c(mean(w), sd(w), median(w), min(w), max(w), 100*length(w)/length(y), length(y))
+//     24.9490203010 14.4339739808 24.9 0 49.9 99.01 40000
+TEST(Aggregation, LargeGroupsAgreeWithR) {
+    std::vector<std::string> records;
+    char field[32];
+    for (int i = 0; i <= 70000; ++i) {
+        std::snprintf(field, sizeof field, "%5.2f", ((i * 37) % 1000) / 100.0);
+        records.push_back(i % 97 == 0 ? "A    *" : std::string("A") + field);
+    }
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(field, sizeof field, "%5.2f", (i % 500) / 10.0);
+        records.push_back(i % 101 == 5 ? "B    *" : std::string("B") + field);
+    }
+    TempDir dir;
+    const Aggregated a = Aggregate(dir, AggregateKind::True,
+                                   "2 5 N10.5\r\n2 14 N10.5\r\n2 6 N6.2\r\n2 1 N5.2\r\n2 2 N5.2\r\n"
+                                   "2 18 N8.4\r\n1 17 N6",
+                                   records);
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.outcome.Records, 110001);
+    EXPECT_EQ(a.lines, (std::vector<std::string>{
+                           "A   4.99495   2.88679  4.99 0.00 9.99 98.9686 70001",
+                           "B  24.94902  14.43397 24.90 0.0049.90 99.0100 40000",
+                       }));
 }
 
 TEST(Aggregation, CompositionalAppendsGroupResultsToEveryRecord) {
