@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -128,6 +132,45 @@ TEST(AggregateStatistics, OnlyWholeNumbersAreValidValues) {
         if (c.valid) {
             EXPECT_EQ(value, c.value) << c.field;
         }
+    }
+}
+
+// Plain decimal fields take a shortcut; their values must be the correctly
+// rounded ones that the C library's reading gives, bit for bit.
+TEST(AggregateStatistics, DecimalFieldsReadToTheNearestDouble) {
+    std::vector<std::string> texts = {"1.",
+                                      "-0",
+                                      "+.5",
+                                      "0.1",
+                                      "0.3",
+                                      "-54.07",
+                                      "999999999999999",
+                                      "99999999999999.9",
+                                      "9999999999999999",
+                                      "0000000000000000000001",
+                                      ".000000000000001",
+                                      "1.0000000000000000000000001",
+                                      "12345.678901234567",
+                                      "4.35",
+                                      "1e3",
+                                      "-2.5E-3"};
+    std::mt19937_64 random(46);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 17);
+        const int point = static_cast<int>(random() % static_cast<uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double value = -1;
+        ASSERT_TRUE(AggregateValue(" " + text + " ", value)) << text;
+        const double want = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&value, &want, sizeof value), 0)
+            << text << ": " << value << " against " << want;
     }
 }
 
