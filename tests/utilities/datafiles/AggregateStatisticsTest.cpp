@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -113,20 +114,13 @@ TEST(AggregateStatistics, OnlyWholeNumbersAreValidValues) {
         bool valid;
         double value;
     };
-    for (const Case& c : std::vector<Case>{{"  12", true, 12},
-                                           {" -1.5", true, -1.5},
-                                           {".25 ", true, 0.25},
-                                           {"-.5", true, -0.5},
-                                           {"     ", false, 0},
-                                           {"", false, 0},
-                                           {"*", false, 0},
-                                           {"$5", false, 0},
-                                           {"(3)", false, 0},
-                                           {"+", false, 0},
-                                           {"12abc", false, 0},
-                                           {"N/A", false, 0},
-                                           {"inf", false, 0},
-                                           {"1 2", false, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {"  12", true, 12},      {" -1.5", true, -1.5}, {".25 ", true, 0.25}, {"-.5", true, -0.5},
+             {"     ", false, 0},     {"", false, 0},        {"*", false, 0},      {"$5", false, 0},
+             {"(3)", false, 0},       {"+", false, 0},       {"12abc", false, 0},  {"N/A", false, 0},
+             {"inf", false, 0},       {"1 2", false, 0},     {"1.2.3", false, 0},  {" 12 .5 ", false, 0},
+             {".", false, 0},         {" . ", false, 0},     {"4:5", false, 0},    {"1\t", true, 1},
+             {"\t\t7.25", true, 7.25}}) {
         double value = -1;
         EXPECT_EQ(AggregateValue(c.field, value), c.valid) << '"' << c.field << '"';
         if (c.valid) {
@@ -165,12 +159,29 @@ TEST(AggregateStatistics, DecimalFieldsReadToTheNearestDouble) {
         }
         texts.push_back(text);
     }
+    // Short fields as a codebook's numeric fields hold them, with blanks
+    // before or after.
+    for (int i = 0; i < 200000; ++i) {
+        const int width = 1 + static_cast<int>(random() % 8);
+        const int digits = 1 + static_cast<int>(random() % static_cast<uint64_t>(width));
+        const int point =
+            random() % 3 == 0 ? -1 : static_cast<int>(random() % static_cast<uint64_t>(digits + 1));
+        std::string text;
+        for (int d = 0; d < digits && static_cast<int>(text.size()) < width; ++d) {
+            if (d == point && static_cast<int>(text.size()) + 1 < width) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
     for (const std::string& text : texts) {
-        double value = -1;
-        ASSERT_TRUE(AggregateValue(" " + text + " ", value)) << text;
         const double want = std::strtod(text.c_str(), nullptr);
-        ASSERT_EQ(std::memcmp(&value, &want, sizeof value), 0)
-            << text << ": " << value << " against " << want;
+        const std::string padded = std::string(8 - std::min<size_t>(8, text.size()), ' ') + text;
+        for (const std::string& field : {" " + text + " ", text, padded, text + "  "}) {
+            double value = -1;
+            ASSERT_TRUE(AggregateValue(field, value)) << '"' << field << '"';
+            ASSERT_EQ(std::memcmp(&value, &want, sizeof value), 0)
+                << '"' << field << "\": " << value << " against " << want;
+        }
     }
 }
 

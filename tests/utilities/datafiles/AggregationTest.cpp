@@ -97,7 +97,13 @@ TEST(Aggregation, LargeGroupsAgreeWithR) {
     std::vector<std::string> records;
     char field[32];
     for (int i = 0; i <= 70000; ++i) {
-        std::snprintf(field, sizeof field, "%5.2f", ((i * 37) % 1000) / 100.0);
+        // Late in the group, values written with one decimal where the
+        // second is 0: the same numbers, in another form.
+        const int hundredths = (i * 37) % 1000;
+        if (i > 66000 && hundredths % 10 == 0)
+            std::snprintf(field, sizeof field, "%5.1f", hundredths / 100.0);
+        else
+            std::snprintf(field, sizeof field, "%5.2f", hundredths / 100.0);
         records.push_back(i % 97 == 0 ? "A    *" : std::string("A") + field);
     }
     for (int i = 0; i < 40000; ++i) {
