@@ -90,7 +90,7 @@ std::string_view StatisticName(int statistic) {
     return kNames[static_cast<size_t>(statistic)];
 }
 
-bool AggregateValue(std::string_view field, double& value) {
+bool AggregateValueGeneral(std::string_view field, double& value) {
     size_t begin = 0;
     size_t end = field.size();
     while (begin < end && IsBlank(field[begin]))
@@ -101,35 +101,6 @@ bool AggregateValue(std::string_view field, double& value) {
     std::string_view text = field.substr(begin, end - begin);
     size_t at = 0;
     if (text[0] == '-' || text[0] == '+') at = 1;
-    // The common field, digits with at most one point: its digits as a whole
-    // number divided by a power of ten. While both are exact doubles the one
-    // division rounds correctly, so the value equals the general reading's.
-    {
-        static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        uint64_t digits = 0;
-        size_t count = 0;
-        size_t point = text.size();
-        size_t i = at;
-        for (; i < text.size(); ++i) {
-            const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-            if (d < 10) {
-                digits = digits * 10 + d;
-                ++count;
-            } else if (text[i] == '.' && point == text.size()) {
-                point = i;
-            } else {
-                break;
-            }
-        }
-        const size_t decimals = point == text.size() ? 0 : text.size() - point - 1;
-        if (i == text.size() && count > 0 && count <= 15 && decimals < std::size(kTens)) {
-            const double x = static_cast<double>(digits) / kTens[decimals];
-            value = text[0] == '-' ? -x : x;
-            return true;
-        }
-    }
     // Digits or a point must follow: no "inf", "nan" or hexadecimal.
     if (at >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.'))
         return false;

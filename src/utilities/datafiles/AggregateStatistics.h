@@ -3,6 +3,7 @@
 // fitting of a result into a fixed-width output field.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,10 +38,48 @@ inline constexpr double kMissingStatistic = -9999999999.0;
 // The statistic's display name ("Mean", "Biased Variance"); empty outside 1..18.
 std::string_view StatisticName(int statistic);
 
+// AggregateValue for any field; AggregateValue itself takes the common plain
+// decimals inline, as the aggregation reads millions of them.
+bool AggregateValueGeneral(std::string_view field, double& value);
+
+inline constexpr double kAggregateTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The numeric value of an aggregated field: only a field that is a number
 // from its first to its last non-blank character counts (" -1.5", "12");
 // blank fields and text such as "*", "$5" or "N/A" are invalid.
-bool AggregateValue(std::string_view field, double& value);
+inline bool AggregateValue(std::string_view field, double& value) {
+    const char* p = field.data();
+    const char* end = p + field.size();
+    while (p < end && *p == ' ')
+        ++p;
+    while (end > p && end[-1] == ' ')
+        --end;
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* whole = q;
+    uint64_t digits = 0;
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10)
+        digits = digits * 10 + static_cast<unsigned char>(*q++ - '0');
+    ptrdiff_t count = q - whole;
+    ptrdiff_t decimals = 0;
+    if (q < end && *q == '.') {
+        const char* fraction = ++q;
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10)
+            digits = digits * 10 + static_cast<unsigned char>(*q++ - '0');
+        decimals = q - fraction;
+        count += decimals;
+    }
+    // At most 15 digits: the whole number and the power of ten are exact
+    // doubles, so the one division rounds correctly and the value equals the
+    // general reading's.
+    if (q == end && count > 0 && count <= 15) {
+        const double x = static_cast<double>(digits) / kAggregateTens[decimals];
+        value = negative ? -x : x;
+        return true;
+    }
+    return AggregateValueGeneral(field, value);
+}
 
 struct AggregateGroupStatistics {
     std::array<double, kStatisticCount + 1> Values{}; // entries 1..18

@@ -174,11 +174,26 @@ private:
     size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
 };
 
+// CutField, here where it runs for every field of every record.
+inline std::string_view Cut(std::string_view record, DataField field) {
+    const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
+    if (from >= record.size() || field.width <= 0) return {};
+    return record.substr(from, static_cast<size_t>(field.width));
+}
+
+// Keys are a few bytes: compared here rather than by a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // One variable's values in the group being read, shared by every statement
 // on that variable (read and stored once, its statistics computed once).
 struct VariableValues {
     int Variable = 0;
-    size_t Field = 0; // reader field index
+    DataField Field;
     bool WithOrder = false;
     GroupValues Values;
     int64_t Invalid = 0;
@@ -214,7 +229,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         out.Message = FileProblemMessage("Cannot read", request.InputDataPath, reader.ErrorMessage());
         return out;
     }
-    const size_t keyField = reader.AddField(DataField{grouping.Start, grouping.Width});
+    const DataField keyField{grouping.Start, grouping.Width};
     std::vector<VariableValues> work;
     // For each statement: its variable's entry of `work`, or none for the
     // group's record count.
@@ -228,7 +243,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             const FieldLayout& f = layout[static_cast<size_t>(st.Variable - 1)];
             work.push_back(VariableValues{});
             work.back().Variable = st.Variable;
-            work.back().Field = reader.AddField(DataField{f.Start, f.Width});
+            work.back().Field = DataField{f.Start, f.Width};
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
@@ -322,9 +337,10 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     };
 
     while (reader.Next()) {
-        const std::string_view thisKey = reader.Field(keyField);
+        const std::string_view record = reader.Record();
+        const std::string_view thisKey = Cut(record, keyField);
         // A first record always starts a group, whatever its key.
-        if (!haveGroup || thisKey != key) {
+        if (!haveGroup || !SameText(thisKey, key)) {
             if (haveGroup && !finishGroup()) break;
             if (out.Groups + 1 > maxGroups) {
                 out.Message = "Too many groups (Max.=" + IntegerText(maxGroups) + ")";
@@ -338,7 +354,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         ++out.Records;
         for (VariableValues& w : work) {
             double value = 0;
-            if (AggregateValue(reader.Field(w.Field), value))
+            if (AggregateValue(Cut(record, w.Field), value))
                 w.Values.Add(value, pool);
             else
                 ++w.Invalid;
