@@ -115,11 +115,13 @@ bool AggregateValueGeneral(std::string_view field, double& value) {
 
 namespace {
 
-// The statistics of the values that `each` walks through (in the order they
-// were read, so sums come out the same however they are stored); `first` is
-// the first of them. The median and the mode are left to the caller.
+// The statistics of the values that `each` walks through again (in the
+// order they were read, so sums come out the same however they are stored)
+// after `sums` took them. The median and the mode are left to the caller.
 template <class EachValue>
-AggregateGroupStatistics StatisticsOf(int64_t n, double first, int64_t invalidCount, EachValue each) {
+AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t invalidCount,
+                                      EachValue each) {
+    const int64_t n = sums.Count;
     AggregateGroupStatistics out;
     auto& s = out.Values;
     out.ValidCount = n;
@@ -128,21 +130,16 @@ AggregateGroupStatistics StatisticsOf(int64_t n, double first, int64_t invalidCo
         for (int k = 1; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else if (n == 1) {
-        const double x = first;
+        const double x = sums.First;
         s[kStatMinimum] = s[kStatMaximum] = s[kStatSum] = s[kStatMean] = s[kStatMedian] = s[kStatMode] = x;
         s[kStatRange] = s[kStatBiasedVariance] = s[kStatBiasedSd] = 0;
         // One value has no standard error: blank, like the other spreads.
         for (int k = kStatStandardError; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else {
-        double sum = 0;
-        double lo = first;
-        double hi = first;
-        each([&](double x) {
-            sum += x;
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        });
+        const double sum = sums.Sum;
+        const double lo = sums.Lo;
+        const double hi = sums.Hi;
         const double count = static_cast<double>(n);
         const double mean = sum / count;
         double q = 0;
@@ -186,11 +183,13 @@ AggregateGroupStatistics StatisticsOf(int64_t n, double first, int64_t invalidCo
 AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
                                            bool withOrder) {
     const int64_t n = static_cast<int64_t>(values.size());
-    AggregateGroupStatistics out =
-        StatisticsOf(n, n > 0 ? values[0] : 0, invalidCount, [&values](auto&& use) {
-            for (double x : values)
-                use(x);
-        });
+    AggregateRunningSums sums;
+    for (double x : values)
+        sums.Add(x);
+    AggregateGroupStatistics out = StatisticsOf(sums, invalidCount, [&values](auto&& use) {
+        for (double x : values)
+            use(x);
+    });
     if (withOrder && n > 1) {
         auto& s = out.Values;
         std::sort(values.begin(), values.end());
@@ -219,15 +218,10 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
     return out;
 }
 
-AggregateGroupStatistics ComputeStatistics(std::span<const std::span<const double>> pieces,
+AggregateGroupStatistics ComputeStatistics(const AggregateRunningSums& sums,
+                                           std::span<const std::span<const double>> pieces,
                                            int64_t invalidCount) {
-    int64_t n = 0;
-    double first = 0;
-    for (std::span<const double> piece : pieces) {
-        if (n == 0 && !piece.empty()) first = piece[0];
-        n += static_cast<int64_t>(piece.size());
-    }
-    return StatisticsOf(n, first, invalidCount, [pieces](auto&& use) {
+    return StatisticsOf(sums, invalidCount, [pieces](auto&& use) {
         for (std::span<const double> piece : pieces)
             for (double x : piece)
                 use(x);

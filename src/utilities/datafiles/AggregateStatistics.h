@@ -2,6 +2,7 @@
 // The eighteen statistics of one group's values of one variable, and the
 // fitting of a result into a fixed-width output field.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -93,9 +94,26 @@ struct AggregateGroupStatistics {
 // then left sorted). Variance and the moments are taken about the mean in a
 // second pass, so large values with a small spread keep their precision.
 AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder);
-// The same without the median and the mode, for values kept in pieces (read
-// in the order of the pieces, so the figures equal those of one vector).
-AggregateGroupStatistics ComputeStatistics(std::span<const std::span<const double>> pieces,
+// Sum, minimum and maximum taken as the values are read, in reading order.
+struct AggregateRunningSums {
+    int64_t Count = 0;
+    double First = 0;
+    double Sum = 0;
+    double Lo = 0;
+    double Hi = 0;
+    void Add(double x) {
+        if (Count++ == 0) First = Lo = Hi = x;
+        Sum += x;
+        Lo = std::min(Lo, x);
+        Hi = std::max(Hi, x);
+    }
+};
+
+// The same without the median and the mode, for values kept in pieces whose
+// running sums were taken as they were read (the pieces are read in order,
+// so the figures equal those of one vector).
+AggregateGroupStatistics ComputeStatistics(const AggregateRunningSums& sums,
+                                           std::span<const std::span<const double>> pieces,
                                            int64_t invalidCount);
 
 // `value` written into exactly `width` characters with `decimals` decimals

@@ -150,6 +150,7 @@ private:
 class GroupValues {
 public:
     void Add(double value, ValueBlockPool& pool) {
+        sums_.Add(value);
         if (fill_ == ValueBlockPool::kBlockValues) {
             blocks_.push_back(pool.Take());
             fill_ = 0;
@@ -161,7 +162,9 @@ public:
             pool.Give(block);
         blocks_.clear();
         fill_ = ValueBlockPool::kBlockValues;
+        sums_ = {};
     }
+    const AggregateRunningSums& Sums() const { return sums_; }
     // The values as pieces, in order.
     void Pieces(std::vector<std::span<const double>>& pieces) const {
         pieces.clear();
@@ -172,6 +175,7 @@ public:
 private:
     std::vector<double*> blocks_;
     size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
+    AggregateRunningSums sums_;
 };
 
 // CutField, here where it runs for every field of every record.
@@ -292,7 +296,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
                     ordered.insert(ordered.end(), piece.begin(), piece.end());
                 w.Statistics = ComputeStatistics(ordered, w.Invalid, true);
             } else {
-                w.Statistics = ComputeStatistics(pieces, w.Invalid);
+                w.Statistics = ComputeStatistics(w.Values.Sums(), pieces, w.Invalid);
             }
             w.Values.Clear(pool);
             w.Invalid = 0;
