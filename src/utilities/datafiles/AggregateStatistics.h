@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +82,59 @@ inline bool AggregateValue(std::string_view field, double& value) {
         return true;
     }
     return AggregateValueGeneral(field, value);
+}
+
+// AggregateValue for a field of at most 8 bytes that a numeric format of
+// `decimals` decimals wrote: digits ending at the field's end, the point
+// `decimals` places before it, blanks in front. Such a field is read with
+// whole-word steps and no branch on its characters (the count of leading
+// blanks changes from value to value); any other field is read by
+// AggregateValue, with the same results.
+inline bool AggregateFormattedValue(std::string_view field, int decimals, double& value) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const size_t width = field.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width >= 4 && width <= 8 && decimals >= 0 && static_cast<size_t>(decimals) + 2 <= width) {
+            // The field in the top bytes of a word (its first character in the
+            // lowest of them), blanks below it.
+            uint32_t head = 0;
+            uint32_t tail = 0;
+            std::memcpy(&head, field.data(), 4);
+            std::memcpy(&tail, field.data() + width - 4, 4);
+            uint64_t v = head | (uint64_t{tail} << (8 * (width - 4)));
+            if (width < 8) v = (v << (8 * (8 - width))) | (kOnes * ' ' >> (8 * width));
+            // The point where the format puts it.
+            bool formed = true;
+            if (decimals > 0) {
+                // The point out, what stands before it moved up one byte.
+                const unsigned at = 7 - static_cast<unsigned>(decimals);
+                formed = formed && static_cast<unsigned char>(v >> (8 * at)) == '.';
+                const uint64_t below = (uint64_t{1} << (8 * at)) - 1;
+                v = ((v & below) << 8) | (v & ~(below | (below + 1) * 0xFF)) | ' ';
+            }
+            // Leading blanks become zeros; blanks anywhere else do not.
+            const uint64_t y = v ^ (kOnes * ' ');
+            const uint64_t blanks = ~(((y & ~kHigh) + ~kHigh) | y | ~kHigh);
+            const uint64_t blankBytes = (blanks >> 7) * 0xFF;
+            // The decimals (or the last character) are no blanks.
+            const uint64_t decimalBytes = ~uint64_t{0} << (8 * (8 - std::max(decimals, 1)));
+            formed = formed && (blankBytes & (blankBytes + 1)) == 0 && (blanks & decimalBytes) == 0;
+            v |= blanks >> 3;
+            formed = formed && (v & (kOnes * 0xF0)) == kOnes * 0x30 &&
+                     (((v & (kOnes * 0x0F)) + kOnes * 6) & (kOnes * 0xF0)) == 0;
+            if (formed) {
+                v -= kOnes * '0';
+                v = (v * 10) + (v >> 8);
+                v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                     (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                    32;
+                value = static_cast<double>(v) / kAggregateTens[decimals];
+                return true;
+            }
+        }
+    }
+    return AggregateValue(field, value);
 }
 
 struct AggregateGroupStatistics {

@@ -198,6 +198,7 @@ inline bool SameText(std::string_view a, std::string_view b) {
 struct VariableValues {
     int Variable = 0;
     DataField Field;
+    int Decimals = 0; // of the variable's format
     bool WithOrder = false;
     GroupValues Values;
     int64_t Invalid = 0;
@@ -248,6 +249,10 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             work.push_back(VariableValues{});
             work.back().Variable = st.Variable;
             work.back().Field = DataField{f.Start, f.Width};
+            const std::string& format = input.VarFormats[static_cast<size_t>(st.Variable)];
+            const size_t point = format.find('.');
+            work.back().Decimals =
+                point == std::string::npos ? 0 : static_cast<int>(Val(format.substr(point + 1)));
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
@@ -358,7 +363,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         ++out.Records;
         for (VariableValues& w : work) {
             double value = 0;
-            if (AggregateValue(Cut(record, w.Field), value))
+            if (AggregateFormattedValue(Cut(record, w.Field), w.Decimals, value))
                 w.Values.Add(value, pool);
             else
                 ++w.Invalid;

@@ -185,6 +185,48 @@ TEST(AggregateStatistics, DecimalFieldsReadToTheNearestDouble) {
     }
 }
 
+// Fields as a numeric format writes them take a shortcut of their own; every
+// field, formed or not, must read as AggregateValue reads it.
+TEST(AggregateStatistics, FormattedFieldsReadAsAnyField) {
+    std::mt19937_64 random(4646);
+    const std::string alphabet = "0123456789 .-+*\t";
+    int formed = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int width = 1 + static_cast<int>(random() % 9);
+        const int decimals = static_cast<int>(random() % 5);
+        std::string field;
+        if (random() % 3 != 0) {
+            // Written by the format, maybe with a character changed.
+            const double x = static_cast<double>(random() % 100000000) / std::pow(10.0, decimals);
+            char text[64];
+            std::snprintf(text, sizeof text, "%*.*f", width, decimals, x);
+            field = text;
+            if (field.size() > static_cast<size_t>(width))
+                field = field.substr(0, static_cast<size_t>(width));
+            if (random() % 4 == 0)
+                field[random() % field.size()] = alphabet[random() % alphabet.size()];
+            else
+                ++formed;
+        } else {
+            for (int k = 0; k < width; ++k)
+                field += alphabet[random() % alphabet.size()];
+        }
+        double want = -1;
+        const bool valid = AggregateValue(field, want);
+        double got = -1;
+        ASSERT_EQ(AggregateFormattedValue(field, decimals, got), valid) << '"' << field << "\" " << decimals;
+        if (valid) {
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << field << "\" " << decimals;
+        }
+    }
+    EXPECT_GT(formed, 100000);
+    // Fields the shortcut must refuse.
+    for (const char* field : {"      ", "  5.  ", "   .  ", " 5 .25", "5  .25", "  -.25", " 1.2.5"}) {
+        double value = -1;
+        EXPECT_EQ(AggregateFormattedValue(field, 2, value), AggregateValue(field, value)) << field;
+    }
+}
+
 TEST(AggregateStatistics, ResultsFitTheirFields) {
     struct Case {
         double value;
