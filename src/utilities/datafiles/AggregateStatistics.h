@@ -90,7 +90,8 @@ inline bool AggregateValue(std::string_view field, double& value) {
 // whole-word steps and no branch on its characters (the count of leading
 // blanks changes from value to value); any other field is read by
 // AggregateValue, with the same results.
-inline bool AggregateFormattedValue(std::string_view field, int decimals, double& value) {
+[[gnu::always_inline]] inline bool AggregateFormattedValue(std::string_view field, int decimals,
+                                                           double& value) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     const size_t width = field.size();
