@@ -198,7 +198,7 @@ inline bool SameText(std::string_view a, std::string_view b) {
 struct VariableValues {
     int Variable = 0;
     DataField Field;
-    int Decimals = 0; // of the variable's format
+    int Decimals = -1; // of the variable's format
     bool WithOrder = false;
     GroupValues Values;
     int64_t Invalid = 0;
@@ -251,8 +251,10 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             work.back().Field = DataField{f.Start, f.Width};
             const std::string& format = input.VarFormats[static_cast<size_t>(st.Variable)];
             const size_t point = format.find('.');
-            work.back().Decimals =
-                point == std::string::npos ? 0 : static_cast<int>(Val(format.substr(point + 1)));
+            // Only a hint for reading fields as the format writes them: every
+            // field is checked against it, and an odd format reads as any text.
+            const double decimals = point == std::string::npos ? 0 : Val(format.substr(point + 1));
+            if (decimals >= 0 && decimals <= 15) work.back().Decimals = static_cast<int>(decimals);
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;

@@ -123,6 +123,36 @@ TEST(Aggregation, LargeGroupsAgreeWithR) {
                        }));
 }
 
+// The decimals a numeric format names only speed up the reading: fields that
+// another format wrote, or formats with odd decimals, give the same values.
+TEST(Aggregation, FieldsReadAlikeWhateverDecimalsTheFormatNames) {
+    const std::vector<std::string> records = {"A  3.50", "A 7.125", "A   -2.", "A    12",
+                                              "A    .5", "B  1e2 ", "B   *  ", "B 0.001"};
+    std::vector<std::string> first;
+    for (const char* format : {"N6.2", "N6", "N6.3", "N6.9", "N6.99999999999", "N6.-1"}) {
+        TempDir dir;
+        AggregateRequest request;
+        request.InputDataPath = dir.Write("in.dat", Lines(records));
+        request.NewDataPath = dir.File("out.dat");
+        request.NewCodebookPath = dir.File("out");
+        request.GroupingVariable = 1;
+        request.StatementText = "2 4 N12.6\r\n2 14 N12.6\r\n2 1 N8.3\r\n2 17 N2";
+        TaskControl control;
+        const AggregateOutcome outcome =
+            RunAggregation(*MakeCodebook({{"G", "A1", 1, ""}, {"X", format, 2, ""}}), request, control);
+        ASSERT_TRUE(outcome.Ok) << format << ": " << outcome.Message;
+        const std::vector<std::string> lines = ReadLines(request.NewDataPath);
+        if (first.empty()) first = lines;
+        EXPECT_EQ(lines, first) << format;
+    }
+    // R: x <- c(3.5, 7.125, -2, 12, .5); print(c(sum(x), sd(x), min(x)), digits=10)
+    //      21.125000000  5.522963426 -2.000000000
+    //    y <- c(100, 0.001); print(c(sum(y), sd(y), min(y)), digits=10)
+    //      100.00100000  70.70997101   0.00100000
+    EXPECT_EQ(first, (std::vector<std::string>{"A   21.125000    5.522963  -2.000 5",
+                                               "B  100.001000   70.709971    .001 2"}));
+}
+
 TEST(Aggregation, CompositionalAppendsGroupResultsToEveryRecord) {
     TempDir dir;
     // A short record is padded to the codebook's record length before the
