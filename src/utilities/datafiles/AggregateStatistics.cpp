@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "base/NumberText.h"
 
@@ -89,7 +90,7 @@ std::string_view StatisticName(int statistic) {
     return kNames[static_cast<size_t>(statistic)];
 }
 
-bool AggregateValue(std::string_view field, double& value) {
+bool AggregateValueGeneral(std::string_view field, double& value) {
     size_t begin = 0;
     size_t end = field.size();
     while (begin < end && IsBlank(field[begin]))
@@ -112,44 +113,45 @@ bool AggregateValue(std::string_view field, double& value) {
     return true;
 }
 
-AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
-                                           bool withOrder) {
+namespace {
+
+// The statistics of the values that `each` walks through again (in the
+// order they were read, so sums come out the same however they are stored)
+// after `sums` took them. The median and the mode are left to the caller.
+template <class EachValue>
+AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t invalidCount,
+                                      EachValue each) {
+    const int64_t n = sums.Count;
     AggregateGroupStatistics out;
     auto& s = out.Values;
-    const int64_t n = static_cast<int64_t>(values.size());
     out.ValidCount = n;
     out.InvalidCount = invalidCount;
     if (n == 0) {
         for (int k = 1; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else if (n == 1) {
-        const double x = values[0];
+        const double x = sums.First;
         s[kStatMinimum] = s[kStatMaximum] = s[kStatSum] = s[kStatMean] = s[kStatMedian] = s[kStatMode] = x;
         s[kStatRange] = s[kStatBiasedVariance] = s[kStatBiasedSd] = 0;
         // One value has no standard error: blank, like the other spreads.
         for (int k = kStatStandardError; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else {
-        double sum = 0;
-        double lo = values[0];
-        double hi = values[0];
-        for (double x : values) {
-            sum += x;
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        }
+        const double sum = sums.Sum;
+        const double lo = sums.Lo;
+        const double hi = sums.Hi;
         const double count = static_cast<double>(n);
         const double mean = sum / count;
         double q = 0;
         double cubes = 0;
         double fourths = 0;
-        for (double x : values) {
+        each([&](double x) {
             const double d = x - mean;
             const double d2 = d * d;
             q += d2;
             cubes += d2 * d;
             fourths += d2 * d2;
-        }
+        });
         s[kStatMinimum] = lo;
         s[kStatMaximum] = hi;
         s[kStatRange] = hi - lo;
@@ -169,35 +171,61 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
         }
         s[kStatCi95Range] = 2 * 1.96 * s[kStatStandardError];
         s[kStatCi99Range] = 2 * 2.575 * s[kStatStandardError];
-        if (withOrder) {
-            std::sort(values.begin(), values.end());
-            const size_t half = static_cast<size_t>(n / 2);
-            s[kStatMedian] = n % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
-            // The longest run of equal values; a tie for the longest gives no mode.
-            int64_t best = 0;
-            bool tie = false;
-            double mode = 0;
-            for (size_t i = 0; i < values.size();) {
-                size_t j = i;
-                while (j < values.size() && values[j] == values[i])
-                    ++j;
-                const int64_t run = static_cast<int64_t>(j - i);
-                if (run > best) {
-                    best = run;
-                    mode = values[i];
-                    tie = false;
-                } else if (run == best) {
-                    tie = true;
-                }
-                i = j;
-            }
-            s[kStatMode] = tie ? kMissingStatistic : mode;
-        }
     }
     s[kStatValidCases] = static_cast<double>(n);
     const int64_t all = n + invalidCount;
     s[kStatResponsePercent] = all > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(all) : 0;
     return out;
+}
+
+} // namespace
+
+AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
+                                           bool withOrder) {
+    const int64_t n = static_cast<int64_t>(values.size());
+    AggregateRunningSums sums;
+    for (double x : values)
+        sums.Add(x);
+    AggregateGroupStatistics out = StatisticsOf(sums, invalidCount, [&values](auto&& use) {
+        for (double x : values)
+            use(x);
+    });
+    if (withOrder && n > 1) {
+        auto& s = out.Values;
+        std::sort(values.begin(), values.end());
+        const size_t half = static_cast<size_t>(n / 2);
+        s[kStatMedian] = n % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+        // The longest run of equal values; a tie for the longest gives no mode.
+        int64_t best = 0;
+        bool tie = false;
+        double mode = 0;
+        for (size_t i = 0; i < values.size();) {
+            size_t j = i;
+            while (j < values.size() && values[j] == values[i])
+                ++j;
+            const int64_t run = static_cast<int64_t>(j - i);
+            if (run > best) {
+                best = run;
+                mode = values[i];
+                tie = false;
+            } else if (run == best) {
+                tie = true;
+            }
+            i = j;
+        }
+        s[kStatMode] = tie ? kMissingStatistic : mode;
+    }
+    return out;
+}
+
+AggregateGroupStatistics ComputeStatistics(const AggregateRunningSums& sums,
+                                           std::span<const std::span<const double>> pieces,
+                                           int64_t invalidCount) {
+    return StatisticsOf(sums, invalidCount, [pieces](auto&& use) {
+        for (std::span<const double> piece : pieces)
+            for (double x : piece)
+                use(x);
+    });
 }
 
 std::string FormatResult(double value, int width, int decimals, bool* overflow) {

@@ -1,8 +1,12 @@
 #include "utilities/datafiles/Aggregation.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
+#include <span>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -110,13 +114,93 @@ AggregateStatements ParseAggregateStatements(std::string_view text, const Codebo
 
 namespace {
 
+// Blocks of memory for the values of the groups being read. A finished group
+// gives its blocks back and the next group takes them again, so a group that
+// grows is never copied and the memory is faulted in once for the whole run;
+// the blocks come in regions that the system may back with large pages.
+class ValueBlockPool {
+public:
+    static constexpr size_t kBlockValues = size_t{32} << 10;
+    static constexpr size_t kRegionBytes = size_t{2} << 20;
+    static constexpr size_t kBlocksPerRegion = kRegionBytes / (kBlockValues * sizeof(double));
+
+    double* Take() {
+        if (free_.empty()) {
+            void* region = ::operator new (kRegionBytes, std::align_val_t{kRegionBytes});
+            ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
+            regions_.emplace_back(static_cast<double*>(region));
+            for (size_t k = kBlocksPerRegion; k-- > 0;)
+                free_.push_back(regions_.back().get() + k * kBlockValues);
+        }
+        double* block = free_.back();
+        free_.pop_back();
+        return block;
+    }
+    void Give(double* block) { free_.push_back(block); }
+
+private:
+    struct Free {
+        void operator()(double* region) const { ::operator delete (region, std::align_val_t{kRegionBytes}); }
+    };
+    std::vector<std::unique_ptr<double, Free>> regions_;
+    std::vector<double*> free_;
+};
+
+// One variable's valid values in the group being read, in reading order.
+class GroupValues {
+public:
+    void Add(double value, ValueBlockPool& pool) {
+        sums_.Add(value);
+        if (fill_ == ValueBlockPool::kBlockValues) {
+            blocks_.push_back(pool.Take());
+            fill_ = 0;
+        }
+        blocks_.back()[fill_++] = value;
+    }
+    void Clear(ValueBlockPool& pool) {
+        for (double* block : blocks_)
+            pool.Give(block);
+        blocks_.clear();
+        fill_ = ValueBlockPool::kBlockValues;
+        sums_ = {};
+    }
+    const AggregateRunningSums& Sums() const { return sums_; }
+    // The values as pieces, in order.
+    void Pieces(std::vector<std::span<const double>>& pieces) const {
+        pieces.clear();
+        for (size_t b = 0; b < blocks_.size(); ++b)
+            pieces.emplace_back(blocks_[b], b + 1 < blocks_.size() ? ValueBlockPool::kBlockValues : fill_);
+    }
+
+private:
+    std::vector<double*> blocks_;
+    size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
+    AggregateRunningSums sums_;
+};
+
+// CutField, here where it runs for every field of every record.
+inline std::string_view Cut(std::string_view record, DataField field) {
+    const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
+    if (from >= record.size() || field.width <= 0) return {};
+    return record.substr(from, static_cast<size_t>(field.width));
+}
+
+// Keys are a few bytes: compared here rather than by a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // One variable's values in the group being read, shared by every statement
 // on that variable (read and stored once, its statistics computed once).
 struct VariableValues {
     int Variable = 0;
-    size_t Field = 0; // reader field index
+    DataField Field;
+    int Decimals = -1; // of the variable's format
     bool WithOrder = false;
-    std::vector<double> Values;
+    GroupValues Values;
     int64_t Invalid = 0;
     AggregateGroupStatistics Statistics;
 };
@@ -150,7 +234,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         out.Message = FileProblemMessage("Cannot read", request.InputDataPath, reader.ErrorMessage());
         return out;
     }
-    const size_t keyField = reader.AddField(DataField{grouping.Start, grouping.Width});
+    const DataField keyField{grouping.Start, grouping.Width};
     std::vector<VariableValues> work;
     // For each statement: its variable's entry of `work`, or none for the
     // group's record count.
@@ -164,7 +248,13 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             const FieldLayout& f = layout[static_cast<size_t>(st.Variable - 1)];
             work.push_back(VariableValues{});
             work.back().Variable = st.Variable;
-            work.back().Field = reader.AddField(DataField{f.Start, f.Width});
+            work.back().Field = DataField{f.Start, f.Width};
+            const std::string& format = input.VarFormats[static_cast<size_t>(st.Variable)];
+            const size_t point = format.find('.');
+            // Only a hint for reading fields as the format writes them: every
+            // field is checked against it, and an odd format reads as any text.
+            const double decimals = point == std::string::npos ? 0 : Val(format.substr(point + 1));
+            if (decimals >= 0 && decimals <= 15) work.back().Decimals = static_cast<int>(decimals);
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
@@ -200,11 +290,22 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     int64_t groupSize = 0;
     FileResult writeState;
 
+    ValueBlockPool pool;
+    std::vector<std::span<const double>> pieces;
+    std::vector<double> ordered; // a copy to sort for the median and the mode
     const auto finishGroup = [&]() -> bool {
         std::string results;
         for (VariableValues& w : work) {
-            w.Statistics = ComputeStatistics(w.Values, w.Invalid, w.WithOrder);
-            w.Values.clear();
+            w.Values.Pieces(pieces);
+            if (w.WithOrder) {
+                ordered.clear();
+                for (std::span<const double> piece : pieces)
+                    ordered.insert(ordered.end(), piece.begin(), piece.end());
+                w.Statistics = ComputeStatistics(ordered, w.Invalid, true);
+            } else {
+                w.Statistics = ComputeStatistics(w.Values.Sums(), pieces, w.Invalid);
+            }
+            w.Values.Clear(pool);
             w.Invalid = 0;
         }
         for (size_t k = 0; k < statements.size(); ++k) {
@@ -247,9 +348,10 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     };
 
     while (reader.Next()) {
-        const std::string_view thisKey = reader.Field(keyField);
+        const std::string_view record = reader.Record();
+        const std::string_view thisKey = Cut(record, keyField);
         // A first record always starts a group, whatever its key.
-        if (!haveGroup || thisKey != key) {
+        if (!haveGroup || !SameText(thisKey, key)) {
             if (haveGroup && !finishGroup()) break;
             if (out.Groups + 1 > maxGroups) {
                 out.Message = "Too many groups (Max.=" + IntegerText(maxGroups) + ")";
@@ -263,8 +365,8 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         ++out.Records;
         for (VariableValues& w : work) {
             double value = 0;
-            if (AggregateValue(reader.Field(w.Field), value))
-                w.Values.push_back(value);
+            if (AggregateFormattedValue(Cut(record, w.Field), w.Decimals, value))
+                w.Values.Add(value, pool);
             else
                 ++w.Invalid;
         }

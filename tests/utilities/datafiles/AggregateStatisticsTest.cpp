@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -109,25 +114,116 @@ TEST(AggregateStatistics, OnlyWholeNumbersAreValidValues) {
         bool valid;
         double value;
     };
-    for (const Case& c : std::vector<Case>{{"  12", true, 12},
-                                           {" -1.5", true, -1.5},
-                                           {".25 ", true, 0.25},
-                                           {"-.5", true, -0.5},
-                                           {"     ", false, 0},
-                                           {"", false, 0},
-                                           {"*", false, 0},
-                                           {"$5", false, 0},
-                                           {"(3)", false, 0},
-                                           {"+", false, 0},
-                                           {"12abc", false, 0},
-                                           {"N/A", false, 0},
-                                           {"inf", false, 0},
-                                           {"1 2", false, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {"  12", true, 12},      {" -1.5", true, -1.5}, {".25 ", true, 0.25}, {"-.5", true, -0.5},
+             {"     ", false, 0},     {"", false, 0},        {"*", false, 0},      {"$5", false, 0},
+             {"(3)", false, 0},       {"+", false, 0},       {"12abc", false, 0},  {"N/A", false, 0},
+             {"inf", false, 0},       {"1 2", false, 0},     {"1.2.3", false, 0},  {" 12 .5 ", false, 0},
+             {".", false, 0},         {" . ", false, 0},     {"4:5", false, 0},    {"1\t", true, 1},
+             {"\t\t7.25", true, 7.25}}) {
         double value = -1;
         EXPECT_EQ(AggregateValue(c.field, value), c.valid) << '"' << c.field << '"';
         if (c.valid) {
             EXPECT_EQ(value, c.value) << c.field;
         }
+    }
+}
+
+// Plain decimal fields take a shortcut; their values must be the correctly
+// rounded ones that the C library's reading gives, bit for bit.
+TEST(AggregateStatistics, DecimalFieldsReadToTheNearestDouble) {
+    std::vector<std::string> texts = {"1.",
+                                      "-0",
+                                      "+.5",
+                                      "0.1",
+                                      "0.3",
+                                      "-54.07",
+                                      "999999999999999",
+                                      "99999999999999.9",
+                                      "9999999999999999",
+                                      "0000000000000000000001",
+                                      ".000000000000001",
+                                      "1.0000000000000000000000001",
+                                      "12345.678901234567",
+                                      "4.35",
+                                      "1e3",
+                                      "-2.5E-3"};
+    std::mt19937_64 random(46);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 17);
+        const int point = static_cast<int>(random() % static_cast<uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    // Short fields as a codebook's numeric fields hold them, with blanks
+    // before or after.
+    for (int i = 0; i < 200000; ++i) {
+        const int width = 1 + static_cast<int>(random() % 8);
+        const int digits = 1 + static_cast<int>(random() % static_cast<uint64_t>(width));
+        const int point =
+            random() % 3 == 0 ? -1 : static_cast<int>(random() % static_cast<uint64_t>(digits + 1));
+        std::string text;
+        for (int d = 0; d < digits && static_cast<int>(text.size()) < width; ++d) {
+            if (d == point && static_cast<int>(text.size()) + 1 < width) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const double want = std::strtod(text.c_str(), nullptr);
+        const std::string padded = std::string(8 - std::min<size_t>(8, text.size()), ' ') + text;
+        for (const std::string& field : {" " + text + " ", text, padded, text + "  "}) {
+            double value = -1;
+            ASSERT_TRUE(AggregateValue(field, value)) << '"' << field << '"';
+            ASSERT_EQ(std::memcmp(&value, &want, sizeof value), 0)
+                << '"' << field << "\": " << value << " against " << want;
+        }
+    }
+}
+
+// Fields as a numeric format writes them take a shortcut of their own; every
+// field, formed or not, must read as AggregateValue reads it.
+TEST(AggregateStatistics, FormattedFieldsReadAsAnyField) {
+    std::mt19937_64 random(4646);
+    const std::string alphabet = "0123456789 .-+*\t";
+    int formed = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int width = 1 + static_cast<int>(random() % 9);
+        const int decimals = static_cast<int>(random() % 5);
+        std::string field;
+        if (random() % 3 != 0) {
+            // Written by the format, maybe with a character changed.
+            const double x = static_cast<double>(random() % 100000000) / std::pow(10.0, decimals);
+            char text[64];
+            std::snprintf(text, sizeof text, "%*.*f", width, decimals, x);
+            field = text;
+            if (field.size() > static_cast<size_t>(width))
+                field = field.substr(0, static_cast<size_t>(width));
+            if (random() % 4 == 0)
+                field[random() % field.size()] = alphabet[random() % alphabet.size()];
+            else
+                ++formed;
+        } else {
+            for (int k = 0; k < width; ++k)
+                field += alphabet[random() % alphabet.size()];
+        }
+        double want = -1;
+        const bool valid = AggregateValue(field, want);
+        double got = -1;
+        ASSERT_EQ(AggregateFormattedValue(field, decimals, got), valid) << '"' << field << "\" " << decimals;
+        if (valid) {
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << field << "\" " << decimals;
+        }
+    }
+    EXPECT_GT(formed, 100000);
+    // Fields the shortcut must refuse.
+    for (const char* field : {"      ", "  5.  ", "   .  ", " 5 .25", "5  .25", "  -.25", " 1.2.5"}) {
+        double value = -1;
+        EXPECT_EQ(AggregateFormattedValue(field, 2, value), AggregateValue(field, value)) << field;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
 #include "support/TempDir.h"
@@ -81,6 +83,74 @@ TEST(Aggregation, TrueAggregationWritesOneRecordPerRunOfKeys) {
     EXPECT_EQ(back->VarCount, 6);
     EXPECT_EQ(back->VarStartColumns[6], 27);
     EXPECT_EQ(back->VarFormats[6], "N6.2");
+}
+
+// Groups of tens of thousands of values, read and kept in several pieces.
+// Figures from R (Rscript):
+//   i <- 0:70000; x <- ((i*37) %% 1000)/100; x[i %% 97 == 0] <- NA; v <- x[!is.na(x)]
+//   c(mean(v), sd(v), median(v), min(v), max(v), 100*length(v)/length(x), length(x))
+//     4.9949466649 2.8867929383 4.99 0 9.99 98.9685861631 70001
+//   i <- 0:39999; y <- (i %% 500)/10; y[i %% 101 == 5] <- NA; w <- y[!is.na(y)]
+//   c(mean(w), sd(w), median(w), min(w), max(w), 100*length(w)/length(y), length(y))
+//     24.9490203010 14.4339739808 24.9 0 49.9 99.01 40000
+TEST(Aggregation, LargeGroupsAgreeWithR) {
+    std::vector<std::string> records;
+    char field[32];
+    for (int i = 0; i <= 70000; ++i) {
+        // Late in the group, values written with one decimal where the
+        // second is 0: the same numbers, in another form.
+        const int hundredths = (i * 37) % 1000;
+        if (i > 66000 && hundredths % 10 == 0)
+            std::snprintf(field, sizeof field, "%5.1f", hundredths / 100.0);
+        else
+            std::snprintf(field, sizeof field, "%5.2f", hundredths / 100.0);
+        records.push_back(i % 97 == 0 ? "A    *" : std::string("A") + field);
+    }
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(field, sizeof field, "%5.2f", (i % 500) / 10.0);
+        records.push_back(i % 101 == 5 ? "B    *" : std::string("B") + field);
+    }
+    TempDir dir;
+    const Aggregated a = Aggregate(dir, AggregateKind::True,
+                                   "2 5 N10.5\r\n2 14 N10.5\r\n2 6 N6.2\r\n2 1 N5.2\r\n2 2 N5.2\r\n"
+                                   "2 18 N8.4\r\n1 17 N6",
+                                   records);
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.outcome.Records, 110001);
+    EXPECT_EQ(a.lines, (std::vector<std::string>{
+                           "A   4.99495   2.88679  4.99 0.00 9.99 98.9686 70001",
+                           "B  24.94902  14.43397 24.90 0.0049.90 99.0100 40000",
+                       }));
+}
+
+// The decimals a numeric format names only speed up the reading: fields that
+// another format wrote, or formats with odd decimals, give the same values.
+TEST(Aggregation, FieldsReadAlikeWhateverDecimalsTheFormatNames) {
+    const std::vector<std::string> records = {"A  3.50", "A 7.125", "A   -2.", "A    12",
+                                              "A    .5", "B  1e2 ", "B   *  ", "B 0.001"};
+    std::vector<std::string> first;
+    for (const char* format : {"N6.2", "N6", "N6.3", "N6.9", "N6.99999999999", "N6.-1"}) {
+        TempDir dir;
+        AggregateRequest request;
+        request.InputDataPath = dir.Write("in.dat", Lines(records));
+        request.NewDataPath = dir.File("out.dat");
+        request.NewCodebookPath = dir.File("out");
+        request.GroupingVariable = 1;
+        request.StatementText = "2 4 N12.6\r\n2 14 N12.6\r\n2 1 N8.3\r\n2 17 N2";
+        TaskControl control;
+        const AggregateOutcome outcome =
+            RunAggregation(*MakeCodebook({{"G", "A1", 1, ""}, {"X", format, 2, ""}}), request, control);
+        ASSERT_TRUE(outcome.Ok) << format << ": " << outcome.Message;
+        const std::vector<std::string> lines = ReadLines(request.NewDataPath);
+        if (first.empty()) first = lines;
+        EXPECT_EQ(lines, first) << format;
+    }
+    // R: x <- c(3.5, 7.125, -2, 12, .5); print(c(sum(x), sd(x), min(x)), digits=10)
+    //      21.125000000  5.522963426 -2.000000000
+    //    y <- c(100, 0.001); print(c(sum(y), sd(y), min(y)), digits=10)
+    //      100.00100000  70.70997101   0.00100000
+    EXPECT_EQ(first, (std::vector<std::string>{"A   21.125000    5.522963  -2.000 5",
+                                               "B  100.001000   70.709971    .001 2"}));
 }
 
 TEST(Aggregation, CompositionalAppendsGroupResultsToEveryRecord) {
