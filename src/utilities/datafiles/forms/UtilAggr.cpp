@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -17,7 +18,7 @@
 #include "utilities/datafiles/Aggregation.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggregate"), 261) {
+UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggregate"), kAggregateHelp) {
     setObjectName(QStringLiteral("UtilAggr"));
     CodebookNames[0] =
         AddNameRow(QStringLiteral("Name of Codebook to Aggregate"), QStringLiteral("CodebookNames0"),
