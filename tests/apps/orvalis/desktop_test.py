@@ -247,13 +247,17 @@ def topmost_title(env):
 
 
 def check_placed(user, node, title, min_size=(160, 80)):
-    """The window is the active one, on top, on the screen and of a usable size."""
+    """The window is the active one, on top, on the screen, of a usable size and
+    centred over the window it belongs to (the main windows here fill the
+    screen, so that is the screen's centre)."""
     wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
     x, y, w, h = box_of(node)
     if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
         raise StepFailed("%s opens off the screen at %s" % (title, (x, y, w, h)))
     if w < min_size[0] or h < min_size[1]:
         raise StepFailed("%s opens at %dx%d" % (title, w, h))
+    if abs(x + w // 2 - SCREEN[0] // 2) > 80 or abs(y + h // 2 - SCREEN[1] // 2) > 80:
+        raise StepFailed("%s opens at %s, away from the middle of the window it belongs to" % (title, (x, y, w, h)))
     top = topmost_title(user.env)
     if top != title:
         raise StepFailed("%s opens behind %s" % (title, top))
@@ -372,26 +376,75 @@ def set_up_server(user, screen, design, home):
     user.key("alt+F4")
     wait_for("the Server Setup window to close", lambda: not frame(title, True), 15)
 
+    def profile_kept():
+        for folder, _, names in os.walk(home):
+            for name in names:
+                if name.lower().endswith(".ini"):
+                    with open(os.path.join(folder, name), "rb") as settings:
+                        if b"surveys.example.org|ftp.example.org|" in settings.read():
+                            return True
+        return False
+    wait_for("the settings to keep the server profile", profile_kept, 15)
+
 
 def export_data(user, screen, design, studies):
     user.choose(design, "Data", "Export Data")
-    dialog = wait_for("the export dialog", lambda: next(
-        (frame(t) for t in ("Export", "Orvalis Export") if frame(t)), None))
-    title = dialog.name
+    title = "Export From Orvalis"
+    dialog = wait_for("the export dialog", lambda: frame(title, True))
     check_placed(user, dialog, title, (300, 150))
+    boxes = wait_for("the export dialog's name boxes", lambda: [
+        n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)] or None)
+    if len(boxes) < 3:
+        raise StepFailed("the export dialog shows %d name boxes" % len(boxes))
+    user.replace_text(boxes[0], os.path.join(studies, "Satisfaction.cod"))
+    user.replace_text(boxes[1], os.path.join(studies, "Satisfaction.dat"))
+    kind = "Comma Delimited ASCII Text"
+    user.click(wait_for("the file type list", lambda: find("combo box", None, dialog)))
+    user.click(wait_for("the %s entry" % kind, lambda: next(
+        (n for n in walk(dialog) if n.getRoleName() in ("list item", "menu item") and n.name == kind and
+         showing(n)), None), 15))
+    exported = os.path.join(studies, "Satisfaction-export.csv")
+    user.replace_text(boxes[2], exported)
     screen.shot("export-dialog")
-    user.key("Escape")
-    wait_for("the export dialog to close", lambda: not frame(title, True), 15)
+    user.click(find("push button", "OK", dialog))
+    said = []
+
+    def finished():
+        """Answers a message the export shows; true once the dialog has closed."""
+        app = program_app()
+        for index in range(app.childCount if app else 0):
+            node = app.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "alert" and showing(node):
+                said.append(" ".join(texts_of(node)))
+                screen.shot("export-message")
+                user.key("Return")
+                return False
+        return not frame(title, True)
+    wait_for("the export to finish", finished)
+    if not os.path.exists(exported) or not any("300 records" in text for text in said):
+        raise StepFailed("the export wrote %s and said %r" % (os.path.exists(exported) and "a file" or "nothing", said))
+    with open(exported, "rb") as written:
+        lines = written.read().splitlines()
+    # The demo study has 300 records; the first line may name the variables.
+    if len(lines) not in (300, 301):
+        raise StepFailed("the export wrote %d lines (it said %r)" % (len(lines), said))
 
 
 def open_send_email(user, screen, design):
-    user.choose(design, "E-Mail", "Send E-Mail")
     title = "Send E-Mail"
-    window = wait_for("the Send E-Mail window", lambda: frame(title, True))
-    check_placed(user, window, title, (400, 300))
-    screen.shot("send-email")
-    user.click(find("push button", "Close", window))
-    wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
+    subject = "Our service: five questions"
+    for round in (1, 2):
+        user.choose(design, "E-Mail", "Send E-Mail")
+        window = wait_for("the Send E-Mail window", lambda: frame(title, True))
+        check_placed(user, window, title, (400, 300))
+        box = wait_for("the subject box", lambda: find("text", "Subject", window))
+        if round == 1:
+            user.replace_text(box, subject)
+            screen.shot("send-email")
+        elif text_in(box) != subject:
+            raise StepFailed("the Send E-Mail window forgot the subject: %r" % text_in(box))
+        user.click(find("push button", "Close", window))
+        wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
 
 
 # ---- the session ----------------------------------------------------------------
