@@ -392,6 +392,9 @@ def export_data(user, screen, design, studies):
     title = "Export From Orvalis"
     dialog = wait_for("the export dialog", lambda: frame(title, True))
     check_placed(user, dialog, title, (300, 150))
+    # Two name boxes, the type list and the file name: it opened twice that tall.
+    if box_of(dialog)[3] > 400:
+        raise StepFailed("the export dialog opens %d pixels tall, with gaps between its rows" % box_of(dialog)[3])
     boxes = wait_for("the export dialog's name boxes", lambda: [
         n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)] or None)
     if len(boxes) < 3:

@@ -162,6 +162,9 @@ UtilImpExpDlg::UtilImpExpDlg(const ImportExportLayout& layout, QWidget* parent)
     HeaderKeyLabel->hide();
     HeaderKey->hide();
     ProgressBar->hide();
+    // Sized for the panels that show: measured before they were hidden, the
+    // dialog opened twice as tall with wide gaps between its rows.
+    FitToPanels();
 
     connect(FileType, &QComboBox::activated, this, [this] { FileType_Click(); });
     connect(EmailType0, &QRadioButton::toggled, this, [this] {
