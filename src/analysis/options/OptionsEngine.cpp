@@ -3,14 +3,13 @@
 #include "analysis/options/OptionChecks.h"
 #include "analysis/options/OptionText.h"
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
 
 namespace {
-
-constexpr int kOptionsHelpContext = 107;
 
 std::string Item(std::string_view code, std::string_view value) {
     std::string item(code);
@@ -282,7 +281,7 @@ void OptionsDialogModel::CancelButtonClick() {
 }
 
 void OptionsDialogModel::HelpButtonClick() const {
-    ShowHelpContext(kOptionsHelpContext);
+    ShowHelpContext(kProcedureOptionsHelp);
 }
 
 void LoadOptionsDialogSilently(std::string& procedureCode, std::string& procedureOptions,

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "calculator/CalculatorText.h"
@@ -250,20 +251,24 @@ struct GridShape {
 GridShape ShapeOf(GridDialogKind kind) {
     switch (kind) {
     case GridDialogKind::Correl:
-        return {"Correl", 305, 99, {"IV", "DV"}, "Enter both variables for each record:"};
+        return {"Correl", kCalcRegressionHelp, 99, {"IV", "DV"}, "Enter both variables for each record:"};
     case GridDialogKind::Counts1: {
         QStringList letters;
         for (char c = 'A'; c <= 'Z'; ++c)
             letters << QString(QChar(c));
-        return {"Counts1", 288, 100, letters, "Enter the observed cell frequencies:", ""};
+        return {"Counts1", kCalcChiSquareTableHelp, 100, letters, "Enter the observed cell frequencies:", ""};
     }
     case GridDialogKind::Means0:
-        return {"Means0", 298, 99, {"Data"}, "Enter the data for the sample:"};
+        return {"Means0", kCalcSampleStatisticsHelp, 99, {"Data"}, "Enter the data for the sample:"};
     case GridDialogKind::Means1:
-        return {"Means1", 299, 99, {"Var. 1", "Var. 2"}, "Enter both variables for each record:"};
+        return {"Means1",
+                kCalcMatchedPairsHelp,
+                99,
+                {"Var. 1", "Var. 2"},
+                "Enter both variables for each record:"};
     case GridDialogKind::Means6:
         return {"Means6",
-                304,
+                kCalcGroupAnovaHelp,
                 99,
                 {"Mean", "SD", "N"},
                 "Enter the mean, unbiased standard deviation, and sample size for each group:",

@@ -114,7 +114,7 @@ CalcMenu::CalcMenu(QWidget* parent) : QDialog(parent) {
     search->setObjectName(QStringLiteral("HelpSearch"));
     connect(search, &QAction::triggered, this, [] { HelpWindow::Instance()->ShowSearch(HelpFolder()); });
     help->addSeparator()->setObjectName(QStringLiteral("HelpLine1"));
-    QAction* about = help->addAction(QStringLiteral("About Orvalis For Windows"));
+    QAction* about = help->addAction(QStringLiteral("About Orvalis"));
     about->setObjectName(QStringLiteral("HelpHelpAbout"));
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 }

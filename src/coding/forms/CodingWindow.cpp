@@ -22,13 +22,12 @@
 #include <QVBoxLayout>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "coding/CodedOutput.h"
 #include "coding/forms/CodingGridModel.h"
 
 namespace {
-
-constexpr int kCoderHelpContext = 178;
 
 QString Q(const std::string& bytes) {
     return QString::fromStdString(Cp1252ToUtf8(bytes));
@@ -209,7 +208,7 @@ void CodingWindow::BuildControls() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1_Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2_Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3_Click(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kCoderHelpContext); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kCoderHelp); });
     left->addWidget(ButtonPanel);
 
     auto* right = new QVBoxLayout;

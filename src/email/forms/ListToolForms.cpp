@@ -19,6 +19,7 @@
 #include <random>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -215,7 +216,7 @@ bool ListToolForm::ReplaceQuestion(const std::string& shownName) {
 // --- Extract ---------------------------------------------------------------------
 
 ManageExtract::ManageExtract(QWidget* parent)
-    : ListToolForm(QStringLiteral("Extract E-Mail Addresses"), 835, parent) {
+    : ListToolForm(QStringLiteral("Extract E-Mail Addresses"), kExtractAddressesHelp, parent) {
     InputFile =
         AddFileRow(QStringLiteral("Name of Text File to Extract From (or Clipboard):"), &InputFileBrowse);
     InputFile->setObjectName(QStringLiteral("InputFile"));
@@ -304,7 +305,7 @@ void ManageExtract::Run() {
 // --- Clean ---------------------------------------------------------------------------
 
 ManageClean::ManageClean(QWidget* parent)
-    : ListToolForm(QStringLiteral("Clean, Sort and Eliminate Duplicates"), 613, parent) {
+    : ListToolForm(QStringLiteral("Clean, Sort and Eliminate Duplicates"), kCleanListHelp, parent) {
     QPushButton* inBrowse = nullptr;
     QPushButton* outBrowse = nullptr;
     InputFile = AddFileRow(QStringLiteral("Name of E-Mail Address File to Clean"), &inBrowse);
@@ -364,7 +365,7 @@ void ManageClean::Run() {
 // --- Add IDs -------------------------------------------------------------------------
 
 ManageAddID::ManageAddID(QWidget* parent)
-    : ListToolForm(QStringLiteral("Add ID Numbers to a List"), 614, parent) {
+    : ListToolForm(QStringLiteral("Add ID Numbers to a List"), kAddIdNumbersHelp, parent) {
     QPushButton* inBrowse = nullptr;
     QPushButton* outBrowse = nullptr;
     InputFile = AddFileRow(QStringLiteral("Name of E-Mail Address File Without ID Numbers"), &inBrowse);
@@ -431,7 +432,7 @@ void ManageAddID::Run() {
 // --- Join -------------------------------------------------------------------------------
 
 ManageJoin::ManageJoin(QWidget* parent)
-    : ListToolForm(QStringLiteral("Join Two or More Lists"), 611, parent) {
+    : ListToolForm(QStringLiteral("Join Two or More Lists"), kJoinListsHelp, parent) {
     auto* label =
         new QLabel(QStringLiteral("Names of E-Mail Address Files to be Joined  (one per line)"), this);
     Body()->insertWidget(0, label);
@@ -492,7 +493,7 @@ void ManageJoin::Run() {
 // --- Subtract -----------------------------------------------------------------------------
 
 ManageSubtract::ManageSubtract(QWidget* parent)
-    : ListToolForm(QStringLiteral("Subtract One List From Another List"), 616, parent) {
+    : ListToolForm(QStringLiteral("Subtract One List From Another List"), kSubtractListHelp, parent) {
     QPushButton* b[3] = {nullptr, nullptr, nullptr};
     InputFile = AddFileRow(QStringLiteral("Name of Larger E-Mail Address File"), &b[0]);
     InputFile->setObjectName(QStringLiteral("InputFile"));
@@ -532,7 +533,7 @@ void ManageSubtract::Run() {
 // --- Nonresponders ------------------------------------------------------------------------
 
 ManageNonResponse::ManageNonResponse(QWidget* parent)
-    : ListToolForm(QStringLiteral("Create a List of Nonresponders"), 615, parent) {
+    : ListToolForm(QStringLiteral("Create a List of Nonresponders"), kNonrespondersHelp, parent) {
     QPushButton* b[3] = {nullptr, nullptr, nullptr};
     InputFile = AddFileRow(QStringLiteral("Name of Original E-Mail Address File:"), &b[0]);
     InputFile->setObjectName(QStringLiteral("InputFile"));
@@ -591,7 +592,8 @@ void ManageNonResponse::Run() {
 
 // --- Statistics ----------------------------------------------------------------------------
 
-ManageStats::ManageStats(QWidget* parent) : ListToolForm(QStringLiteral("List Statistics"), 610, parent) {
+ManageStats::ManageStats(QWidget* parent)
+    : ListToolForm(QStringLiteral("List Statistics"), kListStatisticsHelp, parent) {
     QPushButton* browse = nullptr;
     InputFile = AddFileRow(QStringLiteral("Name of E-Mail Address File"), &browse);
     InputFile->setObjectName(QStringLiteral("InputFile"));
@@ -636,7 +638,7 @@ void ManageStats::Run() {
 // --- Split ---------------------------------------------------------------------------------
 
 ManageSplit::ManageSplit(SplitMode mode, QWidget* parent)
-    : ListToolForm(QStringLiteral("Split a List"), 612, parent), mode_(mode) {
+    : ListToolForm(QStringLiteral("Split a List"), kSplitListHelp, parent), mode_(mode) {
     const char* suffix[] = {" - Sequential", " - Systematic", " - Random"};
     setWindowTitle(windowTitle() + QString::fromLatin1(suffix[static_cast<int>(mode)]));
     QPushButton* b[3] = {nullptr, nullptr, nullptr};
@@ -731,7 +733,8 @@ void ManageSplit::Run() {
 // --- Merge ---------------------------------------------------------------------------------
 
 ManageMerge::ManageMerge(QWidget* parent)
-    : ListToolForm(QStringLiteral("Merge an E-Mail List into a Orvalis Data File"), 836, parent) {
+    : ListToolForm(QStringLiteral("Merge an E-Mail List into a Orvalis Data File"), kMergeEmailListHelp,
+                   parent) {
     QPushButton* b[3] = {nullptr, nullptr, nullptr};
     InputFile = AddFileRow(QStringLiteral("Name of E-Mail Address File to Merge"), &b[0]);
     InputFile->setObjectName(QStringLiteral("InputFile"));

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -205,7 +206,7 @@ UtilBulkEmail::UtilBulkEmail(QWidget* parent) : QDialog(parent) {
     connect(PopBeforeSMTP, &QCheckBox::toggled, this, [this] { ShowAuthenticationFields(); });
     connect(StartButton, &QPushButton::clicked, this, [this] { StartButton_Click(); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButton_Click(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(839); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kSendEmailHelp); });
     connect(&runner_, &TaskRunner::progressChanged, this,
             [this](qint64, qint64, const QString& text) { StatusTxt->setText(text); });
     ShowAuthenticationFields();

@@ -23,6 +23,7 @@ import zlib
 import pyatspi
 
 STEP_SECONDS = 60
+SCREEN = (1280, 1024)
 
 
 class StepFailed(Exception):
@@ -83,46 +84,18 @@ def read_xwd(dump):
     return width, height, rows
 
 
-def program_windows(env):
-    """The program's mapped windows, topmost first, each as (id, x, y)."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True,
-                          timeout=30).stdout
-    found = []
-    for line in tree.splitlines():
-        if '("orvalis" "orvalis")' not in line:
-            continue
-        window = line.split()[0]
-        absolute = line.rsplit(None, 1)[-1]  # +X+Y on the screen
-        x, y = (int(v) for v in absolute.replace("+-", "+").split("+")[1:3])
-        found.append((window, x, y))
-    return found
-
-
-def grab_screen(env):
-    """The screen as the user sees it. Under Xvfb a reparenting window manager
-    leaves the root window's picture of a newly mapped window black, so each of
-    the program's windows is read from the window itself and laid over the
-    root picture, bottom first."""
-    run = lambda *args: subprocess.run(args, env=env, capture_output=True, timeout=30).stdout
-    width, height, rows = read_xwd(run("xwd", "-root", "-silent"))
-    for window, x, y in reversed(program_windows(env)):
-        state = run("xwininfo", "-id", window).decode(errors="replace")
-        if "IsViewable" not in state:
-            continue
-        dump = run("xwd", "-id", window, "-silent")
-        if len(dump) < 100:
-            continue  # closed meanwhile
-        w, h, part = read_xwd(dump)
-        for row in range(max(0, -y), min(h, height - y)):
-            left, right = max(0, x), min(width, x + w)
-            if left < right:
-                rows[y + row][3 * left:3 * right] = part[row][3 * (left - x):3 * (right - x)]
+def grab_screen(framebuffer):
+    """The screen as the user sees it: Xvfb's own frame buffer. (Dumps of the
+    root window or of a window below a modal one come out black under Xvfb
+    with a reparenting window manager; the frame buffer holds what is shown.)"""
+    with open(framebuffer, "rb") as dump:
+        width, height, rows = read_xwd(dump.read())
     return width, height, [bytes(row) for row in rows]
 
 
 class Screen:
-    def __init__(self, env, folder):
-        self.env = env
+    def __init__(self, framebuffer, folder):
+        self.framebuffer = framebuffer
         self.folder = folder
         self.count = 0
         os.makedirs(folder, exist_ok=True)
@@ -132,13 +105,13 @@ class Screen:
 
     def shot(self, name):
         self.count += 1
-        width, height, rows = grab_screen(self.env)
+        width, height, rows = grab_screen(self.framebuffer)
         write_png(os.path.join(self.folder, "%02d-%s.png" % (self.count, name)), width, height, rows)
         return rows
 
     def region(self, box):
         """The pixels of a box (x, y, w, h) of the screen, for telling whether it changed."""
-        _, _, rows = grab_screen(self.env)
+        _, _, rows = grab_screen(self.framebuffer)
         x, y, w, h = box
         return b"".join(row[3 * x:3 * (x + w)] for row in rows[y:y + h])
 
@@ -180,16 +153,31 @@ def find(role, name=None, within=None, starts=False):
     return None
 
 
-def frame(title_start):
+def frame(title_start, exact=False):
     app = program_app()
     if app is None:
         return None
     for index in range(app.childCount):
         node = app.getChildAtIndex(index)
-        if node is not None and node.getRoleName() in ("frame", "dialog", "window") and \
-                node.name.startswith(title_start) and showing(node):
+        if node is not None and node.getRoleName() in ("frame", "dialog", "window", "alert", "filler") and \
+                (node.name == title_start if exact else node.name.startswith(title_start)) and showing(node):
             return node
     return None
+
+
+def find_named(within, role, name):
+    """A showing control of a role whose name holds `name`, anywhere in `within`."""
+    return next((n for n in walk(within) if n.getRoleName() == role and name in n.name and showing(n)), None)
+
+
+def texts_of(node, role="label"):
+    return [n.name for n in walk(node) if n.getRoleName() == role]
+
+
+def text_in(node):
+    """The text a text box holds."""
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
 
 
 def box_of(node):
@@ -222,13 +210,255 @@ class Input:
                               capture_output=True, text=True, timeout=30)
         return done.stdout.strip()
 
+    def type(self, text):
+        self.xdotool("type", "--delay", "15", text)
+
+    def replace_text(self, box, text):
+        """Types `text` into a text box in place of what it held."""
+        self.click(box)
+        self.key("ctrl+a")
+        self.type(text)
+        wait_for("the text %r to arrive" % text, lambda: text_in(box) == text, 15)
+
+    def choose(self, window, *path):
+        """Opens the menus of `window` along `path` and chooses its last item, each with a click."""
+        node = window
+        for depth in range(len(path)):
+            within, name = node, path[depth]
+            node = wait_for("the menu item " + " > ".join(path[:depth + 1]), lambda: next(
+                (n for n in walk(within) if n.getRoleName() == "menu item" and n.name == name and showing(n) and
+                 box_of(n)[2] > 0), None), 15)
+            self.click(node)
+
+
+def topmost_title(env):
+    """The title of the program's topmost mapped window."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True,
+                          timeout=30).stdout
+    for line in tree.splitlines():
+        if '("orvalis" "orvalis")' in line and '"' in line.split("(")[0]:
+            window = line.split()[0]
+            state = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True,
+                                   timeout=30).stdout
+            if "IsViewable" in state:
+                start = line.find('"')
+                return line[start + 1:line.find('"', start + 1)]
+    return None
+
+
+def check_placed(user, node, title, min_size=(160, 80)):
+    """The window is the active one, on top, on the screen, of a usable size and
+    centred over the window it belongs to (the main windows here fill the
+    screen, so that is the screen's centre)."""
+    wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
+    x, y, w, h = box_of(node)
+    if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
+        raise StepFailed("%s opens off the screen at %s" % (title, (x, y, w, h)))
+    if w < min_size[0] or h < min_size[1]:
+        raise StepFailed("%s opens at %dx%d" % (title, w, h))
+    if abs(x + w // 2 - SCREEN[0] // 2) > 80 or abs(y + h // 2 - SCREEN[1] // 2) > 80:
+        raise StepFailed("%s opens at %s, away from the middle of the window it belongs to" % (title, (x, y, w, h)))
+    top = topmost_title(user.env)
+    if top != title:
+        raise StepFailed("%s opens behind %s" % (title, top))
+    print("%s: %s" % (title, (x, y, w, h)))
+
+
+# ---- the windows around the main path ------------------------------------------------
+
+def close_message(user, screen, title, expect, shot):
+    """Waits for a message box, checks its text and answers it with its default button."""
+    box = wait_for("the message %r" % title, lambda: frame(title, True))
+    check_placed(user, box, title, (120, 40))
+    said = " ".join(texts_of(box))
+    if expect not in said:
+        raise StepFailed("the message %r says %r" % (title, said))
+    screen.shot(shot)
+    user.key("Return")
+    wait_for("the message %r to close" % title, lambda: not frame(title, True), 15)
+
+
+def check_data_files(user, screen, analysis, studies):
+    title = "Check Codebook & Data"
+    user.choose(analysis, "Utilities", "Codebook", title)
+    dialog = wait_for("the data check", lambda: frame(title, True))
+    check_placed(user, dialog, title)
+    user.replace_text(wait_for("the codebook box", lambda: find("text", "Name of Codebook", dialog)),
+                      os.path.join(studies, "Satisfaction.cod"))
+    user.replace_text(find("text", "Name of Data File", dialog), os.path.join(studies, "Satisfaction.dat"))
+    screen.shot("data-check")
+    user.click(find("push button", "OK", dialog))
+    close_message(user, screen, "Check Files", "The codebook and data file have been verified.", "data-check-done")
+    wait_for("the data check to close", lambda: not frame(title, True), 15)
+    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+
+
+def use_calculator(user, screen, analysis):
+    user.choose(analysis, "Utilities", "Statistics Calculator")
+    menu = wait_for("the calculator", lambda: frame("Statistics Calculator", True))
+    check_placed(user, menu, "Statistics Calculator")
+    title = "Probability of a z value"
+    user.choose(menu, "Distributions", "Normal distribution", title)
+    dialog = wait_for("the calculator's z dialog", lambda: frame(title, True))
+    check_placed(user, dialog, title)
+    user.replace_text(wait_for("the z box", lambda: find("text", None, dialog)), "1.96")
+    user.click(find("push button", "Calculate", dialog))
+    answer = wait_for("the calculator's answer", lambda: next(
+        (t for t in texts_of(dialog) if t.startswith("Two-tailed probability")), None), 15)
+    # 2 * pnorm(-1.96) in R: 0.04999579
+    if "0.05" not in answer and ".0500" not in answer:
+        raise StepFailed("the calculator answered %r for z = 1.96" % answer)
+    screen.shot("calculator")
+    user.click(find("push button", "Exit", dialog))
+    wait_for("the z dialog to close", lambda: not frame(title, True), 15)
+    user.choose(menu, "File", "Exit")
+    wait_for("the calculator to close", lambda: not frame("Statistics Calculator", True), 15)
+    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+
+
+def code_answers(user, screen, analysis):
+    """Runs the last procedure of the file, which codes the comments, and works in the coder."""
+    user.click(wait_for("the procedure text", lambda: find("text", None, analysis)))
+    user.key("ctrl+End")
+    user.key("Up")
+    user.key("Up")
+    user.click(wait_for("the Run button", lambda: find("push button", "Run", analysis)))
+    run_dialog = wait_for("the Run dialog", lambda: frame("Run"))
+    user.click(wait_for("the Current Procedure Only choice",
+                        lambda: find("radio button", "Current Procedure Only", run_dialog)))
+    user.click(wait_for("the OK button", lambda: find("push button", "OK", run_dialog)))
+    title = "Open-Ended Response Coding"
+    # A study coded before asks first whether to go on; this one starts a new coding.
+    coder = wait_for("the coder", lambda: frame(title, True) and find("push button", "Stop For Now", frame(title, True))
+                     and frame(title, True))
+    check_placed(user, coder, title, (600, 400))
+    alphabetic = wait_for("the Alphabetic sort", lambda: find("radio button", "Alphabetic", coder))
+    user.click(alphabetic)
+    wait_for("the words to be sorted alphabetically",
+             lambda: alphabetic.getState().contains(pyatspi.STATE_CHECKED), 15)
+    screen.shot("coder")
+    user.click(find("push button", "Quit", coder))
+    wait_for("the coder to close", lambda: not frame(title, True), 30)
+    wait_for("the run to end", lambda: find("push button", "Run", analysis).getState().contains(
+        pyatspi.STATE_ENABLED) and "Analysis File" in user.active_title())
+
+
+def edit_survey_script(user, screen, design, studies):
+    user.choose(design, "Design", "Internet Survey")
+    title = "Internet Survey Script"
+    panel = wait_for("the script panel", lambda: frame(title, True))
+    check_placed(user, panel, title, (500, 300))
+    box = wait_for("the script box", lambda: find("text", None, panel))
+    before = text_in(box)
+    user.click(box)
+    user.key("ctrl+End")
+    user.type("' a line typed by the test")
+    wait_for("the typed line in the script", lambda: text_in(box).endswith("' a line typed by the test"), 15)
+    screen.shot("script-panel")
+    user.click(find("push button", "X", panel))
+    close_message(user, screen, "Abort", "CANCEL changes", "script-panel-abort")
+    wait_for("the script panel to close", lambda: not frame(title, True), 15)
+    with open(os.path.join(studies, "Satisfaction.script"), "rb") as kept:
+        if b"a line typed by the test" in kept.read():
+            raise StepFailed("the script kept a change the user cancelled")
+    if not before:
+        raise StepFailed("the script panel showed an empty script")
+
+
+def set_up_server(user, screen, design, home):
+    user.choose(design, "Server", "Setup")
+    title = "Server Setup"
+    dialog = wait_for("the Server Setup window", lambda: frame(title, True))
+    check_placed(user, dialog, title, (300, 300))
+    user.replace_text(wait_for("the domain box", lambda: find("text", "Domain Name:", dialog)), "surveys.example.org")
+    user.replace_text(find("text", "FTP Server:", dialog), "ftp.example.org")
+    screen.shot("server-setup")
+    user.key("alt+F4")
+    wait_for("the Server Setup window to close", lambda: not frame(title, True), 15)
+
+    def profile_kept():
+        for folder, _, names in os.walk(home):
+            for name in names:
+                if name.lower().endswith(".ini"):
+                    with open(os.path.join(folder, name), "rb") as settings:
+                        if b"surveys.example.org|ftp.example.org|" in settings.read():
+                            return True
+        return False
+    wait_for("the settings to keep the server profile", profile_kept, 15)
+
+
+def export_data(user, screen, design, studies):
+    user.choose(design, "Data", "Export Data")
+    title = "Export From Orvalis"
+    dialog = wait_for("the export dialog", lambda: frame(title, True))
+    check_placed(user, dialog, title, (300, 150))
+    # Two name boxes, the type list and the file name: it opened twice that tall.
+    if box_of(dialog)[3] > 400:
+        raise StepFailed("the export dialog opens %d pixels tall, with gaps between its rows" % box_of(dialog)[3])
+    boxes = wait_for("the export dialog's name boxes", lambda: [
+        n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)] or None)
+    if len(boxes) < 3:
+        raise StepFailed("the export dialog shows %d name boxes" % len(boxes))
+    user.replace_text(boxes[0], os.path.join(studies, "Satisfaction.cod"))
+    user.replace_text(boxes[1], os.path.join(studies, "Satisfaction.dat"))
+    kind = "Comma Delimited ASCII Text"
+    user.click(wait_for("the file type list", lambda: find("combo box", None, dialog)))
+    user.click(wait_for("the %s entry" % kind, lambda: next(
+        (n for n in walk(dialog) if n.getRoleName() in ("list item", "menu item") and n.name == kind and
+         showing(n)), None), 15))
+    exported = os.path.join(studies, "Satisfaction-export.csv")
+    user.replace_text(boxes[2], exported)
+    screen.shot("export-dialog")
+    user.click(find("push button", "OK", dialog))
+    said = []
+
+    def finished():
+        """Answers a message the export shows; true once the dialog has closed."""
+        app = program_app()
+        for index in range(app.childCount if app else 0):
+            node = app.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "alert" and showing(node):
+                said.append(" ".join(texts_of(node)))
+                screen.shot("export-message")
+                user.key("Return")
+                return False
+        return not frame(title, True)
+    wait_for("the export to finish", finished)
+    if not os.path.exists(exported) or not any("300 records" in text for text in said):
+        raise StepFailed("the export wrote %s and said %r" % (os.path.exists(exported) and "a file" or "nothing", said))
+    with open(exported, "rb") as written:
+        lines = written.read().splitlines()
+    # The demo study has 300 records; the first line may name the variables.
+    if len(lines) not in (300, 301):
+        raise StepFailed("the export wrote %d lines (it said %r)" % (len(lines), said))
+
+
+def open_send_email(user, screen, design):
+    title = "Send E-Mail"
+    subject = "Our service: five questions"
+    for round in (1, 2):
+        user.choose(design, "E-Mail", "Send E-Mail")
+        window = wait_for("the Send E-Mail window", lambda: frame(title, True))
+        check_placed(user, window, title, (400, 300))
+        box = wait_for("the subject box", lambda: find("text", "Subject", window))
+        if round == 1:
+            user.replace_text(box, subject)
+            screen.shot("send-email")
+        elif text_in(box) != subject:
+            raise StepFailed("the Send E-Mail window forgot the subject: %r" % text_in(box))
+        user.click(find("push button", "Close", window))
+        wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
+
 
 # ---- the session ----------------------------------------------------------------
 
-def start_display():
+def start_display(framebuffer_folder):
+    """Xvfb on a free display, its frame buffer kept as a file in the folder."""
+    os.makedirs(framebuffer_folder)
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
+                             "-nolisten", "tcp", "-fbdir", framebuffer_folder], pass_fds=[write_fd],
+                            stderr=subprocess.DEVNULL)
     os.close(write_fd)
     display = b""
     while not display.endswith(b"\n"):
@@ -245,10 +475,14 @@ def main():
     home = tempfile.mkdtemp(prefix="orvalis-desktop-")
     studies = os.path.join(home, "My Studies")
     os.makedirs(studies)
-    for name in ("Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"):
+    for name in ("Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro", "Satisfaction.script"):
         shutil.copy(os.path.join(examples, name), studies)
+    # A last procedure that opens the coder on the comments.
+    with open(os.path.join(studies, "Satisfaction.pro"), "ab") as procedures:
+        procedures.write(b"STUDY Satisfaction\r\nTITLE Coding the comments\r\nOPTIONS OE=Y\r\n"
+                         b"FREQUENCIES COMMENT\r\n..\r\n")
 
-    xvfb, display = start_display()
+    xvfb, display = start_display(os.path.join(home, "screen"))
     env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_SECRET_STORE="file",
                QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_RUNTIME_DIR=home)
@@ -256,7 +490,7 @@ def main():
     os.environ["DISPLAY"] = display
     processes = [xvfb]
     program_process = None
-    screen = Screen(env, shots)
+    screen = Screen(os.path.join(home, "screen", "Xvfb_screen0"), shots)
     user = Input(env)
     step = "starting"
     try:
@@ -360,11 +594,29 @@ def main():
         wait_for("the Run button to come back", lambda: find("push button", "Run", analysis).getState().contains(
             pyatspi.STATE_ENABLED))
 
-        step = "closing everything"
+        step = "checking the study's files from the Utilities menu"
+        check_data_files(user, screen, analysis, studies)
+        step = "using the statistics calculator"
+        use_calculator(user, screen, analysis)
+        step = "coding the comments"
+        code_answers(user, screen, analysis)
+
+        step = "closing the analysis window"
         user.key("alt+F4")
         wait_for("the analysis window to close", lambda: not frame("Analysis File"))
         wait_for("the design window to be active", lambda: "Codebook: SATISFACTION" in user.active_title())
         screen.shot("design-window-again")
+
+        step = "editing the Internet survey script"
+        edit_survey_script(user, screen, design, studies)
+        step = "setting up a server"
+        set_up_server(user, screen, design, home)
+        step = "exporting the data"
+        export_data(user, screen, design, studies)
+        step = "opening the e-mail sending window"
+        open_send_email(user, screen, design)
+
+        step = "closing everything"
         user.key("alt+F4")
         code = wait_for("the program to end", lambda: program_process.poll() is not None and [program_process.returncode])
         if code != [0]:
@@ -373,6 +625,9 @@ def main():
     except StepFailed as failure:
         try:
             screen.shot("failed")
+            app = program_app()
+            print("the program's windows:", [(app.getChildAtIndex(i).getRoleName(), app.getChildAtIndex(i).name)
+                                             for i in range(app.childCount)] if app else None)
         except Exception:
             pass
         sys.exit("desktop test failed while %s: %s (screenshots in %s)" % (step, failure, shots))

@@ -659,8 +659,8 @@ void AnalysisForm::BuildMenus() {
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     help->addAction(QStringLiteral("&Search For Help On..."), this,
                     [] { HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help"))); });
-    help->addAction(QStringLiteral("&Keywords"), this, [] { ShowHelpContext(112); });
-    help->addAction(QStringLiteral("&Analyses"), this, [] { ShowHelpContext(350); });
+    help->addAction(QStringLiteral("&Keywords"), this, [] { ShowHelpContext(kKeywordsHelp); });
+    help->addAction(QStringLiteral("&Analyses"), this, [] { ShowHelpContext(kAnalysesHelp); });
     help->addSeparator();
     help->addAction(QStringLiteral("&About Orvalis"), this, [this] { ShowAboutBox(this); });
     AnalysisHelpUpdate =

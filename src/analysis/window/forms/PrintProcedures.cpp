@@ -14,6 +14,7 @@
 
 #include "analysis/options/ProcedureTextHelpers.h"
 #include "analysis/window/ProcedureEditing.h"
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "forms/Printers.h"
@@ -106,7 +107,7 @@ PrintProceduresDialog::PrintProceduresDialog(const std::string& text, int64_t se
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (ChoosePrinter(this, Printer)) PrinterLabel->setText(PrinterCaption(Printer));
     });
-    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(109); });
+    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kPrintProceduresHelp); });
 
     if (selectionLength > 0) {
         PrintSelection[3]->setChecked(true);

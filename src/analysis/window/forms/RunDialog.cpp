@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
 #include "forms/QtPlatform.h"
@@ -104,7 +105,7 @@ RunDialog::RunDialog(const RunDialogStart& start, QWidget* parent)
     HelpButton->setObjectName(QStringLiteral("HelpButton"));
     connect(OKButton, &QPushButton::clicked, this, &RunDialog::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(110); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kRunProceduresHelp); });
 
     auto* right = new QVBoxLayout;
     right->addWidget(OKButton);

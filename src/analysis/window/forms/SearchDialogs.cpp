@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/window/GoToNumber.h"
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "forms/WindowPlacement.h"
@@ -128,7 +129,7 @@ FindDialog::FindDialog(QTextEdit* editor, QWidget* parent)
 
     connect(FindNextButton, &QPushButton::clicked, this, &FindDialog::FindNextButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(105); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kFindHelp); });
     connect(ReplaceButton, &QPushButton::clicked, this, [this] {
         if (!FindThis->currentText().isEmpty()) UpdateList(FindThis, FindHistory());
         switchToReplace_ = true;
@@ -196,7 +197,7 @@ ReplaceDialog::ReplaceDialog(QTextEdit* editor, bool replaceFirst, QWidget* pare
     connect(ReplaceButton, &QPushButton::clicked, this, &ReplaceDialog::ReplaceButton_Click);
     connect(ReplaceAllButton, &QPushButton::clicked, this, &ReplaceDialog::ReplaceAllButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(106); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kReplaceHelp); });
     connect(FindThis, &QComboBox::editTextChanged, this, [this] { search_.Restart(); });
     for (QRadioButton* b : SearchButton)
         connect(b, &QRadioButton::clicked, this, [this] { search_.Restart(); });

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/options/ProcedureTextHelpers.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -26,8 +27,6 @@
 #include "study/CodebookTables.h"
 
 namespace {
-
-constexpr int kHelpContext = 68;
 
 QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> entries, int index) {
     auto* box = new QComboBox(parent);
@@ -152,7 +151,7 @@ DesignCopyVar::DesignCopyVar(QWidget* parent, const std::string& studyName, cons
         CopyToFormSelection.clear();
         reject();
     });
-    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kDataManagerFormHelp); });
     connect(BrowseButton, &QPushButton::clicked, this, [this] {
         std::string folder;
         std::string base;

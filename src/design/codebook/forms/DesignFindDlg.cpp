@@ -11,15 +11,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"
 
 namespace {
-
-constexpr int kFindHelp = 105;
-constexpr int kReplaceHelp = 106;
 
 void Fill(QComboBox* box, const std::vector<std::string>& history) {
     box->blockSignals(true);

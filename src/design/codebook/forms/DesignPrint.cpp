@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -30,9 +31,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
-namespace {
-constexpr int kHelpContext = 55;
-}
+namespace {}
 
 DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DesignPrint"));
@@ -97,7 +96,7 @@ DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
         QPrinter printer;
         ChoosePrinter(this, printer);
     });
-    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kPrintCodebookHelp); });
     PrintSelection_Click(0);
 }
 

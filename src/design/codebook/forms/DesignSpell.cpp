@@ -13,14 +13,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "startup/Settings.h"
 
 namespace {
-
-constexpr int kHelpContext = 592;
 
 const char* ProblemCaption(SpellProblemKind kind) {
     switch (kind) {
@@ -130,7 +129,7 @@ DesignSpell::DesignSpell(QWidget* parent) : QDialog(parent) {
     connect(OptionsButton, &QPushButton::clicked, this, &DesignSpell::OptionsButton_Click);
     connect(DictButton, &QPushButton::clicked, this,
             [this] { Platform().processes->OpenDocument(userFolder_); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kSpellingHelp); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SuggestionsList, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) ReplacementWord->setText(text);

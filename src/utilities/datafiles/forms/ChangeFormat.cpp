@@ -6,12 +6,13 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "base/HelpTopics.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "utilities/datafiles/AdjustmentList.h"
 
 ChangeFormat::ChangeFormat(QWidget* parent, const std::string& studyDataFile)
-    : UtilityDialog(parent, QStringLiteral("Special Operation"), 60) {
+    : UtilityDialog(parent, QStringLiteral("Special Operation"), kDataFilesToAdjustHelp) {
     setObjectName(QStringLiteral("ChangeFormat"));
     auto* note =
         new QLabel(QStringLiteral("The field width for at least one variable has changed in the codebook. "

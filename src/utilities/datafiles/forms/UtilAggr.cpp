@@ -1,13 +1,18 @@
 #include "utilities/datafiles/forms/UtilAggr.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -17,7 +22,7 @@
 #include "utilities/datafiles/Aggregation.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggregate"), 261) {
+UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggregate"), kAggregateHelp) {
     setObjectName(QStringLiteral("UtilAggr"));
     CodebookNames[0] =
         AddNameRow(QStringLiteral("Name of Codebook to Aggregate"), QStringLiteral("CodebookNames0"),
@@ -62,7 +67,30 @@ UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggr
     builderRow->addWidget(FormatBox);
     builderRow->addWidget(AddButton);
     AddWidgetRow(QStringLiteral("Variable, Statistic and Format"), builder);
-    AggrStatement = AddTextBox(QStringLiteral("Aggregate Statements"), QStringLiteral("AggrStatement"));
+    // Column headings over the statement box, each over its field: a
+    // statement is written as two tab stops per field.
+    auto* headings = new QWidget(this);
+    auto* headingRow = new QHBoxLayout(headings);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(0);
+    const char* headingTexts[] = {"Variable No.", "Statistic No.", "Format for Statistic"};
+    for (const char* text : headingTexts)
+        headingRow->addWidget(new QLabel(QString::fromLatin1(text), headings));
+    AddWidgetRow(QStringLiteral("Aggregate Statements"), headings);
+    AggrStatement = AddTextBox(QString(), QStringLiteral("AggrStatement"));
+    // The headings stand in for the box's own (empty) caption.
+    if (QLayoutItem* caption = Rows()->itemAtPosition(Rows()->rowCount() - 2, 0);
+        caption && caption->widget())
+        caption->widget()->hide();
+    const int column = std::max(headings->fontMetrics().horizontalAdvance(QStringLiteral("Statistic No.")),
+                                AggrStatement->fontMetrics().horizontalAdvance(QStringLiteral("000000"))) +
+                       16;
+    AggrStatement->setTabStopDistance(column / 2.0);
+    const int inset =
+        static_cast<int>(AggrStatement->document()->documentMargin()) + AggrStatement->frameWidth();
+    headingRow->setContentsMargins(inset, 0, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        headingRow->itemAt(i)->widget()->setFixedWidth(column);
     const auto suggest = [this] {
         const int statistic = StatisticList->currentIndex() + 1;
         const int places = std::clamp<int>(Settings().AggregatePrecision, 0, 8);
@@ -114,8 +142,8 @@ void UtilAggr::AddButton_Click() {
     if (VariableList->currentIndex() < 0) return;
     QString text = AggrStatement->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    text += QString::number(VariableList->currentIndex() + 1) + QLatin1Char('\t') +
-            QString::number(StatisticList->currentIndex() + 1) + QLatin1Char('\t') +
+    text += QString::number(VariableList->currentIndex() + 1) + QStringLiteral("\t\t") +
+            QString::number(StatisticList->currentIndex() + 1) + QStringLiteral("\t\t") +
             FormatBox->text().trimmed();
     AggrStatement->setPlainText(text);
 }

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -9,7 +10,8 @@
 #include "utilities/datafiles/DataCheck.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilCheck::UtilCheck(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Check Codebook & Data"), 265) {
+UtilCheck::UtilCheck(QWidget* parent)
+    : UtilityDialog(parent, QStringLiteral("Check Codebook & Data"), kCheckCodebookHelp) {
     setObjectName(QStringLiteral("UtilCheck"));
     CodebookName = AddNameRow(QStringLiteral("Name of Codebook"), QStringLiteral("CodebookName"),
                               BrowseKind::Open, QStringLiteral("Codebooks"), ".cod");

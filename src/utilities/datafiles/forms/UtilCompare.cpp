@@ -3,13 +3,14 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "startup/Settings.h"
 #include "utilities/datafiles/DataCompare.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
 UtilCompare::UtilCompare(QWidget* parent)
-    : UtilityDialog(parent, QStringLiteral("Compare Two Data Files"), 270) {
+    : UtilityDialog(parent, QStringLiteral("Compare Two Data Files"), kCompareDataHelp) {
     setObjectName(QStringLiteral("UtilCompare"));
     FileNames[0] = AddNameRow(QStringLiteral("Name of Codebook"), QStringLiteral("FileNames0"),
                               BrowseKind::Open, QStringLiteral("Orvalis Codebooks"), ".cod");

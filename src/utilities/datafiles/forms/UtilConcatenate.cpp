@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -14,7 +15,8 @@
 #include "utilities/datafiles/Concatenate.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilConcatenate::UtilConcatenate(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Merge"), 259) {
+UtilConcatenate::UtilConcatenate(QWidget* parent)
+    : UtilityDialog(parent, QStringLiteral("Merge"), kConcatenateHelp) {
     setObjectName(QStringLiteral("UtilConcatenate"));
     FileList =
         AddTextBox(QStringLiteral("Names of Data Files to be Concatenated"), QStringLiteral("DataNames0"));

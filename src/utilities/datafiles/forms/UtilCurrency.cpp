@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -16,7 +17,7 @@
 #include "utilities/datafiles/UtilityFiles.h"
 
 UtilCurrency::UtilCurrency(QWidget* parent)
-    : UtilityDialog(parent, QStringLiteral("Currency Conversion"), 673) {
+    : UtilityDialog(parent, QStringLiteral("Currency Conversion"), kCurrencyHelp) {
     setObjectName(QStringLiteral("UtilCurrency"));
     auto* frame = new QGroupBox(QStringLiteral("Converison Type"), this);
     frame->setObjectName(QStringLiteral("SSFrame1"));

@@ -8,13 +8,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "utilities/datafiles/DateFunctions.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilDate::UtilDate(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Date Functions"), 672) {
+UtilDate::UtilDate(QWidget* parent)
+    : UtilityDialog(parent, QStringLiteral("Date Functions"), kDateFunctionsHelp) {
     setObjectName(QStringLiteral("UtilDate"));
     CodebookName = AddNameRow(QStringLiteral("Name of Codebook"), QStringLiteral("CodebookName"),
                               BrowseKind::Open, QStringLiteral("Codebooks"), ".cod");

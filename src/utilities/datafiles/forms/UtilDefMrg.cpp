@@ -9,13 +9,14 @@
 #include <QSpinBox>
 #include <memory>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "forms/QtPlatform.h"
 #include "study/CodebookFile.h"
 #include "utilities/datafiles/UtilityFiles.h"
 
-UtilDefMrg::UtilDefMrg(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Merge"), 260) {
+UtilDefMrg::UtilDefMrg(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Merge"), kMergeHelp) {
     setObjectName(QStringLiteral("UtilDefMrg"));
     auto* table = new QWidget(this);
     auto* grid = new QGridLayout(table);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -50,7 +51,7 @@ bool ShowGroupWindow(QWidget* parent, MrGroup& group) {
 } // namespace
 
 UtilOddMR::UtilOddMR(QWidget* parent)
-    : UtilityDialog(parent, QStringLiteral("Fix Multiple Response Variables"), 874) {
+    : UtilityDialog(parent, QStringLiteral("Fix Multiple Response Variables"), kMultipleResponseHelp) {
     setObjectName(QStringLiteral("UtilOddMR"));
     auto* banner = new QLabel(
         QStringLiteral("Convert dichotomous multiple response variables to Orvalis format."), this);

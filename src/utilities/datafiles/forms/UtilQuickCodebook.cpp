@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "startup/Settings.h"
@@ -12,7 +13,7 @@
 #include "utilities/datafiles/QuickCodebook.h"
 
 UtilQuickCodebook::UtilQuickCodebook(QWidget* parent)
-    : UtilityDialog(parent, QStringLiteral("Quick Codebook Creation"), 619) {
+    : UtilityDialog(parent, QStringLiteral("Quick Codebook Creation"), kQuickCodebookHelp) {
     setObjectName(QStringLiteral("UtilQuickCodebook"));
     QPushButton* browse = nullptr;
     CodebookName = AddNameRow(QStringLiteral("Name of New Codebook"), QStringLiteral("CodebookName"),

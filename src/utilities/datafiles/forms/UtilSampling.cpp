@@ -10,13 +10,14 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "study/CodebookFile.h"
 #include "utilities/datafiles/RandomTables.h"
 #include "utilities/datafiles/forms/UtilSelect.h"
 
 UtilSampling::UtilSampling(QWidget* parent, bool telephone)
-    : UtilityDialog(parent, QStringLiteral("Sampling"), 266), Telephone(telephone) {
+    : UtilityDialog(parent, QStringLiteral("Sampling"), kRandomNumbersHelp), Telephone(telephone) {
     setObjectName(QStringLiteral("UtilSampling"));
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

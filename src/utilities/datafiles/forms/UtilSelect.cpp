@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "utilities/datafiles/RandomSelection.h"
@@ -19,7 +20,7 @@ bool TakeSeed(QLineEdit* box, uint64_t& seed) {
 }
 
 UtilSelect::UtilSelect(QWidget* parent)
-    : UtilityDialog(parent, QStringLiteral("Select Random Records From A File"), 269) {
+    : UtilityDialog(parent, QStringLiteral("Select Random Records From A File"), kSelectRecordsHelp) {
     setObjectName(QStringLiteral("UtilSelect"));
     DataNames[0] = AddNameRow(QStringLiteral("Name of Existing Data File"), QStringLiteral("DataNames0"),
                               BrowseKind::Open, QStringLiteral("Orvalis Data Files"), ".dat");

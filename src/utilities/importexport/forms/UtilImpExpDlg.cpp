@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kHelpContext = 252;
 const std::string kClipboardName = "Clipboard";
 const std::string kCrLf2 = "\r\n\r\n";
 
@@ -162,6 +162,9 @@ UtilImpExpDlg::UtilImpExpDlg(const ImportExportLayout& layout, QWidget* parent)
     HeaderKeyLabel->hide();
     HeaderKey->hide();
     ProgressBar->hide();
+    // Sized for the panels that show: measured before they were hidden, the
+    // dialog opened twice as tall with wide gaps between its rows.
+    FitToPanels();
 
     connect(FileType, &QComboBox::activated, this, [this] { FileType_Click(); });
     connect(EmailType0, &QRadioButton::toggled, this, [this] {
@@ -181,7 +184,7 @@ UtilImpExpDlg::UtilImpExpDlg(const ImportExportLayout& layout, QWidget* parent)
         else
             reject();
     });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kImportExportHelp); });
     connect(runner_.get(), &TaskRunner::progressChanged, this,
             [this](qint64 done, qint64 total, const QString&) {
                 if (total <= 0) return;

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -26,6 +27,7 @@
 #include "forms/ColorPicker.h"
 #include "forms/MessageBoxes.h"
 #include "forms/OpenDialog.h"
+#include "forms/WindowPlacement.h"
 #include "startup/DialogRules.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
@@ -49,8 +51,6 @@ QString U(const std::string& cp1252) {
 std::string B(const QString& text) {
     return Utf8ToCp1252(text.toStdString());
 }
-
-constexpr int kInternetHelpTopic = 340;
 
 } // namespace
 
@@ -187,6 +187,9 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
     connect(ScriptPanelCloseButton, &QPushButton::clicked, this, [this] { ScriptPanelClose_Click(false); });
 
     resize(760, 460);
+    // Centred on the screen once; a window manager would otherwise put the
+    // panel in a corner over the design window's menus.
+    CentreOnScreen(this);
     if (designWindow_) designWindow_->installEventFilter(this);
 }
 
@@ -467,7 +470,7 @@ void SurveyScriptPanel::BrowserViewButton_Click(int index) {
 }
 
 void SurveyScriptPanel::InternetHelp_Click() {
-    ShowHelpContext(kInternetHelpTopic);
+    ShowHelpContext(kInternetSurveyHelp);
 }
 
 void SurveyScriptPanel::OKButton_Click() {

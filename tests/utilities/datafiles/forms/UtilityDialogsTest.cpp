@@ -97,7 +97,7 @@ TEST_F(UtilityDialogs, AggregateWritesTheNewStudy) {
     dialog.StatisticList->setCurrentIndex(16); // Valid Cases
     EXPECT_EQ(dialog.FormatBox->text(), QStringLiteral("N6"));
     QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
-    EXPECT_EQ(dialog.AggrStatement->toPlainText(), QStringLiteral("2\t5\tN8.3\n1\t17\tN6"));
+    EXPECT_EQ(dialog.AggrStatement->toPlainText(), QStringLiteral("2\t\t5\t\tN8.3\n1\t\t17\t\tN6"));
     SaveScreenshot(&dialog, QStringLiteral("utility-aggregate"));
     Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
