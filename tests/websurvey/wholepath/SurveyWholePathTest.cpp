@@ -25,6 +25,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ftp/FtpPeer.h"
+#include "support/procedure/DocumentsFrontEnd.h"
 #include "support/state/ProgramState.h"
 #include "support/web/BrowserSession.h"
 #include "support/web/LocalWebServer.h"
@@ -56,25 +57,6 @@ const Respondent kRespondents[] = {
      "Very satisfied", "10", "On the website", "Keep it up"},
     {"West", "Female", "45", "5", "Very satisfied", "Very satisfied", "Very satisfied", "Very satisfied",
      "10", "By phone", ""},
-};
-
-// Keeps each pass's results document as it is shown.
-class DocumentsFrontEnd : public RunFrontEnd {
-public:
-    int Message(const std::string& text, const std::string& title, int style) override {
-        messages.push_back(title + ": " + text);
-        return DefaultMessageAnswer(style);
-    }
-    bool ShowResults(const ShownResults& results) override {
-        std::string text;
-        if (!results.Path.empty()) ReadWholeFile(results.Path, text);
-        documents.push_back(text);
-        return true;
-    }
-    bool LoadProcedureFile(const std::string&, std::string&) override { return false; }
-
-    std::vector<std::string> messages;
-    std::vector<std::string> documents;
 };
 
 class SurveyWholePath : public ::testing::Test {

@@ -21,29 +21,11 @@
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/procedure/DocumentsFrontEnd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Keeps each pass's results document as it is shown.
-class DocumentsFrontEnd : public RunFrontEnd {
-public:
-    int Message(const std::string& text, const std::string& title, int style) override {
-        messages.push_back(title + ": " + text);
-        return DefaultMessageAnswer(style);
-    }
-    bool ShowResults(const ShownResults& results) override {
-        std::string text;
-        if (!results.Path.empty()) ReadWholeFile(results.Path, text);
-        documents.push_back(text);
-        return true;
-    }
-    bool LoadProcedureFile(const std::string&, std::string&) override { return false; }
-
-    std::vector<std::string> messages;
-    std::vector<std::string> documents;
-};
 
 class FrequenciesRun : public ::testing::Test {
 protected:

@@ -25,28 +25,20 @@
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/procedure/DocumentsFrontEnd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CodingFrontEnd : public RunFrontEnd {
+class CodingFrontEnd : public DocumentsFrontEnd {
 public:
     int Message(const std::string& text, const std::string& title, int style) override {
         messages.push_back(title + ": " + text);
         return style == kStyleYesNo ? mergeAnswer : DefaultMessageAnswer(style);
     }
-    bool ShowResults(const ShownResults& results) override {
-        std::string text;
-        if (!results.Path.empty()) ReadWholeFile(results.Path, text);
-        documents.push_back(text);
-        return true;
-    }
-    bool LoadProcedureFile(const std::string&, std::string&) override { return false; }
 
     int mergeAnswer = kAnswerNo;
-    std::vector<std::string> messages;
-    std::vector<std::string> documents;
 };
 
 // Plays the coder: answers the entry question and works the session.
