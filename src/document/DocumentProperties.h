@@ -21,4 +21,8 @@ enum DocumentProperty : int {
     // Frame formats of frames this layer makes (ParagraphFrames.h).
     kFrameKindProperty = QTextFormat::UserProperty + 40, // int: 1 paragraph frame, 2 floating picture
     kFrameStyleProperty,                                 // int: the frame's lines (kFrameLeft ... bits)
+
+    // Block formats of a view laid out zoomed: the factor the paragraph's
+    // indents are multiplied by (ParagraphScale.h). Never written to RTF.
+    kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
 };

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/ParagraphScale.h"
+
 ParagraphRuler::ParagraphRuler(QTextEdit* page, QWidget* parent, std::function<double()> zoom,
                                std::function<bool()> centimetres)
     : QWidget(parent), page_(page), zoom_(std::move(zoom)), centimetres_(std::move(centimetres)) {
@@ -54,7 +56,7 @@ int ParagraphRuler::TextRightX() const {
 }
 
 int ParagraphRuler::MarkerX(Marker marker) const {
-    const QTextBlockFormat format = page_->textCursor().blockFormat();
+    const QTextBlockFormat format = UnscaledParagraph(page_->textCursor().blockFormat());
     const double unit = PixelsPerUnit();
     if (marker == RightIndent)
         return TextRightX() - static_cast<int>(std::lround(format.rightMargin() * unit));
@@ -197,7 +199,7 @@ void ParagraphRuler::SetMarker(Marker marker, int x) {
     const double sixteenth = PixelsPerInch() / 16;
     const double at = Snapped(x);
     QTextCursor cursor = page_->textCursor();
-    const QTextBlockFormat now = cursor.blockFormat();
+    const QTextBlockFormat now = UnscaledParagraph(cursor.blockFormat());
     QTextBlockFormat format;
     if (marker == RightIndent) {
         // Measured from the text's right edge; the text keeps an inch at least.
@@ -213,6 +215,9 @@ void ParagraphRuler::SetMarker(Marker marker, int x) {
     } else {
         format.setTextIndent(at - now.leftMargin());
     }
-    cursor.mergeBlockFormat(format);
+    // A page laid out zoomed keeps its paragraphs' indents at the zoom.
+    const double scale = ParagraphScale(cursor.blockFormat());
+    ScaleParagraphs(*page_->document(), scale);
+    cursor.mergeBlockFormat(ScaledParagraphChange(format, scale));
     update();
 }
