@@ -58,16 +58,12 @@ bool ScaleParagraphs(QTextDocument& document, double scale) {
         any = ParagraphScale(block.blockFormat()) != scale;
     if (!any) return false;
     const bool modified = document.isModified();
-    // With no history to keep the change makes none; otherwise it goes with
-    // the last edit, so that undoing that edit restores its paragraphs whole.
+    // With no history to keep the change makes none.
     const bool quiet =
         document.isUndoRedoEnabled() && !document.isUndoAvailable() && !document.isRedoAvailable();
     if (quiet) document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
-    if (document.isUndoAvailable())
-        cursor.joinPreviousEditBlock();
-    else
-        cursor.beginEditBlock();
+    cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat now = block.blockFormat();
         const double at = ParagraphScale(now);

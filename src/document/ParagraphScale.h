@@ -22,8 +22,9 @@ QTextBlockFormat UnscaledParagraph(const QTextBlockFormat& format);
 // made to apply to paragraphs at `scale` (first put there by ScaleParagraphs).
 QTextBlockFormat ScaledParagraphChange(QTextBlockFormat change, double scale);
 
-// Puts every paragraph's three lengths at `scale`. The change joins the last
-// edit on the undo stack (or, with nothing to undo or redo, makes no undo
-// step), and the document's modified state stays as it was. False when every
-// paragraph was at `scale` already.
+// Puts every paragraph's three lengths at `scale`; false when every paragraph
+// was there already. The document's modified state stays as it was. With
+// nothing to undo or redo the change makes no undo step; otherwise it is one
+// of its own, and undoing it shows the paragraphs at the scale before (their
+// lengths, read through UnscaledParagraph, are the same either way).
 bool ScaleParagraphs(QTextDocument& document, double scale);

@@ -213,8 +213,9 @@ QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
     QTextDocument copy;
     QTextCursor(&copy).insertFragment(textCursor().selection());
     ScaleParagraphs(copy, 1.0);
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    auto* data = new QMimeData;
     data->setHtml(copy.toHtml());
+    data->setText(copy.toPlainText());
     return data;
 }
 

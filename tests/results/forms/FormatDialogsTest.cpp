@@ -25,6 +25,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/RtfWriter.h"
 #include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
@@ -415,6 +416,61 @@ TEST_F(FormatDialogsTest, CharacterAndParagraphDialogsChangeOnlyWhatIsSet) {
     const QTextBlockFormat untouched = Paragraph(reopened, 3).blockFormat();
     EXPECT_EQ(untouched.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(untouched.topMargin(), 0);
+}
+
+// At a zoom the Paragraph dialog, copying and pasting deal in the
+// paragraphs' own indents, not the zoomed ones the view lays out.
+TEST_F(FormatDialogsTest, IndentsKeepTheirLengthAtAnyZoom) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTextCursor indent(Paragraph(view, 1));
+    QTextBlockFormat indented;
+    indented.setLeftMargin(1440 / 15.0);
+    indented.setTextIndent(-360 / 15.0);
+    indent.mergeBlockFormat(indented);
+    form->cboZoom->setEditText("200");
+    form->ApplyZoomBox();
+    ASSERT_EQ(view->Zoom(), 200);
+    const auto twips = [view](int index) {
+        const QTextBlockFormat own = UnscaledParagraph(Paragraph(view, index).blockFormat());
+        return std::vector<long>{std::lround(own.leftMargin() * 15), std::lround(own.textIndent() * 15)};
+    };
+    EXPECT_EQ(twips(1), (std::vector<long>{1440, -360}));
+
+    Select(view, Paragraph(view, 1).position(), Paragraph(view, 1).position());
+    {
+        ParagraphDialog dialog(view);
+        EXPECT_EQ(dialog.txtLeftIndent->text(), "1.00");
+        EXPECT_EQ(dialog.txtFirstIndent->text(), "-0.25");
+        dialog.txtLeftIndent->setText("0.50");
+        dialog.btnOk_Click();
+    }
+    EXPECT_EQ(twips(1), (std::vector<long>{720, -360}));
+
+    // The paragraph copied at 200 % and pasted at 75 %: the same half inch.
+    // (From the end of the paragraph before it, so that the paste makes a
+    // paragraph of its own rather than joining the one at the caret.)
+    Select(view, Paragraph(view, 1).position() - 1,
+           Paragraph(view, 1).position() + Paragraph(view, 1).length() - 1);
+    view->copy();
+    form->cboZoom->setEditText("75");
+    form->ApplyZoomBox();
+    view->moveCursor(QTextCursor::End);
+    view->paste();
+    ASSERT_EQ(Paragraph(view, 4).text(), QString(kText[1]));
+    EXPECT_EQ(twips(4), (std::vector<long>{720, -360}));
+    EXPECT_NEAR(Paragraph(view, 4).blockFormat().leftMargin(), 48.0 * 0.75, 1e-6) << "shown at 75 %";
+
+    // Saved at 75 %: the file holds both paragraphs' own indents.
+    const std::string path = folder.File("zoomed.rtf");
+    ASSERT_TRUE(form->SaveToFile(path));
+    std::string rtf;
+    ASSERT_TRUE(ReadWholeFile(path, rtf));
+    size_t count = 0;
+    for (size_t at = rtf.find("\\li720\\fi-360 "); at != std::string::npos;
+         at = rtf.find("\\li720\\fi-360 ", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << rtf;
 }
 
 TEST_F(FormatDialogsTest, LineSpacingIsSetAndKeptInTheFile) {
