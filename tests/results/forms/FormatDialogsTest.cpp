@@ -524,6 +524,48 @@ TEST_F(FormatDialogsTest, LineSpacingIsSetAndKeptInTheFile) {
     EXPECT_EQ(std::lround(Paragraph(reopened, 1).blockFormat().lineHeight()), 200);
 }
 
+// Insert Table with the caret in a cell nests the new table in that cell,
+// over the cell's width, and the file keeps it there.
+TEST_F(FormatDialogsTest, ATableInsertedInACellFitsTheCell) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    view->moveCursor(QTextCursor::End);
+    {
+        TableDialog dialog(view); // 2 by 2 over the page
+        dialog.btnOk_Click();
+    }
+    QTextTable* outer = view->textCursor().currentTable();
+    ASSERT_NE(outer, nullptr);
+    view->setTextCursor(outer->cellAt(0, 1).firstCursorPosition());
+    {
+        TableDialog dialog(view);
+        dialog.cboColumns->setEditText("3");
+        dialog.btnOk_Click();
+    }
+    QTextTable* inner = view->textCursor().currentTable();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->parentFrame(), outer);
+    EXPECT_EQ(inner->columns(), 3);
+    // Three columns over the 3.25 inch cell less its two gaps: 4464 twips.
+    EXPECT_EQ(ColumnWidth(*inner, 0) + ColumnWidth(*inner, 1) + ColumnWidth(*inner, 2), 4464 / 3 * 3);
+    inner->cellAt(1, 2).firstCursorPosition().insertText("nested");
+    SaveScreenshot(form.get(), "results-window-table-in-cell");
+
+    auto other = Reopened(*form, "nested.rtf");
+    QTextTable* read = nullptr;
+    for (QTextFrame* child : other->TXTextControl1->document()->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(child)) read = t;
+    ASSERT_NE(read, nullptr);
+    QTextTable* readInner = nullptr;
+    const QTextTableCell holder = read->cellAt(0, 1);
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) readInner = t;
+    ASSERT_NE(readInner, nullptr);
+    EXPECT_EQ(readInner->columns(), 3);
+    EXPECT_EQ(readInner->cellAt(1, 2).firstCursorPosition().block().text(), "nested");
+    EXPECT_EQ(ColumnWidth(*readInner, 1), 4464 / 3);
+}
+
 TEST_F(FormatDialogsTest, TablesInsertedAndChangedKeepTheirLinesAndWidths) {
     auto form = Open();
     ResultsDocumentView* view = form->TXTextControl1;
