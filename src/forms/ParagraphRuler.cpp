@@ -215,8 +215,8 @@ void ParagraphRuler::SetMarker(Marker marker, int x) {
     } else {
         format.setTextIndent(at - now.leftMargin());
     }
-    // A page laid out zoomed keeps its paragraphs' indents at the zoom.
-    const double scale = ParagraphScale(cursor.blockFormat());
+    // A page shown zoomed keeps its paragraphs' indents at the zoom.
+    const double scale = PixelsPerUnit();
     ScaleParagraphs(*page_->document(), scale);
     cursor.mergeBlockFormat(ScaledParagraphChange(format, scale));
     update();

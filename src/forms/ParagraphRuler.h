@@ -15,7 +15,8 @@ class ParagraphRuler : public QWidget {
     Q_OBJECT
 public:
     // `zoom` gives the page's scale (1 at 100 %) for a page laid out at 96
-    // units an inch and shown zoomed; without it a unit is a screen pixel.
+    // units an inch and shown zoomed, whose paragraphs keep their indents at
+    // the zoom (document/ParagraphScale.h); without it a unit is a screen pixel.
     // `centimetres` asks for centimetre marks.
     explicit ParagraphRuler(QTextEdit* page, QWidget* parent = nullptr, std::function<double()> zoom = {},
                             std::function<bool()> centimetres = {});
