@@ -22,7 +22,9 @@ enum DocumentProperty : int {
     kFrameKindProperty = QTextFormat::UserProperty + 40, // int: 1 paragraph frame, 2 floating picture
     kFrameStyleProperty,                                 // int: the frame's lines (kFrameLeft ... bits)
 
-    // Block formats of a view laid out zoomed: the factor the paragraph's
-    // indents are multiplied by (ParagraphScale.h). Never written to RTF.
+    // Block formats of a document shown by the layout (ParagraphScale.h),
+    // never written to RTF: the factor the paragraph's indents are multiplied
+    // by, and how far its tab stops are moved to the left.
     kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
+    kParagraphTabShiftProperty,                               // double: document units
 };

@@ -192,7 +192,8 @@ TEST(PagedLayout, IndentsAndTabsLandAtTheirLength) {
         SCOPED_TRACE(viewScale);
         QTextDocument document;
         ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 "
-                            "\\pard\\li1440\\fi720 indented\\par \\pard\\tx2880 a\\tab b\\par }",
+                            "\\pard\\li1440\\fi720 indented\\par \\pard\\tx2880 a\\tab b\\par "
+                            "\\pard\\li1440\\tx4320 c\\tab d\\par }",
                             document)
                         .ok);
         ScaleParagraphs(document, viewScale);
@@ -200,6 +201,9 @@ TEST(PagedLayout, IndentsAndTabsLandAtTheirLength) {
         EXPECT_NEAR(layout.PlaceOf(0).x(), 2160, 20) << "left indent and first line";
         const int b = document.toPlainText().indexOf("b");
         EXPECT_NEAR(layout.PlaceOf(b).x(), 2880, 20) << "the tab stop";
+        const int d = static_cast<int>(document.toPlainText().lastIndexOf("d"));
+        EXPECT_NEAR(layout.PlaceOf(d).x(), 4320, 20)
+            << "a tab stop of an indented paragraph, from the margin";
     }
 }
 

@@ -697,10 +697,13 @@ void ParagraphDialog::btnOk_Click() {
                                                                   : QTextFormat::PageBreak_Auto);
     if (!format.properties().isEmpty()) {
         QTextCursor cursor = view_->textCursor();
-        // The view keeps indents at its zoom.
+        // The view shows indents at its zoom (and tab stops from the first line's start).
         const double scale = view_->Zoom() / 100.0;
         ScaleParagraphs(*view_->document(), scale);
-        cursor.mergeBlockFormat(ScaledParagraphChange(format, scale));
+        cursor.beginEditBlock();
+        cursor.mergeBlockFormat(ScaledParagraphChange(format, scale, cursor.blockFormat()));
+        RefreshParagraphs(cursor, scale);
+        cursor.endEditBlock();
     }
     accept();
 }

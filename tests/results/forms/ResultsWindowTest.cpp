@@ -403,6 +403,9 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
         EXPECT_NEAR(screenX(0), ruler->MarkerX(ParagraphRuler::FirstLine), 2)
             << "the first line moved an inch";
         EXPECT_NEAR(screenX(0) - ruler->OriginX(), inch, 2);
+        // Tab stops count from the text's edge, not from where the line starts.
+        ASSERT_EQ(ruler->TabXs().size(), 1u);
+        EXPECT_NEAR(screenX(5), ruler->TabXs()[0], 2) << "the text after the tab, the first line an inch in";
 
         // A right indent of an inch: the lines end before its marker.
         drag({ruler->MarkerX(ParagraphRuler::RightIndent), foot},
