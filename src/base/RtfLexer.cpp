@@ -23,11 +23,11 @@ constexpr std::string_view kSkipped =
     "aftnsep aftnsepc aftncn filetbl comment template docvar userprops private xe tc txe rxe bkmkend "
     "atnid atnauthor atndate atnref atntime atrfend atrfstart fldtype formfield ffdata picprop blipuid "
     "shp shpinst sp sn sv title subject author operator keywords doccomm company category manager "
-    "hlinkbase buptim creatim revtim printim wgrffmtfilter passwordhash nesttableprops listpicture panose "
+    "hlinkbase buptim creatim revtim printim wgrffmtfilter passwordhash listpicture panose "
     "falt fontemb fontfile factoidname pnseclvl mhtmltag htmltag leveltext levelnumbers lsdlockedexcept "
     "protusertbl";
 
-constexpr std::string_view kData = "fonttbl colortbl pict fldinst bkmkstart orvframe";
+constexpr std::string_view kData = "fonttbl colortbl pict fldinst bkmkstart orvframe nesttableprops";
 constexpr std::string_view kShown = "fldrslt shppict object result";
 
 // The blank-separated words of a list.

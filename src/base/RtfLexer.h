@@ -71,7 +71,8 @@ enum class RtfDestination {
     None,    // not a destination they know
     Skipped, // passed over unread (the lexer does it)
     Data,    // read for what it describes, never shown: fonts, colours,
-             // picture data, a field's instruction, a bookmark's name
+             // picture data, a field's instruction, a bookmark's name, a
+             // nested table's row definition
     Shown,   // its content shows: a field's result, a shape's picture, an
              // object's result
 };

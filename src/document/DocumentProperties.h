@@ -21,4 +21,10 @@ enum DocumentProperty : int {
     // Frame formats of frames this layer makes (ParagraphFrames.h).
     kFrameKindProperty = QTextFormat::UserProperty + 40, // int: 1 paragraph frame, 2 floating picture
     kFrameStyleProperty,                                 // int: the frame's lines (kFrameLeft ... bits)
+
+    // Block formats of a document shown by the layout (ParagraphScale.h),
+    // never written to RTF: the factor the paragraph's indents are multiplied
+    // by, and how far its tab stops are moved to the left.
+    kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
+    kParagraphTabShiftProperty,                               // double: document units
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/TwipsDevice.h"
 
 namespace {
@@ -51,6 +52,9 @@ int PageCountByBreaks(const QTextDocument& document) {
 PagedLayout::PagedLayout(const QTextDocument& document, const PageSetup& page) : copy_(document.clone()) {
     const int width = Or(page.paperWidth, 12240) - Or(page.leftMargin, 1800) - Or(page.rightMargin, 1800);
     const int height = Or(page.paperHeight, 15840) - Or(page.topMargin, 1440) - Or(page.bottomMargin, 1440);
+    // The layout takes paragraph indents as device pixels: here twips, 15 to
+    // the document's unit (whatever zoom a view last showed it at).
+    ScaleParagraphs(*copy_, TwipsDevice::kDotsPerInch / 96.0);
     copy_->setDocumentMargin(0);
     copy_->setUseDesignMetrics(true);
     copy_->documentLayout()->setPaintDevice(const_cast<TwipsDevice*>(&Twips1440()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/DocumentProperties.h"
+#include "document/ParagraphScale.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, c
             // A line down the frame at every tab stop of its first paragraph.
             const QTextBlock first = document.findBlock(frame->firstPosition());
             const double inner = box.left() + width + settings->distance / kTwipsPerPixel * scale;
-            for (const QTextOption::Tab& tab : first.blockFormat().tabPositions()) {
+            for (const QTextOption::Tab& tab : UnscaledParagraph(first.blockFormat()).tabPositions()) {
                 const double x = inner + tab.position * scale;
                 if (x < box.right()) painter.drawRect(QRectF(x, box.top(), pen, box.height()));
             }

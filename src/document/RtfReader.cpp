@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,8 @@ constexpr double kTwipsPerPixel = 15.0; // 1440 twips / 96 pixels
 constexpr size_t kMaxColumns = 256;     // more cell edges than any word processor writes
 constexpr int kMaxPictureTwips = 31680; // 22 inches
 constexpr int kDefaultCellWidth = 1440;
+// Tables nested in cells deeper than this are read as the deepest.
+constexpr int kMaxTableDepth = 16;
 
 double Px(int twips) {
     return twips / kTwipsPerPixel;
@@ -85,10 +88,37 @@ struct RowDef {
     std::vector<CellDef> cells;
 };
 
+struct BuiltTable;
+
+// One thing a cell holds: a paragraph, or a table nested in the cell.
+struct CellItem {
+    Paragraph paragraph;
+    std::unique_ptr<BuiltTable> table;
+};
+using CellContent = std::vector<CellItem>;
+
 struct BuiltRow {
     RowDef def;
-    std::vector<std::vector<Paragraph>> cells;
+    std::vector<CellContent> cells;
     bool pageBreak = false;
+};
+
+// The rows of one table, the right edges of each row's cells and the grid
+// of all of them.
+struct BuiltTable {
+    std::vector<BuiltRow> rows;
+    std::vector<std::vector<int>> rights;
+    std::set<int> edges;
+};
+
+// The table being read at one depth (1 a table of the text, 2 a table in
+// one of its cells, ...): its finished rows and the row and cell still open.
+struct TableLevel {
+    BuiltTable table;
+    std::vector<CellContent> row;
+    CellContent cell;
+    bool cellOpen = false;
+    bool rowBreak = false;
 };
 
 // ---------------------------------------------------------------- builder
@@ -103,67 +133,122 @@ public:
     DocumentBuilder(const QTextCursor& cursor, Slot slot) : cursor_(cursor), slot_(slot) {}
 
     void AddParagraph(Paragraph&& paragraph) {
-        FlushTable();
+        CloseTables(0);
         Emit(paragraph);
     }
 
-    void AddCellParagraph(Paragraph&& paragraph) {
+    // A paragraph of a cell of the table `depth` deep; the tables deeper
+    // than that are complete and join their cells.
+    void AddCellParagraph(Paragraph&& paragraph, int depth) {
+        TableLevel& level = Level(depth);
         if (paragraph.pageBreak) {
-            rowBreak_ = true;
+            // A break inside a nested table cannot start a page of the text.
+            if (depth == 1) level.rowBreak = true;
             paragraph.block.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         }
-        if (!cellOpen_ && row_.size() >= kMaxColumns && !row_.empty()) {
-            row_.back().push_back(std::move(paragraph)); // no room for another cell
-            return;
-        }
-        cell_.push_back(std::move(paragraph));
-        cellOpen_ = true;
+        AddItem(level, CellItem{std::move(paragraph), nullptr});
     }
 
-    void EndCell() {
-        if (!cellOpen_ && row_.size() >= kMaxColumns) return;
-        row_.push_back(std::move(cell_));
-        cell_.clear();
-        cellOpen_ = false;
+    void EndCell(int depth) { CloseCell(Level(depth)); }
+
+    void EndRow(int depth, const RowDef& def) {
+        Level(depth);
+        FinishRow(depth, def);
     }
 
-    void EndRow(const RowDef& def) {
-        if (cellOpen_) EndCell();
-        if (row_.empty()) row_.emplace_back();
-        BuiltRow built{def, std::move(row_), rowBreak_};
-        row_.clear();
-        rowBreak_ = false;
-        std::vector<int> rights = RowEdges(built);
-        if (!rows_.empty()) {
-            std::set<int> joined = edges_;
-            joined.insert(rights.begin(), rights.end());
-            // A page break before the row, or a grid too wide, starts a new table.
-            if (built.pageBreak || joined.size() > kMaxColumns) {
-                FlushTable();
-                rights = RowEdges(built);
-            }
-        }
-        edges_.insert(rights.begin(), rights.end());
-        rights_.push_back(std::move(rights));
-        rows_.push_back(std::move(built));
+    bool RowPending() const {
+        return std::any_of(levels_.begin(), levels_.end(),
+                           [](const TableLevel& level) { return Pending(level); });
     }
-
-    bool RowPending() const { return cellOpen_ || !row_.empty(); }
 
     void Finish(Paragraph&& last) {
-        FlushTable();
+        CloseTables(0);
         Emit(last);
         FitPictureFrame(frame_);
     }
 
 private:
-    int TableLeft() const { return rows_.empty() ? 0 : rows_.front().def.left; }
+    static bool Pending(const TableLevel& level) { return level.cellOpen || !level.row.empty(); }
+
+    // The level `depth` deep, made when missing, after the deeper ones closed.
+    TableLevel& Level(int depth) {
+        CloseTables(depth);
+        while (static_cast<int>(levels_.size()) < depth)
+            levels_.emplace_back();
+        return levels_[static_cast<size_t>(depth - 1)];
+    }
+
+    // Ends every table deeper than `depth`: a nested one joins the cell it
+    // stands in, one of the text goes into the document.
+    void CloseTables(int depth) {
+        while (static_cast<int>(levels_.size()) > depth) {
+            const int deepest = static_cast<int>(levels_.size());
+            // Cells without their row end still end their row.
+            if (Pending(levels_.back())) FinishRow(deepest, RowDef{});
+            CloseTable(deepest);
+            levels_.pop_back();
+        }
+    }
+
+    void CloseTable(int depth) {
+        TableLevel& level = levels_[static_cast<size_t>(depth - 1)];
+        if (level.table.rows.empty()) return;
+        if (depth == 1) {
+            FlushTable(level.table);
+        } else {
+            auto nested = std::make_unique<BuiltTable>(std::move(level.table));
+            AddItem(levels_[static_cast<size_t>(depth - 2)], CellItem{Paragraph{}, std::move(nested)});
+        }
+        level.table = BuiltTable{};
+    }
+
+    static void AddItem(TableLevel& level, CellItem&& item) {
+        if (!level.cellOpen && level.row.size() >= kMaxColumns && !level.row.empty()) {
+            level.row.back().push_back(std::move(item)); // no room for another cell
+            return;
+        }
+        level.cell.push_back(std::move(item));
+        level.cellOpen = true;
+    }
+
+    static void CloseCell(TableLevel& level) {
+        if (!level.cellOpen && level.row.size() >= kMaxColumns) return;
+        level.row.push_back(std::move(level.cell));
+        level.cell.clear();
+        level.cellOpen = false;
+    }
+
+    void FinishRow(int depth, const RowDef& def) {
+        TableLevel& level = levels_[static_cast<size_t>(depth - 1)];
+        if (level.cellOpen) CloseCell(level);
+        if (level.row.empty()) level.row.emplace_back();
+        BuiltRow built{def, std::move(level.row), level.rowBreak};
+        level.row.clear();
+        level.rowBreak = false;
+        std::vector<int> rights = RowEdges(level.table, built);
+        if (!level.table.rows.empty()) {
+            std::set<int> joined = level.table.edges;
+            joined.insert(rights.begin(), rights.end());
+            // A page break before the row, or a grid too wide, starts a new table.
+            if (built.pageBreak || joined.size() > kMaxColumns) {
+                CloseTable(depth);
+                rights = RowEdges(level.table, built);
+            }
+        }
+        level.table.edges.insert(rights.begin(), rights.end());
+        level.table.rights.push_back(std::move(rights));
+        level.table.rows.push_back(std::move(built));
+    }
+
+    static int TableLeft(const BuiltTable& table) {
+        return table.rows.empty() ? 0 : table.rows.front().def.left;
+    }
 
     // Right edges of the cells of a row, rising.
-    std::vector<int> RowEdges(const BuiltRow& row) const {
+    static std::vector<int> RowEdges(const BuiltTable& table, const BuiltRow& row) {
         const size_t count = std::min(kMaxColumns, std::max(row.cells.size(), row.def.cells.size()));
         std::vector<int> rights;
-        int previous = rows_.empty() ? row.def.left : TableLeft();
+        int previous = table.rows.empty() ? row.def.left : TableLeft(table);
         for (size_t i = 0; i < count; ++i) {
             int right = i < row.def.cells.size() ? row.def.cells[i].right : previous + kDefaultCellWidth;
             if (right <= previous) right = previous + 1;
@@ -249,12 +334,55 @@ private:
         }
     }
 
-    void FlushTable() {
-        if (rows_.empty()) return;
+    // A table of the text, at the cursor.
+    void FlushTable(const BuiltTable& built) {
         LeaveFrame();
-        const std::vector<int> edges(edges_.begin(), edges_.end());
-        const int tableLeft = TableLeft();
-        const RowDef& first = rows_.front().def;
+        // QTextDocument keeps a paragraph before every table; a real empty
+        // paragraph must not be taken for it.
+        if (slot_ == Slot::After && cursor_.block().length() == 1) cursor_.insertBlock();
+        QTextTable* table = InsertTable(cursor_, built);
+        cursor_.setPosition(table->lastPosition() + 1);
+        slot_ = Slot::Fresh;
+    }
+
+    // A cell's paragraphs and nested tables, in the model of the text: the
+    // cell's first block takes the first paragraph, whose mark format joins
+    // the cell's format (a cell's format is the character format of the mark
+    // in front of its first paragraph); a table keeps a paragraph in front.
+    static void FillCell(const QTextTableCell& cell, const CellContent& content,
+                         QTextTableCellFormat& cellFormat) {
+        QTextCursor cursor = cell.firstCursorPosition();
+        Slot slot = Slot::Fresh;
+        bool firstBlock = true;
+        for (const CellItem& item : content) {
+            if (item.table) {
+                if (slot == Slot::After && cursor.block().length() == 1) cursor.insertBlock();
+                QTextTable* nested = InsertTable(cursor, *item.table);
+                cursor.setPosition(nested->lastPosition() + 1);
+                slot = Slot::Fresh;
+                firstBlock = false;
+                continue;
+            }
+            const Paragraph& paragraph = item.paragraph;
+            if (slot == Slot::After) {
+                cursor.insertBlock(paragraph.block, paragraph.mark);
+            } else {
+                cursor.setBlockFormat(paragraph.block);
+                if (firstBlock)
+                    cellFormat.merge(paragraph.mark);
+                else
+                    cursor.setBlockCharFormat(paragraph.mark);
+            }
+            slot = Slot::After;
+            firstBlock = false;
+            InsertRuns(cursor, paragraph.runs);
+        }
+    }
+
+    static QTextTable* InsertTable(QTextCursor& cursor, const BuiltTable& built) {
+        const std::vector<int> edges(built.edges.begin(), built.edges.end());
+        const int tableLeft = TableLeft(built);
+        const RowDef& first = built.rows.front().def;
 
         QTextTableFormat tableFormat;
         tableFormat.setBorder(0);
@@ -276,19 +404,17 @@ private:
         tableFormat.setProperty(kTableGapProperty, first.gap);
         tableFormat.setProperty(kTableLeftProperty, first.left);
         tableFormat.setProperty(kTableColumnEdgesProperty, QVariant::fromValue(edgeList));
-        if (rows_.front().pageBreak) tableFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (built.rows.front().pageBreak) tableFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
 
-        // QTextDocument keeps a paragraph before every table; a real empty
-        // paragraph must not be taken for it.
-        if (slot_ == Slot::After && cursor_.block().length() == 1) cursor_.insertBlock();
+        const std::vector<BuiltRow>& rows = built.rows;
         QTextTable* table =
-            cursor_.insertTable(static_cast<int>(rows_.size()), static_cast<int>(edges.size()), tableFormat);
+            cursor.insertTable(static_cast<int>(rows.size()), static_cast<int>(edges.size()), tableFormat);
 
         QTextTableCellFormat filler;
         filler.setProperty(kCellFillerProperty, true);
-        for (size_t r = 0; r < rows_.size(); ++r) {
-            const BuiltRow& row = rows_[r];
-            const std::vector<int>& rights = rights_[r];
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const BuiltRow& row = rows[r];
+            const std::vector<int>& rights = built.rights[r];
             std::vector<int> firstColumns;
             int column = 0;
             for (int right : rights) {
@@ -304,23 +430,8 @@ private:
 
             for (size_t i = 0; i < firstColumns.size(); ++i) {
                 QTextTableCell cell = table->cellAt(static_cast<int>(r), firstColumns[i]);
-                // The cell's format is the character format of the mark in front of its
-                // first paragraph (spans included): that paragraph's mark format joins it.
                 QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-                if (i < row.cells.size()) {
-                    QTextCursor cellCursor = cell.firstCursorPosition();
-                    bool firstParagraph = true;
-                    for (const Paragraph& paragraph : row.cells[i]) {
-                        if (firstParagraph) {
-                            cellCursor.setBlockFormat(paragraph.block);
-                            cellFormat.merge(paragraph.mark);
-                            firstParagraph = false;
-                        } else {
-                            cellCursor.insertBlock(paragraph.block, paragraph.mark);
-                        }
-                        InsertRuns(cellCursor, paragraph.runs);
-                    }
-                }
+                if (i < row.cells.size()) FillCell(cell, row.cells[i], cellFormat);
                 cellFormat.setLeftPadding(Px(row.def.gap));
                 cellFormat.setRightPadding(Px(row.def.gap));
                 cellFormat.setTopPadding(0);
@@ -337,52 +448,43 @@ private:
         }
         // Cells merged down the rows become one cell (what the covered cells
         // held, normally nothing, joins the first).
-        std::vector<std::vector<int>> starts(rows_.size());
-        for (size_t r = 0; r < rows_.size(); ++r) {
+        std::vector<std::vector<int>> starts(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
             int column = 0;
-            for (int right : rights_[r]) {
+            for (int right : built.rights[r]) {
                 starts[r].push_back(column);
                 column =
                     static_cast<int>(std::lower_bound(edges.begin(), edges.end(), right) - edges.begin()) + 1;
             }
         }
-        auto mergeOf = [this](size_t r, size_t i) {
-            return i < rows_[r].def.cells.size() ? rows_[r].def.cells[i].verticalMerge : 0;
+        auto mergeOf = [&rows](size_t r, size_t i) {
+            return i < rows[r].def.cells.size() ? rows[r].def.cells[i].verticalMerge : 0;
         };
-        for (size_t r = 0; r < rows_.size(); ++r)
+        for (size_t r = 0; r < rows.size(); ++r)
             for (size_t i = 0; i < starts[r].size(); ++i) {
                 if (mergeOf(r, i) != 1) continue;
                 const int column = starts[r][i];
-                const QTextTableCell first = table->cellAt(static_cast<int>(r), column);
+                const QTextTableCell firstCell = table->cellAt(static_cast<int>(r), column);
                 size_t below = r + 1;
-                for (; below < rows_.size(); ++below) {
+                for (; below < rows.size(); ++below) {
                     const auto at = std::find(starts[below].begin(), starts[below].end(), column);
                     if (at == starts[below].end() ||
                         mergeOf(below, static_cast<size_t>(at - starts[below].begin())) != 2)
                         break;
-                    if (table->cellAt(static_cast<int>(below), column).columnSpan() != first.columnSpan())
+                    if (table->cellAt(static_cast<int>(below), column).columnSpan() != firstCell.columnSpan())
                         break;
                 }
                 if (below > r + 1)
                     table->mergeCells(static_cast<int>(r), column, static_cast<int>(below - r),
-                                      first.columnSpan());
+                                      firstCell.columnSpan());
             }
-        cursor_.setPosition(table->lastPosition() + 1);
-        slot_ = Slot::Fresh;
-        rows_.clear();
-        rights_.clear();
-        edges_.clear();
+        return table;
     }
 
     QTextCursor cursor_;
     Slot slot_;
-    std::vector<BuiltRow> rows_;
-    std::vector<std::vector<int>> rights_;
-    std::set<int> edges_;
-    std::vector<std::vector<Paragraph>> row_;
-    std::vector<Paragraph> cell_;
-    bool cellOpen_ = false;
-    bool rowBreak_ = false;
+    // The tables being read, from the one in the text to the deepest nested.
+    std::vector<TableLevel> levels_;
     QTextFrame* frame_ = nullptr;
     FrameAttributes frameAttributes_;
 };
@@ -421,6 +523,7 @@ struct ParaState {
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool inTable = false;
+    int nesting = 0; // \itap: 1 a table's cell, 2 a cell of a table nested in one, ...
     bool pageBreakBefore = false;
     // Paragraph borders (top, left, bottom, right) and their distance to the text.
     std::array<Border, 4> borders{};
@@ -442,6 +545,7 @@ struct GroupState {
     bool ownsDest = false;
     int field = -1; // the \field group this group lies in
     bool fieldResult = false;
+    bool nestedRowDefinition = false; // inside \nesttableprops
 };
 
 struct FieldContext {
@@ -536,6 +640,10 @@ enum class Word {
     Tab,
     Cell,
     Row,
+    NestingLevel,
+    NestedCell,
+    NestedRow,
+    NestedTableProperties,
     // character
     Plain,
     Font,
@@ -676,9 +784,13 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         add("line", Word::Line);
         add("tab", Word::Tab);
         add("cell", Word::Cell);
-        add("nestcell", Word::Par);
         add("row", Word::Row);
-        add("nestrow", Word::Par);
+        add("itap", Word::NestingLevel);
+        add("nestcell", Word::NestedCell);
+        add("nestrow", Word::NestedRow);
+        add("nesttableprops", Word::NestedTableProperties);
+        // What a writer of nested tables leaves for readers without them.
+        add("nonesttables", Word::SkipDestination);
 
         add("plain", Word::Plain);
         add("f", Word::Font);
@@ -932,7 +1044,8 @@ private:
             state.star = false;
             const bool known = info.word == Word::FieldInstruction || info.word == Word::BookmarkStart ||
                                info.word == Word::ShapePicture || info.word == Word::Picture ||
-                               info.word == Word::FieldResult || info.word == Word::FrameInfo;
+                               info.word == Word::FieldResult || info.word == Word::FrameInfo ||
+                               info.word == Word::NestedTableProperties;
             if (!known && state.dest != Dest::Skip) {
                 state.dest = Dest::Skip;
                 state.ownsDest = true;
@@ -1130,7 +1243,7 @@ private:
         const ParaState& para = State().para;
         paragraph.block = BlockFormat(para);
         paragraph.mark = CharFormat(false);
-        if (!para.inTable) paragraph.frame = FrameOf(para);
+        if (Depth(para) == 0) paragraph.frame = FrameOf(para);
         frameInfoSeen_ = false;
         paragraph.pageBreak = pendingPageBreak_ || para.pageBreakBefore;
         pendingPageBreak_ = false;
@@ -1138,29 +1251,35 @@ private:
         return paragraph;
     }
 
+    // How deep in tables the paragraph stands: 0 in the text, 1 in a
+    // table's cell, 2 in a cell of a table nested in one, ...
+    static int Depth(const ParaState& para) {
+        return std::min(kMaxTableDepth, std::max(para.nesting, para.inTable ? 1 : 0));
+    }
+
     void EndParagraph() {
-        const bool inTable = State().para.inTable;
+        const int depth = Depth(State().para);
         Paragraph paragraph = TakeParagraph();
-        if (inTable) {
-            builder_.AddCellParagraph(std::move(paragraph));
+        if (depth > 0) {
+            builder_.AddCellParagraph(std::move(paragraph), depth);
             return;
         }
         // Cells without their \row still end their row before the text that follows.
-        if (builder_.RowPending()) builder_.EndRow(row_);
+        if (builder_.RowPending()) builder_.EndRow(1, row_);
         builder_.AddParagraph(std::move(paragraph));
     }
 
     void Finish() {
         if (groups_.empty()) groups_.push_back(rootState_); // the last paragraph ends with the document
         FlushText();
-        const bool inTable = State().para.inTable;
+        const int depth = Depth(State().para);
         Paragraph last = TakeParagraph();
-        if (inTable && (!last.runs.empty() || builder_.RowPending())) {
-            builder_.AddCellParagraph(std::move(last));
-            builder_.EndRow(row_);
+        if (depth > 0 && (!last.runs.empty() || builder_.RowPending())) {
+            builder_.AddCellParagraph(std::move(last), depth);
+            builder_.EndRow(1, row_);
             last = TakeParagraph();
         } else if (builder_.RowPending()) {
-            builder_.EndRow(row_);
+            builder_.EndRow(1, row_);
         }
         builder_.Finish(std::move(last));
     }
@@ -1319,13 +1438,13 @@ private:
     Border* CurrentBorder() {
         switch (borderTarget_) {
         case BorderTarget::CellTop:
-            return &cell_.top;
+            return &CellDefinition().top;
         case BorderTarget::CellLeft:
-            return &cell_.left;
+            return &CellDefinition().left;
         case BorderTarget::CellBottom:
-            return &cell_.bottom;
+            return &CellDefinition().bottom;
         case BorderTarget::CellRight:
-            return &cell_.rightBorder;
+            return &CellDefinition().rightBorder;
         default:
             return nullptr;
         }
@@ -1563,15 +1682,37 @@ private:
             pendingPageBreak_ = true;
             return;
         case Word::Cell:
-            builder_.AddCellParagraph(TakeParagraph());
-            builder_.EndCell();
+            builder_.AddCellParagraph(TakeParagraph(), 1);
+            builder_.EndCell(1);
             return;
         case Word::Row:
             if (!runs_.empty()) {
-                builder_.AddCellParagraph(TakeParagraph());
-                builder_.EndCell();
+                builder_.AddCellParagraph(TakeParagraph(), 1);
+                builder_.EndCell(1);
             }
-            builder_.EndRow(row_);
+            builder_.EndRow(1, row_);
+            return;
+        case Word::NestingLevel:
+            para.nesting = std::clamp(param, 0, kMaxTableDepth);
+            return;
+        case Word::NestedCell: {
+            const int depth = std::max(2, Depth(para));
+            builder_.AddCellParagraph(TakeParagraph(), depth);
+            builder_.EndCell(depth);
+            return;
+        }
+        case Word::NestedRow: {
+            // Its row's definition came just before, in \nesttableprops.
+            const int depth = std::max(2, Depth(para));
+            if (!runs_.empty()) {
+                builder_.AddCellParagraph(TakeParagraph(), depth);
+                builder_.EndCell(depth);
+            }
+            builder_.EndRow(depth, nestedRow_);
+            return;
+        }
+        case Word::NestedTableProperties:
+            state.nestedRowDefinition = true;
             return;
 
         case Word::Plain:
@@ -1618,28 +1759,31 @@ private:
             return;
 
         case Word::RowDefaults:
-            row_ = RowDef{};
-            cell_ = CellDef{};
+            RowDefinition() = RowDef{};
+            CellDefinition() = CellDef{};
             borderTarget_ = BorderTarget::None;
             return;
         case Word::RowGap:
-            row_.gap = std::max(0, param);
+            RowDefinition().gap = std::max(0, param);
             return;
         case Word::RowLeft:
-            row_.left = param;
+            RowDefinition().left = param;
             return;
         case Word::CellMergeFirst:
-            cell_.verticalMerge = 1;
+            CellDefinition().verticalMerge = 1;
             return;
         case Word::CellMergeContinued:
-            cell_.verticalMerge = 2;
+            CellDefinition().verticalMerge = 2;
             return;
-        case Word::CellRight:
-            cell_.right = param;
-            if (row_.cells.size() < kMaxColumns) row_.cells.push_back(cell_);
-            cell_ = CellDef{};
+        case Word::CellRight: {
+            CellDef& cell = CellDefinition();
+            RowDef& row = RowDefinition();
+            cell.right = param;
+            if (row.cells.size() < kMaxColumns) row.cells.push_back(cell);
+            cell = CellDef{};
             borderTarget_ = BorderTarget::None;
             return;
+        }
         case Word::CellBorderTop:
             borderTarget_ = BorderTarget::CellTop;
             return;
@@ -1794,8 +1938,14 @@ private:
     QString frameInfo_;
     bool frameInfoSeen_ = false;
 
+    // Row definitions: of the table of the text (\trowd ... before its
+    // row), and of a nested table's row (in \nesttableprops, before \nestrow).
+    RowDef& RowDefinition() { return State().nestedRowDefinition ? nestedRow_ : row_; }
+    CellDef& CellDefinition() { return State().nestedRowDefinition ? nestedCell_ : cell_; }
     RowDef row_;
     CellDef cell_;
+    RowDef nestedRow_;
+    CellDef nestedCell_;
     BorderTarget borderTarget_ = BorderTarget::None;
 
 public:

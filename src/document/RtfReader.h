@@ -21,6 +21,11 @@
 // - a document that starts with a table, or a table that follows another, has
 //   an empty paragraph before it (QTextDocument needs one); a real empty
 //   paragraph before a table is followed by that extra one;
+// - a table nested in a cell (paragraphs of \itap2 and deeper, cells ended by
+//   \nestcell, rows by \nestrow after their {\*\nesttableprops \trowd ...})
+//   is a table inside that cell, in the same model, with the paragraph that
+//   ends the cell after it; what a file leaves for readers without nested
+//   tables ({\nonesttables ...}) is passed over;
 // - fields are {\field{\*\fldinst ORVFIELD <id> <deletable 0/1> <changeable
 //   0/1> <data>}{\fldrslt <text>}} (DocumentFields.h); other fields show their
 //   result only;

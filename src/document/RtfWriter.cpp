@@ -21,6 +21,7 @@
 #include "base/RtfText.h"
 #include "document/DocumentProperties.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/QtText.h"
 
 namespace {
@@ -271,9 +272,14 @@ private:
 
     // ------------------------------------------------------------ paragraphs
 
-    void WriteParagraphProperties(const QTextBlockFormat& format, bool inCell) {
+    // `depth`: 0 a paragraph of the text, 1 of a table's cell, 2 of a cell of
+    // a table nested in one, ...
+    void WriteParagraphProperties(const QTextBlockFormat& shown, int depth) {
+        // A zoomed view's indents are at its zoom.
+        const QTextBlockFormat format = UnscaledParagraph(shown);
         out_ += "\\pard";
-        if (inCell) out_ += "\\intbl";
+        if (depth > 0) out_ += "\\intbl";
+        if (depth > 1) out_ += "\\itap" + Num(depth);
         const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
         if (alignment & Qt::AlignHCenter)
             out_ += "\\qc";
@@ -322,7 +328,7 @@ private:
             }
             out_ += "\\tx" + Num(Twips(tab.position));
         }
-        if (!inCell && frame_ && WriteFrameCodes()) return; // its group ends the control words
+        if (depth == 0 && frame_ && WriteFrameCodes()) return; // its group ends the control words
         out_ += " ";
     }
 
@@ -361,8 +367,8 @@ private:
         return false;
     }
 
-    void WriteBlock(const QTextBlock& block, bool inCell) {
-        WriteParagraphProperties(block.blockFormat(), inCell);
+    void WriteBlock(const QTextBlock& block, int depth) {
+        WriteParagraphProperties(block.blockFormat(), depth);
         QStringList previousAnchors;
         bool any = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -411,9 +417,9 @@ private:
         QTextFrame* frame = nullptr;
     };
 
-    static std::vector<Element> Elements(QTextFrame* frame) {
+    static std::vector<Element> Elements(QTextFrame::iterator it) {
         std::vector<Element> elements;
-        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        for (; !it.atEnd(); ++it) {
             if (QTextFrame* child = it.currentFrame())
                 elements.push_back(Element{QTextBlock(), child});
             else if (it.currentBlock().isValid())
@@ -423,7 +429,7 @@ private:
     }
 
     void WriteFrame(QTextFrame* frame) {
-        const std::vector<Element> elements = Elements(frame);
+        const std::vector<Element> elements = Elements(frame->begin());
         bool breakAfterPrevious = false;
         for (size_t i = 0; i < elements.size(); ++i) {
             const Element& element = elements[i];
@@ -448,18 +454,34 @@ private:
             if (element.block.length() == 1 && !last && elements[i + 1].frame) continue;
             if (breakAfterPrevious || BreaksBefore(element.block.blockFormat())) out_ += "\\page ";
             breakAfterPrevious = BreaksAfter(element.block.blockFormat());
-            WriteBlock(element.block, false);
+            WriteBlock(element.block, 0);
             if (!last) out_ += "\\par ";
         }
     }
 
-    // The paragraphs of a cell, nested frames flattened.
-    static void CellBlocks(QTextFrame::iterator it, std::vector<QTextBlock>& blocks) {
-        for (; !it.atEnd(); ++it) {
-            if (QTextFrame* child = it.currentFrame())
-                CellBlocks(child->begin(), blocks);
-            else if (it.currentBlock().isValid())
-                blocks.push_back(it.currentBlock());
+    // The paragraphs and nested tables of a cell; other frames in it give
+    // their paragraphs. `open`: a paragraph was written that is not ended yet.
+    void WriteCellContent(QTextFrame::iterator it, int depth, bool& open) {
+        const std::vector<Element> elements = Elements(it);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const Element& element = elements[i];
+            if (element.frame) {
+                if (auto* table = qobject_cast<QTextTable*>(element.frame)) {
+                    if (open) out_ += "\\par ";
+                    WriteTable(table, depth + 1);
+                    open = false;
+                } else {
+                    WriteCellContent(element.frame->begin(), depth, open);
+                }
+                continue;
+            }
+            // QTextDocument keeps an empty paragraph in front of every table.
+            if (element.block.length() == 1 && i + 1 < elements.size() &&
+                qobject_cast<QTextTable*>(elements[i + 1].frame))
+                continue;
+            if (open) out_ += "\\par ";
+            WriteBlock(element.block, depth);
+            open = true;
         }
     }
 
@@ -499,7 +521,10 @@ private:
         out_ += "\\brdrw" + Num(Twips(width));
     }
 
-    void WriteTable(QTextTable* table) {
+    // A table whose cells' paragraphs stand `depth` deep: a table of the
+    // text (1) has its row definition in front of each row, a nested one
+    // after the row's cells, in \nesttableprops.
+    void WriteTable(QTextTable* table, int depth = 1) {
         const QTextTableFormat format = table->format();
         const int gap = format.hasProperty(kTableGapProperty) ? format.intProperty(kTableGapProperty) : 108;
         const int left =
@@ -517,6 +542,7 @@ private:
                 }
                 c = cell.column() + span > c ? cell.column() + span : c + 1;
             }
+            const size_t definitionStart = out_.size();
             out_ += "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
             for (size_t i = 0; i < cells.size(); ++i) {
                 const QTextTableCell& cell = cells[i];
@@ -534,20 +560,23 @@ private:
                     std::min(cell.column() + std::max(1, cell.columnSpan()), table->columns()) - 1;
                 out_ += "\\cellx" + Num(edges[static_cast<size_t>(lastColumn)]);
             }
-            for (size_t i = 0; i < cells.size(); ++i) {
-                std::vector<QTextBlock> blocks;
-                if (!continued[i]) CellBlocks(cells[i].begin(), blocks);
-                if (blocks.empty()) {
-                    WriteParagraphProperties(QTextBlockFormat(), true);
-                } else {
-                    for (size_t b = 0; b < blocks.size(); ++b) {
-                        if (b > 0) out_ += "\\par ";
-                        WriteBlock(blocks[b], true);
-                    }
-                }
-                out_ += "\\cell ";
+            std::string definition;
+            if (depth > 1) {
+                definition = out_.substr(definitionStart);
+                out_.resize(definitionStart);
             }
-            out_ += "\\row ";
+            for (size_t i = 0; i < cells.size(); ++i) {
+                bool open = false;
+                if (!continued[i]) WriteCellContent(cells[i].begin(), depth, open);
+                // A cell ends with a paragraph of its own depth.
+                if (!open) WriteParagraphProperties(QTextBlockFormat(), depth);
+                out_ += depth > 1 ? "\\nestcell " : "\\cell ";
+            }
+            if (depth > 1)
+                // Readers without nested tables show the row as a paragraph of its own.
+                out_ += "{\\*\\nesttableprops" + definition + "\\nestrow}{\\nonesttables\\par }";
+            else
+                out_ += "\\row ";
         }
     }
 

@@ -8,8 +8,12 @@
 // a page wider than high; only those the page set-up gives), "\plain\f0\fs<n> ",
 // the body, "}" and CR LF. Every paragraph starts with "\pard" and its
 // properties and all but the last end with "\par "; a page break is "\page "
-// in front of the paragraph or table it starts. All text goes through
-// EscapeRtfText; characters outside Windows-1252 are written as \uN?.
+// in front of the paragraph or table it starts. A table inside a cell is
+// written as a nested table: its paragraphs with \itap<depth>, its cells
+// ended by \nestcell, each row by {\*\nesttableprops <row definition>
+// \nestrow} and {\nonesttables\par } for readers without nested tables.
+// All text goes through EscapeRtfText; characters outside Windows-1252 are
+// written as \uN?.
 
 #include <string>
 

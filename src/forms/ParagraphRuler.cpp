@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/ParagraphScale.h"
+
 ParagraphRuler::ParagraphRuler(QTextEdit* page, QWidget* parent, std::function<double()> zoom,
                                std::function<bool()> centimetres)
     : QWidget(parent), page_(page), zoom_(std::move(zoom)), centimetres_(std::move(centimetres)) {
@@ -54,7 +56,7 @@ int ParagraphRuler::TextRightX() const {
 }
 
 int ParagraphRuler::MarkerX(Marker marker) const {
-    const QTextBlockFormat format = page_->textCursor().blockFormat();
+    const QTextBlockFormat format = UnscaledParagraph(page_->textCursor().blockFormat());
     const double unit = PixelsPerUnit();
     if (marker == RightIndent)
         return TextRightX() - static_cast<int>(std::lround(format.rightMargin() * unit));
@@ -65,7 +67,7 @@ int ParagraphRuler::MarkerX(Marker marker) const {
 
 std::vector<int> ParagraphRuler::TabXs() const {
     std::vector<int> xs;
-    for (const QTextOption::Tab& tab : page_->textCursor().blockFormat().tabPositions())
+    for (const QTextOption::Tab& tab : UnscaledParagraph(page_->textCursor().blockFormat()).tabPositions())
         xs.push_back(OriginX() + static_cast<int>(std::lround(tab.position * PixelsPerUnit())));
     return xs;
 }
@@ -152,15 +154,12 @@ void ParagraphRuler::mousePressEvent(QMouseEvent* event) {
         if (std::abs(x - tabs[i]) <= 4) draggingTab_ = static_cast<int>(i);
     if (draggingTab_ >= 0 || x < OriginX() || x > TextRightX()) return;
     // A click on the ruler sets a left tab there.
-    QTextBlockFormat format = page_->textCursor().blockFormat();
-    QList<QTextOption::Tab> stops = format.tabPositions();
+    QList<QTextOption::Tab> stops = UnscaledParagraph(page_->textCursor().blockFormat()).tabPositions();
     stops.append(QTextOption::Tab(Snapped(x), QTextOption::LeftTab));
     draggingTab_ = static_cast<int>(stops.size()) - 1;
     QTextBlockFormat changed;
     changed.setTabPositions(stops);
-    QTextCursor cursor = page_->textCursor();
-    cursor.mergeBlockFormat(changed);
-    update();
+    Apply(changed);
 }
 
 void ParagraphRuler::mouseMoveEvent(QMouseEvent* event) {
@@ -178,7 +177,7 @@ void ParagraphRuler::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ParagraphRuler::SetTab(int index, int x, int y) {
-    QList<QTextOption::Tab> stops = page_->textCursor().blockFormat().tabPositions();
+    QList<QTextOption::Tab> stops = UnscaledParagraph(page_->textCursor().blockFormat()).tabPositions();
     if (index < 0 || index >= stops.size()) return;
     // Dragged well off the ruler: the tab goes.
     if (y < -8 || y > height() + 8)
@@ -187,9 +186,7 @@ void ParagraphRuler::SetTab(int index, int x, int y) {
         stops[index].position = Snapped(std::min(x, TextRightX()));
     QTextBlockFormat changed;
     changed.setTabPositions(stops);
-    QTextCursor cursor = page_->textCursor();
-    cursor.mergeBlockFormat(changed);
-    update();
+    Apply(changed);
 }
 
 void ParagraphRuler::SetMarker(Marker marker, int x) {
@@ -197,7 +194,7 @@ void ParagraphRuler::SetMarker(Marker marker, int x) {
     const double sixteenth = PixelsPerInch() / 16;
     const double at = Snapped(x);
     QTextCursor cursor = page_->textCursor();
-    const QTextBlockFormat now = cursor.blockFormat();
+    const QTextBlockFormat now = UnscaledParagraph(cursor.blockFormat());
     QTextBlockFormat format;
     if (marker == RightIndent) {
         // Measured from the text's right edge; the text keeps an inch at least.
@@ -213,6 +210,23 @@ void ParagraphRuler::SetMarker(Marker marker, int x) {
     } else {
         format.setTextIndent(at - now.leftMargin());
     }
-    cursor.mergeBlockFormat(format);
+    Apply(format);
+}
+
+void ParagraphRuler::Apply(const QTextBlockFormat& change) {
+    QTextCursor cursor = page_->textCursor();
+    if (!zoom_) {
+        cursor.mergeBlockFormat(change);
+        update();
+        return;
+    }
+    // A page shown zoomed keeps its paragraphs' indents at the zoom and
+    // their tab stops from the first line's start, as its layout takes them.
+    const double scale = PixelsPerUnit();
+    ScaleParagraphs(*page_->document(), scale);
+    cursor.beginEditBlock();
+    cursor.mergeBlockFormat(ScaledParagraphChange(change, scale, cursor.blockFormat()));
+    RefreshParagraphs(cursor, scale);
+    cursor.endEditBlock();
     update();
 }

@@ -5,6 +5,7 @@
 // dragged (in steps of a sixteenth of an inch), and its tab stops: a click on
 // the ruler sets a left tab there, a tab dragged off the ruler is removed.
 
+#include <QTextBlockFormat>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -15,7 +16,9 @@ class ParagraphRuler : public QWidget {
     Q_OBJECT
 public:
     // `zoom` gives the page's scale (1 at 100 %) for a page laid out at 96
-    // units an inch and shown zoomed; without it a unit is a screen pixel.
+    // units an inch and shown zoomed, whose paragraphs keep their indents at
+    // the zoom and their tab stops from the first line's start
+    // (document/ParagraphScale.h); without it a unit is a screen pixel.
     // `centimetres` asks for centimetre marks.
     explicit ParagraphRuler(QTextEdit* page, QWidget* parent = nullptr, std::function<double()> zoom = {},
                             std::function<bool()> centimetres = {});
@@ -42,6 +45,8 @@ protected:
 
 private:
     void SetMarker(Marker marker, int x);
+    // Merges a change of the paragraph's own indents or tab stops.
+    void Apply(const QTextBlockFormat& change);
     // Moves tab `index` to x; off the ruler (y outside it) it is removed.
     void SetTab(int index, int x, int y);
     // A ruler position snapped to the sixteenth of an inch, in page units.

@@ -59,8 +59,9 @@ void DescribeBlock(const QTextBlock& block, std::ostringstream& out, const std::
     }
 }
 
-void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string& indent) {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+// The paragraphs, frames and tables from `it` on (a frame's or a cell's).
+void DescribeFrame(QTextFrame::iterator it, std::ostringstream& out, const std::string& indent) {
+    for (; !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             auto* table = qobject_cast<QTextTable*>(child);
             if (!table) {
@@ -71,7 +72,7 @@ void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string
                     << Tw(f.padding()) << " float" << static_cast<int>(f.position()) << " margins "
                     << Tw(f.leftMargin()) << "/" << Tw(f.topMargin()) << "/" << Tw(f.rightMargin()) << "/"
                     << Tw(f.bottomMargin()) << " width" << Tw(f.width().rawValue()) << "\n";
-                DescribeFrame(child, out, indent + "  ");
+                DescribeFrame(child->begin(), out, indent + "  ");
                 continue;
             }
             const QTextTableFormat format = table->format();
@@ -90,9 +91,8 @@ void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string
                     if (cf.boolProperty(kCellFillerProperty)) out << " filler";
                     out << " borders " << Tw(cf.topBorder()) << "/" << Tw(cf.leftBorder()) << "/"
                         << Tw(cf.bottomBorder()) << "/" << Tw(cf.rightBorder()) << "\n";
-                    for (auto inner = cell.begin(); !inner.atEnd(); ++inner)
-                        if (inner.currentBlock().isValid())
-                            DescribeBlock(inner.currentBlock(), out, indent + "   ");
+                    // Its paragraphs, and the tables nested in it.
+                    DescribeFrame(cell.begin(), out, indent + "   ");
                     c += std::max(1, cell.columnSpan());
                 }
             }
@@ -106,7 +106,7 @@ void DescribeFrame(QTextFrame* frame, std::ostringstream& out, const std::string
 
 std::string Describe(const QTextDocument& document) {
     std::ostringstream out;
-    DescribeFrame(document.rootFrame(), out, "");
+    DescribeFrame(document.rootFrame()->begin(), out, "");
     return out.str();
 }
 

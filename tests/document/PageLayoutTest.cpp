@@ -8,6 +8,7 @@
 #include "base/NumberText.h"
 #include "document/DocumentFields.h"
 #include "document/PageLayout.h"
+#include "document/ParagraphScale.h"
 #include "document/QtTextMeasurer.h"
 #include "document/RtfReader.h"
 
@@ -178,6 +179,32 @@ TEST(PagedLayout, DepthOnPageCountsFromThePagesFirstLine) {
     EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(1).position()), brokenLine, 1.0);
     EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(2).position()), 0, 1.0);
     EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(4).position()), 2 * brokenLine, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// Paragraph indents and tab stops land on the page at their length (twips),
+// whatever zoom a view last showed the document at.
+TEST(PagedLayout, IndentsAndTabsLandAtTheirLength) {
+    for (const double viewScale : {1.0, 2.0}) {
+        SCOPED_TRACE(viewScale);
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 "
+                            "\\pard\\li1440\\fi720 indented\\par \\pard\\tx2880 a\\tab b\\par "
+                            "\\pard\\li1440\\tx4320 c\\tab d\\par }",
+                            document)
+                        .ok);
+        ScaleParagraphs(document, viewScale);
+        const PagedLayout layout(document, kLetter);
+        EXPECT_NEAR(layout.PlaceOf(0).x(), 2160, 20) << "left indent and first line";
+        const int b = document.toPlainText().indexOf("b");
+        EXPECT_NEAR(layout.PlaceOf(b).x(), 2880, 20) << "the tab stop";
+        const int d = static_cast<int>(document.toPlainText().lastIndexOf("d"));
+        EXPECT_NEAR(layout.PlaceOf(d).x(), 4320, 20)
+            << "a tab stop of an indented paragraph, from the margin";
+    }
 }
 
 } // namespace

@@ -85,6 +85,51 @@ TEST(RtfFuzz, RandomBytesAfterTheHeader) {
     }
 }
 
+// Nested tables cut short, mixed up or nested as deep as a file may ask.
+TEST(RtfFuzz, NestedTablesInEveryState) {
+    const std::string nested = ReadFixture("nested-table.rtf");
+    for (size_t length = 0; length <= nested.size(); ++length)
+        ReadAndCheck(nested.substr(0, length), "nested prefix " + NumberToText(length));
+    std::mt19937 random(1729);
+    const char* pieces[] = {"\\itap2",
+                            "\\itap3",
+                            "\\itap0",
+                            "\\itap99",
+                            "\\nestcell ",
+                            "\\nestrow ",
+                            "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}",
+                            "\\cell ",
+                            "\\row ",
+                            "\\intbl",
+                            "\\pard",
+                            "{",
+                            "}",
+                            "\\trowd",
+                            "\\cellx1000",
+                            "{\\nonesttables x\\par }",
+                            "\\par "};
+    for (int iteration = 0; iteration < 800; ++iteration) {
+        std::string input = nested;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % input.size();
+            if (random() % 3 == 0)
+                input.erase(at, 1 + random() % 24);
+            else
+                input.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        ReadAndCheck(input, "nested mutation " + NumberToText(iteration));
+    }
+    // Sixteen tables deep and more, each level a row of two cells.
+    std::string deep = "{\\rtf1 ";
+    for (int depth = 24; depth >= 2; --depth) {
+        const std::string itap = "\\pard\\intbl\\itap" + NumberToText(depth) + " ";
+        deep += itap + "a\\nestcell " + itap + "b\\nestcell " + itap +
+                "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}";
+    }
+    ReadAndCheck(deep + "\\pard\\intbl top\\cell \\row }", "deep nesting");
+}
+
 TEST(RtfFuzz, HugeNumbersAndDeepTablesStayBounded) {
     std::string wide = "{\\rtf1 \\trowd";
     for (int i = 1; i <= 2000; ++i)

@@ -1,4 +1,5 @@
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <gtest/gtest.h>
@@ -282,6 +283,117 @@ TEST(RtfReader, StartsANewTableAtAPageBreak) {
         }
     EXPECT_EQ(tables, 2);
     EXPECT_EQ(PageCountByBreaks(document), 2);
+}
+
+// The tables nested in a cell, in the order the cell holds them.
+std::vector<QTextTable*> NestedTables(const QTextTableCell& cell) {
+    std::vector<QTextTable*> tables;
+    for (auto it = cell.begin(); !it.atEnd(); ++it)
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
+    return tables;
+}
+
+std::string CellText(const QTextTableCell& cell) {
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return Utf8(cursor.selectedText());
+}
+
+// A word processor's table with a table in one of its cells (\itap,
+// \nestcell, \nesttableprops ... \nestrow): the inner table is a table inside
+// that cell, with its own grid, borders and alignment, not cells of the outer
+// table or paragraphs of the cell.
+TEST(RtfReader, ReadsATableNestedInACell) {
+    QTextDocument document;
+    const RtfReadResult result = ReadRtf(ReadFixture("nested-table.rtf"), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    QTextTable* outer = FirstTable(document);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->rows(), 2);
+    EXPECT_EQ(outer->columns(), 2);
+    EXPECT_EQ(outer->format().property(kTableColumnEdgesProperty).value<QList<int>>(),
+              (QList<int>{2880, 7200}));
+    EXPECT_EQ(CellText(outer->cellAt(0, 0)), "South");
+    EXPECT_EQ(CellText(outer->cellAt(1, 0)), "North");
+    EXPECT_EQ(CellText(outer->cellAt(1, 1)), "255");
+    EXPECT_TRUE(NestedTables(outer->cellAt(0, 0)).empty());
+
+    const QTextTableCell holder = outer->cellAt(0, 1);
+    const std::vector<QTextTable*> nested = NestedTables(holder);
+    ASSERT_EQ(nested.size(), 1u);
+    QTextTable* inner = nested[0];
+    EXPECT_EQ(inner->parentFrame(), outer);
+    EXPECT_EQ(inner->rows(), 2);
+    EXPECT_EQ(inner->columns(), 2);
+    EXPECT_EQ(inner->format().property(kTableColumnEdgesProperty).value<QList<int>>(),
+              (QList<int>{2000, 3600}));
+    EXPECT_EQ(inner->format().intProperty(kTableLeftProperty), 0);
+    const QList<QTextLength> widths = inner->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_NEAR(widths[0].rawValue() * 15, 2000.0, 1e-9);
+    EXPECT_NEAR(widths[1].rawValue() * 15, 1600.0, 1e-9);
+    const char* texts[2][2] = {{"Male", "120"}, {"Female", "135"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(texts[r][c]);
+            const QTextTableCell cell = inner->cellAt(r, c);
+            EXPECT_EQ(CellText(cell), texts[r][c]);
+            EXPECT_NEAR(cell.format().toTableCellFormat().bottomBorder() * 15, r == 0 ? 10.0 : 0.0, 1e-9);
+            const Qt::Alignment alignment = cell.firstCursorPosition().blockFormat().alignment();
+            EXPECT_EQ(bool(alignment & Qt::AlignRight), c == 1);
+        }
+    // The holding cell: its paragraph, the table, the (empty) paragraph that ends the cell.
+    std::vector<std::string> around;
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if (it.currentBlock().isValid()) around.push_back(Utf8(it.currentBlock().text()));
+    EXPECT_EQ(around, (std::vector<std::string>{"By sex:", ""}));
+    EXPECT_LT(holder.firstCursorPosition().position(), inner->firstPosition());
+    EXPECT_GT(holder.lastCursorPosition().position(), inner->lastPosition());
+    // What the file leaves for readers without nested tables is not shown.
+    EXPECT_EQ(BlockTexts(document),
+              (std::vector<std::string>{"Respondents by region and sex", "South", "By sex:", "Male", "120",
+                                        "Female", "135", "", "North", "255", "Source: demo survey", ""}));
+}
+
+// Nesting that the file gets wrong is read as well as it can be, losing no text.
+TEST(RtfReader, ReadsFaultyNestingWithoutLosingText) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* text; // the non-empty paragraphs, joined by "|"
+        int nestedTables; // tables nested in the first table's cells
+    };
+    const Case cases[] = {
+        {"nested cells without their row end",
+         "\\pard\\intbl\\itap2 a\\nestcell b\\nestcell \\pard\\intbl c\\cell \\row ", "a|b|c", 1},
+        {"nested row end without a row definition",
+         "\\pard\\intbl\\itap2 a\\nestcell {\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell \\row ", "a", 1},
+        {"a depth skipped", "\\pard\\intbl\\itap3 deep\\nestcell \\pard\\intbl\\itap1 x\\cell \\row ",
+         "deep|x", 1},
+        {"nested cells where the text goes on", "\\pard\\intbl\\itap2 a\\nestcell \\pard after\\par ",
+         "a|after", 1},
+        {"\\nestcell in a plain cell", "\\pard\\intbl a\\nestcell \\pard\\intbl b\\cell \\row ", "a|b", 1},
+        {"a depth beyond any document", "\\pard\\intbl\\itap999999 a\\nestcell \\pard\\intbl b\\cell \\row ",
+         "a|b", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument document;
+        const RtfReadResult result = ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document);
+        EXPECT_TRUE(result.ok) << result.error;
+        // The text in order, empty paragraphs aside.
+        std::string joined;
+        for (const std::string& text : BlockTexts(document))
+            if (!text.empty()) joined += (joined.empty() ? "" : "|") + text;
+        EXPECT_EQ(joined, c.text);
+        QTextTable* table = FirstTable(document);
+        ASSERT_NE(table, nullptr);
+        int nested = 0;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int col = 0; col < table->columns(); ++col)
+                nested += static_cast<int>(NestedTables(table->cellAt(r, col)).size());
+        EXPECT_EQ(nested, c.nestedTables);
+    }
 }
 
 TEST(RtfReader, ReadsFieldsOfItsOwnAndResultsOfOthers) {

@@ -13,6 +13,7 @@
 #include "document/PageLayout.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/TableFormats.h"
 
 namespace {
 
@@ -177,6 +178,126 @@ TEST(RtfRoundTrip, CellsMergedDownTheRowsStayOneCell) {
     QTextDocument back;
     ASSERT_TRUE(ReadRtf(written, back).ok);
     EXPECT_EQ(Describe(back), Describe(document)) << written;
+}
+
+// How many tables stand in cells of other tables, at any depth.
+int NestedTableCount(QTextFrame* frame, bool inCell = false) {
+    int count = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (table && inCell) ++count;
+        count += NestedTableCount(child, table != nullptr || inCell);
+    }
+    return count;
+}
+
+// A table inside a cell is written as RTF's nested table (\itap, \nestcell,
+// \nesttableprops ... \nestrow) and reads back as the same table in the same
+// cell; from the second reading on, reading and writing change nothing.
+TEST(RtfRoundTrip, TablesNestedInCellsStayNested) {
+    {
+        SCOPED_TRACE("a word processor's nested table");
+        const std::string rtf = ReadFixture("nested-table.rtf");
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf(rtf, document).ok);
+        ASSERT_EQ(NestedTableCount(document.rootFrame()), 1);
+        const std::string written = WriteRtf(document);
+        for (const char* code : {"\\itap2", "\\nestcell ", "{\\*\\nesttableprops\\trowd", "\\nestrow}",
+                                 "\\cellx2000", "\\cellx3600"})
+            EXPECT_NE(written.find(code), std::string::npos) << code << "\n" << written;
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(written, back).ok);
+        EXPECT_EQ(Describe(back), Describe(document)) << written;
+        ExpectStableRoundTrip(rtf, "nested-table.rtf");
+    }
+    const std::string row = "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000";
+    const std::string nestedRow =
+        "{\\*\\nesttableprops\\trowd\\trgaph60\\trleft0\\cellx1000\\cellx2000\\nestrow}";
+    struct Case {
+        const char* what;
+        std::string body;
+        int nested;
+    };
+    const Case cases[] = {
+        {"a nested table first in its cell",
+         row + "\\pard\\intbl\\itap2 a\\nestcell b\\nestcell " + nestedRow +
+             "\\pard\\intbl after\\cell x\\cell \\row ",
+         1},
+        {"an empty paragraph before the nested table",
+         row + "\\pard\\intbl \\par \\pard\\intbl\\itap2 a\\nestcell b\\nestcell " + nestedRow +
+             "\\pard\\intbl\\cell x\\cell \\row ",
+         1},
+        {"a nested cell of two paragraphs, one cell merged across",
+         row + "\\pard\\intbl\\itap2 one\\par two\\nestcell " +
+             "{\\*\\nesttableprops\\trowd\\trgaph60\\trleft0\\cellx2000\\nestrow}" +
+             "\\pard\\intbl\\itap2 c\\nestcell d\\nestcell " + nestedRow +
+             "\\pard\\intbl\\cell x\\cell \\row ",
+         1},
+        {"nested tables in two cells and two rows",
+         row + "\\pard\\intbl\\itap2 a\\nestcell b\\nestcell " + nestedRow + "\\pard\\intbl\\cell " +
+             "\\pard\\intbl\\itap2 c\\nestcell d\\nestcell " + nestedRow + "\\pard\\intbl\\cell \\row " +
+             row + "\\pard\\intbl\\itap2 e\\nestcell f\\nestcell " + nestedRow +
+             "\\pard\\intbl\\cell y\\cell \\row ",
+         3},
+        {"three deep",
+         row + "\\pard\\intbl\\itap3 deep\\nestcell " +
+             "{\\*\\nesttableprops\\trowd\\trgaph30\\trleft0\\cellx800\\nestrow}" +
+             "\\pard\\intbl\\itap2 \\nestcell b\\nestcell " + nestedRow +
+             "\\pard\\intbl\\cell x\\cell \\row ",
+         2},
+        {"a nested table with borders and alignment",
+         row + "\\pard\\intbl\\itap2\\qc a\\nestcell \\pard\\intbl\\itap2\\qr b\\nestcell " +
+             "{\\*"
+             "\\nesttableprops\\trowd\\trgaph60\\trleft0\\clbrdrb\\brdrdb\\brdrw30\\cellx1000\\clbrdrl\\brdrs"
+             "\\brdrw15"
+             "\\cellx2000\\nestrow}\\pard\\intbl\\cell x\\cell \\row \\pard after",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + c.body + "}";
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf(rtf, document).ok);
+        EXPECT_EQ(NestedTableCount(document.rootFrame()), c.nested) << Describe(document);
+        ExpectStableRoundTrip(rtf, c.what);
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(document), back).ok);
+        EXPECT_EQ(Describe(back), Describe(document)) << WriteRtf(document);
+    }
+}
+
+// A table the table command puts into a cell (the caret in a cell) is saved
+// as a nested table, not as paragraphs of the cell.
+TEST(RtfRoundTrip, ATableInsertedInACellIsSavedNested) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText("Before");
+    QTextTable* outer = InsertGridTable(cursor, 2, 2, 8000);
+    outer->cellAt(0, 0).firstCursorPosition().insertText("Label");
+    QTextCursor inCell = outer->cellAt(0, 1).firstCursorPosition();
+    inCell.insertText("Above");
+    QTextTable* inner = InsertGridTable(inCell, 2, 2, 3000);
+    inner->cellAt(1, 1).firstCursorPosition().insertText("inner");
+    outer->cellAt(1, 0).firstCursorPosition().insertText("last");
+
+    const std::string rtf = WriteRtf(document);
+    EXPECT_NE(rtf.find("\\pard\\intbl\\itap2 inner\\nestcell "), std::string::npos) << rtf;
+    QTextDocument back;
+    ASSERT_TRUE(ReadRtf(rtf, back).ok) << rtf;
+    ASSERT_EQ(NestedTableCount(back.rootFrame()), 1) << rtf;
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : back.rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(frame)) != nullptr) break;
+    ASSERT_NE(table, nullptr);
+    const QTextTableCell holder = table->cellAt(0, 1);
+    EXPECT_EQ(Utf8(holder.firstCursorPosition().block().text()), "Above");
+    QTextTable* nested = nullptr;
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if ((nested = qobject_cast<QTextTable*>(it.currentFrame())) != nullptr) break;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(Utf8(nested->cellAt(1, 1).firstCursorPosition().block().text()), "inner");
+    EXPECT_EQ(Utf8(table->cellAt(1, 0).firstCursorPosition().block().text()), "last");
+    EXPECT_EQ(WriteRtf(back), rtf) << "from here on it is stable";
 }
 
 TEST(RtfRoundTrip, ARangeIsWrittenAsACompleteDocument) {

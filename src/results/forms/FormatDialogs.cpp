@@ -22,6 +22,7 @@
 #include <cmath>
 #include <optional>
 
+#include "document/ParagraphScale.h"
 #include "document/QtText.h"
 #include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
@@ -610,8 +611,9 @@ ParagraphDialog::ParagraphDialog(ResultsDocumentView* view, QWidget* parent) : Q
                  &QTextBlockFormat::topMargin, &QTextBlockFormat::bottomMargin};
     for (size_t i = 0; i < 5; ++i) {
         const auto get = lengths[i];
-        const std::optional<int> value =
-            Common<int>(blocks, [get](const QTextBlock& b) { return Twips((b.blockFormat().*get)()); });
+        const std::optional<int> value = Common<int>(blocks, [get](const QTextBlock& b) {
+            return Twips((UnscaledParagraph(b.blockFormat()).*get)());
+        });
         start_[i] = value ? Twips2DlgText(static_cast<float>(*value)) : QString();
         (*boxes[i])->setText(start_[i]);
     }
@@ -695,7 +697,13 @@ void ParagraphDialog::btnOk_Click() {
                                                                   : QTextFormat::PageBreak_Auto);
     if (!format.properties().isEmpty()) {
         QTextCursor cursor = view_->textCursor();
-        cursor.mergeBlockFormat(format);
+        // The view shows indents at its zoom (and tab stops from the first line's start).
+        const double scale = view_->Zoom() / 100.0;
+        ScaleParagraphs(*view_->document(), scale);
+        cursor.beginEditBlock();
+        cursor.mergeBlockFormat(ScaledParagraphChange(format, scale, cursor.blockFormat()));
+        RefreshParagraphs(cursor, scale);
+        cursor.endEditBlock();
     }
     accept();
 }

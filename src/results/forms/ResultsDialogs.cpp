@@ -435,8 +435,16 @@ void TableDialog::btnOk_Click() {
         // Over the width between the margins, every cell with its lines.
         const PageSetup& page = view_->Page();
         QTextCursor cursor = view_->textCursor();
-        QTextTable* table = InsertGridTable(cursor, std::min(rows, 100), std::min(columns, 50),
-                                            page.paperWidth - page.leftMargin - page.rightMargin);
+        int width = page.paperWidth - page.leftMargin - page.rightMargin;
+        // In a cell the table is nested in it: over the cell's width inside its gaps.
+        if (const QTextTable* outer = cursor.currentTable()) {
+            const QTextTableCell cell = outer->cellAt(cursor);
+            int cellWidth = 0;
+            for (int c = cell.column(); c < cell.column() + std::max(1, cell.columnSpan()); ++c)
+                cellWidth += ColumnWidth(*outer, c);
+            width = cellWidth - 2 * CellGap(*outer);
+        }
+        QTextTable* table = InsertGridTable(cursor, std::min(rows, 100), std::min(columns, 50), width);
         view_->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
     }
     accept();

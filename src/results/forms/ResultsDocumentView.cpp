@@ -1,12 +1,14 @@
 #include "results/forms/ResultsDocumentView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextOption>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "base/SafeFile.h"
 #include "document/PageLayout.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 
@@ -89,6 +92,8 @@ void ResultsDocumentView::ApplyMargins() {
 
 void ResultsDocumentView::ApplyLayout() {
     zoomDevice_->SetDpi(std::max(1, 96 * zoom_ / 100));
+    // The layout scales everything to the zoom but paragraph indents.
+    ScaleParagraphs(*document(), zoom_ / 100.0);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setLineWrapColumnOrWidth(static_cast<int>(ToDevice(page_.paperWidth)));
     const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
@@ -198,8 +203,25 @@ bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::s
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(text);
     }
+    ScaleParagraphs(*document(), zoom_ / 100.0);
     setTextCursor(cursor);
     return true;
+}
+
+QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
+    // The paragraphs leave with their own indents, not the zoom's.
+    QTextDocument copy;
+    QTextCursor(&copy).insertFragment(textCursor().selection());
+    ScaleParagraphs(copy, 1.0);
+    auto* data = new QMimeData;
+    data->setHtml(copy.toHtml());
+    data->setText(copy.toPlainText());
+    return data;
+}
+
+void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
+    QTextEdit::insertFromMimeData(source);
+    ScaleParagraphs(*document(), zoom_ / 100.0);
 }
 
 FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {

@@ -3,7 +3,9 @@
 // shows it in normal view (one long page of the paper's width) or in page
 // view (the pages one below the other with a gap between them), at a zoom
 // of 10 to 400 %. Zoom lays the document out for a device of that many
-// per cent of the screen's resolution, so editing works at every zoom.
+// per cent of the screen's resolution, so editing works at every zoom; the
+// paragraphs' indents, which that layout takes as device pixels, are kept at
+// the zoom in the document (ParagraphScale.h).
 
 #include <QPaintDevice>
 #include <QTextEdit>
@@ -54,6 +56,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     double ToDevice(int twips) const { return twips * zoomDevice_->Dpi() / 1440.0; }

@@ -25,6 +25,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/RtfWriter.h"
 #include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
@@ -417,6 +418,61 @@ TEST_F(FormatDialogsTest, CharacterAndParagraphDialogsChangeOnlyWhatIsSet) {
     EXPECT_EQ(untouched.topMargin(), 0);
 }
 
+// At a zoom the Paragraph dialog, copying and pasting deal in the
+// paragraphs' own indents, not the zoomed ones the view lays out.
+TEST_F(FormatDialogsTest, IndentsKeepTheirLengthAtAnyZoom) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTextCursor indent(Paragraph(view, 1));
+    QTextBlockFormat indented;
+    indented.setLeftMargin(1440 / 15.0);
+    indented.setTextIndent(-360 / 15.0);
+    indent.mergeBlockFormat(indented);
+    form->cboZoom->setEditText("200");
+    form->ApplyZoomBox();
+    ASSERT_EQ(view->Zoom(), 200);
+    const auto twips = [view](int index) {
+        const QTextBlockFormat own = UnscaledParagraph(Paragraph(view, index).blockFormat());
+        return std::vector<long>{std::lround(own.leftMargin() * 15), std::lround(own.textIndent() * 15)};
+    };
+    EXPECT_EQ(twips(1), (std::vector<long>{1440, -360}));
+
+    Select(view, Paragraph(view, 1).position(), Paragraph(view, 1).position());
+    {
+        ParagraphDialog dialog(view);
+        EXPECT_EQ(dialog.txtLeftIndent->text(), "1.00");
+        EXPECT_EQ(dialog.txtFirstIndent->text(), "-0.25");
+        dialog.txtLeftIndent->setText("0.50");
+        dialog.btnOk_Click();
+    }
+    EXPECT_EQ(twips(1), (std::vector<long>{720, -360}));
+
+    // The paragraph copied at 200 % and pasted at 75 %: the same half inch.
+    // (From the end of the paragraph before it, so that the paste makes a
+    // paragraph of its own rather than joining the one at the caret.)
+    Select(view, Paragraph(view, 1).position() - 1,
+           Paragraph(view, 1).position() + Paragraph(view, 1).length() - 1);
+    view->copy();
+    form->cboZoom->setEditText("75");
+    form->ApplyZoomBox();
+    view->moveCursor(QTextCursor::End);
+    view->paste();
+    ASSERT_EQ(Paragraph(view, 4).text(), QString(kText[1]));
+    EXPECT_EQ(twips(4), (std::vector<long>{720, -360}));
+    EXPECT_NEAR(Paragraph(view, 4).blockFormat().leftMargin(), 48.0 * 0.75, 1e-6) << "shown at 75 %";
+
+    // Saved at 75 %: the file holds both paragraphs' own indents.
+    const std::string path = folder.File("zoomed.rtf");
+    ASSERT_TRUE(form->SaveToFile(path));
+    std::string rtf;
+    ASSERT_TRUE(ReadWholeFile(path, rtf));
+    size_t count = 0;
+    for (size_t at = rtf.find("\\li720\\fi-360 "); at != std::string::npos;
+         at = rtf.find("\\li720\\fi-360 ", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << rtf;
+}
+
 TEST_F(FormatDialogsTest, LineSpacingIsSetAndKeptInTheFile) {
     auto form = Open();
     ResultsDocumentView* view = form->TXTextControl1;
@@ -466,6 +522,48 @@ TEST_F(FormatDialogsTest, LineSpacingIsSetAndKeptInTheFile) {
     }
     EXPECT_EQ(std::lround(Paragraph(reopened, 0).blockFormat().lineHeight()), 150);
     EXPECT_EQ(std::lround(Paragraph(reopened, 1).blockFormat().lineHeight()), 200);
+}
+
+// Insert Table with the caret in a cell nests the new table in that cell,
+// over the cell's width, and the file keeps it there.
+TEST_F(FormatDialogsTest, ATableInsertedInACellFitsTheCell) {
+    auto form = Open();
+    ResultsDocumentView* view = form->TXTextControl1;
+    view->moveCursor(QTextCursor::End);
+    {
+        TableDialog dialog(view); // 2 by 2 over the page
+        dialog.btnOk_Click();
+    }
+    QTextTable* outer = view->textCursor().currentTable();
+    ASSERT_NE(outer, nullptr);
+    view->setTextCursor(outer->cellAt(0, 1).firstCursorPosition());
+    {
+        TableDialog dialog(view);
+        dialog.cboColumns->setEditText("3");
+        dialog.btnOk_Click();
+    }
+    QTextTable* inner = view->textCursor().currentTable();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->parentFrame(), outer);
+    EXPECT_EQ(inner->columns(), 3);
+    // Three columns over the 3.25 inch cell less its two gaps: 4464 twips.
+    EXPECT_EQ(ColumnWidth(*inner, 0) + ColumnWidth(*inner, 1) + ColumnWidth(*inner, 2), 4464 / 3 * 3);
+    inner->cellAt(1, 2).firstCursorPosition().insertText("nested");
+    SaveScreenshot(form.get(), "results-window-table-in-cell");
+
+    auto other = Reopened(*form, "nested.rtf");
+    QTextTable* read = nullptr;
+    for (QTextFrame* child : other->TXTextControl1->document()->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(child)) read = t;
+    ASSERT_NE(read, nullptr);
+    QTextTable* readInner = nullptr;
+    const QTextTableCell holder = read->cellAt(0, 1);
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) readInner = t;
+    ASSERT_NE(readInner, nullptr);
+    EXPECT_EQ(readInner->columns(), 3);
+    EXPECT_EQ(readInner->cellAt(1, 2).firstCursorPosition().block().text(), "nested");
+    EXPECT_EQ(ColumnWidth(*readInner, 1), 4464 / 3);
 }
 
 TEST_F(FormatDialogsTest, TablesInsertedAndChangedKeepTheirLinesAndWidths) {

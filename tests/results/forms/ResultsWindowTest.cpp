@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -26,6 +27,8 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "document/DocumentProperties.h"
+#include "document/ParagraphScale.h"
 #include "document/PlainText.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
@@ -327,7 +330,10 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
     ResultsDocumentView* view = form->TXTextControl1;
     form->resize(1100, 800);
     QTextCursor cursor(view->document());
-    cursor.insertText("A paragraph of results to indent.\nAnother one.");
+    // A first paragraph long enough to wrap at every zoom, with a tab in its first line.
+    cursor.insertText("Base\tA paragraph of results to indent, long enough to go on over more than one line "
+                      "of the page, so that its first line and the lines after it each show their own "
+                      "indent under their own marker of the ruler.\nAnother one.");
     cursor.movePosition(QTextCursor::Start);
     view->setTextCursor(cursor);
     QApplication::processEvents();
@@ -338,7 +344,22 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
         QTest::mouseMove(ruler, to);
         QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
     };
-    for (int zoom : {100, 200}) {
+    // Where the character at `position` stands on the screen, in the ruler's pixels.
+    const auto screenX = [view, ruler](int position) {
+        QTextCursor at(view->document());
+        at.setPosition(position);
+        return view->cursorRect(at).left() + view->viewport()->mapTo(ruler->window(), QPoint()).x() -
+               ruler->mapTo(ruler->window(), QPoint()).x();
+    };
+    // The first character of the paragraph's second line.
+    const auto secondLineStart = [view] {
+        const QTextBlock block = view->document()->firstBlock();
+        return block.layout()->lineCount() > 1 ? block.position() + block.layout()->lineAt(1).textStart()
+                                               : -1;
+    };
+    // The paragraph's lengths as the document holds them (the view keeps them at its zoom).
+    const auto paragraph = [view] { return UnscaledParagraph(view->textCursor().blockFormat()); };
+    for (int zoom : {100, 75, 150, 200}) {
         SCOPED_TRACE(zoom);
         form->cboZoom->setEditText(QString::number(zoom));
         form->ApplyZoomBox();
@@ -346,10 +367,7 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
         const double inch = ruler->PixelsPerInch();
         EXPECT_NEAR(inch, 96.0 * zoom / 100, 1.0);
         // The text's left edge is one page margin (an inch) right of the paper's edge.
-        const QRect line = view->cursorRect(view->textCursor());
-        const int caretX = line.left() + view->viewport()->mapTo(ruler->window(), QPoint()).x() -
-                           ruler->mapTo(ruler->window(), QPoint()).x();
-        EXPECT_NEAR(ruler->OriginX(), caretX, 3);
+        EXPECT_NEAR(ruler->OriginX(), screenX(0), 2);
         EXPECT_EQ(ruler->MarkerX(ParagraphRuler::LeftIndent), ruler->OriginX());
         // Six and a half inches of text between the page margins.
         EXPECT_NEAR(ruler->TextRightX() - ruler->OriginX(), 6.5 * inch, 2.0);
@@ -358,43 +376,137 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
         const int foot = ruler->height() - 4;
         drag({ruler->MarkerX(ParagraphRuler::LeftIndent), foot},
              {ruler->OriginX() + static_cast<int>(std::lround(inch)) + 1, foot});
-        EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 96.0, 0.5);
+        EXPECT_NEAR(paragraph().leftMargin(), 96.0, 0.5);
         // The first line keeps its place; its own marker then moves it on the screen.
-        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), -96.0, 0.5);
+        EXPECT_NEAR(paragraph().textIndent(), -96.0, 0.5);
         EXPECT_EQ(ruler->MarkerX(ParagraphRuler::FirstLine), ruler->OriginX());
-        drag({ruler->MarkerX(ParagraphRuler::FirstLine), 3},
-             {ruler->OriginX() + static_cast<int>(std::lround(inch)) + 1, 3});
-        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), 0.0, 0.5);
         QApplication::processEvents();
-        // The view lays paragraph indents out unscaled by the zoom, so only at
-        // 100 % does the text stand under the marker.
-        if (zoom == 100) {
-            EXPECT_NEAR(view->cursorRect(view->textCursor()).left() - line.left(), inch, 3.0)
-                << "the text moved an inch on the screen";
-        }
-        // A click sets a tab at two inches; dragged off the ruler it goes.
+        // The text stands under the markers: the first line at the text's edge,
+        // the lines after it an inch in.
+        EXPECT_NEAR(screenX(0), ruler->MarkerX(ParagraphRuler::FirstLine), 2);
+        ASSERT_GT(secondLineStart(), 0);
+        EXPECT_NEAR(screenX(secondLineStart()), ruler->MarkerX(ParagraphRuler::LeftIndent), 2);
+        EXPECT_NEAR(ruler->MarkerX(ParagraphRuler::LeftIndent) - ruler->OriginX(), inch, 2);
+        // A click sets a tab at two inches: the text after the tab (on the first
+        // line, which starts at the text's edge) starts under it.
         QTest::mouseClick(ruler, Qt::LeftButton, {},
                           {ruler->OriginX() + static_cast<int>(std::lround(2 * inch)) + 1, foot});
         ASSERT_EQ(view->textCursor().blockFormat().tabPositions().size(), 1);
         EXPECT_NEAR(view->textCursor().blockFormat().tabPositions()[0].position, 192.0, 0.5);
+        QApplication::processEvents();
+        ASSERT_EQ(ruler->TabXs().size(), 1u);
+        EXPECT_NEAR(screenX(5), ruler->TabXs()[0], 2) << "the text after the tab";
+        drag({ruler->MarkerX(ParagraphRuler::FirstLine), 3},
+             {ruler->OriginX() + static_cast<int>(std::lround(inch)) + 1, 3});
+        EXPECT_NEAR(paragraph().textIndent(), 0.0, 0.5);
+        QApplication::processEvents();
+        EXPECT_NEAR(screenX(0), ruler->MarkerX(ParagraphRuler::FirstLine), 2)
+            << "the first line moved an inch";
+        EXPECT_NEAR(screenX(0) - ruler->OriginX(), inch, 2);
+        // Tab stops count from the text's edge, not from where the line starts.
+        ASSERT_EQ(ruler->TabXs().size(), 1u);
+        EXPECT_NEAR(screenX(5), ruler->TabXs()[0], 2) << "the text after the tab, the first line an inch in";
+
+        // A right indent of an inch: the lines end before its marker.
+        drag({ruler->MarkerX(ParagraphRuler::RightIndent), foot},
+             {ruler->TextRightX() - static_cast<int>(std::lround(inch)), foot});
+        EXPECT_NEAR(paragraph().rightMargin(), 96.0, 0.5);
+        QApplication::processEvents();
+        const QTextBlock first = view->document()->firstBlock();
+        const QRectF block = view->document()->documentLayout()->blockBoundingRect(first);
+        const QTextLine line = first.layout()->lineAt(0);
+        const int lineRight = static_cast<int>(std::lround(block.left() + line.x() + line.width())) -
+                              view->horizontalScrollBar()->value() +
+                              view->viewport()->mapTo(ruler->window(), QPoint()).x() -
+                              ruler->mapTo(ruler->window(), QPoint()).x();
+        EXPECT_NEAR(lineRight, ruler->MarkerX(ParagraphRuler::RightIndent), 2) << "the lines' right edge";
         if (zoom == 100) SaveScreenshot(form.get(), "results-window-ruler");
+        if (zoom == 150) SaveScreenshot(form.get(), "results-window-ruler-150");
         drag({ruler->TabXs()[0], foot}, {ruler->TabXs()[0], ruler->height() + 30});
         EXPECT_TRUE(view->textCursor().blockFormat().tabPositions().isEmpty());
         // Back to no indent for the next zoom (the first line goes with it).
+        drag({ruler->MarkerX(ParagraphRuler::RightIndent), foot}, {ruler->TextRightX(), foot});
         drag({ruler->MarkerX(ParagraphRuler::LeftIndent), foot}, {ruler->OriginX(), foot});
         drag({ruler->MarkerX(ParagraphRuler::FirstLine), 3}, {ruler->OriginX(), 3});
-        EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 0.0, 0.5);
-        EXPECT_NEAR(view->textCursor().blockFormat().textIndent(), 0.0, 0.5);
+        EXPECT_NEAR(paragraph().leftMargin(), 0.0, 0.5);
+        EXPECT_NEAR(paragraph().textIndent(), 0.0, 0.5);
+        EXPECT_NEAR(paragraph().rightMargin(), 0.0, 0.5);
     }
-    // The RTF keeps what the ruler set.
+    // The RTF keeps what the ruler set, whatever the zoom it was set at (here 200 %).
     drag({ruler->MarkerX(ParagraphRuler::LeftIndent), ruler->height() - 4},
          {ruler->OriginX() + static_cast<int>(std::lround(ruler->PixelsPerInch() / 2)) + 1,
           ruler->height() - 4});
+    EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 96.0, 0.5) << "shown at 200 %";
     const std::string saved = folder.File("ruler.rtf");
     ASSERT_TRUE(view->SaveRtfFile(saved).ok);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(saved, text));
     EXPECT_NE(text.find("\\li720"), std::string::npos) << "half an inch is 720 twips";
+    // Back at 100 % the document holds its own lengths again.
+    form->cboZoom->setEditText("100");
+    form->ApplyZoomBox();
+    EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 48.0, 0.5);
+    EXPECT_FALSE(view->textCursor().blockFormat().hasProperty(kParagraphScaleProperty));
+}
+
+// A word processor's table with a table in one of its cells: the window
+// shows the inner table inside its cell (the cell grows to hold it), at every
+// zoom, prints it on the page and saves it as a nested table.
+TEST_F(ResultsWindowTest, ShowsATableNestedInACellInsideItsCell) {
+    const std::string copy = folder.File("nested.rtf");
+    fs::copy_file(std::string(ORVALIS_FIXTURES) + "/rtf/nested-table.rtf", copy);
+    auto form = Open(copy);
+    ASSERT_FALSE(platform.messages.Shown().size()) << platform.messages.Last().text;
+    form->resize(1000, 700);
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTextTable* outer = nullptr;
+    for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
+        if ((outer = qobject_cast<QTextTable*>(frame)) != nullptr) break;
+    ASSERT_NE(outer, nullptr);
+    const QTextTableCell holder = outer->cellAt(0, 1);
+    QTextTable* inner = nullptr;
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if ((inner = qobject_cast<QTextTable*>(it.currentFrame())) != nullptr) break;
+    ASSERT_NE(inner, nullptr);
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    const auto blockRect = [layout](const QTextTableCell& cell) {
+        return layout->blockBoundingRect(cell.firstCursorPosition().block());
+    };
+    for (int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        form->cboZoom->setEditText(QString::number(zoom));
+        form->ApplyZoomBox();
+        QApplication::processEvents();
+        const QRectF outerRect = layout->frameBoundingRect(outer);
+        const QRectF innerRect = layout->frameBoundingRect(inner);
+        const QRectF above = layout->blockBoundingRect(holder.firstCursorPosition().block()); // "By sex:"
+        const QRectF south = blockRect(outer->cellAt(0, 0));
+        const QRectF north = blockRect(outer->cellAt(1, 0));
+        // Inside the second column, below the cell's first paragraph, above the next row.
+        EXPECT_GE(innerRect.left(), south.right() - 1);
+        EXPECT_LE(innerRect.right(), outerRect.right() + 1);
+        EXPECT_GE(innerRect.top(), above.bottom() - 1);
+        EXPECT_LE(innerRect.bottom(), north.top() + 1);
+        // Its own grid: 2000 and 1600 twips wide at the zoom, two rows one under the other.
+        const double scale = zoom / 100.0;
+        EXPECT_NEAR(blockRect(inner->cellAt(0, 1)).left() - blockRect(inner->cellAt(0, 0)).left(),
+                    2000 / 15.0 * scale, 2.0);
+        EXPECT_GT(blockRect(inner->cellAt(1, 0)).top(), blockRect(inner->cellAt(0, 0)).bottom() - 1);
+        EXPECT_NEAR(blockRect(inner->cellAt(1, 0)).left(), blockRect(inner->cellAt(0, 0)).left(), 1.0);
+        if (zoom == 150) SaveScreenshot(form.get(), "results-window-nested-table-150");
+    }
+    form->cboZoom->setEditText("100");
+    form->ApplyZoomBox();
+    QApplication::processEvents();
+    SaveScreenshot(form.get(), "results-window-nested-table");
+    EXPECT_EQ(view->PageCount(), 1);
+    // Saved, it is still a table in that cell.
+    const std::string saved = folder.File("saved.rtf");
+    ASSERT_TRUE(view->SaveRtfFile(saved).ok);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(saved, text));
+    EXPECT_NE(text.find("\\itap2 Male\\nestcell "), std::string::npos) << text;
+    EXPECT_NE(text.find("\\nestrow}"), std::string::npos) << text;
 }
 
 TEST_F(ResultsWindowTest, FindAndReplaceInTheDocument) {
