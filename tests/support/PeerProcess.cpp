@@ -1,5 +1,6 @@
 #include "support/PeerProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +24,11 @@ void ReapChild(int pid, int waitMs) {
 }
 
 PeerProcess::PeerProcess(std::vector<std::string> args) {
+    // Close-on-exec, so that a peer started later does not inherit this one's
+    // standard input and keep it open after the test closes it.
     int in[2], out[2];
-    if (pipe(in) != 0) return;
-    if (pipe(out) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(in[0]);
         close(in[1]);
         return;

@@ -10,8 +10,8 @@ line "<type> <path>" for every file stored (type "a" text, "i" binary).
 import argparse
 import logging
 import os
-import select
 import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -117,12 +117,20 @@ def main():
     logging.basicConfig(level=logging.ERROR)
     logging.getLogger("pyftpdlib").setLevel(logging.ERROR)
     server = FTPServer(("127.0.0.1", 0), handler)
+    # The end of standard input is watched on a thread of its own, so the
+    # server's loop never sits in a wait that is not its own: each reply goes
+    # out as soon as its command is read.
+    stop = threading.Event()
+
+    def watch_stdin():
+        while sys.stdin.buffer.read1(4096):
+            pass
+        stop.set()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
     print("READY %d" % server.address[1], flush=True)
-    while True:
-        server.serve_forever(timeout=0.1, blocking=False, handle_exit=False)
-        ready, _, _ = select.select([sys.stdin], [], [], 0.05)
-        if ready and not sys.stdin.buffer.read1(4096):
-            break
+    while not stop.is_set():
+        server.serve_forever(timeout=0.05, blocking=False, handle_exit=False)
     server.close_all()
 
 

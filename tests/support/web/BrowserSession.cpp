@@ -2,6 +2,7 @@
 
 #include "support/PeerProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,8 +113,10 @@ bool BrowserSession::Available(std::string& why) {
 }
 
 BrowserSession::BrowserSession() {
+    // Close-on-exec, so that servers the test starts later do not inherit
+    // the driver's pipes and keep them open after the session closes them.
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
         why_ = "no pipe";
         return;
     }
