@@ -73,24 +73,44 @@ protected:
         if (v > s.Codebook.VarCount) s.Codebook.VarCount = static_cast<int16_t>(v);
     }
 
-    // The study "Trip": page 1 asks a name and whether the trip was liked
-    // ("No" branches to page 3), page 2 greets by name with a slider, page 3
-    // splits a budget that must add up to 100.
-    static void Generate() {
-        const std::string project = folder_->Path() + "/project";
+    // A study's generation state in its own project folder, with the look of
+    // the program's default style and the local server as profile 1 (the
+    // domain as the survey's address names it, port included).
+    static GenerationState StudyState(const std::string& project, const std::string& study) {
         fs::create_directories(project);
         GenerationState s;
         s.ProjectPath = project;
         s.ProgramFolder = ORVALIS_SHARE_DIR;
-        s.StudyName = "Trip";
-        // The look of the program's default style.
+        s.StudyName = study;
         ReadStyleFile(s.Settings, std::string(ORVALIS_SHARE_DIR) + "/Default.style", ScriptSettingContext{});
         s.RandomSeed = 11;
         s.InternetExtension = ".txt";
-        // The domain as the survey's address names it, port included.
         s.ServerProfilesList = {
             "127.0.0.1:" + std::to_string(server_->Port()) +
             "|ftp.invalid|u|p|-|-|0|www|www/cgi-bin|data/|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
+        return s;
+    }
+
+    // Published as the upload does it: pages and their files to the survey
+    // folder, the server scripts and their password file to the script folder.
+    static void Publish(const std::string& project, const std::string& folder) {
+        const std::string pages = server_->DocumentRoot() + "/" + folder;
+        fs::create_directories(pages);
+        fs::create_directories(server_->CgiFolder() + "/data");
+        for (const auto& entry : fs::directory_iterator(project)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            const std::string target =
+                ext == ".pl" || ext == ".text" ? server_->CgiFolder() + "/" + name : pages + "/" + name;
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+
+    // The study "Trip": page 1 asks a name and whether the trip was liked
+    // ("No" branches to page 3), page 2 greets by name with a slider, page 3
+    // splits a budget that must add up to 100.
+    static void Generate() {
+        GenerationState s = StudyState(folder_->Path() + "/project", "Trip");
         AddVariable(s, 1, "NAME", "A20", "Your first name?", "", true);
         AddVariable(s, 2, "LIKED", "N1", "Did you like the trip?", "1=Yes^^2=No;V5^^", true);
         AddVariable(s, 3, "REASON", "A40", "What did you like best, (*NAME*)?", "", false);
@@ -114,35 +134,13 @@ protected:
         generationMessage_ = outcome.Message;
         generated_ = outcome.Succeeded;
         if (!generated_) return;
-        // Published as the upload does it: pages and their files to the
-        // survey folder, the server script to the script folder.
-        const std::string pages = server_->DocumentRoot() + "/trip";
-        fs::create_directories(pages);
-        fs::create_directories(server_->CgiFolder() + "/data");
-        for (const auto& entry : fs::directory_iterator(project)) {
-            const std::string name = entry.path().filename().string();
-            const std::string target = name.size() > 3 && name.substr(name.size() - 3) == ".pl"
-                                           ? server_->CgiFolder() + "/" + name
-                                           : pages + "/" + name;
-            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-        }
+        Publish(folder_->Path() + "/project", "trip");
         responses_ = server_->CgiFolder() + "/data/Trip.txt";
     }
 
     // The study "Club": one page behind a single password.
     static void GenerateClub() {
-        const std::string project = folder_->Path() + "/club";
-        fs::create_directories(project);
-        GenerationState s;
-        s.ProjectPath = project;
-        s.ProgramFolder = ORVALIS_SHARE_DIR;
-        s.StudyName = "Club";
-        ReadStyleFile(s.Settings, std::string(ORVALIS_SHARE_DIR) + "/Default.style", ScriptSettingContext{});
-        s.RandomSeed = 11;
-        s.InternetExtension = ".txt";
-        s.ServerProfilesList = {
-            "127.0.0.1:" + std::to_string(server_->Port()) +
-            "|ftp.invalid|u|p|-|-|0|www|www/cgi-bin|data/|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
+        GenerationState s = StudyState(folder_->Path() + "/club", "Club");
         AddVariable(s, 1, "COLOUR", "A20", "Your favourite colour?", "", true);
         GenerationRequest request;
         request.Sections.Primary =
@@ -158,15 +156,7 @@ protected:
         clubMessage_ = outcome.Message;
         clubGenerated_ = outcome.Succeeded;
         if (!clubGenerated_) return;
-        const std::string pages = server_->DocumentRoot() + "/club";
-        fs::create_directories(pages);
-        for (const auto& entry : fs::directory_iterator(project)) {
-            const std::string name = entry.path().filename().string();
-            const std::string ext = entry.path().extension().string();
-            const std::string target =
-                ext == ".pl" || ext == ".text" ? server_->CgiFolder() + "/" + name : pages + "/" + name;
-            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-        }
+        Publish(folder_->Path() + "/club", "club");
         clubResponses_ = server_->CgiFolder() + "/data/Club.txt";
     }
 
