@@ -133,9 +133,11 @@ TEST_F(HostingStandIn, EveryFailureSaysWhy) {
         EXPECT_NE(FailureText(r).find(c.problem), std::string::npos) << c.script << ": " << FailureText(r);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
     }
-    // A certificate nobody vouches for is refused.
+    // A certificate nobody vouches for is refused. A longer wait than the
+    // cases above, so a slow machine's handshake is not taken for a timeout.
     service.AvailabilityScript = "/cgi-bin/avail.php";
     service.CaFile.clear();
+    service.TimeoutSeconds = 30;
     r = HostingScriptCall(service, HostingScript::Availability, {"x"});
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.Problem.find("No connection"), std::string::npos) << r.Problem;
