@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "base/NumberText.h"
 
@@ -115,13 +116,13 @@ bool AggregateValueGeneral(std::string_view field, double& value) {
 
 namespace {
 
-// The statistics of the values that `each` walks through again (in the
-// order they were read, so sums come out the same however they are stored)
-// after `sums` took them. The median and the mode are left to the caller.
-template <class EachValue>
-AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t invalidCount,
-                                      EachValue each) {
-    const int64_t n = sums.Count;
+// Every statistic that follows from the count `n` of valid values, the
+// first of them, their sum, extremes and mean and the sum `q` of their
+// squared deviations from the mean, with `invalidCount` invalid fields
+// beside them. The median and the mode are left to the caller, and so are
+// the skewness and the kurtosis when there is a spread (they are 0 here).
+AggregateGroupStatistics SpreadStatistics(int64_t n, int64_t invalidCount, double first, double sum,
+                                          double lo, double hi, double mean, double q) {
     AggregateGroupStatistics out;
     auto& s = out.Values;
     out.ValidCount = n;
@@ -130,28 +131,14 @@ AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t 
         for (int k = 1; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else if (n == 1) {
-        const double x = sums.First;
+        const double x = first;
         s[kStatMinimum] = s[kStatMaximum] = s[kStatSum] = s[kStatMean] = s[kStatMedian] = s[kStatMode] = x;
         s[kStatRange] = s[kStatBiasedVariance] = s[kStatBiasedSd] = 0;
         // One value has no standard error: blank, like the other spreads.
         for (int k = kStatStandardError; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else {
-        const double sum = sums.Sum;
-        const double lo = sums.Lo;
-        const double hi = sums.Hi;
         const double count = static_cast<double>(n);
-        const double mean = sum / count;
-        double q = 0;
-        double cubes = 0;
-        double fourths = 0;
-        each([&](double x) {
-            const double d = x - mean;
-            const double d2 = d * d;
-            q += d2;
-            cubes += d2 * d;
-            fourths += d2 * d2;
-        });
         s[kStatMinimum] = lo;
         s[kStatMaximum] = hi;
         s[kStatRange] = hi - lo;
@@ -165,10 +152,6 @@ AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t 
         s[kStatBiasedSd] = biased > 0 ? std::sqrt(biased) : 0;
         const double sd = s[kStatBiasedSd];
         s[kStatStandardError] = sd != 0 ? sd / std::sqrt(count - 1) : 0;
-        if (sd != 0) {
-            s[kStatSkewness] = (cubes / count) / (sd * sd * sd);
-            s[kStatKurtosis] = (fourths / count) / (biased * biased);
-        }
         s[kStatCi95Range] = 2 * 1.96 * s[kStatStandardError];
         s[kStatCi99Range] = 2 * 2.575 * s[kStatStandardError];
     }
@@ -183,13 +166,33 @@ AggregateGroupStatistics StatisticsOf(const AggregateRunningSums& sums, int64_t 
 AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount,
                                            bool withOrder) {
     const int64_t n = static_cast<int64_t>(values.size());
-    AggregateRunningSums sums;
-    for (double x : values)
-        sums.Add(x);
-    AggregateGroupStatistics out = StatisticsOf(sums, invalidCount, [&values](auto&& use) {
-        for (double x : values)
-            use(x);
-    });
+    double sum = 0;
+    double lo = n > 0 ? values[0] : 0;
+    double hi = lo;
+    for (double x : values) {
+        sum += x;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    const double mean = n > 0 ? sum / static_cast<double>(n) : 0;
+    double q = 0;
+    double cubes = 0;
+    double fourths = 0;
+    for (double x : values) {
+        const double d = x - mean;
+        const double d2 = d * d;
+        q += d2;
+        cubes += d2 * d;
+        fourths += d2 * d2;
+    }
+    AggregateGroupStatistics out = SpreadStatistics(n, invalidCount, lo, sum, lo, hi, mean, q);
+    if (n > 1 && out.Values[kStatBiasedSd] != 0) {
+        const double count = static_cast<double>(n);
+        const double sd = out.Values[kStatBiasedSd];
+        const double biased = out.Values[kStatBiasedVariance];
+        out.Values[kStatSkewness] = (cubes / count) / (sd * sd * sd);
+        out.Values[kStatKurtosis] = (fourths / count) / (biased * biased);
+    }
     if (withOrder && n > 1) {
         auto& s = out.Values;
         std::sort(values.begin(), values.end());
@@ -218,14 +221,81 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
     return out;
 }
 
-AggregateGroupStatistics ComputeStatistics(const AggregateRunningSums& sums,
-                                           std::span<const std::span<const double>> pieces,
-                                           int64_t invalidCount) {
-    return StatisticsOf(sums, invalidCount, [pieces](auto&& use) {
-        for (std::span<const double> piece : pieces)
-            for (double x : piece)
-                use(x);
-    });
+void AggregateMoments::AddOther(double x) {
+    if (otherCount_++ == 0) otherLo_ = otherHi_ = otherShift_ = x;
+    otherSum_ += x;
+    // About the first value, so that large values with a small spread keep
+    // their digits.
+    const long double shifted = static_cast<long double>(x) - otherShift_;
+    const long double d = shifted - otherMean_;
+    otherMean_ += d / static_cast<long double>(otherCount_);
+    otherSquares_ += d * (shifted - otherMean_);
+    otherLo_ = std::min(otherLo_, x);
+    otherHi_ = std::max(otherHi_, x);
+}
+
+AggregateGroupStatistics AggregateMoments::Statistics(int64_t invalidCount) const {
+    const int64_t n = count_ + otherCount_;
+    const long double unit = kAggregateTens[scale_];
+    double sum = 0;
+    double lo = 0;
+    double hi = 0;
+    long double mean = 0;
+    long double q = 0;
+    // A mean of whole units, set when the values are all units.
+    std::optional<double> wholeMean;
+    if (count_ > 0) {
+        // The sum is s = a n + b with 0 <= b < n, so the mean is a + b / n
+        // and the sum of squared deviations from it is
+        //   squares - s^2 / n = (squares - a^2 n - 2 a b) - b^2 / n,
+        // the first term a whole number held exactly, the second below n.
+        const __int128 count = count_;
+        __int128 a = sum_ / count;
+        __int128 b = sum_ % count;
+        if (b < 0) {
+            a -= 1;
+            b += count;
+        }
+        const __int128 whole = squares_ - a * a * count - 2 * a * b;
+        const long double fraction = static_cast<long double>(b) / static_cast<long double>(count_);
+        mean = (static_cast<long double>(a) + fraction) / unit;
+        if (b == 0 && otherCount_ == 0) wholeMean = static_cast<double>(a) / kAggregateTens[scale_];
+        q = (static_cast<long double>(whole) - static_cast<long double>(b) * fraction) / unit / unit;
+        // Below 2^53 the sum and the power of ten are exact doubles: one
+        // correctly rounded division.
+        const bool exact = sum_ > -(__int128{1} << 53) && sum_ < (__int128{1} << 53);
+        sum = exact ? static_cast<double>(sum_) / kAggregateTens[scale_]
+                    : static_cast<double>(static_cast<long double>(sum_) / unit);
+        lo = static_cast<double>(lo_) / kAggregateTens[scale_];
+        hi = static_cast<double>(hi_) / kAggregateTens[scale_];
+    }
+    if (otherCount_ > 0) {
+        const long double otherMean = otherShift_ + otherMean_;
+        if (count_ == 0) {
+            mean = otherMean;
+            q = otherSquares_;
+            sum = static_cast<double>(otherSum_);
+            lo = otherLo_;
+            hi = otherHi_;
+        } else {
+            // The two parts joined by their counts, means and spreads.
+            const long double all = static_cast<long double>(n);
+            const long double delta = otherMean - mean;
+            q += otherSquares_ + delta * delta * static_cast<long double>(count_) *
+                                     static_cast<long double>(otherCount_) / all;
+            mean += delta * static_cast<long double>(otherCount_) / all;
+            sum = static_cast<double>(static_cast<long double>(sum) + otherSum_);
+            lo = std::min(lo, otherLo_);
+            hi = std::max(hi, otherHi_);
+        }
+    }
+    AggregateGroupStatistics out =
+        SpreadStatistics(n, invalidCount, lo, sum, lo, hi, wholeMean.value_or(static_cast<double>(mean)),
+                         static_cast<double>(q > 0 ? q : 0));
+    if (n > 1)
+        for (int k : {kStatMedian, kStatMode, kStatSkewness, kStatKurtosis})
+            out.Values[static_cast<size_t>(k)] = kMissingStatistic;
+    return out;
 }
 
 std::string FormatResult(double value, int width, int decimals, bool* overflow) {

@@ -48,24 +48,25 @@ bool AggregateValueGeneral(std::string_view field, double& value);
 inline constexpr double kAggregateTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The numeric value of an aggregated field: only a field that is a number
-// from its first to its last non-blank character counts (" -1.5", "12");
-// blank fields and text such as "*", "$5" or "N/A" are invalid.
-inline bool AggregateValue(std::string_view field, double& value) {
+// A field that is a plain decimal from its first to its last non-blank
+// character ("-1.5", "12", ".25") with 1 to 15 digits: its sign, its digits
+// as one whole number and how many of them follow the point.
+inline bool AggregatePlainDecimal(std::string_view field, bool& negative, uint64_t& digits,
+                                  ptrdiff_t& decimals) {
     const char* p = field.data();
     const char* end = p + field.size();
     while (p < end && *p == ' ')
         ++p;
     while (end > p && end[-1] == ' ')
         --end;
-    const bool negative = p < end && *p == '-';
+    negative = p < end && *p == '-';
     const char* q = p + (negative ? 1 : 0);
     const char* whole = q;
-    uint64_t digits = 0;
+    digits = 0;
     while (q < end && static_cast<unsigned char>(*q - '0') < 10)
         digits = digits * 10 + static_cast<unsigned char>(*q++ - '0');
     ptrdiff_t count = q - whole;
-    ptrdiff_t decimals = 0;
+    decimals = 0;
     if (q < end && *q == '.') {
         const char* fraction = ++q;
         while (q < end && static_cast<unsigned char>(*q - '0') < 10)
@@ -73,10 +74,20 @@ inline bool AggregateValue(std::string_view field, double& value) {
         decimals = q - fraction;
         count += decimals;
     }
+    return q == end && count > 0 && count <= 15;
+}
+
+// The numeric value of an aggregated field: only a field that is a number
+// from its first to its last non-blank character counts (" -1.5", "12");
+// blank fields and text such as "*", "$5" or "N/A" are invalid.
+inline bool AggregateValue(std::string_view field, double& value) {
+    bool negative = false;
+    uint64_t digits = 0;
+    ptrdiff_t decimals = 0;
     // At most 15 digits: the whole number and the power of ten are exact
     // doubles, so the one division rounds correctly and the value equals the
     // general reading's.
-    if (q == end && count > 0 && count <= 15) {
+    if (AggregatePlainDecimal(field, negative, digits, decimals)) {
         const double x = static_cast<double>(digits) / kAggregateTens[decimals];
         value = negative ? -x : x;
         return true;
@@ -84,14 +95,45 @@ inline bool AggregateValue(std::string_view field, double& value) {
     return AggregateValueGeneral(field, value);
 }
 
-// AggregateValue for a field of at most 8 bytes that a numeric format of
-// `decimals` decimals wrote: digits ending at the field's end, the point
-// `decimals` places before it, blanks in front. Such a field is read with
-// whole-word steps and no branch on its characters (the count of leading
-// blanks changes from value to value); any other field is read by
-// AggregateValue, with the same results.
-[[gnu::always_inline]] inline bool AggregateFormattedValue(std::string_view field, int decimals,
-                                                           double& value) {
+// How a field was read for the group sums: not a number, a whole number of
+// units of the variable's last decimal place, or any other number.
+enum class AggregateReading { Invalid, Units, Other };
+
+// Units (below 2^40 in size, so that sums of their squares cannot overflow)
+// are counted exactly; their value is units / 10^scale.
+inline constexpr int64_t kAggregateUnitLimit = int64_t{1} << 40;
+
+// The field read as AggregateValue reads it: as `units` of 10^-`scale`
+// (0..15) when it is a plain decimal with no more decimals than that, else as
+// the number `value`.
+inline AggregateReading AggregateReadUnits(std::string_view field, int scale, int64_t& units, double& value) {
+    bool negative = false;
+    uint64_t digits = 0;
+    ptrdiff_t decimals = 0;
+    if (AggregatePlainDecimal(field, negative, digits, decimals)) {
+        if (decimals <= scale) {
+            const uint64_t step = static_cast<uint64_t>(kAggregateTens[scale - decimals]);
+            if (digits < static_cast<uint64_t>(kAggregateUnitLimit) / step) {
+                const int64_t whole = static_cast<int64_t>(digits * step);
+                units = negative ? -whole : whole;
+                return AggregateReading::Units;
+            }
+        }
+        const double x = static_cast<double>(digits) / kAggregateTens[decimals];
+        value = negative ? -x : x;
+        return AggregateReading::Other;
+    }
+    return AggregateValueGeneral(field, value) ? AggregateReading::Other : AggregateReading::Invalid;
+}
+
+// AggregateReadUnits with `decimals` (0..15) as the scale, for the fields a
+// numeric format of `decimals` decimals writes: a field of at most 8 bytes
+// with digits ending at the field's end, the point `decimals` places before
+// it and blanks in front is read with whole-word steps and no branch on its
+// characters (the count of leading blanks changes from value to value); any
+// other field is read by AggregateReadUnits, with the same results.
+[[gnu::always_inline]] inline AggregateReading AggregateFormattedUnits(std::string_view field, int decimals,
+                                                                       int64_t& units, double& value) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     const size_t width = field.size();
@@ -130,12 +172,12 @@ inline bool AggregateValue(std::string_view field, double& value) {
                 v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
                      (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
                     32;
-                value = static_cast<double>(v) / kAggregateTens[decimals];
-                return true;
+                units = static_cast<int64_t>(v);
+                return AggregateReading::Units;
             }
         }
     }
-    return AggregateValue(field, value);
+    return AggregateReadUnits(field, decimals, units, value);
 }
 
 struct AggregateGroupStatistics {
@@ -150,27 +192,58 @@ struct AggregateGroupStatistics {
 // then left sorted). Variance and the moments are taken about the mean in a
 // second pass, so large values with a small spread keep their precision.
 AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t invalidCount, bool withOrder);
-// Sum, minimum and maximum taken as the values are read, in reading order.
-struct AggregateRunningSums {
-    int64_t Count = 0;
-    double First = 0;
-    double Sum = 0;
-    double Lo = 0;
-    double Hi = 0;
-    void Add(double x) {
-        if (Count++ == 0) First = Lo = Hi = x;
-        Sum += x;
-        Lo = std::min(Lo, x);
-        Hi = std::max(Hi, x);
-    }
-};
 
-// The same without the median and the mode, for values kept in pieces whose
-// running sums were taken as they were read (the pieces are read in order,
-// so the figures equal those of one vector).
-AggregateGroupStatistics ComputeStatistics(const AggregateRunningSums& sums,
-                                           std::span<const std::span<const double>> pieces,
-                                           int64_t invalidCount);
+// The sums of a group's values taken as they are read, from which every
+// statistic but the median, the mode, the skewness and the kurtosis follows
+// without keeping the values. Values read as units of the variable's last
+// decimal place are summed as whole numbers, exactly: the mean and the
+// spread about it come out as the nearest doubles to the true figures,
+// however many values there are and however large they are beside their
+// spread. Other values (more decimals than the format's, exponents) are
+// summed about their own running mean and joined to the exact part when the
+// group ends.
+class AggregateMoments {
+public:
+    // Units are of 10^-`scale` (0..15).
+    AggregateMoments() = default;
+    explicit AggregateMoments(int scale) : scale_(scale) {}
+
+    // A value of `units` / 10^scale, |units| below kAggregateUnitLimit.
+    void AddUnits(int64_t units) {
+        ++count_;
+        sum_ += units;
+        squares_ += static_cast<__int128>(units) * units;
+        lo_ = std::min(lo_, units);
+        hi_ = std::max(hi_, units);
+    }
+    // Any other value.
+    void AddOther(double x);
+    void Clear() { *this = AggregateMoments(scale_); }
+
+    // The statistics of the values added, with `invalidCount` invalid fields
+    // beside them; the median, the mode, the skewness and the kurtosis are
+    // left blank (see ComputeStatistics).
+    AggregateGroupStatistics Statistics(int64_t invalidCount) const;
+
+private:
+    int scale_ = 0;
+    // The units: their count, sum, sum of squares, minimum and maximum (the
+    // sums cannot overflow below 2^47 values).
+    int64_t count_ = 0;
+    __int128 sum_ = 0;
+    __int128 squares_ = 0;
+    int64_t lo_ = kAggregateUnitLimit;
+    int64_t hi_ = -kAggregateUnitLimit;
+    // The other values: their count, sum, running mean (less the first of
+    // them), sum of squared deviations from it, minimum and maximum.
+    int64_t otherCount_ = 0;
+    double otherShift_ = 0;
+    long double otherSum_ = 0;
+    long double otherMean_ = 0;
+    long double otherSquares_ = 0;
+    double otherLo_ = 0;
+    double otherHi_ = 0;
+};
 
 // `value` written into exactly `width` characters with `decimals` decimals
 // (-1: as many as its shortest text has), dropping decimals until it fits;

@@ -150,7 +150,6 @@ private:
 class GroupValues {
 public:
     void Add(double value, ValueBlockPool& pool) {
-        sums_.Add(value);
         if (fill_ == ValueBlockPool::kBlockValues) {
             blocks_.push_back(pool.Take());
             fill_ = 0;
@@ -162,9 +161,7 @@ public:
             pool.Give(block);
         blocks_.clear();
         fill_ = ValueBlockPool::kBlockValues;
-        sums_ = {};
     }
-    const AggregateRunningSums& Sums() const { return sums_; }
     // The values as pieces, in order.
     void Pieces(std::vector<std::span<const double>>& pieces) const {
         pieces.clear();
@@ -175,7 +172,6 @@ public:
 private:
     std::vector<double*> blocks_;
     size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
-    AggregateRunningSums sums_;
 };
 
 // CutField, here where it runs for every field of every record.
@@ -194,12 +190,15 @@ inline bool SameText(std::string_view a, std::string_view b) {
 }
 
 // One variable's values in the group being read, shared by every statement
-// on that variable (read and stored once, its statistics computed once).
+// on that variable (read once, its statistics computed once). The values
+// themselves are kept only for the statistics that need them all.
 struct VariableValues {
     int Variable = 0;
     DataField Field;
-    int Decimals = -1; // of the variable's format
-    bool WithOrder = false;
+    int Scale = 0;          // the decimals of the variable's format
+    bool Stored = false;    // for the median, the mode, the skewness or the kurtosis
+    bool WithOrder = false; // for the median or the mode
+    AggregateMoments Moments;
     GroupValues Values;
     int64_t Invalid = 0;
     AggregateGroupStatistics Statistics;
@@ -254,10 +253,13 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             // Only a hint for reading fields as the format writes them: every
             // field is checked against it, and an odd format reads as any text.
             const double decimals = point == std::string::npos ? 0 : Val(format.substr(point + 1));
-            if (decimals >= 0 && decimals <= 15) work.back().Decimals = static_cast<int>(decimals);
+            if (decimals >= 0 && decimals <= 15) work.back().Scale = static_cast<int>(decimals);
+            work.back().Moments = AggregateMoments(work.back().Scale);
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
+        if (found->WithOrder || st.Statistic == kStatSkewness || st.Statistic == kStatKurtosis)
+            found->Stored = true;
         source[k] = static_cast<size_t>(found - work.begin());
     }
     reader.SetStopFlag(nullptr);
@@ -296,16 +298,18 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     const auto finishGroup = [&]() -> bool {
         std::string results;
         for (VariableValues& w : work) {
-            w.Values.Pieces(pieces);
-            if (w.WithOrder) {
+            w.Statistics = w.Moments.Statistics(w.Invalid);
+            if (w.Stored) {
+                w.Values.Pieces(pieces);
                 ordered.clear();
                 for (std::span<const double> piece : pieces)
                     ordered.insert(ordered.end(), piece.begin(), piece.end());
-                w.Statistics = ComputeStatistics(ordered, w.Invalid, true);
-            } else {
-                w.Statistics = ComputeStatistics(w.Values.Sums(), pieces, w.Invalid);
+                const AggregateGroupStatistics all = ComputeStatistics(ordered, w.Invalid, w.WithOrder);
+                for (int k : {kStatMedian, kStatMode, kStatSkewness, kStatKurtosis})
+                    w.Statistics.Values[static_cast<size_t>(k)] = all.Values[static_cast<size_t>(k)];
+                w.Values.Clear(pool);
             }
-            w.Values.Clear(pool);
+            w.Moments.Clear();
             w.Invalid = 0;
         }
         for (size_t k = 0; k < statements.size(); ++k) {
@@ -364,11 +368,21 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         ++groupSize;
         ++out.Records;
         for (VariableValues& w : work) {
+            int64_t units = 0;
             double value = 0;
-            if (AggregateFormattedValue(Cut(record, w.Field), w.Decimals, value))
-                w.Values.Add(value, pool);
-            else
+            switch (AggregateFormattedUnits(Cut(record, w.Field), w.Scale, units, value)) {
+            case AggregateReading::Units:
+                w.Moments.AddUnits(units);
+                if (w.Stored) w.Values.Add(static_cast<double>(units) / kAggregateTens[w.Scale], pool);
+                break;
+            case AggregateReading::Other:
+                w.Moments.AddOther(value);
+                if (w.Stored) w.Values.Add(value, pool);
+                break;
+            case AggregateReading::Invalid:
                 ++w.Invalid;
+                break;
+            }
         }
     }
     if (reader.Stopped()) {

@@ -60,6 +60,131 @@ TEST(AggregateStatistics, EighteenStatisticsAgreeWithR) {
     }
 }
 
+// The group sums give every statistic but the four that need the values
+// kept, alike for values read as units, as other numbers, or both.
+TEST(AggregateStatistics, GroupSumsAgreeWithR) {
+    struct SumsCase {
+        std::vector<double> values;
+        int scale;
+        // Entries 1..17 as above; NAN where the figure is blank or left to
+        // the stored values.
+        std::array<double, 18> expected;
+    };
+    // R as above; the third case also negated: x <- -c(3.5, 7, 1.25, 9, 4, 4, 12.5, 6).
+    const std::vector<SumsCase> cases = {
+        {{3.5, 7, 1.25, 9, 4, 4, 12.5, 6},
+         2,
+         {0, 1.25, 12.5, 11.25, 47.25, 5.90625, Nan(), Nan(), 11.1240234375, 3.3352696199108101,
+          1.2606134242332749, 4.9416046229944373, 6.4921591348013665, 12.7131696428571423, 3.5655532029205710,
+          Nan(), Nan(), 8}},
+        {{-3.5, -7, -1.25, -9, -4, -4, -12.5, -6},
+         3,
+         {0, -12.5, -1.25, 11.25, -47.25, -5.90625, Nan(), Nan(), 11.1240234375, 3.3352696199108101,
+          1.2606134242332749, 4.9416046229944373, 6.4921591348013665, 12.7131696428571423, 3.5655532029205710,
+          Nan(), Nan(), 8}},
+        {{1e9 + 1, 1e9 + 2, 1e9 + 4},
+         0,
+         {0, 1e9 + 1, 1e9 + 4, 3, 3000000007, 1000000002.3333334, Nan(), Nan(), 1.5555555555555571,
+          1.2472191289246477, 0.88191710368819720, 3.4571150464577332, 4.5418730839942159, 2.3333333333333357,
+          1.5275252316519474, Nan(), Nan(), 3}},
+    };
+    for (const SumsCase& c : cases) {
+        for (int way = 0; way < 3; ++way) {
+            // All as units, all as other numbers, every second one as units.
+            AggregateMoments sums(c.scale);
+            for (size_t i = 0; i < c.values.size(); ++i) {
+                if (way == 0 || (way == 2 && i % 2 == 0))
+                    sums.AddUnits(std::llround(c.values[i] * std::pow(10.0, c.scale)));
+                else
+                    sums.AddOther(c.values[i]);
+            }
+            const AggregateGroupStatistics s = sums.Statistics(2);
+            for (int k = 1; k <= kStatValidCases; ++k) {
+                SCOPED_TRACE(std::string(StatisticName(k)) + ", way " + std::to_string(way));
+                const double want = c.expected[static_cast<size_t>(k)];
+                if (std::isnan(want)) {
+                    EXPECT_EQ(s.Values[static_cast<size_t>(k)], kMissingStatistic);
+                } else {
+                    EXPECT_NEAR(s.Values[static_cast<size_t>(k)], want,
+                                1e-12 * std::max(1.0, std::fabs(want)));
+                }
+            }
+            const double n = static_cast<double>(c.values.size());
+            EXPECT_DOUBLE_EQ(s.Values[kStatResponsePercent], 100 * n / (n + 2));
+        }
+    }
+}
+
+// Units are summed exactly: the figures are those of the decimals as
+// written, not of their nearest doubles, and no size of value or of group
+// loses them.
+TEST(AggregateStatistics, GroupSumsOfUnitsAreExact) {
+    // 1e9 + .01, + .02, + .04: the doubles nearest them are off in the
+    // eighth decimal, and R's sd(1e9 + c(.01, .02, .04)) gives
+    // 0.015275237748903657. The decimals' own figures:
+    //   R: sd(c(1, 2, 4)) / 100   0.015275252316519468
+    //   mean 1e9 + 7/300, nearest double 1000000000.0233333
+    AggregateMoments sums(2);
+    for (int64_t hundredths : {1, 2, 4})
+        sums.AddUnits(100000000000 + hundredths);
+    AggregateGroupStatistics s = sums.Statistics(0);
+    EXPECT_DOUBLE_EQ(s.Values[kStatUnbiasedSd], 0.015275252316519468);
+    EXPECT_DOUBLE_EQ(s.Values[kStatUnbiasedVariance], 7.0 / 3 / 10000);
+    EXPECT_EQ(s.Values[kStatMean], 1000000000.0233333);
+    EXPECT_EQ(s.Values[kStatSum], 3000000000.07);
+    EXPECT_EQ(s.Values[kStatMinimum], 1000000000.01);
+    EXPECT_EQ(s.Values[kStatMaximum], 1000000000.04);
+
+    // The largest units, alternately positive and negative, 200,001 of
+    // them: sums of squares far beyond 64 bits. Mean u / n, and the sum of
+    // squared deviations n u^2 - u^2 / n, with u = 2^40 - 1, n = 200,001.
+    AggregateMoments big(0);
+    const int64_t u = kAggregateUnitLimit - 1;
+    const int64_t n = 200001;
+    for (int64_t i = 0; i < n; ++i)
+        big.AddUnits(i % 2 == 0 ? u : -u);
+    s = big.Statistics(0);
+    const long double ul = static_cast<long double>(u);
+    const long double nl = static_cast<long double>(n);
+    const double q = static_cast<double>(nl * ul * ul - ul * ul / nl);
+    EXPECT_DOUBLE_EQ(s.Values[kStatMean], static_cast<double>(ul / nl));
+    EXPECT_DOUBLE_EQ(s.Values[kStatSum], static_cast<double>(u));
+    EXPECT_DOUBLE_EQ(s.Values[kStatUnbiasedVariance], q / static_cast<double>(n - 1));
+    EXPECT_EQ(s.Values[kStatMinimum], static_cast<double>(-u));
+
+    // Random values, some as units and some not, against the two passes
+    // over the kept values.
+    std::mt19937_64 random(4600);
+    for (int round = 0; round < 20; ++round) {
+        const int scale = static_cast<int>(random() % 6);
+        AggregateMoments mixed(scale);
+        std::vector<double> values;
+        const int count = 1 + static_cast<int>(random() % 5000);
+        for (int i = 0; i < count; ++i) {
+            const int64_t units = static_cast<int64_t>(random() % 2000000) - 500000;
+            const double x = static_cast<double>(units) / std::pow(10.0, scale);
+            if (random() % 3 == 0) {
+                // A value with more decimals than the scale, read another way.
+                const double other = x + 0.37 / std::pow(10.0, scale);
+                mixed.AddOther(other);
+                values.push_back(other);
+            } else {
+                mixed.AddUnits(units);
+                values.push_back(x);
+            }
+        }
+        const AggregateGroupStatistics got = mixed.Statistics(1);
+        const AggregateGroupStatistics want = ComputeStatistics(values, 1, false);
+        for (int k : {kStatMinimum, kStatMaximum, kStatRange, kStatSum, kStatMean, kStatBiasedVariance,
+                      kStatBiasedSd, kStatStandardError, kStatUnbiasedVariance, kStatUnbiasedSd,
+                      kStatValidCases, kStatResponsePercent}) {
+            const double w = want.Values[static_cast<size_t>(k)];
+            EXPECT_NEAR(got.Values[static_cast<size_t>(k)], w, 1e-11 * std::max(1.0, std::fabs(w)))
+                << StatisticName(k) << ", round " << round << ", " << count << " values";
+        }
+    }
+}
+
 TEST(AggregateStatistics, SmallGroupsAndTies) {
     // Values 1 and 3: mean 2, biased variance 1, unbiased 2, skewness 0,
     // kurtosis 1, standard error 1.
@@ -173,16 +298,50 @@ TEST(AggregateStatistics, DecimalFieldsReadToTheNearestDouble) {
         }
         texts.push_back(text);
     }
+    int asUnits = 0;
     for (const std::string& text : texts) {
         const double want = std::strtod(text.c_str(), nullptr);
         const std::string padded = std::string(8 - std::min<size_t>(8, text.size()), ' ') + text;
+        // Read for the group sums, at a scale from 0 to 15: units or not, the same value.
+        const int scale = static_cast<int>(text.size() % 16);
         for (const std::string& field : {" " + text + " ", text, padded, text + "  "}) {
             double value = -1;
             ASSERT_TRUE(AggregateValue(field, value)) << '"' << field << '"';
             ASSERT_EQ(std::memcmp(&value, &want, sizeof value), 0)
                 << '"' << field << "\": " << value << " against " << want;
+            int64_t units = 0;
+            double other = -1;
+            const AggregateReading reading = AggregateReadUnits(field, scale, units, other);
+            ASSERT_NE(reading, AggregateReading::Invalid) << '"' << field << '"';
+            if (reading == AggregateReading::Units) {
+                ++asUnits;
+                ASSERT_LT(units < 0 ? -units : units, kAggregateUnitLimit);
+                other = static_cast<double>(units) / kAggregateTens[scale];
+            }
+            // (Units have no negative zero: "-0" is 0.)
+            ASSERT_EQ(other, want) << '"' << field << "\" at scale " << scale;
         }
     }
+    // Most plain fields are read as units at some scale.
+    EXPECT_GT(asUnits, 400000);
+}
+
+// A field read for the group sums: its units turned into a value, NAN when
+// it is invalid. Units must be whole multiples of 10^-decimals below the
+// limit, whatever the field's own decimals.
+double FormattedValue(std::string_view field, int decimals) {
+    int64_t units = 0;
+    double value = -1;
+    switch (AggregateFormattedUnits(field, decimals, units, value)) {
+    case AggregateReading::Units:
+        EXPECT_LT(units < 0 ? -units : units, kAggregateUnitLimit) << field;
+        return static_cast<double>(units) / std::pow(10.0, decimals);
+    case AggregateReading::Other:
+        return value;
+    case AggregateReading::Invalid:
+        break;
+    }
+    return std::nan("");
 }
 
 // Fields as a numeric format writes them take a shortcut of their own; every
@@ -213,17 +372,19 @@ TEST(AggregateStatistics, FormattedFieldsReadAsAnyField) {
         }
         double want = -1;
         const bool valid = AggregateValue(field, want);
-        double got = -1;
-        ASSERT_EQ(AggregateFormattedValue(field, decimals, got), valid) << '"' << field << "\" " << decimals;
-        if (valid) {
-            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << field << "\" " << decimals;
+        const double got = FormattedValue(field, decimals);
+        if (!valid) {
+            ASSERT_TRUE(std::isnan(got)) << '"' << field << "\" " << decimals;
+        } else {
+            ASSERT_EQ(got, want) << '"' << field << "\" " << decimals;
         }
     }
     EXPECT_GT(formed, 100000);
     // Fields the shortcut must refuse.
     for (const char* field : {"      ", "  5.  ", "   .  ", " 5 .25", "5  .25", "  -.25", " 1.2.5"}) {
         double value = -1;
-        EXPECT_EQ(AggregateFormattedValue(field, 2, value), AggregateValue(field, value)) << field;
+        const bool valid = AggregateValue(field, value);
+        EXPECT_EQ(!std::isnan(FormattedValue(field, 2)), valid) << field;
     }
 }
 
