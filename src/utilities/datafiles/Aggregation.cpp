@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -198,11 +199,69 @@ struct VariableValues {
     int Scale = 0;          // the decimals of the variable's format
     bool Stored = false;    // for the median, the mode, the skewness or the kurtosis
     bool WithOrder = false; // for the median or the mode
+    // Reads the variable's field of a record into the group.
+    void (*Read)(VariableValues&, std::string_view, ValueBlockPool&) = nullptr;
     AggregateMoments Moments;
     GroupValues Values;
     int64_t Invalid = 0;
     AggregateGroupStatistics Statistics;
 };
+
+[[gnu::always_inline]] inline void Take(VariableValues& w, AggregateReading reading, int64_t units,
+                                        double value, ValueBlockPool& pool) {
+    switch (reading) {
+    case AggregateReading::Units:
+        w.Moments.AddUnits(units);
+        if (w.Stored) w.Values.Add(static_cast<double>(units) / kAggregateTens[w.Scale], pool);
+        break;
+    case AggregateReading::Other:
+        w.Moments.AddOther(value);
+        if (w.Stored) w.Values.Add(value, pool);
+        break;
+    case AggregateReading::Invalid:
+        ++w.Invalid;
+        break;
+    }
+}
+
+void ReadAnyField(VariableValues& w, std::string_view field, ValueBlockPool& pool) {
+    int64_t units = 0;
+    double value = 0;
+    const AggregateReading reading = AggregateFormattedUnits(field, w.Scale, units, value);
+    Take(w, reading, units, value, pool);
+}
+
+template <size_t Width, int Decimals>
+void ReadFixedField(VariableValues& w, std::string_view field, ValueBlockPool& pool) {
+    int64_t units = 0;
+    double value = 0;
+    const AggregateReading reading = AggregateFixedUnits<Width, Decimals>(field, units, value);
+    Take(w, reading, units, value, pool);
+}
+
+// The reader for fields of `Width` bytes and 0..6 decimals.
+using FieldReader = void (*)(VariableValues&, std::string_view, ValueBlockPool&);
+template <size_t Width, int Decimals> constexpr FieldReader FixedReader() {
+    if constexpr (Decimals + 2 <= static_cast<int>(Width))
+        return &ReadFixedField<Width, Decimals>;
+    else
+        return &ReadAnyField;
+}
+template <size_t Width> constexpr std::array<FieldReader, 7> FixedReaders() {
+    return {FixedReader<Width, 0>(), FixedReader<Width, 1>(), FixedReader<Width, 2>(),
+            FixedReader<Width, 3>(), FixedReader<Width, 4>(), FixedReader<Width, 5>(),
+            FixedReader<Width, 6>()};
+}
+constexpr std::array<std::array<FieldReader, 7>, 5> kFixedReaders = {
+    FixedReaders<4>(), FixedReaders<5>(), FixedReaders<6>(), FixedReaders<7>(), FixedReaders<8>()};
+
+// Fields 4 to 8 bytes wide with up to 6 decimals, the common numeric
+// formats, are read by code made for their width and decimals.
+FieldReader ReaderFor(int width, int decimals) {
+    if (width >= 4 && width <= 8 && decimals >= 0 && decimals <= 6)
+        return kFixedReaders[static_cast<size_t>(width - 4)][static_cast<size_t>(decimals)];
+    return &ReadAnyField;
+}
 
 } // namespace
 
@@ -255,6 +314,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
             const double decimals = point == std::string::npos ? 0 : Val(format.substr(point + 1));
             if (decimals >= 0 && decimals <= 15) work.back().Scale = static_cast<int>(decimals);
             work.back().Moments = AggregateMoments(work.back().Scale);
+            work.back().Read = ReaderFor(f.Width, work.back().Scale);
             found = work.end() - 1;
         }
         if (st.Statistic == kStatMedian || st.Statistic == kStatMode) found->WithOrder = true;
@@ -367,23 +427,8 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         }
         ++groupSize;
         ++out.Records;
-        for (VariableValues& w : work) {
-            int64_t units = 0;
-            double value = 0;
-            switch (AggregateFormattedUnits(Cut(record, w.Field), w.Scale, units, value)) {
-            case AggregateReading::Units:
-                w.Moments.AddUnits(units);
-                if (w.Stored) w.Values.Add(static_cast<double>(units) / kAggregateTens[w.Scale], pool);
-                break;
-            case AggregateReading::Other:
-                w.Moments.AddOther(value);
-                if (w.Stored) w.Values.Add(value, pool);
-                break;
-            case AggregateReading::Invalid:
-                ++w.Invalid;
-                break;
-            }
-        }
+        for (VariableValues& w : work)
+            w.Read(w, Cut(record, w.Field), pool);
     }
     if (reader.Stopped()) {
         out.Message = "Stopped.";

@@ -388,6 +388,50 @@ TEST(AggregateStatistics, FormattedFieldsReadAsAnyField) {
     }
 }
 
+// Fields of `Width` bytes with `Decimals` decimals, as the format writes
+// them, altered, cut short or random, read by the reader made for them and by
+// the general one.
+template <size_t Width, int Decimals> void ExpectFixedReadsAsFormatted(std::mt19937_64& random) {
+    const std::string alphabet = "0123456789 .-+*";
+    for (int i = 0; i < 20000; ++i) {
+        std::string field;
+        if (random() % 3 != 0) {
+            char text[64];
+            const double x = static_cast<double>(random() % 100000000) / std::pow(10.0, Decimals);
+            std::snprintf(text, sizeof text, "%*.*f", static_cast<int>(Width), Decimals, x);
+            field = std::string(text).substr(0, Width);
+            if (random() % 4 == 0) field[random() % field.size()] = alphabet[random() % alphabet.size()];
+        } else {
+            for (size_t k = 0; k < Width; ++k)
+                field += alphabet[random() % alphabet.size()];
+        }
+        if (random() % 10 == 0) field.resize(random() % Width);
+        int64_t wantUnits = -1;
+        double wantValue = -1;
+        const AggregateReading want = AggregateFormattedUnits(field, Decimals, wantUnits, wantValue);
+        int64_t units = -1;
+        double value = -1;
+        ASSERT_EQ((AggregateFixedUnits<Width, Decimals>(field, units, value)), want)
+            << '"' << field << "\" " << Width << " " << Decimals;
+        if (want == AggregateReading::Units) {
+            ASSERT_EQ(units, wantUnits) << '"' << field << '"';
+        } else if (want == AggregateReading::Other) {
+            ASSERT_EQ(value, wantValue) << '"' << field << '"';
+        }
+    }
+}
+
+TEST(AggregateStatistics, FixedWidthReadersReadAsTheGeneralOne) {
+    std::mt19937_64 random(464646);
+    ExpectFixedReadsAsFormatted<4, 0>(random);
+    ExpectFixedReadsAsFormatted<4, 2>(random);
+    ExpectFixedReadsAsFormatted<5, 1>(random);
+    ExpectFixedReadsAsFormatted<6, 2>(random);
+    ExpectFixedReadsAsFormatted<7, 3>(random);
+    ExpectFixedReadsAsFormatted<8, 0>(random);
+    ExpectFixedReadsAsFormatted<8, 6>(random);
+}
+
 TEST(AggregateStatistics, ResultsFitTheirFields) {
     struct Case {
         double value;
