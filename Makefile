@@ -18,6 +18,13 @@ OPT_FLAGS ?= -O2 -g -DNDEBUG
 # paths are hashed relative to the checkout, and the build folder is left out.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
+# The window files load precompiled Qt headers, made just before them; ccache
+# hashes those by their content.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
+# The compiler's own list of included files (-MD) is what ccache hashes, so a
+# file it has not seen is compiled once rather than also run through the
+# preprocessor first.
+export CCACHE_DEPEND ?= true
 
 .PHONY: all deps configure build test format-check run clean test-sanitize test-tsan
 

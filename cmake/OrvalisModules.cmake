@@ -19,6 +19,41 @@ function(_orvalis_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+
+# Precompiled Qt headers for the window modules and the window tests. Most of
+# a window file's compile is the front end reading Qt Widgets again; the
+# headers below are read once per kind of target, in a host library of its
+# own with the same flags (GCC takes a precompiled header only under the
+# flags it was made with), and every window file loads the result. Only
+# g++ builds use them: the sanitizer and thread builds (clang) have no
+# windows or would tie the compiler cache to the checkout's folder.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.
+set(ORVALIS_PCH_QT
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFileDialog> <QGridLayout> <QGroupBox>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMenuBar> <QPainter> <QPlainTextEdit>
+  <QPushButton> <QRadioButton> <QString> <QTextBlock> <QTextCursor> <QTextDocument> <QTextEdit>
+  <QTimer> <QVBoxLayout> <QWidget>
+  <algorithm> <functional> <memory> <optional> <string> <string_view> <vector>)
+
+# Makes (once) the host `host` of the precompiled Qt headers, compiled as a
+# target linking `libs`, and has `target` use it.
+function(_orvalis_qt_pch target host)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET ${host})
+    set(_src ${PROJECT_BINARY_DIR}/pch/${host}.cpp)
+    if(NOT EXISTS ${_src})
+      file(WRITE ${_src} "// Compiles the precompiled headers of ${host}.\n")
+    endif()
+    add_library(${host} STATIC ${_src})
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_precompile_headers(${host} PRIVATE ${ORVALIS_PCH_QT})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 function(orvalis_core_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   _orvalis_sources(_src)
@@ -45,12 +80,39 @@ function(orvalis_qt_module name)
   if(M_FORMS)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_FORMS_MODULES ${name})
   endif()
+  set_property(GLOBAL APPEND PROPERTY ORVALIS_QT_MODULES ${name})
 endfunction()
+
+# The Qt modules that use Qt Widgets share its precompiled headers; the
+# others (QtGui only) have too few files to gain from them. Runs once every
+# target is defined, when their links can be followed.
+function(_orvalis_qt_modules_pch)
+  get_property(_modules GLOBAL PROPERTY ORVALIS_QT_MODULES)
+  foreach(_module ${_modules})
+    _orvalis_widgets_path(_widgets ${_module})
+    if(_widgets)
+      _orvalis_qt_pch(${_module} orvalis_pch_widgets Qt6::Widgets)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_qt_modules_pch)
 
 # Sets `out` to the first way from the libraries to a Qt library, followed
 # through every target they link ("study -> document -> Qt6::Gui"), or to ""
 # when none of them reaches Qt.
 function(_orvalis_qt_path out)
+  _orvalis_link_path(_path "^(Qt6?|Qt5)::|(^|/)libQt[56]" ${ARGN})
+  set(${out} "${_path}" PARENT_SCOPE)
+endfunction()
+
+# The same for Qt Widgets.
+function(_orvalis_widgets_path out)
+  _orvalis_link_path(_path "^Qt6?::Widgets$|(^|/)libQt6?Widgets" ${ARGN})
+  set(${out} "${_path}" PARENT_SCOPE)
+endfunction()
+
+# The first way from the libraries to a library whose name matches `pattern`.
+function(_orvalis_link_path out pattern)
   set(_pending ${ARGN})
   set(_seen "")
   while(_pending)
@@ -65,7 +127,7 @@ function(_orvalis_qt_path out)
       string(SUBSTRING "${_lib}" ${_bar} -1 _lib)
     endif()
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
-    if(_lib MATCHES "^(Qt6?|Qt5)::|(^|/)libQt[56]")
+    if(_lib MATCHES "${pattern}")
       set(${out} "${_way}${_lib}" PARENT_SCOPE)
       return()
     endif()
@@ -169,6 +231,10 @@ function(orvalis_test_folder name)
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_links_qt(_qt ${T_LIBS})
+  _orvalis_widgets_path(_widgets ${T_LIBS})
+  if(_widgets)
+    _orvalis_qt_pch(${name} orvalis_pch_widget_tests GTest::gtest Qt6::Widgets)
+  endif()
   if(NOT _qt)
     list(APPEND _properties LABELS core)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
