@@ -7,7 +7,11 @@
 #
 # CORES picks the processors (default 0,1); KEEP=1 keeps the work folder.
 # The clones, their builds and the cache live in a folder under /tmp, and
-# each run's output goes to a log file there.
+# each run's output goes to a log file there. Every run clones into the same
+# folder, as CI's clean clones land in one place; FOLDERS=other gives each
+# run a folder of its own (what a clone elsewhere on the machine sees: the
+# test files compiled with the checkout's fixture folders in their
+# definitions are compiled again).
 set -euo pipefail
 
 which=${1:-both}
@@ -18,7 +22,8 @@ work=$(mktemp -d /tmp/orvalis-ci-time.XXXXXX)
 export CCACHE_DIR="$work/ccache"
 
 timed_run() {
-    local name=$1 clone="$work/$1"
+    local name=$1 clone="$work/checkout"
+    [ "${FOLDERS:-same}" = same ] || clone="$work/$1"
     git clone -q "$repo" "$clone"
     local start
     start=$(date +%s)
