@@ -19,7 +19,6 @@ function(_orvalis_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-
 # Precompiled Qt headers for the window modules and the window tests. Most of
 # a window file's compile is the front end reading Qt Widgets again; the
 # headers below are read once per kind of target, in a host library of its
@@ -52,6 +51,9 @@ function(_orvalis_qt_pch target host)
     target_precompile_headers(${host} PRIVATE ${ORVALIS_PCH_QT})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
+  # A target whose flags differ from the host's in a way that matters (a
+  # library's -pthread, say) compiles the headers itself, with a warning.
+  target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
 endfunction()
 
 function(orvalis_core_module name)
