@@ -116,13 +116,13 @@ bool AggregateValueGeneral(std::string_view field, double& value) {
 
 namespace {
 
-// Every statistic that follows from the count `n` of valid values, the
-// first of them, their sum, extremes and mean and the sum `q` of their
+// Every statistic that follows from the count `n` of valid values, their
+// sum, extremes and mean and the sum `q` of their
 // squared deviations from the mean, with `invalidCount` invalid fields
 // beside them. The median and the mode are left to the caller, and so are
 // the skewness and the kurtosis when there is a spread (they are 0 here).
-AggregateGroupStatistics SpreadStatistics(int64_t n, int64_t invalidCount, double first, double sum,
-                                          double lo, double hi, double mean, double q) {
+AggregateGroupStatistics SpreadStatistics(int64_t n, int64_t invalidCount, double sum, double lo, double hi,
+                                          double mean, double q) {
     AggregateGroupStatistics out;
     auto& s = out.Values;
     out.ValidCount = n;
@@ -131,7 +131,7 @@ AggregateGroupStatistics SpreadStatistics(int64_t n, int64_t invalidCount, doubl
         for (int k = 1; k <= kStatKurtosis; ++k)
             s[static_cast<size_t>(k)] = kMissingStatistic;
     } else if (n == 1) {
-        const double x = first;
+        const double x = lo;
         s[kStatMinimum] = s[kStatMaximum] = s[kStatSum] = s[kStatMean] = s[kStatMedian] = s[kStatMode] = x;
         s[kStatRange] = s[kStatBiasedVariance] = s[kStatBiasedSd] = 0;
         // One value has no standard error: blank, like the other spreads.
@@ -185,7 +185,7 @@ AggregateGroupStatistics ComputeStatistics(std::vector<double>& values, int64_t 
         cubes += d2 * d;
         fourths += d2 * d2;
     }
-    AggregateGroupStatistics out = SpreadStatistics(n, invalidCount, lo, sum, lo, hi, mean, q);
+    AggregateGroupStatistics out = SpreadStatistics(n, invalidCount, sum, lo, hi, mean, q);
     if (n > 1 && out.Values[kStatBiasedSd] != 0) {
         const double count = static_cast<double>(n);
         const double sd = out.Values[kStatBiasedSd];
@@ -290,7 +290,7 @@ AggregateGroupStatistics AggregateMoments::Statistics(int64_t invalidCount) cons
         }
     }
     AggregateGroupStatistics out =
-        SpreadStatistics(n, invalidCount, lo, sum, lo, hi, wholeMean.value_or(static_cast<double>(mean)),
+        SpreadStatistics(n, invalidCount, sum, lo, hi, wholeMean.value_or(static_cast<double>(mean)),
                          static_cast<double>(q > 0 ? q : 0));
     if (n > 1)
         for (int k : {kStatMedian, kStatMode, kStatSkewness, kStatKurtosis})

@@ -1,13 +1,9 @@
 #include "utilities/datafiles/Aggregation.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <new>
 #include <optional>
-#include <span>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -115,66 +111,6 @@ AggregateStatements ParseAggregateStatements(std::string_view text, const Codebo
 
 namespace {
 
-// Blocks of memory for the values of the groups being read. A finished group
-// gives its blocks back and the next group takes them again, so a group that
-// grows is never copied and the memory is faulted in once for the whole run;
-// the blocks come in regions that the system may back with large pages.
-class ValueBlockPool {
-public:
-    static constexpr size_t kBlockValues = size_t{32} << 10;
-    static constexpr size_t kRegionBytes = size_t{2} << 20;
-    static constexpr size_t kBlocksPerRegion = kRegionBytes / (kBlockValues * sizeof(double));
-
-    double* Take() {
-        if (free_.empty()) {
-            void* region = ::operator new (kRegionBytes, std::align_val_t{kRegionBytes});
-            ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
-            regions_.emplace_back(static_cast<double*>(region));
-            for (size_t k = kBlocksPerRegion; k-- > 0;)
-                free_.push_back(regions_.back().get() + k * kBlockValues);
-        }
-        double* block = free_.back();
-        free_.pop_back();
-        return block;
-    }
-    void Give(double* block) { free_.push_back(block); }
-
-private:
-    struct Free {
-        void operator()(double* region) const { ::operator delete (region, std::align_val_t{kRegionBytes}); }
-    };
-    std::vector<std::unique_ptr<double, Free>> regions_;
-    std::vector<double*> free_;
-};
-
-// One variable's valid values in the group being read, in reading order.
-class GroupValues {
-public:
-    void Add(double value, ValueBlockPool& pool) {
-        if (fill_ == ValueBlockPool::kBlockValues) {
-            blocks_.push_back(pool.Take());
-            fill_ = 0;
-        }
-        blocks_.back()[fill_++] = value;
-    }
-    void Clear(ValueBlockPool& pool) {
-        for (double* block : blocks_)
-            pool.Give(block);
-        blocks_.clear();
-        fill_ = ValueBlockPool::kBlockValues;
-    }
-    // The values as pieces, in order.
-    void Pieces(std::vector<std::span<const double>>& pieces) const {
-        pieces.clear();
-        for (size_t b = 0; b < blocks_.size(); ++b)
-            pieces.emplace_back(blocks_[b], b + 1 < blocks_.size() ? ValueBlockPool::kBlockValues : fill_);
-    }
-
-private:
-    std::vector<double*> blocks_;
-    size_t fill_ = ValueBlockPool::kBlockValues; // values in the last block
-};
-
 // CutField, here where it runs for every field of every record.
 inline std::string_view Cut(std::string_view record, DataField field) {
     const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
@@ -200,23 +136,23 @@ struct VariableValues {
     bool Stored = false;    // for the median, the mode, the skewness or the kurtosis
     bool WithOrder = false; // for the median or the mode
     // Reads the variable's field of a record into the group.
-    void (*Read)(VariableValues&, std::string_view, ValueBlockPool&) = nullptr;
+    void (*Read)(VariableValues&, std::string_view) = nullptr;
     AggregateMoments Moments;
-    GroupValues Values;
+    std::vector<double> Values; // when Stored, the group's valid values in reading order
     int64_t Invalid = 0;
     AggregateGroupStatistics Statistics;
 };
 
 [[gnu::always_inline]] inline void Take(VariableValues& w, AggregateReading reading, int64_t units,
-                                        double value, ValueBlockPool& pool) {
+                                        double value) {
     switch (reading) {
     case AggregateReading::Units:
         w.Moments.AddUnits(units);
-        if (w.Stored) w.Values.Add(static_cast<double>(units) / kAggregateTens[w.Scale], pool);
+        if (w.Stored) w.Values.push_back(static_cast<double>(units) / kAggregateTens[w.Scale]);
         break;
     case AggregateReading::Other:
         w.Moments.AddOther(value);
-        if (w.Stored) w.Values.Add(value, pool);
+        if (w.Stored) w.Values.push_back(value);
         break;
     case AggregateReading::Invalid:
         ++w.Invalid;
@@ -224,23 +160,22 @@ struct VariableValues {
     }
 }
 
-void ReadAnyField(VariableValues& w, std::string_view field, ValueBlockPool& pool) {
+void ReadAnyField(VariableValues& w, std::string_view field) {
     int64_t units = 0;
     double value = 0;
     const AggregateReading reading = AggregateFormattedUnits(field, w.Scale, units, value);
-    Take(w, reading, units, value, pool);
+    Take(w, reading, units, value);
 }
 
-template <size_t Width, int Decimals>
-void ReadFixedField(VariableValues& w, std::string_view field, ValueBlockPool& pool) {
+template <size_t Width, int Decimals> void ReadFixedField(VariableValues& w, std::string_view field) {
     int64_t units = 0;
     double value = 0;
     const AggregateReading reading = AggregateFixedUnits<Width, Decimals>(field, units, value);
-    Take(w, reading, units, value, pool);
+    Take(w, reading, units, value);
 }
 
 // The reader for fields of `Width` bytes and 0..6 decimals.
-using FieldReader = void (*)(VariableValues&, std::string_view, ValueBlockPool&);
+using FieldReader = void (*)(VariableValues&, std::string_view);
 template <size_t Width, int Decimals> constexpr FieldReader FixedReader() {
     if constexpr (Decimals + 2 <= static_cast<int>(Width))
         return &ReadFixedField<Width, Decimals>;
@@ -352,22 +287,17 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     int64_t groupSize = 0;
     FileResult writeState;
 
-    ValueBlockPool pool;
-    std::vector<std::span<const double>> pieces;
-    std::vector<double> ordered; // a copy to sort for the median and the mode
     const auto finishGroup = [&]() -> bool {
         std::string results;
         for (VariableValues& w : work) {
             w.Statistics = w.Moments.Statistics(w.Invalid);
             if (w.Stored) {
-                w.Values.Pieces(pieces);
-                ordered.clear();
-                for (std::span<const double> piece : pieces)
-                    ordered.insert(ordered.end(), piece.begin(), piece.end());
-                const AggregateGroupStatistics all = ComputeStatistics(ordered, w.Invalid, w.WithOrder);
+                // Sorted in place for the median and the mode; emptied for the
+                // next group, which reuses the room.
+                const AggregateGroupStatistics all = ComputeStatistics(w.Values, w.Invalid, w.WithOrder);
                 for (int k : {kStatMedian, kStatMode, kStatSkewness, kStatKurtosis})
                     w.Statistics.Values[static_cast<size_t>(k)] = all.Values[static_cast<size_t>(k)];
-                w.Values.Clear(pool);
+                w.Values.clear();
             }
             w.Moments.Clear();
             w.Invalid = 0;
@@ -428,7 +358,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         ++groupSize;
         ++out.Records;
         for (VariableValues& w : work)
-            w.Read(w, Cut(record, w.Field), pool);
+            w.Read(w, Cut(record, w.Field));
     }
     if (reader.Stopped()) {
         out.Message = "Stopped.";
