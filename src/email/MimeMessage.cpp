@@ -1,6 +1,7 @@
 #include "email/MimeMessage.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -90,6 +91,37 @@ std::string HeaderValueProblem(std::string_view name, std::string_view value) {
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         return "The " + std::string(name) + " may not hold a line break.";
     return {};
+}
+
+bool IsOneMailAddress(std::string_view address) {
+    const size_t at = address.find('@');
+    if (at == std::string_view::npos || at == 0 || at > 64 || address.size() > 254 ||
+        address.find('@', at + 1) != std::string_view::npos)
+        return false;
+    const std::string_view local = address.substr(0, at), domain = address.substr(at + 1);
+    // Letters and digits (UTF-8 ones too) and the local part's other atom characters.
+    const auto atomChar = [](unsigned char c) {
+        return c >= 0x80 || std::isalnum(c) ||
+               std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (local.front() == '.' || local.back() == '.' || local.find("..") != std::string_view::npos)
+        return false;
+    for (const char c : local)
+        if (c != '.' && !atomChar(static_cast<unsigned char>(c))) return false;
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.' ||
+        domain.find("..") != std::string_view::npos)
+        return false;
+    size_t label = 0;
+    for (const char c : domain) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '.') {
+            label = 0;
+            continue;
+        }
+        if (u < 0x80 && !std::isalnum(u) && c != '-') return false;
+        if (++label > 63) return false;
+    }
+    return true;
 }
 
 std::string Base64(std::string_view bytes, bool wrapLines) {
@@ -183,6 +215,16 @@ std::string BuildMimeMessage(const MailMessage& m, std::string& error) {
           {"subject", &m.subject}}) {
         error = HeaderValueProblem(name, *value);
         if (!error.empty()) return {};
+    }
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"sender address", &m.fromAddress},
+          {"reply-to address", &m.replyTo},
+          {"recipient address", &m.toAddress}}) {
+        if (value->empty() && value == &m.replyTo) continue;
+        if (!IsOneMailAddress(*value)) {
+            error = "The " + std::string(name) + " \"" + *value + "\" is not one e-mail address.";
+            return {};
+        }
     }
     std::string out;
     out += "Date: " + (m.date.empty() ? NowDate() : m.date) + "\r\n";

@@ -29,6 +29,10 @@ struct MailMessage {
 
 // The reason a header value cannot be used (a line break or NUL in it), or "".
 std::string HeaderValueProblem(std::string_view name, std::string_view value);
+// True for one plain address, local-part@domain: no blanks, angle brackets,
+// commas, quotes or other characters that would make a header hold more
+// than one address or a broken one.
+bool IsOneMailAddress(std::string_view address);
 
 std::string Base64(std::string_view bytes, bool wrapLines);
 // "=?UTF-8?B?...?=" words when the text is not printable ASCII, else the text.

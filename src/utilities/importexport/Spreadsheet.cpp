@@ -354,9 +354,15 @@ public:
         int64_t row = 0;
         int nextColumn = 1;
         std::string tag, text;
+        // A cell holds at most 32767 characters in the program that makes
+        // workbooks; more is no cell's text, and is not kept.
+        constexpr size_t kMaxCellText = 32767;
+        const auto keep = [&](std::string& into) {
+            if (into.size() < kMaxCellText) into.append(text, 0, kMaxCellText - into.size());
+        };
         while (NextToken(tag, text)) {
-            if (inValue) cell.value += text;
-            if (inText) cell.inlineText += text;
+            if (inValue) keep(cell.value);
+            if (inText) keep(cell.inlineText);
             if (tag.empty()) continue;
             const std::string_view t = tag;
             auto is = [&](std::string_view n) {
@@ -401,29 +407,50 @@ public:
     }
 
 private:
+    // The next tag and the text before it (a long text comes in pieces with
+    // an empty tag). Every byte is looked at once, and the buffer holds at
+    // most a piece of text or one tag besides the chunk just read.
     bool NextToken(std::string& tag, std::string& text) {
+        constexpr size_t kTextPiece = size_t{1} << 20;
+        constexpr size_t kMaxTag = size_t{1} << 20;
         tag.clear();
         text.clear();
         for (;;) {
-            const size_t lt = buffer_.find('<', pos_);
-            if (lt != std::string::npos) {
-                const size_t gt = buffer_.find('>', lt);
+            if (lt_ == std::string::npos) {
+                lt_ = buffer_.find('<', scanned_);
+                scanned_ = lt_ == std::string::npos ? buffer_.size() : lt_ + 1;
+            }
+            if (lt_ != std::string::npos) {
+                const size_t gt = buffer_.find('>', scanned_);
                 if (gt != std::string::npos) {
-                    text.assign(buffer_, pos_, lt - pos_);
-                    tag.assign(buffer_, lt + 1, gt - lt - 1);
-                    pos_ = gt + 1;
+                    text.assign(buffer_, pos_, lt_ - pos_);
+                    tag.assign(buffer_, lt_ + 1, gt - lt_ - 1);
+                    pos_ = scanned_ = gt + 1;
+                    lt_ = std::string::npos;
                     return true;
                 }
+                scanned_ = buffer_.size();
+                if (buffer_.size() - lt_ > kMaxTag) {
+                    failed_ = true; // no tag is that long
+                    return false;
+                }
+            } else if (buffer_.size() - pos_ >= kTextPiece) {
+                text.assign(buffer_, pos_);
+                pos_ = scanned_ = buffer_.size();
+                return true;
             }
             if (eof_) {
                 if (pos_ < buffer_.size()) {
                     text.assign(buffer_, pos_);
-                    pos_ = buffer_.size();
+                    pos_ = scanned_ = buffer_.size();
+                    lt_ = std::string::npos;
                     return true;
                 }
                 return false;
             }
             buffer_.erase(0, pos_);
+            scanned_ -= pos_;
+            if (lt_ != std::string::npos) lt_ -= pos_;
             pos_ = 0;
             char chunk[1 << 16];
             const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
@@ -436,7 +463,9 @@ private:
     }
     zip_file_t* file_;
     std::string buffer_;
-    size_t pos_ = 0;
+    size_t pos_ = 0;                // the first byte not yet returned
+    size_t scanned_ = 0;            // bytes before it have been searched
+    size_t lt_ = std::string::npos; // the '<' of an unfinished tag
     bool eof_ = false;
     bool failed_ = false;
 };

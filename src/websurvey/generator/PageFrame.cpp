@@ -228,7 +228,9 @@ void BeginHTML(GenerationState& state, int whichFile) {
     if (!state.RecipientAddress.empty() && state.RecipientAddress.front() == '@') {
         state.RecipientAddress = state.PageBaseName + state.RecipientAddress;
     }
-    state.Print(HiddenField("directory", s.HTML_Directory));
+    // The field stays for older tools, but the server's folders are nobody's
+    // business: the script knows where it stores.
+    state.Print(HiddenField("directory", ""));
     state.Print(HiddenField("method", s.HTML_Method));
     state.Print(HiddenField("recipient", state.RecipientAddress));
     state.Print(HiddenField("studyname", state.StudyName));

@@ -162,6 +162,24 @@ size_t CollectText(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A listing read up to kMaxListingBytes; a longer one stops the transfer.
+struct ListingText {
+    std::string text;
+    bool cut = false;
+};
+
+size_t CollectListing(char* data, size_t size, size_t count, void* user) {
+    auto* listing = static_cast<ListingText*>(user);
+    const size_t bytes = size * count;
+    if (listing->text.size() + bytes > kMaxListingBytes) {
+        listing->text.append(data, kMaxListingBytes - listing->text.size());
+        listing->cut = true;
+        return 0;
+    }
+    listing->text.append(data, bytes);
+    return bytes;
+}
+
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
@@ -169,8 +187,7 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 } // namespace
 
 bool cDirList::Add(cDirItem item) {
-    for (const auto& existing : items_)
-        if (existing.FileName == item.FileName) return false;
+    if (!names_.insert(item.FileName).second) return false;
     items_.push_back(std::move(item));
     return true;
 }
@@ -573,9 +590,12 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
         return directory_;
     }
     CURL* curl = session_->curl;
-    std::string listing;
+    listingCut_ = false;
+    ListingText read;
+    std::string& listing = read.text;
     auto list = [&](const char* command, std::string& detail) {
         listing.clear();
+        read.cut = false;
         session_->replies.clear();
         PrepareHandle(curl, options_, user_, password_, &session_->replies, control_);
         char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -583,10 +603,11 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
         const std::string url = UrlFor(current_, true);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectText);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectListing);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &read);
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        if (read.cut) return true;
         if (code != CURLE_OK) detail = CurlDetail(code, errorBuffer, session_->replies);
         return code == CURLE_OK;
     };
@@ -595,6 +616,15 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
     if (!machine && !list("LIST", detail)) {
         Fail("Error Reading Directory", detail);
         return directory_;
+    }
+    if (read.cut) {
+        // The line the cut fell in is not whole.
+        const size_t lastLine = listing.rfind('\n');
+        listing.resize(lastLine == std::string::npos ? 0 : lastLine + 1);
+        listingCut_ = true;
+        lastError_ = "Directory Listing Cut";
+        lastDetail_ = "the server sent more than " + std::to_string(kMaxListingBytes / (1024 * 1024)) +
+                      " MiB of listing; only the entries before the cut are shown";
     }
     const std::string pattern = Trimmed(filter).empty() || filter == "*.*" ? "*" : Trimmed(filter);
     size_t at = 0;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/TaskControl.h"
@@ -58,11 +59,19 @@ public:
     const cDirItem* Find(std::string_view name) const;
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        names_.clear();
+    }
 
 private:
     std::vector<cDirItem> items_;
+    std::unordered_set<std::string> names_; // the names of items_, for a check in constant time
 };
+
+// The most of one listing that is read (a server could send without end);
+// what came before the cut is listed, and the cut is reported.
+inline constexpr size_t kMaxListingBytes = size_t{32} * 1024 * 1024;
 
 enum class FtpTls {
     WhenOffered, // TLS when the server offers it, plain FTP otherwise
@@ -146,8 +155,11 @@ public:
     // Size of a server file: -1 when there is none, -2 on another failure.
     int64_t GetFTPFileSize(const std::string& remote);
     // The entries matching `filter` ("*", "*.*", "*.htm", a name) of the
-    // current folder, into Directory(). An empty folder is no failure.
+    // current folder, into Directory(). An empty folder is no failure. A
+    // listing longer than kMaxListingBytes is cut there: its whole lines are
+    // listed, ListingCut() is true and GetLastErrorMessage says so.
     const cDirList& GetDirectoryListing(const std::string& filter = "*");
+    bool ListingCut() const { return listingCut_; }
     // Blanks are trimmed from both names (the caller's strings too); either
     // empty returns false without an error.
     bool FTPUploadFile(std::string& local, std::string& remote);
@@ -171,6 +183,7 @@ private:
     bool textFile_ = false;
     bool connected_ = false;
     bool usedTls_ = false;
+    bool listingCut_ = false;
     std::string host_, user_, password_;
     int port_ = 21;
     std::string current_; // the server folder, absolute

@@ -373,10 +373,29 @@ TransferEnd OwnServerTransfer::Upload() {
     if (!ftp_.SetFTPDirectory(login_ + "/" + survey_.ScriptFolder))
         return Stop(ErrorEnd("Unable to change to folder: " + survey_.ScriptFolder, false));
     if (!UploadFile(survey_.ScriptName, p + "/" + survey_.ScriptName, end)) return Stop(end);
-    if (passwords && (!page("password.pl") || !page(h + ".text"))) return Stop(end);
+    if (passwords && !page("password.pl")) return Stop(end);
     TransferEnd permissionFailure;
     bool permissionsSet = SetScriptPermissions(survey_.ScriptName, permissionFailure);
     if (passwords) permissionsSet = SetScriptPermissions("password.pl", permissionFailure) && permissionsSet;
+    if (passwords) {
+        // The member file goes to the storage folder, where the login script
+        // reads it: beside the scripts a web server may hand it to anyone. A
+        // copy an earlier upload left there goes.
+        if (ftp_.GetFTPFileSize(h + ".text") >= 0) ftp_.DeleteFTPFile(h + ".text");
+        Errors().ErrorFlag = 0;
+        std::string message = EnterStorageFolder(false);
+        if (!message.empty() && survey_.ServerType == "0" && !survey_.StorageFolder.empty() &&
+            survey_.StorageFolder.front() != '/' &&
+            ftp_.SetFTPDirectory(survey_.RootFolder.empty() ? login_ + "/"
+                                                            : login_ + "/" + survey_.ScriptFolder)) {
+            Status("Creating folder: " + survey_.StorageFolder);
+            ftp_.CreateFTPDirectory(survey_.StorageFolder);
+            Errors().ErrorFlag = 0;
+            message = EnterStorageFolder(false);
+        }
+        if (!message.empty()) return Stop(ErrorEnd(message, false));
+        if (!page(h + ".text")) return Stop(end);
+    }
 
     end = {};
     end.Succeeded = true;

@@ -129,9 +129,36 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
             return Failure(ResponseImportFailure::Stopped, "The import was stopped.");
         run.ExtraWidth.resize(static_cast<size_t>(cb.VarCount) + 1, 0);
 
-        const bool tooLong =
-            std::any_of(run.ExtraWidth.begin(), run.ExtraWidth.end(), [](int e) { return e > 0; });
-        if (tooLong && askWiden && askWiden(WidenQuestionText())) {
+        // What widening would make of each field: within the limit it is
+        // offered; beyond it the answers are cut whatever the answer.
+        const std::string crlf(CRLF);
+        std::string growing, beyond;
+        int offered = 0, listed = 0;
+        for (int v = 1; v <= cb.VarCount; ++v) {
+            int& grow = run.ExtraWidth[static_cast<size_t>(v)];
+            if (grow <= 0) continue;
+            const std::string& format = cb.VarFormats[v];
+            const bool text = !format.empty() && (format[0] == 'A' || format[0] == 'a');
+            const int64_t wanted = int64_t{FieldWidth(format)} + grow;
+            const int limit = text ? kMaxWidenedText : kMaxWidenedNumber;
+            const std::string type = text ? "A" : "N";
+            if (wanted > limit) {
+                grow = 0;
+                const std::string note = cb.VarNames[v] + ": answers " + IntegerText(wanted) +
+                                         " characters long; a field can be at most " + type +
+                                         IntegerText(limit) + ", so they are cut to " + format + ".";
+                beyond += note + crlf;
+                run.Log += "Note: " + note + kCrLf2;
+            } else if (++offered, ++listed <= 10) {
+                growing +=
+                    cb.VarNames[v] + ": " + format + " would become " + type + IntegerText(wanted) + crlf;
+            }
+        }
+        if (listed > 10) growing += "and " + IntegerText(listed - 10) + " more fields" + crlf;
+        std::string question = WidenQuestionText();
+        if (offered > 0) question += kCrLf2 + "Widening changes:" + crlf + growing;
+        if (!beyond.empty()) question += kCrLf2 + "Too long for any field:" + crlf + beyond;
+        if (offered > 0 && askWiden && askWiden(question)) {
             // Nothing has been written yet: widen the import's own codebook
             // and read the source again.
             int start = 1;

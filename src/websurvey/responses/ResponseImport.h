@@ -74,6 +74,13 @@ ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const
 // The question asked before widening.
 std::string WidenQuestionText();
 
+// The widest a field may become by widening: a number the widest numeric
+// format (N22); a text 32767, the most characters the data entry form's text
+// box and a workbook's cell hold, so that the widened field can still be keyed,
+// shown and exported. Answers longer than that are cut to the field as it is.
+inline constexpr int kMaxWidenedNumber = 22;
+inline constexpr int kMaxWidenedText = 32767;
+
 // The name of the backup a replaced data file is kept under: the data path
 // less ".dat", "-Deleted-", the date as mm-dd-yyyy, and a number when that
 // name is taken.

@@ -10,9 +10,14 @@
 # tools, but this script never reads them; "nexturl" is followed only when it
 # names a page of this survey's own web folder.
 #
-# A survey with passwords stores and serves nothing for a respondent who did
-# not log in: the login script gives each respondent an ID with a token made
-# from it and the survey's login key, and every page carries both back here.
+# Every respondent ID this script or the login script gives out travels with
+# a token made from it and the survey's login key; only an ID with its token
+# counts as known and passes the address and cookie checks. A survey with
+# passwords stores and serves nothing for a respondent who did not log in.
+#
+# Answers, logs and the member file live in the storage folder, which must lie
+# outside the web site's document root: a file there could be fetched by
+# anyone, and an answer served as a page could run a respondent's script.
 use strict;
 use warnings;
 use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
@@ -41,6 +46,8 @@ our $thankyou_page = '[thankyou_page]';
 our $field_list = '[field_list]';
 our $password_type = '[password_type]';
 our $login_key = '[login_key]';
+our $field_caps = '[field_caps]';
+our $site_storage = '[site_storage]';
 # ---------------------------------------------------------------------------
 
 # Optional mail modules load at run time, so a server without them still runs
@@ -58,6 +65,8 @@ binmode STDOUT;
 $| = 1;
 
 my $MaxPost = 1_000_000;
+# The longest answer kept for a field the script has no length for.
+my $DefaultCap = 4000;
 my %Control = map { $_ => 1 } qw(directory method recipient studyname basename nexturl currentpage
   thankyoupage cache fileext cookiecontrol ipcontrol retain button respondent_id cutter login_token);
 
@@ -71,36 +80,50 @@ sub main {
     my ($names, $form) = ReadForm();
     my $method = $ENV{'REQUEST_METHOD'} || '';
     Refuse('This address takes the answers of a survey page.') unless $method eq 'POST';
-    if (defined $form->{'cutter'}) { Cutter(); return; }
-    if (index($ENV{'HTTP_REFERER'} || '', $domain) < 0) { Refuse('Answers are accepted only from the pages of this survey.'); }
+    my $problem = StorageProblem();
+    Refuse($problem) if $problem ne '';
+    if (index($ENV{'HTTP_REFERER'} || '', '://') < 0 || !FromSurveySite($ENV{'HTTP_REFERER'})) { Refuse('Answers are accepted only from the pages of this survey.'); }
 
     my $page = Digits(First($form, 'currentpage'));
     my $last = Digits($thankyou_page);
     my $ip = $ENV{'REMOTE_ADDR'} || '';
     my %cookie = ReadCookie();
     my $id = First($form, 'Respondent_ID');
-    $id = $cookie{'Respondent_ID'} if !ValidId($id) && $cookie_control > 0;
-    my $known = ValidId($id);
-    my $token = '';
+    my $token = First($form, 'login_token');
+    if (!ValidId($id) && $cookie_control > 0) {
+        $id = $cookie{'Respondent_ID'};
+        $token = $cookie{'login_token'};
+    }
+    # Known: an ID this survey's scripts gave out, proven by its token.
+    my $known = ValidId($id) && SameToken($token, LoginToken($id));
     if ($password_type =~ /^[12]$/) {
         # Only the ID the login gave, with its token, gets in.
-        $token = First($form, 'login_token');
-        Refuse('Please log in to the survey first.') unless $known && SameToken($token, LoginToken($id));
+        Refuse('Please log in to the survey first.') unless $known;
     }
-    if ($cookie_control >= 2 && $last > 0 && Digits($cookie{'highestpage'}) >= $last && !$known) {
+    if (defined $form->{'cutter'}) { Cutter(); return; }
+    # A respondent who finished and starts again brings the ID only in the
+    # cookie; the pages of one taking the survey post it.
+    my $onPage = $known && ValidId(First($form, 'Respondent_ID'));
+    if ($cookie_control >= 2 && $last > 0 && Digits($cookie{'highestpage'}) >= $last && !$onPage) {
         Refuse('Our records show that this survey has already been completed on this computer.');
     }
     if ($ip_control == 1 && !$known && IpLogged($ip)) {
         Refuse('Our records show that this survey has already been completed from your address.');
     }
-    $id = NewId() unless $known;
+    if (!$known) {
+        # A posted ID that the scripts did not give out is not used: it could
+        # be another respondent's. (Without a login key nothing can be proven,
+        # and a respondent's pages keep the ID they came with.)
+        $id = NewId() unless ValidId($id) && LoginToken('x') eq '';
+        $token = LoginToken($id);
+    }
 
     if ($page > 0) {
         my @lines = ("Orvalis_ID $ip", "Respondent_ID: $id", "Page_Number: $page", 'Date_Time: ' . DateTime());
         foreach my $name (@$names) {
             next unless AnswerName($name);
             foreach my $value (@{ $form->{$name} }) {
-                push @lines, "$name: " . OneLine($value);
+                push @lines, "$name: " . Capped($name, OneLine($value));
             }
         }
         my $entry = join("\r\n", @lines) . "\r\n\r\n";
@@ -187,6 +210,43 @@ sub OneLine {
     return $value;
 }
 
+# An answer no longer than its field allows (a number its width or its
+# longest label, a text a page's worth): one huge answer would otherwise widen
+# the study's data file on import.
+my %Caps;
+sub Capped {
+    my ($name, $value) = @_;
+    if (!%Caps) {
+        %Caps = (' ' => 1);
+        foreach my $entry (split m{/}, $field_caps) {
+            my ($field, $cap) = split /=/, $entry, 2;
+            $Caps{ uc $field } = $cap + 0 if defined $cap && $cap =~ /^\d{1,9}$/ && $cap > 0;
+        }
+    }
+    my $cap = $Caps{ uc $name } || $DefaultCap;
+    return length($value) > $cap ? substr($value, 0, $cap) : $value;
+}
+
+# The referer's host is the survey's domain (or a host under it); with no
+# domain written in, the host of the survey's web folder.
+sub FromSurveySite {
+    my ($referer) = @_;
+    my $want = lc $domain;
+    ($want) = lc($web_folder_url) =~ m{^[a-z][a-z0-9+.-]*://([^/?#]*)} if $want eq '' || $want eq '[domain]';
+    return 0 unless defined $want && $want ne '';
+    $want =~ s/^.*\@//;
+    $want =~ s/:\d*$// unless $want =~ /^\[/ && $want !~ /\]:/;
+    $want =~ s/\.$//;
+    my ($host) = $referer =~ m{^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)};
+    return 0 unless defined $host;
+    $host = lc $host;
+    $host =~ s/^.*\@//;
+    if ($host =~ /^(\[[^\]]*\])/) { $host = $1; } else { $host =~ s/:\d*$//; }
+    $host =~ s/\.$//;
+    return 0 if $host eq '';
+    return $host eq $want || ($want =~ /[a-z]/ && substr($host, -length($want) - 1) eq ".$want");
+}
+
 sub ValidId {
     my ($id) = @_;
     return defined $id && $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
@@ -224,6 +284,33 @@ sub StorageFolder {
 sub MakeStorageFolder {
     my $folder = StorageFolder();
     mkdir($folder, 0750) unless -d $folder;
+}
+
+# Why the storage folder may not be used ('' when it may): it must not lie
+# inside the web server's document root, where anyone could fetch the answers.
+# (The hosting service keeps its storage in its own protected script folder.)
+sub StorageProblem {
+    return '' if $site_storage eq '1';
+    my $root = $ENV{'DOCUMENT_ROOT'} || '';
+    return '' if $root eq '';
+    require Cwd;
+    my $top = Cwd::realpath($root);
+    return '' unless defined $top;
+    my $folder = StorageFolder();
+    $folder =~ s{[/\\]+$}{};
+    my $rest = '';
+    # A folder not made yet: the nearest one above it that exists.
+    until (-d $folder) {
+        return '' unless $folder =~ s{[/\\]([^/\\]+)$}{};
+        $rest = "/$1$rest";
+        return '' if $folder eq '';
+    }
+    my $real = Cwd::realpath($folder);
+    return '' unless defined $real;
+    $real .= $rest;
+    $top =~ s{/+$}{};
+    return '' unless $real eq $top || index($real, "$top/") == 0;
+    return 'The survey cannot store answers: its storage folder lies inside the web site, where anyone could read them. The survey\'s owner must choose a storage folder outside the document root.';
 }
 
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
@@ -304,8 +391,10 @@ sub ReadCookie {
 }
 
 sub CookieHeader {
-    my ($id, $highest, $expire) = @_;
-    my $value = Escape("Respondent_ID^^$id\::highestpage^^$highest");
+    my ($id, $highest, $expire, $token) = @_;
+    my $items = "Respondent_ID^^$id\::highestpage^^$highest";
+    $items .= "::login_token^^$token" if defined $token && $token ne '';
+    my $value = Escape($items);
     my $header = 'Set-Cookie: ' . Escape($cookie_name) . "=$value; path=/";
     $header .= "; domain=.$domain" if $domain =~ /[A-Za-z]/ && $domain =~ /^[A-Za-z0-9.-]+$/;
     $header .= $expire ? '; expires=Thu, 01 Jan 1970 00:00:00 GMT' : '; expires=' . CookieDate(time + 730 * 86400);
@@ -359,7 +448,7 @@ sub ServePage {
         close $in;
     }
     my $headers = '';
-    $headers .= CookieHeader($id, $highest, 0) if $cookie_control > 0;
+    $headers .= CookieHeader($id, $highest, 0, $token) if $cookie_control > 0;
     if (!defined $text) {
         print "Status: 303 See Other\r\nLocation: $web_folder_url$name\r\n$headers\r\n";
         return;

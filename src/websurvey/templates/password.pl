@@ -9,9 +9,13 @@
 # A respondent who logs in gets an ID (the password file's, else a new one)
 # and a token made from it with the survey's login key; the server script
 # stores answers only with the two.
+#
+# The password file, the login log and the count of failed logins per address
+# live in the storage folder, outside the web site's document root. An
+# address that keeps failing is slowed down, then refused for a while.
 use strict;
 use warnings;
-use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
+use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT O_RDWR);
 use FindBin;
 
 # --- Written in by the generator -------------------------------------------
@@ -35,10 +39,17 @@ our $keep_log = '[keep_log]';
 our $fail_text = '[fail_text]';
 our $fail_button_text = '[fail_button_text]';
 our $login_key = '[login_key]';
+our $site_storage = '[site_storage]';
 # ---------------------------------------------------------------------------
 
 binmode STDOUT;
 $| = 1;
+
+# Failed logins from one address: after $SlowAfter each try waits a second;
+# at $BlockAfter the address is refused until $BlockSeconds after its last try.
+my $SlowAfter = 3;
+my $BlockAfter = 10;
+my $BlockSeconds = 3600;
 
 main();
 exit 0;
@@ -47,17 +58,33 @@ sub main {
     Page('Login', 'This survey has not been set up on the server.')
       unless $base_name =~ /^[A-Za-z0-9_][A-Za-z0-9._ -]*$/ && $password_type =~ /^[12]$/;
     Page('Login', 'Please use the login page of the survey.') unless ($ENV{'REQUEST_METHOD'} || '') eq 'POST';
-    if (index($ENV{'HTTP_REFERER'} || '', $domain) < 0) { Page('Login', 'Please use the login page of the survey.'); }
+    if (index($ENV{'HTTP_REFERER'} || '', '://') < 0 || !FromSurveySite($ENV{'HTTP_REFERER'})) { Page('Login', 'Please use the login page of the survey.'); }
+    my $problem = StorageProblem();
+    Page('Login', $problem) if $problem ne '';
     my $form = ReadForm();
     my $typed = defined $form->{'password'} ? $form->{'password'} : '';
-    my ($ok, $id) = Check($typed);
     my $ip = $ENV{'REMOTE_ADDR'} || '';
+    # The try counts before the password is checked, so tries sent at once
+    # cannot all slip under the limit.
+    my $tries = CountTry($ip);
+    if ($tries > $BlockAfter) {
+        Note(0, '', $ip);
+        Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
+    }
+    sleep 1 if $tries > $SlowAfter;
+    my ($ok, $id) = Check($typed);
+    ClearTries($ip) if $ok;
     Note($ok, $id, $ip);
     if (!$ok) {
         my $back = Html($web_folder_url . $base_name . '.htm');
         print "Content-Type: text/html\r\n\r\n";
         print "<html><head><title>Login</title></head><body>\r\n<div align=\"center\">\r\n";
         print '<p>', Html($fail_text), "</p>\r\n";
+        if ($tries >= $BlockAfter) {
+            print "<p>Too many wrong passwords have been tried from your address: logins from it are now refused for an hour.</p>\r\n";
+        } elsif ($tries >= $SlowAfter) {
+            print '<p>After ', $BlockAfter - $tries, " more wrong passwords, logins from your address will be refused for an hour.</p>\r\n";
+        }
         print "<form action=\"$back\" method=\"get\"><input type=\"submit\" value=\"", Html($fail_button_text),
           "\"></form>\r\n</div>\r\n</body></html>\r\n";
         return;
@@ -88,18 +115,108 @@ sub StorageFolder {
     return $folder;
 }
 
-# The password file: in the storage folder, else beside this script.
+# The password file, in the storage folder only: beside this script a web
+# server might hand it to anyone.
 sub PasswordLines {
-    foreach my $folder (StorageFolder(), "$FindBin::Bin/") {
-        if (open(my $in, '<', $folder . $base_name . '.text')) {
-            binmode $in;
-            my @lines = <$in>;
-            close $in;
-            s/[\r\n]+$// foreach @lines;
-            return @lines;
-        }
+    if (open(my $in, '<', StorageFolder() . $base_name . '.text')) {
+        binmode $in;
+        my @lines = <$in>;
+        close $in;
+        s/[\r\n]+$// foreach @lines;
+        return @lines;
     }
     return ();
+}
+
+# Why the storage folder may not be used ('' when it may): it must not lie
+# inside the web server's document root, where anyone could fetch its files.
+# (The hosting service keeps its storage in its own protected script folder.)
+sub StorageProblem {
+    return '' if $site_storage eq '1';
+    my $root = $ENV{'DOCUMENT_ROOT'} || '';
+    return '' if $root eq '';
+    require Cwd;
+    my $top = Cwd::realpath($root);
+    return '' unless defined $top;
+    my $folder = StorageFolder();
+    $folder =~ s{[/\\]+$}{};
+    my $rest = '';
+    until (-d $folder) {
+        return '' unless $folder =~ s{[/\\]([^/\\]+)$}{};
+        $rest = "/$1$rest";
+        return '' if $folder eq '';
+    }
+    my $real = Cwd::realpath($folder);
+    return '' unless defined $real;
+    $real .= $rest;
+    $top =~ s{/+$}{};
+    return '' unless $real eq $top || index($real, "$top/") == 0;
+    return 'The survey cannot take logins: its storage folder lies inside the web site, where anyone could read it. The survey\'s owner must choose a storage folder outside the document root.';
+}
+
+# The referer's host is the survey's domain (or a host under it); with no
+# domain written in, the host of the survey's web folder.
+sub FromSurveySite {
+    my ($referer) = @_;
+    my $want = lc $domain;
+    ($want) = lc($web_folder_url) =~ m{^[a-z][a-z0-9+.-]*://([^/?#]*)} if $want eq '' || $want eq '[domain]';
+    return 0 unless defined $want && $want ne '';
+    $want =~ s/^.*\@//;
+    $want =~ s/:\d*$// unless $want =~ /^\[/ && $want !~ /\]:/;
+    $want =~ s/\.$//;
+    my ($host) = $referer =~ m{^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)};
+    return 0 unless defined $host;
+    $host = lc $host;
+    $host =~ s/^.*\@//;
+    if ($host =~ /^(\[[^\]]*\])/) { $host = $1; } else { $host =~ s/:\d*$//; }
+    $host =~ s/\.$//;
+    return 0 if $host eq '';
+    return $host eq $want || ($want =~ /[a-z]/ && substr($host, -length($want) - 1) eq ".$want");
+}
+
+# The tries file: one line per address, "address TAB tries TAB time of the
+# last try"; lines older than the block time are dropped.
+sub TriesFile { return StorageFolder() . $base_name . '_tries.txt'; }
+
+# Counts a try from the address; returns the tries so far, this one included
+# (a refused address is not counted further, so its hour runs from its last
+# counted try).
+sub CountTry {
+    my ($ip) = @_;
+    return 0 if $ip eq '';
+    my $folder = StorageFolder();
+    mkdir($folder, 0750) unless -d $folder;
+    sysopen(my $fh, TriesFile(), O_RDWR | O_CREAT, 0640) or return 0;
+    flock($fh, LOCK_EX) or return 0;
+    my $now = time;
+    my (%tries, %when);
+    while (my $line = <$fh>) {
+        $line =~ s/[\r\n]+$//;
+        my ($addr, $n, $t) = split /\t/, $line;
+        next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $now - $t < $BlockSeconds;
+        ($tries{$addr}, $when{$addr}) = ($n, $t);
+    }
+    my $count = ($tries{$ip} || 0) + 1;
+    if ($count <= $BlockAfter + 1) {
+        $tries{$ip} = $count;
+        $when{$ip} = $now;
+    }
+    seek($fh, 0, 0);
+    truncate($fh, 0);
+    print $fh map { "$_\t$tries{$_}\t$when{$_}\n" } sort keys %tries;
+    close $fh;
+    return $count;
+}
+
+sub ClearTries {
+    my ($ip) = @_;
+    open(my $fh, '+<', TriesFile()) or return;
+    flock($fh, LOCK_EX) or return;
+    my @keep = grep { (split /\t/)[0] ne $ip } <$fh>;
+    seek($fh, 0, 0);
+    truncate($fh, 0);
+    print $fh @keep;
+    close $fh;
 }
 
 sub Matches {

@@ -61,7 +61,8 @@ protected:
             job, dir.File("s.txt"),
             [&](const std::string& text) {
                 ++asked;
-                EXPECT_EQ(text, WidenQuestionText());
+                question = text;
+                EXPECT_EQ(text.rfind(WidenQuestionText(), 0), 0u) << text;
                 return widen;
             },
             control);
@@ -71,6 +72,7 @@ protected:
     TaskControl control;
     ResponseImportJob job;
     int asked = 0;
+    std::string question;
 };
 
 TEST_F(DownloadImport, ASecondDownloadImportsEachRespondentOnce) {
@@ -117,12 +119,63 @@ TEST_F(DownloadImport, WideningRewritesCodebookAndOldRecords) {
     ResponseImportResult r = Import(Entry("2", "h", "Q2: abcdef\r\nQ1: 123\r\n"), true);
     ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
     EXPECT_EQ(asked, 1);
+    // The question says what each field would become.
+    EXPECT_EQ(question, WidenQuestionText() + "\r\n\r\nWidening changes:\r\nQ1: N2 would become N3\r\n"
+                                              "Q2: A4 would become A6\r\n");
     EXPECT_EQ(r.ImportLog, "") << "the second pass starts a new report";
     EXPECT_EQ(DataLines(dir.File("s.dat")),
               (std::vector<std::string>{"1  10.0.0.1  5abcd  ", "2  h       123abcdef"}));
     const std::string cod = FileText(dir.File("s.cod"));
     EXPECT_NE(cod.find("Format = N3"), std::string::npos);
     EXPECT_NE(cod.find("Format = A6"), std::string::npos);
+}
+
+// One huge answer does not widen a field past what a field can be: a text
+// past 32767 characters, a number past 22 digits. Those answers are cut to
+// the field as it is, said in the question and the report; the others are
+// still offered.
+TEST_F(DownloadImport, WideningStopsAtTheWidestFieldThereCanBe) {
+    struct Case {
+        const char* what;
+        std::string answers;
+        int asked;
+        const char* q1Format;
+        const char* q2Format;
+        std::string tooLong; // the report's note, "" for none
+    };
+    const Case cases[] = {
+        {"text at the limit", "Q2: " + std::string(kMaxWidenedText, 'x') + "\r\n", 1, "N2", "A32767", ""},
+        {"text past the limit", "Q2: " + std::string(990000, 'x') + "\r\nQ1: 123\r\n", 1, "N3", "A4",
+         "Q2: answers 990000 characters long; a field can be at most A32767, so they are cut to A4."},
+        {"number past the limit", "Q1: " + std::string(23, '9') + "\r\n", 0, "N2", "A4",
+         "Q1: answers 23 characters long; a field can be at most N22, so they are cut to N2."},
+    };
+    const std::string cod = FileText(dir.File("s.cod"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("s.cod", cod);
+        question.clear();
+        const ResponseImportResult r = Import(Entry("1", "h", c.answers), true);
+        ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+        EXPECT_EQ(asked, c.asked);
+        const std::string after = FileText(dir.File("s.cod"));
+        EXPECT_NE(after.find(std::string("Format = ") + c.q1Format), std::string::npos) << after;
+        EXPECT_NE(after.find(std::string("Format = ") + c.q2Format), std::string::npos) << after;
+        if (c.tooLong.empty()) continue;
+        EXPECT_NE(r.ImportLog.find("Note: " + c.tooLong), std::string::npos) << r.ImportLog;
+        const std::vector<std::string> lines = DataLines(dir.File("s.dat"));
+        if (c.asked) {
+            EXPECT_NE(question.find("Too long for any field:\r\n" + c.tooLong), std::string::npos)
+                << question;
+            // The text is cut to the field as it is.
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], "1  h       123xxxx");
+        } else {
+            // A number is not cut: its field stays blank (and this record,
+            // with nothing else, is not written).
+            EXPECT_EQ(lines.size(), 0u);
+        }
+    }
 }
 
 TEST_F(DownloadImport, FailuresChangeNothing) {

@@ -111,13 +111,13 @@ protected:
 
     // The researcher's profile of the local server: the survey's domain is
     // the web server's address, the FTP server the local one, the pages under
-    // www/ and the server scripts in www/cgi-bin/ with the answers in its
-    // data/ folder.
+    // www/ and the server scripts in www/cgi-bin/, the answers in data/
+    // beside www/, outside the document root.
     static std::string ProfileRecord() {
         std::string password = "secret";
         ScramblePassword(password);
         return "127.0.0.1:" + std::to_string(web_->Port()) + "|" + ftp_->Server() + "|surveyor|" + password +
-               "|-|-|0|www|www/cgi-bin|data/|/usr/bin/perl|0|/usr/sbin/sendmail|25";
+               "|-|-|0|www|www/cgi-bin|../../data/|/usr/bin/perl|0|/usr/sbin/sendmail|25";
     }
 
     std::string ProjectFile(const std::string& name) const { return project_ + "/" + name; }

@@ -351,13 +351,11 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     state.StagedFiles.clear();
     state.Failed = false;
     state.ErrorMessage.clear();
-    // A new key with every run: the login tokens of the pages made now.
-    state.LoginKey.clear();
-    if (state.Settings.HTML_PasswordType >= 1) {
-        state.LoginKey = NewLoginKey();
-        if (state.LoginKey.empty())
-            return Failure("No login key could be made (no random source).", "Error", false);
-    }
+    // A new key with every run: the tokens that prove the respondent IDs
+    // the scripts give out (every survey; a password survey's logins too).
+    state.LoginKey = NewLoginKey();
+    if (state.LoginKey.empty())
+        return Failure("No login key could be made (no random source).", "Error", false);
 
     if (Trim(fullScript).empty()) return Failure("Script must be specified.", "Format Error", true);
     if (static_cast<int>(plainLines.size()) > kMaxScriptLines) {

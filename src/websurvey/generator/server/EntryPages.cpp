@@ -114,6 +114,51 @@ bool IsHash(const std::string& value) {
     return value.rfind("$6$", 0) == 0 && value.size() > 20;
 }
 
+// A field of the password file's first line by its name (any letter case) or
+// its number; -1 when neither.
+int ColumnOf(const std::vector<std::string>& header, const std::string& field) {
+    const std::string wanted = UpperCase(Trim(field));
+    if (wanted.empty() || wanted == "0") return -1;
+    for (size_t k = 0; k < header.size(); ++k)
+        if (UpperCase(Trim(header[k])) == wanted) return static_cast<int>(k);
+    if (wanted.find_first_not_of("0123456789") == std::string::npos) {
+        const int n = std::stoi(wanted.substr(0, 6));
+        if (n >= 1 && n <= static_cast<int>(header.size())) return n - 1;
+    }
+    return -1;
+}
+
+// The published member file holds only what the login reads: the password
+// hashes and the respondent IDs. Every other field (names, addresses) is
+// emptied; the first line and the columns' places stay, so the script finds
+// its fields by name or number as before.
+void KeepLoginFields(std::string& fileText, const std::string& passwordField, const std::string& idField) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < fileText.size()) {
+        size_t end = fileText.find('\n', start);
+        if (end == std::string::npos) end = fileText.size();
+        std::string line = fileText.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.empty()) return;
+    const std::vector<std::string> header = SplitTabs(lines[0]);
+    const int password = ColumnOf(header, passwordField), id = ColumnOf(header, idField);
+    std::string out = lines[0] + "\r\n";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = SplitTabs(lines[i]);
+        std::string joined;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (k) joined += '\t';
+            if (static_cast<int>(k) == password || static_cast<int>(k) == id) joined += fields[k];
+        }
+        out += joined + "\r\n";
+    }
+    fileText = out;
+}
+
 } // namespace
 
 bool MakeLoaderPage(const SurveySettings& s, const EntryPageValues& v, std::string& t, std::string& error) {
@@ -171,7 +216,7 @@ bool MakeLoaderPage(const SurveySettings& s, const EntryPageValues& v, std::stri
     const auto hidden = [&](const char* name, const std::string& value) {
         line("<input type=" + Q("hidden") + " name=" + Q(name) + " value=" + Q(Attribute(value)) + ">");
     };
-    hidden("directory", s.HTML_Directory);
+    hidden("directory", ""); // the server's storage path is not told
     hidden("method", s.HTML_Method);
     hidden("recipient", v.RecipientAddress);
     hidden("studyname", v.StudyName);
@@ -369,6 +414,7 @@ LoginFiles MakeLoginFiles(const SurveySettings& s, const EntryPageValues& v,
         r.Warning = error + " No password file was written.";
         return r;
     }
+    KeepLoginFields(text, s.HTML_PasswordField, s.HTML_IDField);
     if (SamePathIgnoringCase(source, target) && text != original) {
         // The owner's own list is about to become hashes: keep it in clear
         // under another name, which is not published.

@@ -86,7 +86,12 @@ ServerScriptValues ScriptValuesOf(const GenerationState& state) {
     for (int i = 1; i <= state.VarCount(); ++i) {
         const std::string& name = state.Codebook.VarNames[static_cast<size_t>(i)];
         v.FieldNames.push_back(name.empty() ? "V" + IntegerText(i) : name);
+        v.FieldCaps.push_back(AnswerCap(state.Codebook.VarFormats[static_cast<size_t>(i)],
+                                        state.Codebook.VarResponses[static_cast<size_t>(i)]));
     }
+    // The hosting service's survey folders keep the answers in their script
+    // folder, which that server does not serve.
+    v.StorageInSiteAllowed = !state.HostingServer.empty() && state.Domain == state.HostingServer;
     v.ThankYouPageNumber = state.ThankYouPageNumber;
     v.LoginKey = state.LoginKey;
     return v;
@@ -124,6 +129,18 @@ void WriteServerScript(GenerationState& state) {
         return;
     }
     state.StageFile(JoinPath(state.ProjectPath, name), script + "\r\n");
+    const ServerScriptValues values = ScriptValuesOf(state);
+    if (!values.StorageInSiteAllowed && state.CurrentPage == 1 && state.CurrentPopup == 0 &&
+        StorageInsideRoot(state.Server.ServerRootFolder, state.Server.ServerScriptFolder,
+                          state.Server.ServerStorageFolder)) {
+        if (!state.GenerationWarnings.empty()) state.GenerationWarnings += "\r\n";
+        state.GenerationWarnings +=
+            "The storage folder " + state.Server.ServerStorageFolder +
+            " lies inside the web site's root folder " + state.Server.ServerRootFolder +
+            ", where anyone could read the answers: the server script will refuse to "
+            "store them there. Choose a storage folder outside the root folder in the "
+            "server profile.";
+    }
 }
 
 void WriteLoaderPage(GenerationState& state) {

@@ -2,9 +2,12 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "study/CodebookTables.h"
 #include "websurvey/script/SurveySettings.h"
 
 namespace {
@@ -201,11 +204,16 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
     ReplaceFirst(script, "$prefix = '';", "$prefix = '" + PerlQuoted(prefix) + "';");
 
     // What the pages also post, fixed here so that a respondent cannot change it.
-    std::string fields;
-    for (const std::string& name : v.FieldNames) {
+    std::string fields, caps;
+    for (size_t i = 0; i < v.FieldNames.size(); ++i) {
+        const std::string& name = v.FieldNames[i];
         if (name.empty() || HasLineBreak(name)) continue;
         if (!fields.empty()) fields += '/';
         fields += name;
+        if (i < v.FieldCaps.size() && v.FieldCaps[i] > 0 && OnlyOf(name, "_")) {
+            if (!caps.empty()) caps += '/';
+            caps += name + "=" + IntegerText(v.FieldCaps[i]);
+        }
     }
     if (extension[0] != '.') extension.insert(0, 1, '.');
     const std::pair<const char*, std::string> baked[] = {
@@ -228,10 +236,46 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         {"[fail_text]", s.HTML_FailText},
         {"[fail_button_text]", s.HTML_FailButtonText},
         {"[login_key]", v.LoginKey},
+        {"[field_caps]", caps},
+        {"[site_storage]", v.StorageInSiteAllowed ? "1" : "0"},
     };
     for (const auto& [marker, value] : baked)
         ReplaceFirst(script, marker, PerlQuoted(value));
     return true;
+}
+
+int AnswerCap(const std::string& format, const std::string& labels) {
+    const int width = FieldWidth(format);
+    if (!format.empty() && (format[0] == 'A' || format[0] == 'a')) return std::max(width, kTextAnswerCap);
+    int longest = width;
+    size_t start = 0;
+    while (start <= labels.size()) {
+        size_t end = labels.find("^^", start);
+        if (end == std::string::npos) end = labels.size();
+        const std::string_view entry(labels.data() + start, end - start);
+        const size_t eq = entry.find('=');
+        if (eq != std::string_view::npos)
+            longest = std::max(longest, static_cast<int>(entry.size() - eq - 1));
+        start = end + 2;
+    }
+    return longest;
+}
+
+bool StorageInsideRoot(std::string_view rootFolder, std::string_view scriptFolder, std::string_view storage) {
+    const std::vector<std::string> root = PathParts(rootFolder);
+    if (root.empty() || storage.empty() || storage.front() == '/' || storage.front() == '\\' ||
+        (storage.size() > 1 && storage[1] == ':'))
+        return false;
+    std::vector<std::string> folder = PathParts(scriptFolder);
+    for (const std::string& part : PathParts(storage)) {
+        if (part == "..") {
+            if (folder.empty()) return false;
+            folder.pop_back();
+        } else {
+            folder.push_back(part);
+        }
+    }
+    return folder.size() >= root.size() && std::equal(root.begin(), root.end(), folder.begin());
 }
 
 std::string NewLoginKey() {

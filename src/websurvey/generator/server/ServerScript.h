@@ -32,6 +32,13 @@ struct ServerScriptValues {
     std::string RecipientAddress;        // where answers are mailed (method Email or Both)
     std::string PageFolder;              // the pages' folder relative to the script folder (ServerPageFolder)
     std::vector<std::string> FieldNames; // the codebook's names: the only answers stored
+    // The longest answer the server keeps for each of FieldNames (0: the
+    // script's own default); longer answers are cut.
+    std::vector<int> FieldCaps;
+    // The storage folder may lie inside the web site (the hosting service,
+    // whose script folder serves no files); otherwise the scripts refuse one
+    // there.
+    bool StorageInSiteAllowed = false;
     int ThankYouPageNumber = 0;
     // A survey with passwords: the key both scripts make and check the
     // respondents' login tokens with (empty: nobody gets past the login).
@@ -43,6 +50,17 @@ struct ServerScriptValues {
 // unchanged.
 bool ChangePerlScript(std::string& script, const SurveySettings& settings, const ServerScriptValues& values,
                       std::string& error);
+
+// The longest answer the server keeps for a field of this format and value
+// labels: a number its width or its longest label (pages may post labels),
+// a text its width but at least kTextAnswerCap.
+inline constexpr int kTextAnswerCap = 4000;
+int AnswerCap(const std::string& format, const std::string& labels);
+
+// Whether a storage folder given relative to the script folder (the profile's
+// folders as FTP paths from the login folder) lies inside the web root
+// folder. False when that cannot be told (no root folder, an absolute path).
+bool StorageInsideRoot(std::string_view rootFolder, std::string_view scriptFolder, std::string_view storage);
 
 // A new login key: 64 hexadecimal digits from the system's random source,
 // empty when it gives none.

@@ -226,9 +226,9 @@ TEST(LoginFiles, SinglePasswordIsStoredAsAHash) {
 
 TEST(LoginFiles, MultiplePasswordFileGetsItsPasswordColumnHashed) {
     Folder f;
-    const std::string list = f.dir.Write("list/people.txt", "ID\tPassword\tName\r\n"
-                                                            "A17\tred42\tAnn\r\n"
-                                                            "B03\tblue7\tBob\r\n");
+    const std::string list = f.dir.Write("list/people.txt", "ID\tPassword\tName\tE-mail\r\n"
+                                                            "A17\tred42\tAnn\tann@example.org\r\n"
+                                                            "B03\tblue7\tBob\tbob@example.org\r\n");
     SurveySettings s = Settings();
     s.HTML_PasswordType = 2;
     s.HTML_PasswordFile = list;
@@ -241,8 +241,12 @@ TEST(LoginFiles, MultiplePasswordFileGetsItsPasswordColumnHashed) {
     const std::string stored = f.Read("demo.text");
     EXPECT_FALSE(Has(stored, "red42"));
     EXPECT_FALSE(Has(stored, "blue7"));
-    EXPECT_EQ(stored.rfind("ID\tPassword\tName\r\nA17\t$6$", 0), 0u);
-    EXPECT_TRUE(Has(stored, "\tAnn\r\nB03\t$6$"));
+    EXPECT_EQ(stored.rfind("ID\tPassword\tName\tE-mail\r\nA17\t$6$", 0), 0u);
+    // Only what the login reads is published: the names and addresses go,
+    // the columns keep their places.
+    EXPECT_TRUE(Has(stored, "\t\t\r\nB03\t$6$")) << stored;
+    for (const char* gone : {"Ann", "Bob", "example.org"})
+        EXPECT_FALSE(Has(stored, gone)) << gone;
     // The owner's list stays as it was.
     std::string original;
     ASSERT_TRUE(ReadWholeFile(list, original));

@@ -50,7 +50,7 @@ protected:
     }
 
     // A survey "name" served from www/name/ whose script is cgi-bin/name.pl
-    // and whose responses go to cgi-bin/data/.
+    // and whose responses go to data/ beside www/, outside the document root.
     struct Survey {
         std::string name, url, script, pages, responses;
     };
@@ -61,7 +61,6 @@ protected:
         survey.script = server_->Url("/cgi-bin/" + name + ".pl");
         survey.pages = server_->DocumentRoot() + "/" + name;
         fs::create_directories(survey.pages);
-        fs::create_directories(server_->CgiFolder() + "/data");
         s.HTML_Perl = "/usr/bin/perl";
         s.WebDomain = "127.0.0.1";
         s.HTML_WebFolderURL = survey.url;
@@ -70,14 +69,14 @@ protected:
         v.PageBaseName = name;
         v.InternetExtension = ".txt";
         v.CookieName = "Orvalis_" + name;
-        v.ServerStorageFolder = "data/";
+        if (v.ServerStorageFolder.empty()) v.ServerStorageFolder = "../../data/";
         v.PageFolder = ServerPageFolder("www", "www/cgi-bin", survey.url, server_->Url("/"));
         if (v.ThankYouPageNumber == 0) v.ThankYouPageNumber = 3;
         if (v.RecipientAddress.empty()) v.RecipientAddress = "owner@example.org";
         const FileResult written = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
                                                    server_->CgiFolder() + "/" + name + ".pl", s, v);
         EXPECT_TRUE(written.ok) << written.error;
-        survey.responses = server_->CgiFolder() + "/data/" + name + ".txt";
+        survey.responses = Storage() + "/" + name + ".txt";
         // Pages: 2 pipes answers of page 1, 3 thanks.
         WritePage(survey, 2,
                   "<p>You said (*Q1*) and (*Q3*).</p>\r\n"
@@ -97,6 +96,8 @@ protected:
         ASSERT_TRUE(
             ReplaceFile(survey.pages + "/" + survey.name + "_" + std::to_string(n) + ".htm", page).ok);
     }
+    // The storage folder of the surveys, outside the document root.
+    static std::string Storage() { return folder_->Path() + "/data"; }
     static HttpReply Post(const Survey& survey, const Fields& fields, std::vector<std::string> headers = {}) {
         headers.push_back("Referer: " + survey.url + survey.name + "_1.htm");
         return HttpRequest(survey.script, FormBody(fields), headers);
@@ -406,7 +407,7 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     v.PageBaseName = "club";
     v.InternetExtension = ".txt";
     v.CookieName = "Orvalis_club";
-    v.ServerStorageFolder = "data/";
+    v.ServerStorageFolder = "../../data/";
     v.PageFolder = ServerPageFolder("www", "www/cgi-bin", s.HTML_WebFolderURL, e.SiteRootURL);
     v.LoginKey = NewLoginKey();
     ASSERT_TRUE(WriteLoaderPage(s, e).ok);
@@ -414,15 +415,14 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     ASSERT_TRUE(written.result.ok) << written.result.error;
     ASSERT_TRUE(written.warning.empty()) << written.warning;
     // Published as the upload does it: pages in the survey folder, the
-    // scripts and the password file in the script folder.
+    // scripts in the script folder, the password file in the storage folder.
     fs::copy_file(project.File("password.pl"), server_->CgiFolder() + "/password.pl",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(project.File("club.text"), server_->CgiFolder() + "/club.text",
-                  fs::copy_options::overwrite_existing);
-    fs::create_directories(server_->CgiFolder() + "/data");
+    fs::create_directories(Storage());
+    fs::copy_file(project.File("club.text"), Storage() + "/club.text", fs::copy_options::overwrite_existing);
     const std::string login = Read(pages + "/club.htm");
     EXPECT_TRUE(Has(login, "action=\"" + server_->Url("/cgi-bin/password.pl") + "\"")) << login;
-    EXPECT_FALSE(Has(Read(server_->CgiFolder() + "/club.text"), "red42"));
+    EXPECT_FALSE(Has(Read(Storage() + "/club.text"), "red42"));
 
     const std::vector<std::string> referer{"Referer: " + server_->Url("/club/club.htm")};
     const std::string address = server_->Url("/cgi-bin/password.pl");
@@ -440,7 +440,7 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     // The posted page settings do not change the method.
     r = HttpRequest(address, FormBody({{"HTML_PasswordType", "0"}, {"password", "nothing"}}), referer);
     EXPECT_TRUE(Has(r.body, "That password is not known."));
-    const std::string log = Read(server_->CgiFolder() + "/data/club_login.log");
+    const std::string log = Read(Storage() + "/club_login.log");
     EXPECT_TRUE(Has(log, "Valid login")) << log;
     EXPECT_TRUE(Has(log, "Invalid login"));
     EXPECT_FALSE(Has(log, "blue"));
@@ -463,13 +463,13 @@ TEST_F(ServerScriptWeb, AnswersAreStoredOnlyAfterTheLogin) {
     s.HTML_WebFolderURL = gate.url;
     v.StudyName = v.PageBaseName = "gate";
     v.InternetExtension = ".txt";
-    v.ServerStorageFolder = "data/";
+    v.ServerStorageFolder = "../../data/";
     v.PageFolder = ServerPageFolder("www", "www/cgi-bin", gate.url, server_->Url("/"));
     const FileResult login = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                              server_->CgiFolder() + "/password.pl", s, v);
     ASSERT_TRUE(login.ok) << login.error;
-    ASSERT_TRUE(
-        ReplaceFile(server_->CgiFolder() + "/gate.text", HashSurveyPassword("open sesame") + "\r\n").ok);
+    fs::create_directories(Storage());
+    ASSERT_TRUE(ReplaceFile(Storage() + "/gate.text", HashSurveyPassword("open sesame") + "\r\n").ok);
     ASSERT_TRUE(
         ReplaceFile(gate.pages + "/gate_start.htm",
                     "<html><script>var submit_method = \"0\";</script><body>\r\n<form name=\"OrvalisForm\" "
