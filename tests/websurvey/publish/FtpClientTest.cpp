@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -469,3 +472,78 @@ TEST(FtpNames, OnlyKnownTextTypesGoAsText) {
 }
 
 } // namespace
+
+// Listings from a server that does not play fair (tests/support/ftp/listing_peer.py).
+class HostileListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system((PeerPython() + " -c 'import socket' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no Python for the listing peer";
+    }
+    static PeerProcess Start(const std::vector<std::string>& options) {
+        std::vector<std::string> args{PeerPython(), LISTING_PEER_SCRIPT};
+        args.insert(args.end(), options.begin(), options.end());
+        return PeerProcess(std::move(args));
+    }
+    static double Seconds(std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+};
+
+// A server that keeps the listing coming: the client stops at its cap, lists
+// the whole entries before it and says that the listing was cut.
+TEST_F(HostileListing, AnEndlessListingIsCutAndTheCutReported) {
+    // 48 MiB would be sent; the cap is 32.
+    PeerProcess peer = Start({"--flood", "48"});
+    ASSERT_GT(peer.Port(), 0);
+    cFTP ftp;
+    FtpConnectOptions options;
+    options.Tls = FtpTls::Off;
+    ftp.SetOptions(options);
+    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
+        << ftp.GetLastErrorDetail();
+    Errors().ErrorFlag = 0;
+    const cDirList& listed = ftp.GetDirectoryListing("*");
+    EXPECT_EQ(Errors().ErrorFlag, 0) << ftp.GetLastErrorDetail();
+    EXPECT_TRUE(ftp.ListingCut());
+    EXPECT_EQ(ftp.GetLastErrorMessage(), "Directory Listing Cut");
+    EXPECT_NE(ftp.GetLastErrorDetail().find("more than 32 MiB"), std::string::npos)
+        << ftp.GetLastErrorDetail();
+    // Every line is "type=file;size=1; flood" + 9 digits + its line end (33
+    // or 34 bytes as the line end arrives): whole lines up to the cap, in
+    // order, the cut one left out.
+    EXPECT_GE(listed.Count(), kMaxListingBytes / 34);
+    EXPECT_LE(listed.Count(), kMaxListingBytes / 33);
+    EXPECT_EQ(listed.Item(1).FileName, "flood000000000");
+    char last[32];
+    std::snprintf(last, sizeof last, "flood%09zu", listed.Count() - 1);
+    EXPECT_EQ(listed.Item(listed.Count()).FileName, last);
+    // The connection still serves the next listing.
+    ftp.GetDirectoryListing("flood00000000?");
+    EXPECT_EQ(ftp.Directory().Count(), 10u) << ftp.GetLastErrorDetail();
+}
+
+// 200,000 names, each sent twice: every name once, in the server's order,
+// in a time that grows with the number of names (each one compared with
+// every earlier one took minutes).
+TEST_F(HostileListing, ManyNamesAreListedInLinearTime) {
+    PeerProcess peer = Start({"--names", "200000"});
+    ASSERT_GT(peer.Port(), 0);
+    cFTP ftp;
+    FtpConnectOptions options;
+    options.Tls = FtpTls::Off;
+    ftp.SetOptions(options);
+    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
+        << ftp.GetLastErrorDetail();
+    const auto start = std::chrono::steady_clock::now();
+    const cDirList& listed = ftp.GetDirectoryListing("*");
+    const double seconds = Seconds(start);
+    std::printf("200,000 names (and their duplicates) listed in %.2f s\n", seconds);
+    EXPECT_FALSE(ftp.ListingCut());
+    ASSERT_EQ(listed.Count(), 200000u);
+    EXPECT_EQ(listed.Item(1).FileName, "name0000000");
+    EXPECT_EQ(listed.Item(200000).FileName, "name0199999");
+    EXPECT_EQ(listed.Item(200000).FileSize, 199999);
+    EXPECT_NE(listed.Find("NAME0123456"), nullptr);
+    EXPECT_LT(seconds, 20.0);
+}

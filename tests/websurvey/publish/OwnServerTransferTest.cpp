@@ -182,6 +182,10 @@ TEST_F(OwnServerTransferTest, UploadSendsPagesImagesAndScriptsWhereTheyBelong) {
     survey_.Images = {"style.css", "logo.gif", "missing.gif"};
     survey_.SliderUsed = true;
     survey_.PasswordType = 1;
+    // The member file goes to the storage folder (made when missing), outside
+    // the web site; the copy an earlier upload left beside the scripts goes.
+    survey_.StorageFolder = "../../private";
+    WriteAll(Server("public_html/cgi-bin/opinion.text"), "old members");
 
     const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
     ASSERT_TRUE(end.Succeeded) << end.MessageText;
@@ -189,21 +193,21 @@ TEST_F(OwnServerTransferTest, UploadSendsPagesImagesAndScriptsWhereTheyBelong) {
     EXPECT_EQ(end.Clipboard, survey_.SurveyLink);
     EXPECT_TRUE(end.CloseWindow);
     EXPECT_EQ(Tree(Server("public_html")),
-              (std::vector<std::string>{"cgi-bin/opinion.pl", "cgi-bin/opinion.text", "cgi-bin/password.pl",
-                                        "surveys/one/closepopup.htm", "surveys/one/logo.gif",
-                                        "surveys/one/opinion.htm", "surveys/one/opinion_1.htm",
-                                        "surveys/one/opinion_2.htm", "surveys/one/opinion_3.htm",
-                                        "surveys/one/opinion_closed.htm", "surveys/one/opinion_popup1.htm",
-                                        "surveys/one/opinion_start.htm", "surveys/one/ruler_a.gif",
-                                        "surveys/one/ruler_b.gif", "surveys/one/style.css"}));
+              (std::vector<std::string>{
+                  "cgi-bin/opinion.pl", "cgi-bin/password.pl", "surveys/one/closepopup.htm",
+                  "surveys/one/logo.gif", "surveys/one/opinion.htm", "surveys/one/opinion_1.htm",
+                  "surveys/one/opinion_2.htm", "surveys/one/opinion_3.htm", "surveys/one/opinion_closed.htm",
+                  "surveys/one/opinion_popup1.htm", "surveys/one/opinion_start.htm",
+                  "surveys/one/ruler_a.gif", "surveys/one/ruler_b.gif", "surveys/one/style.css"}));
     // Pages, style sheets and scripts went as text, images as binary.
     for (const char* text : {"one/.style.css", "one/.opinion_2.htm", "cgi-bin/.opinion.pl",
-                             "cgi-bin/.password.pl", "cgi-bin/.opinion.text"})
+                             "cgi-bin/.password.pl", "private/.opinion.text"})
         EXPECT_EQ(peer_->StoredType(text), "a") << text;
     for (const char* image :
          {"surveys/one/.logo.gif", "surveys/one/.ruler_a.gif", "surveys/one/.ruler_b.gif"})
         EXPECT_EQ(peer_->StoredType(image), "i") << image;
     EXPECT_EQ(ReadAll(Server("public_html/surveys/one/logo.gif")), std::string("GIF\r\n\x00\x01", 7));
+    EXPECT_EQ(ReadAll(Server("private/opinion.text")), "ids\r\n");
     EXPECT_EQ(commands_, (std::vector<std::string>{"site chmod 755 /public_html/cgi-bin/opinion.pl",
                                                    "site chmod 755 /public_html/cgi-bin/password.pl"}));
     struct stat info {};
