@@ -531,3 +531,324 @@ TEST_F(ServerScriptWeb, AnswersAreStoredOnlyAfterTheLogin) {
     EXPECT_EQ(Field(entries[0], "Q1"), "Ann");
     EXPECT_EQ(Field(entries[0], "login_token"), "(none)") << "the token is not an answer";
 }
+
+namespace {
+
+// The value of a hidden field of a served page ("" when there is none).
+std::string Hidden(const std::string& page, const std::string& name) {
+    const std::string mark = "name=\"" + name + "\" value=\"";
+    const size_t at = page.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+} // namespace
+
+// Only an ID the script gave out, proven by its token, passes the address
+// and cookie checks: a made-up one is checked like none, and is not used (it
+// could be another respondent's).
+TEST_F(ServerScriptWeb, MadeUpRespondentIdsPassNoRepeatChecks) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("madeup", s, v);
+    // Respondent A starts and gets an ID with its token.
+    HttpReply r = Post(survey, PageOne("A", survey));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string idA = Hidden(r.body, "Respondent_ID"), tokenA = Hidden(r.body, "login_token");
+    ASSERT_EQ(idA.size(), 15u) << r.body;
+    ASSERT_EQ(tokenA.size(), 64u) << r.body;
+    // Respondent B finishes from the same address.
+    Fields finish = PageOne("B", survey);
+    Set(finish, "nexturl", survey.url + "madeup_3.htm");
+    ASSERT_TRUE(Has(Post(survey, finish).body, "Thank you for your answers."));
+    const size_t stored = Entries(Read(survey.responses)).size();
+
+    const struct {
+        const char* what;
+        Fields extra;
+    } refused[] = {
+        {"a made-up ID", {{"Respondent_ID", "MADEUP123"}}},
+        {"A's ID without its token", {{"Respondent_ID", idA}}},
+        {"A's ID with a made-up token", {{"Respondent_ID", idA}, {"login_token", std::string(64, 'a')}}},
+        {"a made-up ID with A's token", {{"Respondent_ID", "MADEUP123"}, {"login_token", tokenA}}},
+    };
+    for (const auto& c : refused) {
+        Fields fields = PageOne("C", survey);
+        fields.insert(fields.end(), c.extra.begin(), c.extra.end());
+        r = Post(survey, fields);
+        EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "already been completed from your address")) << c.what;
+    }
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), stored) << "a refused post was stored";
+
+    // A goes on with the ID and token the script gave: still taken.
+    Fields next = PageOne("A again", survey);
+    next.insert(next.end(), {{"Respondent_ID", idA}, {"login_token", tokenA}});
+    r = Post(survey, next);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(Field(Entries(Read(survey.responses)).back(), "Respondent_ID"), idA);
+
+    // Before any address is logged, a made-up ID is stored under a new ID,
+    // so it cannot join another respondent's record.
+    const Survey open = Install("madeupopen", {}, v);
+    Fields forged = PageOne("forged", open);
+    forged.insert(forged.end(), {{"Respondent_ID", idA}, {"login_token", "x"}});
+    r = Post(open, forged);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string given = Field(Entries(Read(open.responses)).back(), "Respondent_ID");
+    EXPECT_NE(given, idA);
+    EXPECT_EQ(given.size(), 15u);
+    EXPECT_EQ(Hidden(r.body, "Respondent_ID"), given);
+}
+
+// "Already completed on this computer": a cookie that says the survey was
+// finished refuses a new start, whatever ID the cookie or the post names,
+// unless the post carries an ID with its token.
+TEST_F(ServerScriptWeb, FinishedCookieRefusesMadeUpIds) {
+    SurveySettings s;
+    s.HTML_GiveCookie = 2;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("cookied", s, v);
+    Fields finish = PageOne("first", survey);
+    Set(finish, "nexturl", survey.url + "cookied_3.htm");
+    HttpReply r = Post(survey, finish);
+    ASSERT_EQ(r.status, 200) << r.body;
+    // The cookie the script set, as the browser sends it back.
+    const size_t at = r.headers.find("Set-Cookie: ");
+    ASSERT_NE(at, std::string::npos) << r.headers;
+    const std::string cookie = r.headers.substr(at + 12, r.headers.find(';', at) - at - 12);
+    EXPECT_TRUE(Has(cookie, "highestpage%5E%5E3")) << cookie;
+    const std::string madeUp = "Orvalis_cookied=Respondent_ID%5E%5EMADEUP1%3A%3Ahighestpage%5E%5E3";
+    const struct {
+        const char* what;
+        std::string cookie;
+        Fields extra;
+    } refused[] = {
+        {"the script's cookie, a new start", cookie, {}},
+        {"the script's cookie and a made-up ID", cookie, {{"Respondent_ID", "MADEUP123"}}},
+        {"a made-up cookie and ID", madeUp, {{"Respondent_ID", "MADEUP1"}}},
+    };
+    for (const auto& c : refused) {
+        Fields fields = PageOne("again", survey);
+        fields.insert(fields.end(), c.extra.begin(), c.extra.end());
+        r = Post(survey, fields, {"Cookie: " + c.cookie});
+        EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "already been completed on this computer")) << c.what;
+    }
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), 1u);
+}
+
+// The cutter clears an address only for a post that passes an answer's
+// checks: from the survey's site.
+TEST_F(ServerScriptWeb, CutterPassesTheChecksOfAnAnswer) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("cutter", s, v);
+    Fields finish = PageOne("first", survey);
+    Set(finish, "nexturl", survey.url + "cutter_3.htm");
+    ASSERT_TRUE(Has(Post(survey, finish).body, "Thank you for your answers."));
+    for (const std::vector<std::string>& headers :
+         {std::vector<std::string>{}, {"Referer: http://evil.example/cutter_cutter.htm"}}) {
+        const HttpReply r = HttpRequest(survey.script, FormBody({{"cutter", "1"}}), headers);
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_FALSE(Has(r.body, "Your IP address has been removed."));
+    }
+    // The address is still logged.
+    EXPECT_EQ(Post(survey, PageOne("second", survey)).status, 403);
+    const HttpReply cleared = Post(survey, {{"cutter", "1"}});
+    EXPECT_TRUE(Has(cleared.body, "Your IP address has been removed.")) << cleared.body;
+    EXPECT_EQ(Post(survey, PageOne("second", survey)).status, 200);
+}
+
+// Both scripts compare the referer's host with the survey's domain; the
+// domain anywhere else in the address does not count.
+TEST_F(ServerScriptWeb, RefererHostMustBeTheSurveyDomain) {
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("referer", {}, v);
+    SurveySettings s;
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = survey.url;
+    s.HTML_PasswordType = 1;
+    s.HTML_FailText = "Wrong password.";
+    v.StudyName = v.PageBaseName = "referer";
+    v.InternetExtension = ".txt";
+    v.ServerStorageFolder = "../../data/";
+    const std::string login = server_->Url("/cgi-bin/referer_login.pl");
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/referer_login.pl", s, v)
+                    .ok);
+    fs::create_directories(Storage());
+    ASSERT_TRUE(ReplaceFile(Storage() + "/referer.text", HashSurveyPassword("right") + "\r\n").ok);
+    const std::string port = std::to_string(server_->Port());
+    const std::string refused[] = {
+        "",
+        "127.0.0.1/referer/referer_1.htm",
+        "http://evil.example/127.0.0.1/referer_1.htm",
+        "https://127.0.0.1.evil.example/referer_1.htm",
+        "http://evil.example/form.htm?from=127.0.0.1",
+        "http://evil.example/form.htm#127.0.0.1",
+        "http://127.0.0.1@evil.example/form.htm",
+        "http://127.0.0.1:" + port + "@evil.example/form.htm",
+        "http://x127.0.0.1/form.htm",
+    };
+    for (const std::string& referer : refused) {
+        std::vector<std::string> headers;
+        if (!referer.empty()) headers.push_back("Referer: " + referer);
+        HttpReply r = HttpRequest(survey.script, FormBody(PageOne(referer, survey)), headers);
+        EXPECT_EQ(r.status, 403) << referer;
+        r = HttpRequest(login, FormBody({{"password", "wrong"}}), headers);
+        EXPECT_EQ(r.status, 403) << referer;
+        EXPECT_TRUE(Has(r.body, "Please use the login page of the survey.")) << referer;
+    }
+    EXPECT_FALSE(fs::exists(survey.responses)) << Read(survey.responses);
+    const std::string accepted[] = {
+        survey.url + "referer_1.htm",
+        "HTTP://127.0.0.1:" + port + "/referer/referer_1.htm",
+        "https://127.0.0.1/other/page.htm?x=1",
+    };
+    for (const std::string& referer : accepted) {
+        HttpReply r = HttpRequest(survey.script, FormBody(PageOne("fine", survey)), {"Referer: " + referer});
+        EXPECT_EQ(r.status, 200) << referer << "\n" << r.body;
+        r = HttpRequest(login, FormBody({{"password", "wrong"}}), {"Referer: " + referer});
+        EXPECT_EQ(r.status, 200) << referer << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "Wrong password.")) << referer;
+    }
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), std::size(accepted));
+}
+
+// Failed logins from one address are counted in the storage folder: after
+// three each try waits, after ten the address is refused, the right password
+// too, and the pages say so.
+TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
+    SurveySettings s;
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = server_->Url("/brute/");
+    s.HTML_PasswordType = 1;
+    s.HTML_FailText = "Wrong password.";
+    ServerScriptValues v;
+    v.StudyName = v.PageBaseName = "brute";
+    v.InternetExtension = ".txt";
+    v.ServerStorageFolder = "../../data/";
+    v.LoginKey = NewLoginKey();
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/brute_login.pl", s, v)
+                    .ok);
+    fs::create_directories(Storage());
+    ASSERT_TRUE(ReplaceFile(Storage() + "/brute.text", HashSurveyPassword("right") + "\r\n").ok);
+    const std::string login = server_->Url("/cgi-bin/brute_login.pl");
+    const std::vector<std::string> referer{"Referer: " + server_->Url("/brute/brute.htm")};
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 1; n <= 10; ++n) {
+        const HttpReply r =
+            HttpRequest(login, FormBody({{"password", "wrong" + std::to_string(n)}}), referer);
+        ASSERT_EQ(r.status, 200) << n << r.body;
+        EXPECT_TRUE(Has(r.body, "Wrong password.")) << n;
+        if (n >= 3 && n < 10) {
+            EXPECT_TRUE(Has(r.body, "After " + std::to_string(10 - n) + " more wrong passwords"))
+                << n << r.body;
+        }
+        if (n == 10) {
+            EXPECT_TRUE(Has(r.body, "logins from it are now refused for an hour")) << r.body;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 6.5) << "tries 4 to 10 wait a second each";
+    const HttpReply right = HttpRequest(login, FormBody({{"password", "right"}}), referer);
+    EXPECT_EQ(right.status, 403) << right.body;
+    EXPECT_TRUE(Has(right.body, "Too many wrong passwords have been tried from your address."));
+    EXPECT_FALSE(Has(right.body, "submit_method"));
+    // The count is kept in the storage folder, not in the web site.
+    EXPECT_TRUE(Has(Read(Storage() + "/brute_tries.txt"), "127.0.0.1\t11\t"));
+    for (const auto& e : fs::recursive_directory_iterator(server_->DocumentRoot()))
+        EXPECT_EQ(e.path().string().find("tries"), std::string::npos) << e.path();
+}
+
+// The login reads the member file from the storage folder only: a copy
+// beside the script (where a web server may serve it) is not used.
+TEST_F(ServerScriptWeb, MemberFileBesideTheScriptIsNotRead) {
+    SurveySettings s;
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = server_->Url("/beside/");
+    s.HTML_PasswordType = 1;
+    s.HTML_FailText = "Wrong password.";
+    ServerScriptValues v;
+    v.StudyName = v.PageBaseName = "beside";
+    v.InternetExtension = ".txt";
+    v.ServerStorageFolder = "../../data/";
+    v.LoginKey = NewLoginKey();
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/beside_login.pl", s, v)
+                    .ok);
+    ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/beside.text", HashSurveyPassword("open") + "\r\n").ok);
+    const HttpReply r =
+        HttpRequest(server_->Url("/cgi-bin/beside_login.pl"), FormBody({{"password", "open"}}),
+                    {"Referer: " + server_->Url("/beside/beside.htm")});
+    EXPECT_TRUE(Has(r.body, "Wrong password.")) << r.body;
+}
+
+// Each answer is cut to what its field can hold: a number its width or its
+// longest label, a text 4000 characters (or its width when wider).
+TEST_F(ServerScriptWeb, HugeAnswersAreCutToTheirField) {
+    EXPECT_EQ(AnswerCap("N1", "1=Disagree^^2=Agree"), 8);
+    EXPECT_EQ(AnswerCap("N5.2", ""), 5);
+    EXPECT_EQ(AnswerCap("A20", ""), kTextAnswerCap);
+    EXPECT_EQ(AnswerCap("A6000", ""), 6000);
+    ServerScriptValues v;
+    v.FieldNames = {"Q1", "Q2", "Q3"};
+    v.FieldCaps = {AnswerCap("A20", ""), AnswerCap("A6000", ""), AnswerCap("N1", "1=Disagree^^2=Agree")};
+    const Survey survey = Install("huge", {}, v);
+    Fields fields = PageOne(std::string(900000, 'x'), survey);
+    Set(fields, "Q3", std::string(5000, '7'));
+    fields.push_back({"Q2", std::string(7000, 'y')});
+    const HttpReply r = Post(survey, fields);
+    ASSERT_EQ(r.status, 200) << r.body.substr(0, 500);
+    const std::vector<std::string> entries = Entries(Read(survey.responses));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Field(entries[0], "Q1"), std::string(kTextAnswerCap, 'x'));
+    EXPECT_EQ(Field(entries[0], "Q2"), std::string(6000, 'y'));
+    EXPECT_EQ(Field(entries[0], "Q3"), "77777777");
+}
+
+// A storage folder inside the document root would hand every answer (and the
+// member file and logs) to anyone: both scripts refuse to work with one.
+TEST_F(ServerScriptWeb, StorageFolderInsideTheDocumentRootIsRefused) {
+    ServerScriptValues v;
+    v.ServerStorageFolder = "data/"; // www/cgi-bin/data
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("exposed", {}, v);
+    HttpReply r = Post(survey, PageOne("secret answer", survey));
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
+    EXPECT_FALSE(fs::exists(server_->CgiFolder() + "/data/exposed.txt"));
+    EXPECT_FALSE(fs::exists(survey.responses));
+
+    SurveySettings s;
+    s.HTML_Perl = "/usr/bin/perl";
+    s.WebDomain = "127.0.0.1";
+    s.HTML_WebFolderURL = survey.url;
+    s.HTML_PasswordType = 1;
+    v.StudyName = v.PageBaseName = "exposed";
+    v.InternetExtension = ".txt";
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/exposed_login.pl", s, v)
+                    .ok);
+    r = HttpRequest(server_->Url("/cgi-bin/exposed_login.pl"), FormBody({{"password", "x"}}),
+                    {"Referer: " + survey.url + "exposed.htm"});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
+    // The hosting service's own layout is let through.
+    v.StorageInSiteAllowed = true;
+    const Survey hosted = Install("hostedexposed", {}, v);
+    EXPECT_EQ(Post(hosted, PageOne("hosted", hosted)).status, 200);
+    EXPECT_TRUE(fs::exists(server_->CgiFolder() + "/data/hostedexposed.txt"));
+}
