@@ -152,4 +152,37 @@ TEST(Mime, HeadersAreEncodedAndLineBreaksRefused) {
     EXPECT_EQ(HtmlToPlainText("<p>A &amp; B</p><br>C&lt;"), "A & B\r\n\r\nC<");
 }
 
+// Every address of a message is one plain address: anything that would make
+// a header name a second recipient, or a broken one, is refused before
+// anything is sent.
+TEST(MimeMessageTest, AddressesMustBeOneWellFormedAddress) {
+    for (const char* good : {"b@y.org", "first.last+tag@mail.example.co.uk", "o'neil@x.org", "a@localhost",
+                             "j\xc3\xb6rg@b\xc3\xbc"
+                             "cher.example"})
+        EXPECT_TRUE(IsOneMailAddress(good)) << good;
+    for (const char* bad :
+         {"victim@example.org>, <extra@evil.example", "a@x.org, b@y.org", "a@x.org b@y.org", "Name <a@x.org>",
+          "<a@x.org>", "a@x.org;b@y.org", "\"a b\"@x.org", "a@b@x.org", "@x.org", "a@", "ax.org", "",
+          "a..b@x.org", ".a@x.org", "a@x..org", "a@-x_y.org", "a@x.org.", "a(comment)@x.org", "a@[1.2.3.4]"})
+        EXPECT_FALSE(IsOneMailAddress(bad)) << bad;
+
+    MailMessage m;
+    m.fromAddress = "a@x.org";
+    m.toAddress = "b@y.org";
+    m.subject = "Hi";
+    m.body = "Body";
+    std::string error;
+    for (std::string* field : {&m.fromAddress, &m.toAddress, &m.replyTo}) {
+        const std::string kept = *field;
+        *field = "victim@example.org>, <extra@evil.example";
+        EXPECT_EQ(BuildMimeMessage(m, error), "");
+        EXPECT_NE(error.find("\"victim@example.org>, <extra@evil.example\" is not one e-mail address."),
+                  std::string::npos)
+            << error;
+        *field = kept;
+    }
+    // No reply-to address is no fault.
+    EXPECT_NE(BuildMimeMessage(m, error).find("To: <b@y.org>\r\n"), std::string::npos) << error;
+}
+
 } // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +178,50 @@ TEST_F(WorkbookTest, DemoStudyRoundTrips) {
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
                     ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
+}
+
+// A small workbook whose sheet holds a 128 MiB run of blanks between two rows
+// (it packs into a few hundred kilobytes): the import reads it in one pass
+// without holding the run, and finds the rows on either side.
+TEST_F(WorkbookTest, ARunOfBlanksIsReadOnceAndNotHeld) {
+    WriteWideStudy(dir, 3);
+    ASSERT_EQ(ExportSpreadsheet(Names("wide", "wide.dat", "w.xlsx"), settings, control).ErrorFlag, 0);
+    dir.Write("pad.py", "import sys, zipfile\n"
+                        "src, dst = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2], 'w', "
+                        "zipfile.ZIP_DEFLATED)\n"
+                        "for info in src.infolist():\n"
+                        "    data = src.read(info.filename)\n"
+                        "    if info.filename != 'xl/worksheets/sheet1.xml':\n"
+                        "        dst.writestr(info.filename, data)\n"
+                        "        continue\n"
+                        "    cut = data.index(b'</row>') + 6\n"
+                        "    with dst.open(info.filename, 'w', force_zip64=True) as out:\n"
+                        "        out.write(data[:cut])\n"
+                        "        block = b' ' * (1 << 20)\n"
+                        "        for i in range(128):\n"
+                        "            out.write(block)\n"
+                        "        out.write(data[cut:])\n"
+                        "dst.close()\n");
+    int status = -1;
+    CommandOutput(Python() + " " + dir.File("pad.py") + " " + dir.File("w.xlsx") + " " +
+                      dir.File("blank.xlsx"),
+                  &status);
+    ASSERT_EQ(status, 0);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    const ConverterOutcome o = ImportSpreadsheet(Names("back", "back.dat", "blank.xlsx"), settings, control);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("128 MiB of blanks imported in %.2f s, peak memory grew by %ld KiB\n", seconds,
+                after.ru_maxrss - before.ru_maxrss);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
+                    ReadStudyValues(dir.File("wide.cod"), dir.File("wide.dat")));
+    // The run was never held whole (ru_maxrss is in KiB).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {

@@ -71,9 +71,38 @@ TEST(GenerationRun, PagesPopupsAndTheirScripts) {
               std::string::npos);
     // The form posts to the script the server profile names.
     EXPECT_NE(page1.find("action=\"https://surveys.example.org/cgi-bin/Study.pl\""), std::string::npos);
-    EXPECT_NE(page1.find("name=\"directory\" value=\"/var/data/\""), std::string::npos);
+    // The storage folder stays the server's business: the field is empty.
+    EXPECT_NE(page1.find("name=\"directory\" value=\"\""), std::string::npos);
+    for (const std::string* page : {&page1, &page2, &popup})
+        EXPECT_EQ(page->find("/var/data"), std::string::npos);
+    EXPECT_EQ(ReadFile(f.project.File("Study.htm")).find("/var/data"), std::string::npos);
+    // Every survey's script gets a key for the tokens of the IDs it gives out,
+    // and the most it keeps of each answer.
+    const std::string script = ReadFile(f.project.File("Study.pl"));
+    const size_t key = script.find("our $login_key = '");
+    ASSERT_NE(key, std::string::npos);
+    EXPECT_EQ(script.find('\'', key + 18), key + 18 + 64) << script.substr(key, 100);
+    EXPECT_NE(script.find("our $field_caps = 'AGE=11/PAGE=2/R2=4/Q4=2/V5=3';"), std::string::npos);
+    EXPECT_NE(script.find("our $site_storage = '0';"), std::string::npos);
+    EXPECT_EQ(outcome.Message.find("storage folder"), std::string::npos) << outcome.Message;
     EXPECT_NE(page1.find("name=\"recipient\" value=\"Study@example.org\""), std::string::npos);
     EXPECT_EQ(outcome.LastPagePath, f.project.File("Study_2.htm"));
+}
+
+// A profile whose storage folder lies under its web root folder: the run
+// warns, since the server script will refuse to store answers there.
+TEST(GenerationRun, StorageFolderInsideTheSiteIsWarned) {
+    GeneratorFixture f;
+    f.state.ServerProfilesList[1] = "surveys.example.org|ftp.example.org|user|secret|-|-|0|www|www/cgi-bin|"
+                                    "data|/usr/bin/perl|0|/usr/sbin/sendmail|25";
+    GenerationRequest request;
+    request.Sections = GeneratorFixture::Script("Question=How old?\r\n", kAdvanced);
+    request.ScriptPath = f.project.File("Study.script");
+    const GenerationOutcome outcome = RunGeneration(f.state, request);
+    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    EXPECT_EQ(CountOf(outcome.Message, "The storage folder data/ lies inside the web site's root folder www"),
+              1)
+        << outcome.Message;
 }
 
 TEST(GenerationRun, HtmlNameWithFolderAndExtension) {

@@ -141,7 +141,7 @@ TEST(PageFrame, HiddenFieldsCarryTheSurveyInOrderAndEscaped) {
     BeginHTML(f.state, kSurveyPage);
     const std::string& page = f.state.PageText;
     const char* fields[] = {
-        "<input type=\"hidden\" name=\"directory\" value=\"/var/data/\">",
+        "<input type=\"hidden\" name=\"directory\" value=\"\">",
         "<input type=\"hidden\" name=\"method\" value=\"file\">",
         "<input type=\"hidden\" name=\"recipient\" value=\"Study@example.org\">",
         "<input type=\"hidden\" name=\"studyname\" value=\"Study\">",

@@ -252,7 +252,8 @@ int AnswerCap(const std::string& format, const std::string& labels) {
     while (start <= labels.size()) {
         size_t end = labels.find("^^", start);
         if (end == std::string::npos) end = labels.size();
-        const std::string_view entry(labels.data() + start, end - start);
+        std::string_view entry(labels.data() + start, end - start);
+        entry = entry.substr(0, entry.find(';')); // a skip after the label is not posted
         const size_t eq = entry.find('=');
         if (eq != std::string_view::npos)
             longest = std::max(longest, static_cast<int>(entry.size() - eq - 1));

@@ -76,7 +76,7 @@ TEST(LoaderPage, HiddenFieldsInOrderAndTheLoaderScript) {
     const std::string page = f.Read("demo.htm");
     const std::string fields = "<form name=\"OrvalisForm\" action=\"http://www.example.org/cgi-bin/demo.pl\" "
                                "method=\"POST\">\r\n"
-                               "<input type=\"hidden\" name=\"directory\" value=\"./\">\r\n"
+                               "<input type=\"hidden\" name=\"directory\" value=\"\">\r\n"
                                "<input type=\"hidden\" name=\"method\" value=\"file\">\r\n"
                                "<input type=\"hidden\" name=\"recipient\" value=\"demo@example.org\">\r\n"
                                "<input type=\"hidden\" name=\"studyname\" value=\"Demo\">\r\n"

@@ -272,3 +272,28 @@ TEST(ServerScript, PageFolderFromTheScriptFolder) {
     EXPECT_EQ(ServerScriptName("http://x.org/cgi-bin/demo.pl"), "demo.pl");
     EXPECT_EQ(ServerScriptName("demo.pl"), "demo.pl");
 }
+
+// A storage folder given relative to the script folder, inside the web root
+// folder or not (profile folders are FTP paths from the login folder).
+TEST(ServerScript, StorageInsideTheRootFolder) {
+    struct Case {
+        const char *root, *scripts, *storage;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"www", "www/cgi-bin", "data/", true},
+        {"www", "www/cgi-bin", "./", true},
+        {"public_html", "public_html/cgi-bin", "cgi-bin", true},
+        {"www", "www/cgi-bin", "../../data/", false},
+        {"www", "www/cgi-bin", "../data", true},
+        {"/var/www", "/var/www/cgi-bin", "../../private", false},
+        {"www", "cgi-bin", "data", false},
+        {"www", "www/cgi-bin", "/var/data/", false}, // a server path: the script checks it
+        {"www", "www/cgi-bin", "c:\\data", false},
+        {"", "cgi-bin", "data", false},
+        {"www", "www/cgi-bin", "../../../../x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StorageInsideRoot(c.root, c.scripts, c.storage), c.inside)
+            << c.root << " " << c.scripts << " " << c.storage;
+}
