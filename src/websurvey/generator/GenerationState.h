@@ -92,7 +92,7 @@ struct GenerationState {
     std::string Domain;            // the domain of WebFolderURL
     int16_t SurveyServerIndex = 0; // 1-based profile number, 0 none
     ServerValues Server;
-    std::string LoginKey; // a survey with passwords: the scripts' key for login tokens
+    std::string LoginKey; // the scripts' key for the tokens of the respondent IDs they give out
 
     int16_t PageCount = 1;
     int16_t PopupCount = 0;

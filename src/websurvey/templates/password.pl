@@ -171,7 +171,8 @@ sub FromSurveySite {
     if ($host =~ /^(\[[^\]]*\])/) { $host = $1; } else { $host =~ s/:\d*$//; }
     $host =~ s/\.$//;
     return 0 if $host eq '';
-    return $host eq $want || ($want =~ /[a-z]/ && substr($host, -length($want) - 1) eq ".$want");
+    return $host eq $want
+      || ($want =~ /[a-z]/ && length($host) > length($want) + 1 && substr($host, -length($want) - 1) eq ".$want");
 }
 
 # The tries file: one line per address, "address TAB tries TAB time of the

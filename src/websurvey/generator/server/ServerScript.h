@@ -40,8 +40,9 @@ struct ServerScriptValues {
     // there.
     bool StorageInSiteAllowed = false;
     int ThankYouPageNumber = 0;
-    // A survey with passwords: the key both scripts make and check the
-    // respondents' login tokens with (empty: nobody gets past the login).
+    // The key both scripts make and check the tokens of the respondent IDs
+    // they give out with (empty: no ID is proven, and nobody gets past a
+    // password survey's login).
     std::string LoginKey;
 };
 

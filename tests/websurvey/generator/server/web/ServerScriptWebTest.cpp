@@ -722,6 +722,15 @@ TEST_F(ServerScriptWeb, RefererHostMustBeTheSurveyDomain) {
         EXPECT_TRUE(Has(r.body, "Wrong password.")) << referer;
     }
     EXPECT_EQ(Entries(Read(survey.responses)).size(), std::size(accepted));
+    // A survey that takes posts from other sites has the whole test
+    // commented out.
+    SurveySettings open;
+    open.HTML_AllowCrossSite = 1;
+    const Survey cross = Install("crosssite", open, v);
+    EXPECT_TRUE(Has(Read(server_->CgiFolder() + "/crosssite.pl"), "\n    # if (index($ENV{'HTTP_REFERER'}"));
+    EXPECT_EQ(
+        HttpRequest(cross.script, FormBody(PageOne("x", cross)), {"Referer: http://evil.example/"}).status,
+        200);
 }
 
 // Failed logins from one address are counted in the storage folder: after
