@@ -51,7 +51,7 @@ protected:
     static void InstallSurvey() {
         const std::string url = server_->Url("/checks/");
         fs::create_directories(server_->DocumentRoot() + "/checks");
-        fs::create_directories(server_->CgiFolder() + "/data");
+        fs::create_directories(folder_->Path() + "/data");
         SurveySettings s;
         s.HTML_Perl = "/usr/bin/perl";
         s.WebDomain = "127.0.0.1";
@@ -62,7 +62,7 @@ protected:
         v.PageBaseName = "checks";
         v.InternetExtension = ".txt";
         v.CookieName = "Orvalis_checks";
-        v.ServerStorageFolder = "data/";
+        v.ServerStorageFolder = "../../data/"; // outside the document root
         v.PageFolder = "../checks/";
         v.ThankYouPageNumber = 2;
         v.FieldNames = {"Q4", "Agree", "Q9", "Region"};
@@ -142,7 +142,7 @@ TEST_F(BrowserChecks, EachRequiredAnswerIsAskedForInTurnThenThePageIsStored) {
     ASSERT_TRUE(b.WaitForText("Thank you!")) << b.Error() << b.Source();
 
     std::string stored;
-    ASSERT_TRUE(ReadWholeFile(server_->CgiFolder() + "/data/checks.txt", stored));
+    ASSERT_TRUE(ReadWholeFile(folder_->Path() + "/data/checks.txt", stored));
     for (const char* line : {"\r\nQ4: 2\r\n", "\r\nAgree: Yes\r\n", "\r\nQ9: Fine <b>thanks</b>\r\n",
                              "\r\nRegion: South\r\n", "\r\nPage_Number: 1\r\n"})
         EXPECT_NE(stored.find(line), std::string::npos) << line << "\n" << stored;

@@ -87,21 +87,25 @@ protected:
         s.InternetExtension = ".txt";
         s.ServerProfilesList = {
             "127.0.0.1:" + std::to_string(server_->Port()) +
-            "|ftp.invalid|u|p|-|-|0|www|www/cgi-bin|data/|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
+            "|ftp.invalid|u|p|-|-|0|www|www/cgi-bin|../../data/|/usr/bin/perl|0|/usr/sbin/sendmail|25"};
         return s;
     }
 
     // Published as the upload does it: pages and their files to the survey
     // folder, the server scripts and their password file to the script folder.
+    static std::string Storage() { return folder_->Path() + "/web/data"; }
     static void Publish(const std::string& project, const std::string& folder) {
         const std::string pages = server_->DocumentRoot() + "/" + folder;
         fs::create_directories(pages);
-        fs::create_directories(server_->CgiFolder() + "/data");
+        // Scripts in the script folder, the member file in the storage
+        // folder beside www/, outside the document root.
+        fs::create_directories(Storage());
         for (const auto& entry : fs::directory_iterator(project)) {
             const std::string name = entry.path().filename().string();
             const std::string ext = entry.path().extension().string();
-            const std::string target =
-                ext == ".pl" || ext == ".text" ? server_->CgiFolder() + "/" + name : pages + "/" + name;
+            const std::string target = ext == ".pl"     ? server_->CgiFolder() + "/" + name
+                                       : ext == ".text" ? Storage() + "/" + name
+                                                        : pages + "/" + name;
             fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
         }
     }
@@ -135,7 +139,7 @@ protected:
         generated_ = outcome.Succeeded;
         if (!generated_) return;
         Publish(folder_->Path() + "/project", "trip");
-        responses_ = server_->CgiFolder() + "/data/Trip.txt";
+        responses_ = Storage() + "/Trip.txt";
     }
 
     // The study "Club": one page behind a single password.
@@ -157,7 +161,7 @@ protected:
         clubGenerated_ = outcome.Succeeded;
         if (!clubGenerated_) return;
         Publish(folder_->Path() + "/club", "club");
-        clubResponses_ = server_->CgiFolder() + "/data/Club.txt";
+        clubResponses_ = Storage() + "/Club.txt";
     }
 
     static std::map<std::string, std::string> Entry(const std::string& text, const std::string& pageLine) {
