@@ -211,13 +211,16 @@ private:
     void Label(Variable& v, int labeling) const;
     CaseSource Source() const;
     void AddFields(CaseReader& cases);
-    // Reads the case's values; false when a value the row needs is missing.
-    // `substitute` counts the substituted values.
+    // Reads the case's values in list order into values_ (every field once).
+    void ReadValues(CaseReader& cases);
+    // The row of values_; false when a value the row needs is missing.
+    // `substituted` counts the substituted values.
+    bool RowOfValues(CaseRow& row, bool needDV, double* substituted) const;
     bool ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted);
-    // The means of every variable over the records where it is present: a
-    // pass of their own before the screening with mean substitution (which
-    // needs them), else gathered in the screening pass.
-    void AddPresentValues(CaseReader& cases);
+    // Adds values_ to the means of every variable over the records where it
+    // is present: a pass of their own before the screening with mean
+    // substitution (which needs them), else gathered in the screening pass.
+    void AddPresentValues(double weight);
     bool FirstPass();
     bool MeansOfPresentValues();
     bool SecondPass();
@@ -284,6 +287,7 @@ private:
     std::array<std::array<double, 11>, 2> classes_{};
     int passes_ = 0;
     FittedCases fitted_;
+    std::vector<std::optional<double>> values_;
 };
 
 ProcedureState& StateOf(RunContext& run) {
@@ -377,19 +381,24 @@ void BinaryRegressionRun::AddFields(CaseReader& cases) {
         if (v.Number != 0) v.FieldIndex = cases.AddField(v.Field);
 }
 
-bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
-    const auto value = [&](const Variable& v) -> std::optional<double> {
-        if (v.Number == 0) return static_cast<double>(cases.Records());
-        return ReadFieldValue(cases.FieldAt(v.Field));
-    };
-    const std::optional<double> y = value(vars_[k_]);
+void BinaryRegressionRun::ReadValues(CaseReader& cases) {
+    values_.resize(vars_.size());
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        const Variable& v = vars_[i];
+        values_[i] = v.Number == 0 ? std::optional<double>(static_cast<double>(cases.Records()))
+                                   : ReadFieldValue(cases.Field(v.FieldIndex));
+    }
+}
+
+bool BinaryRegressionRun::RowOfValues(CaseRow& row, bool needDV, double* substituted) const {
+    const std::optional<double>& y = values_[k_];
     row.DVPresent = y.has_value();
     if (!y && needDV) return false;
     row.Y = y.value_or(0);
     row.X[0] = 1;
     double count = 0;
     for (std::size_t i = 0; i < k_; ++i) {
-        std::optional<double> x = value(vars_[i]);
+        std::optional<double> x = values_[i];
         if (!x) {
             if (!o_.MeanSubstitution) return false;
             x = firstMeans_[i];
@@ -401,15 +410,15 @@ bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, 
     return true;
 }
 
-void BinaryRegressionRun::AddPresentValues(CaseReader& cases) {
-    const double w = cases.Weight();
+bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
+    ReadValues(cases);
+    return RowOfValues(row, needDV, substituted);
+}
+
+void BinaryRegressionRun::AddPresentValues(double w) {
     for (std::size_t i = 0; i < vars_.size(); ++i) {
-        const Variable& v = vars_[i];
-        const std::optional<double> x = v.Number == 0
-                                            ? std::optional<double>(static_cast<double>(cases.Records()))
-                                            : ReadFieldValue(cases.Field(v.FieldIndex));
-        if (!x) continue;
-        presentSums_[i] += w * *x;
+        if (!values_[i]) continue;
+        presentSums_[i] += w * *values_[i];
         presentWeights_[i] += w;
     }
 }
@@ -421,8 +430,10 @@ bool BinaryRegressionRun::FirstPass() {
         return false;
     }
     AddFields(cases);
-    while (cases.Next())
-        AddPresentValues(cases);
+    while (cases.Next()) {
+        ReadValues(cases);
+        AddPresentValues(cases.Weight());
+    }
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
         return false;
@@ -490,9 +501,10 @@ bool BinaryRegressionRun::SecondPass() {
     int part = 0;
     while (cases.Next()) {
         const double w = cases.Weight();
-        if (!o_.MeanSubstitution) AddPresentValues(cases);
+        ReadValues(cases);
+        if (!o_.MeanSubstitution) AddPresentValues(w);
         double substituted = 0;
-        if (!ReadRow(cases, row, true, &substituted)) {
+        if (!RowOfValues(row, true, &substituted)) {
             missing_ += w;
             continue;
         }
@@ -828,6 +840,9 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
     };
     for (int part = 0; part < fitted_.Parts() && !stopped; ++part) {
         PassSums& sums = parts[static_cast<std::size_t>(part)];
+        // Plain arrays in the loop; each element adds up as it did in the matrices.
+        const auto mm = static_cast<std::size_t>(m);
+        std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
         const auto each = [&](const double* stored) {
             const double w = std::abs(stored[0]);
             const double y = stored[0] > 0 ? 1 : 0;
@@ -839,12 +854,13 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
             sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
             const double s = w * v.ScoreWeight(y);
             const double h = w * v.InformationWeight;
-            for (stats::Index i = 0; i < m; ++i) {
-                const double xi = x[static_cast<std::size_t>(i)];
-                sums.Score(i) += s * xi;
-                const double hx = h * xi;
-                for (stats::Index j = i; j < m; ++j)
-                    sums.Information(i, j) += hx * x[static_cast<std::size_t>(j)];
+            const double* xs = x.data();
+            for (std::size_t i = 0; i < mm; ++i) {
+                score[i] += s * xs[i];
+                const double hx = h * xs[i];
+                double* row = information.data() + i * mm;
+                for (std::size_t j = i; j < mm; ++j)
+                    row[j] += hx * xs[j];
             }
             if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
             // Bands of a tenth; the probability as a single-precision value.
@@ -857,6 +873,12 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         if (!fitted_.Read(part, each, poll, error)) {
             run_.Errors.Fail(error);
             return false;
+        }
+        for (std::size_t i = 0; i < mm; ++i) {
+            sums.Score(static_cast<stats::Index>(i)) = score[i];
+            for (std::size_t j = i; j < mm; ++j)
+                sums.Information(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
+                    information[i * mm + j];
         }
     }
     if (stopped) {
