@@ -66,7 +66,13 @@ public:
     FileResult Add(int part, const double* row) {
         Part& p = parts_[static_cast<std::size_t>(part)];
         if (!p.Writer && left_ >= width_) {
-            p.Memory.insert(p.Memory.end(), row, row + width_);
+            // Blocks of a fixed size: a growing array would need twice its
+            // size while it moves.
+            if (p.Memory.empty() || p.Memory.back().size() + width_ > p.Memory.back().capacity()) {
+                p.Memory.emplace_back();
+                p.Memory.back().reserve(std::min(left_ / width_, kBlockRows) * width_);
+            }
+            p.Memory.back().insert(p.Memory.back().end(), row, row + width_);
             left_ -= width_;
             return {};
         }
@@ -97,10 +103,10 @@ public:
     template <typename Each, typename Poll>
     bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
         const Part& p = parts_[static_cast<std::size_t>(part)];
-        const std::size_t rows = p.Memory.size() / std::max<std::size_t>(width_, 1);
-        for (std::size_t r = 0; r < rows; ++r) {
-            if ((r & kPollMask) == kPollMask && !poll()) return true;
-            each(p.Memory.data() + r * width_);
+        for (const std::vector<double>& block : p.Memory) {
+            if (!poll()) return true;
+            for (std::size_t at = 0; at < block.size(); at += width_)
+                each(block.data() + at);
         }
         if (!p.Committed) return true;
         std::FILE* file = std::fopen(p.Path.c_str(), "rb");
@@ -127,10 +133,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPollMask = 4095;
+    static constexpr std::size_t kBlockRows = 4096;
     static constexpr std::size_t kChunkRows = 4096;
     struct Part {
-        std::vector<double> Memory;
+        std::vector<std::vector<double>> Memory;
         std::unique_ptr<SafeFileWriter> Writer;
         std::string Path;
         std::size_t FileRows = 0;
