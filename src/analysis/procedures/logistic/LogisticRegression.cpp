@@ -483,6 +483,8 @@ bool BinaryRegressionRun::SecondPass() {
     CaseRow row;
     row.X.assign(k_ + 1, 0);
     std::vector<double> values(n), deviations(n);
+    // Plain arrays in the loop (upper triangles, row by row).
+    std::vector<double> comoments(n * n, 0.0), products0(n * n, 0.0), products1(n * n, 0.0);
     // The fitted sample is kept in the parts the split pass of the file
     // would read (one with the record number as a predictor).
     const bool recordItem =
@@ -543,22 +545,32 @@ bool BinaryRegressionRun::SecondPass() {
         }
         for (std::size_t i = 0; i < n; ++i) {
             const double after = values[i] - means_[i];
+            double* sums = comoments.data() + i * n;
             for (std::size_t j = i; j < n; ++j)
-                comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) +=
-                    w * after * deviations[j];
+                sums[j] += w * after * deviations[j];
         }
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
-        stats::Matrix& products = row.Y == 1 ? groupProducts1_ : groupProducts0_;
+        std::vector<double>& products = row.Y == 1 ? products1 : products0;
         if (row.Y == 1) ones_ += w;
         group[0] += w;
         for (std::size_t i = 0; i < k_; ++i)
             group[i + 1] += w * values[i];
-        for (std::size_t i = 0; i <= k_; ++i) {
-            const double wx = w * row.X[i];
-            for (std::size_t j = i; j <= k_; ++j)
-                products(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += wx * row.X[j];
+        const double* x = row.X.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wx = w * x[i];
+            double* sums = products.data() + i * n;
+            for (std::size_t j = i; j < n; ++j)
+                sums[j] += wx * x[j];
         }
     }
+    // The upper triangles into the matrices.
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i; j < n; ++j) {
+            const auto r = static_cast<stats::Index>(i), c = static_cast<stats::Index>(j);
+            comoments_(r, c) = comoments[i * n + j];
+            groupProducts0_(r, c) = products0[i * n + j];
+            groupProducts1_(r, c) = products1[i * n + j];
+        }
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
         return false;
