@@ -42,8 +42,8 @@ std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
 // The fitted sample as numbers, read from the text once and gone over on
 // every iteration: per row the weight (negative for an outcome of 0), then
 // the independent variables. The rows are kept in the parts a split pass of
-// the data file reads, so that every sum is made in the same order as
-// before. What does not fit the memory limit goes, row after row, to a
+// the data file reads, so that every sum adds up in the order such a pass
+// gives (the parts merged in order). What does not fit the memory limit goes, row after row, to a
 // binary work file per part, read back in order.
 class FittedCases {
 public:
