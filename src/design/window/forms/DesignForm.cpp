@@ -32,6 +32,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -233,6 +234,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
         return true;
     };
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     std::string page1, page2;
     ASSERT_TRUE(ReadWholeFile(dir_.File("demo_1.htm"), page1)) << platform_.messages.Last().text;
     ASSERT_TRUE(ReadWholeFile(dir_.File("demo_2.htm"), page2));
@@ -244,6 +246,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
     ASSERT_TRUE(ReplaceFile(dir_.File("demo_1.htm"), "kept"));
     platform_.messages.QueueAnswer(kAnswerNo);
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_NE(platform_.messages.Last().text.find("demo_1.htm already exists."), std::string::npos);
     ReadWholeFile(dir_.File("demo_1.htm"), page1);
     EXPECT_EQ(page1, "kept");
@@ -253,10 +256,35 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
     EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(QString::fromStdString(dir_.Path())));
 }
 
+// The pages are made on the panel's worker: the script box and the buttons
+// are off meanwhile, the progress window's Stop ends the run before any page
+// is written, and the panel works again afterwards.
+TEST_F(PublishingDoors, HtmlButtonRunsOnAWorkerAndCanBeStopped) {
+    std::string creation;
+    for (int page = 0; page < 60; ++page)
+        creation += "Radio Gender\r\nNEWPAGE\r\n";
+    Open(Script("http://beta.net/demo/", creation));
+    panel_->OKButton->click();
+    ASSERT_TRUE(panel_->Generating());
+    EXPECT_FALSE(panel_->FormatStatement->isEnabled());
+    EXPECT_FALSE(panel_->OKButton->isEnabled());
+    auto* progress = panel_->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(progress, nullptr);
+    progress->cancel(); // its Stop button
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    EXPECT_FALSE(PathExists(dir_.File("demo_1.htm"))) << "a stopped run writes no page";
+    EXPECT_TRUE(panel_->FormatStatement->isEnabled());
+    EXPECT_TRUE(panel_->OKButton->isEnabled());
+    panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    EXPECT_TRUE(PathExists(dir_.File("demo_60.htm"))) << platform_.messages.Last().text;
+}
+
 // A refused script (no server for its domain) writes no page and says why.
 TEST_F(PublishingDoors, HtmlButtonRefusesAnUnknownDomain) {
     Open(Script("http://gamma.org/demo/"));
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_FALSE(PathExists(dir_.File("demo_1.htm")));
     EXPECT_NE(platform_.messages.Last().text.find("\"gamma.org\" is not one of your server settings"),
               std::string::npos)
