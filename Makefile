@@ -73,9 +73,10 @@ test-sanitize: deps
 # the update download). Only these programs and their libraries are built.
 # Reports whose accesses lie inside Qt, which is not built for the sanitizer,
 # are left out by scripts/tsan.supp; any other report fails the test program
-# that made it. The one test that starts programs is left out: the
-# sanitizer's runtime (clang 14) stops on the clone() that Qt starts a
-# process with.
+# that made it; warnings do not stop this build (the window code is kept
+# warning-free for g++, the main build). The one test that starts programs is
+# left out: the sanitizer's runtime (clang 14) stops on the clone() that Qt
+# starts a process with.
 TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedure/test_procedure \
 	tests/analysis/procedures/test_procedures tests/analysis/procedures/cluster/test_cluster \
 	tests/analysis/run/test_run tests/forms/test_forms tests/analysis/window/forms/test_analysis_window_forms \
@@ -90,7 +91,7 @@ test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-		-DORVALIS_TSAN=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
+		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@set -e; failed=; for t in $(TSAN_TESTS); do echo "== $$t"; \
 	  (cd $(TSAN_DIR)/$$(dirname $$t) && QT_QPA_PLATFORM=offscreen \

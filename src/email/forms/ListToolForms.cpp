@@ -861,7 +861,7 @@ void ManageMerge::Run() {
         Message("E-Mail address file does not exist.", "Error", 16);
         return InputFile->setFocus();
     }
-    auto studyFile = [this](QLineEdit* box, const char* extension) {
+    auto studyFile = [](QLineEdit* box, const char* extension) {
         std::string name = Text(box);
         if (name.empty()) return name;
         name = CompleteListName(name, ProjectFolder());
