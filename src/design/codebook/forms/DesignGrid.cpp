@@ -718,6 +718,8 @@ void DesignGrid::closeEvent(QCloseEvent* event) {
 }
 
 void DesignGrid::done(int result) {
+    // A save rewriting data files ends first (its progress window has Stop).
+    if (Saving()) return;
     // However the grid closes (Exit Grid, the close box, Escape), the open
     // edit is committed and the design window learns the current variable.
     CloseEditor();

@@ -332,6 +332,11 @@ int DesignForm::AskToSave() {
 }
 
 void DesignForm::closeEvent(QCloseEvent* event) {
+    // A save rewriting data files ends first (its progress window has Stop).
+    if (Saving()) {
+        event->ignore();
+        return;
+    }
     // The analysis window asks about its own unsaved text first; Cancel there
     // keeps the program running.
     if (analysisForm_ && analysisForm_->isVisible() && !analysisForm_->close()) {

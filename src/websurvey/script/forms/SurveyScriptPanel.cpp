@@ -670,7 +670,8 @@ void SurveyScriptPanel::mnuContextSetting_Click() {
 }
 
 void SurveyScriptPanel::closeEvent(QCloseEvent* event) {
-    if (shown_ && !ScriptPanelClose_Click(false)) {
+    // The pages being made end first (their progress window has Stop).
+    if (Generating() || (shown_ && !ScriptPanelClose_Click(false))) {
         event->ignore();
         return;
     }
