@@ -322,7 +322,8 @@ int DesignForm::AskToSave() {
     CommitDetailEdits();
     const int answer = AbortChanges();
     if (answer != 0) return answer;
-    SaveButton_Click();
+    // The command that asked goes on only after the save: it is made here.
+    SaveCodebookAndWorkspace(false);
     // A save that was cancelled or failed keeps the changes: the command that
     // asked does not go on.
     if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||

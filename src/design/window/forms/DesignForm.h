@@ -156,6 +156,9 @@ public:
     void SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> then = {});
     // A save runs on the worker.
     bool Saving() const;
+    // The toolbar's Save: the codebook, then the workspace file; on the
+    // worker, or here for a command that goes on after the save.
+    void SaveCodebookAndWorkspace(bool onWorker);
     // Rebuilds the variable list and the name combo from the tables.
     void RefreshVariableNames();
     // Shows variable n in the detail panel.

@@ -394,6 +394,10 @@ void DesignForm::DesignFileSaveCodebookAs() {
 }
 
 void DesignForm::SaveButton_Click() {
+    SaveCodebookAndWorkspace(true);
+}
+
+void DesignForm::SaveCodebookAndWorkspace(bool onWorker) {
     CommitDetailEdits();
     auto saveWorkspace = [this] {
         DesignWindowState& s = DesignWindow();
@@ -403,6 +407,11 @@ void DesignForm::SaveButton_Click() {
         DesignFileSaveWorkspace();
         s.SaveInPlace = 0;
     };
+    if (Codebook().VarCount > 0 && !onWorker) {
+        if (FindColumnGaps()) RecalculateStartColumns();
+        if (SaveCodebookNow(true)) saveWorkspace();
+        return;
+    }
     if (Codebook().VarCount > 0) {
         SaveCodebookOnWorker(true, [saveWorkspace](bool saved) {
             if (saved) saveWorkspace();

@@ -261,7 +261,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
 // is written, and the panel works again afterwards.
 TEST_F(PublishingDoors, HtmlButtonRunsOnAWorkerAndCanBeStopped) {
     std::string creation;
-    for (int page = 0; page < 60; ++page)
+    for (int page = 0; page < 300; ++page)
         creation += "Radio Gender\r\nNEWPAGE\r\n";
     Open(Script("http://beta.net/demo/", creation));
     panel_->OKButton->click();
@@ -270,14 +270,17 @@ TEST_F(PublishingDoors, HtmlButtonRunsOnAWorkerAndCanBeStopped) {
     EXPECT_FALSE(panel_->OKButton->isEnabled());
     auto* progress = panel_->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
     ASSERT_NE(progress, nullptr);
-    progress->cancel(); // its Stop button
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    stop->click();
     ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_FALSE(PathExists(dir_.File("demo_1.htm"))) << "a stopped run writes no page";
     EXPECT_TRUE(panel_->FormatStatement->isEnabled());
     EXPECT_TRUE(panel_->OKButton->isEnabled());
     panel_->OKButton->click();
     ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
-    EXPECT_TRUE(PathExists(dir_.File("demo_60.htm"))) << platform_.messages.Last().text;
+    EXPECT_TRUE(PathExists(dir_.File("demo_300.htm"))) << platform_.messages.Last().text;
 }
 
 // A refused script (no server for its domain) writes no page and says why.
