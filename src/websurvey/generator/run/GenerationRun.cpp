@@ -521,6 +521,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     // The pages.
     bool confirmReplace = request.ConfirmReplace;
+    int64_t pagesMade = 0;
     for (int popup = 0; popup <= state.PopupCount; ++popup) {
         state.CurrentPopup = static_cast<int16_t>(popup);
         if (popup == 1) {
@@ -546,6 +547,13 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         state.RotateRadioHorizontalField.clear();
 
         for (;;) {
+            if (request.Control != nullptr) {
+                request.Control->ReportProgress(pagesMade++, state.PageCount + state.PopupCount);
+                if (request.Control->StopRequested()) {
+                    outcome.Stopped = true;
+                    return outcome;
+                }
+            }
             state.PageNumberShown = 0;
             SetOutputNames(state);
             state.OutputFilePath =

@@ -495,12 +495,12 @@ void ZovezuvTransfer::DownloadButton_Click() {
     const std::string folder = setup_.ServerFolderName;
     SetBusy(true);
     // Asked on the window's thread while the worker waits; nothing has been
-    // written when the question comes.
+    // written when the question comes. A window closing meanwhile ends the
+    // wait with No.
     const WidenQuestion askWiden = [this](const std::string& text) {
         bool widen = false;
-        QMetaObject::invokeMethod(
-            this, [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; },
-            Qt::BlockingQueuedConnection);
+        runner_->RunOnWindowThread(
+            [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; });
         return widen;
     };
     runner_->Start(
