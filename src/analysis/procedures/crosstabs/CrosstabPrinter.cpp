@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/crosstabs/CrosstabInteraction.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -126,6 +127,22 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
         widestStubLabel_ = std::max(
             widestStubLabel_, static_cast<int>(writer_.MeasureTextWidth(StubText(row), tableFontSize_)));
     geometry_ = ComputeTableGeometry(options_, widestStubLabel_, w.PrintableWidth);
+    // A column is at least as wide as its widest figure and the least gap.
+    int widestCell = 0;
+    for (int line = 1; line <= 4; ++line) {
+        if (!layout.Shows(line)) continue;
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < columns; ++j)
+                widestCell =
+                    std::max(widestCell, writer_.MeasureTextWidth(cells.Cell(i, j, line), tableFontSize_));
+            widestCell = std::max(widestCell,
+                                  writer_.MeasureTextWidth(cells.RowTotal(i, line, layout), tableFontSize_));
+        }
+    }
+    if (const int pitch = PitchForWidest(geometry_.ColumnPitch, widestCell); pitch != geometry_.ColumnPitch) {
+        geometry_.ColumnPitch = pitch;
+        geometry_.ColumnsPerBlock = std::max(1, (w.PrintableWidth - geometry_.StubWidth) / pitch);
+    }
     statsReserveLines_ = StatsReserveLines(kind, printStatistics, rows, columns);
 
     const bool ecology = w.EcologyFlag != 0;
