@@ -36,8 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Closer than this (twips) two columns touch: a blank of the results font
-// is about 55 twips wide.
-constexpr double kLeastGap = 40;
+// (Courier New 9 points as the settings template ships) is 108 twips wide,
+// one of Arial 10 points 55.
+constexpr double kLeastGap = 60;
 
 struct ProcedureCase {
     const char* name;
@@ -101,6 +102,20 @@ const std::vector<ProcedureCase>& Cases() {
          "DISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
          {}},
         {"MAP", "MAP VALUE BY REGION\n", {"Two Dimension Row-Column Map"}},
+        // Options that leave no room between columns: narrow spacing and
+        // column widths with many decimals. Whatever the options, columns
+        // never touch.
+        {"DESCRIPTIVE, one table", "OPTIONS OA=Y DP=4 CS=.01\nDESCRIPTIVE AGE CUSTYEARS OVERALL\n", {}},
+        {"BREAKDOWN, weighted", "OPTIONS WT=(WEIGHT) FC=Y DP=2 CS=.01\nBREAKDOWN AGE BY REGION\n", {}},
+        {"TTEST, narrow", "OPTIONS DP=3 CS=.01\nTTEST OVERALL BY GENDER = (1)(2)\n", {}},
+        {"CROSSTABS, narrow", "OPTIONS CW=.25 CS=.01 DP=5\nCROSSTABS OVERALL BY REGION\n", {}},
+        {"CORRELATE, narrow", "OPTIONS CW=.25 CS=.01 DP=5\nCORRELATE OVERALL QUALITY STAFF VALUE\n", {}},
+        {"FACTOR, narrow", "OPTIONS DS=Y PC=Y CW=.25 CS=.01 DP=5\nFACTOR OVERALL QUALITY STAFF VALUE\n", {}},
+        {"PCA, narrow", "OPTIONS DS=Y CW=.25 CS=.01 DP=5\nPCA OVERALL QUALITY STAFF VALUE AGE\n", {}},
+        {"STEPWISE, narrow",
+         "OPTIONS FE=4 FR=3.9 SL=100 DS=Y RS=Y RC=Y PS=Y DP=4 CS=.01\n"
+         "STEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
+         {}},
     };
     return cases;
 }
@@ -113,7 +128,8 @@ struct Piece {
 };
 
 // Every pair of neighbouring pieces on one printed line closer than
-// kLeastGap, as "left text|right text (gap)".
+// kLeastGap, as "left text|right text (gap)", and every text broken inside a
+// word because its cell is too narrow.
 std::vector<std::string> TouchingColumns(const std::string& rtf) {
     QTextDocument read;
     const RtfReadResult result = ReadRtf(rtf, read);
@@ -128,6 +144,7 @@ std::vector<std::string> TouchingColumns(const std::string& rtf) {
     document->setPageSize(QSizeF(std::max(width, 1440), 1e8));
     document->documentLayout()->documentSize();
 
+    std::vector<std::string> touching;
     // Pieces by the top of their line: the cells of a table row share it.
     std::map<long, std::vector<Piece>> lines;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -136,6 +153,10 @@ std::vector<std::string> TouchingColumns(const std::string& rtf) {
         const QRectF box = document->documentLayout()->blockBoundingRect(block);
         for (int l = 0; l < layout->lineCount(); ++l) {
             const QTextLine line = layout->lineAt(l);
+            // A figure or word too wide for its cell is broken inside.
+            if (l > 0 && line.textStart() > 0 && !text[line.textStart() - 1].isSpace() &&
+                !text[line.textStart()].isSpace() && text[line.textStart() - 1] != QChar::LineSeparator)
+                touching.push_back("broken in its cell: " + text.toStdString());
             const int end = line.textStart() + line.textLength();
             int start = line.textStart();
             while (start < end) {
@@ -157,7 +178,6 @@ std::vector<std::string> TouchingColumns(const std::string& rtf) {
             }
         }
     }
-    std::vector<std::string> touching;
     for (auto& [top, pieces] : lines) {
         std::sort(pieces.begin(), pieces.end(),
                   [](const Piece& x, const Piece& y) { return x.left < y.left; });
