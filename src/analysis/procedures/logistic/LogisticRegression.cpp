@@ -16,6 +16,7 @@
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/SplitDataPass.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -1215,10 +1216,18 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     KeepTogether(10);
     Line("\\ul Classification Table\\ulnone ");
     writer_.EndLine();
+    // The row labels keep their own column, and the bands close up (down to
+    // the least gap) rather than run past the right margin.
+    int32_t bands = 0;
+    for (const char* band : kBands)
+        bands += writer_.MeasureTextWidth(band, fontSize_);
+    const int32_t label = std::max({1080 - 288, writer_.MeasureTextWidth("Observed", fontSize_),
+                                    writer_.MeasureTextWidth("% Correct", fontSize_)});
+    const int32_t gap = std::clamp((w_.PrintableWidth - label - bands) / 10, kMinimumColumnGap, 288);
     std::vector<int32_t> positions;
-    int32_t x = 1080 - 288;
+    int32_t x = label;
     for (const char* band : kBands) {
-        x += 288 + writer_.MeasureTextWidth(band, fontSize_);
+        x += gap + writer_.MeasureTextWidth(band, fontSize_);
         positions.push_back(x);
     }
     const std::string stops = writer_.SetTabStops(positions, std::vector<std::string>(10, "r"));

@@ -235,9 +235,10 @@ TEST_F(OpenEndedRun, SeveralMentionsMakeAMultipleResponseTable) {
     ASSERT_EQ(report.End, RunEnd::Completed) << report.Failure;
     ASSERT_EQ(frontEnd.documents.size(), 1u);
     const std::string& table = frontEnd.documents[0];
-    // 8 "More choice", 4 "More staff": "more" 12, "choice" 8; 12 cases, 20 responses.
+    // 8 "More choice", 4 "More staff": "more" 12, "choice" 8; 12 cases, 20 responses
+    // (percents of the 300 cases with the shipped defaults' one decimal).
     EXPECT_NE(table.find("\\tab more\\tab 12"), std::string::npos) << table;
-    EXPECT_NE(table.find("choice\\tab 8\\tab 3"), std::string::npos) << table;
+    EXPECT_NE(table.find("choice\\tab 8\\tab 2.7"), std::string::npos) << table;
     EXPECT_NE(table.find("Number of Responses =20"), std::string::npos) << table;
 }
 
