@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class SafeFileWriter;
+
 // A value that does not fit its variable's narrower field.
 struct ValueNotFitting {
     int32_t Record = 0;   // counted from 1
@@ -25,6 +27,10 @@ struct RestructureOptions {
     // Read the file and report, write nothing (to check several files before
     // rewriting any of them).
     bool CheckOnly = false;
+    // Write the new file into this writer (opened here on the data file) and
+    // leave it uncommitted, for a change that replaces several files together
+    // (FileCommit.h). Null: the data file is replaced on its own.
+    SafeFileWriter* Into = nullptr;
 };
 
 // At most this many values are listed in RestructureResult::NotFitting.
