@@ -84,6 +84,7 @@ FileResult RollForward(const std::vector<Replacement>& replacements) {
         if (!Exists(r.Temporary)) continue;
         if (rename(r.Temporary.c_str(), r.Target.c_str()) != 0) {
             const int err = errno;
+            if (err == ENOENT && !Exists(r.Temporary)) continue; // another reader of the study finished it
             return FileFailure("Cannot replace " + Quoted(r.Target) + ": " + std::strerror(err));
         }
         ++renamed;

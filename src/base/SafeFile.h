@@ -64,6 +64,10 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     bool IsStaged() const { return staged_; }
+    // A library that writes its file by name (a workbook, a database) writes
+    // the new contents here instead of through Write(): in place, the file
+    // truncated or overwritten, never removed and made again, so that it keeps
+    // the permissions Open gave it. Commit then syncs and renames it.
     const std::string& TemporaryPath() const { return tempPath_; }
     // The file that Commit replaces (a symbolic link followed).
     const std::string& TargetPath() const { return path_; }

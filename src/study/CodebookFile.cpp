@@ -379,6 +379,12 @@ bool WriteCodeBook(std::string& path) {
     return true;
 }
 
+FileResult StageCodeBook(std::string& path, SafeFileWriter& writer) {
+    path = CodebookPathOf(path);
+    if (FileResult r = writer.Open(ResolvePath(path, CodebookIo().ProjectPath)); !r) return r;
+    return writer.Write(CodebookFileText(Codebook()));
+}
+
 namespace {
 
 // The next name the renaming rule tries after `name`: "Q" -> "Q_2",
