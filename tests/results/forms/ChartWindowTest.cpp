@@ -389,7 +389,7 @@ TEST_F(ChartWindowTest, ExportsReadBackAsTheChart) {
         EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
         std::string after;
         ASSERT_TRUE(ReadWholeFile(folder.File(name), after));
-        EXPECT_EQ(after, before) << name;
+        EXPECT_TRUE(after == before) << name << ": the earlier picture changed";
     }
     EXPECT_FALSE(window.SaveImage(folder.File("chart"), error)) << "no ending, no picture format";
 

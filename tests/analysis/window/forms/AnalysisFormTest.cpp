@@ -479,7 +479,7 @@ TEST_F(AnalysisWindow, PrintsProceduresToAPdf) {
     EXPECT_TRUE(refused.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << refused.toStdString();
     std::string after;
     ASSERT_TRUE(ReadWholeFile(pdf, after));
-    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after == before) << "the earlier file changed";
 }
 
 TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
