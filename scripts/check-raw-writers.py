@@ -56,10 +56,6 @@ EXCEPTIONS = [
     ("src/utilities/datafiles/UtilityFiles.cpp", "copy",
      "the kept copy of a file a utility replaces: a second link (a copy where links cannot be) made while "
      "the file itself stays until its replacement is committed"),
-    ("src/analysis/procedures/factor/Factor.cpp", "stream",
-     "FACTOR's saved scores: still written in place, to be moved onto the safe writer"),
-    ("src/analysis/procedures/discriminant/Discriminant.cpp", "stream",
-     "DISCRIMINANT's saved data: still written in place, to be moved onto the safe writer"),
 ]
 
 
