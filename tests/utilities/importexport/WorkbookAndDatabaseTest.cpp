@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ImportExportTestSupport.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
+#include "support/FileSizeLimit.h"
 #include "utilities/importexport/DatabaseFile.h"
 #include "utilities/importexport/Spreadsheet.h"
 
@@ -174,6 +176,48 @@ TEST_F(WorkbookTest, DemoStudyRoundTrips) {
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
                     ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
+}
+
+// The workbook and the database are written through the safe writer: a new
+// file follows the user's umask, a replaced one keeps its permissions, and an
+// export that cannot be written whole leaves the earlier file as it was.
+TEST_F(WorkbookTest, ExportsAreWrittenWholeWithTheUsualPermissions) {
+    CopyDemoStudy(dir);
+    const mode_t mask = umask(022);
+    umask(mask);
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    using Exporter = ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
+    struct Case {
+        const char* name;
+        Exporter exporter;
+    };
+    for (const Case& c : {Case{"demo.xlsx", ExportSpreadsheet}, Case{"demo.db", ExportDatabase}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        ConverterOutcome o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_EQ(modeOf(path), 0666 & ~mask);
+        const std::vector<std::string> entries = dir.Entries();
+
+        ASSERT_TRUE(ReplaceFile(path, "earlier export"));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        {
+            FileSizeLimit limit(1024);
+            o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        }
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(FileText(path), "earlier export");
+        EXPECT_EQ(dir.Entries(), entries) << "no new file left behind";
+
+        o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_NE(FileText(path), "earlier export");
+        EXPECT_EQ(modeOf(path), 0640u);
+    }
 }
 
 TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {
