@@ -148,11 +148,12 @@ FileResult SafeFileWriter::Flush() {
     return state_;
 }
 
-FileResult SafeFileWriter::Commit() {
+FileResult SafeFileWriter::Stage() {
     if (!state_) {
         Abort();
         return state_;
     }
+    if (staged_) return state_;
     if (fd_ < 0) return state_ = FileFailure("Cannot write " + Quoted(path_) + ": the file is not open");
     if (FileResult r = Flush(); !r) return r;
 
@@ -170,6 +171,12 @@ FileResult SafeFileWriter::Commit() {
         Abort();
         return state_;
     }
+    staged_ = true;
+    return state_;
+}
+
+FileResult SafeFileWriter::Commit() {
+    if (FileResult r = Stage(); !r) return r;
     if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         state_ = SystemFailure("Cannot replace " + Quoted(path_), err);
@@ -177,6 +184,7 @@ FileResult SafeFileWriter::Commit() {
         return state_;
     }
     tempPath_.clear();
+    staged_ = false;
 
     // Make the rename itself durable; the new contents are already on disk.
     if (durability_ != Durability::Synced) return state_;
@@ -188,7 +196,15 @@ FileResult SafeFileWriter::Commit() {
     return state_;
 }
 
+void SafeFileWriter::Release() {
+    if (!staged_) return;
+    staged_ = false;
+    tempPath_.clear();
+    buffer_.clear();
+}
+
 void SafeFileWriter::Abort() {
+    staged_ = false;
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;

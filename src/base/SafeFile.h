@@ -53,9 +53,25 @@ public:
     }
     FileResult Commit();
     void Abort();
+    // Everything Commit does but the rename: the new contents are flushed (and
+    // synced, for Synced) and the temporary file closed, so that a change of
+    // several files can rename them together (FileCommit.h). Commit() after
+    // Stage() only renames.
+    FileResult Stage();
+    // Forgets a staged temporary file without removing it: a commit journal
+    // now answers for it.
+    void Release();
 
     bool IsOpen() const { return fd_ >= 0; }
+    bool IsStaged() const { return staged_; }
+    // A library that writes its file by name (a workbook, a database) writes
+    // the new contents here instead of through Write(): in place, the file
+    // truncated or overwritten, never removed and made again, so that it keeps
+    // the permissions Open gave it. Commit then syncs and renames it.
     const std::string& TemporaryPath() const { return tempPath_; }
+    // The file that Commit replaces (a symbolic link followed).
+    const std::string& TargetPath() const { return path_; }
+    Durability DurabilityOf() const { return durability_; }
 
 private:
     // The buffer goes to the file once it holds this much.
@@ -68,6 +84,7 @@ private:
     std::string tempPath_;
     std::string buffer_;
     int fd_ = -1;
+    bool staged_ = false;
     Durability durability_ = Durability::Synced;
     FileResult state_;
     FileResult Flush();

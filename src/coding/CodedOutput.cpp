@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/TextHelpers.h"
@@ -226,8 +227,11 @@ FileResult FinalCoding(const CodingSession& session, const std::string& fileBase
     SplitPath(s.CodebookPaths[0], folder, studyName);
     const std::string listing =
         CodedListingText(session, studyName, s.ProcedureVarList, studyVarCount, mentions);
-    if (FileResult r = ReplaceFile(fileBase + ".Pro", listing); !r) return r;
-    if (FileResult r = ReplaceFile(fileBase + ".dat", CodedDataText(session, mentions, width)); !r) return r;
+    // The listing, the coded data and their codebook replace an earlier coded
+    // study of this name together.
+    FileCommit commit(fileBase + ".cod");
+    if (FileResult r = commit.Add(fileBase + ".Pro", listing); !r) return r;
+    if (FileResult r = commit.Add(fileBase + ".dat", CodedDataText(session, mentions, width)); !r) return r;
 
     CodebookTables& cb = Codebook();
     const std::string labels = CodedValueLabels(session);
@@ -246,9 +250,13 @@ FileResult FinalCoding(const CodingSession& session, const std::string& fileBase
     }
     cb.VarCount = static_cast<int16_t>(mentions);
     cb.NextFreeColumn = 1 + mentions * width;
-    std::string codebookPath = fileBase + ".cod";
-    if (!WriteCodeBook(codebookPath))
-        return FileFailure("The coded codebook " + codebookPath + " could not be written.");
+    if (FileResult r =
+            commit.Add(ResolvePath(fileBase + ".cod", CodebookIo().ProjectPath), CodebookFileText(cb));
+        !r)
+        return r;
+    if (FileResult r = commit.Commit(); !r) return r;
+    cb.CodebookSaved = -1;
+    cb.CodebookChanged = 0;
 
     written = true;
     s.CodebookPaths[0] = fileBase + ".cod";

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/SafeCopy.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -1045,21 +1047,21 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     // The last chance to stop: nothing has been replaced yet.
     if (progressTo(listLines + records, true)) return Stopped();
 
-    // The old data stays under the dated backup name (never over an earlier
-    // backup); the codebook is written, then the new data takes the data
-    // file's name. A failure on the way puts the old codebook back.
+    // The old data is kept under the dated backup name (never over an earlier
+    // backup); the backup, the codebook and the new data take their names
+    // together, so a failure on the way leaves the study as it was.
     const std::string backup = MergeBackupName(request.dataPath, request.today);
-    std::error_code ec;
-    std::filesystem::copy_file(request.dataPath, backup, ec);
-    if (ec) return Failure("The backup " + backup + " cannot be written: " + ec.message());
+    SafeFileWriter backupWriter(backup);
+    if (FileResult r = CopyInto(request.dataPath, backupWriter); !r)
+        return Failure("The backup " + backup + " cannot be written: " + r.error);
     std::string codebookPath = request.codebookPath;
-    if (!WriteCodeBook(codebookPath))
+    SafeFileWriter codebookWriter;
+    if (!StageCodeBook(codebookPath, codebookWriter))
         return Failure("The codebook " + request.codebookPath + " cannot be written.");
-    state = writer.Commit();
-    if (!state) {
-        (void)ReplaceFile(request.codebookPath, oldCodebook);
-        return Failure(state.error);
-    }
+    state = CommitFiles(codebookWriter.TargetPath(), {&backupWriter, &writer, &codebookWriter});
+    if (!state) return Failure(state.error);
+    cb.CodebookSaved = -1;
+    cb.CodebookChanged = 0;
     std::string summary = Count(records) + " records in the Orvalis data file have been updated.\r\n\r\n" +
                           Count(matched) + " of them matched an ID of the e-mail address file.";
     if (withoutId > 0)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -169,6 +170,16 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
 
     // The quick codebook of the syntax-test pass, when an earlier procedure of
     // the run left one; the study's own codebook otherwise.
+    // A save of the codebook with its data files that a crash cut short is
+    // finished before anything of the study is read.
+    if (FileResult repaired = FinishInterruptedCommit(ResolvePath(base + ".cod", io.ProjectPath));
+        !repaired) {
+        errorFlag = -1;
+        errorMessage = "The last change to this study could not be finished." + std::string(kCrLf) +
+                       std::string(kCrLf) + repaired.error;
+        return false;
+    }
+
     int fd = -1;
     OpenResult opened = OpenResult::Missing;
     if (allowQuick && io.CurrentProcedure > 1 && io.SyntaxTestPass != 0) {
@@ -366,6 +377,12 @@ bool WriteCodeBook(std::string& path) {
     cb.CodebookSaved = -1;
     cb.CodebookChanged = 0;
     return true;
+}
+
+FileResult StageCodeBook(std::string& path, SafeFileWriter& writer) {
+    path = CodebookPathOf(path);
+    if (FileResult r = writer.Open(ResolvePath(path, CodebookIo().ProjectPath)); !r) return r;
+    return writer.Write(CodebookFileText(Codebook()));
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/SafeFile.h"
+
 #include "study/CodebookTables.h"
 
 // What the codebook operations read from the settings and from other
@@ -82,6 +84,12 @@ std::string TooManyVariablesMessage(int capacity, std::string_view studyPath);
 // Entries with an empty format are not written, so later variables move up
 // when the file is read again: callers check formats before saving.
 bool WriteCodeBook(std::string& path);
+
+// The same file written into `writer` (opened here) and left uncommitted,
+// for a change that replaces the codebook together with other files
+// (FileCommit.h); path is given back as WriteCodeBook gives it, and the
+// file replaced is writer.TargetPath(). Shows no message.
+FileResult StageCodeBook(std::string& path, SafeFileWriter& writer);
 
 // Renames variables index+1 to VarCount whose names equal (without regard to
 // case) the name of an earlier variable: 'Q' -> 'Q_2', 'Q_9' -> 'Q_10',

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/SafeFile.h"
 #include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
@@ -337,6 +338,36 @@ TEST_F(CodebookFileTest, FilesThatCannotBeOpened) {
         EXPECT_EQ(Codebook().NextFreeColumn, 9);
         EXPECT_EQ(platform.busy.changes.back(), false);
     }
+}
+
+// Reading a study first finishes a change of several files that a crash cut
+// short; one that cannot be finished stops the read and says why.
+TEST_F(CodebookFileTest, ReadingFinishesAChangeCutShort) {
+    const std::string oldText = FileOf(Block("OLD", "N1", " 1 "));
+    const std::string newText = FileOf(Block("NEW", "N2", " 1 "));
+    const std::string codebook = dir.Write("Study.cod", oldText);
+    dir.Write("Study.dat", "1\r\n");
+    // The journal names the new files, written and synced beside their targets.
+    const std::string newCodebook = dir.Write(".Study.cod.new", newText);
+    const std::string newData = dir.Write(".Study.dat.new", "12\r\n");
+    ASSERT_TRUE(ReplaceFile(CommitJournalPath(codebook), "Orvalis commit journal\n" + newData + "\n" +
+                                                             dir.File("Study.dat") + "\n" + newCodebook +
+                                                             "\n" + codebook + "\nend\n"));
+    int16_t flag = 99;
+    std::string message;
+    ReadCodeBook(0, dir.File("Study"), flag, message);
+    EXPECT_EQ(flag, 0) << message;
+    EXPECT_EQ(Codebook().VarNames[1], "NEW");
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(dir.File("Study.dat"), data));
+    EXPECT_EQ(data, "12\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.cod", "Study.dat"}));
+
+    ASSERT_TRUE(ReplaceFile(CommitJournalPath(codebook), "not a journal"));
+    ReadCodeBook(0, dir.File("Study"), flag, message);
+    EXPECT_EQ(flag, -1);
+    EXPECT_EQ(message.rfind("The last change to this study could not be finished.\r\n\r\n", 0), 0u)
+        << message;
 }
 
 TEST_F(CodebookFileTest, AWindowsPathOrAnotherLetterCaseFindsTheStudy) {

@@ -7,6 +7,7 @@
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -88,17 +89,17 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
         return MergeFailure(message, codebook);
     }
     MakeNamesUnique(countBefore);
-    if (FileResult r = joined.Commit(); !r) {
+    // The joined data file and the merged codebook replace the study's together.
+    std::string target = s.CodebookPaths[0];
+    SafeFileWriter merged;
+    FileResult r = StageCodeBook(target, merged);
+    if (r) r = CommitFiles(merged.TargetPath(), {&joined, &merged});
+    if (!r) {
         Codebook() = saved;
         return MergeFailure(r.error, "");
     }
-    std::string target = s.CodebookPaths[0];
-    if (!WriteCodeBook(target)) {
-        Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = "The merged codebook could not be written to " + target + ".";
-        Platform().busy->SetBusy(false);
-        return;
-    }
+    Codebook().CodebookSaved = -1;
+    Codebook().CodebookChanged = 0;
     if (deleteMergedStudy) {
         std::remove(codebook.c_str());
         std::remove(data.c_str());

@@ -12,8 +12,10 @@
 #include "analysis/interpreter/DataPreparation.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/SafeCopy.h"
 #include "base/SafeFile.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -226,20 +228,6 @@ bool WriteWorkCodebook(std::string& error) {
     return true;
 }
 
-namespace {
-
-// Puts a finished work file in the place of `target` in one step: the old
-// file stays until the new one has its name.
-bool MoveOver(const std::string& from, const std::string& target, std::string& error) {
-    if (std::rename(from.c_str(), target.c_str()) != 0) {
-        error = "Cannot rename " + from + " to " + target + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool InstallWorkStudy(std::string& error) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
@@ -253,11 +241,22 @@ bool InstallWorkStudy(std::string& error) {
     // A target named with ".dat" gets the codebook that describes its data
     // beside it, so the output study's codebook and data agree.
     std::string codebookTarget = dat == std::string::npos ? target + ".cod" : target.substr(0, dat) + ".cod";
-    if (!MoveOver(d.WorkCodebookPath, codebookTarget, error)) return false;
-    s.CodebookPaths[0] = codebookTarget;
     if (dat == std::string::npos) target += ".dat";
     std::string destination = s.SaveToDataFile != 0 ? s.ProcedureDataFile : target;
-    if (!MoveOver(d.WorkDataPath, destination, error)) return false;
+    // The codebook and its data replace the output study's together, through
+    // new files beside them (the work folder may be on another disk).
+    SafeFileWriter codebook(codebookTarget);
+    SafeFileWriter data(destination);
+    FileResult r = CopyInto(d.WorkCodebookPath, codebook);
+    if (r) r = CopyInto(d.WorkDataPath, data);
+    if (r) r = CommitFiles(codebookTarget, {&data, &codebook});
+    if (!r) {
+        error = r.error;
+        return false;
+    }
+    std::remove(d.WorkCodebookPath.c_str());
+    std::remove(d.WorkDataPath.c_str());
+    s.CodebookPaths[0] = codebookTarget;
     s.DataPath = destination;
     return true;
 }

@@ -127,7 +127,8 @@ RestructureResult RestructureDataFile(const RestructureOptions& options) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failed(result, "The data file " + path + " could not be read.");
 
-    SafeFileWriter writer;
+    SafeFileWriter ownWriter;
+    SafeFileWriter& writer = options.Into ? *options.Into : ownWriter;
     bool writing = !options.CheckOnly;
     if (writing) {
         FileResult opened = writer.Open(path);
@@ -190,6 +191,11 @@ RestructureResult RestructureDataFile(const RestructureOptions& options) {
     if (endMark) {
         FileResult written = writer.Write(std::string(1, kDataEndMark));
         if (!written) return Failed(result, written.error);
+    }
+    if (options.Into) {
+        // Written whole; the caller's commit puts it in place.
+        if (FileResult flushed = writer.Stage(); !flushed) return Failed(result, flushed.error);
+        return result;
     }
     FileResult committed = writer.Commit();
     if (!committed) return Failed(result, committed.error);

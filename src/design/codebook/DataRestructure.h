@@ -12,6 +12,8 @@
 
 #include "base/TaskControl.h"
 
+class SafeFileWriter;
+
 // A value that does not fit its variable's narrower field.
 struct ValueNotFitting {
     int32_t Record = 0;   // counted from 1
@@ -30,6 +32,10 @@ struct RestructureOptions {
     // Progress (bytes read of the file) and a stop request, tested between
     // records: the file is then left as it was and Error is "Stopped.".
     TaskControl* Control = nullptr;
+    // Write the new file into this writer (opened here on the data file) and
+    // leave it uncommitted, for a change that replaces several files together
+    // (FileCommit.h). Null: the data file is replaced on its own.
+    SafeFileWriter* Into = nullptr;
 };
 
 // At most this many values are listed in RestructureResult::NotFitting.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/SafeCopy.h"
+
 bool BackupProjectFolder(const std::string& projectPath, const std::string& name,
                          const std::string& settingsFile, std::string& error) {
     namespace fs = std::filesystem;
@@ -26,9 +28,8 @@ bool BackupProjectFolder(const std::string& projectPath, const std::string& name
         const std::string file = entry.path().filename().string();
         if (file.empty() || file[0] == '.') continue;
         if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
-        fs::copy_file(entry.path(), target / file, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = file + ": " + ec.message();
+        if (FileResult copied = ReplaceWithCopy(entry.path().string(), (target / file).string()); !copied) {
+            error = file + ": " + copied.error;
             return false;
         }
     }
@@ -37,9 +38,8 @@ bool BackupProjectFolder(const std::string& projectPath, const std::string& name
         return false;
     }
     if (!settingsFile.empty() && fs::exists(settingsFile, ec)) {
-        fs::copy_file(settingsFile, target / "Orvalis.ini", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "Orvalis.ini: " + ec.message();
+        if (FileResult copied = ReplaceWithCopy(settingsFile, (target / "Orvalis.ini").string()); !copied) {
+            error = "Orvalis.ini: " + copied.error;
             return false;
         }
     }

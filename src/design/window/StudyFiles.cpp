@@ -1,10 +1,10 @@
 #include "design/window/StudyFiles.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <algorithm>
+#include <memory>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/StringFunctions.h"
@@ -35,20 +35,6 @@ void TakeStudyName(const std::string& codebookPath) {
         CodebookIo().ProjectPath = folder;
     }
     DesignWindow().StudyName = name;
-}
-
-// A unique temporary file beside `target`, ending in ".cod" (WriteCodeBook
-// keeps that ending); empty when none can be made.
-std::string TemporaryCodebookPath(const std::string& target) {
-    std::string folder = ParentFolder(target);
-    if (folder.empty()) folder = ".";
-    std::string pattern = JoinPath(folder, ".orvalis-save-XXXXXX.cod");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemps(buffer.data(), 4);
-    if (fd < 0) return "";
-    close(fd);
-    return std::string(buffer.data());
 }
 
 SaveOutcome Fail(const std::string& text) {
@@ -250,38 +236,42 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
         }
     }
 
-    // The codebook goes to a temporary file first; it takes its name only
-    // once the data files have their new layout.
-    std::string temporary = dataFiles.empty() ? target : TemporaryCodebookPath(target);
-    if (temporary.empty()) {
-        questions.ShowWait(false);
-        restoreDataPath();
-        return Fail("No temporary file could be made beside " + target + ".");
-    }
-    if (!WriteCodeBook(temporary)) {
-        if (temporary != target) std::remove(temporary.c_str());
-        questions.ShowWait(false);
-        restoreDataPath();
-        cb.CodebookChanged = -1;
-        return SaveOutcome::Failed;
-    }
-    for (const std::string& file : dataFiles) {
-        cb.DataFilePath = file;
-        const RestructureResult done = RestructureDataFile({.Control = questions.Control()});
-        if (!done.ok()) {
-            std::remove(temporary.c_str());
+    if (dataFiles.empty()) {
+        if (!WriteCodeBook(target)) {
+            cb.CodebookChanged = -1;
+            return SaveOutcome::Failed;
+        }
+    } else {
+        // One change: each data file in its new layout and the codebook are
+        // written and synced beside the old ones, then all take their names
+        // together; a failure before that leaves every old file as it was.
+        std::vector<std::unique_ptr<SafeFileWriter>> writers;
+        auto failed = [&](const std::string& text) {
+            writers.clear();
             questions.ShowWait(false);
             restoreDataPath();
             cb.CodebookChanged = -1;
-            return Fail(done.Error);
+            return Fail(text);
+        };
+        for (const std::string& file : dataFiles) {
+            const bool named = std::any_of(writers.begin(), writers.end(),
+                                           [&](const auto& w) { return SameFile(w->TargetPath(), file); });
+            if (named) continue;
+            cb.DataFilePath = file;
+            auto writer = std::make_unique<SafeFileWriter>();
+            const RestructureResult done =
+                RestructureDataFile({.Control = questions.Control(), .Into = writer.get()});
+            if (!done.ok()) return failed(done.Error);
+            if (!done.FileMissing) writers.push_back(std::move(writer));
         }
-    }
-    if (temporary != target && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        questions.ShowWait(false);
-        restoreDataPath();
-        cb.CodebookChanged = -1;
-        return Fail("The codebook could not be written to " + target + ".");
+        auto& codebookWriter = writers.emplace_back(
+            std::make_unique<SafeFileWriter>(ResolvePath(target, CodebookIo().ProjectPath)));
+        codebookWriter->Write(CodebookFileText(cb));
+        std::vector<SafeFileWriter*> all;
+        for (const auto& w : writers)
+            all.push_back(w.get());
+        if (FileResult committed = CommitFiles(target, all); !committed) return failed(committed.error);
+        cb.CodebookSaved = -1;
     }
     questions.ShowWait(false);
 

@@ -6,11 +6,13 @@
 #include <QBarSet>
 #include <QBoxPlotSeries>
 #include <QBoxSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QHBoxLayout>
@@ -781,10 +783,14 @@ bool ChartWindow::SaveDelimited(const std::string& path, char delimiter, std::st
 }
 
 bool ChartWindow::SaveImage(const std::string& path, std::string& error) {
+    // The picture is made in memory and written through the safe writer: a
+    // failed write leaves an earlier picture of that name as it was.
     const QString file = PathToQt(path);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     if (file.endsWith(".svg", Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setFileName(file);
+        svg.setOutputDevice(&buffer);
         const QSize size(std::max(graObject->width(), 640), std::max(graObject->height(), 480));
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
@@ -799,10 +805,19 @@ bool ChartWindow::SaveImage(const std::string& path, std::string& error) {
         graObject->render(&painter);
         painter.end();
         graObject->resize(old);
-        return true;
+    } else {
+        // The format follows the name's ending, as saving by name chooses it.
+        const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+        if (format.isEmpty() || !Picture().save(&buffer, format.constData())) {
+            error = "The picture file cannot be written.";
+            return false;
+        }
     }
-    if (!Picture().save(file)) {
-        error = "The picture file cannot be written.";
+    const QByteArray& bytes = buffer.data();
+    const FileResult saved =
+        ReplaceFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!saved) {
+        error = "The picture file cannot be written.\r\n\r\n" + saved.error;
         return false;
     }
     return true;

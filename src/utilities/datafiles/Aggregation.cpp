@@ -463,14 +463,8 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         out.Message = FileProblemMessage("Cannot write", codebookPath, written.error);
         return out;
     }
-    if (FileResult committed = data.Commit(); !committed) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, committed.error);
-        return out;
-    }
-    if (FileResult committed = codebook.Commit(); !committed) {
-        out.Message = FileProblemMessage("Cannot write", codebookPath, committed.error);
-        return out;
-    }
+    std::vector<std::string> kept;
+    if (!CommitStudyFiles(codebookPath, {&data, &codebook}, "", kept, out.Message)) return out;
     for (size_t k = 0; k < statements.size(); ++k)
         if (overflowed[k])
             out.OverflowNotes.push_back("Field Overflow in Equation " +

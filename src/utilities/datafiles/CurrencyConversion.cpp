@@ -265,13 +265,9 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
         out.Message = FileProblemMessage("Cannot write", request.NewCodebookPath, state.error);
         return out;
     }
-    std::string keptData, keptCodebook;
-    if (!KeepExistingFile(request.NewDataPath, request.Today, keptData, out.Message)) return out;
-    if (!KeepExistingFile(request.NewCodebookPath, request.Today, keptCodebook, out.Message)) return out;
-    if (!(state = data.Commit()) || !(state = codebook.Commit())) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, state.error);
+    std::vector<std::string> kept;
+    if (!CommitStudyFiles(request.NewCodebookPath, {&data, &codebook}, request.Today, kept, out.Message))
         return out;
-    }
     if (!errors.empty() || !changes.empty()) {
         out.Report = errors + "\r\n";
         if (!changes.empty())

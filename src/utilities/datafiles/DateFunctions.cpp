@@ -218,14 +218,8 @@ DateOutcome AddDateVariable(const CodebookTables& cb, const DateRequest& request
         out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
         return out;
     }
-    std::string keptData;
-    std::string keptCodebook;
-    if (!KeepExistingFile(request.NewDataPath, request.Today, keptData, out.Message)) return out;
-    if (!KeepExistingFile(codebookPath, request.Today, keptCodebook, out.Message)) return out;
-    if (!(state = data.Commit()) || !(state = codebook.Commit())) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, state.error);
-        return out;
-    }
+    std::vector<std::string> kept;
+    if (!CommitStudyFiles(codebookPath, {&data, &codebook}, request.Today, kept, out.Message)) return out;
     out.NewCodebook = std::move(newCb);
     out.Ok = true;
     return out;

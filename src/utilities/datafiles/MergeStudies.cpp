@@ -291,13 +291,17 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
                 return out;
             }
         }
-        if (!state || !(state = data.Commit())) {
+        if (!state) {
             out.Ok = false;
             out.Message = FileProblemMessage("Cannot write", request.NewDataPath, state.error);
             return out;
         }
-    }
-    if (state = codebook.Commit(); !state) {
+        std::vector<std::string> kept;
+        if (!CommitStudyFiles(codebookPath, {&data, &codebook}, "", kept, out.Message)) {
+            out.Ok = false;
+            return out;
+        }
+    } else if (state = codebook.Commit(); !state) {
         out.Ok = false;
         out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
         return out;

@@ -136,20 +136,7 @@ MrOutcome ConvertMultipleResponse(const CodebookTables& cb, const std::vector<Mr
         return out;
     }
     // Both files are complete: keep what they replace, then put them in place.
-    std::string keptData;
-    std::string keptCodebook;
-    if (!KeepExistingFile(newDataPath, today, keptData, out.Message)) return out;
-    if (!KeepExistingFile(codebookPath, today, keptCodebook, out.Message)) {
-        std::error_code ignored;
-        if (!keptData.empty()) std::filesystem::rename(keptData, newDataPath, ignored);
-        return out;
-    }
-    if (!(state = data.Commit()) || !(state = codebook.Commit())) {
-        out.Message = FileProblemMessage("Cannot write", newDataPath, state.error);
-        return out;
-    }
-    for (const std::string& kept : {keptData, keptCodebook})
-        if (!kept.empty()) out.KeptCopies.push_back(kept);
+    if (!CommitStudyFiles(codebookPath, {&data, &codebook}, today, out.KeptCopies, out.Message)) return out;
     out.NewCodebook = std::move(newCb);
     out.Ok = true;
     return out;

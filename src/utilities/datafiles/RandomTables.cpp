@@ -53,16 +53,12 @@ bool WriteStudy(CodebookTables& cb, const std::string& codebookPath, const std::
     }
     state = dataFile.Open(dataPath);
     if (state) state = dataFile.Write(data);
-    if (state) state = dataFile.Commit();
     if (!state) {
         message = FileProblemMessage("Cannot write", dataPath, state.error);
         return false;
     }
-    if (state = codebook.Commit(); !state) {
-        message = FileProblemMessage("Cannot write", path, state.error);
-        return false;
-    }
-    return true;
+    std::vector<std::string> kept;
+    return CommitStudyFiles(path, {&dataFile, &codebook}, "", kept, message);
 }
 
 // Selection sampling over the candidates 0 .. n-1: calls `take` with each

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "study/CodebookFile.h"
@@ -79,10 +80,49 @@ bool KeepExistingFile(const std::string& path, const std::string& today, std::st
     if (!PathExists(path)) return true;
     kept = KeptCopyName(path, today);
     std::error_code error;
-    std::filesystem::rename(path, kept, error);
+    std::filesystem::create_hard_link(path, kept, error);
+    if (error) {
+        // A folder without links (some shared drives) gets a copy.
+        error.clear();
+        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, error);
+    }
     if (error) {
         message = FileProblemMessage("Cannot keep a copy of", path, error.message());
+        std::error_code ignored;
+        std::filesystem::remove(kept, ignored);
         kept.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CommitStudyFiles(const std::string& codebookPath, std::initializer_list<SafeFileWriter*> writers,
+                      const std::string& today, std::vector<std::string>& kept, std::string& message) {
+    kept.clear();
+    auto dropCopies = [&kept] {
+        std::error_code ignored;
+        for (const std::string& copy : kept)
+            std::filesystem::remove(copy, ignored);
+        kept.clear();
+    };
+    if (!today.empty()) {
+        for (SafeFileWriter* writer : writers) {
+            std::string copy;
+            if (!KeepExistingFile(writer->TargetPath(), today, copy, message)) {
+                dropCopies();
+                for (SafeFileWriter* w : writers)
+                    w->Abort();
+                return false;
+            }
+            if (!copy.empty()) kept.push_back(copy);
+        }
+    }
+    const std::string named = writers.size() > 0 ? (*writers.begin())->TargetPath() : codebookPath;
+    if (FileResult committed = CommitFiles(codebookPath, writers); !committed) {
+        // Copies stay when the change is only waiting for the next open to
+        // finish it: they may then be the one old copy of a file replaced.
+        if (!PathExists(CommitJournalPath(codebookPath))) dropCopies();
+        message = FileProblemMessage("Cannot write", named, committed.error);
         return false;
     }
     return true;

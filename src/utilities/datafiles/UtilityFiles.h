@@ -4,6 +4,7 @@
 // reading and writing a study's codebook through the study module.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,18 @@ std::string FileProblemMessage(const std::string& what, const std::string& path,
 // the only copy of the original).
 std::string KeptCopyName(const std::string& path, const std::string& today);
 
-// Moves an existing `path` aside to its kept copy (`kept`, empty when there
-// was no file). False with `message` when it cannot be moved.
+// Keeps an existing `path` under its kept name as well (`kept`, empty when
+// there was no file): a second link to the file (a copy where the folder
+// allows no links), so that the file stays where it is until its
+// replacement takes its place. False with `message` when it cannot be kept.
 bool KeepExistingFile(const std::string& path, const std::string& today, std::string& kept,
                       std::string& message);
+
+// Puts a utility's new files (each writer opened and filled) in place as one
+// change of the study `codebookPath` (FileCommit.h). With `today` not empty,
+// each file replaced is first kept (KeepExistingFile) and `kept` gets the
+// copies; a change that fails leaves every old file where it was and takes
+// the copies away again. False with `message` (the first writer's file
+// named) on failure.
+bool CommitStudyFiles(const std::string& codebookPath, std::initializer_list<SafeFileWriter*> writers,
+                      const std::string& today, std::vector<std::string>& kept, std::string& message);

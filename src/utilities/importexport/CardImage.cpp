@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -77,14 +78,17 @@ ConverterOutcome ImportCardImage(const ConverterRequest& request, const Converte
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
-    if (reader.Failed() || !out.Commit()) return Failed("Import", failed);
+    if (reader.Failed()) return Failed("Import", failed);
 
     std::string cod;
     for (int i = 1; i <= n; ++i)
         cod += "Name = Card_" + IntegerText(i) + std::string(CRLF) + "Format = A" + IntegerText(size) +
                std::string(CRLF) + "StartingColumn =" + Str(static_cast<double>(i - 1) * size + 1) +
                std::string(CRLF) + "Question =" + std::string(CRLF) + "Response =" + std::string(CRLF);
-    if (!ReplaceFile(codebookPath, cod)) return Failed("Import", failed);
+    // The codebook and its data file replace the study's together.
+    SafeFileWriter codebookOut(codebookPath);
+    if (!codebookOut.Write(cod) || !CommitFiles(codebookPath, {&out, &codebookOut}))
+        return Failed("Import", failed);
 
     ConverterOutcome o = Succeeded("Import", "Import was successful!");
     if (discrepancy) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -167,9 +168,14 @@ ConverterOutcome ImportEarlierProduct(const ConverterRequest& request, const Con
         return Failed("Import",
                       failed + std::string(CRLF) + "The converter program did not write its files.");
     const std::string codebook = ExpandFileName(request.Codebook, ".cod", settings.ProjectPath);
-    if (!CopyFileSafely(produced, codebook)) return Failed("Import", failed);
-    const int variables = CountVariables(codebook, settings.ProjectPath);
+    const int variables = CountVariables(produced, settings.ProjectPath);
     if (variables < 0) return Failed("Import", failed);
+    // The codebook and the data file copied with it replace the study's together.
+    std::string codebookText;
+    if (!ReadWholeFile(produced, codebookText)) return Failed("Import", failed);
+    SafeFileWriter codebookOut(codebook);
+    if (!codebookOut.Write(codebookText)) return Failed("Import", failed);
+    SafeFileWriter dataOut;
     std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF) +
                           "The new Orvalis file contains" + Str(variables) + " variables";
     const std::string source = FindExistingPath(stem + ".dat");
@@ -181,10 +187,14 @@ ConverterOutcome ImportEarlierProduct(const ConverterRequest& request, const Con
     } else if (SameStudyFile(source, target)) {
         message += ". The data file is already in the proper format.";
     } else {
-        records = CopyDataRecords(source, target, control);
+        if (!dataOut.Open(target)) return Failed("Import", failed);
+        records = CopyDataRecords(source, dataOut, control);
         if (records < 0) return Failed("Import", failed);
         message += " and" + Str(static_cast<double>(records)) + " records.";
     }
+    const FileResult committed =
+        dataOut.IsStaged() ? CommitFiles(codebook, {&dataOut, &codebookOut}) : codebookOut.Commit();
+    if (!committed) return Failed("Import", failed);
     ConverterOutcome o = Succeeded("Import", message);
     o.Records = records;
     o.Variables = variables;

@@ -20,11 +20,6 @@ namespace {
 constexpr int kVariablesPerTable = 250;
 constexpr int64_t kProgressEvery = 4096;
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 std::string TrimmedCopy(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && text[b] == ' ')
@@ -155,15 +150,11 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
             DatabaseColumnType(cb.VarFormats[i], smallest[static_cast<size_t>(i)],
                                largest[static_cast<size_t>(i)], decimals[static_cast<size_t>(i)]);
 
-    const std::string temp = MakeWorkFile(FolderOf(outPath), ".export-");
-    if (temp.empty()) return Failed("Export", "Export failed!");
-    struct RemoveTemp {
-        std::string path;
-        bool keep = false;
-        ~RemoveTemp() {
-            if (!keep) std::remove(path.c_str());
-        }
-    } removeTemp{temp};
+    // The database is written into the safe writer's new file, which replaces
+    // the target once it is complete and on disk.
+    SafeFileWriter out(outPath);
+    if (!out.IsOpen()) return Failed("Export", "Export failed!");
+    const std::string& temp = out.TemporaryPath();
     Database db;
     if (!db.Open(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return Failed("Export", "Export failed!");
     db.Exec("PRAGMA journal_mode=OFF");
@@ -241,8 +232,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
         if (reader.Failed() || !db.Exec("COMMIT")) return Failed("Export", "Export failed!");
     }
     db.Close();
-    if (std::rename(temp.c_str(), outPath.c_str()) != 0) return Failed("Export", "Export failed!");
-    removeTemp.keep = true;
+    if (!out.Commit()) return Failed("Export", "Export failed!");
     ConverterOutcome o = Succeeded("Export", "Export was successful!");
     if (refused > 0) {
         o.Message += std::string(CRLF) + std::string(CRLF) +

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -1012,8 +1013,16 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
     }
     if (second.Failed()) return Failed("Import", failed);
-    if (!out.Commit()) return Failed("Import", failed);
-    if (!request.UseExistingCodebook && !book.Write(codebookPath)) return Failed("Import", failed);
+    if (request.UseExistingCodebook) {
+        if (!out.Commit()) return Failed("Import", failed);
+    } else {
+        // The new codebook and its data file replace the study's together.
+        std::string codebookFile = codebookPath;
+        SafeFileWriter codebookOut;
+        if (!StageCodeBook(codebookFile, codebookOut) ||
+            !CommitFiles(codebookOut.TargetPath(), {&out, &codebookOut}))
+            return Failed("Import", failed);
+    }
 
     const int64_t records = std::max<int64_t>(0, line - (header ? 1 : 0));
     std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/Encoding.h"
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -72,10 +73,16 @@ std::string OlderCodebookText(const CodebookTables& cb) {
 }
 
 int64_t CopyDataRecords(const std::string& source, const std::string& target, TaskControl& control) {
-    DataFileReader reader;
-    if (!reader.Open(source)) return -1;
     SafeFileWriter out;
     if (!out.Open(target)) return -1;
+    const int64_t records = CopyDataRecords(source, out, control);
+    if (records < 0 || !out.Commit()) return -1;
+    return records;
+}
+
+int64_t CopyDataRecords(const std::string& source, SafeFileWriter& out, TaskControl& control) {
+    DataFileReader reader;
+    if (!reader.Open(source)) return -1;
     int64_t records = 0;
     std::string line;
     while (reader.Next()) {
@@ -88,7 +95,7 @@ int64_t CopyDataRecords(const std::string& source, const std::string& target, Ta
             if (control.StopRequested()) return -1;
         }
     }
-    if (reader.Failed() || !out.Commit()) return -1;
+    if (reader.Failed() || !out.Stage()) return -1;
     return records;
 }
 
@@ -207,7 +214,11 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
         cb.VarAutoAdvanceFlags[n] = 0;
     }
     cb.VarCount = static_cast<int16_t>(n);
-    if (!book.Write(codebookPath)) return Failed("Import", failed);
+    // The codebook and the data file copied with it replace the study's together.
+    std::string codebookFile = codebookPath;
+    SafeFileWriter codebookOut;
+    if (!StageCodeBook(codebookFile, codebookOut)) return Failed("Import", failed);
+    SafeFileWriter dataOut;
 
     std::string message = "Import was successful!" + std::string(CRLF) + std::string(CRLF) +
                           "The new Orvalis file contains" + Str(n) + " variables";
@@ -218,10 +229,15 @@ ConverterOutcome ImportOlderCodebook(const ConverterRequest& request, const Conv
         // Copying a file onto itself would empty it.
         message += ". The data file is already in the proper format.";
     } else {
-        records = CopyDataRecords(stem + ".dat", dataPath, control);
+        if (!dataOut.Open(dataPath)) return Failed("Import", failed);
+        records = CopyDataRecords(stem + ".dat", dataOut, control);
         if (records < 0) return Failed("Import", failed);
         message += " and" + Str(static_cast<double>(records)) + " records.";
     }
+    const FileResult committed = dataOut.IsStaged()
+                                     ? CommitFiles(codebookOut.TargetPath(), {&dataOut, &codebookOut})
+                                     : codebookOut.Commit();
+    if (!committed) return Failed("Import", failed);
     ConverterOutcome o = Succeeded("Import", message);
     o.Records = records;
     o.Variables = n;

@@ -53,26 +53,24 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
     for (int i = 1; i <= count; ++i)
         reader.AddField(DataFieldOf(cb, i));
 
-    // Written beside the target and renamed over it once complete.
-    const std::string temp = MakeWorkFile(FolderOf(outPath), ".export-");
-    if (temp.empty()) return Failed("Export", "Export failed!");
+    // The workbook is written into the safe writer's new file, which replaces
+    // the target once it is complete and on disk.
+    SafeFileWriter out(outPath);
+    if (!out.IsOpen()) return Failed("Export", "Export failed!");
+    const std::string& temp = out.TemporaryPath();
     std::string tmpdir = FolderOf(outPath);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(temp.c_str(), &options);
-    if (!workbook) {
-        std::remove(temp.c_str());
-        return Failed("Export", "Export failed!");
-    }
+    if (!workbook) return Failed("Export", "Export failed!");
     const int sheets = count > 0 ? 1 + (count - 1) / kVariablesPerSheet : 1;
     std::vector<lxw_worksheet*> sheet(static_cast<size_t>(sheets));
     for (int k = 0; k < sheets; ++k)
         sheet[static_cast<size_t>(k)] = workbook_add_worksheet(workbook, nullptr);
     auto fail = [&](std::string message) {
         workbook_close(workbook);
-        std::remove(temp.c_str());
         return Failed("Export", std::move(message));
     };
     auto place = [&](int variable) {
@@ -127,14 +125,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (reader.Failed()) return fail("Export failed!");
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
-        std::remove(temp.c_str());
-        return Failed("Export", "Export failed!");
-    }
-    if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return Failed("Export", "Export failed!");
-    }
+    if (workbook_close(workbook) != LXW_NO_ERROR || !out.Commit()) return Failed("Export", "Export failed!");
     ConverterOutcome o = Succeeded("Export", "Export was successful!");
     o.Records = records;
     o.Variables = count;

@@ -6,6 +6,7 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/SafeCopy.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -178,8 +179,7 @@ void CopyToProjectFolder(std::string& path, const std::string& projectPath) {
     if (size_t slash = fileName.find_last_of('/'); slash != std::string::npos) fileName.erase(0, slash + 1);
     const std::string target = Trim(JoinPath(projectPath, fileName));
     if (target == path || !PathExists(path) || IsDirectory(path)) return;
-    std::error_code error;
-    std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, error);
+    (void)ReplaceWithCopy(path, target);
 }
 
 void ParseScriptSetting(SurveySettings& s, std::string_view line, const ScriptSettingContext& context) {

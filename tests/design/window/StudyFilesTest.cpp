@@ -1,5 +1,10 @@
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -11,6 +16,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -234,6 +240,87 @@ TEST_F(StudySave, AValueThatDoesNotFitLeavesEveryFileAlone) {
     EXPECT_EQ(platform.messages.Last().text.rfind("Codebook not saved!", 0), 0u);
     for (const std::string& name : dir.Entries())
         EXPECT_EQ(name.find("orvalis-save"), std::string::npos) << "no temporary file is left: " << name;
+}
+
+namespace {
+// Many records, so that the rewrite of this file passes the size limit below.
+std::string ManyRecords() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "  5CARL 1\r\n";
+    return text;
+}
+} // namespace
+
+// The second of two data files cannot be written: the save fails and the
+// study stays as it was, the codebook and the first data file included.
+TEST_F(StudySave, ASecondDataFileThatCannotBeWrittenLeavesTheStudyWhole) {
+    Settings().CodebookSafety = 3;
+    const std::string other = dir.Write("Other.dat", ManyRecords());
+    const std::string before = Contents(data);
+    const std::string otherBefore = Contents(other);
+    const std::string codebookBefore = Contents(codebook);
+    Widen(3, "N3");
+    Answers answers;
+    answers.dataFiles = std::vector<std::string>{data, other};
+    SaveOutcome outcome;
+    {
+        FileSizeLimit limit(64 * 1024);
+        outcome = SaveCodebook(answers, true);
+    }
+    EXPECT_EQ(outcome, SaveOutcome::Failed);
+    EXPECT_NE(platform.messages.Last().text.find(std::strerror(EFBIG)), std::string::npos)
+        << platform.messages.Last().text;
+    EXPECT_EQ(Contents(data), before);
+    EXPECT_EQ(Contents(other), otherBefore);
+    EXPECT_EQ(Contents(codebook), codebookBefore);
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Other.dat", "Study.cod", "Study.dat"}));
+
+    // Once the file can be written the same save goes through.
+    EXPECT_EQ(SaveCodebook(answers, true), SaveOutcome::Saved);
+    EXPECT_EQ(Contents(data), "  1ANNA  7\r\n 12BOB  42\r\n\x1a");
+    EXPECT_EQ(Contents(other).substr(0, 12), "  5CARL  1\r\n");
+    EXPECT_EQ(ReadBack().VarFormats[3], "N3");
+}
+
+namespace {
+void KillAfterFirstRename(size_t renamed) {
+    if (renamed == 1) raise(SIGKILL);
+}
+} // namespace
+
+// A save killed between its renames is finished when the study is opened.
+TEST_F(StudySave, ASaveCutShortIsFinishedWhenTheStudyIsOpened) {
+    Settings().CodebookSafety = 3;
+    const std::string other = dir.Write("Other.dat", "  5CARL 1\r\n");
+    const std::string codebookBefore = Contents(codebook);
+    Widen(3, "N3");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetCommitRenameHook(KillAfterFirstRename);
+        Answers answers;
+        answers.dataFiles = std::vector<std::string>{data, other};
+        SaveCodebook(answers, true);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+
+    // The study's own data file has its new layout, the rest is still old.
+    EXPECT_EQ(Contents(data), "  1ANNA  7\r\n 12BOB  42\r\n\x1a");
+    EXPECT_EQ(Contents(other), "  5CARL 1\r\n");
+    EXPECT_EQ(Contents(codebook), codebookBefore);
+
+    ResetCodebook();
+    Codebook().CodebookPath = codebook;
+    ASSERT_TRUE(LoadCodebookFile());
+    EXPECT_EQ(Codebook().VarFormats[3], "N3");
+    EXPECT_EQ(Codebook().VarStartColumns[3], 8);
+    EXPECT_EQ(Contents(other), "  5CARL  1\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Other.dat", "Study.cod", "Study.dat"}));
 }
 
 TEST_F(StudySave, InsertingCountsAsALayoutChange) {

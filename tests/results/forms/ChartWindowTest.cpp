@@ -20,6 +20,7 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "ResultsFixture.h"
@@ -32,6 +33,7 @@
 #include "results/forms/ChartWindow.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -374,6 +376,22 @@ TEST_F(ChartWindowTest, ExportsReadBackAsTheChart) {
         ASSERT_TRUE(window.SaveImage(folder.File(name), error));
         EXPECT_FALSE(QImage(QString::fromStdString(folder.File(name))).isNull()) << name;
     }
+    // A picture that cannot be written whole leaves the earlier one as it was.
+    for (const char* name : {"chart.png", "chart.svg"}) {
+        std::string before;
+        ASSERT_TRUE(ReadWholeFile(folder.File(name), before));
+        bool saved = true;
+        {
+            FileSizeLimit limit(64);
+            saved = window.SaveImage(folder.File(name), error);
+        }
+        EXPECT_FALSE(saved) << name;
+        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(folder.File(name), after));
+        EXPECT_TRUE(after == before) << name << ": the earlier picture changed";
+    }
+    EXPECT_FALSE(window.SaveImage(folder.File("chart"), error)) << "no ending, no picture format";
 
     // The own chart file keeps the chart.
     const std::string own = folder.File("chart.orvchart");

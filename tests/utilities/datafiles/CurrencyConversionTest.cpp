@@ -1,9 +1,11 @@
 #include "utilities/datafiles/CurrencyConversion.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -131,6 +133,37 @@ TEST(CurrencyConversion, StudyConvertedInPlaceWithItsFilesKept) {
     EXPECT_EQ(out.NewCodebook->VarFormats[2], "A8");
     EXPECT_TRUE(out.Report.empty());
     EXPECT_EQ(ReadText(dir.File("s-Deleted-12-31-2008.dat")).substr(0, 16), " 1  $1,250abcd\r\n");
+}
+
+// The new codebook and data file replace the study's together, after the
+// old ones are kept: when the new data cannot be written whole, the study
+// stays where it was and no kept copy is left.
+TEST(CurrencyConversion, AFailedReplacementLeavesTheStudyAndNoCopies) {
+    TempDir dir;
+    auto cb = MakeCodebook({{"ID", "N2", 1}, {"PAY", "A8", 3}});
+    const std::string codebook = dir.Write("s.cod", CodebookFileText(*cb));
+    std::vector<std::string> lines(400, " 1  $1,250");
+    const std::string data = Lines(lines);
+    dir.Write("s.dat", data);
+    const std::string codebookText = ReadText(codebook);
+    TaskControl control;
+    CurrencyRequest request;
+    request.Variables = {2};
+    request.CurrencySymbol = "$";
+    request.SourceData = dir.File("s.dat");
+    request.NewCodebookPath = codebook;
+    request.NewDataPath = dir.File("s.dat");
+    request.Today = "12-31-2008";
+    CurrencyOutcome out;
+    {
+        FileSizeLimit limit(1024);
+        out = ConvertCurrency(*cb, request, control);
+    }
+    EXPECT_FALSE(out.Ok);
+    EXPECT_NE(out.Message.find(std::strerror(EFBIG)), std::string::npos) << out.Message;
+    EXPECT_EQ(ReadText(dir.File("s.dat")), data);
+    EXPECT_EQ(ReadText(codebook), codebookText);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat"}));
 }
 
 TEST(CurrencyConversion, NothingSelectedOrUnreadableChangesNothing) {

@@ -10,6 +10,7 @@
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataFileReader.h"
+#include "support/FileSizeLimit.h"
 #include "utilities/importexport/DelimitedText.h"
 
 namespace {
@@ -403,6 +404,39 @@ TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "s.cod", "s.dat"}));
+}
+
+// An import that makes a new codebook replaces the study's codebook and data
+// file together: when the codebook cannot be written, the data file keeps
+// its old records too.
+TEST_F(DelimitedStudy, ImportReplacesTheCodebookAndItsDataTogether) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    const std::string codebookBefore = FileText(dir.File("s.cod"));
+    // Many variables and one short record: the codebook is the larger file.
+    std::string header, record;
+    for (int i = 1; i <= 60; ++i) {
+        header += (i > 1 ? "," : "") + std::string("Question") + std::to_string(i);
+        record += (i > 1 ? "," : "") + std::to_string(i % 10);
+    }
+    dir.Write("wide.csv", header + "\n" + record + "\n");
+    ConverterOutcome o;
+    {
+        FileSizeLimit limit(2048);
+        o = ImportDelimited(',', Names("s", "s.dat", "wide.csv"), settings, control);
+    }
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
+    EXPECT_EQ(FileText(dir.File("s.cod")), codebookBefore);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "wide.csv"}));
+
+    o = ImportDelimited(',', Names("s", "s.dat", "wide.csv"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("s.dat")).substr(0, 10), "1234567890");
+    const std::string codebook = FileText(dir.File("s.cod"));
+    size_t variables = 0;
+    for (size_t at = codebook.find("Name = "); at != std::string::npos; at = codebook.find("Name = ", at + 1))
+        ++variables;
+    EXPECT_EQ(variables, 60u);
 }
 
 // Export then import: the same variables and the same values, in both

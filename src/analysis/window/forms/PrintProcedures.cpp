@@ -1,11 +1,13 @@
 #include "analysis/window/forms/PrintProcedures.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 #include "analysis/window/ProcedureEditing.h"
 #include "base/HelpTopics.h"
 #include "base/Platform.h"
+#include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
@@ -171,6 +174,30 @@ void PrintProceduresDialog::OKButton_Click() {
     Printer.setPageMargins(
         QMarginsF(inches(s.LeftMargin), inches(s.TopMargin), inches(s.RightMargin), inches(s.BottomMargin)),
         QPageLayout::Millimeter);
+    const QString file = Printer.outputFileName();
+    if (!file.isEmpty()) {
+        // A file is made in memory and written through the safe writer, so
+        // that a failed write leaves an earlier file of that name whole.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(Printer.resolution());
+            pdf.setPageLayout(Printer.pageLayout());
+            document.print(&pdf);
+        }
+        const QByteArray& bytes = buffer.data();
+        const FileResult written = ReplaceFile(
+            PathFromQt(file), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        if (!written) {
+            ShowMessage("The procedures could not be printed (" + ToCp1252(PrinterShownName(Printer)) +
+                            ").\r\n\r\n" + written.error,
+                        "Print", kStyleError);
+            return;
+        }
+        accept();
+        return;
+    }
     document.print(&Printer);
     if (Printer.printerState() == QPrinter::Error) {
         ShowMessage("The procedures could not be printed (" + ToCp1252(PrinterShownName(Printer)) + ").",

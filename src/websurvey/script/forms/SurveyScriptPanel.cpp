@@ -22,6 +22,7 @@
 #include "base/HelpTopics.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/SafeCopy.h"
 #include "base/SafeFile.h"
 #include "design/window/DesignState.h"
 #include "forms/ColorPicker.h"
@@ -329,11 +330,8 @@ void SurveyScriptPanel::DesignOptionsHTML_Click() {
     // The progress bar's images go beside the pages.
     const std::string project = ProjectFolder();
     if (!project.empty() && !PathExists(JoinPath(project, "blue.gif"))) {
-        for (const char* image : {"blue.gif", "grey.gif"}) {
-            std::error_code ignored;
-            std::filesystem::copy_file(JoinPath(ProgramFolder(), image), JoinPath(project, image),
-                                       std::filesystem::copy_options::overwrite_existing, ignored);
-        }
+        for (const char* image : {"blue.gif", "grey.gif"})
+            (void)ReplaceWithCopy(JoinPath(ProgramFolder(), image), JoinPath(project, image));
     }
     shown_ = true;
     show();

@@ -319,6 +319,22 @@ TEST(DataLines, LinesEndAtLineEndsAndTheEndMark) {
     }
 }
 
+// The output study's codebook and data file are replaced together: when the
+// data file cannot be replaced, its codebook stays as it was too.
+TEST_F(PassTest, AnOutputStudyIsReplacedWholeOrNotAtAll) {
+    const std::string oldCodebook =
+        "Version: 12.0\r\n\r\nName = OLD\r\nFormat = A2\r\nStartingColumn = 1 \r\n";
+    std::ofstream(project.File("OUT.cod"), std::ios::binary) << oldCodebook;
+    fs::create_directory(project.File("OUT.dat")); // in the way of the data file
+    ASSERT_EQ(Compile("WRITE (" + project.File("OUT.dat") + ") ID\nLIST ID"), "");
+    PrepareData();
+    EXPECT_EQ(Procedure().ProcedureType, -1);
+    EXPECT_NE(Errors().ErrorMessage.find(project.File("OUT.dat")), std::string::npos)
+        << Errors().ErrorMessage;
+    EXPECT_EQ(ReadText(project.File("OUT.cod")), oldCodebook);
+    EXPECT_TRUE(fs::is_directory(project.File("OUT.dat")));
+}
+
 TEST_F(PassTest, AWriteTargetNamedWithDatGetsItsCodebookBesideIt) {
     auto lines = Run("WRITE (" + project.File("OUT.dat") + ") ID\nLIST ID");
     EXPECT_EQ(Procedure().DataPath, project.File("OUT.dat"));

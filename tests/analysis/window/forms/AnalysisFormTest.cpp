@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@
 #include "startup/forms/DownloadUpdates.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -448,6 +450,36 @@ TEST_F(AnalysisWindow, PrintsProceduresToAPdf) {
     EXPECT_NE(printed.find("Promoters"), std::string::npos);               // procedure 2
     EXPECT_NE(printed.find("DESCRIPTIVE OVERALL"), std::string::npos);     // procedure 4
     EXPECT_EQ(printed.find("first three respondents"), std::string::npos); // not 3
+
+    // A file that cannot be written whole leaves the earlier one and says so.
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(pdf, before));
+    QString refused;
+    bool stayed = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<PrintProceduresDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Printer.setOutputFormat(QPrinter::PdfFormat);
+        dialog->Printer.setOutputFileName(PathToQt(pdf));
+        WhenModalShows([&](QWidget* box) {
+            refused = qobject_cast<QMessageBox*>(box)->text();
+            ClickButton(qobject_cast<QMessageBox*>(box), QStringLiteral("OK"));
+        });
+        {
+            FileSizeLimit limit(256);
+            dialog->OKButton->click();
+        }
+        stayed = dialog->isVisible();
+        dialog->CancelButton->click();
+    });
+    QTest::mouseClick(form->PrintButton, Qt::LeftButton);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("The procedures could not be printed")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << refused.toStdString();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(pdf, after));
+    EXPECT_TRUE(after == before) << "the earlier file changed";
 }
 
 TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {

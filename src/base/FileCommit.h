@@ -1,0 +1,60 @@
+#pragma once
+// A change that replaces several files together (a codebook with its data
+// files) is one commit: every new file is written and synced beside its target
+// first; only then are they renamed into place, behind a journal in the
+// study's folder naming each new file and the file it replaces. A failure
+// before the renames leaves every old file as it was. A crash during the
+// renames is finished the next time the study is opened: every new file was
+// already whole on disk, so rolling forward is always right.
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/SafeFile.h"
+
+// The journal of the study whose codebook is `codebookPath`: a hidden file in
+// its folder (the name's letter case does not matter, as names are found
+// without regard to it).
+std::string CommitJournalPath(const std::string& codebookPath);
+
+// Replaces the targets of `writers` (each opened and filled, not committed)
+// as one change of the study `codebookPath`. Every writer is finished
+// afterwards: committed, or aborted with its old file left alone. When a
+// rename fails after the journal is down, the journal stays and the next
+// open finishes the change; the message says so.
+FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter* const> writers);
+inline FileResult CommitFiles(const std::string& codebookPath,
+                              std::initializer_list<SafeFileWriter*> writers) {
+    return CommitFiles(codebookPath, std::span<SafeFileWriter* const>(writers.begin(), writers.size()));
+}
+
+// Finishes a change of the study `codebookPath` that a crash cut short (a
+// journal left in its folder); ok when there was none.
+FileResult FinishInterruptedCommit(const std::string& codebookPath);
+
+// The writers of one change, owned here.
+class FileCommit {
+public:
+    explicit FileCommit(std::string codebookPath) : codebookPath_(std::move(codebookPath)) {}
+    // A writer for the new contents of `target`; an open failure is kept in
+    // the writer and comes back from its Write and from Commit.
+    SafeFileWriter& Add(const std::string& target);
+    // The whole new contents of `target`.
+    FileResult Add(const std::string& target, std::string_view contents);
+    FileResult Commit();
+    // Leaves every old file as it was (also what destruction without Commit does).
+    void Abort() { writers_.clear(); }
+
+private:
+    std::string codebookPath_;
+    std::vector<std::unique_ptr<SafeFileWriter>> writers_;
+};
+
+// For tests that stop the process in the middle of a commit: called after
+// each rename with the number of files renamed so far. Null in the program.
+void SetCommitRenameHook(void (*hook)(size_t renamed));

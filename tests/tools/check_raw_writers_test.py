@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The raw writer check: the writer's own ways pass; each way of writing a file around it fails with its line."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-raw-writers.py")
+
+# Files every tree needs: the exceptions the check lists must exist.
+_spec = importlib.util.spec_from_file_location("check_raw_writers", CHECKER)
+_checker = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_checker)
+LISTED = [path for path, _, _ in _checker.EXCEPTIONS]
+
+CLEAN = {
+    "src/base/SafeFile.cpp": "int fd = mkostemp(pattern.data(), O_CLOEXEC);\n",
+    "src/email/InvitationRun.cpp": 'std::FILE* f = std::fopen(path.c_str(), "ab");\n',
+    "src/study/Reader.cpp": (
+        "#include <fstream>\n"
+        "std::ifstream in(path, std::ios::binary);\n"
+        'std::FILE* f = std::fopen(path.c_str(), "rb");\n'
+        "int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n"
+        "// std::ofstream out(path); in a comment\n"
+        "/* fopen(path, \"w\") */\n"
+        "painter.save();\n"),
+    "src/results/forms/Picture.cpp": (
+        "QBuffer buffer;\n"
+        "buffer.open(QIODevice::WriteOnly);\n"
+        'image.save(&buffer, "PNG");\n'),
+}
+
+BAD = {
+    "src/a/Stream.cpp": ("std::ofstream out(path, std::ios::trunc);\n", "stream"),
+    "src/a/Both.cpp": ("std::fstream both(path);\n", "stream"),
+    "src/a/Fopen.cpp": ('FILE* f = fopen(name, "w");\n', "fopen"),
+    "src/a/Append.cpp": ('auto* f = std::fopen(path.c_str(), "a+b");\n', "fopen"),
+    "src/a/Open.cpp": ("int fd = ::open(p, O_WRONLY | O_CREAT | O_TRUNC, 0644);\n", "open"),
+    "src/a/Temp.cpp": ("int fd = mkstemp(name);\n", "temporary file"),
+    "src/a/Copy.cpp": ("std::filesystem::copy_file(a, b, ec);\n", "copy"),
+    "src/a/forms/QtFile.cpp": ("QFile file(name);\nfile.open(QIODevice::WriteOnly);\n", "Qt file"),
+    "src/a/forms/Svg.cpp": ("svg.setFileName(file);\n", "Qt file"),
+    "src/a/forms/Image.cpp": ("image.save(fileName);\n", "saved by name"),
+    "apps/tool/Db.cpp": ("sqlite3_open(path, &db);\n", "library writing by name"),
+    # An exception holds for its own kind only.
+    "src/email/InvitationRun.cpp": ('std::FILE* f = std::fopen(path.c_str(), "ab");\nstd::ofstream x(p);\n', "stream"),
+}
+
+
+def make_tree(root, files):
+    for path in LISTED:
+        files.setdefault(path, "\n")
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def run(root):
+    done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+    return done.returncode, done.stdout.splitlines()
+
+
+class RawWriterCheck(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, dict(CLEAN))
+            code, lines = run(root)
+            self.assertEqual(lines, [])
+            self.assertEqual(code, 0)
+
+    def test_each_raw_writer_fails_with_its_line(self):
+        for path, (text, kind) in BAD.items():
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**CLEAN, path: text})
+                code, lines = run(root)
+                self.assertEqual(code, 1)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(path + ":"), lines)
+                self.assertIn(": " + kind + " writes around the safe writer", lines[0])
+
+    def test_a_stale_exception_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, dict(CLEAN))
+            os.remove(os.path.join(root, "src/analysis/interpreter/DataFileSort.cpp"))
+            code, lines = run(root)
+            self.assertEqual(code, 1)
+            self.assertEqual(lines, ["src/analysis/interpreter/DataFileSort.cpp: listed as an exception "
+                                     "(temporary file) but there is no such file"])
+
+
+if __name__ == "__main__":
+    unittest.main()
