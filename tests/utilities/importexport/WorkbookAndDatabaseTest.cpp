@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <chrono>
@@ -182,6 +181,48 @@ TEST_F(WorkbookTest, DemoStudyRoundTrips) {
                     ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
 }
 
+// The workbook and the database are written through the safe writer: a new
+// file follows the user's umask, a replaced one keeps its permissions, and an
+// export that cannot be written whole leaves the earlier file as it was.
+TEST_F(WorkbookTest, ExportsAreWrittenWholeWithTheUsualPermissions) {
+    CopyDemoStudy(dir);
+    const mode_t mask = umask(022);
+    umask(mask);
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    using Exporter = ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
+    struct Case {
+        const char* name;
+        Exporter exporter;
+    };
+    for (const Case& c : {Case{"demo.xlsx", ExportSpreadsheet}, Case{"demo.db", ExportDatabase}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        ConverterOutcome o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_EQ(modeOf(path), 0666 & ~mask);
+        const std::vector<std::string> entries = dir.Entries();
+
+        ASSERT_TRUE(ReplaceFile(path, "earlier export"));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        {
+            FileSizeLimit limit(1024);
+            o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        }
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(FileText(path), "earlier export");
+        EXPECT_EQ(dir.Entries(), entries) << "no new file left behind";
+
+        o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_NE(FileText(path), "earlier export");
+        EXPECT_EQ(modeOf(path), 0640u);
+    }
+}
+
 // A small workbook whose sheet holds a 128 MiB run of blanks between two rows
 // (it packs into a few hundred kilobytes): the import reads it in one pass
 // without holding the run, and finds the rows on either side.
@@ -224,165 +265,121 @@ TEST_F(WorkbookTest, ARunOfBlanksIsReadOnceAndNotHeld) {
     // The run was never held whole (ru_maxrss is in KiB).
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
     EXPECT_LT(seconds, 20.0);
+}
 
-    // The workbook and the database are written through the safe writer: a new
-    // file follows the user's umask, a replaced one keeps its permissions, and an
-    // export that cannot be written whole leaves the earlier file as it was.
-    TEST_F(WorkbookTest, ExportsAreWrittenWholeWithTheUsualPermissions) {
-        CopyDemoStudy(dir);
-        const mode_t mask = umask(022);
-        umask(mask);
-        auto modeOf = [](const std::string& path) {
-            struct stat st {};
-            EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-            return st.st_mode & 07777;
-        };
-        using Exporter =
-            ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
-        struct Case {
-            const char* name;
-            Exporter exporter;
-        };
-        for (const Case& c : {Case{"demo.xlsx", ExportSpreadsheet}, Case{"demo.db", ExportDatabase}}) {
-            SCOPED_TRACE(c.name);
-            const std::string path = dir.File(c.name);
-            ConverterOutcome o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
-            ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-            EXPECT_EQ(modeOf(path), 0666 & ~mask);
-            const std::vector<std::string> entries = dir.Entries();
+TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {
+    dir.Write("bad.xlsx", "not a zip");
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    const ConverterOutcome o = ImportSpreadsheet(Names("s", "s.dat", "bad.xlsx"), settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.Message, "Import failed!");
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
+}
 
-            ASSERT_TRUE(ReplaceFile(path, "earlier export"));
-            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-            {
-                FileSizeLimit limit(1024);
-                o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
-            }
-            EXPECT_EQ(o.ErrorFlag, -1);
-            EXPECT_EQ(FileText(path), "earlier export");
-            EXPECT_EQ(dir.Entries(), entries) << "no new file left behind";
+TEST(DatabaseNames, LegalFieldNamesAndTypes) {
+    EXPECT_EQ(LegalFieldName("Age", "", 1, 0), "Age");
+    EXPECT_EQ(LegalFieldName("2nd visit?", "", 1, 0), "Q2nd_visit_");
+    EXPECT_EQ(LegalFieldName("[x]", "", 1, 0), "_x_");
+    EXPECT_EQ(LegalFieldName("AGE", "What is your age in years at the last birthday", 1, 1),
+              "What_is_your_age_in_years_");
+    EXPECT_EQ(LegalFieldName("", "", 7, 0), "Variable_7");
+    struct Case {
+        std::string format;
+        double smallest, largest;
+        int decimals;
+        std::string type;
+    } cases[] = {{"A2", 0, 0, 0, "TEXT"},           {"A80", 0, 0, 0, "TEXT"},
+                 {"N1", 0, 9, 0, "INTEGER"},        {"N5", 0, 32767, 0, "INTEGER"},
+                 {"N10", 0, 2147483647, 0, "REAL"}, {"N11", -2147483648.0, 0, 0, "REAL"},
+                 {"N5.2", 0, 1, 0, "REAL"},         {"N5", 0, 12.5, 1, "REAL"},
+                 {"N5", -40000, -1, 0, "INTEGER"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseColumnType(c.format, c.smallest, c.largest, c.decimals), c.type) << c.format;
+    EXPECT_EQ(QuotedIdentifier("a\"b"), "\"a\"\"b\"");
+}
 
-            o = c.exporter(Names("demo", "demo.dat", c.name), settings, control);
-            ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-            EXPECT_NE(FileText(path), "earlier export");
-            EXPECT_EQ(modeOf(path), 0640u);
-        }
-    }
+class DatabaseTest : public WorkbookTest {};
 
-    TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {
-        dir.Write("bad.xlsx", "not a zip");
-        WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
-        const ConverterOutcome o = ImportSpreadsheet(Names("s", "s.dat", "bad.xlsx"), settings, control);
-        EXPECT_EQ(o.ErrorFlag, -1);
-        EXPECT_EQ(o.Message, "Import failed!");
-        EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
-    }
+// Runs SQL through the sqlite3 shell (the text goes in on standard input).
+std::string Sql(const std::string& file, const std::string& sql) {
+    const std::string script = file + ".sql";
+    ReplaceFile(script, sql + "\n");
+    return CommandOutput("sqlite3 " + file + " < " + script + " 2>&1");
+}
 
-    TEST(DatabaseNames, LegalFieldNamesAndTypes) {
-        EXPECT_EQ(LegalFieldName("Age", "", 1, 0), "Age");
-        EXPECT_EQ(LegalFieldName("2nd visit?", "", 1, 0), "Q2nd_visit_");
-        EXPECT_EQ(LegalFieldName("[x]", "", 1, 0), "_x_");
-        EXPECT_EQ(LegalFieldName("AGE", "What is your age in years at the last birthday", 1, 1),
-                  "What_is_your_age_in_years_");
-        EXPECT_EQ(LegalFieldName("", "", 7, 0), "Variable_7");
-        struct Case {
-            std::string format;
-            double smallest, largest;
-            int decimals;
-            std::string type;
-        } cases[] = {{"A2", 0, 0, 0, "TEXT"},           {"A80", 0, 0, 0, "TEXT"},
-                     {"N1", 0, 9, 0, "INTEGER"},        {"N5", 0, 32767, 0, "INTEGER"},
-                     {"N10", 0, 2147483647, 0, "REAL"}, {"N11", -2147483648.0, 0, 0, "REAL"},
-                     {"N5.2", 0, 1, 0, "REAL"},         {"N5", 0, 12.5, 1, "REAL"},
-                     {"N5", -40000, -1, 0, "INTEGER"}};
-        for (const Case& c : cases)
-            EXPECT_EQ(DatabaseColumnType(c.format, c.smallest, c.largest, c.decimals), c.type) << c.format;
-        EXPECT_EQ(QuotedIdentifier("a\"b"), "\"a\"\"b\"");
-    }
+bool HaveSqliteShell() {
+    int status = -1;
+    CommandOutput("sqlite3 -version", &status);
+    return status == 0;
+}
 
-    class DatabaseTest : public WorkbookTest {};
+TEST_F(DatabaseTest, ExportWritesTypedTablesTheShellReads) {
+    if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    WriteStudy(dir, "s",
+               {{"Age", "N3", 1, "", ""},
+                {"Age", "N5.2", 4, "", ""},
+                {"2nd visit?", "A10", 9, "", ""},
+                {"x\"; DROP TABLE Orvalis; --", "N2", 19, "", ""}},
+               {" 41 1.25O'Neil \"x\" 7",
+                "-40"
+                "     "
+                "ab        "
+                "xy",
+                "         "});
+    const ConverterOutcome o = ExportDatabase(Names("s", "s.dat", "s.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(Sql(dir.File("s.db"), "SELECT sql FROM sqlite_master;"),
+              "CREATE TABLE \"Orvalis\" (\"Age\" INTEGER, \"Age_2\" REAL, \"Q2nd_visit_\" TEXT, "
+              "\"x___DROP_TABLE_Orvalis____\" INTEGER)\n");
+    EXPECT_EQ(Sql(dir.File("s.db"), "SELECT quote(Age), quote(Age_2), quote(Q2nd_visit_), "
+                                    "quote(x___DROP_TABLE_Orvalis____) FROM Orvalis"),
+              "41|1.25|'O''Neil \"x\"'|7\n-40|NULL|'ab'|NULL\nNULL|NULL|NULL|NULL\n");
+    // "xy" in a numeric field is refused, and said so.
+    EXPECT_EQ(o.Report,
+              "Record 2 Variable 4 - The value was not a number. The field was left empty.\r\n\r\n");
 
-    // Runs SQL through the sqlite3 shell (the text goes in on standard input).
-    std::string Sql(const std::string& file, const std::string& sql) {
-        const std::string script = file + ".sql";
-        ReplaceFile(script, sql + "\n");
-        return CommandOutput("sqlite3 " + file + " < " + script + " 2>&1");
-    }
+    WriteWideStudy(dir, 251);
+    ASSERT_EQ(ExportDatabase(Names("wide", "wide.dat", "w.db"), settings, control).ErrorFlag, 0);
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT name FROM sqlite_master ORDER BY name"), "Orvalis1\nOrvalis2\n");
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT Record, V251 FROM Orvalis2"), "1|251\n2|6\n");
+    EXPECT_EQ(Sql(dir.File("w.db"), "SELECT count(*) FROM pragma_table_info('Orvalis1')"), "251\n");
+}
 
-    bool HaveSqliteShell() {
-        int status = -1;
-        CommandOutput("sqlite3 -version", &status);
-        return status == 0;
-    }
+TEST_F(DatabaseTest, ImportListsTablesAndReadsTheChosenOne) {
+    if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    Sql(dir.File("in.db"), "CREATE TABLE Answers (id INTEGER, note TEXT, score REAL);"
+                           "INSERT INTO Answers VALUES (1, 'a' || char(9) || 'b', 2.5), (2, NULL, -1);"
+                           "CREATE TABLE [Per\"sons] (x); INSERT INTO [Per\"sons] VALUES ('y');");
+    EXPECT_EQ(DatabaseTableNames(dir.File("in.db")), (std::vector<std::string>{"Answers", "Per\"sons"}));
+    ConverterRequest r = Names("n", "n.dat", "in.db");
+    ConverterOutcome o = ImportDatabase(r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.TableChoices, (std::vector<std::string>{"Answers", "Per\"sons"}));
+    r.Table = "Answers; DROP TABLE Answers";
+    o = ImportDatabase(r, settings, control);
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.TableChoices.size(), 2u);
+    r.Table = "Per\"sons";
+    o = ImportDatabase(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records,
+              (std::vector<std::vector<std::string>>{{"y"}}));
+    r.Table = "Answers";
+    o = ImportDatabase(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyValues v = ReadStudyValues(dir.File("n.cod"), dir.File("n.dat"));
+    EXPECT_EQ(v.names, (std::vector<std::string>{"id", "note", "score"}));
+    EXPECT_EQ(v.records, (std::vector<std::vector<std::string>>{{" 1", "a b", " 2.5"}, {" 2", "", "-1"}}));
+}
 
-    TEST_F(DatabaseTest, ExportWritesTypedTablesTheShellReads) {
-        if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
-        WriteStudy(dir, "s",
-                   {{"Age", "N3", 1, "", ""},
-                    {"Age", "N5.2", 4, "", ""},
-                    {"2nd visit?", "A10", 9, "", ""},
-                    {"x\"; DROP TABLE Orvalis; --", "N2", 19, "", ""}},
-                   {" 41 1.25O'Neil \"x\" 7",
-                    "-40"
-                    "     "
-                    "ab        "
-                    "xy",
-                    "         "});
-        const ConverterOutcome o = ExportDatabase(Names("s", "s.dat", "s.db"), settings, control);
-        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-        EXPECT_EQ(Sql(dir.File("s.db"), "SELECT sql FROM sqlite_master;"),
-                  "CREATE TABLE \"Orvalis\" (\"Age\" INTEGER, \"Age_2\" REAL, \"Q2nd_visit_\" TEXT, "
-                  "\"x___DROP_TABLE_Orvalis____\" INTEGER)\n");
-        EXPECT_EQ(Sql(dir.File("s.db"), "SELECT quote(Age), quote(Age_2), quote(Q2nd_visit_), "
-                                        "quote(x___DROP_TABLE_Orvalis____) FROM Orvalis"),
-                  "41|1.25|'O''Neil \"x\"'|7\n-40|NULL|'ab'|NULL\nNULL|NULL|NULL|NULL\n");
-        // "xy" in a numeric field is refused, and said so.
-        EXPECT_EQ(o.Report,
-                  "Record 2 Variable 4 - The value was not a number. The field was left empty.\r\n\r\n");
-
-        WriteWideStudy(dir, 251);
-        ASSERT_EQ(ExportDatabase(Names("wide", "wide.dat", "w.db"), settings, control).ErrorFlag, 0);
-        EXPECT_EQ(Sql(dir.File("w.db"), "SELECT name FROM sqlite_master ORDER BY name"),
-                  "Orvalis1\nOrvalis2\n");
-        EXPECT_EQ(Sql(dir.File("w.db"), "SELECT Record, V251 FROM Orvalis2"), "1|251\n2|6\n");
-        EXPECT_EQ(Sql(dir.File("w.db"), "SELECT count(*) FROM pragma_table_info('Orvalis1')"), "251\n");
-    }
-
-    TEST_F(DatabaseTest, ImportListsTablesAndReadsTheChosenOne) {
-        if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
-        Sql(dir.File("in.db"), "CREATE TABLE Answers (id INTEGER, note TEXT, score REAL);"
-                               "INSERT INTO Answers VALUES (1, 'a' || char(9) || 'b', 2.5), (2, NULL, -1);"
-                               "CREATE TABLE [Per\"sons] (x); INSERT INTO [Per\"sons] VALUES ('y');");
-        EXPECT_EQ(DatabaseTableNames(dir.File("in.db")), (std::vector<std::string>{"Answers", "Per\"sons"}));
-        ConverterRequest r = Names("n", "n.dat", "in.db");
-        ConverterOutcome o = ImportDatabase(r, settings, control);
-        EXPECT_EQ(o.ErrorFlag, -1);
-        EXPECT_EQ(o.TableChoices, (std::vector<std::string>{"Answers", "Per\"sons"}));
-        r.Table = "Answers; DROP TABLE Answers";
-        o = ImportDatabase(r, settings, control);
-        EXPECT_EQ(o.ErrorFlag, -1);
-        EXPECT_EQ(o.TableChoices.size(), 2u);
-        r.Table = "Per\"sons";
-        o = ImportDatabase(r, settings, control);
-        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-        EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records,
-                  (std::vector<std::vector<std::string>>{{"y"}}));
-        r.Table = "Answers";
-        o = ImportDatabase(r, settings, control);
-        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-        const StudyValues v = ReadStudyValues(dir.File("n.cod"), dir.File("n.dat"));
-        EXPECT_EQ(v.names, (std::vector<std::string>{"id", "note", "score"}));
-        EXPECT_EQ(v.records,
-                  (std::vector<std::vector<std::string>>{{" 1", "a b", " 2.5"}, {" 2", "", "-1"}}));
-    }
-
-    TEST_F(DatabaseTest, DemoStudyRoundTrips) {
-        CopyDemoStudy(dir);
-        settings.ImportNameLength = 20;
-        ASSERT_EQ(ExportDatabase(Names("demo", "demo.dat", "demo.db"), settings, control).ErrorFlag, 0);
-        const ConverterOutcome o = ImportDatabase(Names("back", "back.dat", "demo.db"), settings, control);
-        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-        ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
-                        ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
-    }
+TEST_F(DatabaseTest, DemoStudyRoundTrips) {
+    CopyDemoStudy(dir);
+    settings.ImportNameLength = 20;
+    ASSERT_EQ(ExportDatabase(Names("demo", "demo.dat", "demo.db"), settings, control).ErrorFlag, 0);
+    const ConverterOutcome o = ImportDatabase(Names("back", "back.dat", "demo.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    ExpectSameStudy(ReadStudyValues(dir.File("back.cod"), dir.File("back.dat")),
+                    ReadStudyValues(dir.File("demo.cod"), dir.File("demo.dat")));
+}
 
 } // namespace
