@@ -43,6 +43,9 @@ struct GenerationOutcome {
     bool FocusScriptBox = false;
     bool ConfirmReplace = true; // the panel's flag after the run
     std::vector<std::string> WrittenFiles;
+    // The script after the run: on the hosting service its WebFolderURL is
+    // the address there (the script panel shows and keeps it).
+    ScriptSections Sections;
     std::string LastPagePath;
     // The preview window's values.
     int PreviewPageCount = 0;

@@ -129,6 +129,10 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
     buttons->addWidget(ShowAdvancedScript);
     buttons->addWidget(DefaultsButton);
     buttons->addWidget(RestoreButton);
+    // The caption of the button beside it, which makes a new default script.
+    Label2 = new QLabel(QStringLiteral("New Script"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    buttons->addWidget(Label2);
     buttons->addWidget(browserFrame);
     buttons->addWidget(UploadButton);
     buttons->addStretch(1);
@@ -513,6 +517,11 @@ void SurveyScriptPanel::OKButton_Click() {
     QApplication::restoreOverrideCursor();
     confirmReplace_ = outcome.ConfirmReplace;
     if (!outcome.LastPagePath.empty()) lastPagePath_ = outcome.LastPagePath;
+    // The run may have given the script a new address (hosting service).
+    if (!outcome.Sections.Primary.empty() && outcome.Sections.Primary != sections_.Primary) {
+        sections_.Primary = outcome.Sections.Primary;
+        if (ShowAdvancedScript->isChecked()) SetBoxText(TextToShow(sections_, true));
+    }
     if (outcome.Succeeded && request.Preview) {
         PreviewRequest preview;
         preview.outputFolder = ProjectFolder();

@@ -100,6 +100,7 @@ public:
     QCheckBox* ShowAdvancedScript = nullptr;
     QPushButton* DefaultsButton = nullptr;
     QPushButton* RestoreButton = nullptr;
+    QLabel* Label2 = nullptr;
     std::array<QPushButton*, 2> BrowserViewButton{};
     QPushButton* UploadButton = nullptr;
     QPushButton* InternetHelp = nullptr;

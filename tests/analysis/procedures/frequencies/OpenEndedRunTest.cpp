@@ -95,9 +95,10 @@ protected:
         ResetSettings();
         ResetFrequencyScans();
     }
-    RunReport Run(const std::string& options) {
-        const std::string text =
-            "STUDY Satisfaction\nTITLE Comments\nOPTIONS " + options + "\nFREQUENCIES COMMENT\n..\n";
+    RunReport Run(const std::string& options, const std::string& procedure = "FREQUENCIES COMMENT") {
+        const std::string text = "STUDY Satisfaction\nTITLE Comments\n" +
+                                 (options.empty() ? std::string() : "OPTIONS " + options + "\n") + procedure +
+                                 "\n..\n";
         frontEnd.documents.clear();
         frontEnd.messages.clear();
         RunController controller(frontEnd);
@@ -154,12 +155,18 @@ TEST_F(OpenEndedRun, CodedVariableIsTabulatedInTheSameRunAndMergedOnYes) {
     // files and the coding files are gone.
     std::string codebook;
     ASSERT_TRUE(ReadWholeFile(File("Satisfaction.cod"), codebook));
-    EXPECT_NE(codebook.find("Name = COMMENT-1"), std::string::npos);
+    // One name, valid as a variable name, on disk and for the procedures.
+    EXPECT_NE(codebook.find("Name = COMMENT_1\r\n"), std::string::npos);
     EXPECT_FALSE(PathExists(File("Satisfaction-Verbatim-12.Vb1")));
     EXPECT_FALSE(PathExists(File("Satisfaction-Verbatim-12.dat")));
     std::string data;
     ASSERT_TRUE(ReadWholeFile(File("Satisfaction.dat"), data));
     EXPECT_EQ(data.substr(0, data.find('\r')).size(), 62u); // 61 columns and the code
+
+    const RunReport named = Run("", "FREQUENCIES COMMENT_1");
+    ASSERT_EQ(named.End, RunEnd::Completed) << named.Failure;
+    ASSERT_EQ(frontEnd.documents.size(), 1u);
+    EXPECT_NE(frontEnd.documents[0].find("\\tab faster\\tab 10"), std::string::npos) << frontEnd.documents[0];
 }
 
 TEST_F(OpenEndedRun, StopForNowKeepsTheCodingAndALaterRunTakesItUp) {

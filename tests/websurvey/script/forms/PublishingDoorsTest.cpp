@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -251,6 +252,39 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
     panel_->BrowserViewButton[0]->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(QString::fromStdString(dir_.Path())));
+}
+
+// A survey on the hosting service: HTML asks the service for the user's
+// folder, and the script in the box and on disk takes the new address.
+TEST_F(PublishingDoors, HtmlButtonWritesTheHostingAddressIntoTheScript) {
+    std::string why;
+    if (!HostingPeer::Available(why)) GTEST_SKIP() << why;
+    TempDir peerDir;
+    HostingPeer peer(peerDir.Path(), "alice", "s3cret");
+    if (!peer.Started()) GTEST_SKIP() << "the hosting stand-in did not start";
+    peer.SetFolder("survey7");
+    ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+    ASSERT_TRUE(ReplaceFile(JoinPath(ConfigFolder(), "hosting.conf"),
+                            "FolderNameScript=/cgi-bin/folder.php\nAvailabilityScript=/cgi-bin/avail.php\n"
+                            "CaFile=" +
+                                peer.CaFile() + "\nTimeoutSeconds=5\n"));
+    Settings().OrvalisServer = Scrambled(peer.Host());
+    Settings().OrvalisUser = Scrambled("alice");
+    Settings().OrvalisPass = Scrambled("s3cret");
+    Open(Script("http://" + peer.Host() + "/guest/"));
+    ASSERT_NE(panel_->Label2, nullptr);
+    EXPECT_EQ(panel_->Label2->text(), QStringLiteral("New Script"));
+    EXPECT_TRUE(panel_->Label2->isVisible());
+    panel_->OKButton->click();
+    const std::string expected = "WebFolderURL=http://" + peer.Host() + "/survey7/";
+    EXPECT_TRUE(panel_->FormatStatement->toPlainText().contains(QString::fromStdString(expected)))
+        << panel_->FormatStatement->toPlainText().toStdString() << "\n"
+        << platform_.messages.Last().text;
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(ScriptPath(), saved));
+    EXPECT_NE(saved.find(expected + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/guest/"), std::string::npos);
+    SaveScreenshot(panel_, QStringLiteral("script-panel-hosting-address"));
 }
 
 // A refused script (no server for its domain) writes no page and says why.
