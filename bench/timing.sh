@@ -1,8 +1,17 @@
 # Timing helpers of the bench scripts (sourced): `timed` and `median` write
 # their scratch files and read run lists in "$data".
 
-# One timed run: "seconds peak-KiB processor-seconds" on stdout.
+command -v taskset >/dev/null || { echo "missing: taskset" >&2; exit 1; }
+
+# One timed run pinned to one core (BENCH_CORE, default 1), so that Orvalis'
+# counting threads get no more processor than the peers: "seconds peak-KiB
+# processor-seconds" on stdout.
 timed() {
+    timed_all_cores taskset -c "${BENCH_CORE:-1}" "$@"
+}
+
+# The same unpinned: Orvalis on every core, shown apart from the one-core figures.
+timed_all_cores() {
     /usr/bin/time -f "%e %M %U %S" -o "$data/time.txt" "$@" > "$data/out.txt" 2>&1 || {
         echo "failed: $*" >&2
         cat "$data/out.txt" >&2

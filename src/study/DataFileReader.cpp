@@ -24,12 +24,6 @@ DataField DataFieldOf(const CodebookTables& codebook, int variable) {
     return {codebook.VarStartColumns[v], FieldWidth(codebook.VarFormats[v])};
 }
 
-std::string_view CutField(std::string_view record, DataField field) {
-    const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
-    if (from >= record.size() || field.width <= 0) return {};
-    return record.substr(from, static_cast<size_t>(field.width));
-}
-
 DataFileReader::~DataFileReader() {
     Close();
 }

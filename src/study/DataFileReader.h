@@ -37,7 +37,12 @@ DataField DataFieldOf(const CodebookTables& codebook, int variable);
 
 // The bytes of `record` that `field` covers; shorter or empty where the
 // record ends first. A start column below 1 counts as column 1.
-std::string_view CutField(std::string_view record, DataField field);
+// Inline: every procedure cuts several fields of every record.
+inline std::string_view CutField(std::string_view record, DataField field) {
+    const size_t from = field.start > 1 ? static_cast<size_t>(field.start - 1) : 0;
+    if (from >= record.size() || field.width <= 0) return {};
+    return record.substr(from, static_cast<size_t>(field.width));
+}
 
 // How far a reader has come.
 struct DataFileProgress {

@@ -45,39 +45,6 @@ bool IsWholeNumber(std::string_view text) {
     return i == text.size();
 }
 
-// The usual field, blanks, an optional sign, digits with at most one point
-// and blanks, read directly: the digits as a whole number divided by the
-// power of ten of the decimals, both exact, gives the correctly rounded value
-// that the general reading gives too. Anything else is left to it.
-std::optional<double> PlainDecimal(std::string_view field, std::size_t first) {
-    constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = first;
-    bool negative = false;
-    if (field[i] == '-' || field[i] == '+') negative = field[i++] == '-';
-    uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            if (++count > 15) return std::nullopt;
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    if (count == 0) return std::nullopt;
-    for (; i < field.size(); ++i)
-        if (field[i] != ' ') return std::nullopt;
-    const double value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
-    if (value == 0) return 0.0;
-    return negative ? -value : value;
-}
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Distinct weight texts kept at most; a file with more starts again.
@@ -113,9 +80,16 @@ CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule) {
 }
 
 std::optional<double> ReadFieldValue(std::string_view field) {
+    double plain = 0;
+    switch (ReadPlainField(field, plain)) {
+    case PlainField::Blank:
+        return std::nullopt;
+    case PlainField::Number:
+        return plain;
+    case PlainField::Other:
+        break;
+    }
     const auto first = field.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    if (const auto plain = PlainDecimal(field, first)) return plain;
     const double value = Val(field);
     if (!std::isfinite(value)) return std::nullopt;
     if (value != 0) return value;

@@ -64,6 +64,57 @@ CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule);
 
 // --- Values -------------------------------------------------------------------
 
+// How a field reads in the one sweep every procedure's field reading starts
+// with (see ReadPlainField).
+enum class PlainField {
+    Blank,  // empty or blanks only
+    Number, // blanks, an optional sign, 1 to 15 digits with at most one point, blanks
+    Other,  // anything else: the procedure reads it its own way
+};
+
+// The usual numeric field in one sweep, without trimming or copying: for a
+// Number, `value` is what Val gives for the text (the digits as an exact
+// whole number over an exact power of ten, one rounding; zero unsigned).
+// Every procedure reads its fields through this first, so the common case
+// costs one short loop and only unusual texts go the general way.
+inline PlainField ReadPlainField(std::string_view field, double& value) {
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) return PlainField::Blank;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    const char* point = nullptr;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const char* const last = p;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || count == 0 || count > 15) return PlainField::Other;
+    const auto decimals = point ? static_cast<std::size_t>(last - point - 1) : 0;
+    if (digits == 0) {
+        value = 0.0;
+    } else {
+        value = static_cast<double>(digits) / kPowers[decimals];
+        if (negative) value = -value;
+    }
+    return PlainField::Number;
+}
+
 // A field's number: the number at its start (blanks passed over). A blank
 // field is missing, and so is one whose number reads 0 unless its first
 // character that is not a blank is one of "+-.0" ("abc", "x0"), and one

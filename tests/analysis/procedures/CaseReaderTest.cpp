@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "analysis/procedures/SplitDataPass.h"
+#include "base/NumberText.h"
+#include "base/StringFunctions.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,6 +83,81 @@ TEST(CaseReader, ValuesOfFields) {
     NumericVariable nine{{1, 1}, {9, 99}};
     EXPECT_FALSE(NumericValueOf("9", nine));
     EXPECT_EQ(NumericValueOf("8", nine), 8.0);
+}
+
+TEST(CaseReader, PlainFieldsReadAsValDoes) {
+    // Every field of up to five characters of this alphabet: a Number is
+    // what Val gives, bit for bit (an unsigned zero for "-0"), a Blank is
+    // all blanks, and what goes the general way is no plain number.
+    const std::string alphabet = " -+.0159eE";
+    int numbers = 0, others = 0;
+    for (std::size_t width = 0; width <= 5; ++width) {
+        std::string field(width, ' ');
+        int combinations = 1;
+        for (std::size_t k = 0; k < width; ++k)
+            combinations *= static_cast<int>(alphabet.size());
+        for (int code = 0; code < combinations; ++code) {
+            int rest = code;
+            for (char& c : field) {
+                c = alphabet[static_cast<std::size_t>(rest) % alphabet.size()];
+                rest /= static_cast<int>(alphabet.size());
+            }
+            double value = -1;
+            switch (ReadPlainField(field, value)) {
+            case PlainField::Blank:
+                EXPECT_TRUE(IsAllBlanks(field)) << '"' << field << '"';
+                break;
+            case PlainField::Number: {
+                const double general = ValGeneral(field);
+                EXPECT_EQ(value, general) << '"' << field << '"';
+                EXPECT_EQ(std::signbit(value), std::signbit(Val(field))) << '"' << field << '"';
+                ++numbers;
+                break;
+            }
+            case PlainField::Other:
+                EXPECT_FALSE(IsAllBlanks(field)) << '"' << field << '"';
+                ++others;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(numbers, 1000);
+    EXPECT_GT(others, 1000);
+    // Blanks inside the digits, exponents, too many digits, a lone sign or
+    // point and a second point are left to the procedure's own reading.
+    struct Case {
+        const char* field;
+        PlainField kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"", PlainField::Blank, 0},
+        {"      ", PlainField::Blank, 0},
+        {" 80.00", PlainField::Number, 80},
+        {"-12.50 ", PlainField::Number, -12.5},
+        {"+3", PlainField::Number, 3},
+        {"5.", PlainField::Number, 5},
+        {".25", PlainField::Number, 0.25},
+        {"123456789012345", PlainField::Number, 123456789012345.0},
+        {"0.00000000000001", PlainField::Number, 1e-14},
+        {"1234567890123456", PlainField::Other, 0},
+        {"1 2", PlainField::Other, 0},
+        {"1e3", PlainField::Other, 0},
+        {"- 5", PlainField::Other, 0},
+        {"-", PlainField::Other, 0},
+        {".", PlainField::Other, 0},
+        {"1.2.3", PlainField::Other, 0},
+        {"7x", PlainField::Other, 0},
+        {"\t7", PlainField::Other, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ReadPlainField(c.field, value), c.kind) << '"' << c.field << '"';
+        if (c.kind == PlainField::Number) {
+            EXPECT_EQ(value, c.value) << '"' << c.field << '"';
+            EXPECT_EQ(value, Val(c.field)) << '"' << c.field << '"';
+        }
+    }
 }
 
 struct Read {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/procedures/CaseReader.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -169,37 +170,14 @@ std::optional<double> PlainDecimal(std::string_view text) {
 } // namespace
 
 std::optional<double> CriterionValue(std::string_view field) {
-    // The usual field (blanks, digits with a point, blanks) in one sweep:
-    // the value PlainDecimal gives for it.
-    {
-        static constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* p = field.data();
-        const char* end = p + field.size();
-        while (p < end && *p == ' ')
-            ++p;
-        int64_t digits = 0;
-        int count = 0;
-        int decimals = -1;
-        for (; p < end; ++p) {
-            const char c = *p;
-            if (c >= '0' && c <= '9') {
-                digits = digits * 10 + (c - '0');
-                ++count;
-                if (decimals >= 0) ++decimals;
-            } else if (c == '.' && decimals < 0) {
-                decimals = 0;
-            } else {
-                break;
-            }
-        }
-        while (p < end && *p == ' ')
-            ++p;
-        if (p == end && count > 0 && count <= 15) {
-            double value = static_cast<double>(digits);
-            if (decimals > 0) value /= kPowers[decimals];
-            return value;
-        }
+    double plain = 0;
+    switch (ReadPlainField(field, plain)) {
+    case PlainField::Blank:
+        return std::nullopt;
+    case PlainField::Number:
+        return plain;
+    case PlainField::Other:
+        break;
     }
     field = Trimmed(field);
     if (field.empty() || static_cast<unsigned char>(field.front()) >= ':') return std::nullopt;

@@ -292,6 +292,10 @@ VariableInfo StepwiseRun::Describe(int number) const {
 std::optional<double> StepwiseRun::ReadValue(const CaseReader& reader, std::size_t field,
                                              const VariableInfo& v) const {
     if (v.Number == 0) return static_cast<double>(reader.Records());
+    double plain = 0;
+    const PlainField kind = ReadPlainField(reader.Field(field), plain);
+    if (kind == PlainField::Number) return plain;
+    if (kind == PlainField::Blank) return std::nullopt;
     const std::string_view text = TrimBlanks(reader.Field(field));
     if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
     return Val(text);

@@ -44,6 +44,15 @@ struct Variable {
 // A field is missing when blank or when it starts with ":" or above; the
 // marker -999999 is missing too.
 double FieldValue(std::string_view field) {
+    double plain = 0;
+    switch (ReadPlainField(field, plain)) {
+    case PlainField::Blank:
+        return kNaN;
+    case PlainField::Number:
+        return plain == kMissingMarker ? kNaN : plain;
+    case PlainField::Other:
+        break;
+    }
     if (IsAllBlanks(field) || static_cast<unsigned char>(field.front()) >= ':') return kNaN;
     const double x = Val(field);
     return x == kMissingMarker ? kNaN : x;
