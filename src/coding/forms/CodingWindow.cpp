@@ -26,6 +26,7 @@
 #include "base/Platform.h"
 #include "coding/CodedOutput.h"
 #include "coding/forms/CodingGridModel.h"
+#include "forms/WindowHelp.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ void CodingWindow::BuildControls() {
     connect(Button2, &QPushButton::clicked, this, [this] { Button2_Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kCoderHelp); });
+    SetWindowHelp(this, kCoderHelp);
     left->addWidget(ButtonPanel);
 
     auto* right = new QVBoxLayout;

@@ -47,6 +47,7 @@
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowDoors.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -266,6 +267,7 @@ DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), 
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("Select A Form"), PathToQt(suggested), QStringLiteral("Forms (*.frm)"));
         chosen = PathFromQt(path);
+        FormChoiceCancelled = path.isEmpty();
         return !path.isEmpty();
     };
     ChooseCodebook = [this](std::string& chosen) {
@@ -414,6 +416,7 @@ void DBMForm::BuildControls() {
     connect(DelButton, &QPushButton::clicked, this, &DBMForm::DelButton_Click);
     connect(FindButton, &QPushButton::clicked, this, &DBMForm::DBMFind_Click);
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kDataManagerHelp); });
+    SetWindowHelp(this, kDataManagerHelp);
     connect(RecNum, &QLineEdit::returnPressed, this, &DBMForm::RecNum_Enter);
     connect(FieldNum, &QLineEdit::returnPressed, this, &DBMForm::FieldNum_Enter);
     connect(TXTextControl1->verticalScrollBar(), &QScrollBar::valueChanged, this,

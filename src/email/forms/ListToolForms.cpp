@@ -30,6 +30,7 @@
 #include "forms/MessageBoxes.h"
 #include "forms/QtPlatform.h"
 #include "forms/ReportViewer.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -93,6 +94,7 @@ ListToolForm::ListToolForm(const QString& caption, int helpContext, QWidget* par
     connect(OKButton, &QPushButton::clicked, this, [this] { Run(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpButton, &QPushButton::clicked, this, [helpContext] { ShowHelpContext(helpContext); });
+    SetWindowHelp(this, helpContext);
     if (CodebookIo().ListFolder.empty()) CodebookIo().ListFolder = ProjectFolder();
 }
 

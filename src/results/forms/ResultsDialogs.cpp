@@ -26,6 +26,7 @@
 #include "document/QtText.h"
 #include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
+#include "forms/WindowHelp.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ResultsDocumentView.h"
 #include "search/SearchHistory.h"
@@ -112,6 +113,7 @@ FindReplaceDialog::FindReplaceDialog(ResultsDocumentView* view, bool replace, QW
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ReplaceButton, &QPushButton::clicked, this, &FindReplaceDialog::ReplaceButton_Click);
     connect(HelpButton, &QPushButton::clicked, this, [replace] { ShowHelpContext(replace ? 106 : 105); });
+    SetWindowHelp(this, replace ? 106 : 105);
     connect(FindThis, &QComboBox::editTextChanged, this, [this] {
         if (!settingUp_ && search_) search_->Restart();
     });

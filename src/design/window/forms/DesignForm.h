@@ -306,6 +306,7 @@ private:
     std::string& currentStudyName_;
     QPointer<QMainWindow> analysisForm_;
     bool nameEditPending_ = false;
+    QString typedName_; // the name box's text as last typed
     bool ignoreNameClick_ = false;
     bool refreshing_ = false;
     bool closing_ = false;
