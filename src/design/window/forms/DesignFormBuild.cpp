@@ -438,6 +438,12 @@ void DesignForm::BuildDetailPanel() {
     DetailResponse->setTabChangesFocus(true);
     for (QTextEdit* box : {DetailQuestion, DetailResponse})
         box->setCursor(Qt::IBeamCursor);
+    // The boxes' captions stand beside them, not as their buddies: screen
+    // readers get the names here.
+    DetailName->setAccessibleName(QStringLiteral("Variable"));
+    DetailFormat->setAccessibleName(QStringLiteral("Format"));
+    DetailQuestion->setAccessibleName(QStringLiteral("Question"));
+    DetailResponse->setAccessibleName(QStringLiteral("Value labels"));
 
     grid->addWidget(title, 0, 0);
     grid->addWidget(DetailName, 0, 1);
