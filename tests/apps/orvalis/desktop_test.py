@@ -561,6 +561,55 @@ def open_send_email(user, screen, design):
         wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
 
 
+def data_manager_labels(user, screen, design, studies):
+    """The demo study has no form: Run Data Manager offers to make it; then the
+    data manager shows each value box beside its question, never over it."""
+    user.choose(design, "Data", "Run Data Manager")
+    close_message(user, screen, "Run Data Manager", "make the form now", "dm-form-offer")
+    copy = wait_for("the form dialog", lambda: frame("Copy Variable(s) To Form", True))
+    user.click(wait_for("Copy All Variables", lambda: find("radio button", "Copy All Variables", copy)))
+    user.click(find("push button", "OK", copy))
+    wait_for("the form dialog to close", lambda: not frame("Copy Variable(s) To Form", True), 15)
+    screen.shot("dm-form-made")
+    user.choose(design, "Data", "Run Data Manager")
+    save = wait_for("the form's Save dialog", lambda: frame("Save Workspace", True))
+    boxes = [n for n in walk(save) if n.getRoleName() == "text" and showing(n)]
+    name_box = next((n for n in boxes if "name" in (n.name or "").lower()), boxes[-1] if boxes else None)
+    if name_box is None:
+        raise StepFailed("the Save dialog has no file name box")
+    user.replace_text(name_box, os.path.join(studies, "Satisfaction.frm"))
+    user.key("Return")
+    dm = wait_for("the data manager", lambda: frame("Data File:"), 90)
+    title = dm.name
+    wait_for("the data manager to be active", lambda: user.active_title() == title, 30)
+    time.sleep(1)
+    screen.shot("data-manager")
+    texts = [n for n in walk(dm) if n.getRoleName() == "text" and showing(n)]
+    page = max(texts, key=lambda n: box_of(n)[2] * box_of(n)[3])
+    px, py, pw, ph = box_of(page)
+    values = [b for b in (box_of(n) for n in walk(dm) if n.getRoleName() == "label" and showing(n))
+              if b[2] > 0 and px <= b[0] and b[0] + b[2] <= px + pw and py <= b[1] and b[1] + b[3] <= py + ph]
+    if not values:
+        raise StepFailed("the data manager shows no value boxes")
+    text = page.queryText()
+    content = text.getText(0, text.characterCount)
+    covered = []
+    for offset, char in enumerate(content):
+        if not char.isalpha():
+            continue
+        cx, cy, cw, ch = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        middle_x, middle_y = cx + cw / 2, cy + ch / 2
+        for (lx, ly, lw, lh) in values:
+            if lx <= middle_x <= lx + lw and ly <= middle_y <= ly + lh:
+                covered.append(char)
+    if covered:
+        raise StepFailed("the value boxes cover %d letters of the page: %r" % (len(covered), "".join(covered[:20])))
+    print("data manager: %d value boxes, no letter covered" % len(values))
+    check_f1(user, screen, title, "The data manager", "data-manager-f1")
+    user.key("alt+F4")
+    wait_for("the data manager to close", lambda: not frame("Data File:"), 30)
+
+
 def new_study_variable_box(user, screen, design):
     """A new study: variable 1 typed in the detail panel, then the Variable
     box's empty entry chosen: variable 1 keeps its name."""
@@ -779,6 +828,8 @@ def main():
         step = "opening the e-mail sending window"
         open_send_email(user, screen, design)
 
+        step = "keying in the data manager"
+        data_manager_labels(user, screen, design, studies)
         step = "typing a new study"
         new_study_variable_box(user, screen, design)
 
