@@ -238,8 +238,8 @@ Scene3D BarScene3D(const ChartModel& chart, const ChartView3D& view, bool horizo
             const Vec3 centre{(lo.X + hi.X) / 2, (lo.Y + hi.Y) / 2, depth / 2};
             // All bars stand at one depth: the ones away from the side the
             // depth goes to are farther, and go first.
-            const double away = horizontal ? (view.Elevation > 0 ? -centre.Y : centre.Y)
-                                           : (view.Rotation > 0 ? -centre.X : centre.X);
+            const double away = horizontal ? (view.Elevation >= 0 ? -centre.Y : centre.Y)
+                                           : (view.Rotation >= 0 ? -centre.X : centre.X);
             bars.push_back({away, BoxFaces(eye, p, s, lo, hi)});
         }
     AppendBackToFront(bars, scene);

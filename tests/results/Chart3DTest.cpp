@@ -143,17 +143,16 @@ TEST(Chart3D, TheFloorIsLevelAndEqualBarsEquallyHigh) {
     for (const ChartView3D& view : {ChartView3DFrom(false, 50, 0, 0, 0), ChartView3DFrom(true, 60, 30, 35, 0),
                                     ChartView3DFrom(true, 60, 25, -30, 0)}) {
         const Scene3D scene = BarScene3D(m, view, false);
-        std::vector<double> feet, tops;
-        for (const Face3D* f : Faces(scene, FaceKind::Front)) {
-            double low = 1e9, high = -1e9;
+        std::vector<double> feet(4, 1e9), tops(4, -1e9);
+        const auto fronts = Faces(scene, FaceKind::Front);
+        ASSERT_EQ(fronts.size(), 4u) << view.Rotation;
+        for (const Face3D* f : fronts) {
+            const size_t p = static_cast<size_t>(f->Point);
             for (const Vec2& c : f->Corners) {
-                low = std::min(low, c.Y);
-                high = std::max(high, c.Y);
+                feet[p] = std::min(feet[p], c.Y);
+                tops[p] = std::max(tops[p], c.Y);
             }
-            feet.push_back(low);
-            tops.push_back(high);
         }
-        ASSERT_EQ(feet.size(), 4u) << view.Rotation;
         for (size_t i = 1; i < feet.size(); ++i)
             EXPECT_NEAR(feet[i], feet[0], 1e-12) << view.Rotation;
         EXPECT_NEAR(tops[2], tops[0], 1e-12) << view.Rotation;
@@ -183,8 +182,11 @@ TEST(Chart3D, HistogramBarsTouch) {
     EXPECT_NEAR(spans[1].first, spans[0].second, 1e-12);
     EXPECT_NEAR(spans[2].first, spans[1].second, 1e-12);
     int categories = 0;
-    for (const Label3D& l : scene.Labels)
-        if (!l.ValueLabel) EXPECT_EQ(l.Text, m.ClassLabels[static_cast<size_t>(categories++)]);
+    for (const Label3D& l : scene.Labels) {
+        if (!l.ValueLabel) {
+            EXPECT_EQ(l.Text, m.ClassLabels[static_cast<size_t>(categories++)]);
+        }
+    }
     EXPECT_EQ(categories, 3);
 }
 

@@ -158,10 +158,9 @@ TEST_F(ProgramDoors, F1OpensTheOwnPageOfEachWindow) {
         QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_F1);
     };
     auto closeModal = [](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        // A window that keeps itself open on Cancel (the coder asks first) is hidden.
+        if (modal->isVisible()) modal->hide();
     };
     struct Case {
         const char* window;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,7 +19,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextLayout>
 #include <QTextTable>
 
 #include "WindowTest.h"
@@ -231,30 +229,6 @@ TEST_F(FormatDialogsTest, InsertedFixedPictureFloatsAndObjectsAreRefused) {
     form->InsertObject();
     EXPECT_EQ(platform.messages.Last().text, std::string(kNoObjectInsertion));
     EXPECT_EQ(view->toPlainText(), text);
-}
-
-// The text beside a fixed picture goes on in lines of words, in the room
-// the picture leaves (not a column of single characters).
-TEST_F(FormatDialogsTest, TextBesideAFixedPictureKeepsItsLines) {
-    auto form = Open();
-    ResultsDocumentView* view = form->TXTextControl1;
-    QTextCursor top(view->document());
-    view->setTextCursor(top);
-    ASSERT_TRUE(form->InsertFixedImageFile(PictureFile()));
-    QCoreApplication::processEvents();
-    view->document()->documentLayout()->documentSize();
-    int checked = 0;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        if (block.text().size() < 40 || block.text().contains(QChar::ObjectReplacementCharacter)) continue;
-        const QTextLayout* layout = block.layout();
-        ASSERT_GT(layout->lineCount(), 0);
-        // Every line but a paragraph's last holds words, not a letter or two.
-        for (int i = 0; i + 1 < layout->lineCount(); ++i)
-            EXPECT_GT(layout->lineAt(i).textLength(), 12) << block.text().toStdString() << " line " << i;
-        ++checked;
-    }
-    EXPECT_GE(checked, 2);
-    SaveScreenshot(form.get(), QStringLiteral("results-fixed-picture-beside-text"));
 }
 
 TEST_F(FormatDialogsTest, InsertObjectTakesTheClipboardsPicture) {

@@ -265,9 +265,10 @@ TEST_F(SurveyWindows, ContextMenuOffersTheRightChooserAndOpensHelpAtTheKeyword) 
     EXPECT_EQ(help->RequestedUrl().fragment(), QStringLiteral("bannerimage"));
     ASSERT_TRUE(WaitFor([help] { return help->Loaded; }, 30000));
     // The page came up, and with it the engine: as root only without the sandbox.
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         EXPECT_TRUE(
             qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox")));
+    }
     EXPECT_EQ(panel_->FormatStatement->toPlainText(), text);
     SaveScreenshot(help, QStringLiteral("survey_keyword_help"));
 
