@@ -509,7 +509,7 @@ PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog
     fitWidth_ = static_cast<int>(height * ratio);
     fitWidth_ = std::min(fitWidth_, (static_cast<int>(area.width() * 0.9) - 60) / pagesPerView_);
     pictureWidth_ = fitWidth_;
-    resize(pagesPerView_ * (fitWidth_ + 8) + 60, static_cast<int>(fitWidth_ / std::max(0.1, ratio)) + 100);
+    resize(pagesPerView_ * (fitWidth_ + 8) + 90, static_cast<int>(fitWidth_ / std::max(0.1, ratio)) + 100);
     connect(Zoom, &QComboBox::currentIndexChanged, this, [this] {
         const int percent = Zoom->currentData().toInt();
         // 100 %: the page as large as it is on paper, at 96 pixels an inch.

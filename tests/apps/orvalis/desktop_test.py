@@ -295,15 +295,22 @@ def help_page_shown(heading):
     return False
 
 
-def check_f1(user, screen, title, heading, shot):
+def check_f1(user, screen, title, heading, shot, window=None):
     """F1 in the active window `title` opens that window's own help page; the
-    help window is closed again and the window is active once more."""
+    help window is closed again and the window is active once more (a tool
+    window, which the window manager does not give the focus back to, is
+    clicked)."""
     wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
     user.key("F1")
     wait_for("F1 in %s to show the page %r" % (title, heading), lambda: help_page_shown(heading), 30)
     screen.shot(shot)
     user.key("alt+F4")
     wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"), 15)
+    if window is not None:
+        time.sleep(0.5)
+        if user.active_title() != title:
+            label = next((n for n in walk(window) if n.getRoleName() == "label" and showing(n)), None)
+            user.click(label if label is not None else window)
     wait_for("%s to be active again" % title, lambda: user.active_title() == title, 15)
 
 
@@ -382,7 +389,7 @@ def edit_survey_script(user, screen, design, studies, program_process):
     check_placed(user, panel, title, (500, 300))
     box = wait_for("the script box", lambda: find("text", None, panel))
     before = text_in(box)
-    check_f1(user, screen, title, "Internet surveys", "script-panel-f1")
+    check_f1(user, screen, title, "Internet surveys", "script-panel-f1", panel)
 
     # The keyword help is a web view: it opens (also when the program runs
     # as root) and the program and its script go on.
