@@ -499,12 +499,13 @@ CalcOutcome CalculateTwoDeviations(const BoxTexts& boxes) {
     // A ratio beyond single precision has no probability to show.
     if (!std::isfinite(f)) return Refuse(largerBox);
     const double df1 = n1 - 1.0, df2 = n2 - 1.0;
-    // Two-sided: the larger variance is on top by choice, so its upper tail
-    // counts once for each direction.
-    const double p = std::min(1.0, 2.0 * FUpperTailExact(f, df1, df2));
-    const std::string answer = "F-ratio = " + StatisticText(f) + kEnded +
-                               "Degrees of freedom =" + StrText(df1) + " and" + StrText(df2) + kEnded +
-                               "Probability that the difference was due to chance = " + ProbabilityText(p);
+    // The upper tail of F as it stands, not doubled; the answer says that it
+    // is one-tailed.
+    const double p = FUpperTailExact(f, df1, df2);
+    const std::string answer =
+        "F-ratio = " + StatisticText(f) + kEnded + "Degrees of freedom =" + StrText(df1) + " and" +
+        StrText(df2) + kEnded +
+        "One-tailed probability that the difference was due to chance = " + ProbabilityText(p);
     return Answer(answer, "F(" + PlainText(df1) + "," + PlainText(df2) + ")=" + PlainText(f) +
                               ", p=" + ProbabilityText(p));
 }

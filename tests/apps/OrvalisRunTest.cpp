@@ -199,6 +199,48 @@ TEST_F(OrvalisRunTest, AProcedureThatCannotRunEndsWithItsNotice) {
     EXPECT_NE(text.find("The XBAR procedure is not available in this version."), std::string::npos);
 }
 
+// Coding needs the desktop's coder window; the batch run says so in the
+// document and goes on with the next procedure.
+TEST_F(OrvalisRunTest, OpenEndedCodingSaysItNeedsTheDesktopAndTheRunGoesOn) {
+    project.Write("coding.pro",
+                  "STUDY Satisfaction\r\nTITLE Coding the comments\r\nOPTIONS OE=Y\r\n"
+                  "FREQUENCIES COMMENT\r\n..\r\nSTUDY Satisfaction\r\nTITLE After the coding\r\n"
+                  "LIST ID\r\n..\r\n");
+    const Outcome o = Run({"coding.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = Unrtf(project.File("coding.rtf"));
+    EXPECT_NE(text.find("Open-ended response coding needs the coder window of the desktop program: run this "
+                        "procedure there."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("not available in this version"), std::string::npos);
+    EXPECT_NE(text.find("After the coding"), std::string::npos);
+}
+
+// MAP with a table of means: the table is printed, the mapping pass says why
+// there is no map (never the Map work file of the MAP before it), and the
+// run goes on.
+TEST_F(OrvalisRunTest, AMapOfATableOfMeansSaysWhyThereIsNoMap) {
+    project.Write("means.pro", "STUDY Satisfaction\r\nTITLE Counts mapped\r\nOPTIONS PL=A\r\n"
+                               "MAP VALUE BY REGION\r\n..\r\nSTUDY Satisfaction\r\nTITLE Means by region\r\n"
+                               "OPTIONS TY=P\r\nMAP OVERALL QUALITY BY REGION\r\n..\r\nSTUDY Satisfaction\r\n"
+                               "TITLE After the map\r\nLIST ID\r\n..\r\n");
+    const Outcome o = Run({"means.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = Unrtf(project.File("means.rtf"));
+    EXPECT_NE(
+        text.find("A table of means (TY=I, R or P) cannot be mapped: perceptual mapping needs a table of "
+                  "counts."),
+        std::string::npos)
+        << text;
+    // One map only: the first procedure's.
+    const std::string points = "Correspondence Analysis Summary of Row and Column Points";
+    const std::size_t first = text.find(points);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(points, first + 1), std::string::npos);
+    EXPECT_NE(text.find("After the map"), std::string::npos);
+}
+
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
     project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
                                  "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");

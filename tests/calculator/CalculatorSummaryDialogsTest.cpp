@@ -250,10 +250,14 @@ TEST(CalculatorMeanDialogs, SummaryTestsIntervalsAndDeviationsMatchR) {
                                    "Two-tailed probability = .0533";
     const std::string below = "Standard error of the mean = 2.500" + kBreak + "t-statistic = -2.000" +
                               kBreak + "Degrees of freedom =  35" + kBreak + "Two-tailed probability = .0533";
+    // The upper tail of F, not doubled:
+    // Rscript -e 'print(c(pf(2.25,19,9,lower.tail=FALSE), pf(1,9,19,lower.tail=FALSE),
+    //   pf(2.25,19,1.5,lower.tail=FALSE)), digits=15)'
+    // 0.106565046711378 0.472559576780153 0.408093958767942
     const std::string deviations = "F-ratio = 2.250" + kBreak + "Degrees of freedom = 19 and 9" + kBreak +
-                                   "Probability that the difference was due to chance = .2131";
+                                   "One-tailed probability that the difference was due to chance = .1066";
     const std::string equal = "F-ratio = 1.000" + kBreak + "Degrees of freedom = 9 and 19" + kBreak +
-                              "Probability that the difference was due to chance = .9451";
+                              "One-tailed probability that the difference was due to chance = .4726";
     RunCases({
         {"independent groups",
          CalculateIndependentT,
@@ -330,15 +334,15 @@ TEST(CalculatorMeanDialogs, SummaryTestsIntervalsAndDeviationsMatchR) {
          {"2", "10", "3", "20"},
          0,
          deviations,
-         "F(19,9)=2.25, p=.2131"},
-        {"deviations equal", CalculateTwoDeviations, {"2", "10", "2", "20"}, 0, equal, "F(9,19)=1, p=.9451"},
+         "F(19,9)=2.25, p=.1066"},
+        {"deviations equal", CalculateTwoDeviations, {"2", "10", "2", "20"}, 0, equal, "F(9,19)=1, p=.4726"},
         {"deviations size 2.5",
          CalculateTwoDeviations,
          {"2", "2.5", "3", "20"},
          0,
          "F-ratio = 2.250" + kBreak + "Degrees of freedom = 19 and 1.5" + kBreak +
-             "Probability that the difference was due to chance = .8162",
-         "F(19,1.5)=2.25, p=.8162"},
+             "One-tailed probability that the difference was due to chance = .4081",
+         "F(19,1.5)=2.25, p=.4081"},
         {"deviations negative sd", CalculateTwoDeviations, {"-2", "10", "3", "20"}, 1, "", std::nullopt},
         {"deviations size 1.5", CalculateTwoDeviations, {"2", "1.5", "3", "20"}, 2, "", std::nullopt},
         {"deviations ratio overflows",

@@ -165,8 +165,13 @@ struct DataPassState {
     // --- Record loop --------------------------------------------------------
     int64_t RecordNumber = 0;
     int64_t WrittenCount = 0;
-    size_t Cursor = 1;  // RecordProgram entry being read
-    int ResultFlag = 1; // 1 true/valid; conditions and formulas report here
+    // The data file's lines the work records came from, while each line
+    // gives at most one record in order (entry i for line i + 1).
+    std::vector<bool> KeptLines;
+    bool KeptInOrder = true;
+    bool EndedEarly = false; // the selection ended before the data file did
+    size_t Cursor = 1;       // RecordProgram entry being read
+    int ResultFlag = 1;      // 1 true/valid; conditions and formulas report here
     bool ElseFlag = false;
     // The last comparison's operator code and kind (1 > 2 >= 3 < 4 <= 5 = 6 <> 7 ==).
     int ConditionOperator = 0;

@@ -337,6 +337,7 @@ void RecordLoop() {
         if (n < d.SelectFirst) continue;
         if (n > d.SelectLast) {
             --d.RecordNumber;
+            d.EndedEarly = true;
             break;
         }
         if (n >= d.RejectFirst && (d.RejectToEnd || n <= d.RejectLast)) continue;
@@ -407,6 +408,13 @@ void RunPass(RunContext& run) {
     } else {
         RecordLoop();
         EndOfData();
+        // Saved variables need a line for every line of the study's data
+        // file: which lines the work file holds, when it does not hold all
+        // in order. (A sorted work file cannot be traced back.)
+        if (d.KeptInOrder && s.SortActive == 0 &&
+            (d.EndedEarly || d.WrittenCount != d.RecordNumber ||
+             static_cast<int64_t>(d.KeptLines.size()) != d.RecordNumber))
+            s.WorkFileLines = std::move(d.KeptLines);
     }
     s.CommandCursor = s.VariableCount;
     if (!s.AnalysisName.empty() && d.ConditionalSelection) {
@@ -519,7 +527,21 @@ bool WriteOutputRecord(std::string& error) {
         return false;
     }
     ++d.WrittenCount;
+    NoteWorkRecordLine();
     return true;
+}
+
+void NoteWorkRecordLine() {
+    DataPassState& d = DataPass();
+    const int64_t line = d.RecordNumber;
+    // LAG writes an earlier line's record; STACK and WEIGHT several records
+    // of one line.
+    if (!d.KeptInOrder || d.SeriesCommand == kSeriesLag || line <= static_cast<int64_t>(d.KeptLines.size())) {
+        d.KeptInOrder = false;
+        return;
+    }
+    d.KeptLines.resize(static_cast<size_t>(line), false);
+    d.KeptLines.back() = true;
 }
 
 const std::string& BuildOutputRecord() {
@@ -556,6 +578,7 @@ const std::string& BuildOutputRecord() {
 
 void PrepareProcedureData(RunContext& run) {
     ClearDataPass();
+    Procedure().WorkFileLines.clear();
     try {
         RunPass(run);
         Errors().ErrorFlag = 0;

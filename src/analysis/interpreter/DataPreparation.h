@@ -46,6 +46,8 @@ bool EvaluateCondition(std::string& error);
 bool RunSeriesStep(std::string_view rawLine, std::string& error);
 // Appends one line to the work data file.
 bool WriteWorkRecord(std::string_view line, std::string& error);
+// Notes that a work record was written from the current data-file line.
+void NoteWorkRecordLine();
 // The lagged values still queued at the end of the data.
 bool FlushLagQueue(std::string& error);
 // Pre-passes over the whole data file.

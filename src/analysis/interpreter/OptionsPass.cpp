@@ -7,6 +7,9 @@
 #include "base/NumberText.h"
 #include "base/Platform.h"
 
+#include <span>
+#include <string_view>
+
 using namespace compiler_text;
 
 void ParseWeightOption(std::string& options, std::span<const int> variableNumberMap) {
@@ -59,7 +62,38 @@ void ParseWeightOption(std::string& options, std::span<const int> variableNumber
     options = Left(text, p + 2) + rebuilt + Mid(text, afterLastGroup);
 }
 
+namespace {
+
+// The codes LOGIT and PROBIT take: those their check lists, then the rest of
+// what their option reader and options dialog use (LB, CS, CW, CP ... are
+// written by the dialog itself).
+constexpr std::string_view kBinaryRegressionCodes[] = {"DS", "SC", "PT", "CT", "MS", "TL", "IT",
+                                                       "SP", "DP", "GR", "PR", "LB", "CS", "CW",
+                                                       "LW", "EW", "ZF", "DW", "C1", "CP", "FH"};
+// The print codes every procedure takes.
+constexpr std::string_view kPrintCodes[] = {"PI", "LM", "RM", "TM", "BM", "OR", "PG", "ZF", "EC", "FC", "WT"};
+
+bool Listed(std::span<const std::string_view> codes, std::string_view code) {
+    for (std::string_view c : codes)
+        if (c == code) return true;
+    return false;
+}
+
+} // namespace
+
 void CheckProcedureOptions(std::string& options) {
+    ProcedureState& s = Procedure();
+    // Only LOGIT and PROBIT have a list to check against; every other
+    // procedure reads the codes it knows and passes over the rest.
+    if (s.ProcedureType == kProcLogit || s.ProcedureType == kProcProbit) {
+        for (const OptionItem& item : SplitOptionItems(options)) {
+            if (Listed(kBinaryRegressionCodes, item.Code) || Listed(kPrintCodes, item.Code)) continue;
+            if (item.Code == "SB" && s.SortActive != 0) continue;
+            Errors().ErrorFlag = -1;
+            Errors().ErrorMessage = "Invalid Option Code: " + item.Code;
+            return;
+        }
+    }
     // Every procedure is weighted by its WT= clause, DISCRIMINANT's and
     // CONJOINT's with priors (PP=) included.
     ParseWeightOption(options);

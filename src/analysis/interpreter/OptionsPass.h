@@ -5,7 +5,9 @@
 #include <string>
 
 // The compiler's options pass over a copy of ProcedureOptions: sets
-// WeightVariable (and NeedsDataPass when there is one); nothing is refused.
+// WeightVariable (and NeedsDataPass when there is one). For LOGIT and PROBIT
+// a code outside their list fails with "Invalid Option Code: " and the code
+// (ErrorFlag set); other procedures' codes are not checked.
 void CheckProcedureOptions(std::string& options);
 
 // Applies the WT= clause of an option text (the standing WeightOption is

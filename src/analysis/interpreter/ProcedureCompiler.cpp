@@ -323,9 +323,10 @@ CompileResult MainLoop(CompileContext& context) {
 CompileResult EndChecks(const CompileContext& context, int writeLine, int saveLine) {
     ProcedureState& s = Procedure();
     if (context.lastMatchedLine > 0) {
-        // Only the weight variable is taken from the options here; nothing in them is refused.
+        // The weight variable, and the option codes of a procedure that has a list of them.
         std::string options = s.ProcedureOptions;
-        ParseWeightOption(options);
+        CheckProcedureOptions(options);
+        if (Errors().ErrorFlag != 0) return FailedOnLine(context.lastMatchedLine);
     }
     if (writeLine != 0 && s.SyntaxTestPass != 0) {
         std::string statement = s.ProcedureLines[static_cast<size_t>(writeLine)];

@@ -219,6 +219,7 @@ bool WriteWorkRecord(std::string_view line, std::string& error) {
         }
     }
     ++d.WrittenCount;
+    NoteWorkRecordLine();
     return true;
 }
 

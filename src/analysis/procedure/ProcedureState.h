@@ -102,6 +102,11 @@ struct ProcedureState {
     std::string ProcedureDataFile;
     std::string DataPath;
     std::string SavedDataPath;
+    // The lines of the study's data file (SavedDataPath) that the work data
+    // file holds, one record each in order, when the data pass left some
+    // out: entry i for line i + 1, lines past the end not held. Empty when
+    // the work data file holds every line (or there is none).
+    std::vector<bool> WorkFileLines;
     int SaveToDataFile = 0;
     int VariableCount = 0;
     int StudyVariableCount = 0;

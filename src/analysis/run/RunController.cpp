@@ -449,6 +449,7 @@ bool RunController::RunPasses(Session& session, int number) {
             if (s.PassCount <= 1) {
                 s.CodebookPaths[1] = s.CodebookPaths[0];
                 s.SavedDataPath = s.DataPath;
+                s.WorkFileLines.clear();
                 s.SavedProcedureTitle = s.ProcedureTitle;
                 if (s.NeedsDataPass != 0) {
                     Errors().ErrorMessage.clear();

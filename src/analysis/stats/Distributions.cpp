@@ -9,7 +9,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 // The repeat counts of the exact F series were 16-bit; a longer series is
-// treated as the arithmetic failure it was and answered by the approximation.
+// treated as the arithmetic failure it was and answered by the incomplete
+// beta.
 constexpr double kMaxSeriesCount = 32767.0;
 constexpr double kTinyY = 1e-36;
 // The critical-value searches are cut off here; a normal search takes well
@@ -89,30 +90,6 @@ std::optional<double> ExactFSeries(double f, double df1, double df2) {
     return result;
 }
 
-// Paulson's normal deviate for F with the normal tail polynomial of
-// Abramowitz and Stegun 26.2.19.
-double ApproximateF(double f, double df1, double df2) {
-    double p, q, v;
-    if (f < 1.0) {
-        p = df2;
-        q = df1;
-        v = 1.0 / f;
-    } else {
-        p = df1;
-        q = df2;
-        v = f;
-    }
-    const double a1 = 2.0 / 9.0 / p;
-    const double a2 = 2.0 / 9.0 / q;
-    double z = std::fabs((1.0 - a2) * std::pow(v, 1.0 / 3.0) - 1.0 + a1) /
-               std::sqrt(a2 * std::pow(v, 2.0 / 3.0) + a1);
-    if (q < 4.0) z = z * (1.0 + 0.08 * std::pow(z, 4.0) / std::pow(q, 3.0));
-    const double poly = 1.0 + z * (0.196854 + z * (0.115194 + z * (0.000344 + z * 0.019527)));
-    double result = 0.5 / std::pow(poly, 4.0);
-    if (f < 1.0) result = 1.0 - result;
-    return result;
-}
-
 // Q(a, x), the regularized upper incomplete gamma function: series below
 // a + 1, Lentz's continued fraction above.
 double UpperRegularizedGamma(double a, double x) {
@@ -154,8 +131,10 @@ double UpperRegularizedGamma(double a, double x) {
 } // namespace
 
 double ProbabilityOfT(double t, double df) {
+    // No cap on df: at a million records a df taken as 1000 moved p in the
+    // third decimal.
     double df1 = 1.0;
-    double df2 = df > 999.0 ? 1000.0 : df;
+    double df2 = df;
     return ProbabilityOfF(t * t, df1, df2);
 }
 
@@ -163,10 +142,14 @@ double ProbabilityOfF(double f, double& df1, double& df2) {
     df1 = std::floor(df1 + 0.5);
     df2 = std::floor(df2 + 0.5);
     if (f <= 0.0) return 1.0;
-    // Beyond every tail; the series and the approximation would make NaN of it.
+    // Beyond every tail; the series and the beta would make NaN of it.
     if (std::isinf(f)) return 0.0;
+    // The series agrees with the incomplete beta to 1e-10 wherever it runs to
+    // the end; where it overflows or would be too long, the beta gives the
+    // same tail (Paulson's normal approximation was wrong in the first
+    // decimal for a small df1 and a large df2).
     if (auto exact = ExactFSeries(f, df1, df2)) return *exact;
-    return ApproximateF(f, df1, df2);
+    return FUpperTailExact(f, df1, df2);
 }
 
 double ProbabilityOfChiSquare(double x, double df) {

@@ -27,8 +27,8 @@ double NormalTwoTailed(double z);
 
 // Student's t.
 
-// Two-tailed probability of |T| >= |t| with df degrees of freedom (df above
-// 999 is taken as 1000). The caller's df is not changed.
+// Two-tailed probability of |T| >= |t| with df degrees of freedom, df rounded
+// to a whole number as ProbabilityOfF does. The caller's df is not changed.
 double ProbabilityOfT(double t, double df);
 
 // Two-tailed critical t for `alpha` and df degrees of freedom, searched on a
@@ -47,9 +47,9 @@ std::optional<double> CriticalTOfLevel(double level, double df);
 
 // F.
 
-// Upper-tail probability of an F ratio at least f (0 for an infinite f). Both
-// degrees of freedom are rounded to whole numbers and written back to the
-// caller's variables.
+// Upper-tail probability of an F ratio at least f (0 for an infinite f), exact
+// at any degrees of freedom. Both degrees of freedom are rounded to whole
+// numbers and written back to the caller's variables.
 double ProbabilityOfF(double f, double& df1, double& df2);
 
 // Chi-square.

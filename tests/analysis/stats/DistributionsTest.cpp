@@ -37,17 +37,72 @@ TEST(ProbabilityOfT, MatchesRTwoTailedT) {
         EXPECT_NEAR(ProbabilityOfT(c.t, c.df), c.expected, kTolerance) << "t=" << c.t << " df=" << c.df;
 }
 
-TEST(ProbabilityOfT, DegreesOfFreedomAbove999AreTakenAs1000AndRounded) {
-    // Rscript -e 'formatC(c(2*pt(-2,1000), 2*pt(-2,10), 2*pt(-2,11)), digits=10, format="g")'
-    const double at1000 = 0.04577034649;
-    for (double df : {1000.0, 1000.4, 5000.0, 1e9}) {
+TEST(ProbabilityOfT, DegreesOfFreedomAreRoundedAndNeverCapped) {
+    // Rscript -e 'print(c(2*pt(-2,1000), 2*pt(-2,5000), 2*pt(-2,10), 2*pt(-2,11)), digits=15)'
+    // 0.0457703464932517 0.0455542599882940 0.0733880347707404 0.0708039550713231
+    for (double df : {1000.0, 1000.4}) {
         double caller = df;
-        EXPECT_NEAR(ProbabilityOfT(2, caller), at1000, kTolerance) << df;
+        EXPECT_NEAR(ProbabilityOfT(2, caller), 0.0457703464932517, kTolerance) << df;
         EXPECT_EQ(caller, df) << "the caller's df stays as it was";
     }
-    EXPECT_EQ(ProbabilityOfT(2, 5000), ProbabilityOfT(2, 1000));
-    EXPECT_NEAR(ProbabilityOfT(2, 10.4), 0.07338803477, kTolerance);
-    EXPECT_NEAR(ProbabilityOfT(2, 10.6), 0.07080395507, kTolerance);
+    // A df of 5000 is no longer taken as 1000.
+    EXPECT_NEAR(ProbabilityOfT(2, 5000), 0.0455542599882940, 1e-9);
+    EXPECT_NEAR(ProbabilityOfT(2, 10.4), 0.0733880347707404, kTolerance);
+    EXPECT_NEAR(ProbabilityOfT(2, 10.6), 0.0708039550713231, kTolerance);
+}
+
+// The tails the procedures print, against R at degrees of freedom from 1 to
+// ten million: the exact series where it runs, the incomplete beta where it
+// overflows or would be too long (a df above 65536), never an approximation.
+TEST(Probability, TailsMatchRAtAnyDegreesOfFreedom) {
+    // Rscript -e 't <- c(2,2,2,2,1.96,2.5,0.5,3,-1.5); d <- c(1,10,1000,5000,1e5,1e6,1e7,1e7,123456);
+    //   print(2*pt(-abs(t), d), digits=15)'
+    const TCase tCases[] = {
+        {2, 1, 0.29516723530086642},         {2, 10, 0.07338803477074039},
+        {2, 1000, 0.04577034649325166},      {2, 5000, 0.04555425998829396},
+        {1.96, 1e5, 0.04999856319430168},    {2.5, 1e6, 0.01241948950216323},
+        {0.5, 1e7, 0.61707508845401504},     {3, 1e7, 0.00269980271103716},
+        {-1.5, 123456, 0.13361695971299123},
+    };
+    for (const auto& c : tCases)
+        EXPECT_NEAR(ProbabilityOfT(c.t, c.df), c.expected, 1e-8) << "t=" << c.t << " df=" << c.df;
+
+    // Rscript -e 'F <- c(0.8515,2.5,1.05,1.1,1.02,3,1.01,1.002,1.5,0.5,4,0.98,1.2);
+    //   a <- c(1,1,2000,2,70000,5,1e5,1e6,10,3,1,3000,1e7);
+    //   b <- c(999990,1e6,3000,70000,10,1e7,1e5,1e6,1e7,1e6,1e7,2000,1e7);
+    //   print(pf(F,a,b,lower.tail=FALSE), digits=15)'
+    const FCase fCases[] = {
+        {0.8515, 1, 999990, 0.3561285637731163},
+        {2.5, 1, 1e6, 0.1138466142707986},
+        {1.05, 2000, 3000, 0.1151474638913398},
+        {1.1, 2, 70000, 0.3328768375416993},
+        {1.02, 70000, 10, 0.5421274953517379},
+        {3, 5, 1e7, 0.0103623763714168},
+        {1.01, 1e5, 1e5, 0.0578271993271537},
+        {1.002, 1e6, 1e6, 0.1588971037914952},
+        {1.5, 10, 1e7, 0.1320620476931816},
+        {0.5, 3, 1e6, 0.6822704168859852},
+        {4, 1, 1e7, 0.0455002908918429},
+        {0.98, 3000, 2000, 0.6907100652075788},
+        {1.2, 1e7, 1e7, 0.0},
+    };
+    for (const auto& c : fCases) {
+        double df1 = c.df1, df2 = c.df2;
+        EXPECT_NEAR(ProbabilityOfF(c.f, df1, df2), c.expected, 1e-7)
+            << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
+    }
+
+    // Rscript -e 'x <- c(3.84,40,1050,100500,1002000,10005000,9990000,35,176);
+    //   d <- c(1,30,1000,1e5,1e6,1e7,1e7,31,10); print(pchisq(x,d,lower.tail=FALSE), digits=15)'
+    const ChiCase chiCases[] = {
+        {3.84, 1, 5.00435212487052e-02},      {40, 30, 1.04864281107985e-01},
+        {1050, 1000, 1.32474056821477e-01},   {100500, 1e5, 1.31854811603384e-01},
+        {1002000, 1e6, 7.87186613861296e-02}, {10005000, 1e7, 1.31784186638164e-01},
+        {9990000, 1e7, 9.87345868114225e-01}, {35, 31, 2.83801387394100e-01},
+        {176, 10, 1.58404753190819e-32},
+    };
+    for (const auto& c : chiCases)
+        EXPECT_NEAR(ProbabilityOfChiSquare(c.x, c.df), c.expected, 2e-7) << "x=" << c.x << " df=" << c.df;
 }
 
 TEST(ProbabilityOfF, MatchesRUpperTailOnTheExactSeries) {
@@ -67,35 +122,6 @@ TEST(ProbabilityOfF, MatchesRUpperTailOnTheExactSeries) {
         double df1 = c.df1, df2 = c.df2;
         EXPECT_NEAR(ProbabilityOfF(c.f, df1, df2), c.expected, kTolerance)
             << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
-    }
-}
-
-TEST(ProbabilityOfF, LargeDegreesOfFreedomFallBackToTheNormalApproximation) {
-    // The exact series overflows (or would need more than 32767 steps); the
-    // result is Paulson's deviate through Abramowitz and Stegun 26.2.19:
-    // Rscript -e 'paulson <- function(F, d1, d2) { sw <- F < 1; p <- ifelse(sw, d2, d1); q <- ifelse(sw, d1,
-    // d2);
-    //   v <- ifelse(sw, 1/F, F); a1 <- 2/9/p; a2 <- 2/9/q;
-    //   z <- abs((1-a2)*v^(1/3) - 1 + a1)/sqrt(a2*v^(2/3)+a1); z <- ifelse(q < 4, z*(1+0.08*z^4/q^3), z);
-    //   r <- 0.5/(1+z*(0.196854+z*(0.115194+z*(0.000344+z*0.019527))))^4; ifelse(sw, 1-r, r) };
-    //   F <- c(1.05,1,0.98,1.1,1.02); a <- c(2000,5000,3000,2,70000); b <- c(3000,5000,2000,70000,10);
-    //   formatC(cbind(paulson(F,a,b), pf(F,a,b,lower=FALSE)), digits=10, format="g")'
-    struct Case {
-        double f, df1, df2, approximation, exact;
-    };
-    const Case cases[] = {
-        {1.05, 2000, 3000, 0.1153358387, 0.1151474639}, {1, 5000, 5000, 0.5, 0.5},
-        {0.98, 3000, 2000, 0.6909446751, 0.6907100652}, {1.1, 2, 70000, 0.3333246959, 0.3328768375},
-        {1.02, 70000, 10, 0.4584570457, 0.5421274954},
-    };
-    for (const auto& c : cases) {
-        double df1 = c.df1, df2 = c.df2;
-        const double p = ProbabilityOfF(c.f, df1, df2);
-        EXPECT_NEAR(p, c.approximation, kTolerance) << "F=" << c.f << " df=" << c.df1 << "," << c.df2;
-        // Several thousand each: the approximation stays close to the exact tail.
-        if (c.df1 >= 2000 && c.df2 >= 2000) {
-            EXPECT_NEAR(p, c.exact, 1e-3);
-        }
     }
 }
 

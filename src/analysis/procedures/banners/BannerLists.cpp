@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/procedures/means/MeansCodeLists.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -202,6 +203,17 @@ std::string FindMeanPositions(std::string_view list, int& count) {
         }
     }
     return positions;
+}
+
+std::string MeansStubList(std::string_view command, bool autoTotal, bool totalFirst) {
+    const std::size_t blank = command.find(' ');
+    const std::string_view text =
+        blank == std::string_view::npos ? std::string_view() : command.substr(blank + 1);
+    std::string stub = ExpandVariableList(text.substr(0, text.find("BY")));
+    if (!stub.empty() && stub.back() == ',') stub.pop_back();
+    if (autoTotal) MoveTotalCode(totalFirst, stub);
+    if (!stub.empty() && stub.back() != ',') stub += ',';
+    return stub + "0,";
 }
 
 bool BuildBannerLists(std::string_view command, std::string_view bannerNumbers, std::string_view mrText,

@@ -43,5 +43,11 @@ struct BannerListTexts {
 bool BuildBannerLists(std::string_view command, std::string_view bannerNumbers, std::string_view mrText,
                       bool autoTotals, bool autoMeans, bool totalFirst, BannerListTexts& lists);
 
+// The stub list of a table of means from the command text: every variable
+// an entry of its own (a criterion is averaged alone, so MR groups mark
+// nothing here) and, with AT, one Total entry, first with TP=F and last
+// otherwise, in place of any the user wrote; then the closing Total item.
+std::string MeansStubList(std::string_view command, bool autoTotal, bool totalFirst);
+
 // The comma-terminated items of a list.
 std::vector<std::string> ListItems(std::string_view list);

@@ -252,8 +252,9 @@ public:
             if (!showM_ && !showD_ && !showE_) showN_ = true;
         }
         minMax_ = o.MinMax != 0;
-        // Extremes have no letters.
-        tests_ = o.SignificanceTests != 0 && !minMax_;
+        // Only the means tests letter a table of means (ST=T, M or A; P
+        // tests percentages, which it has none of); extremes have no letters.
+        tests_ = o.MeanTests != 0 && !minMax_;
         // The letters stand under the means.
         if (tests_) showM_ = true;
         contents_ = (showN_ ? 1 : 0) + (showM_ ? 1 : 0) + (showD_ ? 1 : 0) + (showE_ ? 1 : 0);

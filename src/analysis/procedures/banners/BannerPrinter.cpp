@@ -49,7 +49,7 @@ BannerPrinter::BannerPrinter(ResultsWriter& writer, const BannerTable& table, co
     halfGap_ = Digits(g_.ColumnGap / 2);
     statLines_ =
         std::max(1, o_.ShowCounts + o_.ShowRowPercents + o_.ShowColumnPercents + o_.ShowTotalPercents);
-    countFormat_ = g_.FractionalCounts && t_.CodeWeights ? "######0.0" : "########0";
+    countFormat_ = g_.FractionalCounts && t_.Weighted ? "######0.0" : "########0";
     percentFormat_ = o_.PercentDecimals == 1 ? "##0.0" : "##0";
     meanFormat_ = "#######0";
     if (o_.MeanDecimals > 0) meanFormat_ += "." + std::string(static_cast<std::size_t>(o_.MeanDecimals), '0');

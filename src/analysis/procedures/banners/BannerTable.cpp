@@ -254,6 +254,11 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
     if (wt == std::string_view::npos || wt + 3 >= options.size()) return weights;
     if (options[wt + 3] == ' ' || options[wt + 3] == ',') return weights;
     given = true;
+    // Groups that only name the weight variable, as WT=(V3) does, give no
+    // code weights: the table is weighted record by record, and its Totals
+    // and percentage bases stay those of the unweighted table.
+    const bool onlyGroups = options[wt + 3] == '(';
+    bool anyPair = false;
     std::size_t pos = wt + 3;
     for (;;) {
         while (pos < options.size() && options[pos] == ' ')
@@ -292,6 +297,7 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
                 stop = true; // a pair without "=" ends the reading
                 break;
             }
+            anyPair = true;
             const std::string code(group.substr(k, equals - k));
             std::size_t end = group.find_first_of(", )", equals + 1);
             if (end == std::string_view::npos) break; // the group ends first: pair dropped
@@ -310,6 +316,7 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
         }
         if (stop) break;
     }
+    if (onlyGroups && !anyPair) given = false;
     return weights;
 }
 
@@ -864,7 +871,6 @@ void RebuildTotalColumnMeans(BannerTable& t, const BannerOptions& o) {
         for (int c = 0; c < t.Columns(); ++c) {
             if (t.ColumnKind(c) != ItemKind::Total) continue;
             MeanMoments& m = t.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].Moments;
-            m.N = m.Sum = m.Squares = 0;
             auto add = [&](int k) {
                 const MeanMoments& from =
                     t.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)].Moments;
@@ -872,10 +878,16 @@ void RebuildTotalColumnMeans(BannerTable& t, const BannerOptions& o) {
                 m.Sum += from.Sum;
                 m.Squares += from.Squares;
             };
-            if (o.TotalFirst && c + 1 < t.Columns()) {
+            // A Total with no variable on its side (the first column under
+            // TP=L, the last under TP=F) keeps the moments it was counted
+            // with rather than printing none.
+            const bool after = o.TotalFirst && c + 1 < t.Columns();
+            if (!after && c == 0) continue;
+            m.N = m.Sum = m.Squares = 0;
+            if (after) {
                 for (int k = c + 1; k < t.Columns() && t.ColumnItem(k) == t.ColumnItem(c + 1); ++k)
                     add(k);
-            } else if (c > 0) {
+            } else {
                 for (int k = c - 1; k >= 0 && t.ColumnItem(k) == t.ColumnItem(c - 1); --k)
                     add(k);
             }

@@ -78,6 +78,7 @@ struct BannerTable {
     std::vector<std::vector<BannerCell>> Cells; // [row][column]
     std::vector<double> ColumnWeights;          // code weight per column
     bool CodeWeights = false;
+    bool Weighted = false; // counts are sums of weights: a weight variable or code weights
     int64_t RecordCount = 0;
     double WeightedRecordCount = 0;
     std::vector<int> RowExcludedFromBase; // 1 for a NET row

@@ -75,7 +75,7 @@ SignificanceLevel LevelOfT(const DifferenceT& d, float c1, float c2) {
     // freedom of big bases; the incomplete beta gives the same tail to about
     // 1e-13. Only a tail within a hair of either level goes to the series,
     // so the level is always the one the series gives.
-    const double df = d.Df > 999 ? 1000 : std::floor(d.Df + 0.5);
+    const double df = std::floor(d.Df + 0.5);
     const double fast = TTwoTailedExact(d.T, df);
     if (std::isfinite(fast)) {
         const double margin = 1e-9 + 1e-6 * fast;

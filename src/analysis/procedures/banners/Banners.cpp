@@ -262,7 +262,7 @@ void Banners::RunMeans() {
         return;
     }
     table_.WeightedRecordCount = means.WeightedRecordCount;
-    table_.CodeWeights = means.CodeWeights || weighted;
+    table_.Weighted = means.CodeWeights || weighted;
     InsertCaseCount(o_.NEqualsText);
     InsertCaseCount(o_.SupplementalHeadingText);
 
@@ -270,7 +270,7 @@ void Banners::RunMeans() {
     MeansLayout g;
     g.FontSize = fontSize;
     g.ResultsFontSize = static_cast<float>(run_.Settings.ResultsFontSize);
-    g.FractionalCounts = run_.Settings.FractionalCounts != 0 && table_.CodeWeights;
+    g.FractionalCounts = run_.Settings.FractionalCounts != 0 && table_.Weighted;
     g.ColumnGap = static_cast<int>(Fix(o_.ColumnSpacingInches * 1440));
     g.ColumnWidth = static_cast<int>(Fix(g.ColumnGap + o_.ColumnWidthInches * 1440));
     g.VariableGap = static_cast<int>(Fix(o_.VariableSpacingInches * 1440));
@@ -303,7 +303,7 @@ std::string Banners::StubLabelForWidth(int r) const {
 void Banners::InsertCaseCount(std::string& text) const {
     const std::size_t hash = text.find('#');
     if (hash == std::string::npos) return;
-    const bool fractional = run_.Settings.FractionalCounts != 0 && table_.CodeWeights;
+    const bool fractional = run_.Settings.FractionalCounts != 0 && table_.Weighted;
     const std::string count =
         std::string(TrimBlanks(Format(table_.WeightedRecordCount, fractional ? "######0.0" : "########0")));
     text = text.substr(0, hash) + count + text.substr(hash + 1);
@@ -339,7 +339,8 @@ void Banners::Run() {
     }
     if (s_.ProcedureTitle.find("(#)") != std::string::npos) o_.StubHeadingRows = 0;
     if (o_.ConfidenceLevel2 > o_.ConfidenceLevel1) std::swap(o_.ConfidenceLevel1, o_.ConfidenceLevel2);
-    if (o_.SignificanceTests) o_.BannerCodesShown = 1;
+    // A table of means shows the codes for its means tests alone.
+    if (o_.StubParametric ? o_.MeanTests : o_.SignificanceTests) o_.BannerCodesShown = 1;
     // Row and column percentages trade places in Totals only when one of them is printed.
     if (o_.ShowRowPercents == o_.ShowColumnPercents) o_.TotalPercentSwap = 0;
     if (o_.MeanDispersion == 1) labels_.MeanLabel += " & SD";
@@ -356,6 +357,8 @@ void Banners::Run() {
         run_.Errors.Fail("The banner table needs the stub variables, BY and the banner variables.");
         return;
     }
+    if (o_.StubParametric)
+        lists.StubList = MeansStubList(s_.VariableList3, o_.AutoTotals != 0, o_.TotalFirst != 0);
     int missing = 0;
     std::vector<int> original(s_.VarOriginalNumbers.begin(), s_.VarOriginalNumbers.end());
     table_.Banner = BuildAxis(lists.BannerList, run_.Codebook, o_, labels_, original, false, missing);
@@ -389,6 +392,7 @@ void Banners::Run() {
     bool given = false;
     table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
     table_.CodeWeights = given;
+    table_.Weighted = given || !IsAllBlanks(s_.WeightVariable);
     table_.Resize();
 
     // The counts of the scan by texts, part by part in file order; the table

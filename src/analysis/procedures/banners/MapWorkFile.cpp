@@ -31,11 +31,11 @@ MapWorkFile MapWorkFileOf(const BannerTable& t, const std::vector<std::string>& 
         (t.ColumnItem(k) == firstItem ? map.ColumnsC : map.ColumnsD).push_back(label);
     }
     auto block = [&t](const std::vector<int>& rs, const std::vector<int>& cs) {
-        std::vector<std::vector<float>> out;
+        std::vector<std::vector<double>> out;
         for (int r : rs) {
-            std::vector<float> line;
+            std::vector<double> line;
             for (int k : cs)
-                line.push_back(ToSingle(t.Count(r, k)));
+                line.push_back(t.Count(r, k));
             out.push_back(std::move(line));
         }
         return out;
@@ -55,8 +55,8 @@ std::string MapWorkFileText(const MapWorkFile& map) {
     }
     for (const auto* values : {&map.AC, &map.BC, &map.AD})
         for (const auto& line : *values)
-            for (float value : line)
-                text += PrintNumberSingle(value) + "\r\n";
+            for (double value : line)
+                text += PrintNumber(value) + "\r\n";
     return text;
 }
 
@@ -106,12 +106,12 @@ bool ParseMapWorkFile(std::string_view text, MapWorkFile& map, std::string& erro
             set->push_back(lines[at++]);
         }
     }
-    auto block = [&](std::vector<std::vector<float>>& into, std::size_t rows, std::size_t columns) {
-        into.assign(rows, std::vector<float>(columns));
+    auto block = [&](std::vector<std::vector<double>>& into, std::size_t rows, std::size_t columns) {
+        into.assign(rows, std::vector<double>(columns));
         for (auto& line : into)
-            for (float& cell : line) {
+            for (double& cell : line) {
                 if (!number(value)) return false;
-                cell = static_cast<float>(value);
+                cell = value;
             }
         return true;
     };

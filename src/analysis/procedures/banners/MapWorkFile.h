@@ -3,8 +3,9 @@
 // mapping. Plain text, one item a line (CR LF): the page position, then the
 // row sets A and B and the column sets C and D (a count, then one label a
 // line), then the counts of A by C, B by C and A by D, rows outer. Numbers
-// are in print form (" 12 ", " 2.5 ", "-1 "). The file is replaced in one
-// step, so a reader never sees half of it.
+// are in print form (" 12 ", " 2.5 ", "-1 "); weighted counts keep every
+// digit of the double they are. The file is replaced in one step, so a
+// reader never sees half of it.
 
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@
 struct MapWorkFile {
     int PagePosition = 0;
     std::vector<std::string> RowsA, RowsB, ColumnsC, ColumnsD;
-    std::vector<std::vector<float>> AC, BC, AD; // [row][column]
+    std::vector<std::vector<double>> AC, BC, AD; // [row][column]
 };
 
 // The sets of a finished table: rows and columns of Total and Mean items

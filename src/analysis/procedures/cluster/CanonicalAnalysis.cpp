@@ -11,6 +11,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/CanonicalOptions.h"
 #include "analysis/procedures/cluster/CommaLists.h"
@@ -539,6 +540,7 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         return failed(cases.Error());
     }
     if (result) result = out.Commit();
+    if (result) result = SpreadSavedLines(state, state.SavedVariablesPath + ".dat");
     if (!result) return failed(result.error);
     state.SavedVariablesWritten = -1;
     return true;

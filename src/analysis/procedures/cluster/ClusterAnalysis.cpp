@@ -11,6 +11,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/ClusterMerging.h"
 #include "analysis/procedures/cluster/ClusterOptions.h"
@@ -466,6 +467,7 @@ void ClusterRun::SaveMembership() {
                 "\r\n";
         result = ReplaceFile(s.SavedVariablesPath + ".dat", lines);
     }
+    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
         // The document is still finished, with the failure in it.
         writer_.EndLine();

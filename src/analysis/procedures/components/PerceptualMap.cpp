@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/options/OptionText.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/banners/BannerOptions.h"
 #include "analysis/procedures/banners/MapWorkFile.h"
 #include "analysis/procedures/components/CharacterMap.h"
 #include "analysis/stats/CorrespondenceAnalysis.h"
@@ -31,17 +33,16 @@ struct MapOptions {
     int NumberWidth = 1080;     // DW, twips
 };
 
-std::optional<std::string_view> ValueOf(std::string_view text, std::string_view key) {
-    std::size_t at = text.find(key);
-    while (at != std::string_view::npos) {
-        if (at + 3 >= text.size()) return std::nullopt;
-        if (text[at + 2] == '=') return text.substr(at + 3);
-        at = text.find(key, at + 1);
-    }
-    return std::nullopt;
+// The value of an item of the option text, through the one reader every
+// procedure uses: a code counts only where an item begins, never inside
+// another word or a quoted value.
+std::optional<std::string> ValueOf(std::string_view text, std::string_view key) {
+    std::optional<std::string> value = FindOptionValue(text, key);
+    if (value && value->empty()) return std::nullopt;
+    return value;
 }
 
-void YesNo(bool& setting, std::optional<std::string_view> value) {
+void YesNo(bool& setting, const std::optional<std::string>& value) {
     if (!value) return;
     if (value->front() == 'Y') setting = true;
     if (value->front() == 'N') setting = false;
@@ -51,7 +52,7 @@ void ApplyMapOptionText(MapOptions& o, std::string_view text, bool localZoom) {
     YesNo(o.Abbreviate, ValueOf(text, "AB"));
     YesNo(o.Rescale, ValueOf(text, "CG"));
     if (auto v = ValueOf(text, "PL")) {
-        std::string_view letters = v->substr(0, std::min<std::size_t>(4, v->size()));
+        std::string_view letters = std::string_view(*v).substr(0, std::min<std::size_t>(4, v->size()));
         const std::size_t cut = letters.find_first_not_of("ABCD");
         if (cut != std::string_view::npos) letters = letters.substr(0, cut);
         o.Plots = std::string(letters);
@@ -78,7 +79,7 @@ std::string Fixed(double value, int decimals) {
     return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
 }
 
-stats::Matrix TableOf(const std::vector<std::vector<float>>& cells, std::size_t rows, std::size_t columns) {
+stats::Matrix TableOf(const std::vector<std::vector<double>>& cells, std::size_t rows, std::size_t columns) {
     stats::Matrix m =
         stats::Matrix::Zero(static_cast<stats::Index>(rows), static_cast<stats::Index>(columns));
     for (std::size_t i = 0; i < rows && i < cells.size(); ++i)
@@ -349,10 +350,17 @@ void MapRun::Run() {
         return o_.Zoom;
     });
     if (!started) return;
+    // With TY=I, R or P the table pass made a table of means and left no
+    // table of counts to map (a Map work file there is an earlier run's).
+    BannerOptions table;
+    const std::string& stored = run_.Settings.DefaultOptions[19];
+    ParseBannerOptions(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, table, false);
+    ParseBannerOptions(s.ProcedureOptions, table, false);
+    const bool means = table.StubParametric != 0;
     std::string base = w_.OutputPath;
     if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".rtf") == 0) base.resize(base.size() - 4);
     std::string error;
-    if (!ReadMapWorkFile(base + "-Map", map_, error)) {
+    if (!means && !ReadMapWorkFile(base + "-Map", map_, error)) {
         // The table pass has finished its document; it stays as it is.
         run_.Errors.Fail(error);
         return;
@@ -388,6 +396,13 @@ void MapRun::Run() {
         Line(EscapeRtfText(message));
         frame_.FinishResults();
     };
+    if (means) {
+        // Said in the document; the run goes on with the next procedure.
+        writer_.EndLine();
+        Line(EscapeRtfText(kMeansNotMapped));
+        frame_.FinishResults();
+        return;
+    }
     if (map_.RowsA.size() < 3 || map_.ColumnsC.size() < 3)
         return fail("Error - There must be at least 3 rows and 3 columns.");
     if (o_.Abbreviate) LabelSummary();

@@ -7,3 +7,8 @@
 #include "analysis/procedure/RunContext.h"
 
 void RunCorrespondenceAnalysis(RunContext& run);
+
+// What the second pass prints after a table of means (TY=I, R or P), which
+// has no counts to map.
+inline constexpr const char* kMeansNotMapped =
+    "A table of means (TY=I, R or P) cannot be mapped: perceptual mapping needs a table of counts.";

@@ -12,6 +12,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/components/ComponentOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/SymmetricEigen.h"
@@ -579,6 +580,7 @@ bool ComponentsRun::SavePass() {
         return false;
     }
     if (result) result = out.Commit();
+    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
         Line(EscapeRtfText("The principal component scores could not be saved: " + result.error));
         return true;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -17,6 +15,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/discriminant/DiscriminantFiles.h"
 #include "analysis/procedures/discriminant/DiscriminantOptions.h"
@@ -1240,28 +1239,31 @@ bool DiscriminantRun::SaveVariables() {
         layout, ProgramVersionText(), dependent_.Number >= 1 ? cb.VarNames[n] : std::string("Record"),
         dependent_.Number >= 1 ? cb.VarQuestions[n] : std::string(),
         dependent_.Number >= 1 ? cb.VarResponses[n] : std::string());
-    const std::string codebookPath = s.SavedVariablesPath + ".cod";
-    const std::string dataPath = s.SavedVariablesPath + ".dat";
-    std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
-    if (!data) {
-        run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ".");
-        return false;
+    // Both halves replace the old ones only once the data half is whole; a
+    // failure leaves an earlier pair as it was and offers nothing to merge.
+    SafeFileWriter data;
+    FileResult written = data.Open(s.SavedVariablesPath + ".dat");
+    end = CaseEnd::Finished;
+    if (written) {
+        std::string line;
+        end = pass([&](const Saved& v) {
+            if (!written) return;
+            line = SavedDiscriminantLine(
+                layout, v.Group >= 0 ? &groups_[static_cast<std::size_t>(v.Group)].Code : nullptr, v.First,
+                v.Second);
+            line += "\r\n";
+            written = data.Write(line);
+        });
     }
-    end = pass([&](const Saved& v) {
-        data << SavedDiscriminantLine(
-                    layout, v.Group >= 0 ? &groups_[static_cast<std::size_t>(v.Group)].Code : nullptr,
-                    v.First, v.Second)
-             << "\r\n";
-    });
-    data.close();
-    FileResult written{};
-    if (end == CaseEnd::Finished && data) written = ReplaceFile(codebookPath, codebookText);
-    if (end != CaseEnd::Finished || !data || !written) {
-        // An incomplete file is never offered for merging.
+    if (end == CaseEnd::Finished && written)
+        written = ReplaceFile(s.SavedVariablesPath + ".cod", codebookText);
+    if (end == CaseEnd::Finished && written) written = data.Commit();
+    if (end == CaseEnd::Finished && written) written = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    if (end != CaseEnd::Finished || !written) {
+        data.Abort();
         if (end == CaseEnd::Finished)
-            run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ".");
-        std::remove(codebookPath.c_str());
-        std::remove(dataPath.c_str());
+            run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ": " +
+                             written.error);
         if (end == CaseEnd::Stopped) Stopped();
         return false;
     }

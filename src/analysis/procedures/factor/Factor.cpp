@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/factor/FactorOptions.h"
 #include "analysis/stats/CrossProducts.h"
 #include "analysis/stats/Distributions.h"
@@ -22,6 +21,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/RtfText.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -514,27 +514,29 @@ bool FactorRun::SaveScores() {
             return false;
         }
     }
-    const std::string codebookPath = s.SavedVariablesPath + ".cod";
-    const std::string dataPath = s.SavedVariablesPath + ".dat";
-    std::ofstream codebook(codebookPath, std::ios::binary | std::ios::trunc);
-    std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
-    if (!codebook || !data) {
-        run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ".");
-        return false;
-    }
-    codebook << "VersionNumber = " << ProgramVersionText() << "\r\n";
+    std::string codebook = "VersionNumber = " + ProgramVersionText() + "\r\n";
     for (stats::Index f = 0; f < k; ++f) {
         const std::string name = "Factor " + IntegerText(f + 1);
-        codebook << "\r\nName = " << name << "\r\nFormat = N" << width << "." << dp
-                 << "\r\nStartingColumn = " << IntegerText(1 + f * static_cast<stats::Index>(width))
-                 << " \r\nQuestion = " << name
-                 << "\r\nResponse = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
+        codebook += "\r\nName = " + name + "\r\nFormat = N" + IntegerText(static_cast<int64_t>(width)) + "." +
+                    IntegerText(dp) +
+                    "\r\nStartingColumn = " + IntegerText(1 + f * static_cast<stats::Index>(width)) +
+                    " \r\nQuestion = " + name +
+                    "\r\nResponse = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
     }
+    // Both halves replace the old ones only once the data half is whole; a
+    // failure leaves an earlier pair as it was and offers nothing to merge.
+    const auto failed = [&](const std::string& why) {
+        run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ": " + why);
+        return false;
+    };
+    SafeFileWriter data;
+    FileResult result = data.Open(s.SavedVariablesPath + ".dat");
+    if (!result) return failed(result.error);
     CaseReader cases(source);
     if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
     const std::string blank(width * static_cast<std::size_t>(k), ' ');
     std::string line;
-    while (cases.Next()) {
+    while (result && cases.Next()) {
         line.clear();
         if (!score(cases)) {
             line = blank;
@@ -544,18 +546,20 @@ bool FactorRun::SaveScores() {
                 line += std::string(width - text.size(), ' ') + text;
             }
         }
-        data << line << "\r\n";
+        line += "\r\n";
+        result = data.Write(line);
     }
-    codebook.close();
-    data.close();
-    if (cases.End() != CaseEnd::Finished || !codebook || !data) {
-        // An incomplete file is never offered for merging.
+    if (result && cases.End() != CaseEnd::Finished) {
+        data.Abort();
         if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
-        if (cases.End() == CaseEnd::Finished)
-            run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ".");
-        std::remove(codebookPath.c_str());
-        std::remove(dataPath.c_str());
         return false;
+    }
+    if (result) result = ReplaceFile(s.SavedVariablesPath + ".cod", codebook);
+    if (result) result = data.Commit();
+    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    if (!result) {
+        data.Abort();
+        return failed(result.error);
     }
     s.SavedVariablesWritten = -1;
     return true;

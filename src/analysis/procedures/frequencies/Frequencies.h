@@ -27,6 +27,7 @@ void RunMultipleResponseFrequencies(RunContext& run);
 // The message of a variable with too many categories, and of a group.
 inline constexpr const char* kTooManyValues = "Too many different values. Cannot do frequency analysis.";
 inline constexpr const char* kTooManyGroupValues = "Too Many Different Values - Cannot Do Frequency Analysis";
-// Open-ended coding without a coder (no coder door installed: the batch runner).
+// Open-ended coding without a coder (no coder door installed: the batch
+// runner); the run goes on with the next procedure.
 inline constexpr const char* kOpenEndedNotAvailable =
-    "Open-ended response coding is not available in this version.";
+    "Open-ended response coding needs the coder window of the desktop program: run this procedure there.";

@@ -10,6 +10,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -33,8 +34,8 @@ constexpr int kMaxHalvings = 19;
 // A fitted probability this close to 0 or 1 is a case predicted with
 // certainty: the mark of an outcome separated by the predictors.
 constexpr double kCertainty = 1e-6;
-// The largest last step, in standard errors, of a converged fit.
-constexpr double kStepInStandardErrors = 1e-5;
+// The probability the starting values' grid is kept within.
+constexpr double kSmallestProbability = 1e-8;
 
 struct Procedure {
     BinaryLink Link;
@@ -100,6 +101,7 @@ private:
     bool SecondPass();
     // One pass at `beta`: the log likelihood, its score and its information.
     bool EstimationPass(const stats::Vector& beta);
+    bool StartingValues();
     bool Estimate();
     bool SavePass();
     void WriteModelFile();
@@ -144,6 +146,8 @@ private:
     stats::Matrix comoments_;        // sums of w (x_i - mean_i)(x_j - mean_j)
     std::vector<double> groupSums0_; // sums of w x over the cases with DV 0
     std::vector<double> groupSums1_;
+    stats::Matrix groupProducts0_; // sums of w x x' (x = 1, then the IVs) over the cases with DV 0
+    stats::Matrix groupProducts1_;
     std::vector<double> sd_;
     stats::Matrix correlations_;
 
@@ -334,6 +338,8 @@ bool BinaryRegressionRun::SecondPass() {
     comoments_ = stats::Matrix::Zero(static_cast<stats::Index>(n), static_cast<stats::Index>(n));
     groupSums0_.assign(n, 0);
     groupSums1_.assign(n, 0);
+    groupProducts0_ = stats::Matrix::Zero(static_cast<stats::Index>(n), static_cast<stats::Index>(n));
+    groupProducts1_ = groupProducts0_;
     CaseRow row;
     row.X.assign(k_ + 1, 0);
     std::vector<double> values(n), deviations(n);
@@ -369,10 +375,16 @@ bool BinaryRegressionRun::SecondPass() {
                     w * after * deviations[j];
         }
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
+        stats::Matrix& products = row.Y == 1 ? groupProducts1_ : groupProducts0_;
         if (row.Y == 1) ones_ += w;
         group[0] += w;
         for (std::size_t i = 0; i < k_; ++i)
             group[i + 1] += w * values[i];
+        for (std::size_t i = 0; i <= k_; ++i) {
+            const double wx = w * row.X[i];
+            for (std::size_t j = i; j <= k_; ++j)
+                products(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += wx * row.X[j];
+        }
     }
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
@@ -703,83 +715,165 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
     return true;
 }
 
+// The starting point: each outcome group's score, as a function of the
+// linear predictor, is replaced by a straight line fitted over a grid around
+// the link of the share of ones; the score equations are then linear in the
+// coefficients and solved once.
+bool BinaryRegressionRun::StartingValues() {
+    const auto m = static_cast<stats::Index>(k_ + 1);
+    const bool probit = p_.Link == BinaryLink::Probit;
+    const double zeroShare = (valid_ - ones_) / valid_;
+    const double base = zeroShare == 0.5 ? 0 : stats::LinkOfProbability(p_.Link, 1 - zeroShare);
+    // PROBIT's grid, as its constant, is on the scale offset by 5.
+    const double offset = probit ? 5 : 0;
+    double sw = 0, swz = 0, swzz = 0, swa = 0, swza = 0, swb = 0, swzb = 0;
+    for (int g = 1; g <= 21; ++g) {
+        const double t = (g - 11) / 5.0;
+        const double z = t + offset + base;
+        double weight = 0, a = 0, b = 0;
+        if (probit) {
+            weight = stats::NormalDensity(t);
+            const double x = z - offset;
+            const double p = std::clamp(stats::NormalCdf(x), kSmallestProbability, 1 - kSmallestProbability);
+            const double density = stats::NormalDensity(x);
+            a = -density / p;
+            b = density / (1 - p);
+        } else {
+            weight = std::exp(t) / ((std::exp(t) + 1) * (std::exp(t) + 1));
+            const double p = 1 / (std::exp(-z) + 1);
+            a = -p;
+            b = 1 - p;
+        }
+        sw += weight;
+        swz += weight * z;
+        swzz += weight * z * z;
+        swa += weight * a;
+        swza += weight * z * a;
+        swb += weight * b;
+        swzb += weight * z * b;
+    }
+    const double d = sw * swzz - swz * swz;
+    const double a0 = (swa * swzz - swz * swza) / d, a1 = (sw * swza - swz * swa) / d;
+    const double b0 = (swb * swzz - swz * swzb) / d, b1 = (sw * swzb - swz * swb) / d;
+    stats::Matrix system(m, m);
+    stats::Vector column(m);
+    for (stats::Index i = 0; i < m; ++i) {
+        for (stats::Index j = i; j < m; ++j)
+            system(i, j) = system(j, i) = a1 * groupProducts0_(i, j) + b1 * groupProducts1_(i, j);
+        column(i) =
+            a0 * groupSums0_[static_cast<std::size_t>(i)] + b0 * groupSums1_[static_cast<std::size_t>(i)];
+    }
+    // The system is definite, negative for LOGIT and positive for PROBIT.
+    const double sign = system(0, 0) < 0 ? -1 : 1;
+    stats::Matrix inverse = sign * system;
+    if (!stats::SweepInvert(inverse)) {
+        FailInResults("The matrix is singular. Try a different set of independent variables.");
+        return false;
+    }
+    const stats::Vector solved = sign * (inverse * column);
+    if (probit) {
+        beta_ = solved;
+        beta_(0) += 10 - offset;
+    } else {
+        beta_ = -solved;
+    }
+    return true;
+}
+
+namespace {
+
+// A point of the fit with what its pass gathered.
+struct FitPoint {
+    stats::Vector Beta;
+    double LogLikelihood = 0;
+    stats::Vector Score;
+    stats::Matrix Information;
+    std::array<std::array<double, 11>, 2> Classes{};
+    double ExtremeCases = 0;
+    double LastProbability = 0;
+};
+
+} // namespace
+
 bool BinaryRegressionRun::Estimate() {
     const auto m = static_cast<stats::Index>(k_ + 1);
-    // Start from the constant-only model: every slope 0.
-    beta_ = stats::Vector::Zero(m);
-    beta_(0) = stats::LinkOfProbability(p_.Link, ones_ / valid_);
-    if (!EstimationPass(beta_)) return false;
-    bool converged = false;
-    int iterations = 0;
-    stats::Vector step;
-    // Only steps that raise the likelihood are taken, so the last point is
-    // always the best one seen.
-    for (;;) {
-        covariance_ = information_;
-        if (!stats::SweepInvert(covariance_)) {
-            FailInResults(passes_ == 1
-                              ? "The matrix is singular. Try a different set of independent variables."
-                              : "The Variance-Covariance matrix is singular.");
+    const auto point = [&] {
+        return FitPoint{beta_,    logLikelihood_, score_,          information_,
+                        classes_, extremeCases_,  lastProbability_};
+    };
+    if (!StartingValues() || !EstimationPass(beta_)) return false;
+    FitPoint best = point();
+    stats::Vector step = stats::Vector::Zero(m);
+    double previous = logLikelihood_;
+    // A Newton step (scoring for PROBIT) from the current point, then a pass
+    // at the new point.
+    const auto newtonStep = [&] {
+        stats::Matrix inverse = information_;
+        if (!stats::SweepInvert(inverse)) {
+            FailInResults("The matrix is singular. Try a different set of independent variables.");
             return false;
         }
-        step = covariance_ * score_;
-        // Converged when the next step is a negligible part of every
-        // standard error: the printed digits no longer move. (A rule on the
-        // change of the likelihood alone stops the linear convergence of
-        // scoring too early, and on a large file the likelihood's rounding
-        // outgrows its last changes.)
-        bool settled = true;
-        for (stats::Index i = 0; i < m; ++i)
-            settled = settled && std::abs(step(i)) <= kStepInStandardErrors * std::sqrt(covariance_(i, i));
-        if (settled) {
-            converged = true;
-            KeepTogether(3);
-            Line("The function converged after" + PrintNumber(passes_) + "iterations.");
-            break;
-        }
-        if (iterations >= o_.IterationLimit) {
+        step = inverse * score_;
+        previous = logLikelihood_;
+        beta_ += step;
+        return EstimationPass(beta_);
+    };
+    if (!newtonStep()) return false;
+    // Converged: by the tolerance, or at a point no step can raise.
+    bool converged = false;
+    int halvings = 0;
+    for (;;) {
+        if (passes_ > o_.IterationLimit) {
             writer_.EndLine();
             Line("Maximum number of iterations reached.");
             break;
         }
-        ++iterations;
-        const stats::Vector from = beta_;
-        const double previous = logLikelihood_;
-        const stats::Vector fromScore = score_;
-        const stats::Matrix fromInformation = information_;
-        const auto fromClasses = classes_;
-        const double fromExtreme = extremeCases_;
-        const double fromLast = lastProbability_;
-        bool improved = false;
-        stats::Vector trialStep = step;
-        for (int halving = 0; halving <= kMaxHalvings && !improved; ++halving) {
-            const stats::Vector trial = from + trialStep;
-            if (!EstimationPass(trial)) return false;
-            improved = logLikelihood_ > previous;
-            if (improved) beta_ = trial;
-            trialStep /= 2;
+        if (logLikelihood_ > previous) {
+            halvings = 0;
+            // The relative change of the log likelihood over the last step.
+            if (std::abs((logLikelihood_ - previous) / logLikelihood_) <= o_.Tolerance) {
+                converged = true;
+                KeepTogether(3);
+                Line("The function converged after" + PrintNumber(passes_) + "iterations.");
+                break;
+            }
+            if (logLikelihood_ > best.LogLikelihood) best = point();
+            if (!newtonStep()) return false;
+            continue;
         }
-        if (!improved) {
-            // No step raises the likelihood within its rounding: the point
-            // is its maximum.
-            beta_ = from;
-            logLikelihood_ = previous;
-            score_ = fromScore;
-            information_ = fromInformation;
-            classes_ = fromClasses;
-            extremeCases_ = fromExtreme;
-            lastProbability_ = fromLast;
-            covariance_ = information_;
-            stats::SweepInvert(covariance_);
+        // No rise: back to the point the step was taken from plus half the step.
+        if (++halvings > kMaxHalvings) {
             converged = true;
-            KeepTogether(3);
-            Line("The function converged after" + PrintNumber(passes_) + "iterations.");
             break;
         }
+        step /= 2;
+        beta_ -= step;
+        if (!EstimationPass(beta_)) return false;
+    }
+    if (!(logLikelihood_ > best.LogLikelihood)) {
+        beta_ = best.Beta;
+        logLikelihood_ = best.LogLikelihood;
+        score_ = best.Score;
+        information_ = best.Information;
+        classes_ = best.Classes;
+        extremeCases_ = best.ExtremeCases;
+        lastProbability_ = best.LastProbability;
+        KeepTogether(6);
+        Line("Results are not based on the last iteration but on the previous iteration,");
+        Line("which had a higher value for the Log likelihood function.");
+        writer_.EndLine();
+        Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
+    }
+    covariance_ = information_;
+    if (!stats::SweepInvert(covariance_)) {
+        FailInResults("The Variance-Covariance matrix is singular.");
+        return false;
     }
     // A separated outcome has no maximum: the likelihood keeps rising as
     // some cases are predicted with certainty, and the steps go on moving
-    // the coefficients while their standard errors explode.
+    // the coefficients while their standard errors explode. The tolerance
+    // alone would end it at the iteration limit, or once the rises grow
+    // small, with estimates that do not exist.
     if (extremeCases_ > 0) {
         bool moving = !converged;
         for (stats::Index i = 0; i < m; ++i)
@@ -1018,6 +1112,7 @@ bool BinaryRegressionRun::SavePass() {
         return false;
     }
     if (result) result = out.Commit();
+    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
         Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.error));
         return true;

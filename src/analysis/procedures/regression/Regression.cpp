@@ -11,6 +11,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/regression/RegressOptions.h"
 #include "analysis/procedures/regression/RegressionFiles.h"
 #include "analysis/procedures/regression/RegressionModel.h"
@@ -672,6 +673,7 @@ void RegressionRun::WriteFiles() {
         });
         if (r) r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
         if (r) r = data.Commit();
+        if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {

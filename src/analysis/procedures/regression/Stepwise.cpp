@@ -11,6 +11,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/regression/StepwiseModelFile.h"
 #include "analysis/procedures/regression/StepwiseOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -164,6 +165,7 @@ private:
     bool SaveVariables();
     bool WritePredictionModel();
     void WriteDataTableHeading();
+    void WriteDataColumnHeading();
     void WriteAutocorrelationTable();
     bool InEquation(int j) const { return sweep_(j, j) < 0; }
 
@@ -1051,7 +1053,13 @@ void StepwiseRun::WriteDataTableHeading() {
     }
     tableFontSize_ = fontSize_;
     if (total > w_.PrintableWidth) tableFontSize_ -= 1;
-    writer_.PrintResults(font(tableFontSize_));
+    WriteDataColumnHeading();
+}
+
+// The column heading alone: the table's first page and every page after a
+// break inside the table (the title is not repeated).
+void StepwiseRun::WriteDataColumnHeading() {
+    writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(std::lround(tableFontSize_ * 2)) + " ");
     std::vector<std::pair<int32_t, const char*>> stops;
     int32_t position = dataWidths_[0];
     for (std::size_t c = 1; c < dataWidths_.size(); ++c) {
@@ -1174,7 +1182,7 @@ bool StepwiseRun::ResidualPass() {
             if (options_.DataTableLimit > 0 && std::abs(e) <= options_.DataTableLimit) return;
             if (!RoomFor(1)) {
                 writer_.NewResultsPage();
-                WriteDataTableHeading();
+                WriteDataColumnHeading();
             }
             std::string row = PrintNumber(static_cast<double>(fit.Line)) + "\\tab " +
                               (fit.Adjusted ? "* " : "") + Format(y, valueFormat_) + "\\tab " + Value(p) +
@@ -1279,7 +1287,9 @@ bool StepwiseRun::SaveVariables() {
         return false;
     for (; next <= lines; ++next)
         data.Write(blank);
-    if (FileResult r = data.Commit(); !r) {
+    FileResult r = data.Commit();
+    if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    if (!r) {
         run_.Errors.Fail(r.error);
         return false;
     }

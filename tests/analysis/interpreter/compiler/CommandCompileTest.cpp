@@ -318,6 +318,10 @@ TEST_F(CommandCompileTest, FailuresGiveMessageAndLine) {
         {"RECODE # (1=2)\nSTEPWISE AGE SCORE", "# symbol not allowed for Multiple Regression",
          "STEPWISE AGE SCORE"},
         {"COMPUTE # = 1\nPROBIT SEX AGE", "# symbol not allowed for Probit Or Logit", "PROBIT SEX AGE"},
+        // LOGIT and PROBIT take only the codes of their list and the print codes.
+        {"OPTIONS AC=Y\nLOGIT SEX AGE", "Invalid Option Code: AC", "LOGIT SEX AGE"},
+        {"OPTIONS DS=Y PI=10 QQ=5\nPROBIT SEX AGE", "Invalid Option Code: QQ", "PROBIT SEX AGE"},
+        {"OPTIONS SB=Y\nREGRESS (4) SEX AGE", "Invalid Option Code: SB", "REGRESS (4) SEX AGE"},
         {"COMPUTE SCORE = AGE +", "Equation ends abruptly.", "COMPUTE SCORE = AGE +"},
         {"COMPUTE SCORE = (AGE + 2", "Mismatched parentheses.", "COMPUTE SCORE = (AGE + 2"},
         {"COMPUTE SCORE = AGE ** 2", "Non-numeric character in equation\r\nor invalid variable name\r\n*2",
@@ -344,6 +348,22 @@ TEST_F(CommandCompileTest, FailuresGiveMessageAndLine) {
         EXPECT_EQ(Procedure().ProcedureType, 0) << c.body;
         EXPECT_EQ(Procedure().NeedsDataPass, 0) << c.body;
     }
+}
+
+TEST_F(CommandCompileTest, OptionCodesOutsideTheListsStillPassElsewhere) {
+    // Every code LOGIT's reader and options dialog use, the print codes, and
+    // SB while a SORT is in force.
+    ASSERT_EQ(
+        Compile(WithStudy("OPTIONS DS=Y SC=Y PT=Y CT=Y MS=N TL=.0001 IT=20 SP=N DP=3 GR=N PR=N\n"
+                          "OPTIONS LB=N CS=.1 CW=.6 LW=2 EW=N ZF=100 DW=1 C1=N CP=Y FH=2\n"
+                          "OPTIONS PI=10 LM=1 RM=1 TM=1 BM=1 OR=P PG=1 EC=N FC=Y WT=(WEIGHTVAR) TL=\"AC=Y\"\n"
+                          "LOGIT SEX AGE"))
+            .flag,
+        0);
+    EXPECT_EQ(Procedure().WeightVariable, "11");
+    ASSERT_EQ(Compile(WithStudy("SORT AGE\nOPTIONS SB=Y\nPROBIT SEX AGE")).flag, 0);
+    // Procedures without a list of codes take any code.
+    ASSERT_EQ(Compile(WithStudy("OPTIONS QQ=5 AC=Y\nFREQUENCIES AGE")).flag, 0);
 }
 
 TEST_F(CommandCompileTest, CrosstabsKeepsAlphanumericLists) {

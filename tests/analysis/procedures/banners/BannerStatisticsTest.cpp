@@ -141,13 +141,13 @@ TEST(BannerStatisticsTest, LevelOfTIsTheLevelOfTheSeries) {
     const double dfs[] = {1, 2, 3, 5, 10, 29.6, 30, 120, 998.7, 999.2, 5000, 1e6};
     const float levels[][2] = {{0.05f, 0.01f}, {0.1f, 0.05f}, {0.2f, 0.001f}};
     for (const double df : dfs) {
-        const double capped = df > 999 ? 1000 : std::floor(df + 0.5);
+        const double rounded = std::floor(df + 0.5);
         std::vector<double> ts;
         for (double t = 0.05; t < 60; t *= 1.07)
             ts.push_back(t);
         for (const auto& level : levels)
             for (const float c : level) {
-                const double critical = TTwoTailedCritical(static_cast<double>(c), capped);
+                const double critical = TTwoTailedCritical(static_cast<double>(c), rounded);
                 for (double step = 1e-3; step > 1e-15; step /= 10) {
                     ts.push_back(critical * (1 + step));
                     ts.push_back(critical * (1 - step));
@@ -156,7 +156,7 @@ TEST(BannerStatisticsTest, LevelOfTIsTheLevelOfTheSeries) {
             }
         for (const double t : ts) {
             const double series = ProbabilityOfT(t, df);
-            ASSERT_NEAR(series, TTwoTailedExact(t, capped), 1e-11) << "t " << t << " df " << df;
+            ASSERT_NEAR(series, TTwoTailedExact(t, rounded), 1e-11) << "t " << t << " df " << df;
             for (const auto& level : levels)
                 ASSERT_EQ(LevelOfT({t, df}, level[0], level[1]), LevelOf(series, level[0], level[1]))
                     << "t " << t << " df " << df << " levels " << level[0] << " " << level[1];

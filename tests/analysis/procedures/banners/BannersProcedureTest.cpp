@@ -257,8 +257,8 @@ TEST_F(BannersProcedureTest, MapRunLeavesTheTableForMapping) {
     EXPECT_EQ(map.ColumnsC, (std::vector<std::string>{"Male", "Female"}));
     EXPECT_TRUE(map.ColumnsD.empty());
     // R: xtabs(w ~ rating + sex, d); xtabs(w ~ region + sex, d): 2 10 / 10 1 / 14 14
-    EXPECT_EQ(map.AC, (std::vector<std::vector<float>>{{6, 3}, {10, 3}, {3, 6}, {3, 5}, {4, 8}}));
-    EXPECT_EQ(map.BC, (std::vector<std::vector<float>>{{2, 10}, {10, 1}, {14, 14}}));
+    EXPECT_EQ(map.AC, (std::vector<std::vector<double>>{{6, 3}, {10, 3}, {3, 6}, {3, 5}, {4, 8}}));
+    EXPECT_EQ(map.BC, (std::vector<std::vector<double>>{{2, 10}, {10, 1}, {14, 14}}));
     EXPECT_GT(map.PagePosition, 0);
 }
 
@@ -569,4 +569,98 @@ TEST_F(BannersProcedureTest, TableOfMeansHeadingLines) {
         EXPECT_NE(row.find(std::string("\\cell ") + c.veryGood + "\\cell "), std::string::npos)
             << c.options << ": " << row;
     }
+}
+
+namespace {
+
+// The stub entries of a table of means in their order: each entry's label
+// row (one cell spanning the table) and the Total entry's row.
+Cells StubEntries(const std::vector<Cells>& rows) {
+    Cells entries;
+    for (const Cells& row : rows) {
+        if (row.size() == 1 && !row[0].empty()) entries.push_back(row[0]);
+        if (row.size() > 1 && row[0] == "Total") entries.push_back(row[0]);
+    }
+    return entries;
+}
+
+} // namespace
+
+// A criterion is averaged alone: the members of an MR group on the stub are
+// rows of their own; AT puts one Total entry first (TP=F) or last, in place
+// of any the list holds.
+TEST_F(BannersProcedureTest, TableOfMeansStubEntries) {
+    struct Case {
+        const char* command;
+        const char* options;
+        Cells entries;
+    } cases[] = {
+        {"BANNERS V4, V5, V6 BY V2", "MR=(V5-V6)", {"Rating", "Brands \\\\ mentioned", "Second brand"}},
+        {"BANNERS V4, V6 BY V2", "AT=Y TP=F", {"Total", "Rating", "Second brand"}},
+        {"BANNERS V4, V6 BY V2", "AT=Y TP=L", {"Rating", "Second brand", "Total"}},
+        {"BANNERS V4, TOTAL, V6 BY V2", "AT=Y TP=F", {"Total", "Rating", "Second brand"}},
+        {"BANNERS V4, TOTAL, V6 BY V2", "AT=N", {"Rating", "Total", "Second brand"}},
+    };
+    for (const Case& c : cases) {
+        Study(true, c.command, "2", std::string("TY=I SD=N ") + c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        EXPECT_EQ(StubEntries(TableRows(rtf)), c.entries) << c.command << " " << c.options;
+    }
+    // The second member's own cells: d <- read.csv('d.csv'); tapply(!is.na(d$m2), d$sex, sum): 12 11
+    Study(true, "BANNERS V5, V6 BY V2", "2", "TY=I SD=N MR=(V5-V6)");
+    EXPECT_EQ(Line(TableRows(Run()), "Second brand", 2), (Cells{"12", "11"}));
+}
+
+// Only ST=T, M and A test the means; ST=P (percentages) letters nothing and
+// shows no code row.
+TEST_F(BannersProcedureTest, TableOfMeansTestsOnlyForMeans) {
+    struct Case {
+        const char* st;
+        bool tested;
+    } cases[] = {{"T", true}, {"M", true}, {"A", true}, {"P", false}, {"N", false}, {"C", false}};
+    for (const Case& c : cases) {
+        // Sex differs at p = 0.0245 (R: t.test(rating ~ sex, d, var.equal=TRUE)), below C1.
+        Study(true, "BANNERS V4 BY V2", "2", std::string("TY=I SD=N PC=N C1=.5 ST=") + c.st);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        const auto rows = TableRows(rtf);
+        bool codeRow = false, letters = false;
+        for (const Cells& row : rows) {
+            codeRow = codeRow || (row.size() > 3 && row[2] == "A" && row[3] == "B");
+            // Lower case: no C2 level given.
+            letters = letters || (row.size() > 3 && row[2] == "b" && row[3] == "a");
+        }
+        EXPECT_EQ(codeRow, c.tested) << c.st;
+        EXPECT_EQ(letters, c.tested) << c.st;
+        EXPECT_EQ(rtf.find("Significance Tests") != std::string::npos, c.tested) << c.st;
+    }
+}
+
+// A weight variable alone (WT=(V7)) weights the records and nothing else:
+// the Total column counts every weighted record of the row and the row
+// percentages are of it, as in the unweighted table.
+TEST_F(BannersProcedureTest, AWeightVariableKeepsTheTableItsBases) {
+    Study(true, "BANNERS V4 BY V6, TOTAL", "6,0", "WT=(V7) PF=NR DP=1 ZR=Y ZC=Y");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    const auto rows = TableRows(rtf);
+    // R: d <- read.csv('d.csv'); t <- xtabs(w ~ rating + addNA(m2), d); rowSums(t) 9 13 9 8 12
+    //    t: Poor 0 2 0 (7 with no second brand); Fair 2 3 8
+    //    round(100*t/rowSums(t),4): Poor 0 22.2222 0; Fair 15.3846 23.0769 61.5385
+    EXPECT_EQ(Line(rows, "Poor"), (Cells{"0", "2", "0", "", "9"}));
+    EXPECT_EQ(Line(rows, "Poor", 1), (Cells{"0.0", "22.2", "0.0", "", "100.0"}));
+    EXPECT_EQ(Line(rows, "Fair"), (Cells{"2", "3", "8", "", "13"}));
+    EXPECT_EQ(Line(rows, "Fair", 1), (Cells{"15.4", "23.1", "61.5", "", "100.0"}));
+}
+
+// Code weights with a Total column first and TP=L: there is no variable
+// before it to rebuild its mean from, so it keeps the mean it was counted
+// with (every record at weight 1) instead of printing none.
+TEST_F(BannersProcedureTest, AFirstTotalColumnUnderCodeWeightsKeepsItsMean) {
+    Study(true, "BANNERS V4, MEAN BY TOTAL, V2", "0,2", "WT=(V2 1=2) TP=L PF=N SD=N M1=3 B5=Y ZR=Y ZC=Y");
+    const std::string rtf = Run();
+    ASSERT_EQ(errorFlag, 0) << errorMessage;
+    // R: d <- read.csv('d.csv'); mean(d$rating) 3.166666667; tapply(d$rating, d$sex, mean) 2.875 3.500
+    EXPECT_EQ(Line(TableRows(rtf), "Mean"), (Cells{"3.167", "", "2.875", "3.500"}));
 }

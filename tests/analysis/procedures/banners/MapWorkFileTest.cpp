@@ -1,6 +1,6 @@
 // The Map work file as perceptual mapping reads it: counts and labels in
-// order, labels with commas and quotes whole, weighted counts with their
-// fraction, empty sets, and a cut-off file refused.
+// order, labels with commas and quotes whole, weighted counts with every
+// digit of their fraction, empty sets, and a cut-off file refused.
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,17 @@ TEST(MapWorkFileTest, WrittenAndReadBack) {
     map.RowsB = {};
     map.ColumnsC = {"North", "South"};
     map.ColumnsD = {"Young"};
-    map.AC = {{1.5f, 2}, {0, 12}, {3.25f, 100000}};
-    map.AD = {{7}, {0.1f}, {8}};
+    // Weighted counts beyond the seven digits of single precision.
+    map.AC = {{1.5, 2}, {0, 12}, {3.25, 1234567.875}};
+    map.AD = {{7}, {0.1}, {8.0000125}};
     const std::string text = MapWorkFileText(map);
     // The counts in print form, the labels as they are, CR LF after each.
     const std::string head = " 4320 \r\n 3 \r\nBrand, \"new\"\r\nOld  brand\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_NE(text.find("\r\n 1.5 \r\n 2 \r\n 0 \r\n 12 \r\n 3.25 \r\n 100000 \r\n 7 \r\n .1 \r\n 8 \r\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("\r\n 1.5 \r\n 2 \r\n 0 \r\n 12 \r\n 3.25 \r\n 1234567.875 \r\n 7 \r\n .1 \r\n "
+                        "8.0000125 \r\n"),
+              std::string::npos)
+        << text;
 
     TempDir dir;
     const std::string path = dir.Path() + "/analyst-Map";

@@ -133,3 +133,11 @@ TEST_F(PerceptualMapTest, PlotNumbersInPlaceOfLabels) {
     EXPECT_NE(columns.find("\\tab + 5\\par "), std::string::npos) << columns; // Alpha, on the left
     EXPECT_EQ(columns.find("\\tab + 1\\par "), std::string::npos);
 }
+
+// MAP reads its options as every procedure does: a code inside another
+// word (XDG=1) or inside a quoted value (NE="AB=Y") is no item of its own.
+TEST_F(PerceptualMapTest, OptionsAreReadAsEveryProcedureReadsThem) {
+    EXPECT_EQ(Run(SampleMap(), "XDG=1 NE=\"AB=Y\" DG=4 PL=A"), "");
+    EXPECT_TRUE(Has("FACT1\\tab 0.3372\\tab 82.67\\tab 82.67\\par ")) << rtf;
+    EXPECT_FALSE(Has("Summary of Row and Column Labels for Plots"));
+}

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -368,6 +369,25 @@ TEST_F(DiscriminantRunTest, SavedVariablesMergeLineForLine) {
     EXPECT_EQ(Codebook().VarNames[3], "Canon2");
     EXPECT_EQ(Codebook().VarStartColumns[3], 8);
     ResetCodebook();
+}
+
+TEST_F(DiscriminantRunTest, AFailedSaveLeavesTheEarlierFileAsItWas) {
+    ASSERT_EQ(Run("1", "2,3,4", "FO=3 SP=Y DP=2"), "");
+    const std::string dat = procedure->SavedVariablesPath + ".dat";
+    const std::string before = ReadFile(dat);
+    ASSERT_FALSE(before.empty());
+    // The codebook half cannot be replaced: a folder stands in its place.
+    const std::string cod = procedure->SavedVariablesPath + ".cod";
+    ASSERT_EQ(std::remove(cod.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(cod));
+    procedure->SavedVariablesWritten = 0;
+    const std::string message = Run("1", "2,3,4", "FO=3 SP=Y DP=4");
+    EXPECT_NE(message.find("The saved variables cannot be written to "), std::string::npos) << message;
+    EXPECT_EQ(procedure->SavedVariablesWritten, 0);
+    EXPECT_EQ(ReadFile(dat), before);
+    for (const auto& entry : std::filesystem::directory_iterator(project.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".analyst-Residuals"), std::string::npos)
+            << "a temporary file was left: " << entry.path();
 }
 
 TEST_F(DiscriminantRunTest, PredictModeWritesTheModelFile) {

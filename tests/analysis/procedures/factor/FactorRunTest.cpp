@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -261,6 +263,26 @@ TEST_F(FactorRunTest, SavedScoresMergeLineForLine) {
     procedure->SavedVariablesHandling = 3;
     Run(kSix, kTwoFactors);
     EXPECT_EQ(procedure->SavedVariablesHandling, 2);
+}
+
+TEST_F(FactorRunTest, AFailedSaveLeavesTheEarlierScoresAsTheyWere) {
+    const std::string options = "SS=Y DP=2 NF=2 EX=1 RF=.001 IT=100 TL=.0000001";
+    EXPECT_EQ(Run(kSix, options), "");
+    const std::string dat = procedure->SavedVariablesPath + ".dat";
+    const std::string before = ReadFile(dat);
+    ASSERT_FALSE(before.empty());
+    // The codebook half cannot be replaced: a folder stands in its place.
+    const std::string cod = procedure->SavedVariablesPath + ".cod";
+    ASSERT_EQ(std::remove(cod.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(cod));
+    procedure->SavedVariablesWritten = 0;
+    const std::string message = Run(kSix, options + " DP=3");
+    EXPECT_NE(message.find("The factor scores cannot be written to "), std::string::npos) << message;
+    EXPECT_EQ(procedure->SavedVariablesWritten, 0);
+    EXPECT_EQ(ReadFile(dat), before);
+    for (const auto& entry : std::filesystem::directory_iterator(project.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".analyst-Residuals"), std::string::npos)
+            << "a temporary file was left: " << entry.path();
 }
 
 TEST_F(FactorRunTest, StopLeavesNoDocument) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "analysis/interpreter/StudyMerge.h"
@@ -343,6 +344,47 @@ TEST_F(StepwiseRunTest, ResidualsIntervalsAndDurbinWatsonAgreeWithR) {
         for (const char* line : c.absent)
             EXPECT_FALSE(Has(line)) << c.options << ": " << line << "\n" << rtf;
     }
+}
+
+TEST_F(StepwiseRunTest, DataTableLongerThanAPageRepeatsOnlyItsColumnHeading) {
+    // 150 records: the data table runs over several pages. Each page after a
+    // break starts with the column heading and goes on with rows; the title
+    // stands once and no page is left empty.
+    std::string text;
+    for (int i = 1; i <= 150; ++i) {
+        const int x1 = i % 21, x2 = (i * 7) % 60 + 10, x3 = (i * 3) % 25, x4 = (i * 11) % 50;
+        const double y = 50 + 1.5 * x1 + 0.6 * x2 + 0.1 * ((i * 13) % 10);
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d%3d%3d%3d%6.1f 1\r\n", x1, x2, x3, x4, y);
+        text += line;
+    }
+    procedure->DataPath = project.Write("Long.dat", text);
+    EXPECT_EQ(Run("DT=Y"), "");
+    EXPECT_EQ(Count(rtf, "Table of Observed Data, Predicted Data, and Error"), 1) << rtf;
+    const std::string heading = "\\ul Rec\\tab Observed\\tab Predicted";
+    const auto table = rtf.find(heading);
+    ASSERT_NE(table, std::string::npos) << rtf;
+    std::vector<std::string> pages;
+    for (std::size_t from = table;;) {
+        const auto next = rtf.find("\\page ", from);
+        pages.push_back(rtf.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos) break;
+        from = next + 6;
+    }
+    ASSERT_GE(pages.size(), 3u) << rtf;
+    std::vector<int> seen(151, 0);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_EQ(Count(pages[p], heading), 1) << "page " << p << ":\n" << pages[p];
+        int rows = 0;
+        for (int i = 1; i <= 150; ++i) {
+            const int n = Count(pages[p], " " + std::to_string(i) + " \\tab ");
+            seen[static_cast<std::size_t>(i)] += n;
+            rows += n;
+        }
+        EXPECT_GT(rows, 0) << "page " << p << " has no rows:\n" << pages[p];
+    }
+    for (int i = 1; i <= 150; ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << "record " << i;
 }
 
 TEST_F(StepwiseRunTest, OutliersDeletedOrAdjustedInASecondPass) {

@@ -1,12 +1,11 @@
 #pragma once
 // "Interactive Prediction" for a multiple regression model: one row per
 // variable of the equation, a value typed beside each (a blank takes the
-// variable's mean), Predict shows the predicted value and, when the model
-// has one, its interval. For a discriminant model ("Discrim") one row per
-// variable of the classification functions, and Predict shows the
-// probability of each group. For a logistic or probit model ("Logit",
-// "Probit") one row per independent variable, and Predict shows the
-// probability that the dependent variable is one.
+// variable's mean; Enter or Tab stores it and moves down a row), Predict shows the predicted value and, when
+// the model has one, its interval. For a discriminant model ("Discrim") one row per variable of the
+// classification functions, and Predict shows the probability of each group. For a logistic or probit model
+// ("Logit", "Probit") one row per independent variable, and Predict shows the probability that the dependent
+// variable is one.
 
 #include <QDialog>
 #include <optional>
@@ -32,6 +31,9 @@ public:
     QPushButton* PredictButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QLabel* Label2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void PredictButton_Click();

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "PredictorTyping.h"
 #include "WindowTest.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "analysis/procedures/regression/forms/MultiPredictionForm.h"
@@ -38,11 +39,6 @@ BinaryModel FittedModel(bool probit) {
     return m;
 }
 
-void Type(QTableWidget* sheet, int row, const QString& text) {
-    sheet->setCurrentCell(row, 0);
-    sheet->item(row, 0)->setText(text);
-}
-
 TEST(BinaryPredictionForm, ProbabilitiesAsR) {
     // predict(f, data.frame(x1=c(36.2, 40.5, 0), x2=c(3, 6, 3)), type="response")
     //   logit:  0.15328424754 0.58795611889 0.04105022582
@@ -62,8 +58,8 @@ TEST(BinaryPredictionForm, ProbabilitiesAsR) {
         MultiPredictionForm form(dir.Write("analyst-Predict", BinaryModelFileText(FittedModel(c.probit))));
         form.show();
         ASSERT_EQ(form.Sheet1->rowCount(), 2);
-        EXPECT_EQ(form.Sheet1->verticalHeaderItem(0)->text(), "  Age, \"years\"");
-        EXPECT_EQ(form.Sheet1->verticalHeaderItem(1)->text(), "Visits");
+        EXPECT_EQ(form.Sheet1->item(0, 0)->text(), "  Age, \"years\"");
+        EXPECT_EQ(form.Sheet1->item(1, 0)->text(), "Visits");
         EXPECT_TRUE(form.PredictButton->isEnabled());
         const QString head = "DV = Bought\n\nProbability that DV is equal to one = ";
 

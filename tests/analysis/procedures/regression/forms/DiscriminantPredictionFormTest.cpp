@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "PredictorTyping.h"
 #include "WindowTest.h"
 #include "analysis/procedures/discriminant/DiscriminantFiles.h"
 #include "analysis/procedures/regression/forms/MultiPredictionForm.h"
@@ -36,11 +37,6 @@ DiscriminantModel SampleModel() {
     return m;
 }
 
-void Type(QTableWidget* sheet, int row, const QString& text) {
-    sheet->setCurrentCell(row, 0);
-    sheet->item(row, 0)->setText(text);
-}
-
 TEST(DiscriminantPredictionForm, GroupProbabilitiesAsR) {
     TempDir dir;
     const std::string text = DiscriminantModelText(SampleModel());
@@ -48,7 +44,7 @@ TEST(DiscriminantPredictionForm, GroupProbabilitiesAsR) {
     MultiPredictionForm form(path);
     form.show();
     ASSERT_EQ(form.Sheet1->rowCount(), 3);
-    EXPECT_EQ(form.Sheet1->verticalHeaderItem(1)->text(), "Basket, size");
+    EXPECT_EQ(form.Sheet1->item(1, 0)->text(), "Basket, size");
     // R: predict(lda(g ~ x1 + x2 + x3, d, prior = c(.5, .3, .2)),
     //    data.frame(x1 = 25, x2 = 30, x3 = 40))$posterior: 0.434286531 0.229540209 0.336173260
     Type(form.Sheet1, 0, "25");

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
+#include "PredictorTyping.h"
 #include "WindowTest.h"
 #include "support/TempDir.h"
 
@@ -45,18 +47,13 @@ StepwisePredictionModel CementModel() {
     return m;
 }
 
-void Type(QTableWidget* sheet, int row, const QString& text) {
-    sheet->setCurrentCell(row, 0);
-    sheet->item(row, 0)->setText(text);
-}
-
 TEST(MultiPredictionForm, PredictsWithAPredictionIntervalAsR) {
     TempDir dir;
     const std::string path = dir.Write("analyst-Predict", WriteStepwiseModelText(CementModel()));
     MultiPredictionForm form(path);
     form.show();
     ASSERT_EQ(form.Sheet1->rowCount(), 2);
-    EXPECT_EQ(form.Sheet1->verticalHeaderItem(1)->text(), "V2  Tricalcium silicate");
+    EXPECT_EQ(form.Sheet1->item(1, 0)->text(), "V2  Tricalcium silicate");
     SaveScreenshot(&form, "multi_prediction_empty");
 
     // predict(m, data.frame(x1 = c(10, mean(d$x1)), x2 = c(50, 60)), interval = "prediction"):
@@ -83,6 +80,59 @@ TEST(MultiPredictionForm, PredictsWithAPredictionIntervalAsR) {
     SaveScreenshot(&form, "multi_prediction_answer");
     QTest::mouseClick(form.ExitButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(MultiPredictionForm, EnterAndTabStoreTheValueAndMoveDown) {
+    TempDir dir;
+    const std::string path = dir.Write("analyst-Predict", WriteStepwiseModelText(CementModel()));
+    MultiPredictionForm form(path);
+    form.show();
+    // The label column and its heading, the value column beside it.
+    ASSERT_EQ(form.Sheet1->columnCount(), 2);
+    EXPECT_EQ(form.Sheet1->horizontalHeaderItem(0)->text(), "Independent Variable");
+    EXPECT_EQ(form.Sheet1->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(form.Sheet1->item(0, 0)->text(), "V1  Tricalcium aluminate");
+    EXPECT_FALSE(form.Sheet1->item(0, 0)->flags() & Qt::ItemIsEditable);
+    // The editor is open over the first value, ready for typing.
+    QLineEdit* editor = ValueEditor(form.Sheet1, 0);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "10");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Sheet1->item(0, 1)->text(), "10");
+    EXPECT_EQ(form.Sheet1->currentRow(), 1);
+    editor = ValueEditor(form.Sheet1, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "5");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    // Tab on the last row stores the value and stays there, the editor open
+    // again over it.
+    EXPECT_EQ(form.Sheet1->item(1, 1)->text(), "5");
+    EXPECT_EQ(form.Sheet1->currentRow(), 1);
+    editor = ValueEditor(form.Sheet1, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "5");
+    editor->selectAll();
+    QTest::keyClicks(editor, "50");
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Sheet1->item(1, 1)->text(), "50");
+    EXPECT_EQ(form.Sheet1->currentRow(), 1);
+    // Tab back on the first row moves down as Enter does.
+    Type(form.Sheet1, 0, "10", Qt::Key_Tab);
+    EXPECT_EQ(form.Sheet1->currentRow(), 1);
+    QTest::mouseClick(form.PredictButton, Qt::LeftButton);
+    // predict(m, data.frame(x1 = 10, x2 = 50), interval = "prediction"): 100.372930867977
+    EXPECT_NE(form.Answer->toPlainText().toStdString().find("Predicted value = 100.373"), std::string::npos)
+        << form.Answer->toPlainText().toStdString();
+    SaveScreenshot(&form, "multi_prediction_keys");
+
+    // Never smaller than 3600 twips either way.
+    const int least = 3600 * form.logicalDpiX() / 1440;
+    EXPECT_EQ(form.minimumSize(), QSize(least, least));
+    form.resize(least / 3, least / 2);
+    EXPECT_GE(form.width(), least);
+    EXPECT_GE(form.height(), least);
 }
 
 TEST(MultiPredictionForm, AFileWithoutAMultipleRegressionModel) {

@@ -1,0 +1,131 @@
+// Every procedure that saves variables, run on the demo study under SELECT
+// with a blank dependent variable and a blank rating among the selected
+// records: the saved variables have a line for every record of the study's
+// data file (blank where the record was not used) and merge into the study.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "RunFixture.h"
+#include "base/SafeFile.h"
+#include "study/CodebookFile.h"
+#include "study/CodebookTables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < text.size();) {
+        const auto end = text.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
+    realRoutines = true;
+    std::string codebook, data;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    std::vector<std::string> records = Lines(data);
+    ASSERT_EQ(records.size(), 300u);
+    const std::size_t width = records[0].size(); // 61
+    // Record 30 has no RECOMMEND (columns 15-16), record 31 no OVERALL (11).
+    records[29].replace(14, 2, "  ");
+    records[30].replace(10, 1, " ");
+    std::string study;
+    for (const std::string& r : records)
+        study += r + "\r\n";
+    study += "\x1a";
+
+    const std::string promoter =
+        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
+    const std::string group =
+        "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
+        "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n";
+    // The columns of the study's variables.
+    const std::pair<int, int> age{7, 2}, overall{11, 1}, quality{12, 1}, staff{13, 1}, value{14, 1},
+        recommend{15, 2}, years{9, 2};
+    const struct {
+        const char* name;
+        std::string lines;                       // after STUDY and SELECT
+        std::vector<std::pair<int, int>> fields; // a record with any of them blank is not used
+    } cases[] = {
+        {"REGRESS", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n", {recommend, overall}},
+        {"STEPWISE",
+         "OPTIONS SR=Y AC=Y FH=3\nSTEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
+         {recommend, overall, quality, staff, value, age}},
+        {"LOGIT",
+         promoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {recommend, overall, quality, staff, age}},
+        {"PROBIT",
+         promoter + "OPTIONS SP=Y FH=3\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {recommend, overall, quality, staff, age}},
+        {"DISCRIMINANT",
+         group + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
+         {recommend, overall, quality, staff, value, age}},
+        {"FACTOR",
+         "OPTIONS SS=Y FH=3 NF=2 EX=1 IT=50 TL=.00001\nFACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n",
+         {overall, quality, staff, value, recommend}},
+        {"PCA",
+         "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n",
+         {overall, quality, staff, value, age}},
+        {"CLUSTER",
+         "OPTIONS TY=5 NC=3 IT=20 SM=Y FH=3\nCLUSTER OVERALL QUALITY STAFF VALUE\n",
+         {overall, quality, staff, value}},
+        {"CANONICAL",
+         "OPTIONS SP=Y FH=3\nCANONICAL OVERALL QUALITY STAFF VALUE WITH RECOMMEND AGE CUSTYEARS\n",
+         {overall, quality, staff, value, recommend, age, years}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Write("Satisfaction.cod", codebook);
+        project.Write("Satisfaction.dat", study);
+        frontEnd.events.clear();
+        const RunReport report = RunAll("STUDY Satisfaction\nSELECT 21-260\n" + c.lines + "..\n");
+        EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+        for (const std::string& e : frontEnd.events)
+            if (e.rfind("notice", 0) == 0) ADD_FAILURE() << e;
+        const std::vector<std::string> messages = Events("message");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        // The merge took the saved variables: the study has more of them and
+        // each record has grown by the same saved line width.
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBook(0, project.File("Satisfaction"), flag, message);
+        ASSERT_EQ(flag, 0) << message;
+        std::string results;
+        ReadWholeFile(UserResults(), results);
+        EXPECT_GT(Codebook().VarCount, 13) << results;
+        std::string merged;
+        ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), merged));
+        const std::vector<std::string> lines = Lines(merged);
+        ASSERT_EQ(lines.size(), 300u);
+        ASSERT_GT(lines[0].size(), width);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int record = static_cast<int>(i) + 1;
+            ASSERT_EQ(lines[i].substr(0, width), records[i]) << record;
+            const std::string saved = lines[i].substr(width);
+            bool used = record >= 21 && record <= 260;
+            for (const auto& [start, size] : c.fields)
+                used = used &&
+                       records[i]
+                               .substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(size))
+                               .find_first_not_of(' ') != std::string::npos;
+            EXPECT_EQ(saved.size(), lines[0].size() - width) << record;
+            EXPECT_EQ(saved.find_first_not_of(' ') != std::string::npos, used)
+                << record << ": [" << saved << "]";
+        }
+    }
+}
+
+} // namespace
