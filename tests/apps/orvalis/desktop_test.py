@@ -397,7 +397,10 @@ def edit_survey_script(user, screen, design, studies, program_process):
     x, y, _, _ = box_of(box)
     user.xdotool("mousemove", "--sync", str(x + 80), str(y + 12))
     user.xdotool("click", "3")
-    user.click(wait_for("the script's context menu", lambda: find("menu item", "Help"), 15))
+    # Its first item, Help, from the keyboard (the menu's items are not all on the accessibility bus).
+    time.sleep(1)
+    user.key("Down")
+    user.key("Return")
     keyword = wait_for("the keyword help window", lambda: frame("Help: "), 90)
     time.sleep(2)
     if program_process.poll() is not None:
@@ -579,13 +582,16 @@ def data_manager_labels(user, screen, design, studies):
     wait_for("the form dialog to close", lambda: not frame("Copy Variable(s) To Form", True), 15)
     screen.shot("dm-form-made")
     user.choose(design, "Data", "Run Data Manager")
-    save = wait_for("the form's Save dialog", lambda: frame("Save Workspace", True))
-    boxes = [n for n in walk(save) if n.getRoleName() == "text" and showing(n)]
-    name_box = next((n for n in boxes if "name" in (n.name or "").lower()), boxes[-1] if boxes else None)
-    if name_box is None:
-        raise StepFailed("the Save dialog has no file name box")
-    user.replace_text(name_box, os.path.join(studies, "Satisfaction.frm"))
-    user.key("Return")
+    # The new form is saved first (under the study's name, or where the user says).
+    opened = wait_for("the data manager or the form's Save dialog",
+                      lambda: frame("Data File:") or frame("Save Workspace", True), 90)
+    if opened.name == "Save Workspace":
+        boxes = [n for n in walk(opened) if n.getRoleName() == "text" and showing(n)]
+        name_box = next((n for n in boxes if "name" in (n.name or "").lower()), boxes[-1] if boxes else None)
+        if name_box is None:
+            raise StepFailed("the Save dialog has no file name box")
+        user.replace_text(name_box, os.path.join(studies, "Satisfaction.frm"))
+        user.key("Return")
     dm = wait_for("the data manager", lambda: frame("Data File:"), 90)
     title = dm.name
     wait_for("the data manager to be active", lambda: user.active_title() == title, 30)
