@@ -639,7 +639,12 @@ def new_study_variable_box(user, screen, design):
         return find("list item", "1. < New >", design)
     wait_for("an empty study", closed)
     user.choose(design, "View", "Variable Detail")
-    name = wait_for("the Variable box", lambda: find("combo box", "Variable", design))
+    question = wait_for("the Question box", lambda: find("text", "Question", design))
+    qx, qy, qw, _ = box_of(question)
+    # The Variable box: the drop-down just above the Question box.
+    name = wait_for("the Variable box", lambda: next(
+        (n for n in walk(design) if n.getRoleName() == "combo box" and showing(n) and
+         qx <= box_of(n)[0] <= qx + qw and qy - 80 <= box_of(n)[1] < qy), None))
     user.click(name)
     user.key("ctrl+a")
     user.type("FRUIT")
