@@ -29,8 +29,10 @@ VARIABLES = [
     ("QUALITY", "N1", "How satisfied are you with the quality of our products?", SATISFACTION),
     ("STAFF", "N1", "How satisfied are you with our staff?", SATISFACTION),
     ("VALUE", "N1", "How satisfied are you with the value for money?", SATISFACTION),
+    # The two end labels, then the range of valid codes: data entry takes
+    # every answer from 0 to 10, the tables still show the two labels.
     ("RECOMMEND", "N2", "How likely are you to recommend us to a friend or colleague (0-10)?",
-     "0=Not at all likely^^10=Extremely likely^^"),
+     "0=Not at all likely^^10=Extremely likely^^0-10^^"),
     ("CHANNEL", "N1", "How did you last get in touch with us?", "1=In a store^^2=By phone^^3=On the website^^4=By e-mail^^"),
     ("COMMENT", "A40", "What could we do better?", ""),
     ("WEIGHT", "N4.2", "Sample weight (region and gender)", ""),

@@ -192,7 +192,6 @@ struct PlatformState {
     PlatformServices current = Defaults();
     MessageChannel messageChannel;
     ErrorChannel errors;
-    std::atomic<bool> stop{false};
     std::string helpFilePath;
 
     PlatformServices Defaults() {
@@ -272,10 +271,6 @@ ErrorChannel& Errors() {
 void ResetMessageChannels() {
     Messages() = MessageChannel{};
     Errors() = ErrorChannel{};
-}
-
-std::atomic<bool>& StopRequested() {
-    return State().stop;
 }
 
 void ShowHelpContext(int contextNumber) {

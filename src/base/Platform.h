@@ -144,9 +144,6 @@ struct ErrorChannel {
 ErrorChannel& Errors();
 void ResetMessageChannels();
 
-// Set by Stop and Cancel buttons (from any thread), tested by every long loop.
-std::atomic<bool>& StopRequested();
-
 // Help at a context number, in the help file the settings name.
 void ShowHelpContext(int contextNumber);
 void SetHelpFilePath(const std::string& path);

@@ -233,7 +233,9 @@ FileResult FinalCoding(const CodingSession& session, const std::string& fileBase
     const std::string labels = CodedValueLabels(session);
     for (int i = 1; i <= mentions; ++i) {
         const auto n = static_cast<size_t>(i);
-        cb.VarNames[n] = session.Setup().CodedVariableName + "-" + Digits(i);
+        // "_" joins the mention number: a "-" is no character of a variable
+        // name (it would read as a range), and the lists would show another name.
+        cb.VarNames[n] = session.Setup().CodedVariableName + "_" + Digits(i);
         cb.VarFormats[n] = "N" + Digits(width);
         cb.VarStartColumns[n] = 1 + (i - 1) * width;
         cb.VarQuestions[n] = session.Setup().CodedVariableQuestion;

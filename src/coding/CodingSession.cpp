@@ -380,8 +380,15 @@ bool CodingSession::ExcludeWords(const std::vector<int>& rows) {
     return true;
 }
 
-FileResult CodingSession::FormCategories(const std::vector<int>& chosenRows) {
+FileResult CodingSession::FormCategories(const std::vector<int>& chosenRows, TaskControl* control) {
     const int rememberedSort = sortMode_;
+    // What a stop puts back.
+    const std::vector<CodingWord> wordsBefore = control ? words_ : std::vector<CodingWord>{};
+    const int wordCountBefore = wordCount_;
+    const int otherCodeBefore = otherCode_;
+    const std::vector<CodingCategory> categoriesBefore =
+        control ? categories_ : std::vector<CodingCategory>{};
+    const std::vector<uint8_t> marksBefore = control ? marks_ : std::vector<uint8_t>{};
     int count = 0;
     std::vector<bool> chosen(static_cast<size_t>(wordCount_), false);
     for (int row : chosenRows)
@@ -422,7 +429,15 @@ FileResult CodingSession::FormCategories(const std::vector<int>& chosenRows) {
         const std::string& text = words_[static_cast<size_t>(i)].Text;
         categories_.push_back(CodingCategory{text, text});
     }
-    CodeRecords();
+    if (!CodeRecords(control)) {
+        words_ = wordsBefore;
+        wordCount_ = wordCountBefore;
+        sortMode_ = rememberedSort;
+        otherCode_ = otherCodeBefore;
+        categories_ = categoriesBefore;
+        marks_ = marksBefore;
+        return FileFailure("Stopped.");
+    }
     Checks.assign(categories_.size(), 0);
     formed_ = true;
     FileResult saved = SaveWordList(exclude_);
@@ -432,7 +447,7 @@ FileResult CodingSession::FormCategories(const std::vector<int>& chosenRows) {
     return saved;
 }
 
-void CodingSession::CodeRecords() {
+bool CodingSession::CodeRecords(TaskControl* control) {
     std::vector<std::vector<VariationMatcher>> matchers;
     for (const CodingCategory& c : categories_) {
         std::vector<VariationMatcher> pieces;
@@ -444,6 +459,10 @@ void CodingSession::CodeRecords() {
     std::string response;
     marks_.assign(static_cast<size_t>(recordCount_) * kMarkLength, 0);
     for (int r = 1; r <= recordCount_; ++r) {
+        if (control != nullptr && (r & 1023) == 1) {
+            control->ReportProgress(r - 1, recordCount_);
+            if (control->StopRequested()) return false;
+        }
         response = verbatims_[static_cast<size_t>(r - 1)];
         if (IsBlank(response)) continue;
         PurifyVerb(response);
@@ -464,6 +483,7 @@ void CodingSession::CodeRecords() {
         }
     }
     if (needOther) categories_.push_back(CodingCategory{kOtherLabel, CategoryStamp(otherCode_)});
+    return true;
 }
 
 void CodingSession::SetLabel(int row, std::string_view label) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "coding/CodingOptions.h"
 #include "coding/WordLists.h"
 
@@ -102,8 +103,11 @@ public:
 
     // --- categories (step 3) ----------------------------------------------
     // Forms the categories from the chosen rows (none: every listed word),
-    // codes every record, saves the word lists and the coding files.
-    FileResult FormCategories(const std::vector<int>& chosenRows);
+    // codes every record, saves the word lists and the coding files. With a
+    // control the coding of the records reports its progress, and a stop
+    // request there puts the session back as it was (nothing formed or
+    // saved; the result then says "Stopped.").
+    FileResult FormCategories(const std::vector<int>& chosenRows, TaskControl* control = nullptr);
     int CategoryCount() const { return static_cast<int>(categories_.size()); }
     const std::vector<CodingCategory>& Categories() const { return categories_; }
     // A label typed in the grid; characters that would break the value
@@ -175,7 +179,8 @@ private:
     void DoSort(int count);
     void SortWords();
     void FoldVariations();
-    void CodeRecords();
+    // False when the control asked it to stop.
+    bool CodeRecords(TaskControl* control = nullptr);
     void DeleteOldValue(int row, int replacement);
     void EnsureOtherRow();
     uint8_t* MarksOf(int record) { return marks_.data() + static_cast<size_t>(record - 1) * kMarkLength; }

@@ -35,6 +35,34 @@ ListToolResult Success(std::string summary, std::string title = "Operation Succe
     return r;
 }
 
+ListToolResult Stopped() {
+    ListToolResult r;
+    r.stopped = true;
+    r.error = "Stopped.";
+    return r;
+}
+
+// A tool's progress and stop test, every few thousand lines: the figures go
+// to the request's control, and a stop request there ends the run.
+class Pacer {
+public:
+    explicit Pacer(TaskControl* control) : control_(control) {}
+    // True when the run is to stop.
+    bool Step(int64_t done, int64_t total) {
+        if (control_ == nullptr || done % kEvery != 0) return false;
+        control_->ReportProgress(done, total);
+        return control_->StopRequested();
+    }
+    bool StopNow() const { return control_ != nullptr && control_->StopRequested(); }
+    void Report(int64_t done, int64_t total) const {
+        if (control_ != nullptr) control_->ReportProgress(done, total);
+    }
+
+private:
+    static constexpr int64_t kEvery = 4096;
+    TaskControl* control_;
+};
+
 std::string Count(int64_t n) {
     return IntegerText(n);
 }
@@ -150,7 +178,9 @@ ListToolResult ExtractAddresses(const ExtractRequest& request) {
     for (auto& c :
          ExtractCandidates(request.text, request.digitLimit, RejectionLines(request.rejectionFilter)))
         lines.push_back(std::move(c));
+    if (Pacer(request.control).StopNow()) return Stopped();
     SortLines(lines);
+    if (Pacer(request.control).StopNow()) return Stopped();
     std::vector<std::string> out;
     if (!request.append && request.headerRow) out.push_back("Email");
     int64_t written = 0;
@@ -180,7 +210,10 @@ ListToolResult CleanList(const CleanRequest& request, CleanCounts* counts) {
     std::vector<std::string> lines{std::string()};
     std::string invalid, duplicates;
     CleanCounts c;
+    Pacer pacer(request.control);
+    const auto total = static_cast<int64_t>(input.size());
     for (size_t i = first; i < input.size(); ++i) {
+        if (pacer.Step(static_cast<int64_t>(i), total)) return Stopped();
         ++c.read;
         if (IsAllBlanks(input[i])) continue;
         bool skip = false;
@@ -194,6 +227,7 @@ ListToolResult CleanList(const CleanRequest& request, CleanCounts* counts) {
     }
     c.kept = static_cast<int64_t>(lines.size()) - 1;
     if (request.order != CleanOrder::None) SortLines(lines);
+    if (pacer.StopNow()) return Stopped();
     std::vector<std::string> out;
     if (!request.append && request.headerRow) out.push_back(header);
     for (size_t j = 1; j < lines.size(); ++j) {
@@ -205,6 +239,8 @@ ListToolResult CleanList(const CleanRequest& request, CleanCounts* counts) {
             duplicates += kRn;
         }
     }
+    if (pacer.StopNow()) return Stopped();
+    pacer.Report(total, total);
     if (!WriteListLines(request.outputPath, out, request.append, error)) return Failure(error);
     if (counts) *counts = c;
     ListToolResult r =
@@ -283,7 +319,10 @@ ListToolResult AddRespondentIds(const AddIdsRequest& request) {
         }
     }
     std::string changed;
+    Pacer pacer(request.control);
+    int64_t done = 0;
     for (const auto& line : lines) {
+        if (pacer.Step(++done, static_cast<int64_t>(lines.size()))) return Stopped();
         const size_t cut = line.find(d);
         const std::string address = Trim(line.substr(0, cut));
         std::string id, rest;
@@ -306,6 +345,7 @@ ListToolResult AddRespondentIds(const AddIdsRequest& request) {
         }
         out.push_back(address + d + id + rest);
     }
+    if (pacer.StopNow()) return Stopped();
     if (!WriteListLines(request.outputPath, out, false, error)) return Failure(error);
     ListToolResult r = Success(
         (keep ? "The existing IDs were used in creating " : "ID numbers were successfully added to ") +
@@ -357,7 +397,11 @@ ListToolResult JoinLists(const JoinRequest& request, int64_t* copied) {
     std::string error;
     bool headerTaken = false;
     int64_t count = 0;
+    Pacer pacer(request.control);
+    int64_t fileNumber = 0;
     for (const auto& path : request.paths) {
+        pacer.Report(fileNumber++, static_cast<int64_t>(request.paths.size()));
+        if (pacer.StopNow()) return Stopped();
         if (path.empty()) continue;
         // Appending to a listed file: its records are there already. When
         // the output is replaced, it is read like the others first, so
@@ -377,6 +421,7 @@ ListToolResult JoinLists(const JoinRequest& request, int64_t* copied) {
         }
     }
     if (request.headerRow && !request.append && !headerTaken) out.insert(out.begin(), std::string());
+    if (pacer.StopNow()) return Stopped();
     if (!WriteListLines(request.outputPath, out, request.append, error)) return Failure(error);
     if (copied) *copied = count;
     return Success("Operation was successful!\r\n\r\nA total of " + Count(count) +
@@ -406,7 +451,11 @@ ListToolResult SubtractList(const SubtractRequest& request) {
         if (!entries[i].empty()) byAddress[LowerCase(Trim(GetEmail(entries[i])))].push_back(i);
     int64_t subtractCount = 0, found = 0;
     std::string notFound;
+    Pacer pacer(request.control);
+    if (pacer.StopNow()) return Stopped();
+    int64_t done = 0;
     for (const auto& line : subtract) {
+        if (pacer.Step(++done, static_cast<int64_t>(subtract.size()))) return Stopped();
         if (IsAllBlanks(line)) continue;
         ++subtractCount;
         auto it = byAddress.find(LowerCase(Trim(GetEmail(line))));
@@ -427,6 +476,7 @@ ListToolResult SubtractList(const SubtractRequest& request) {
             out.push_back(entries[i]);
             ++written;
         }
+    if (pacer.StopNow()) return Stopped();
     if (!WriteListLines(request.outputPath, out, false, error)) return Failure(error);
     ListToolResult r = Success("The larger file contains " + Count(static_cast<int64_t>(larger.size())) +
                                " e-mail addresses.\r\n\r\n" + "The subtraction file contains " +
@@ -529,8 +579,11 @@ ListToolResult ListNonresponders(const NonrespondersRequest& request) {
         if (!RespondentIdField(codebookPath, field, error)) return Failure(error);
         DataFileReader reader;
         if (!reader.Open(request.responsesPath)) return Failure(reader.ErrorMessage());
-        while (reader.Next())
+        Pacer pacer(request.control);
+        while (reader.Next()) {
+            if (pacer.Step(static_cast<int64_t>(responseIds.size()), 0)) return Stopped();
             responseIds.push_back(Trim(reader.FieldAt(field)));
+        }
         if (reader.Failed()) return Failure(reader.ErrorMessage());
     } else {
         std::vector<std::string> lines;
@@ -551,7 +604,9 @@ ListToolResult ListNonresponders(const NonrespondersRequest& request) {
         GetEmailRespondentId(line, email, id, extra);
         entries.push_back({line, id});
     }
+    if (Pacer(request.control).StopNow()) return Stopped();
     ShellSortFromOne(entries, [](const Entry& e) -> const std::string& { return e.id; });
+    if (Pacer(request.control).StopNow()) return Stopped();
     std::unordered_map<std::string, size_t> firstWithId;
     for (size_t i = entries.size(); i-- > 1;)
         firstWithId[entries[i].id] = i;
@@ -586,6 +641,7 @@ ListToolResult ListNonresponders(const NonrespondersRequest& request) {
         }
         ++written;
     }
+    if (Pacer(request.control).StopNow()) return Stopped();
     if (!WriteListLines(request.outputPath, out, false, error)) return Failure(error);
     ListToolResult r =
         Success("The original e-mail address file contains " + Count(static_cast<int64_t>(list.size())) +
@@ -732,6 +788,7 @@ ListToolResult SplitList(const SplitRequest& request) {
     }
     for (const auto& f : files)
         if (SameFile(f.first, request.inputPath)) return Failure("All file names must be unique.");
+    if (Pacer(request.control).StopNow()) return Stopped();
     for (auto& f : files) {
         std::vector<std::string> body = std::move(f.second);
         if (request.headerRow && !lines.empty()) body.insert(body.begin(), header);
@@ -802,12 +859,35 @@ std::string Padded(const std::string& text, int width, bool alpha) {
     return alpha ? text + pad : pad + text;
 }
 
+// The data file's records estimated from its length and its first line's.
+int64_t EstimateRecordCount(const std::string& dataPath) {
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(dataPath, ec);
+    if (ec) return 0;
+    DataFileReader reader;
+    if (!reader.Open(dataPath) || !reader.Next() || reader.Record().empty()) return 0;
+    return static_cast<int64_t>(length / reader.Record().size());
+}
+
 } // namespace
 
 ListToolResult MergeListIntoData(const ListMergeRequest& request) {
+    // The progress runs over the list's lines and then the data's records.
+    const int64_t recordEstimate = EstimateRecordCount(request.dataPath);
     std::vector<std::string> list;
     std::string header, error;
     if (!ReadWithHeader(request.listPath, request.headerRow, list, header, error)) return Failure(error);
+    Pacer pacer(request.control);
+    const int64_t progressMaximum = recordEstimate + static_cast<int64_t>(list.size());
+    auto progressTo = [&](int64_t value, bool always) {
+        const int64_t shown = std::min(value, progressMaximum);
+        if (always) {
+            pacer.Report(shown, progressMaximum);
+            return pacer.StopNow();
+        }
+        return pacer.Step(value, progressMaximum);
+    };
+    if (progressTo(0, true)) return Stopped();
     std::string oldCodebook;
     if (!ReadWholeFile(request.codebookPath, oldCodebook, &error)) return Failure(error);
 
@@ -838,6 +918,7 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     std::vector<ColumnStats> stats;
     int64_t withoutId = 0;
     for (size_t i = 0; i < list.size(); ++i) {
+        if (progressTo(static_cast<int64_t>(i) + 1, false)) return Stopped();
         std::string email, id, extra;
         GetEmailRespondentId(list[i], email, id, extra);
         if (i == 0 && id.empty())
@@ -851,6 +932,7 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
         entries.push_back(std::move(e));
     }
     if (list.empty()) return Failure("The e-mail address file does not not have an Respondent ID variable.");
+    if (progressTo(static_cast<int64_t>(list.size()), true)) return Stopped();
     const int columnCount = static_cast<int>(stats.size());
 
     int target = emailVar;
@@ -936,8 +1018,10 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     if (!state) return Failure(state.error);
     int64_t records = 0, matched = 0;
     const int32_t targetStart = cb.VarStartColumns[at(target)];
+    const auto listLines = static_cast<int64_t>(list.size());
     while (reader.Next()) {
         ++records;
+        if (progressTo(listLines + records, false)) return Stopped();
         std::string record(reader.Record());
         const std::string id = Trim(reader.FieldAt(idField));
         auto it = id.empty() ? firstWithId.end() : firstWithId.find(id);
@@ -958,6 +1042,8 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     if (reader.Failed()) return Failure(reader.ErrorMessage());
     reader.Close();
     if (endMark && !(state = writer.Write("\x1a"))) return Failure(state.error);
+    // The last chance to stop: nothing has been replaced yet.
+    if (progressTo(listLines + records, true)) return Stopped();
 
     // The old data stays under the dated backup name (never over an earlier
     // backup); the codebook is written, then the new data takes the data

@@ -5,6 +5,11 @@
 // first and writes through the safe file replacement, so a failure leaves
 // every file as it was. It returns its closing message, or the error to show
 // with the title "Error", and the text of Report.Txt when it has one.
+//
+// Each request may name a TaskControl: the tool then reports its progress
+// (lines, or for the merge list lines and records, against their estimated
+// total) and ends at a stop request, before anything is written, with
+// `stopped` set.
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/TaskControl.h"
+
 struct ListToolResult {
     bool ok = false;
+    bool stopped = false;     // a stop request ended it; nothing was written
     std::string error;        // when !ok: the message (title "Error", style 16)
     std::string summary;      // when ok: the closing message
     std::string summaryTitle; // its title
@@ -40,6 +48,7 @@ struct ExtractRequest {
     std::string outputPath;
     bool append = false;
     bool headerRow = false;
+    TaskControl* control = nullptr;
 };
 ListToolResult ExtractAddresses(const ExtractRequest& request);
 
@@ -52,6 +61,7 @@ struct CleanRequest {
     bool append = false;
     CleanOrder order = CleanOrder::UserName;
     bool headerRow = false;
+    TaskControl* control = nullptr;
 };
 struct CleanCounts {
     int64_t read = 0, kept = 0, written = 0;
@@ -81,6 +91,7 @@ struct AddIdsRequest {
     // Identifiers already given (the study's data); new ones avoid these and
     // those of the list.
     std::unordered_set<std::string> takenIds;
+    TaskControl* control = nullptr;
 };
 ListToolResult AddRespondentIds(const AddIdsRequest& request);
 // The identifiers in the RespondentID field of a study's data file (none
@@ -100,6 +111,7 @@ struct JoinRequest {
     std::string outputPath;
     bool append = false;
     bool headerRow = false;
+    TaskControl* control = nullptr;
 };
 // The first listed file that does not exist (empty when all do).
 std::string FirstMissingJoinFile(const std::vector<std::string>& paths);
@@ -110,6 +122,7 @@ ListToolResult JoinLists(const JoinRequest& request, int64_t* copied = nullptr);
 struct SubtractRequest {
     std::string largerPath, subtractPath, outputPath;
     bool headerRow = false;
+    TaskControl* control = nullptr;
 };
 ListToolResult SubtractList(const SubtractRequest& request);
 
@@ -124,6 +137,7 @@ struct NonrespondersRequest {
     std::string responsesPath; // a response file, or a data file (".dat")
     std::string outputPath;
     bool headerRow = false;
+    TaskControl* control = nullptr;
 };
 bool IsDataFileName(std::string_view path);
 ListToolResult ListNonresponders(const NonrespondersRequest& request);
@@ -151,6 +165,7 @@ struct SplitRequest {
     double number = 0;
     bool headerRow = false;
     std::function<double()> uniform; // random mode: numbers in [0, 1)
+    TaskControl* control = nullptr;
 };
 // Which of `total` lines a random split selects: each set of `count` lines
 // equally likely; a line is drawn for only while some remain to be chosen.
@@ -169,6 +184,7 @@ struct ListMergeRequest {
     std::string listPath, codebookPath, dataPath;
     bool headerRow = false;
     std::string today; // mm-dd-yyyy, for the backup name
+    TaskControl* control = nullptr;
 };
 // The backup name: the data path less ".dat", "-Previous-", the date, and
 // ".dat"; a counter before ".dat" when that name is taken already.

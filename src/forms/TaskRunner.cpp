@@ -3,8 +3,13 @@
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QThread>
+#include <QWidget>
 #include <memory>
 #include <utility>
+
+#include "base/Platform.h"
+#include "base/ThreadBound.h"
+#include "forms/QtPlatform.h"
 
 TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {
     // A signal without arguments wakes this thread; the figures themselves
@@ -13,6 +18,11 @@ TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {
 }
 
 TaskRunner::~TaskRunner() {
+    {
+        std::lock_guard<std::mutex> lock(handover_->mutex);
+        handover_->stopping = true;
+    }
+    handover_->changed.notify_all();
     if (thread_ == nullptr) return;
     RequestStop();
     Wait();
@@ -23,7 +33,16 @@ bool TaskRunner::Start(std::function<TaskResult()> work, std::function<void()> s
     running_ = true;
     stop_ = std::move(stop);
     done_ = std::move(done);
+    {
+        std::lock_guard<std::mutex> lock(handover_->mutex);
+        handover_->stopping = false;
+    }
     thread_ = QThread::create([this, work = std::move(work)] {
+        // The job's own channels: core code on the worker reports there.
+        MessageChannel messages;
+        ErrorChannel errors;
+        ThreadBinding<MessageChannel> messagesBinding(messages);
+        ThreadBinding<ErrorChannel> errorsBinding(errors);
         TaskResult result;
         try {
             result = work();
@@ -88,6 +107,11 @@ void TaskRunner::ShowProgress(QWidget* parent, const QString& title) {
 
 void TaskRunner::RequestStop() {
     if (!running_) return;
+    {
+        std::lock_guard<std::mutex> lock(handover_->mutex);
+        handover_->stopping = true;
+    }
+    handover_->changed.notify_all();
     if (dialog_) {
         dialog_->setLabelText(QStringLiteral("Stopping..."));
         dialog_->setCancelButton(nullptr);
@@ -104,6 +128,58 @@ void TaskRunner::Wait() {
     stop_ = nullptr;
     done_ = nullptr;
     if (dialog_) dialog_->deleteLater();
+    EnableAgain();
+}
+
+void TaskRunner::DisableWhileRunning(const std::vector<QWidget*>& widgets) {
+    if (!running_) return;
+    for (QWidget* w : widgets) {
+        if (w == nullptr || !w->isEnabled()) continue;
+        w->setEnabled(false);
+        disabled_.emplace_back(w);
+    }
+}
+
+void TaskRunner::EnableAgain() {
+    for (const QPointer<QWidget>& w : std::exchange(disabled_, {}))
+        if (w) w->setEnabled(true);
+}
+
+bool TaskRunner::RunOnWindowThread(const std::function<void()>& work) {
+    if (OnUiThread()) {
+        work();
+        return true;
+    }
+    struct Call {
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+    };
+    const std::shared_ptr<Handover> handover = handover_;
+    auto call = std::make_shared<Call>();
+    {
+        std::lock_guard<std::mutex> lock(handover->mutex);
+        if (handover->stopping) return false;
+    }
+    PostToUiThread([handover, call, &work] {
+        {
+            std::lock_guard<std::mutex> lock(handover->mutex);
+            // The worker has gone on without it: `work` may be gone too.
+            if (call->abandoned || handover->stopping) return;
+            call->started = true;
+        }
+        work();
+        {
+            std::lock_guard<std::mutex> lock(handover->mutex);
+            call->done = true;
+        }
+        handover->changed.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(handover->mutex);
+    handover->changed.wait(lock, [&] { return call->done || (handover->stopping && !call->started); });
+    if (call->done) return true;
+    call->abandoned = true;
+    return false;
 }
 
 void TaskRunner::WorkerEnded() {
@@ -124,6 +200,7 @@ void TaskRunner::WorkerEnded() {
     }
     running_ = false;
     stop_ = nullptr;
+    EnableAgain();
     Done done = std::exchange(done_, nullptr);
     if (done) done(result);
     emit finished();

@@ -6,14 +6,22 @@
 // the job's error. Everything the worker hands over passes under a mutex of
 // the runner's, so the window reads nothing the worker is still writing.
 //
+// A job has its own message and error channels (Messages(), Errors()) on
+// its worker: what core code leaves there never reaches the program's.
+// A question the job asks the user goes through RunOnWindowThread.
+//
 // Use it for the jobs of base/TaskControl.h (transfers, mail, imports,
-// data-file utilities) and for the analysis window's procedure runs.
+// data-file utilities, saves, generation, coding) and for the analysis
+// window's procedure runs.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/TaskControl.h"
 
@@ -43,10 +51,21 @@ public:
     // button; it closes when the job ends.
     void ShowProgress(QWidget* parent, const QString& title);
 
+    // Disables `widgets` (those enabled now) until the running job has
+    // ended and its end was delivered: the controls that could change the
+    // job's inputs.
+    void DisableWhileRunning(const std::vector<QWidget*>& widgets);
+
     bool Running() const { return running_; }
     void RequestStop();
     // Waits for the worker to end, without delivering the job's end.
     void Wait();
+
+    // From the job's thread: runs `work` on the window's thread (through
+    // PostToUiThread) and waits for it. A stop request, or the runner going,
+    // before `work` has begun ends the wait with false and `work` is never
+    // run, so a worker never waits on a window that is closing.
+    bool RunOnWindowThread(const std::function<void()>& work);
 
 signals:
     // The latest progress of a TaskControl job.
@@ -65,6 +84,17 @@ private:
     std::function<void()> stop_;
     Done done_;
     QPointer<QProgressDialog> dialog_;
+    std::vector<QPointer<QWidget>> disabled_;
+    void EnableAgain();
+
+    // The questions a worker waits on; shared with calls still queued for
+    // the window's thread after the runner has gone.
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopping = false;
+    };
+    std::shared_ptr<Handover> handover_ = std::make_shared<Handover>();
 
     // Shared with the worker.
     std::mutex mutex_;

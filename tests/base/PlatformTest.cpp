@@ -112,23 +112,6 @@ TEST(PlatformServicesTest, InstallKeepsUnsetMembersAndResetRestoresDefaults) {
     EXPECT_DOUBLE_EQ(Platform().measurer->TextWidth("abc", FontSpec{}), 360.0);
 }
 
-TEST(PlatformServicesTest, StopRequestedAfterCountedEvents) {
-    ScopedPlatform platform;
-    platform.events.StopAfter(3);
-    int loops = 0;
-    while (!StopRequested() && loops < 100) {
-        ++loops;
-        Platform().events->DoEvents();
-    }
-    EXPECT_EQ(loops, 3);
-    EXPECT_TRUE(StopRequested());
-
-    // Set from another thread, as a Stop button on a worker's window does.
-    StopRequested() = false;
-    std::thread([] { StopRequested() = true; }).join();
-    EXPECT_TRUE(StopRequested().load());
-}
-
 TEST(PlatformServicesTest, HelpGoesToTheHelpFileAtTheContext) {
     ScopedPlatform platform;
     SetHelpFilePath("/usr/share/orvalis/help/Manual");

@@ -76,8 +76,8 @@ TEST_F(CodedOutput, FinalCodingWritesTheStudyAndPointsTheProcedureAtIt) {
     ASSERT_EQ(flag, 0) << message;
     const CodebookTables& cb = Codebook();
     ASSERT_EQ(cb.VarCount, 3);
-    EXPECT_EQ(cb.VarNames[1], "Comment-1");
-    EXPECT_EQ(cb.VarNames[3], "Comment-3");
+    EXPECT_EQ(cb.VarNames[1], "Comment_1");
+    EXPECT_EQ(cb.VarNames[3], "Comment_3");
     EXPECT_EQ(cb.VarFormats[2], "N2");
     EXPECT_EQ(cb.VarStartColumns[3], 5);
     EXPECT_EQ(cb.VarQuestions[1], "What did you like most?");

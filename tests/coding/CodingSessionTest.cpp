@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,6 +198,26 @@ TEST_F(CategoryForming, ChosenWordsBecomeCategoriesInListOrderAndCodeEveryRecord
     ASSERT_TRUE(ReadWholeFile(dir_.File("study-Verbatim-2.Vb2"), vb2));
     EXPECT_EQ(vb2.size(), 6u * 256u);
     EXPECT_EQ(vb2.substr(256, 3), std::string("\x01\x02\x00", 3));
+}
+
+TEST_F(CategoryForming, AStopPutsTheSessionBackAndWritesNothing) {
+    const std::vector<std::string> wordsBefore = ListedWords(session_);
+    const int otherBefore = session_.OtherCategoryCode();
+    TaskControl control;
+    control.RequestStop();
+    const FileResult stopped = session_.FormCategories({RowOf(session_, "car")}, &control);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(stopped.error, "Stopped.");
+    EXPECT_FALSE(session_.CategoriesFormed());
+    EXPECT_EQ(session_.CategoryCount(), 0);
+    EXPECT_EQ(ListedWords(session_), wordsBefore);
+    EXPECT_EQ(session_.OtherCategoryCode(), otherBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("study-Verbatim-2.Vb1")));
+    // Formed afterwards as if nothing had happened, with the progress reported.
+    TaskControl watched;
+    ASSERT_TRUE(session_.FormCategories({RowOf(session_, "car"), RowOf(session_, "price")}, &watched));
+    EXPECT_EQ(Labels(session_), (std::vector<std::string>{"price", "car", kOtherLabel}));
+    EXPECT_EQ(watched.Progress().Total, 6);
 }
 
 TEST_F(CategoryForming, AlphabeticOrderAndNoOtherCategory) {

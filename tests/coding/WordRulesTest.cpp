@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "coding/WordLists.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -145,6 +148,23 @@ TEST(WordLists, AListTooLongToLoadIsNeverReplaced) {
     std::string after;
     ASSERT_TRUE(ReadWholeFile(path, after));
     EXPECT_EQ(after, huge);
+}
+
+// The program folder ships a list of English function words, which a new
+// study's first coding takes: they are cut from the answers, content words
+// and negations stay.
+TEST(WordLists, TheProgramFolderShipsAnExclusionList) {
+    ScopedEnv share{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
+    TempDir study;
+    const WordList list = LoadWordList(study.File("Exclude.txt"), study.File("EXCLUDE.BAK"),
+                                       JoinPath(ProgramFolder(), "Exclude.txt"));
+    ASSERT_FALSE(list.Words.empty());
+    EXPECT_TRUE(PathExists(study.File("Exclude.txt"))) << "copied into the study folder";
+    std::string response = "the staff were not friendly and it was slow";
+    EliminateExclusions(response, list.Words);
+    EXPECT_EQ(response, " staff not friendly slow ");
+    for (const std::string& word : list.Words)
+        EXPECT_EQ(word.find(' '), std::string::npos) << word;
 }
 
 } // namespace

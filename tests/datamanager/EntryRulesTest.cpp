@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "study/CodebookFile.h"
 #include "support/state/ProgramState.h"
 
@@ -170,3 +172,25 @@ TEST(EntryRulesTest, BlankRecords) {
 }
 
 } // namespace
+
+// The demo study's 0-10 question labels only its ends; its range line lets
+// data entry take every answer from 0 to 10 (9 was refused before).
+TEST(EntryRulesDemoTest, TheRecommendQuestionTakesZeroToTen) {
+    ResetProgramState();
+    int16_t error = 0;
+    std::string message;
+    ReadCodeBook(0, ORVALIS_EXAMPLES "/Satisfaction.cod", error, message);
+    ASSERT_EQ(error, 0) << message;
+    const CodebookTables& cb = Codebook();
+    int recommend = 0;
+    for (int n = 1; n <= cb.VarCount; ++n)
+        if (cb.VarNames[n] == "RECOMMEND") recommend = n;
+    ASSERT_GT(recommend, 0);
+    const std::string codes = MakeValidCodes(cb.VarResponses[recommend]);
+    const FieldTexts fields{};
+    for (int answer = 0; answer <= 10; ++answer)
+        EXPECT_TRUE(JudgeInput(std::to_string(answer), recommend, cb, codes, true, fields).valid) << answer;
+    for (const char* refused : {"11", "-1", "99"})
+        EXPECT_FALSE(JudgeInput(refused, recommend, cb, codes, true, fields).valid) << refused;
+    ResetProgramState();
+}

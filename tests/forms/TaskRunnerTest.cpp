@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WindowTest.h"
+#include "base/Platform.h"
 #include "forms/TaskRunner.h"
 
 namespace {
@@ -159,6 +160,90 @@ TEST(TaskRunner, ClosingWithAJobRunningStopsItAndWaits) {
     EXPECT_TRUE(stopped);
     QApplication::processEvents();
     EXPECT_FALSE(delivered);
+}
+
+TEST(TaskRunner, AQuestionOnTheWindowsThreadIsAnsweredOrGivenUpWhenTheWindowCloses) {
+    // Answered: the worker waits for the window's thread and goes on.
+    {
+        TaskRunner runner;
+        Delivered delivered;
+        bool askedOnUiThread = false;
+        std::atomic<bool> answered{false};
+        ASSERT_TRUE(runner.Start(
+            [&](TaskControl&) {
+                answered = runner.RunOnWindowThread([&] { askedOnUiThread = OnThisThread(); });
+            },
+            Record(delivered)));
+        ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(askedOnUiThread);
+    }
+    // The window goes while its worker waits on a question that has not been
+    // shown yet: the wait ends (no hang) and the question is never run.
+    std::atomic<bool> asking{false};
+    std::atomic<bool> answered{true};
+    bool ran = false;
+    {
+        TaskRunner runner;
+        ASSERT_TRUE(runner.Start(
+            [&](TaskControl&) {
+                asking = true;
+                answered = runner.RunOnWindowThread([&] { ran = true; });
+            },
+            [](const TaskResult&) {}));
+        while (!asking)
+            QThread::yieldCurrentThread();
+        QThread::msleep(20); // the question is queued for this thread, not yet run
+    }
+    EXPECT_FALSE(answered);
+    QApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+TEST(TaskRunner, AJobsErrorsAndMessagesStayInItsOwnChannels) {
+    ResetMessageChannels();
+    TaskRunner runner;
+    Delivered delivered;
+    std::atomic<bool> jobSawItsOwn{false};
+    ASSERT_TRUE(runner.Start(
+        [&](TaskControl&) {
+            Errors().ErrorFlag = -1;
+            Errors().ErrorMessage = "the server said no";
+            Messages().MessageText = "from the worker";
+            jobSawItsOwn = Errors().ErrorMessage == "the server said no";
+        },
+        Record(delivered)));
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+    EXPECT_TRUE(jobSawItsOwn);
+    EXPECT_EQ(Errors().ErrorFlag, 0);
+    EXPECT_EQ(Errors().ErrorMessage, "");
+    EXPECT_EQ(Messages().MessageText, "");
+}
+
+TEST(TaskRunner, ControlsAreDisabledWhileTheJobRuns) {
+    QWidget window;
+    auto* input = new QPushButton(QStringLiteral("Input"), &window);
+    auto* alreadyOff = new QPushButton(QStringLiteral("Off"), &window);
+    alreadyOff->setEnabled(false);
+    TaskRunner runner;
+    Delivered delivered;
+    std::atomic<bool> go{false};
+    bool enabledAtTheEnd = false;
+    ASSERT_TRUE(runner.Start(
+        [&](TaskControl&) {
+            while (!go)
+                QThread::yieldCurrentThread();
+        },
+        [&](const TaskResult&) {
+            enabledAtTheEnd = input->isEnabled();
+            delivered.done = true;
+        }));
+    runner.DisableWhileRunning({input, alreadyOff});
+    EXPECT_FALSE(input->isEnabled());
+    go = true;
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+    EXPECT_TRUE(enabledAtTheEnd) << "enabled again before the end is delivered";
+    EXPECT_FALSE(alreadyOff->isEnabled()) << "a control that was off stays off";
 }
 
 } // namespace

@@ -16,7 +16,6 @@ int ScriptedMessages::Show(const std::string& text, const std::string& title, in
 
 void CountingEventPump::DoEvents() {
     ++calls;
-    if (stopAfter_ > 0 && calls == stopAfter_) StopRequested() = true;
 }
 
 void CountingEventPump::Progress(int64_t done, int64_t total, const std::string& status) {
@@ -56,7 +55,6 @@ LocalDateTime FakeClock::Now() {
 ScopedPlatform::ScopedPlatform() {
     ResetPlatform();
     ResetMessageChannels();
-    StopRequested() = false;
     PlatformServices doubles;
     doubles.messages = &messages;
     doubles.busy = &busy;
@@ -71,6 +69,5 @@ ScopedPlatform::ScopedPlatform() {
 ScopedPlatform::~ScopedPlatform() {
     ResetPlatform();
     ResetMessageChannels();
-    StopRequested() = false;
     SetHelpFilePath("");
 }

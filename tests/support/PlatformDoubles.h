@@ -39,12 +39,9 @@ public:
     std::vector<bool> changes;
 };
 
-// Counts DoEvents calls and sets StopRequested() on call number `stopAfter`
-// (never when it is 0), as a user pressing Stop during a long loop.
+// Counts DoEvents and Progress calls.
 class CountingEventPump : public EventPump {
 public:
-    explicit CountingEventPump(int stopAfter = 0) : stopAfter_(stopAfter) {}
-    void StopAfter(int calls) { stopAfter_ = calls; }
     void DoEvents() override;
     void Progress(int64_t done, int64_t total, const std::string& status) override;
 
@@ -53,9 +50,6 @@ public:
     int64_t lastDone = 0;
     int64_t lastTotal = 0;
     std::string lastStatus;
-
-private:
-    int stopAfter_ = 0;
 };
 
 struct HelpRequest {
@@ -116,8 +110,8 @@ private:
 };
 
 // Installs the doubles above (the random source and measurer stay the
-// defaults, freshly seeded) with empty message and error channels and
-// StopRequested() clear; restores the headless defaults when it goes.
+// defaults, freshly seeded) with empty message and error channels; restores the headless defaults when it
+// goes.
 class ScopedPlatform {
 public:
     ScopedPlatform();

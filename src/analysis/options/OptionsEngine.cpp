@@ -277,7 +277,8 @@ void OptionsDialogModel::OKButtonClick(std::string& procedureOptions) {
 }
 
 void OptionsDialogModel::CancelButtonClick() {
-    StopRequested() = true;
+    // Nothing to undo: changes reach the settings only on OK. The dialog is
+    // never open while a run is on, so there is no run to stop.
 }
 
 void OptionsDialogModel::HelpButtonClick() const {

@@ -1,8 +1,11 @@
 #include "analysis/procedures/PanelTable.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -12,7 +15,45 @@ constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
 
 enum class RowKind { Header, LastHeader, Body };
 
-std::string RowDefinition(const PanelTable& t, int c1, int c2, RowKind kind) {
+// The text a cell shows: its RTF control words and groups dropped, escaped
+// characters kept.
+std::string ShownText(const std::string& rtf) {
+    std::string shown;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{' || c == '}') continue;
+        if (c != '\\' || i + 1 >= rtf.size()) {
+            shown += c;
+            continue;
+        }
+        const char next = rtf[i + 1];
+        if (next == '\'' && i + 3 < rtf.size()) {
+            const auto hex = [](char h) {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return 0;
+            };
+            shown += static_cast<char>(hex(rtf[i + 2]) * 16 + hex(rtf[i + 3]));
+            i += 3;
+        } else if (std::isalpha(static_cast<unsigned char>(next))) {
+            std::size_t j = i + 1;
+            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == '-') ++j;
+            while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == ' ') ++j;
+            i = j - 1;
+        } else {
+            shown += next;
+            ++i;
+        }
+    }
+    return shown;
+}
+
+std::string RowDefinition(const PanelTable& t, int32_t pitch, int c1, int c2, RowKind kind) {
     const bool body = kind == RowKind::Body;
     std::string row = "\\trowd\\trgaph0\\trleft-0 ";
     if (body && t.RuleOnLabel) row += kRule;
@@ -21,7 +62,7 @@ std::string RowDefinition(const PanelTable& t, int c1, int c2, RowKind kind) {
     int32_t x = t.LabelWidth + t.SecondWidth;
     if (t.SecondWidth > 0) row += "\\cellx" + IntegerText(x);
     for (int c = c1; c <= c2; ++c) {
-        x += t.Pitch;
+        x += pitch;
         if (kind == RowKind::LastHeader) row += kBottomBorder;
         row += "\\cellx" + IntegerText(x);
     }
@@ -58,6 +99,9 @@ private:
     ResultsWriterState& w_;
     const PanelTable& t_;
     const std::function<bool()>& stopped_;
+    int32_t WidestPitch() const;
+
+    int32_t pitch_ = 0;
     int rowLines_ = 1;
     int32_t rowHeight_ = 1; // FlowingRows: a line's height as the table starts
     bool broken_ = false;
@@ -110,7 +154,7 @@ void PanelPrinter::PrintTop(int c1, int c2) {
     writer_.PrintResults(t_.BodyFont);
     for (std::size_t k = 0; k < t_.Headers.size(); ++k) {
         const bool last = k + 1 == t_.Headers.size();
-        std::string row = RowDefinition(t_, c1, c2, last ? RowKind::LastHeader : RowKind::Header) +
+        std::string row = RowDefinition(t_, pitch_, c1, c2, last ? RowKind::LastHeader : RowKind::Header) +
                           RowStart(t_, 'l', last ? t_.HeadLabel : std::string(), 'r', "");
         for (int c = c1; c <= c2; ++c)
             row += t_.Headers[k](c) + "\\cell ";
@@ -145,7 +189,8 @@ bool PanelPrinter::Print() {
     rowHeight_ = std::max<int32_t>(w_.MeasuredLineHeight, 1);
     if (t_.LastRow < t_.FirstRow) return true;
     const int32_t left = t_.LabelWidth + t_.SecondWidth;
-    const int perPanel = std::max(1, t_.Pitch > 0 ? (w_.PrintableWidth - left) / t_.Pitch : 1);
+    pitch_ = WidestPitch();
+    const int perPanel = std::max(1, (w_.PrintableWidth - left) / pitch_);
     for (int c1 = 1; c1 <= t_.Columns; c1 += perPanel) {
         const int c2 = std::min(t_.Columns, c1 + perPanel - 1);
         int r = PanelFirstRow(c1);
@@ -160,7 +205,7 @@ bool PanelPrinter::Print() {
                 writer_.NewResultsPage();
         }
         PrintTop(c1, c2);
-        const std::string definition = RowDefinition(t_, c1, c2, RowKind::Body);
+        const std::string definition = RowDefinition(t_, pitch_, c1, c2, RowKind::Body);
         for (; r <= t_.LastRow; ++r) {
             if (Counted() ? r > blockEnd : PageFull()) {
                 if (Counted()) writer_.PrintResults(t_.TitleFont);
@@ -174,6 +219,32 @@ bool PanelPrinter::Print() {
         if (Counted() && c2 < t_.Columns) writer_.NewResultsPage();
     }
     return true;
+}
+
+// The column pitch the options give, widened so that no value and no word
+// of a heading comes closer to its neighbour than the least column gap.
+int32_t PanelPrinter::WidestPitch() const {
+    int32_t widest = 0;
+    const auto measure = [&](const std::string& rtf) {
+        const std::string shown = ShownText(rtf);
+        std::size_t start = 0;
+        while (start < shown.size()) {
+            std::size_t end = shown.find(' ', start);
+            if (end == std::string::npos) end = shown.size();
+            if (end > start)
+                widest =
+                    std::max(widest, writer_.MeasureTextWidth(shown.substr(start, end - start), t_.FontSize));
+            start = end + 1;
+        }
+    };
+    for (int c = 1; c <= t_.Columns; ++c) {
+        for (const auto& header : t_.Headers)
+            measure(header(c));
+        for (int r = PanelFirstRow(c); r <= t_.LastRow; ++r)
+            for (int line = 1; line <= t_.LinesPerRow; ++line)
+                measure(t_.Cell(r, c, line));
+    }
+    return PitchForWidest(t_.Pitch, widest);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "analysis/procedures/TableFormats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,4 +55,12 @@ std::string TableCellText(std::string_view text) {
     for (char& c : plain)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return EscapeRtfText(plain);
+}
+
+int32_t ColumnGap(double twips) {
+    return twips >= kMinimumColumnGap ? static_cast<int32_t>(std::min(twips, 1.0e9)) : kMinimumColumnGap;
+}
+
+int32_t PitchForWidest(int32_t pitch, int32_t widestEntry) {
+    return std::max(pitch, widestEntry + kMinimumColumnGap);
 }

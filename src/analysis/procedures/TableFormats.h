@@ -4,6 +4,7 @@
 // least one required digit, so a count or mean of 0 (or below 1) never
 // prints as an empty cell.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,3 +37,16 @@ std::string TableCellText(std::string_view text);
 
 // The value through the Format picture (Format of NumberText.h).
 std::string FormatCell(double value, const std::string& picture);
+
+// The least blank between two columns of a results table, in twips (about
+// a twentieth of an inch). Column spacing given in an option may be smaller
+// or missing (0); without this floor the widest entries of neighbouring
+// columns run together ("MeanSD").
+inline constexpr int32_t kMinimumColumnGap = 72;
+
+// `twips` of column spacing, never below kMinimumColumnGap.
+int32_t ColumnGap(double twips);
+
+// The pitch of a column (its spacing and its width, in twips) widened, when
+// needed, so that its widest entry keeps kMinimumColumnGap of blank before it.
+int32_t PitchForWidest(int32_t pitch, int32_t widestEntry);

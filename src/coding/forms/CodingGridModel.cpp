@@ -24,6 +24,12 @@ void CodingGridModel::ShowWords() {
     endResetModel();
 }
 
+void CodingGridModel::Detach() {
+    beginResetModel();
+    highlighted_.clear();
+    endResetModel();
+}
+
 void CodingGridModel::ShowCategories() {
     beginResetModel();
     categories_ = true;

@@ -16,6 +16,9 @@ public:
 
     void ShowWords();
     void ShowCategories();
+    // No rows until ShowWords or ShowCategories: the session is being
+    // changed on a worker and is not read meanwhile.
+    void Detach();
     bool ShowsCategories() const { return categories_; }
     // The check mark: the character of the OEArrow setting ("x" for 0).
     void SetCheckCharacter(QString check) { check_ = std::move(check); }

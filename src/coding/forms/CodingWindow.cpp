@@ -26,6 +26,7 @@
 #include "base/Platform.h"
 #include "coding/CodedOutput.h"
 #include "coding/forms/CodingGridModel.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 
 namespace {
@@ -288,16 +289,58 @@ void CodingWindow::CurrentStep_Click(int index) {
             b->setEnabled(false);
         if (!session_.CategoriesFormed() && before != 2) {
             Context->setPlainText(QStringLiteral("Wait..."));
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const FileResult r = session_.FormCategories(model_->HighlightedRows());
-            QApplication::restoreOverrideCursor();
-            if (!r) ShowMessageBox(r.error, "Error", kStyleError);
+            FormCategoriesOnWorker(model_->HighlightedRows());
+            return; // shown when they are formed
         }
-        ReloadCategories();
-        session_.CurrentRecord = 0;
-        NextButton_Click();
+        ShowFormedCategories();
     }
     model_->ClearHighlights();
+}
+
+CodingWindow::~CodingWindow() = default;
+
+bool CodingWindow::Busy() const {
+    return runner_ && runner_->Running();
+}
+
+void CodingWindow::FormCategoriesOnWorker(const std::vector<int>& rows) {
+    if (!runner_) runner_ = std::make_unique<TaskRunner>();
+    // Nothing reads the session while the worker changes it: the grid is
+    // emptied and the controls are off until the end.
+    model_->Detach();
+    auto result = std::make_shared<FileResult>();
+    CodingSession* session = &session_;
+    runner_->Start(
+        [session, rows, result](TaskControl& control) { *result = session->FormCategories(rows, &control); },
+        [this, result](const TaskResult& end) {
+            if (end.End == TaskEnd::Stopped) {
+                // Back at step 2 with the session as it was.
+                model_->ShowWords();
+                for (QRadioButton* b : CurrentStep)
+                    b->setEnabled(true);
+                CurrentStep[1]->setChecked(true);
+                Context->clear();
+                CurrentStep_Click(1);
+                return;
+            }
+            if (end.End == TaskEnd::Failed)
+                ShowMessageBox(end.Error, "Error", kStyleError);
+            else if (!*result)
+                ShowMessageBox(result->error, "Error", kStyleError);
+            ShowFormedCategories();
+            model_->ClearHighlights();
+        });
+    std::vector<QWidget*> controls;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->parentWidget() == this) controls.push_back(w);
+    runner_->DisableWhileRunning(controls);
+    runner_->ShowProgress(this, windowTitle());
+}
+
+void CodingWindow::ShowFormedCategories() {
+    ReloadCategories();
+    session_.CurrentRecord = 0;
+    NextButton_Click();
 }
 
 void CodingWindow::FillContext(int direction) {

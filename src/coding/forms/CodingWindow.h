@@ -7,6 +7,8 @@
 // read the controls and call the session; the rules live there.
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "coding/CodingSession.h"
@@ -21,15 +23,19 @@ class QTableView;
 class QTextEdit;
 class QTimer;
 class CodingGridModel;
+class TaskRunner;
 
 class CodingWindow final : public QDialog {
     Q_OBJECT
 public:
     explicit CodingWindow(CodingSession& session, QWidget* parent = nullptr);
+    ~CodingWindow() override;
 
     // The window's steps: 0 examine words, 1 select words, 2 final coding.
     void CurrentStep_Click(int index);
     int Step() const { return step_; }
+    // The categories are being formed on the window's worker.
+    bool Busy() const;
 
     // Buttons and commands, as the controls call them.
     void NextButton_Click();
@@ -107,8 +113,13 @@ private:
     void EndDrag();
     void AutoScroll();
 
+    // Step 3's categories formed on the worker, then shown.
+    void FormCategoriesOnWorker(const std::vector<int>& rows);
+    void ShowFormedCategories();
+
     CodingSession& session_;
     CodingGridModel* model_ = nullptr;
+    std::unique_ptr<TaskRunner> runner_;
     int step_ = 0;
     int dragCommand_ = 0; // 1 join, 2 net, 3 move
     int dragRow_ = 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "base/ThreadBound.h"
+
 CodebookEditState& CodebookEdits() {
+    // A save on a worker has its own (base/ThreadBound.h).
+    if (CodebookEditState* bound = ThreadBound<CodebookEditState>::Get()) return *bound;
     static CodebookEditState state;
     return state;
 }

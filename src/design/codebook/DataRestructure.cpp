@@ -1,6 +1,7 @@
 #include "design/codebook/DataRestructure.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -133,11 +134,17 @@ RestructureResult RestructureDataFile(const RestructureOptions& options) {
         if (!opened) return Failed(result, opened.error);
     }
 
+    std::error_code sizeError;
+    const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path, sizeError));
     bool endMark = false;
     std::string line;
     std::string record;
     std::string piece;
     while (!endMark && std::getline(in, line)) {
+        if (options.Control != nullptr && (result.RecordCount & 4095) == 0) {
+            options.Control->ReportProgress(static_cast<int64_t>(in.tellg()), sizeError ? 0 : fileSize);
+            if (options.Control->StopRequested()) return Failed(result, "Stopped.");
+        }
         const bool lineEnded = !in.eof();
         const size_t mark = line.find(kDataEndMark);
         if (mark != std::string::npos) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TaskControl.h"
+
 // A value that does not fit its variable's narrower field.
 struct ValueNotFitting {
     int32_t Record = 0;   // counted from 1
@@ -25,6 +27,9 @@ struct RestructureOptions {
     // Read the file and report, write nothing (to check several files before
     // rewriting any of them).
     bool CheckOnly = false;
+    // Progress (bytes read of the file) and a stop request, tested between
+    // records: the file is then left as it was and Error is "Stopped.".
+    TaskControl* Control = nullptr;
 };
 
 // At most this many values are listed in RestructureResult::NotFitting.

@@ -22,23 +22,27 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
                      GridSaveInteraction& interaction) {
     CodebookTables& cb = Codebook();
     const std::string remembered = cb.DataFilePath;
+    interaction.ShowWait(true);
     for (const std::string& file : files) {
         cb.DataFilePath = file;
         RestructureOptions check;
         check.CheckOnly = true;
+        check.Control = interaction.Control();
         const RestructureResult result = RestructureDataFile(check);
         if (!result.ok()) {
+            interaction.ShowWait(false);
             ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
                         kStyleError);
             cb.DataFilePath = remembered;
             return false;
         }
     }
-    interaction.ShowWait(true);
     bool ok = true;
     for (const std::string& file : files) {
         cb.DataFilePath = file;
-        const RestructureResult result = RestructureDataFile();
+        RestructureOptions rewrite;
+        rewrite.Control = interaction.Control();
+        const RestructureResult result = RestructureDataFile(rewrite);
         if (result.FileMissing && file == remembered) state.DataFileExists = false;
         if (!result.ok()) {
             ok = false;

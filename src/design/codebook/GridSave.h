@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TaskControl.h"
+
 // What the save asks of its window.
 class GridSaveInteraction {
 public:
@@ -18,8 +20,10 @@ public:
     // Which data files to adjust (pre-filled with the study's data file when
     // it exists); false when cancelled. Paths of existing files.
     virtual bool AskDataFiles(std::vector<std::string>& files) = 0;
-    // The wait panel while data files are rewritten.
+    // The wait panel while data files are checked and rewritten.
     virtual void ShowWait(bool shown) = 0;
+    // Progress and Stop of the data files' check and rewrite; none when null.
+    virtual TaskControl* Control() { return nullptr; }
 };
 
 struct GridSaveState {

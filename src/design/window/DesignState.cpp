@@ -1,8 +1,11 @@
 #include "design/window/DesignState.h"
 
+#include "base/ThreadBound.h"
 #include "startup/Settings.h"
 
 DesignWindowState& DesignWindow() {
+    // A codebook save on the design window's worker has its own.
+    if (DesignWindowState* bound = ThreadBound<DesignWindowState>::Get()) return *bound;
     static DesignWindowState state;
     return state;
 }

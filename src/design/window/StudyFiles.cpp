@@ -240,7 +240,8 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
         // or a file that cannot be read, stops the save before anything changes.
         for (const std::string& file : dataFiles) {
             cb.DataFilePath = file;
-            const RestructureResult check = RestructureDataFile({.AllowValueLoss = false, .CheckOnly = true});
+            const RestructureResult check = RestructureDataFile(
+                {.AllowValueLoss = false, .CheckOnly = true, .Control = questions.Control()});
             if (!check.ok()) {
                 questions.ShowWait(false);
                 restoreDataPath();
@@ -266,7 +267,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
     }
     for (const std::string& file : dataFiles) {
         cb.DataFilePath = file;
-        const RestructureResult done = RestructureDataFile();
+        const RestructureResult done = RestructureDataFile({.Control = questions.Control()});
         if (!done.ok()) {
             std::remove(temporary.c_str());
             questions.ShowWait(false);

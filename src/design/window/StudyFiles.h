@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TaskControl.h"
+
 // The study's data file: the codebook path with ".dat" for its last four
 // characters.
 std::string StudyDataFileOf(const std::string& codebookPath);
@@ -37,6 +39,8 @@ public:
     virtual std::optional<std::vector<std::string>> AskDataFiles(const std::string& studyDataFile) = 0;
     // The wait notice while data files are rewritten.
     virtual void ShowWait(bool /*shown*/) {}
+    // Progress and Stop of the data files' check and rewrite; none when null.
+    virtual TaskControl* Control() { return nullptr; }
 };
 
 enum class SaveOutcome { Saved, NothingToSave, InvalidFormat, Cancelled, Refused, Failed };

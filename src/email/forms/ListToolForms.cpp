@@ -26,10 +26,12 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "base/ThreadBound.h"
 #include "email/ListFile.h"
 #include "forms/MessageBoxes.h"
 #include "forms/QtPlatform.h"
 #include "forms/ReportViewer.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -59,6 +61,12 @@ QString QtFilter(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+ListToolResult FailedWith(std::string error) {
+    ListToolResult result;
+    result.error = std::move(error);
+    return result;
+}
+
 std::string Today() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -79,6 +87,20 @@ ListToolForm::ListToolForm(const QString& caption, int helpContext, QWidget* par
     grid_ = new QGridLayout;
     body_->addLayout(grid_);
     outer->addLayout(body_);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    outer->addWidget(ProgressBar);
+    runner_ = std::make_unique<TaskRunner>();
+    connect(runner_.get(), &TaskRunner::progressChanged, this,
+            [this](qint64 done, qint64 total, const QString&) {
+                // Figures beyond an int are scaled down together.
+                int shift = 0;
+                while ((total >> shift) > INT32_MAX || (done >> shift) > INT32_MAX)
+                    ++shift;
+                ProgressBar->setRange(0, static_cast<int>(total >> shift));
+                ProgressBar->setValue(static_cast<int>(std::min(done, total > 0 ? total : done) >> shift));
+            });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     OKButton = new QPushButton(QStringLiteral("OK"), this);
@@ -92,10 +114,59 @@ ListToolForm::ListToolForm(const QString& caption, int helpContext, QWidget* par
         buttons->addWidget(b);
     outer->addLayout(buttons);
     connect(OKButton, &QPushButton::clicked, this, [this] { Run(); });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CancelButton, &QPushButton::clicked, this, &ListToolForm::reject);
     connect(HelpButton, &QPushButton::clicked, this, [helpContext] { ShowHelpContext(helpContext); });
     SetWindowHelp(this, helpContext);
     if (CodebookIo().ListFolder.empty()) CodebookIo().ListFolder = ProjectFolder();
+}
+
+ListToolForm::~ListToolForm() = default;
+
+bool ListToolForm::Busy() const {
+    return runner_->Running();
+}
+
+void ListToolForm::reject() {
+    // While a tool runs, Cancel and closing stop it; the window stays.
+    if (runner_->Running()) {
+        CancelButton->setEnabled(false);
+        runner_->RequestStop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ListToolForm::RunJob(std::function<ListToolResult(TaskControl&)> job, QWidget* errorFocus) {
+    auto result = std::make_shared<ListToolResult>();
+    // The tools read and write codebooks through the codebook tables: the
+    // worker has its own, so the program's stay as they are.
+    const CodebookContext io = CodebookIo();
+    const bool started = runner_->Start(
+        [job = std::move(job), result, io](TaskControl& control) {
+            auto tables = std::make_unique<CodebookTables>();
+            CodebookContext ownIo = io;
+            ThreadBinding<CodebookTables> bindTables(*tables);
+            ThreadBinding<CodebookContext> bindIo(ownIo);
+            ResetCodebook();
+            *result = job(control);
+            if (result->stopped) control.RequestStop();
+        },
+        [this, result, errorFocus](const TaskResult& end) {
+            ProgressBar->hide();
+            CancelButton->setEnabled(true);
+            if (end.End == TaskEnd::Failed) return Finish(FailedWith(end.Error), errorFocus);
+            if (end.End == TaskEnd::Stopped || result->stopped) return;
+            Finish(*result, errorFocus);
+        });
+    if (!started) return;
+    std::vector<QWidget*> inputs;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != CancelButton && w != HelpButton && w != ProgressBar && w->parentWidget() == this)
+            inputs.push_back(w);
+    runner_->DisableWhileRunning(inputs);
+    ProgressBar->show();
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setValue(0);
 }
 
 std::string ListToolForm::ProjectFolder() {
@@ -298,10 +369,12 @@ void ManageExtract::Run() {
     r.digitLimit = CIntClamped(Val(Text(MaximumDigits)));
     r.rejectionFilter = S(RejectionFilter->toPlainText());
     r.headerRow = HeaderRow();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ListToolResult result = ExtractAddresses(r);
-    QApplication::restoreOverrideCursor();
-    Finish(result, OutputFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return ExtractAddresses(r);
+        },
+        OutputFile);
 }
 
 // --- Clean ---------------------------------------------------------------------------
@@ -324,9 +397,6 @@ ManageClean::ManageClean(QWidget* parent)
     }
     SortBy[0]->setChecked(true);
     Body()->addWidget(frame);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->hide();
-    Body()->addWidget(ProgressBar);
     connect(inBrowse, &QPushButton::clicked, this,
             [this] { BrowseInto(InputFile, true, ReadFilter(), false); });
     connect(outBrowse, &QPushButton::clicked, this,
@@ -358,10 +428,12 @@ void ManageClean::Run() {
               : SortBy[2]->isChecked() ? CleanOrder::None
                                        : CleanOrder::UserName;
     r.headerRow = HeaderRow();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ListToolResult result = CleanList(r);
-    QApplication::restoreOverrideCursor();
-    Finish(result, InputFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return CleanList(r);
+        },
+        InputFile);
 }
 
 // --- Add IDs -------------------------------------------------------------------------
@@ -423,12 +495,21 @@ void ManageAddID::Run() {
                     "ID Number Query", 36) == kAnswerYes;
     // New identifiers avoid those of the open study's data as well.
     const CodebookTables& cb = Codebook();
+    std::string studyCodebook, studyData;
     if (!cb.CodebookPath.empty() && !cb.DataFilePath.empty() && PathExists(cb.CodebookPath) &&
-        PathExists(cb.DataFilePath) && !ReadStudyIds(cb.CodebookPath, cb.DataFilePath, r.takenIds, error)) {
-        Message(error, "Error", 16);
-        return;
+        PathExists(cb.DataFilePath)) {
+        studyCodebook = cb.CodebookPath;
+        studyData = cb.DataFilePath;
     }
-    Finish(AddRespondentIds(r), InputFile);
+    RunJob(
+        [r, studyCodebook, studyData](TaskControl& control) mutable {
+            std::string error;
+            if (!studyCodebook.empty() && !ReadStudyIds(studyCodebook, studyData, r.takenIds, error))
+                return FailedWith(error);
+            r.control = &control;
+            return AddRespondentIds(r);
+        },
+        InputFile);
 }
 
 // --- Join -------------------------------------------------------------------------------
@@ -489,7 +570,12 @@ void ManageJoin::Run() {
         r.append = answer == 1;
     }
     r.headerRow = HeaderRow();
-    Finish(JoinLists(r), DataNames0);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return JoinLists(r);
+        },
+        DataNames0);
 }
 
 // --- Subtract -----------------------------------------------------------------------------
@@ -529,7 +615,12 @@ void ManageSubtract::Run() {
     }
     if (PathExists(r.outputPath) && !ReplaceQuestion(Text(OutputFile))) return;
     r.headerRow = HeaderRow();
-    Finish(SubtractList(r), InputFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return SubtractList(r);
+        },
+        InputFile);
 }
 
 // --- Nonresponders ------------------------------------------------------------------------
@@ -589,7 +680,12 @@ void ManageNonResponse::Run() {
     }
     if (PathExists(r.outputPath) && !ReplaceQuestion(Text(OutputFile))) return;
     r.headerRow = HeaderRow();
-    Finish(ListNonresponders(r), SubtractFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return ListNonresponders(r);
+        },
+        SubtractFile);
 }
 
 // --- Statistics ----------------------------------------------------------------------------
@@ -725,11 +821,15 @@ void ManageSplit::Run() {
         QApplication::beep();
         return Number->setFocus();
     }
-    std::mt19937_64 engine{std::random_device{}()};
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    r.uniform = [&] { return uniform(engine); };
-    ListToolResult result = SplitList(r);
-    Finish(result, mode_ == SplitMode::Random ? static_cast<QWidget*>(Number) : InputFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            std::mt19937_64 engine{std::random_device{}()};
+            std::uniform_real_distribution<double> uniform(0.0, 1.0);
+            r.uniform = [&] { return uniform(engine); };
+            r.control = &control;
+            return SplitList(r);
+        },
+        mode_ == SplitMode::Random ? static_cast<QWidget*>(Number) : InputFile);
 }
 
 // --- Merge ---------------------------------------------------------------------------------
@@ -763,7 +863,7 @@ void ManageMerge::Run() {
         Message("E-Mail address file does not exist.", "Error", 16);
         return InputFile->setFocus();
     }
-    auto studyFile = [this](QLineEdit* box, const char* extension) {
+    auto studyFile = [](QLineEdit* box, const char* extension) {
         std::string name = Text(box);
         if (name.empty()) return name;
         name = CompleteListName(name, ProjectFolder());
@@ -790,8 +890,10 @@ void ManageMerge::Run() {
     }
     r.headerRow = HeaderRow();
     r.today = Today();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ListToolResult result = MergeListIntoData(r);
-    QApplication::restoreOverrideCursor();
-    Finish(result, InputFile);
+    RunJob(
+        [r](TaskControl& control) mutable {
+            r.control = &control;
+            return MergeListIntoData(r);
+        },
+        InputFile);
 }

@@ -5,6 +5,8 @@
 // report window.
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "email/ListTools.h"
@@ -17,15 +19,22 @@ class QPushButton;
 class QRadioButton;
 class QGridLayout;
 class QVBoxLayout;
+class TaskRunner;
 
 class ListToolForm : public QDialog {
     Q_OBJECT
 public:
     ListToolForm(const QString& caption, int helpContext, QWidget* parent);
+    ~ListToolForm() override;
 
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
     QPushButton* HelpButton = nullptr;
+    // Hidden until a tool runs; it shows the run's progress.
+    QProgressBar* ProgressBar = nullptr;
+
+    // A tool is running on its worker.
+    bool Busy() const;
 
     // The folder of the list last browsed; the project folder when empty.
     static std::string ListFolder();
@@ -57,6 +66,11 @@ protected:
     int AppendQuestion(const std::string& shownName);
     // The tools' replace question; true for Yes.
     bool ReplaceQuestion(const std::string& shownName);
+    // Runs the tool on a worker with its own codebook tables: the boxes and
+    // buttons are off, Cancel (or closing the window) stops it, the progress
+    // bar shows how far it is; then Finish, or nothing after a stop.
+    void RunJob(std::function<ListToolResult(TaskControl&)> job, QWidget* errorFocus);
+    void reject() override;
 
     virtual void Run() = 0;
 
@@ -64,6 +78,7 @@ private:
     QVBoxLayout* body_ = nullptr;
     QGridLayout* grid_ = nullptr;
     int rows_ = 0;
+    std::unique_ptr<TaskRunner> runner_;
 };
 
 class ManageExtract : public ListToolForm {
@@ -89,7 +104,6 @@ public:
     QLineEdit* InputFile = nullptr;
     QLineEdit* OutputFile = nullptr;
     QRadioButton* SortBy[3] = {nullptr, nullptr, nullptr};
-    QProgressBar* ProgressBar = nullptr;
 
 protected:
     void Run() override;

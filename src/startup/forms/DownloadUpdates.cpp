@@ -4,58 +4,45 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThread>
 #include <QUrl>
 
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
 #include "forms/ProgramIcon.h"
+#include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowPlacement.h"
 
-// Passes the check's reports to the dialog on its own thread.
+// The check's reports, on the worker: figures and texts go through the
+// job's progress, the one change of the dialog's layout through
+// PostToUiThread.
 class DownloadUpdates::FrontEnd final : public UpdateFrontEnd {
 public:
-    explicit FrontEnd(DownloadUpdates* dialog) : dialog_(dialog) {}
-    void SetStatus(const std::string& text) override {
-        const QString shown = FromCp1252(text);
-        QMetaObject::invokeMethod(
-            dialog_, [d = dialog_, shown] { d->Progress->setText(shown); }, Qt::QueuedConnection);
-    }
-    void SetTransferProgress(int64_t done, int64_t total) override {
-        QMetaObject::invokeMethod(
-            dialog_,
-            [d = dialog_, done, total] {
-                if (total <= 0) return;
-                d->pb->setMinimum(0);
-                // Progress bars count in int: large files are shown in kilobytes.
-                const int scale = total > 1'000'000'000 ? 1024 : 1;
-                d->pb->setMaximum(static_cast<int>(total / scale));
-                if (done < total) d->pb->setValue(static_cast<int>(done / scale));
-            },
-            Qt::QueuedConnection);
-    }
+    FrontEnd(TaskControl& control, QPointer<DownloadUpdates> dialog) : control_(control), dialog_(dialog) {}
+    void SetStatus(const std::string& text) override { control_.ReportStatus(text); }
+    void SetTransferProgress(int64_t done, int64_t total) override { control_.ReportProgress(done, total); }
     void DownloadStarting() override {
-        QMetaObject::invokeMethod(
-            dialog_,
-            [d = dialog_] {
-                d->History->hide();
-                d->pb->setValue(0);
-                d->pb->show();
-            },
-            Qt::QueuedConnection);
+        PostToUiThread([d = dialog_] {
+            if (!d) return;
+            d->History->hide();
+            d->pb->setValue(0);
+            d->pb->show();
+        });
     }
-    bool Cancelled() override { return dialog_->cancel_.load(); }
+    bool Cancelled() override { return control_.StopRequested(); }
 
 private:
-    DownloadUpdates* dialog_;
+    TaskControl& control_;
+    QPointer<DownloadUpdates> dialog_;
 };
 
 DownloadUpdates::DownloadUpdates(bool automatic, QWidget* parent)
-    : QDialog(parent), automatic_(automatic), frontEnd_(std::make_unique<FrontEnd>(this)) {
+    : QDialog(parent), automatic_(automatic), runner_(std::make_unique<TaskRunner>()) {
     setWindowTitle(QStringLiteral("Update ") + FromCp1252(kProductTitle));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon());
@@ -106,6 +93,17 @@ DownloadUpdates::DownloadUpdates(bool automatic, QWidget* parent)
     paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, &DownloadUpdates::PasteServerSettings);
 
+    connect(runner_.get(), &TaskRunner::progressChanged, this,
+            [this](qint64 done, qint64 total, const QString& status) {
+                if (!status.isEmpty() && !stopping_) Progress->setText(status);
+                if (total <= 0) return;
+                pb->setMinimum(0);
+                // Progress bars count in int: large files are shown in kilobytes.
+                const int scale = total > 1'000'000'000 ? 1024 : 1;
+                pb->setMaximum(static_cast<int>(total / scale));
+                if (done < total) pb->setValue(static_cast<int>(done / scale));
+            });
+
     config_ = DefaultUpdateConfig();
     AutoUpdateTimer.setSingleShot(true);
     AutoUpdateTimer.setInterval(100);
@@ -113,35 +111,45 @@ DownloadUpdates::DownloadUpdates(bool automatic, QWidget* parent)
     if (automatic_) AutoUpdateTimer.start();
 }
 
-DownloadUpdates::~DownloadUpdates() {
-    if (worker_) {
-        cancel_ = true;
-        worker_->wait();
-        delete worker_;
-    }
+// A check still running is stopped and waited for by the runner.
+DownloadUpdates::~DownloadUpdates() = default;
+
+bool DownloadUpdates::Running() const {
+    return runner_->Running();
 }
 
 void DownloadUpdates::Start_Click() {
     AutoUpdateTimer.stop();
-    if (running_ || finished_) return; // one check per dialog, never one inside another
-    running_ = true;
-    Start->setEnabled(false);
+    if (runner_->Running() || finished_) return; // one check per dialog, never one inside another
     NoteUpdateCheckStarted(automatic_, Platform().clock->Now().date);
-    worker_ = QThread::create([this] { result_ = RunUpdateCheck(config_, *frontEnd_); });
-    connect(worker_, &QThread::finished, this, &DownloadUpdates::CheckEnded);
-    worker_->start();
+    auto result = std::make_shared<UpdateResult>();
+    const QPointer<DownloadUpdates> self(this);
+    runner_->Start(
+        [config = config_, result, self](TaskControl& control) {
+            FrontEnd frontEnd(control, self);
+            *result = RunUpdateCheck(config, frontEnd);
+        },
+        [this, result](const TaskResult& end) {
+            result_ = *result;
+            if (end.End == TaskEnd::Failed) {
+                result_.outcome = UpdateOutcome::Failed;
+                ShowMessage(end.Error, "Error", kStyleError);
+            }
+            CheckEnded();
+        });
+    runner_->DisableWhileRunning({Start});
 }
 
 void DownloadUpdates::CheckEnded() {
-    running_ = false;
     finished_ = true;
     NoteUpdateResult(result_, Platform().clock->Now().date);
     accept();
 }
 
 void DownloadUpdates::Cancel_Click() {
-    if (running_) {
-        cancel_ = true; // the dialog closes when the check has stopped
+    if (runner_->Running()) {
+        runner_->RequestStop(); // the dialog closes when the check has stopped
+        stopping_ = true;
         Cancel->setEnabled(false);
         Progress->setText(QStringLiteral("Stopping..."));
         return;
@@ -154,7 +162,7 @@ void DownloadUpdates::reject() {
 }
 
 void DownloadUpdates::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (runner_->Running()) {
         Cancel_Click();
         event->ignore();
         return;

@@ -1,15 +1,14 @@
 #pragma once
 // The update dialog. Opened for a check the user starts ("Check for Updates"),
 // or automatic: then the check starts by itself 100 ms after the dialog
-// shows. The check runs on a worker thread, so the dialog repaints and Cancel
-// stops a transfer; a check ends by closing the dialog.
+// shows. The check runs on the window's task runner, so the dialog repaints
+// and Cancel stops a transfer; a check ends by closing the dialog.
 //
 // Ctrl+V with new server settings on the clipboard shows the new servers and
 // asks before anything changes.
 
 #include <QDialog>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 
 #include "startup/update/ProgramUpdate.h"
@@ -17,7 +16,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
+class TaskRunner;
 
 class DownloadUpdates : public QDialog {
     Q_OBJECT
@@ -29,7 +28,7 @@ public:
     // settings are not seen.
     UpdateConfig& Config() { return config_; }
     const UpdateResult& Result() const { return result_; }
-    bool Running() const { return running_; }
+    bool Running() const;
     bool Finished() const { return finished_; }
 
     QLabel* Progress = nullptr;
@@ -54,11 +53,9 @@ private:
     bool automatic_;
     UpdateConfig config_;
     UpdateResult result_;
-    bool running_ = false;
     bool finished_ = false;
-    std::atomic<bool> cancel_{false};
-    QThread* worker_ = nullptr;
-    std::unique_ptr<FrontEnd> frontEnd_;
+    bool stopping_ = false;
+    std::unique_ptr<TaskRunner> runner_;
 };
 
 // Opens a fresh update dialog, modal.

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "study/CodebookFile.h"
 #include "study/DataFileReader.h"
 #include "utilities/datafiles/AggregateStatistics.h"
@@ -200,6 +202,41 @@ FieldReader ReaderFor(int width, int decimals) {
 
 } // namespace
 
+std::string SuggestedAggregateFormat(int statistic, std::string_view variableFormat, int precision) {
+    const std::string p = IntegerText(precision);
+    switch (statistic) {
+    case kStatMinimum:
+    case kStatMaximum:
+    case kStatRange:
+    case kStatMode:
+        return std::string(variableFormat);
+    case kStatSum:
+    case kStatBiasedVariance:
+    case kStatUnbiasedVariance:
+    case kStatUnbiasedSd:
+        return "N16";
+    case kStatMean:
+    case kStatMedian:
+    case kStatBiasedSd:
+    case kStatStandardError:
+    case kStatCi95Range:
+    case kStatCi99Range: {
+        if (variableFormat.find('.') != std::string_view::npos) return std::string(variableFormat);
+        const int width = variableFormat.empty() ? 0 : static_cast<int>(Val(variableFormat.substr(1)));
+        return "N" + IntegerText(width + 1 + precision) + "." + p;
+    }
+    case kStatSkewness:
+    case kStatKurtosis:
+        return "N" + IntegerText(precision + 3) + "." + p;
+    case kStatValidCases:
+        return "N6";
+    case kStatResponsePercent:
+        return "N" + IntegerText(precision + 4) + "." + p;
+    default:
+        return std::string();
+    }
+}
+
 AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequest& request,
                                 TaskControl& control) {
     AggregateOutcome out;
@@ -341,6 +378,9 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         return true;
     };
 
+    // Keys of the groups so far: a key that comes back means the file is not
+    // in order, and that value's records are split over several groups.
+    std::unordered_set<std::string> keysSeen;
     while (reader.Next()) {
         const std::string_view record = reader.Record();
         const std::string_view thisKey = Cut(record, keyField);
@@ -351,6 +391,9 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
                 out.Message = "Too many groups (Max.=" + IntegerText(maxGroups) + ")";
                 return out;
             }
+            if (haveGroup) keysSeen.insert(key);
+            if (keysSeen.count(std::string(thisKey)) != 0 && out.ReturningGroups++ == 0)
+                out.FirstReturningKey.assign(thisKey);
             key.assign(thisKey);
             haveGroup = true;
             groupSize = 0;
@@ -432,6 +475,15 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
         if (overflowed[k])
             out.OverflowNotes.push_back("Field Overflow in Equation " +
                                         IntegerText(static_cast<int64_t>(k + 1)) + " - Result Is Blank");
+    if (out.ReturningGroups > 0) {
+        std::string shown(TrimBlanks(out.FirstReturningKey));
+        shown = shown.empty() ? "(blank)" : "\"" + shown + "\"";
+        out.OrderNote = "The data file is not in order of the grouping variable: " + shown +
+                        " comes back after other values, so its records form more than one group (" +
+                        IntegerText(out.Groups) + " groups in all, " + IntegerText(out.ReturningGroups) +
+                        " of them for a value seen before).\r\nSort the data file by the grouping variable "
+                        "to have one group per value.";
+    }
     out.NewCodebook = std::move(cb);
     out.Ok = true;
     control.ReportProgress(1, 1);

@@ -38,6 +38,10 @@ struct AggregateStatements {
     std::vector<AggregateStatement> Statements;
 };
 
+// The format a statistic suggests for a variable of format `variableFormat`
+// ("N3", "N5.2"), with `precision` decimals for the statistics that have them.
+std::string SuggestedAggregateFormat(int statistic, std::string_view variableFormat, int precision);
+
 // Reads the statement text against the input codebook.
 AggregateStatements ParseAggregateStatements(std::string_view text, const CodebookTables& input,
                                              int groupingVariable, AggregateKind kind);
@@ -63,6 +67,12 @@ struct AggregateOutcome {
     int64_t Records = 0;
     // "Field Overflow in Equation n - Result Is Blank", once per statement.
     std::vector<std::string> OverflowNotes;
+    // Groups whose key came back after another key (the file is not in the
+    // order of the grouping variable), the first such key, and the note
+    // that tells the user so ("" when the file is in order).
+    int64_t ReturningGroups = 0;
+    std::string FirstReturningKey;
+    std::string OrderNote;
     std::unique_ptr<CodebookTables> NewCodebook;
 };
 

@@ -151,9 +151,15 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
     MergeOutcome fail;
     const size_t studyCount = request.Studies.size();
     const bool withData = !request.NewDataPath.empty();
-    const bool common = std::all_of(request.Studies.begin(), request.Studies.end(),
-                                    [](const MergeInput& s) { return s.CommonVariable > 0; }) &&
-                        studyCount > 0;
+    const auto keyed = std::count_if(request.Studies.begin(), request.Studies.end(),
+                                     [](const MergeInput& s) { return s.CommonVariable > 0; });
+    // A key on some studies only would join the others line by line and pair
+    // records that do not belong together.
+    if (keyed > 0 && static_cast<size_t>(keyed) != studyCount) {
+        fail.Message = std::string(kCommonVariableMessage);
+        return fail;
+    }
+    const bool common = keyed > 0;
     std::vector<FieldLayout> keys;
     bool numericKeys = true;
     if (common) {

@@ -3,7 +3,8 @@
 // "(1) 1-3 (2) 2, 5" lists, study by study, the variables of the new study
 // in their order; the new codebook lays them end to end from column 1. The
 // data files are joined line by line or, with a common variable in every
-// study, like a sort-merge outer join on it (each file sorted on it).
+// study, like a sort-merge outer join on it (each file sorted on it); a
+// common variable in some studies only is refused.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,10 @@
 #include "study/CodebookTables.h"
 
 inline constexpr int kMaxMergeStudies = 5;
+
+// A common variable named for some studies but not all is refused.
+inline constexpr std::string_view kCommonVariableMessage =
+    "If a common variable is specified for any codebook,\r\nit must be specified for all the codebooks.";
 
 // One item of a format statement: a study number, or a variable range of the
 // study named last (First == Last for a single variable).

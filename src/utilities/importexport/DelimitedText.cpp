@@ -47,7 +47,9 @@ void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
         }
         if (static_cast<unsigned char>(c) >= 128) ascii = false;
     }
-    TrimBlanks(field);
+    // A quoted field is its text as written: blanks inside the quotes are
+    // the value's own (a text field's leading blank survives the round trip).
+    if (!quoted) TrimBlanks(field);
     if (encoding == TextEncoding::Utf8 && !ascii) field = Utf8ToCp1252(field);
 }
 
@@ -600,7 +602,11 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         line.clear();
         for (int i = 1; i <= count; ++i) {
             if (i > 1) line.push_back(delimiter);
-            AppendDelimitedField(line, HeaderText(cb, i, settings.ExportLabeling), delimiter, quoteText);
+            // An empty text is one blank, as an empty value is: a header of
+            // unnamed variables is then no empty line, which a reader skips.
+            const std::string text = HeaderText(cb, i, settings.ExportLabeling);
+            AppendDelimitedField(line, text.empty() ? std::string_view(" ") : std::string_view(text),
+                                 delimiter, quoteText);
         }
         if (!writeLine()) return Failed("Export", "Export failed!");
     }
@@ -635,10 +641,14 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
             const ExportColumn& c = columns[i];
             std::string_view field =
                 c.from < record.size() ? record.substr(c.from, c.width) : std::string_view();
-            while (!field.empty() && field.front() == ' ')
-                field.remove_prefix(1);
             while (!field.empty() && field.back() == ' ')
                 field.remove_suffix(1);
+            // A text field keeps its leading blanks (written quoted, so that
+            // they are read back); a number and a code to expand lose them.
+            const bool keepLead = c.text && !request.Expand;
+            if (!keepLead)
+                while (!field.empty() && field.front() == ' ')
+                    field.remove_prefix(1);
             if (field.empty()) field = " ";
             bool text = c.text;
             if (request.Expand) {
@@ -651,7 +661,7 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
                 line.resize(std::max(2 * line.size(), at + 2 * field.size() + 5));
             char* o = line.data() + at;
             if (i > 0) *o++ = delimiter;
-            bool quote = quoteText && text;
+            bool quote = (quoteText && text) || (keepLead && field.size() > 1 && field.front() == ' ');
             for (size_t k = 0; k < field.size() && !quote; ++k)
                 quote = quoted[static_cast<unsigned char>(field[k])];
             if (quote) *o++ = '"';
@@ -686,6 +696,20 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
 }
 
 namespace {
+
+// A field without the blanks around it (a quoted field keeps them for text).
+std::string_view WithoutBlanks(std::string_view v) {
+    while (!v.empty() && v.front() == ' ')
+        v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ')
+        v.remove_suffix(1);
+    return v;
+}
+
+// A field of signs and points alone ("-", "+", "."): no number, kept as it stands.
+bool HasNoDigit(std::string_view v) {
+    return std::none_of(v.begin(), v.end(), [](char c) { return IsDigit(c); });
+}
 
 // IsNotNumeric's test of a trimmed field and the place of its first point,
 // in one look at each character.
@@ -799,7 +823,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             varCount = std::max(varCount, static_cast<int>(fields.size()));
             if (header && line == 1) {
                 for (size_t f = 0; f < fields.size(); ++f) {
-                    std::string name(fields[f]);
+                    std::string name(WithoutBlanks(fields[f]));
                     if (name.empty()) continue;
                     // Braces in names and labels as parentheses; values keep theirs
                     // (every text reaches a results document through its escaping).
@@ -822,9 +846,9 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             for (size_t f = 0; f < fields.size(); ++f) {
                 Column& c = columns[f + 1];
-                const std::string_view v = fields[f];
-                c.width = std::max(c.width, static_cast<int>(v.size()));
+                c.width = std::max(c.width, static_cast<int>(fields[f].size()));
                 if (c.text) continue;
+                const std::string_view v = WithoutBlanks(fields[f]);
                 size_t point = std::string::npos;
                 if (!NumberPoint(v, point)) {
                     c.text = true;
@@ -893,13 +917,15 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
         for (size_t f = 0; f < fields.size(); ++f) {
-            const std::string_view v = fields[f];
+            std::string_view v = fields[f];
             const int variable = static_cast<int>(f) + 1;
             if (variable > varCount) {
                 if (!v.empty()) refuse(line, f + 1, kTooLong);
                 continue;
             }
             const Column& c = columns[static_cast<size_t>(variable)];
+            if (v.empty()) continue;
+            if (!c.text) v = WithoutBlanks(v);
             if (v.empty()) continue;
             if (c.text) {
                 if (static_cast<int>(v.size()) > c.width) {
@@ -929,6 +955,17 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             if (IsNotNumeric(v)) {
                 refuse(line, f + 1, kNotNumber);
+                continue;
+            }
+            if (HasNoDigit(v)) {
+                // Not read as 0: what the study held is written back as it was.
+                if (static_cast<int>(v.size()) > c.width) {
+                    refuse(line, f + 1, kTooLong);
+                    continue;
+                }
+                const int at = c.start + c.width - static_cast<int>(v.size());
+                if (at >= 1 && at - 1 + static_cast<int>(v.size()) <= recordLength)
+                    std::copy(v.begin(), v.end(), record.begin() + (at - 1));
                 continue;
             }
             const double value = Val(v);

@@ -305,14 +305,13 @@ TEST_F(OptionsEngineTest, AnInvalidCellAtOkIsLeftOutAndNotStored) {
     EXPECT_EQ(DefaultOptionsSetting(2), "");
 }
 
-TEST_F(OptionsEngineTest, CancelChangesNothingAndRequestsAStop) {
+TEST_F(OptionsEngineTest, CancelChangesNothing) {
     OptionsDialogModel model;
     std::string code = "FR";
     std::string options = "TF=E!";
     model.FormLoad(code, options, pageNumber, 0);
     model.SaveCell(RowNumber(model, "PN"), "Y!");
     model.CancelButtonClick();
-    EXPECT_TRUE(StopRequested().load());
     EXPECT_EQ(options, "TF=E!");
     EXPECT_EQ(DefaultOptionsSetting(2), "");
     EXPECT_EQ(Settings().SettingsChanged, 0);

@@ -126,13 +126,14 @@ TEST_F(ListingLayoutTest, LimitsAndFittingToThePage) {
         std::vector<int32_t> widths;
         bool cut;
     };
+    // The two-character column B is as wide as the missing mark "---" (315).
     const std::vector<Case> cases = {
-        {{{1, 0}, {2, 0}}, 100000, 0, 9000, {3150, 210}, false},
-        {{{1, 0}, {2, 0}}, 1000, 0, 9000, {1000, 210}, false},   // the maximum
+        {{{1, 0}, {2, 0}}, 100000, 0, 9000, {3150, 315}, false},
+        {{{1, 0}, {2, 0}}, 1000, 0, 9000, {1000, 315}, false},   // the maximum
         {{{1, 0}, {2, 0}}, 1000, 500, 9000, {1000, 500}, false}, // the minimum
         {{{1, 0}, {2, 0}}, 300, 500, 9000, {500, 500}, false},   // the minimum wins
         // A column that does not fit goes, and every one after it.
-        {{{2, 0}, {1, 0}, {3, 0}}, 100000, 0, 2000, {210}, true},
+        {{{2, 0}, {1, 0}, {3, 0}}, 100000, 0, 2000, {315}, true},
         // The first column always stays.
         {{{1, 0}, {2, 0}}, 100000, 0, 2000, {3150}, true},
     };

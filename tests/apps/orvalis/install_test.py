@@ -21,7 +21,7 @@ def main():
     prefix = tempfile.mkdtemp(prefix="orvalis-install-")
     try:
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
-        for path in ["bin/orvalis", "share/orvalis/Orvalis.ini", "share/orvalis/help/contents.html", "share/orvalis/orvalis12.pl",
+        for path in ["bin/orvalis", "share/orvalis/Orvalis.ini", "share/orvalis/Exclude.txt", "share/orvalis/help/contents.html", "share/orvalis/orvalis12.pl",
                      "share/applications/orvalis.desktop", "share/mime/packages/orvalis.xml",
                      "share/icons/hicolor/scalable/apps/orvalis.svg"]:
             if not os.path.exists(os.path.join(prefix, path)):

@@ -163,6 +163,7 @@ TEST_F(CodingWindowTest, ACodingFromWordsToTheCodedCategories) {
 
     // Step 3: categories formed in the list's order and every record coded.
     window.CurrentStep[2]->click();
+    ASSERT_TRUE(WaitFor([&] { return !window.Busy(); }, 60000));
     EXPECT_EQ(window.Instructions->text(), "Refine response categories and verify coding");
     EXPECT_EQ(window.Button2->text(), "Net");
     EXPECT_EQ(Labels(session), (std::vector<std::string>{"delivery", "friendly", "price", kOtherLabel}));
@@ -367,6 +368,7 @@ TEST_F(CodingWindowTest, SaveCodedFileAsRefusesTheStudysOwnName) {
     window.show();
     window.CurrentStep[1]->click();
     window.CurrentStep[2]->click();
+    ASSERT_TRUE(WaitFor([&] { return !window.Busy(); }, 60000));
     std::vector<std::string> names = {dir.File("STUDY.cod"), "", dir.File("coded.cod")};
     window.AskCodedFileName = [&names] {
         const std::string name = names.front();

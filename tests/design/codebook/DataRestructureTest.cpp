@@ -102,6 +102,35 @@ TEST_F(DataRestructureTest, MovesFieldsAndDropsUncoveredColumns) {
     EXPECT_EQ(ReadBytes(path), "1234\r\n");
 }
 
+TEST_F(DataRestructureTest, ReportsProgressAndAStopLeavesTheFileAsItWas) {
+    BuildCodebook({{"A", "N2"}, {"B", "N3"}});
+    TakeOldLayout();
+    Codebook().VarFormats[1] = "N3";
+    RecalculateStartColumns();
+    std::string records;
+    for (int i = 0; i < 10000; ++i)
+        records += "12345\r\n";
+    const std::string path = DataFile(records);
+    for (const bool checkOnly : {true, false}) {
+        TaskControl stopped;
+        stopped.RequestStop();
+        RestructureOptions options;
+        options.CheckOnly = checkOnly;
+        options.Control = &stopped;
+        const RestructureResult result = RestructureDataFile(options);
+        EXPECT_EQ(result.Error, "Stopped.") << checkOnly;
+        EXPECT_FALSE(result.Rewritten);
+        EXPECT_EQ(ReadBytes(path), records) << "the file is left as it was";
+    }
+    TaskControl watched;
+    RestructureOptions options;
+    options.Control = &watched;
+    ASSERT_TRUE(RestructureDataFile(options).ok());
+    EXPECT_EQ(watched.Progress().Total, static_cast<int64_t>(records.size()));
+    EXPECT_GT(watched.Progress().Done, 0);
+    EXPECT_EQ(ReadBytes(path).substr(0, 8), " 12345\r\n");
+}
+
 TEST_F(DataRestructureTest, KeepsOneEndMarkAndIgnoresWhatFollowsIt) {
     BuildCodebook({{"A", "N2"}});
     Codebook().VarFormats[1] = "N3";

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -48,6 +49,12 @@ void AnswerNext(QString* text, const QString& button, std::function<void()> then
     });
 }
 
+// Clicks OK and lets the tool's job run to its end (its messages included).
+void RunTool(ListToolForm& window) {
+    QTest::mouseClick(window.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window.Busy(); }, 60000));
+}
+
 class EmailForms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,7 +88,7 @@ TEST_F(EmailForms, CleanAsksReportsAndWrites) {
             });
         });
     });
-    QTest::mouseClick(window.OKButton, Qt::LeftButton);
+    RunTool(window);
     EXPECT_TRUE(question.startsWith(QStringLiteral("The e-mail address file out already exists.")));
     EXPECT_TRUE(summary.startsWith(QStringLiteral("The input file contained 4 e-mail addresses.")));
     EXPECT_TRUE(report.contains(QStringLiteral("The following e-mail addresses were invalid:")));
@@ -102,7 +109,7 @@ TEST_F(EmailForms, AddIdsKeepsExistingWhenTheUserSaysSo) {
         AnswerNext(&summary, QStringLiteral("OK"),
                    [&] { WhenModalShows([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }); });
     });
-    QTest::mouseClick(window.OKButton, Qt::LeftButton);
+    RunTool(window);
     EXPECT_TRUE(query.contains(QStringLiteral("possible ID number of \"A 1\"")));
     EXPECT_EQ(
         summary.toStdString(),
@@ -124,7 +131,7 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
         SaveScreenshot(&window, QStringLiteral("email-split-systematic"));
         QString summary;
         AnswerNext(&summary, QStringLiteral("OK"));
-        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        RunTool(window);
         EXPECT_EQ(Read(dir_.File("even.lst")), (std::vector<std::string>{"Email", "b@x.org", "d@x.org"}));
         EXPECT_FALSE(window.isVisible());
     }
@@ -136,7 +143,7 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
         SaveScreenshot(&window, QStringLiteral("email-join"));
         QString summary;
         AnswerNext(&summary, QStringLiteral("OK"));
-        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        RunTool(window);
         EXPECT_EQ(Read(dir_.File("joined.lst")).size(), 7u);
         EXPECT_TRUE(summary.contains(QStringLiteral("A total of 6 records")));
     }
@@ -148,7 +155,7 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
         window.show();
         SaveScreenshot(&window, QStringLiteral("email-subtract"));
         AnswerNext(nullptr, QStringLiteral("OK"));
-        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        RunTool(window);
         EXPECT_EQ(Read(dir_.File("odd.lst")),
                   (std::vector<std::string>{"Email", "a@x.org", "b@x.org", "c@x.org", "d@x.org"}));
     }
@@ -156,7 +163,7 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
         ManageStats window;
         window.InputFile->setText(QStringLiteral("odd.lst"));
         window.show();
-        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        RunTool(window);
         EXPECT_EQ(window.Stats[0]->text(), QStringLiteral("File contains 4 e-mail addresses."));
         EXPECT_TRUE(window.Stats[1]->text().startsWith(QStringLiteral("Last modified: ")));
         SaveScreenshot(&window, QStringLiteral("email-stats"));
@@ -175,7 +182,7 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
         SaveScreenshot(&window, QStringLiteral("email-extract"));
         QString summary;
         AnswerNext(&summary, QStringLiteral("OK"));
-        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        RunTool(window);
         EXPECT_EQ(summary, QStringLiteral("There were 1 addresses added to the e-mail address file."));
         EXPECT_EQ(Read(dir_.File("found.lst")), (std::vector<std::string>{"Email", "zoe@q.org"}));
         EXPECT_EQ(Settings().EmailRejectionFilter, "webmaster|"); // kept in its "|" form
@@ -189,6 +196,85 @@ TEST_F(EmailForms, SplitJoinSubtractStatsExtract) {
                                    QString::number(window->findChildren<QLineEdit*>().size()));
         delete window;
     }
+}
+
+TEST_F(EmailForms, MergeShowsItsProgressAndReportsErrors) {
+    const std::string codebook =
+        "Version: 12.0\r\nLast Modified: 01-01-2024\r\n\r\nName = RespondentID\r\nFormat = A3\r\n"
+        "StartingColumn = 1 \r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\nCapsLock = 0 \r\n"
+        "AutoAdvance = 0 \r\n";
+    dir_.Write("study.cod", codebook);
+    dir_.Write("study.dat", "001\r\n002\r\n003\r\n");
+    dir_.Write("noid.lst", "Email\r\na@x.org\r\n");
+    dir_.Write("ids.lst", "Email\tID\r\na@x.org\t001\r\nb@x.org\t003\r\n");
+    ManageMerge window;
+    EXPECT_FALSE(window.ProgressBar->isVisibleTo(&window)) << "hidden until the merge runs";
+    window.Output1->setText(QString::fromStdString(dir_.File("study.cod")));
+    window.Output2->setText(QString::fromStdString(dir_.File("study.dat")));
+    window.show();
+    struct Seen {
+        int maximum = -1, value = -1;
+        bool whileVisible = true;
+    };
+    Seen seen;
+    QObject::connect(window.ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+        seen.value = value;
+        seen.maximum = window.ProgressBar->maximum();
+        seen.whileVisible = seen.whileVisible && window.ProgressBar->isVisible();
+    });
+
+    // An error of the job: its message, the bar hidden, the window open.
+    window.InputFile->setText(QStringLiteral("noid.lst"));
+    QString error;
+    AnswerNext(&error, QStringLiteral("OK"));
+    RunTool(window);
+    EXPECT_EQ(error, QStringLiteral("The e-mail address file does not not have an Respondent ID variable."));
+    EXPECT_FALSE(window.ProgressBar->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.OKButton->isEnabled());
+
+    // The bar runs to the estimated records (15 bytes / 3 per record) plus
+    // the list's 2 lines, and shows list lines plus records read.
+    window.InputFile->setText(QStringLiteral("ids.lst"));
+    QString summary;
+    AnswerNext(&summary, QStringLiteral("OK"),
+               [&] { SaveScreenshot(&window, QStringLiteral("email-merge-run")); });
+    seen = Seen{};
+    RunTool(window);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("3 records in the Orvalis data file have been updated.")))
+        << summary.toStdString();
+    EXPECT_EQ(seen.maximum, 7);
+    EXPECT_EQ(seen.value, 5);
+    EXPECT_TRUE(seen.whileVisible);
+    EXPECT_FALSE(window.ProgressBar->isVisible());
+    EXPECT_FALSE(window.isVisible()) << "a merge without a report closes the window";
+    std::string data;
+    ReadWholeFile(dir_.File("study.dat"), data);
+    EXPECT_EQ(data.substr(0, 5), "001a@");
+}
+
+TEST_F(EmailForms, ALongToolCanBeStoppedAndLeavesEveryFileAsItWas) {
+    std::string big = "Email\r\n";
+    for (int i = 0; i < 200000; ++i)
+        big += "user" + std::to_string(i) + "@example.org\r\n";
+    dir_.Write("big.lst", big);
+    ManageClean window;
+    window.InputFile->setText(QStringLiteral("big.lst"));
+    window.OutputFile->setText(QStringLiteral("clean"));
+    window.show();
+    QTest::mouseClick(window.OKButton, Qt::LeftButton);
+    EXPECT_TRUE(window.Busy());
+    EXPECT_FALSE(window.InputFile->isEnabled()) << "the inputs are off while the tool runs";
+    EXPECT_FALSE(window.OKButton->isEnabled());
+    EXPECT_TRUE(window.ProgressBar->isVisible());
+    SaveScreenshot(&window, QStringLiteral("email-clean-running"));
+    QTest::mouseClick(window.CancelButton, Qt::LeftButton); // Stop
+    ASSERT_TRUE(WaitFor([&] { return !window.Busy(); }, 60000));
+    EXPECT_TRUE(window.isVisible()) << "a stop leaves the window open";
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("clean.lst"))) << "nothing written";
+    EXPECT_TRUE(window.InputFile->isEnabled());
+    EXPECT_TRUE(window.OKButton->isEnabled());
+    EXPECT_FALSE(window.ProgressBar->isVisible());
 }
 
 TEST_F(EmailForms, SendWindowChecksEntriesAndSendsTheList) {

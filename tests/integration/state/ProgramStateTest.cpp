@@ -53,7 +53,6 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     Errors().ErrorFlag = -1;
     Errors().ErrorMessage = "left over";
     Messages().MessageText = "left over";
-    StopRequested() = true;
 
     ResetProgramState();
 
@@ -81,7 +80,6 @@ TEST(ProgramState, OneResetPutsEveryModuleBack) {
     EXPECT_EQ(Errors().ErrorFlag, 0);
     EXPECT_EQ(Errors().ErrorMessage, "");
     EXPECT_EQ(Messages().MessageText, "");
-    EXPECT_FALSE(StopRequested());
     // The merge falls back to the refusal of a program without a merge.
     EXPECT_FALSE(CallStudyMerge("S", false));
     EXPECT_EQ(Errors().ErrorMessage, "Merge not performed.");

@@ -36,7 +36,6 @@ void ResetProgramState() {
     ResetCodebookIo();
     ResetCodebook();
     ResetMessageChannels();
-    StopRequested() = false;
     SetHelpFilePath("");
     ResetHistories();
 }

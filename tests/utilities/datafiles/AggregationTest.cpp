@@ -255,4 +255,51 @@ TEST(Aggregation, EmptyInputGivesEmptyDataAndTheCodebook) {
     EXPECT_EQ(a.outcome.NewCodebook->VarCount, 4);
 }
 
+// Groups stay runs of equal keys, but a key that comes back after another
+// is told: the file was not in the grouping variable's order.
+TEST(Aggregation, AKeyThatComesBackIsTold) {
+    TempDir dir;
+    // kRecords: A A | B B B | A: "A" comes back once.
+    Aggregated a = Aggregate(dir, AggregateKind::True, "1 17 N3");
+    ASSERT_TRUE(a.outcome.Ok) << a.outcome.Message;
+    EXPECT_EQ(a.outcome.Groups, 3);
+    EXPECT_EQ(a.lines, (std::vector<std::string>{"A  2", "B  3", "A  1"}));
+    EXPECT_EQ(a.outcome.ReturningGroups, 1);
+    EXPECT_EQ(a.outcome.FirstReturningKey, "A");
+    EXPECT_EQ(
+        a.outcome.OrderNote,
+        "The data file is not in order of the grouping variable: \"A\" comes back after other values, so "
+        "its records form more than one group (3 groups in all, 1 of them for a value seen before).\r\n"
+        "Sort the data file by the grouping variable to have one group per value.");
+    // Four keys in turn, twice over: four groups come back.
+    a = Aggregate(dir, AggregateKind::True, "1 17 N3", {"N", "S", "E", "W", "N", "S", "E", "W"});
+    EXPECT_EQ(a.outcome.Groups, 8);
+    EXPECT_EQ(a.outcome.ReturningGroups, 4);
+    EXPECT_EQ(a.outcome.FirstReturningKey, "N");
+    // In order: nothing to tell.
+    a = Aggregate(dir, AggregateKind::True, "1 17 N3", {"A", "A", "B", "C", "C"});
+    EXPECT_EQ(a.outcome.Groups, 3);
+    EXPECT_EQ(a.outcome.ReturningGroups, 0);
+    EXPECT_EQ(a.outcome.OrderNote, "");
+}
+
+TEST(Aggregation, EachStatisticSuggestsItsFormat) {
+    struct Case {
+        int statistic;
+        const char* format;
+        const char* suggested;
+    };
+    // Precision 2.
+    for (const Case& c : std::vector<Case>{
+             {1, "N3", "N3"},    {2, "N5.2", "N5.2"}, {3, "N3", "N3"},    {4, "N3", "N16"},
+             {5, "N3", "N6.2"},  {5, "N3.1", "N3.1"}, {6, "N4", "N7.2"},  {7, "N3", "N3"},
+             {8, "N3", "N16"},   {9, "N3", "N6.2"},   {10, "N3", "N6.2"}, {11, "N3", "N6.2"},
+             {12, "N3", "N6.2"}, {13, "N3", "N16"},   {14, "N3", "N16"},  {15, "N3", "N5.2"},
+             {16, "N9", "N5.2"}, {17, "A1", "N6"},    {18, "N3", "N6.2"},
+         })
+        EXPECT_EQ(SuggestedAggregateFormat(c.statistic, c.format, 2), c.suggested) << c.statistic;
+    EXPECT_EQ(SuggestedAggregateFormat(5, "N3", 0), "N4.0");
+    EXPECT_EQ(SuggestedAggregateFormat(18, "N3", 3), "N7.3");
+}
+
 } // namespace

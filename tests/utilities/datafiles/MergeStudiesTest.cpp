@@ -148,4 +148,33 @@ TEST(MergeStudies, TextKeysAndRefusals) {
     EXPECT_FALSE(PathExists(dir.File("t.cod")));
 }
 
+// A common variable in some studies only: refused before anything is
+// written (joining the rest line by line would give ID 1 the record of ID 3).
+TEST(MergeStudies, ACommonVariableInSomeStudiesOnlyIsRefused) {
+    TempDir dir;
+    auto a = MakeCodebook({{"ID", "N1", 1}, {"L", "A1", 2}});
+    auto b = MakeCodebook({{"ID", "N1", 1}, {"M", "A1", 2}});
+    auto c = MakeCodebook({{"ID", "N1", 1}, {"N", "A1", 2}});
+    for (const std::vector<int>& keys : std::vector<std::vector<int>>{{1, 0}, {0, 1}, {1, 1, 0}, {0, 2, 1}}) {
+        MergeRequest request;
+        const CodebookTables* books[] = {a.get(), b.get(), c.get()};
+        for (size_t i = 0; i < keys.size(); ++i)
+            request.Studies.push_back({books[i], "", keys[i]});
+        request.Studies[0].DataPath = dir.Write("a.dat", Lines({"1A", "2B", "3C"}));
+        request.Studies[1].DataPath = dir.Write("b.dat", Lines({"3x", "1y"}));
+        if (keys.size() > 2) request.Studies[2].DataPath = dir.Write("c.dat", Lines({"1z"}));
+        request.Statement = keys.size() > 2 ? "(1) 1-2 (2) 2 (3) 2" : "(1) 1-2 (2) 2";
+        request.NewCodebookPath = dir.File("m");
+        request.NewDataPath = dir.File("m.dat");
+        TaskControl control;
+        const MergeOutcome out = MergeStudies(request, control);
+        EXPECT_FALSE(out.Ok) << keys.size();
+        EXPECT_EQ(out.Message,
+                  "If a common variable is specified for any codebook,\r\nit must be specified for "
+                  "all the codebooks.");
+        EXPECT_FALSE(PathExists(dir.File("m.cod")));
+        EXPECT_FALSE(PathExists(dir.File("m.dat")));
+    }
+}
+
 } // namespace

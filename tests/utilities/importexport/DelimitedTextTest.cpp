@@ -9,6 +9,7 @@
 #include "base/StringFunctions.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "study/DataFileReader.h"
 #include "utilities/importexport/DelimitedText.h"
 
 namespace {
@@ -312,12 +313,30 @@ TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
         std::string format;
         std::vector<std::pair<std::string, std::string>> values; // text, field ("" when refused)
     } cases[] = {
-        {"N6.2", {{"12.5", " 12.50"},   {"-0.5", "  -.50"},   {"-0.00", "   .00"},  {"+3", "  3.00"},
-                  {"007.1", "  7.10"},  {".5", "   .50"},     {"5.", "  5.00"},     {"0", "   .00"},
-                  {"999.99", "999.99"}, {"9999.9", ""},       {"-999.9", ""},       {"-99.99", "-99.99"},
-                  {"1.234", "  1.23"},  {"-1.235", " -1.24"}, {"99.996", "100.00"}, {"999.996", ""},
-                  {"-", "   .00"},      {".", "   .00"},      {"1.2.3", "  1.20"},  {"1e2", ""},
-                  {"-0.004", "   .00"}, {"-.", "   .00"}}},
+        {"N6.2",
+         {{"12.5", " 12.50"},
+          {"-0.5", "  -.50"},
+          {"-0.00", "   .00"},
+          {"+3", "  3.00"},
+          {"007.1", "  7.10"},
+          {".5", "   .50"},
+          {"5.", "  5.00"},
+          {"0", "   .00"},
+          {"999.99", "999.99"},
+          {"9999.9", ""},
+          {"-999.9", ""},
+          {"-99.99", "-99.99"},
+          {"1.234", "  1.23"},
+          {"-1.235", " -1.24"},
+          {"99.996", "100.00"},
+          {"999.996", ""},
+          // Signs and points without a digit are no number: kept as written, not 0.
+          {"-", "     -"},
+          {".", "     ."},
+          {"1.2.3", "  1.20"},
+          {"1e2", ""},
+          {"-0.004", "   .00"},
+          {"-.", "    -."}}},
         {"N3",
          {{"12.6", " 13"},
           {"-0", "  0"},
@@ -412,6 +431,103 @@ TEST_F(DelimitedStudy, DemoStudyRoundTrips) {
             o = ImportDelimited(delimiter, Names("fresh", "fresh.dat", "x.txt"), settings, control);
             ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
             ExpectSameStudy(ReadStudyValues(dir.File("fresh.cod"), dir.File("fresh.dat")), original);
+        }
+    }
+}
+
+// Awkward studies exported and imported again give their records back, byte
+// for byte into their own codebook, value for value into a measured one:
+// unnamed variables (an empty header), text with leading blanks, and signs or
+// points alone in numeric fields.
+TEST_F(DelimitedStudy, AwkwardStudiesRoundTrip) {
+    struct Variable {
+        std::string name, format;
+        int start;
+    };
+    struct Study {
+        const char* what;
+        std::vector<Variable> variables;
+        std::vector<std::string> records; // each as long as the layout
+    } studies[] = {
+        {"one unnamed variable", {{"", "N2", 1}}, {" 1", "12", "  ", " 3"}},
+        {"two unnamed variables", {{"", "A3", 1}, {"", "N1", 4}}, {"ab 1", "   2", "x y "}},
+        {"leading blanks in text",
+         {{"ID", "N1", 1}, {"T", "A6", 2}},
+         {"1 ab   ", "2  x, y", "3a b c ", "4      "}},
+        {"signs and points alone",
+         {{"A", "N3", 1}, {"B", "N4.1", 4}},
+         {"  -   .", "  + -.5", "  .-1.5", " 12 2.0", "  -    "}},
+        {"quotes and commas",
+         {{"Q", "A8", 1}, {"N", "N2", 9}},
+         {"\"a\",b   -1", "say \"x\"  2", " ,        "}},
+    };
+    const auto values = [](const std::string& codebook, const std::string& data) {
+        ResetCodebook();
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBook(0, codebook, flag, message);
+        EXPECT_EQ(flag, 0) << message;
+        std::vector<std::vector<std::string>> out;
+        const CodebookTables& cb = Codebook();
+        for (std::string_view line : Lines(FileText(data))) {
+            if (line.empty()) continue;
+            std::vector<std::string> record;
+            for (int i = 1; i <= cb.VarCount; ++i) {
+                const DataField f = DataFieldOf(cb, i);
+                const auto from = static_cast<size_t>(f.start - 1);
+                std::string field(from < line.size() ? line.substr(from, static_cast<size_t>(f.width))
+                                                     : std::string_view());
+                while (!field.empty() && field.back() == ' ')
+                    field.pop_back();
+                const bool number = cb.VarFormats[i][0] == 'N';
+                if (number) field = Trim(field);
+                // A number as its value; text and a field without a digit as written.
+                if (number && field.find_first_of("0123456789") != std::string::npos) field = Str(Val(field));
+                record.push_back(field);
+            }
+            out.push_back(record);
+        }
+        ResetCodebook();
+        return out;
+    };
+    for (const Study& study : studies) {
+        std::string cod = "Version: 12.0\r\n";
+        for (const Variable& v : study.variables)
+            cod += "\r\nName = " + v.name + "\r\nFormat = " + v.format +
+                   "\r\nStartingColumn =" + Str(v.start) +
+                   "\r\nQuestion = \r\nResponse = \r\nMissingAllowed =-1 \r\n";
+        std::string dat;
+        for (const std::string& r : study.records)
+            dat += r + "\r\n";
+        dir.Write("s.cod", cod);
+        dir.Write("s.dat", dat);
+        for (char delimiter : {',', '\t'}) {
+            for (int16_t quoteAlpha : {0, 1}) {
+                settings.QuoteAlphaFields = quoteAlpha;
+                const std::string label = std::string(study.what) + " / " +
+                                          (delimiter == ',' ? "comma" : "tab") +
+                                          (quoteAlpha ? " quoted" : "");
+                ConverterRequest out = Names("s", "s.dat", "x.txt");
+                out.Header = true;
+                ASSERT_EQ(ExportDelimited(delimiter, out, settings, control).ErrorFlag, 0) << label;
+                dir.Write("copy.cod", cod);
+                ConverterRequest same = Names("copy", "copy.dat", "x.txt");
+                same.Header = true;
+                same.UseExistingCodebook = true;
+                ConverterOutcome o = ImportDelimited(delimiter, same, settings, control);
+                ASSERT_EQ(o.ErrorFlag, 0) << label << ": " << o.Message;
+                EXPECT_TRUE(o.Report.empty()) << label << ": " << o.Report;
+                EXPECT_EQ(FileText(dir.File("copy.dat")), dat) << label << "\n"
+                                                               << FileText(dir.File("x.txt"));
+                ConverterRequest fresh = Names("fresh", "fresh.dat", "x.txt");
+                fresh.Header = true;
+                o = ImportDelimited(delimiter, fresh, settings, control);
+                ASSERT_EQ(o.ErrorFlag, 0) << label << ": " << o.Message;
+                EXPECT_EQ(values(dir.File("fresh.cod"), dir.File("fresh.dat")),
+                          values(dir.File("s.cod"), dir.File("s.dat")))
+                    << label << "\n"
+                    << FileText(dir.File("x.txt"));
+            }
         }
     }
 }

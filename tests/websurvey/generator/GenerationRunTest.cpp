@@ -185,6 +185,29 @@ TEST(GenerationRun, ReplaceQuestionAndScriptErrors) {
     }
 }
 
+// A survey on the hosting service: its address becomes the user's folder
+// there, in the pages and in the script the run saves and hands back.
+TEST(GenerationRun, HostingServiceAddressIsWrittenBackIntoTheScript) {
+    GeneratorFixture f;
+    f.state.HostingServer = "host.example.net";
+    GenerationRequest request;
+    request.Sections = GeneratorFixture::Script(
+        "Text=Hello\r\n", "",
+        "HTMLName=Study\r\nWebFolderURL=http://host.example.net/old/\r\nHeading=Ours\r\n");
+    request.ScriptPath = f.project.File("Study.script");
+    request.HostingFolderName = "ann";
+    request.HostingUser = "ann";
+    const GenerationOutcome outcome = RunGeneration(f.state, request);
+    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    EXPECT_EQ(f.state.WebFolderURL, "http://host.example.net/ann/");
+    const std::string script = ReadFile(f.project.File("Study.script"));
+    EXPECT_NE(script.find("WebFolderURL=http://host.example.net/ann/\r\nHeading=Ours\r\n"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("/old/"), std::string::npos);
+    EXPECT_EQ(outcome.Sections.Joined(), script);
+    EXPECT_EQ(outcome.Sections.Creation, request.Sections.Creation);
+}
+
 TEST(GenerationRun, StartColumnGapIsReported) {
     GeneratorFixture f;
     f.state.Codebook.VarStartColumns[3] = 0;

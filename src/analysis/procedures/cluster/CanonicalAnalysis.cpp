@@ -12,6 +12,7 @@
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/CanonicalOptions.h"
 #include "analysis/procedures/cluster/CommaLists.h"
@@ -256,8 +257,12 @@ BlockLayout CanonicalRun::Layout() const {
 
 void CanonicalRun::PrintVariables() {
     const int32_t a = 1080;
-    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
-    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
+    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    // The Set, Mean and SD columns hold their widest figure.
+    for (std::size_t i = 0; o_.Descriptives && i < n_; ++i)
+        dw = std::max({dw, writer_.MeasureTextWidth(Value(means_[i]), fontSize_),
+                       writer_.MeasureTextWidth(Value(sd_[i]), fontSize_)});
     const int32_t label =
         std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - a - 3 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
@@ -340,8 +345,10 @@ bool CanonicalRun::PrintCorrelations() {
 }
 
 void CanonicalRun::PrintRSquared(const std::vector<double>& squared) {
-    const int32_t spacing = static_cast<int32_t>(o_.ColumnSpacing * 1440);
-    const int32_t width = o_.StatisticWidth;
+    const int32_t spacing = ColumnGap(o_.ColumnSpacing * 1440);
+    int32_t width = o_.StatisticWidth;
+    for (const double r2 : squared)
+        width = std::max(width, writer_.MeasureTextWidth(Value(r2), fontSize_));
     const int32_t label =
         std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - 1080 - 3 * (width + spacing)), 720);
     const int32_t x1 = 1080 + label + spacing + width;

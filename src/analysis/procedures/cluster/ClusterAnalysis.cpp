@@ -12,6 +12,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/cluster/BlockTables.h"
 #include "analysis/procedures/cluster/ClusterMerging.h"
 #include "analysis/procedures/cluster/ClusterOptions.h"
@@ -260,8 +261,12 @@ void ClusterRun::PrintVariablesHeading(const std::vector<int32_t>& stops) {
 
 void ClusterRun::PrintVariables() {
     const int32_t a = 1080;
-    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
-    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
+    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    // The Mean and SD columns hold their widest figure.
+    for (std::size_t i = 0; o_.Descriptives && i < nv_; ++i)
+        dw = std::max({dw, writer_.MeasureTextWidth(Value(means_[i]), fontSize_),
+                       writer_.MeasureTextWidth(Value(sd_[i]), fontSize_)});
     int32_t widest = 0;
     for (const Variable& v : vars_)
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));

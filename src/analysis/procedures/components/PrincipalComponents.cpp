@@ -13,6 +13,7 @@
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/components/ComponentOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/SymmetricEigen.h"
@@ -256,8 +257,12 @@ void ComponentsRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
 void ComponentsRun::PrintDescriptives() {
     const int d = o_.DecimalPlaces;
     const int32_t a = 1080;
-    const auto c = static_cast<int32_t>(o_.ColumnSpacing * 1440);
-    const int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
+    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
+    // The Mean and SD columns hold their widest figure.
+    for (std::size_t i = 0; o_.Descriptives && i < n_; ++i)
+        dw = std::max({dw, writer_.MeasureTextWidth(Fixed(means_[i], d), fontSize_),
+                       writer_.MeasureTextWidth(Fixed(sd_[i], d), fontSize_)});
     int32_t widest = 0;
     for (const Variable& v : vars_)
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/crosstabs/CrosstabInteraction.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -126,6 +127,41 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
         widestStubLabel_ = std::max(
             widestStubLabel_, static_cast<int>(writer_.MeasureTextWidth(StubText(row), tableFontSize_)));
     geometry_ = ComputeTableGeometry(options_, widestStubLabel_, w.PrintableWidth);
+    // A column is at least as wide as its widest figure, code and heading
+    // word, and the least gap.
+    int widestCell = 0;
+    const auto measure = [&](std::string_view text) {
+        widestCell = std::max(widestCell, static_cast<int>(writer_.MeasureTextWidth(text, tableFontSize_)));
+    };
+    for (int line = 1; line <= 4; ++line) {
+        if (!layout.Shows(line)) continue;
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < columns; ++j)
+                measure(cells.Cell(i, j, line));
+            measure(cells.RowTotal(i, line, layout));
+        }
+    }
+    if (kind != TableKind::Residual) {
+        for (const auto& totals : cells.TotalsRows(layout)) {
+            for (const std::string& cell : totals.Cells)
+                measure(cell);
+            measure(totals.Total);
+        }
+        measure("Totals");
+    }
+    for (const CrosstabCategory& column : table.ColumnCategories) {
+        const std::string_view label = column.Label;
+        for (std::size_t start = 0; start < label.size();) {
+            const std::size_t end = std::min(label.find(' ', start), label.size());
+            measure(label.substr(start, end - start));
+            start = end + 1;
+        }
+        if (options_.PrintCodes) measure(column.Code);
+    }
+    if (const int pitch = PitchForWidest(geometry_.ColumnPitch, widestCell); pitch != geometry_.ColumnPitch) {
+        geometry_.ColumnPitch = pitch;
+        geometry_.ColumnsPerBlock = std::max(1, (w.PrintableWidth - geometry_.StubWidth) / pitch);
+    }
     statsReserveLines_ = StatsReserveLines(kind, printStatistics, rows, columns);
 
     const bool ecology = w.EcologyFlag != 0;

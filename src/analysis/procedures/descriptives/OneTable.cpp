@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/descriptives/ValueFormatting.h"
 #include "base/NumberText.h"
 
@@ -65,7 +66,8 @@ void FormatTableCells(OneTableRows& rows, const DescriptiveOptions& options) {
 TableGeometry MeasureOneTable(const OneTableRows& rows, const DescriptiveOptions& options,
                               int32_t widestLabel, int32_t printableWidth, const TextWidth& width) {
     TableGeometry g;
-    g.ColumnGap = static_cast<double>(options.ColumnSpacing) * 1440;
+    g.ColumnGap =
+        std::max(static_cast<double>(options.ColumnSpacing) * 1440, static_cast<double>(kMinimumColumnGap));
     g.LabelColumnWidth = Whole(static_cast<double>(options.LabelWidth) * 1440);
     for (int k = 0; k < kStatisticCount; ++k) {
         const auto column = static_cast<std::size_t>(k);

@@ -668,8 +668,24 @@ bool DiscriminantRun::PrintDescriptives(int group) {
     int32_t widest = 0;
     for (const Variable& v : vars_)
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
-    const int32_t c = ds != 0 ? settings_.DescriptiveWidth : 100;
-    const auto s = static_cast<int32_t>(settings_.ColumnSpacing * 1440);
+    const double all = stats_.N;
+    const auto meanAndSd = [&](std::size_t j) {
+        const auto jj = static_cast<Index>(j);
+        if (group < 0) {
+            const double ss = stats_.Total(jj, jj);
+            return std::pair(stats_.GrandMeans(jj), ss > 0 && all > 1 ? std::sqrt(ss / (all - 1)) : 0.0);
+        }
+        const double v = stats_.Variances(group, jj);
+        return std::pair(stats_.Means(group, jj), v > 0 ? std::sqrt(v) : 0.0);
+    };
+    int32_t c = ds != 0 ? settings_.DescriptiveWidth : 100;
+    // The Mean and SD columns hold their widest figure.
+    for (std::size_t j = 0; ds != 0 && j < vars_.size(); ++j) {
+        const auto [mean, sd] = meanAndSd(j);
+        c = std::max({c, writer_.MeasureTextWidth(ValueText(mean, dp), fontSize_),
+                      writer_.MeasureTextWidth(ValueText(sd, dp), fontSize_)});
+    }
+    const int32_t s = ColumnGap(settings_.ColumnSpacing * 1440);
     const int32_t indent = 1080;
     const int32_t labelWidth =
         std::max<int32_t>(std::min(w_.PrintableWidth - indent - 2 * (s + c), widest), 1);
@@ -692,7 +708,6 @@ bool DiscriminantRun::PrintDescriptives(int group) {
         writer_.NewResultsPage();
     }
     heading();
-    const double all = stats_.N;
     for (std::size_t j = 0; j < vars_.size(); ++j) {
         WrappedLineArray lines{};
         const int n = std::clamp(writer_.WrapLabel(vars_[j].Label, fontSize_, labelWidth, lines), 1, 25);
@@ -705,18 +720,7 @@ bool DiscriminantRun::PrintDescriptives(int group) {
             Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
         std::string last = "\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(n)]);
         if (ds != 0) {
-            const auto jj = static_cast<Index>(j);
-            double mean = 0;
-            double sd = 0;
-            if (group < 0) {
-                mean = stats_.GrandMeans(jj);
-                const double ss = stats_.Total(jj, jj);
-                sd = ss > 0 && all > 1 ? std::sqrt(ss / (all - 1)) : 0;
-            } else {
-                mean = stats_.Means(group, jj);
-                const double v = stats_.Variances(group, jj);
-                sd = v > 0 ? std::sqrt(v) : 0;
-            }
+            const auto [mean, sd] = meanAndSd(j);
             last += "\\tab " + ValueText(mean, dp) + "\\tab " + ValueText(sd, dp);
         }
         Line(last);

@@ -14,6 +14,7 @@
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/factor/FactorOptions.h"
 #include "analysis/stats/CrossProducts.h"
 #include "analysis/stats/Distributions.h"
@@ -231,8 +232,13 @@ bool FactorRun::PrintDescriptives() {
     int32_t widest = 0;
     for (const Variable& v : vars_)
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
-    const int32_t c = ds ? (options_.DescriptiveWidth > 0 ? options_.DescriptiveWidth : 1080) : 100;
-    const auto g = static_cast<int32_t>(1440 * settings_.ColumnSpacing);
+    int32_t c = ds ? (options_.DescriptiveWidth > 0 ? options_.DescriptiveWidth : 1080) : 100;
+    // The Mean and SD columns hold their widest figure.
+    for (std::size_t i = 0; ds && i < vars_.size(); ++i)
+        c = std::max(
+            {c, writer_.MeasureTextWidth(ValueText(means_(static_cast<stats::Index>(i)), dp), fontSize_),
+             writer_.MeasureTextWidth(ValueText(sds_(static_cast<stats::Index>(i)), dp), fontSize_)});
+    const int32_t g = ColumnGap(1440 * settings_.ColumnSpacing);
     const int32_t available = w_.PrintableWidth - 1080 - 2 * (c + g);
     const int32_t labelWidth = std::max<int32_t>(std::min(available, widest), 1);
     const int32_t meanStop = 1080 + labelWidth + g + c;

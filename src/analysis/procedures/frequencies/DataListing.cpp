@@ -8,6 +8,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/DataFields.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -278,7 +279,7 @@ void Listing::Run() {
     topMargin_ = frame_.Print().topMargin;
 
     const ListingOptions& o = options_;
-    const auto spacing = static_cast<int32_t>(Fix(o.ColumnSpacing * 1440));
+    const int32_t spacing = ColumnGap(Fix(o.ColumnSpacing * 1440));
     auto maxColumn = static_cast<int32_t>(Fix((o.MaxColumnWidth + o.ColumnSpacing) * 1440));
     auto minColumn = static_cast<int32_t>(Fix((o.MinColumnWidth + o.ColumnSpacing) * 1440));
     // The zoom widens the columns with the font.

@@ -1,6 +1,7 @@
 #include "analysis/procedures/frequencies/Frequencies.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
@@ -116,11 +117,19 @@ void VariablePass::Run() {
     const bool known = variable_ >= 0 && variable_ < kCodebookTableSize;
     const std::string format = known ? run_.Codebook.VarFormats[static_cast<std::size_t>(variable_)] : "N1";
     content.Matching = MatchingOfFormat(format);
+    const std::string labels = known ? run_.Codebook.VarResponses[static_cast<std::size_t>(variable_)] : "";
+    bool fromData = o.CategoriesFromData;
+    if (!fromData && !o.CategoriesChosen) {
+        // Without value labels every answer would count as missing: the
+        // answers themselves are the categories then (a text variable's texts).
+        CategoryList labelled(content.Matching, CategoryCreation::FromLabels, SIZE_MAX);
+        labelled.AddValueLabels(labels);
+        fromData = labelled.LabelCount() == 0;
+    }
     CategoryList list(content.Matching,
-                      o.CategoriesFromData ? CategoryCreation::FromLabelsAndData
-                                           : CategoryCreation::FromLabels,
+                      fromData ? CategoryCreation::FromLabelsAndData : CategoryCreation::FromLabels,
                       CategoryLimitOf(scan_->FileLength, scan_->FirstLineLength));
-    if (known) list.AddValueLabels(run_.Codebook.VarResponses[static_cast<std::size_t>(variable_)]);
+    if (known) list.AddValueLabels(labels);
     if (!TooManyValueLabels(list.LabelCount())) list.CountTally(*texts);
     if (TooManyValueLabels(list.LabelCount()) || list.Overflowed()) {
         frame_.FinishWithMessage(content.ExpandedTitle, kTooManyValues);

@@ -101,6 +101,7 @@ void ApplyFrequencyOptions(FrequencyOptions& o, std::string_view text, bool loca
     if (const auto v = ItemValue(text, "CC")) {
         if (v->front() == 'L') o.CategoriesFromData = false;
         if (v->front() == 'D') o.CategoriesFromData = true;
+        if (v->front() == 'L' || v->front() == 'D') o.CategoriesChosen = true;
     }
     if (const auto v = ItemValue(text, "CI")) {
         const double n = Val(*v) / 100;
@@ -140,7 +141,7 @@ FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_vie
     FrequencyOptions o;
     ApplyFrequencyOptions(o, kShippedFrequencyDefaults, localZoom, multipleResponse);
     ApplyFrequencyOptions(o, defaults, localZoom, multipleResponse);
-    if (o.TableFormat == FrequencyTableFormat::Compressed) o.CategoriesFromData = true;
+    if (o.TableFormat == FrequencyTableFormat::Compressed) o.CategoriesFromData = o.CategoriesChosen = true;
     ApplyFrequencyOptions(o, procedureOptions, localZoom, multipleResponse);
     if (o.CumulativePercents) o.ConfidenceLevel = 0;
     return o;

@@ -35,6 +35,10 @@ struct FrequencyOptions {
     double CriticalT = 0; // 0: no t-tests
     bool PrintCodes = false;
     bool CategoriesFromData = false;
+    // CC=L or CC=D was given (or TF=C asked for categories from the data):
+    // otherwise a variable without value labels takes its categories from
+    // the data, as no label could ever make one.
+    bool CategoriesChosen = false;
     double ConfidenceLevel = 0; // 0.95 for CI=95; 0: none
     double Population = 0;      // 0: infinite
     MeanLine Mean = MeanLine::None;

@@ -160,8 +160,12 @@ ListingLayout LayOutListingColumns(const std::vector<ListingColumn>& columns, co
         }
         if (c.CombineMark >= 0) widths[head] += settings.SpacingTwips;
     }
+    // A missing field shows the missing mark, wider than a narrow field.
+    const int32_t missingMark =
+        writer.MeasureTextWidth(kMissingCellText, settings.FontSize) + settings.SpacingTwips;
     for (int32_t& w : widths) {
         if (w <= 0) continue;
+        w = std::max(w, missingMark);
         if (w > settings.MaxColumnTwips) w = settings.MaxColumnTwips;
         if (w < settings.MinColumnTwips) w = settings.MinColumnTwips;
     }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/SplitDataPass.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -29,6 +35,129 @@
 namespace {
 
 using stats::BinaryLink;
+
+// The bytes of the fitted sample held in memory; the rest goes to work files.
+constexpr std::size_t kDefaultCaseMemory = std::size_t{32} << 20;
+std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
+
+// The fitted sample as numbers, read from the text once and gone over on
+// every iteration: per row the weight (negative for an outcome of 0), then
+// the independent variables. The rows are kept in the parts a split pass of
+// the data file reads, so that every sum adds up in the order such a pass
+// gives (the parts merged in order). What does not fit the memory limit goes, row after row, to a
+// binary work file per part, read back in order.
+class FittedCases {
+public:
+    FittedCases() = default;
+    FittedCases(const FittedCases&) = delete;
+    FittedCases& operator=(const FittedCases&) = delete;
+    ~FittedCases() { Clear(); }
+
+    void Start(std::size_t width, int parts, std::size_t memoryLimit, std::string workPath) {
+        Clear();
+        width_ = width;
+        left_ = memoryLimit / sizeof(double);
+        workPath_ = std::move(workPath);
+        parts_.clear();
+        parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
+    }
+    int Parts() const { return static_cast<int>(parts_.size()); }
+    std::size_t Width() const { return width_; }
+
+    FileResult Add(int part, const double* row) {
+        Part& p = parts_[static_cast<std::size_t>(part)];
+        if (!p.Writer && left_ >= width_) {
+            // Blocks of a fixed size: a growing array would need twice its
+            // size while it moves.
+            if (p.Memory.empty() || p.Memory.back().size() + width_ > p.Memory.back().capacity()) {
+                p.Memory.emplace_back();
+                p.Memory.back().reserve(std::min(left_ / width_, kBlockRows) * width_);
+            }
+            p.Memory.back().insert(p.Memory.back().end(), row, row + width_);
+            left_ -= width_;
+            return {};
+        }
+        if (!p.Writer) {
+            p.Path = workPath_ + IntegerText(part + 1);
+            p.Writer = std::make_unique<SafeFileWriter>();
+            if (FileResult r = p.Writer->Open(p.Path, Durability::RenameOnly); !r) return r;
+        }
+        ++p.FileRows;
+        return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(row), width_ * sizeof(double)));
+    }
+
+    // The work files are written out; read them with Read from then on.
+    FileResult Finish() {
+        for (Part& p : parts_)
+            if (p.Writer) {
+                FileResult r = p.Writer->Commit();
+                p.Writer.reset();
+                if (!r) return r;
+                p.Committed = true;
+            }
+        return {};
+    }
+
+    // Calls each(row) for the part's rows in the order they came; `poll`
+    // every so many rows, which stops the reading when it returns false.
+    // False with `error` when a work file cannot be read back.
+    template <typename Each, typename Poll>
+    bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
+        const Part& p = parts_[static_cast<std::size_t>(part)];
+        for (const std::vector<double>& block : p.Memory) {
+            if (!poll()) return true;
+            for (std::size_t at = 0; at < block.size(); at += width_)
+                each(block.data() + at);
+        }
+        if (!p.Committed) return true;
+        std::FILE* file = std::fopen(p.Path.c_str(), "rb");
+        if (!file) {
+            error = "The work file " + p.Path + " could not be read.";
+            return false;
+        }
+        std::vector<double> buffer(kChunkRows * width_);
+        std::size_t done = 0;
+        while (done < p.FileRows) {
+            const std::size_t want = std::min<std::size_t>(kChunkRows, p.FileRows - done);
+            if (std::fread(buffer.data(), sizeof(double) * width_, want, file) != want) {
+                std::fclose(file);
+                error = "The work file " + p.Path + " could not be read.";
+                return false;
+            }
+            if (!poll()) break;
+            for (std::size_t r = 0; r < want; ++r)
+                each(buffer.data() + r * width_);
+            done += want;
+        }
+        std::fclose(file);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockRows = 4096;
+    static constexpr std::size_t kChunkRows = 4096;
+    struct Part {
+        std::vector<std::vector<double>> Memory;
+        std::unique_ptr<SafeFileWriter> Writer;
+        std::string Path;
+        std::size_t FileRows = 0;
+        bool Committed = false;
+    };
+    void Clear() {
+        for (Part& p : parts_) {
+            p.Writer.reset();
+            if (p.Committed) {
+                std::error_code ignored;
+                std::filesystem::remove(p.Path, ignored);
+            }
+        }
+        parts_.clear();
+    }
+    std::size_t width_ = 0;
+    std::size_t left_ = 0;
+    std::string workPath_;
+    std::vector<Part> parts_;
+};
 
 constexpr int kMaxHalvings = 19;
 // A fitted probability this close to 0 or 1 is a case predicted with
@@ -89,13 +218,16 @@ private:
     void Label(Variable& v, int labeling) const;
     CaseSource Source() const;
     void AddFields(CaseReader& cases);
-    // Reads the case's values; false when a value the row needs is missing.
-    // `substitute` counts the substituted values.
+    // Reads the case's values in list order into values_ (every field once).
+    void ReadValues(CaseReader& cases);
+    // The row of values_; false when a value the row needs is missing.
+    // `substituted` counts the substituted values.
+    bool RowOfValues(CaseRow& row, bool needDV, double* substituted) const;
     bool ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted);
-    // The means of every variable over the records where it is present: a
-    // pass of their own before the screening with mean substitution (which
-    // needs them), else gathered in the screening pass.
-    void AddPresentValues(CaseReader& cases);
+    // Adds values_ to the means of every variable over the records where it
+    // is present: a pass of their own before the screening with mean
+    // substitution (which needs them), else gathered in the screening pass.
+    void AddPresentValues(double weight);
     bool FirstPass();
     bool MeansOfPresentValues();
     bool SecondPass();
@@ -161,6 +293,8 @@ private:
     double lastProbability_ = 0;
     std::array<std::array<double, 11>, 2> classes_{};
     int passes_ = 0;
+    FittedCases fitted_;
+    std::vector<std::optional<double>> values_;
 };
 
 ProcedureState& StateOf(RunContext& run) {
@@ -254,19 +388,24 @@ void BinaryRegressionRun::AddFields(CaseReader& cases) {
         if (v.Number != 0) v.FieldIndex = cases.AddField(v.Field);
 }
 
-bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
-    const auto value = [&](const Variable& v) -> std::optional<double> {
-        if (v.Number == 0) return static_cast<double>(cases.Records());
-        return ReadFieldValue(cases.FieldAt(v.Field));
-    };
-    const std::optional<double> y = value(vars_[k_]);
+void BinaryRegressionRun::ReadValues(CaseReader& cases) {
+    values_.resize(vars_.size());
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        const Variable& v = vars_[i];
+        values_[i] = v.Number == 0 ? std::optional<double>(static_cast<double>(cases.Records()))
+                                   : ReadFieldValue(cases.Field(v.FieldIndex));
+    }
+}
+
+bool BinaryRegressionRun::RowOfValues(CaseRow& row, bool needDV, double* substituted) const {
+    const std::optional<double>& y = values_[k_];
     row.DVPresent = y.has_value();
     if (!y && needDV) return false;
     row.Y = y.value_or(0);
     row.X[0] = 1;
     double count = 0;
     for (std::size_t i = 0; i < k_; ++i) {
-        std::optional<double> x = value(vars_[i]);
+        std::optional<double> x = values_[i];
         if (!x) {
             if (!o_.MeanSubstitution) return false;
             x = firstMeans_[i];
@@ -278,15 +417,15 @@ bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, 
     return true;
 }
 
-void BinaryRegressionRun::AddPresentValues(CaseReader& cases) {
-    const double w = cases.Weight();
+bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, double* substituted) {
+    ReadValues(cases);
+    return RowOfValues(row, needDV, substituted);
+}
+
+void BinaryRegressionRun::AddPresentValues(double w) {
     for (std::size_t i = 0; i < vars_.size(); ++i) {
-        const Variable& v = vars_[i];
-        const std::optional<double> x = v.Number == 0
-                                            ? std::optional<double>(static_cast<double>(cases.Records()))
-                                            : ReadFieldValue(cases.Field(v.FieldIndex));
-        if (!x) continue;
-        presentSums_[i] += w * *x;
+        if (!values_[i]) continue;
+        presentSums_[i] += w * *values_[i];
         presentWeights_[i] += w;
     }
 }
@@ -298,8 +437,10 @@ bool BinaryRegressionRun::FirstPass() {
         return false;
     }
     AddFields(cases);
-    while (cases.Next())
-        AddPresentValues(cases);
+    while (cases.Next()) {
+        ReadValues(cases);
+        AddPresentValues(cases.Weight());
+    }
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
         return false;
@@ -343,11 +484,36 @@ bool BinaryRegressionRun::SecondPass() {
     CaseRow row;
     row.X.assign(k_ + 1, 0);
     std::vector<double> values(n), deviations(n);
+    // Plain arrays in the loop (upper triangles, row by row).
+    std::vector<double> comoments(n * n, 0.0), products0(n * n, 0.0), products1(n * n, 0.0);
+    // The fitted sample is kept in the parts the split pass of the file
+    // would read (one with the record number as a predictor).
+    const bool recordItem =
+        std::any_of(vars_.begin(), vars_.end(), [](const Variable& v) { return v.Number == 0; });
+    std::vector<uint64_t> cuts;
+    if (!recordItem) {
+        DataFileReader whole;
+        if (!whole.Open(Source().DataPath)) {
+            run_.Errors.Fail(whole.ErrorMessage());
+            return false;
+        }
+        const int parts = SplitDataPassParts(whole.Progress().totalBytes);
+        if (parts > 1 && !whole.RecordStarts(parts, cuts)) {
+            run_.Errors.Fail(whole.ErrorMessage());
+            return false;
+        }
+        if (cuts.size() <= 2) cuts.clear();
+    }
+    fitted_.Start(k_ + 1, cuts.empty() ? 1 : static_cast<int>(cuts.size()) - 1, gCaseMemory.load(),
+                  JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"));
+    std::vector<double> stored(k_ + 1);
+    int part = 0;
     while (cases.Next()) {
         const double w = cases.Weight();
-        if (!o_.MeanSubstitution) AddPresentValues(cases);
+        ReadValues(cases);
+        if (!o_.MeanSubstitution) AddPresentValues(w);
         double substituted = 0;
-        if (!ReadRow(cases, row, true, &substituted)) {
+        if (!RowOfValues(row, true, &substituted)) {
             missing_ += w;
             continue;
         }
@@ -359,6 +525,16 @@ bool BinaryRegressionRun::SecondPass() {
         }
         substitutions_ += w * substituted;
         if (w == 0) continue;
+        // Frequency weights are positive: the sign carries the outcome.
+        stored[0] = row.Y == 1 ? w : -w;
+        std::copy(row.X.begin() + 1, row.X.end(), stored.begin() + 1);
+        while (part + 1 < fitted_.Parts() &&
+               cases.Data().RecordOffset() >= cuts[static_cast<std::size_t>(part) + 1])
+            ++part;
+        if (FileResult r = fitted_.Add(part, stored.data()); !r) {
+            run_.Errors.Fail(r.error);
+            return false;
+        }
         valid_ += w;
         for (std::size_t i = 0; i < k_; ++i)
             values[i] = row.X[i + 1];
@@ -370,27 +546,41 @@ bool BinaryRegressionRun::SecondPass() {
         }
         for (std::size_t i = 0; i < n; ++i) {
             const double after = values[i] - means_[i];
+            double* sums = comoments.data() + i * n;
             for (std::size_t j = i; j < n; ++j)
-                comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) +=
-                    w * after * deviations[j];
+                sums[j] += w * after * deviations[j];
         }
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
-        stats::Matrix& products = row.Y == 1 ? groupProducts1_ : groupProducts0_;
+        std::vector<double>& products = row.Y == 1 ? products1 : products0;
         if (row.Y == 1) ones_ += w;
         group[0] += w;
         for (std::size_t i = 0; i < k_; ++i)
             group[i + 1] += w * values[i];
-        for (std::size_t i = 0; i <= k_; ++i) {
-            const double wx = w * row.X[i];
-            for (std::size_t j = i; j <= k_; ++j)
-                products(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += wx * row.X[j];
+        const double* x = row.X.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wx = w * x[i];
+            double* sums = products.data() + i * n;
+            for (std::size_t j = i; j < n; ++j)
+                sums[j] += wx * x[j];
         }
     }
+    // The upper triangles into the matrices.
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i; j < n; ++j) {
+            const auto r = static_cast<stats::Index>(i), c = static_cast<stats::Index>(j);
+            comoments_(r, c) = comoments[i * n + j];
+            groupProducts0_(r, c) = products0[i * n + j];
+            groupProducts1_(r, c) = products1[i * n + j];
+        }
     if (cases.End() == CaseEnd::Failed) {
         run_.Errors.Fail(cases.Error());
         return false;
     }
     if (cases.End() == CaseEnd::Stopped) return false;
+    if (FileResult r = fitted_.Finish(); !r) {
+        run_.Errors.Fail(r.error);
+        return false;
+    }
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j)
             comoments_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
@@ -651,55 +841,72 @@ struct PassSums {
 
 bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
     const auto m = static_cast<stats::Index>(k_ + 1);
-    // A large file is read in parts at once; record numbers need one part.
-    const bool recordItem =
-        std::any_of(vars_.begin(), vars_.end(), [](const Variable& v) { return v.Number == 0; });
-    std::vector<PassSums> parts(1, PassSums(m));
-    const auto partsMade = [&](int count) {
-        parts.assign(static_cast<std::size_t>(std::max(count, 1)), PassSums(m));
+    const CaseSource source = Source();
+    std::vector<PassSums> parts(static_cast<std::size_t>(fitted_.Parts()), PassSums(m));
+    std::vector<double> x(k_ + 1, 1.0);
+    int64_t rows = 0, reported = 0;
+    bool stopped = false;
+    // Between runs of rows: the stop and the progress, as a pass over the
+    // file gives them.
+    const auto poll = [&] {
+        rows += 4096;
+        if (source.StopRequested && source.StopRequested()) stopped = true;
+        if (source.Progress && source.ProgressEvery > 0 && rows / source.ProgressEvery > reported) {
+            reported = rows / source.ProgressEvery;
+            source.Progress(rows);
+        }
+        return !stopped;
     };
-    const auto count = [&](int part, CaseReader& cases) {
+    for (int part = 0; part < fitted_.Parts() && !stopped; ++part) {
         PassSums& sums = parts[static_cast<std::size_t>(part)];
-        CaseRow row;
-        row.X.assign(k_ + 1, 0);
-        const double* x = row.X.data();
-        while (cases.Next()) {
-            if (!ReadRow(cases, row, true, nullptr) || (row.Y != 0 && row.Y != 1)) continue;
-            const double w = cases.Weight();
-            if (w == 0) continue;
+        // Plain arrays in the loop; each element adds up as it did in the matrices.
+        const auto mm = static_cast<std::size_t>(m);
+        std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
+        const auto each = [&](const double* stored) {
+            const double w = std::abs(stored[0]);
+            const double y = stored[0] > 0 ? 1 : 0;
+            std::copy(stored + 1, stored + k_ + 1, x.begin() + 1);
             double eta = 0;
             for (stats::Index i = 0; i < m; ++i)
-                eta += beta(i) * x[i];
+                eta += beta(i) * x[static_cast<std::size_t>(i)];
             const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
-            sums.LogLikelihood += w * (row.Y == 1 ? v.LogP1 : v.LogP0);
-            const double s = w * v.ScoreWeight(row.Y);
+            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+            const double s = w * v.ScoreWeight(y);
             const double h = w * v.InformationWeight;
-            for (stats::Index i = 0; i < m; ++i) {
-                sums.Score(i) += s * x[i];
-                const double hx = h * x[i];
-                for (stats::Index j = i; j < m; ++j)
-                    sums.Information(i, j) += hx * x[j];
+            const double* xs = x.data();
+            for (std::size_t i = 0; i < mm; ++i) {
+                score[i] += s * xs[i];
+                const double hx = h * xs[i];
+                double* row = information.data() + i * mm;
+                for (std::size_t j = i; j < mm; ++j)
+                    row[j] += hx * xs[j];
             }
             if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
             // Bands of a tenth; the probability as a single-precision value.
             const double p1 = static_cast<double>(ToSingle(v.P1));
             const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-            sums.Classes[row.Y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+            sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
             sums.LastProbability = v.P1;
+        };
+        std::string error;
+        if (!fitted_.Read(part, each, poll, error)) {
+            run_.Errors.Fail(error);
+            return false;
         }
-    };
-    const CasePassResult pass = ReadCasesInParts(Source(), recordItem ? 1 : 0, partsMade, count);
-    if (pass.End == CaseEnd::Failed) {
-        run_.Errors.Fail(pass.Error);
-        return false;
+        for (std::size_t i = 0; i < mm; ++i) {
+            sums.Score(static_cast<stats::Index>(i)) = score[i];
+            for (std::size_t j = i; j < mm; ++j)
+                sums.Information(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
+                    information[i * mm + j];
+        }
     }
-    if (pass.End == CaseEnd::Stopped) {
+    if (stopped) {
         Stop();
         return false;
     }
     PassSums total(m);
-    for (int part = 0; part < pass.UsedParts && part < static_cast<int>(parts.size()); ++part)
-        total.Add(parts[static_cast<std::size_t>(part)]);
+    for (const PassSums& part : parts)
+        total.Add(part);
     for (stats::Index i = 0; i < m; ++i)
         for (stats::Index j = 0; j < i; ++j)
             total.Information(i, j) = total.Information(j, i);
@@ -1009,10 +1216,18 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     KeepTogether(10);
     Line("\\ul Classification Table\\ulnone ");
     writer_.EndLine();
+    // The row labels keep their own column, and the bands close up (down to
+    // the least gap) rather than run past the right margin.
+    int32_t bands = 0;
+    for (const char* band : kBands)
+        bands += writer_.MeasureTextWidth(band, fontSize_);
+    const int32_t label = std::max({1080 - 288, writer_.MeasureTextWidth("Observed", fontSize_),
+                                    writer_.MeasureTextWidth("% Correct", fontSize_)});
+    const int32_t gap = std::clamp((w_.PrintableWidth - label - bands) / 10, kMinimumColumnGap, 288);
     std::vector<int32_t> positions;
-    int32_t x = 1080 - 288;
+    int32_t x = label;
     for (const char* band : kBands) {
-        x += 288 + writer_.MeasureTextWidth(band, fontSize_);
+        x += gap + writer_.MeasureTextWidth(band, fontSize_);
         positions.push_back(x);
     }
     const std::string stops = writer_.SetTabStops(positions, std::vector<std::string>(10, "r"));
@@ -1234,4 +1449,8 @@ void RunLogisticRegression(RunContext& run) {
 
 void RunProbitRegression(RunContext& run) {
     BinaryRegressionRun(run, kProbit).Run();
+}
+
+void SetBinaryRegressionCaseMemory(std::size_t bytes) {
+    gCaseMemory.store(bytes == 0 ? kDefaultCaseMemory : bytes);
 }

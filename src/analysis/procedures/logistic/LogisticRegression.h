@@ -2,8 +2,9 @@
 // LOGIT and PROBIT: a regression of a two-valued dependent variable (1
 // against 0) on numeric independent variables by maximum likelihood, with
 // the logistic or the normal link. One pass screens the cases and gathers
-// the descriptive statistics; the Newton iterations read the data file again
-// on every step, so memory does not grow with the records. Tables: the
+// the descriptive statistics and keeps the fitted sample as numbers (in
+// memory up to a limit, the rest in binary work files), which the Newton
+// iterations go over instead of reading the data file's text again. Tables: the
 // variables in the analysis, the correlation matrix, the coefficients, the
 // fit of the equation, the change in probability and the classification;
 // on request the predicted probabilities as a saved variables study and the
@@ -16,5 +17,11 @@
 
 #include "analysis/procedure/RunContext.h"
 
+#include <cstddef>
+
 void RunLogisticRegression(RunContext& run);
 void RunProbitRegression(RunContext& run);
+
+// The bytes of the fitted sample the procedures keep in memory (0: the
+// default of 32 MiB); tests make it small to use the work files.
+void SetBinaryRegressionCaseMemory(std::size_t bytes);

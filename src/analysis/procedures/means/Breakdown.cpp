@@ -14,6 +14,7 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/means/BreakdownCharts.h"
 #include "analysis/procedures/means/BreakdownGroups.h"
 #include "analysis/procedures/means/BreakdownOptions.h"
@@ -564,7 +565,13 @@ void BreakdownRun::Measure() {
         }
     widths_[2] = width(Format(entire_.Count(), countPicture_));
     widths_[3] = width(options_.PercentSign ? "##0.0%" : "##0.0");
-    spacing_ = options_.ColumnSpacing * 1440;
+    spacing_ = std::max(options_.ColumnSpacing * 1440, static_cast<double>(kMinimumColumnGap));
+    // A heading wider than its figures may reach into the spacing down to the
+    // least gap; beyond that it widens its column.
+    const char* const headings[4] = {"Mean", "SD", "N", "Pct."};
+    const auto overhang = static_cast<int32_t>(spacing_) - kMinimumColumnGap;
+    for (int k = 0; k < 4; ++k)
+        widths_[k] = std::max(widths_[k], width(headings[k]) - overhang);
 
     const double columns = widths_[0] + widths_[1] + widths_[2] + widths_[3];
     labelWidth_ = CLngClamped(options_.LabelWidth * 1440);

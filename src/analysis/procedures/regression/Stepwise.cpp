@@ -1,6 +1,7 @@
 #include "analysis/procedures/regression/Stepwise.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/regression/StepwiseModelFile.h"
 #include "analysis/procedures/regression/StepwiseOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -494,8 +496,18 @@ void StepwiseRun::WriteTitleBlock() {
 
 void StepwiseRun::WriteVariablesTable() {
     const bool ds = options_.DescriptiveStatistics;
-    const auto gap = static_cast<int32_t>(Fix(static_cast<double>(options_.ColumnSpacing) * 1440));
-    const int32_t data = ds ? options_.DescriptiveWidth : 100;
+    const int32_t gap = ColumnGap(Fix(static_cast<double>(options_.ColumnSpacing) * 1440));
+    int32_t data = ds ? options_.DescriptiveWidth : 100;
+    // The Mean and SD columns are at least as wide as their widest figure.
+    if (ds) {
+        data = std::max(
+            {data, writer_.MeasureTextWidth("Mean", fontSize_), writer_.MeasureTextWidth("SD", fontSize_)});
+        for (std::size_t i = 0; i < vars_.size(); ++i) {
+            const double sd = options_.ForceZeroConstant ? originSpread_[i] : sds_[i];
+            data = std::max({data, writer_.MeasureTextWidth(Format(means_[i], valueFormat_), fontSize_),
+                             writer_.MeasureTextWidth(Format(sd, valueFormat_), fontSize_)});
+        }
+    }
     int32_t labelWidth = 0;
     for (const VariableInfo& v : vars_)
         labelWidth = std::max(labelWidth, writer_.MeasureTextWidth(v.Label, fontSize_));
@@ -596,16 +608,7 @@ void StepwiseRun::WriteStepReport() {
     writer_.EndLine();
 
     const char* headings[] = {"Var.", "Coeff.", "Beta", "F-Ratio", "Prob."};
-    std::vector<std::pair<int32_t, const char*>> stops{{1440, "l"}};
-    int32_t position = 1440 + writer_.MeasureTextWidth("Constant", fontSize_) + 770;
-    for (int h = 1; h < 5; ++h) {
-        const int32_t stop = position + writer_.MeasureTextWidth(headings[h], fontSize_);
-        stops.emplace_back(stop, "r");
-        position = stop + 770;
-    }
-    Tabs(stops);
-    Line("\\tab \\ul Var.\\tab Coeff.\\tab Beta\\tab F-Ratio\\tab Prob.\\ulnone ");
-    Tabs(stops);
+    std::vector<std::array<std::string, 5>> rows;
     double constant = means_[static_cast<std::size_t>(k_)];
     for (int j = 0; j < k_; ++j) {
         if (sweep_(j, j) > -1e-14) continue;
@@ -614,13 +617,36 @@ void StepwiseRun::WriteStepReport() {
         const double b = beta * sds_[static_cast<std::size_t>(k_)] / sds_[ju];
         const double fj = -(beta * beta) * df2 / (sweep_(j, j) * (1 - r2));
         const double pj = ProbabilityF(fj, 1, df2);
-        EnsureRoom(1);
-        Line("\\tab " + Numbered(j) + "\\tab " + Value(b) + "\\tab " + Value(beta) + "\\tab " + Value(fj) +
-             "\\tab " + Probability(pj));
+        rows.push_back({Numbered(j), Value(b), Value(beta), Value(fj), Probability(pj)});
         constant -= b * means_[ju];
     }
     if (options_.ForceZeroConstant) constant = 0;
-    Line("\\tab Constant\\tab " + Value(constant));
+    rows.push_back({"Constant", Value(constant), "", "", ""});
+    // Each column as wide as its heading, or as its widest figure when that
+    // is wider.
+    int32_t widths[5] = {};
+    for (std::size_t h = 0; h < 5; ++h) {
+        widths[h] = writer_.MeasureTextWidth(headings[h], fontSize_);
+        for (const auto& cells : rows)
+            widths[h] = std::max(widths[h], writer_.MeasureTextWidth(cells[h], fontSize_));
+    }
+    std::vector<std::pair<int32_t, const char*>> stops{{1440, "l"}};
+    int32_t position = 1440 + widths[0] + 770;
+    for (std::size_t h = 1; h < 5; ++h) {
+        const int32_t stop = position + widths[h];
+        stops.emplace_back(stop, "r");
+        position = stop + 770;
+    }
+    Tabs(stops);
+    Line("\\tab \\ul Var.\\tab Coeff.\\tab Beta\\tab F-Ratio\\tab Prob.\\ulnone ");
+    Tabs(stops);
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        const auto& cells = rows[r];
+        EnsureRoom(1);
+        Line("\\tab " + cells[0] + "\\tab " + cells[1] + "\\tab " + cells[2] + "\\tab " + cells[3] +
+             "\\tab " + cells[4]);
+    }
+    Line("\\tab Constant\\tab " + rows.back()[1]);
 }
 
 StepwiseRun::SelectionEnd StepwiseRun::Select() {

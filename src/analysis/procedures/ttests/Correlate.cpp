@@ -422,6 +422,15 @@ void CorrelateRun::WriteMatrix(const std::string& title, const std::vector<Matri
     statisticColumn_ = static_cast<int32_t>(std::nearbyint(600 * zoom));
     step_ = Twips(options_.ColumnSpacing * zoom + options_.ColumnWidth * zoom);
     if (step_ < 1) step_ = 720;
+    // A column is at least as wide as its widest figure and the least gap.
+    int32_t widest = 0;
+    for (std::size_t c = 0; c + 1 < n; ++c) {
+        widest = std::max(widest, writer_.MeasureTextWidth(variables_[c].VNumber(), matrixFont_));
+        for (const MatrixStatistic& s : statistics)
+            for (std::size_t r = c + 1; s.Shown && r < n; ++r)
+                widest = std::max(widest, writer_.MeasureTextWidth(s.Cell(c, r), matrixFont_));
+    }
+    step_ = PitchForWidest(step_, widest);
     perBlock_ = std::max(1, (w_.PrintableWidth - labelColumn_ - statisticColumn_) / step_);
     const int32_t savedHeight = w_.MeasuredLineHeight;
     w_.MeasuredLineHeight = writer_.MeasureText("A", matrixFont_, w_.PrintableWidth);

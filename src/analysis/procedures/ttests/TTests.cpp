@@ -155,7 +155,7 @@ bool TTestRun::SetUp() {
     meansFormat_ = MeanFormat(options_.DecimalPlaces);
     countFormat_ = CountFormat(ShowsFractionalCounts(settings.WeightOption, settings.FractionalCounts));
     sigPrecision_ = settings.SigPrecision;
-    spacing_ = static_cast<int32_t>(std::trunc(options_.ColumnSpacing * 1440.0));
+    spacing_ = ColumnGap(std::trunc(options_.ColumnSpacing * 1440.0));
     return true;
 }
 
@@ -361,7 +361,7 @@ void TTestRun::Matched() {
     columns[1].ValueWidth = std::max(Width(Means(r.Mean1)), Width(Means(r.Mean2)));
     columns[2].ValueWidth = std::max(Width(Means(r.SD1)), Width(Means(r.SD2)));
     columns[3].ValueWidth = Width(tText);
-    columns[4].ValueWidth = Width(Count(r.DF));
+    columns[4].ValueWidth = Width(PlainNumber(r.DF)); // as printed, with its trailing blank
     columns[5].ValueWidth = Width(pText);
     LayOutTable(columns, std::max(Width(label1), Width(label2)));
     WriteTableHeading(columns);
@@ -518,7 +518,7 @@ void TTestRun::Independent() {
     columns[1].ValueWidth = std::max(Width(Means(r.Mean1)), Width(Means(r.Mean2)));
     columns[2].ValueWidth = std::max(Width(Means(r.SD1)), Width(Means(r.SD2)));
     columns[3].ValueWidth = Width(tText);
-    columns[4].ValueWidth = Width(Count(r.DF));
+    columns[4].ValueWidth = Width(PlainNumber(r.DF)); // as printed, with its trailing blank
     columns[5].ValueWidth = Width(pText);
     LayOutTable(columns, std::max(Width(group1), Width(group2)));
 

@@ -28,6 +28,7 @@
 #include "design/codebook/GridSave.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/codebook/forms/CodebookGridModel.h"
+#include "design/codebook/forms/CodebookJob.h"
 #include "design/codebook/forms/DataFilesQuery.h"
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/GridDefaults.h"
@@ -36,6 +37,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -44,11 +46,32 @@
 namespace {
 
 // The save's questions, asked with the grid's own dialogs.
+// The save's questions, asked on the grid's thread while the worker waits
+// (a grid closing meanwhile answers Cancel); its progress in the runner's
+// progress window, shown once the data files are checked and rewritten.
 class GridSaveDialogs : public GridSaveInteraction {
 public:
-    GridSaveDialogs(DesignGrid* grid, const std::string& projectPath)
-        : grid_(grid), projectPath_(projectPath) {}
+    GridSaveDialogs(DesignGrid* grid, const std::string& projectPath, TaskRunner& runner,
+                    TaskControl& control)
+        : grid_(grid), projectPath_(projectPath), runner_(runner), control_(control) {}
     bool AskCodebookPath(std::string& path) override {
+        bool chosen = false;
+        runner_.RunOnWindowThread([&] { chosen = AskCodebookPathHere(path); });
+        return chosen;
+    }
+    bool AskDataFiles(std::vector<std::string>& files) override {
+        bool chosen = false;
+        runner_.RunOnWindowThread([&] { chosen = AskDataFilesHere(files); });
+        return chosen;
+    }
+    void ShowWait(bool shown) override {
+        if (shown)
+            runner_.RunOnWindowThread([this] { runner_.ShowProgress(grid_, QStringLiteral("Please Wait")); });
+    }
+    TaskControl* Control() override { return &control_; }
+
+private:
+    bool AskCodebookPathHere(std::string& path) {
         QFileDialog dialog(grid_, QStringLiteral("Save Codebook"), PathToQt(projectPath_));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("Codebooks (*.cod)"));
@@ -58,26 +81,17 @@ public:
         path = PathFromQt(dialog.selectedFiles().first());
         return true;
     }
-    bool AskDataFiles(std::vector<std::string>& files) override {
+    bool AskDataFilesHere(std::vector<std::string>& files) {
         DataFilesQuery query(grid_, files);
         if (query.exec() != QDialog::Accepted) return false;
         files = query.Files();
         return true;
     }
-    void ShowWait(bool shown) override {
-        QLabel* wait = grid_->BackupPleaseWait;
-        if (shown) {
-            wait->adjustSize();
-            wait->move((grid_->width() - wait->width()) / 2, (grid_->height() - wait->height()) / 2);
-            wait->raise();
-        }
-        wait->setVisible(shown);
-        grid_->repaint();
-    }
 
-private:
     DesignGrid* grid_;
     std::string projectPath_;
+    TaskRunner& runner_;
+    TaskControl& control_;
 };
 
 // A toolbar button with the desktop theme's icon, or its caption where the
@@ -706,6 +720,8 @@ void DesignGrid::closeEvent(QCloseEvent* event) {
 }
 
 void DesignGrid::done(int result) {
+    // A save rewriting data files ends first (its progress window has Stop).
+    if (Saving()) return;
     // However the grid closes (Exit Grid, the close box, Escape), the open
     // edit is committed and the design window learns the current variable.
     CloseEditor();
@@ -815,24 +831,54 @@ void DesignGrid::SaveButton_Click() {
         }
         editor->setFocus();
     }
+    if (Saving()) return;
     const SettingsValues& settings = Settings();
-    GridSaveState state;
-    state.StudyName = StudyName;
-    state.ProjectPath = ProjectPath.empty() ? settings.ProjectPath : ProjectPath;
-    state.DataFileExists = DataFileExists;
-    state.CodebookSafety = settings.CodebookSafety;
-    state.DataQuery = settings.DataQuery;
-    GridSaveDialogs dialogs(this, state.ProjectPath);
-    const GridSaveOutcome outcome = SaveCodebookFromGrid(state, dialogs);
-    StudyName = state.StudyName;
-    ProjectPath = state.ProjectPath;
-    DataFileExists = state.DataFileExists;
-    if (outcome == GridSaveOutcome::Saved) {
-        Settings().ProjectPath = ProjectPath;
-        CodebookIo().ProjectPath = ProjectPath;
+    auto state = std::make_shared<GridSaveState>();
+    state->StudyName = StudyName;
+    state->ProjectPath = ProjectPath.empty() ? settings.ProjectPath : ProjectPath;
+    state->DataFileExists = DataFileExists;
+    state->CodebookSafety = settings.CodebookSafety;
+    state->DataQuery = settings.DataQuery;
+    // Closing gaps tells the grid (an observer of the edits): done here, so
+    // the worker's save finds none.
+    if (FindColumnGaps()) {
+        RecalculateStartColumns();
+        Codebook().CodebookChanged = -1;
     }
-    RefreshGrid();
-    if (outcome != GridSaveOutcome::Refused) MakeCaption();
+    // The save rewrites every record of the data files: it runs on the
+    // grid's worker, on a copy of the codebook that becomes the program's
+    // when it has ended.
+    if (!saveRunner_) saveRunner_ = std::make_unique<TaskRunner>();
+    auto job = std::make_shared<CodebookJobState>();
+    auto outcome = std::make_shared<GridSaveOutcome>(GridSaveOutcome::Failed);
+    TaskRunner* runner = saveRunner_.get();
+    runner->Start(
+        [this, runner, state, job, outcome](TaskControl& control) {
+            CodebookJobState::Binding binding(*job);
+            GridSaveDialogs dialogs(this, state->ProjectPath, *runner, control);
+            *outcome = SaveCodebookFromGrid(*state, dialogs);
+        },
+        [this, state, job, outcome](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) ShowMessage(end.Error, "Error", kStyleError);
+            job->PutBack();
+            StudyName = state->StudyName;
+            ProjectPath = state->ProjectPath;
+            DataFileExists = state->DataFileExists;
+            if (*outcome == GridSaveOutcome::Saved) {
+                Settings().ProjectPath = ProjectPath;
+                CodebookIo().ProjectPath = ProjectPath;
+            }
+            RefreshGrid();
+            if (*outcome != GridSaveOutcome::Refused) MakeCaption();
+        });
+    // The menus and the tool bar are off; the open editor keeps its text
+    // (it is part of what is saved), and the progress window, once data
+    // files are rewritten, holds the grid.
+    runner->DisableWhileRunning({MenuBar, Panel});
+}
+
+bool DesignGrid::Saving() const {
+    return saveRunner_ && saveRunner_->Running();
 }
 
 // Library codebooks.

@@ -33,12 +33,15 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class CodebookGridModel;
+class TaskRunner;
 
 class DesignGrid : public QDialog {
     Q_OBJECT
 public:
     explicit DesignGrid(QWidget* parent = nullptr);
     ~DesignGrid() override;
+    // A save is rewriting data files on the grid's worker.
+    bool Saving() const;
 
     // What the design window hands over before exec() and takes back after.
     std::string StudyName;
@@ -166,4 +169,5 @@ private:
     QPoint altDragStart_;
     bool altDragging_ = false;
     bool shownOnce_ = false;
+    std::unique_ptr<TaskRunner> saveRunner_;
 };

@@ -32,6 +32,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
@@ -321,7 +322,8 @@ int DesignForm::AskToSave() {
     CommitDetailEdits();
     const int answer = AbortChanges();
     if (answer != 0) return answer;
-    SaveButton_Click();
+    // The command that asked goes on only after the save: it is made here.
+    SaveCodebookAndWorkspace(false);
     // A save that was cancelled or failed keeps the changes: the command that
     // asked does not go on.
     if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||
@@ -331,6 +333,11 @@ int DesignForm::AskToSave() {
 }
 
 void DesignForm::closeEvent(QCloseEvent* event) {
+    // A save rewriting data files ends first (its progress window has Stop).
+    if (Saving()) {
+        event->ignore();
+        return;
+    }
     // The analysis window asks about its own unsaved text first; Cancel there
     // keeps the program running.
     if (analysisForm_ && analysisForm_->isVisible() && !analysisForm_->close()) {

@@ -41,6 +41,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
+class TaskRunner;
 
 // The floating detail panel: dragged by its background or its flag labels.
 class DetailPanelFrame : public QFrame {
@@ -150,6 +151,14 @@ public:
     bool LoadStudy();
     // Saves the codebook (in place when the study has a name and inPlace).
     bool SaveCodebookNow(bool inPlace);
+    // The same save on the window's worker (data files are rewritten there,
+    // with progress and Stop); `then` gets whether it saved.
+    void SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> then = {});
+    // A save runs on the worker.
+    bool Saving() const;
+    // The toolbar's Save: the codebook, then the workspace file; on the
+    // worker, or here for a command that goes on after the save.
+    void SaveCodebookAndWorkspace(bool onWorker);
     // Rebuilds the variable list and the name combo from the tables.
     void RefreshVariableNames();
     // Shows variable n in the detail panel.
@@ -305,6 +314,7 @@ private:
 
     std::string& currentStudyName_;
     QPointer<QMainWindow> analysisForm_;
+    std::unique_ptr<TaskRunner> saveRunner_;
     bool nameEditPending_ = false;
     QString typedName_; // the name box's text as last typed
     bool ignoreNameClick_ = false;

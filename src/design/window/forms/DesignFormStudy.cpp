@@ -8,13 +8,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TextHelpers.h"
+#include "base/ThreadBound.h"
 #include "design/codebook/StructureEdits.h"
+#include "design/codebook/forms/CodebookJob.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
 #include "design/window/StudyFiles.h"
@@ -23,6 +26,7 @@
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -281,7 +285,89 @@ private:
     DesignForm* window_;
 };
 
+// The same questions from the save's worker: asked on the window's thread
+// while the worker waits (a window closing meanwhile answers Cancel); the
+// wait notice is the runner's progress window, with Stop.
+class WorkerSaveQuestions : public SaveCodebookQuestions {
+public:
+    WorkerSaveQuestions(DesignForm* window, TaskRunner& runner, TaskControl& control)
+        : here_(window), window_(window), runner_(runner), control_(control) {}
+    std::optional<std::string> AskCodebookName(const std::string& current) override {
+        std::optional<std::string> name;
+        runner_.RunOnWindowThread([&] { name = here_.AskCodebookName(current); });
+        return name;
+    }
+    std::optional<std::vector<std::string>> AskDataFiles(const std::string& studyDataFile) override {
+        std::optional<std::vector<std::string>> files;
+        runner_.RunOnWindowThread([&] { files = here_.AskDataFiles(studyDataFile); });
+        return files;
+    }
+    void ShowWait(bool shown) override {
+        if (shown)
+            runner_.RunOnWindowThread(
+                [this] { runner_.ShowProgress(window_, QStringLiteral("Please Wait")); });
+    }
+    TaskControl* Control() override { return &control_; }
+
+private:
+    WindowSaveQuestions here_;
+    DesignForm* window_;
+    TaskRunner& runner_;
+    TaskControl& control_;
+};
+
 } // namespace
+
+bool DesignForm::Saving() const {
+    return saveRunner_ && saveRunner_->Running();
+}
+
+void DesignForm::SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> then) {
+    if (Saving()) return;
+    CommitDetailEdits();
+    // Closing gaps tells the windows that observe the edits: done here, so
+    // the worker's save finds none.
+    if (Codebook().VarCount > 0 && FindColumnGaps()) {
+        RecalculateStartColumns();
+        Codebook().CodebookChanged = -1;
+    }
+    if (!saveRunner_) saveRunner_ = std::make_unique<TaskRunner>();
+    // The save works on copies of the program's codebook, settings and
+    // design-window state; its result becomes the program's at the end.
+    auto job = std::make_shared<CodebookJobState>();
+    auto design = std::make_shared<DesignWindowState>(DesignWindow());
+    auto outcome = std::make_shared<SaveOutcome>(SaveOutcome::Failed);
+    TaskRunner* runner = saveRunner_.get();
+    runner->Start(
+        [this, runner, job, design, outcome, inPlace](TaskControl& control) {
+            CodebookJobState::Binding binding(*job);
+            ThreadBinding<DesignWindowState> designBinding(*design);
+            WorkerSaveQuestions questions(this, *runner, control);
+            *outcome = SaveCodebook(questions, inPlace);
+        },
+        [this, job, design, outcome, then = std::move(then)](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) ShowMessage(end.Error, "Error", kStyleError);
+            job->PutBack();
+            // What a save changes of the window's state; the rest may have
+            // moved on meanwhile (the current variable, the form page).
+            DesignWindowState& s = DesignWindow();
+            s.StudyName = design->StudyName;
+            s.DataFileExists = design->DataFileExists;
+            s.CodebookLocked = design->CodebookLocked;
+            const bool saved = *outcome == SaveOutcome::Saved;
+            MakeCaption();
+            if (saved) {
+                UpdateDesignList();
+                SetCodebookLockButtons();
+                UpdateListEntry(0);
+            }
+            if (then) then(saved);
+        });
+    std::vector<QWidget*> controls{centralWidget(), menuBar()};
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        controls.push_back(bar);
+    runner->DisableWhileRunning(controls);
+}
 
 bool DesignForm::SaveCodebookNow(bool inPlace) {
     CommitDetailEdits();
@@ -300,25 +386,39 @@ bool DesignForm::SaveCodebookNow(bool inPlace) {
 // asks for a name. Save As always asks, and asks again before it replaces
 // another codebook.
 void DesignForm::DesignFileSaveCodebook() {
-    SaveCodebookNow(true);
+    SaveCodebookOnWorker(true);
 }
 
 void DesignForm::DesignFileSaveCodebookAs() {
-    SaveCodebookNow(false);
+    SaveCodebookOnWorker(false);
 }
 
 void DesignForm::SaveButton_Click() {
+    SaveCodebookAndWorkspace(true);
+}
+
+void DesignForm::SaveCodebookAndWorkspace(bool onWorker) {
     CommitDetailEdits();
-    DesignWindowState& s = DesignWindow();
-    if (Codebook().VarCount > 0) {
+    auto saveWorkspace = [this] {
+        DesignWindowState& s = DesignWindow();
+        const QTextEdit* main = DocumentVisible() ? static_cast<QTextEdit*>(TXTextControl1) : RTFControl;
+        if (main->toPlainText().isEmpty()) return;
+        s.SaveInPlace = -1;
+        DesignFileSaveWorkspace();
+        s.SaveInPlace = 0;
+    };
+    if (Codebook().VarCount > 0 && !onWorker) {
         if (FindColumnGaps()) RecalculateStartColumns();
-        if (!SaveCodebookNow(true)) return;
+        if (SaveCodebookNow(true)) saveWorkspace();
+        return;
     }
-    const QTextEdit* main = DocumentVisible() ? static_cast<QTextEdit*>(TXTextControl1) : RTFControl;
-    if (main->toPlainText().isEmpty()) return;
-    s.SaveInPlace = -1;
-    DesignFileSaveWorkspace();
-    s.SaveInPlace = 0;
+    if (Codebook().VarCount > 0) {
+        SaveCodebookOnWorker(true, [saveWorkspace](bool saved) {
+            if (saved) saveWorkspace();
+        });
+        return;
+    }
+    saveWorkspace();
 }
 
 void DesignForm::DesignFileSaveWorkspace() {

@@ -1,10 +1,13 @@
 #include "utilities/datafiles/forms/UtilAggr.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,64 +27,99 @@
 
 UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggregate"), kAggregateHelp) {
     setObjectName(QStringLiteral("UtilAggr"));
-    CodebookNames[0] =
-        AddNameRow(QStringLiteral("Name of Codebook to Aggregate"), QStringLiteral("CodebookNames0"),
-                   BrowseKind::Open, QStringLiteral("Codebooks"), ".cod");
-    DataNames[0] = AddNameRow(QStringLiteral("Name of Data File to Aggregate"), QStringLiteral("DataNames0"),
-                              BrowseKind::Open, QStringLiteral("Data Files"), ".dat");
-    CodebookNames[1] = AddNameRow(QStringLiteral("Name of New Codebook"), QStringLiteral("CodebookNames1"),
-                                  BrowseKind::Save, QStringLiteral("Codebooks"), ".cod");
-    DataNames[1] = AddNameRow(QStringLiteral("Name of New Data File"), QStringLiteral("DataNames1"),
-                              BrowseKind::Save, QStringLiteral("Data Files"), ".dat");
-    GroupingVariable = new QComboBox(this);
-    GroupingVariable->setObjectName(QStringLiteral("GroupingVariable"));
-    AddWidgetRow(QStringLiteral("Grouping Variable"), GroupingVariable);
-    auto* kinds = new QWidget(this);
+    // First page: the files, the grouping variable and the kind.
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* files = new QGridLayout(Panel1);
+    files->setContentsMargins(0, 0, 0, 0);
+    const auto nameRow = [this, files](int row, int column, const QString& caption, const QString& name,
+                                       BrowseKind kind, const QString& typeName, const std::string& ext) {
+        files->addWidget(new QLabel(caption, Panel1), row, column, 1, 2);
+        auto* box = new QLineEdit(Panel1);
+        box->setObjectName(name);
+        box->setMinimumWidth(200);
+        auto* browse = new QPushButton(QStringLiteral("..."), Panel1);
+        browse->setObjectName(name + QStringLiteral("Browse"));
+        browse->setFixedWidth(32);
+        browse->setAutoDefault(false);
+        files->addWidget(box, row + 1, column);
+        files->addWidget(browse, row + 1, column + 1);
+        connect(browse, &QPushButton::clicked, this, [this, box, kind, typeName, ext] {
+            const std::string picked = Browse(kind, typeName, ext, box->text());
+            if (picked.empty()) return;
+            BrowseFolder = ParentFolder(picked);
+            box->setText(ShapeBrowsed(picked, ext));
+            Browsed(box, picked);
+        });
+        return box;
+    };
+    CodebookNames[0] = nameRow(0, 0, QStringLiteral("Codebook Name"), QStringLiteral("CodebookNames0"),
+                               BrowseKind::Open, QStringLiteral("Codebooks"), ".cod");
+    DataNames[0] = nameRow(0, 2, QStringLiteral("Data File Name"), QStringLiteral("DataNames0"),
+                           BrowseKind::Open, QStringLiteral("Data Files"), ".dat");
+    CodebookNames[1] = nameRow(2, 0, QStringLiteral("New Codebook Name"), QStringLiteral("CodebookNames1"),
+                               BrowseKind::Save, QStringLiteral("Codebooks"), ".cod");
+    DataNames[1] = nameRow(2, 2, QStringLiteral("New Data File Name"), QStringLiteral("DataNames1"),
+                           BrowseKind::Save, QStringLiteral("Data Files"), ".dat");
+    files->addWidget(new QLabel(QStringLiteral("Grouping Variable"), Panel1), 4, 0, 1, 2);
+    GroupingVar = new QComboBox(Panel1);
+    GroupingVar->setObjectName(QStringLiteral("GroupingVar"));
+    files->addWidget(GroupingVar, 5, 0, 1, 2);
+    auto* kinds = new QGroupBox(Panel1);
     auto* kindRow = new QHBoxLayout(kinds);
-    kindRow->setContentsMargins(0, 0, 0, 0);
     AggregateType[0] = new QRadioButton(QStringLiteral("True"), kinds);
     AggregateType[1] = new QRadioButton(QStringLiteral("Compositional"), kinds);
-    AggregateType[0]->setChecked(true);
+    AggregateType[1]->setChecked(true);
     kindRow->addWidget(AggregateType[0]);
     kindRow->addWidget(AggregateType[1]);
-    kindRow->addStretch(1);
-    AddWidgetRow(QStringLiteral("Aggregation Type"), kinds);
-    auto* builder = new QWidget(this);
-    auto* builderRow = new QHBoxLayout(builder);
-    builderRow->setContentsMargins(0, 0, 0, 0);
-    VariableList = new QComboBox(builder);
-    VariableList->setObjectName(QStringLiteral("VariableList"));
-    StatisticList = new QComboBox(builder);
-    StatisticList->setObjectName(QStringLiteral("StatisticList"));
+    files->addWidget(kinds, 4, 2, 2, 2);
+    files->setColumnStretch(0, 1);
+    files->setColumnStretch(2, 1);
+
+    // Second page: the statements.
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* page = new QGridLayout(Panel2);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new QLabel(QStringLiteral("Variables"), Panel2), 0, 0);
+    VarNames = new QComboBox(Panel2);
+    VarNames->setObjectName(QStringLiteral("VarNames"));
+    page->addWidget(VarNames, 1, 0);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(new QLabel(QStringLiteral("Format:"), Panel2));
+    VarFormat = new QLabel(Panel2);
+    VarFormat->setObjectName(QStringLiteral("VarFormat"));
+    formatRow->addWidget(VarFormat, 1);
+    page->addLayout(formatRow, 2, 0);
+    AggrStats = new QListWidget(Panel2);
+    AggrStats->setObjectName(QStringLiteral("AggrStats"));
+    AggrStats->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    AggrStats->setMinimumHeight(AggrStats->fontMetrics().height() * 9);
     for (int s = 1; s <= kStatisticCount; ++s)
-        StatisticList->addItem(QString::number(s) + QStringLiteral(". ") +
-                               UtilityText(std::string(StatisticName(s))));
-    FormatBox = new QLineEdit(builder);
-    FormatBox->setObjectName(QStringLiteral("FormatBox"));
-    FormatBox->setMaximumWidth(70);
-    AddButton = new QPushButton(QStringLiteral("Add"), builder);
-    AddButton->setObjectName(QStringLiteral("AddButton"));
-    AddButton->setAutoDefault(false);
-    builderRow->addWidget(VariableList, 2);
-    builderRow->addWidget(StatisticList, 2);
-    builderRow->addWidget(FormatBox);
-    builderRow->addWidget(AddButton);
-    AddWidgetRow(QStringLiteral("Variable, Statistic and Format"), builder);
+        AggrStats->addItem(QString::number(s) + QStringLiteral(". ") +
+                           UtilityText(std::string(StatisticName(s))));
+    page->addWidget(AggrStats, 0, 1, 4, 1);
+    page->setColumnStretch(0, 1);
+    page->setColumnStretch(1, 1);
+    page->addWidget(new QLabel(QStringLiteral("Aggregate Statements  "), Panel2), 4, 0, 1, 2);
     // Column headings over the statement box, each over its field: a
     // statement is written as two tab stops per field.
-    auto* headings = new QWidget(this);
+    auto* headings = new QWidget(Panel2);
     auto* headingRow = new QHBoxLayout(headings);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(0);
     const char* headingTexts[] = {"Variable No.", "Statistic No.", "Format for Statistic"};
     for (const char* text : headingTexts)
         headingRow->addWidget(new QLabel(QString::fromLatin1(text), headings));
-    AddWidgetRow(QStringLiteral("Aggregate Statements"), headings);
+    page->addWidget(headings, 5, 0, 1, 2);
     AggrStatement = AddTextBox(QString(), QStringLiteral("AggrStatement"));
-    // The headings stand in for the box's own (empty) caption.
+    // The box belongs to the second page; its own (empty) caption goes.
     if (QLayoutItem* caption = Rows()->itemAtPosition(Rows()->rowCount() - 2, 0);
         caption && caption->widget())
         caption->widget()->hide();
+    Rows()->removeWidget(AggrStatement);
+    AggrStatement->setParent(Panel2);
+    page->addWidget(AggrStatement, 6, 0, 1, 2);
     const int column = std::max(headings->fontMetrics().horizontalAdvance(QStringLiteral("Statistic No.")),
                                 AggrStatement->fontMetrics().horizontalAdvance(QStringLiteral("000000"))) +
                        16;
@@ -91,27 +129,27 @@ UtilAggr::UtilAggr(QWidget* parent) : UtilityDialog(parent, QStringLiteral("Aggr
     headingRow->setContentsMargins(inset, 0, 0, 0);
     for (int i = 0; i < 2; ++i)
         headingRow->itemAt(i)->widget()->setFixedWidth(column);
-    const auto suggest = [this] {
-        const int statistic = StatisticList->currentIndex() + 1;
-        const int places = std::clamp<int>(Settings().AggregatePrecision, 0, 8);
-        FormatBox->setText(statistic == kStatValidCases
-                               ? QStringLiteral("N6")
-                               : QStringLiteral("N%1.%2").arg(10 + places).arg(places));
-    };
-    connect(StatisticList, &QComboBox::currentIndexChanged, this, suggest);
-    suggest();
-    connect(AddButton, &QPushButton::clicked, this, [this] { AddButton_Click(); });
+
+    Rows()->addWidget(Panel1, Rows()->rowCount(), 0, 1, 2);
+    Rows()->addWidget(Panel2, Rows()->rowCount(), 0, 1, 2);
+    Panel2->setVisible(false);
+
+    connect(VarNames, &QComboBox::activated, this, [this] { VarNames_Click(); });
+    connect(VarNames, &QComboBox::currentIndexChanged, this, [this] { VarNames_Click(); });
+    connect(AggrStats, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { AggrStats_Click(AggrStats->row(item)); });
     connect(CodebookNames[0], &QLineEdit::editingFinished, this, [this] { ReadInputCodebook(true); });
 }
 
 void UtilAggr::Browsed(QLineEdit* box, const std::string&) {
-    if (box != CodebookNames[0]) return;
-    if (DataNames[0]->text().isEmpty()) {
+    // A codebook picked proposes its data file beside it.
+    for (int i = 0; i < 2; ++i) {
+        if (box != CodebookNames[i] || !DataNames[i]->text().isEmpty()) continue;
         const QString text = box->text();
         const int dot = text.lastIndexOf(QLatin1Char('.'));
-        DataNames[0]->setText((dot < 0 ? text : text.left(dot)) + QStringLiteral(".dat"));
+        DataNames[i]->setText((dot < 0 ? text : text.left(dot)) + QStringLiteral(".dat"));
     }
-    ReadInputCodebook(false);
+    if (box == CodebookNames[0]) ReadInputCodebook(false);
 }
 
 bool UtilAggr::ReadInputCodebook(bool quiet) {
@@ -125,50 +163,103 @@ bool UtilAggr::ReadInputCodebook(bool quiet) {
         if (!quiet) Message(message.empty() ? path + " not found." : message, "Codebook Error", kStyleError);
         return false;
     }
-    GroupingVariable->clear();
-    VariableList->clear();
+    GroupingVar->clear();
+    VarNames->clear();
     for (int i = 1; i <= cb->VarCount; ++i) {
         const QString item =
             QString::number(i) + QStringLiteral(". ") + UtilityText(cb->VarNames[static_cast<size_t>(i)]);
-        GroupingVariable->addItem(item);
-        VariableList->addItem(item);
+        GroupingVar->addItem(item);
+        VarNames->addItem(item);
     }
     input_ = std::move(cb);
     inputPath_ = path;
     return true;
 }
 
-void UtilAggr::AddButton_Click() {
-    if (VariableList->currentIndex() < 0) return;
+void UtilAggr::VarNames_Click() {
+    const int v = VarNames->currentIndex() + 1;
+    VarFormat->setText(input_ && v >= 1 && v <= input_->VarCount
+                           ? UtilityText(input_->VarFormats[static_cast<size_t>(v)])
+                           : QString());
+}
+
+void UtilAggr::AggrStats_Click(int row) {
+    if (VarNames->currentIndex() < 0 || !input_) {
+        QApplication::beep();
+        VarNames->setFocus();
+        return;
+    }
+    const int v = VarNames->currentIndex() + 1;
+    const int statistic = row + 1;
+    const int precision = std::clamp<int>(Settings().AggregatePrecision, 0, 8);
+    const std::string format =
+        SuggestedAggregateFormat(statistic, input_->VarFormats[static_cast<size_t>(v)], precision);
     QString text = AggrStatement->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    text += QString::number(VariableList->currentIndex() + 1) + QStringLiteral("\t\t") +
-            QString::number(StatisticList->currentIndex() + 1) + QStringLiteral("\t\t") +
-            FormatBox->text().trimmed();
+    text += QString::number(v) + QStringLiteral("\t\t") + QString::number(statistic) +
+            QStringLiteral("\t\t") + UtilityText(format) + QLatin1Char('\n');
     AggrStatement->setPlainText(text);
+    AggrStatement->moveCursor(QTextCursor::End);
+    AggrStatement->setFocus();
 }
 
 void UtilAggr::OKButton_Click() {
-    const auto codebook =
-        TakeName(CodebookNames[0], ".cod", "Codebook name must be specified.", "Codebook Error", true);
-    if (!codebook) return;
-    if (!ReadInputCodebook(false)) return;
-    const auto data =
-        TakeName(DataNames[0], ".dat", "Data file name must be specified.", "Data File Error", true);
-    if (!data) return;
-    const auto newCodebook =
-        TakeName(CodebookNames[1], ".cod", "New codebook name must be specified.", "Codebook Error", false);
-    if (!newCodebook) return;
-    const auto newData =
-        TakeName(DataNames[1], ".dat", "New data file name must be specified.", "Data File Error", false);
-    if (!newData) return;
+    if (Panel1->isVisible()) {
+        if (TakeFirstPage()) {
+            Panel1->setVisible(false);
+            Panel2->setVisible(true);
+            VarNames->setFocus();
+        }
+        return;
+    }
+    Aggregate();
+}
+
+bool UtilAggr::TakeFirstPage() {
+    if (GroupingVar->count() == 0) ReadInputCodebook(true);
+    if (GroupingVar->count() == 0 || GroupingVar->currentIndex() < 0) {
+        Message("Grouping variable must be specified.", "Error", kStyleError, GroupingVar);
+        return false;
+    }
+    const std::string data = UtilityBytes(DataNames[0]->text().trimmed());
+    if (data.empty()) {
+        Message("Data file must be specified.", "Error", kStyleError, DataNames[0]);
+        return false;
+    }
+    inputDataPath_ = CompleteFileName(data, ".dat", ProjectPath());
+    if (!PathExists(inputDataPath_)) {
+        Message(inputDataPath_ + " not found.", "Data File Error", kStyleError, DataNames[0]);
+        return false;
+    }
+    const std::string newCodebook = UtilityBytes(CodebookNames[1]->text().trimmed());
+    if (newCodebook.empty()) {
+        Message("New codebook name must be specified.", "Codebook Error", kStyleError, CodebookNames[1]);
+        return false;
+    }
+    newCodebookPath_ = CompleteFileName(newCodebook, ".cod", ProjectPath());
+    // The name is tested without creating (or losing) a file of that name.
+    if (!IsDirectory(ParentFolder(newCodebookPath_))) {
+        Message("New codebook name is not valid", "Codebook Error", kStyleError, CodebookNames[1]);
+        return false;
+    }
+    const std::string newData = UtilityBytes(DataNames[1]->text().trimmed());
+    if (newData.empty()) {
+        Message("New data file name must be specified.", "Data File Error", kStyleError, DataNames[1]);
+        return false;
+    }
+    newDataPath_ = CompleteFileName(newData, ".dat", ProjectPath());
+    return true;
+}
+
+void UtilAggr::Aggregate() {
+    if (!input_) return;
     if (Settings().AggregateGroups < kMinimumAggregateGroups)
         Settings().AggregateGroups = kMinimumAggregateGroups;
     AggregateRequest request;
-    request.InputDataPath = *data;
-    request.NewDataPath = *newData;
-    request.NewCodebookPath = *newCodebook;
-    request.GroupingVariable = GroupingVariable->currentIndex() + 1;
+    request.InputDataPath = inputDataPath_;
+    request.NewDataPath = newDataPath_;
+    request.NewCodebookPath = newCodebookPath_;
+    request.GroupingVariable = GroupingVar->currentIndex() + 1;
     request.Kind = AggregateType[1]->isChecked() ? AggregateKind::Compositional : AggregateKind::True;
     // The box's lines end in CR LF as the statements are read.
     request.StatementText =
@@ -196,6 +287,9 @@ void UtilAggr::OKButton_Click() {
     std::string message = "Aggregate file creation was successful.";
     for (const std::string& note : out.OverflowNotes)
         message += "\r\n" + note;
-    Message(message, "Aggregate", kStyleInformation);
+    // Groups are runs of records: a file out of order is never aggregated
+    // without a word.
+    if (!out.OrderNote.empty()) message += "\r\n\r\n" + out.OrderNote;
+    Message(message, "Aggregate", out.OrderNote.empty() ? kStyleInformation : kStyleWarning);
     accept();
 }

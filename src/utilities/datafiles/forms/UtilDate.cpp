@@ -34,6 +34,7 @@ UtilDate::UtilDate(QWidget* parent)
         FunctionSelect[i] = new QRadioButton(QString::fromLatin1(captions[i]), functions);
         FunctionSelect[i]->setObjectName(QStringLiteral("FunctionSelect%1").arg(i));
         column->addWidget(FunctionSelect[i]);
+        connect(FunctionSelect[i], &QRadioButton::clicked, this, [this, i] { FunctionSelect_Click(i); });
     }
     AddWidgetRow(QStringLiteral("Function"), functions);
     AltNames = new QListWidget(this);
@@ -41,7 +42,55 @@ UtilDate::UtilDate(QWidget* parent)
     AltNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     AltNames->setMinimumHeight(120);
     AddWidgetRow(QStringLiteral("Hold Control Key to Select Multiple Variables "), AltNames);
+    // The caption over the list tells what to select.
+    if (QLayoutItem* caption = Rows()->itemAtPosition(Rows()->rowCount() - 2, 0); caption)
+        Instructions = qobject_cast<QLabel*>(caption->widget());
+    if (Instructions) Instructions->setObjectName(QStringLiteral("Instructions"));
     connect(CodebookName, &QLineEdit::editingFinished, this, [this] { ReadCodebook(); });
+    connect(AltNames, &QListWidget::itemSelectionChanged, this, [this] { AltNames_Click(); });
+}
+
+void UtilDate::FunctionSelect_Click(int index) {
+    if (Instructions)
+        Instructions->setText(index == 1 ? QStringLiteral("Hold Control Key & Select Two Date Variables")
+                                         : QStringLiteral("Select the Date Variable"));
+    // A new function starts from no selection.
+    trimming_ = true;
+    AltNames->clearSelection();
+    trimming_ = false;
+}
+
+void UtilDate::AltNames_Click() {
+    if (trimming_) return;
+    int function = -1;
+    for (int i = 0; i < 3; ++i)
+        if (FunctionSelect[i]->isChecked()) function = i;
+    const QList<QListWidgetItem*> selected = AltNames->selectedItems();
+    // The messages wait until the click that changed the selection is over.
+    const auto later = [this](const char* text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { Message(text, "Error", kStyleInformation); }, Qt::QueuedConnection);
+    };
+    if (function < 0) {
+        if (!selected.isEmpty()) later("You must first select a function.");
+        return;
+    }
+    if (function != 1 && selected.size() > 1) {
+        // Only the entry clicked last stays selected, once the click that
+        // changed the selection is over (the list would otherwise redo it).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QListWidgetItem* current = AltNames->currentItem();
+                trimming_ = true;
+                for (int i = AltNames->count() - 1; i >= 0; --i)
+                    if (AltNames->item(i) != current) AltNames->item(i)->setSelected(false);
+                trimming_ = false;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (function == 1 && selected.size() > 2) later("Select only two variables (date 1 & date 2).");
 }
 
 void UtilDate::Browsed(QLineEdit* box, const std::string&) {

@@ -7,6 +7,7 @@
 #include "study/CodebookTables.h"
 #include "utilities/datafiles/forms/UtilityDialog.h"
 
+class QLabel;
 class QListWidget;
 class QRadioButton;
 
@@ -18,8 +19,13 @@ public:
     QLineEdit* DataName = nullptr;
     QLineEdit* NewCodebookName = nullptr;
     QRadioButton* FunctionSelect[3] = {};
+    QLabel* Instructions = nullptr;
     QListWidget* AltNames = nullptr;
     bool ReadCodebook();
+    void FunctionSelect_Click(int index);
+    // A change of the selection: a function must be chosen first, and the
+    // selection is kept to what the function takes.
+    void AltNames_Click();
     void OKButton_Click() override;
 
 protected:
@@ -28,4 +34,5 @@ protected:
 private:
     std::unique_ptr<CodebookTables> codebook_;
     std::string codebookPath_;
+    bool trimming_ = false;
 };

@@ -23,7 +23,9 @@ UtilSampling::UtilSampling(QWidget* parent, bool telephone)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* numbers = new QFormLayout(Panel1);
     numbers->setContentsMargins(0, 0, 0, 0);
-    const char* labels[3] = {"Number of Random Numbers", "Lowest Random Number", "Highest Random Number"};
+    const char* labels[3] = {"How many random numbers do you want to create?",
+                             "What is the smallest allowable random number?",
+                             "What is the largest allowable random number?"};
     for (int i = 0; i < 3; ++i) {
         Answers[i] = new QLineEdit(Panel1);
         Answers[i]->setObjectName(QStringLiteral("Answers%1").arg(i));
@@ -31,7 +33,8 @@ UtilSampling::UtilSampling(QWidget* parent, bool telephone)
     }
     Replacement[0] = new QRadioButton(QStringLiteral("With Replacement"), Panel1);
     Replacement[1] = new QRadioButton(QStringLiteral("Without Replacement"), Panel1);
-    Replacement[0]->setChecked(true);
+    // Without replacement unless asked: accepting the defaults gives no number twice.
+    Replacement[1]->setChecked(true);
     numbers->addRow(Replacement[0]);
     numbers->addRow(Replacement[1]);
     Panel2 = new QWidget(this);

@@ -291,7 +291,10 @@ bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& wr
 GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest& request) {
     GenerationOutcome outcome;
     outcome.ConfirmReplace = request.ConfirmReplace;
-    const std::string fullScript = request.Sections.Joined();
+    // The script as the run leaves it (a survey on the hosting service gets
+    // its address there).
+    ScriptSections sections = request.Sections;
+    const std::string fullScript = sections.Joined();
 
     // Names, address and server.
     ScriptSettingsResult names =
@@ -317,6 +320,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
             (Lower(state.WebFolderURL).find("www.") != std::string::npos || https) ? "www." : "";
         state.Domain = state.HostingServer;
         state.WebFolderURL = scheme + www + state.HostingServer + "/" + request.HostingFolderName + "/";
+        // The script keeps the address the pages were made for.
+        ReplaceLineValue(sections.Primary, "webfolderurl=", state.WebFolderURL);
         record = state.HostingServer + "|ftp." + state.HostingServer + "|" + request.HostingUser +
                  "|-|-|-|0|public_html|public_html/cgi-bin/" + request.HostingFolderName +
                  "|./|/usr/bin/perl|0|/usr/sbin/sendmail|25";
@@ -335,7 +340,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     }
     // The script's settings first, so that the server values below are not
     // taken for the script's own.
-    const std::vector<std::string> plainLines = ScriptLines(request.Sections);
+    const std::vector<std::string> plainLines = ScriptLines(sections);
+    outcome.Sections = sections;
     ApplySettingsSections(state.Settings, plainLines, context);
     state.Settings.HTMLName = state.HTMLName;
     if (!TakeServerProfile(state, record)) {
@@ -510,13 +516,14 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     }
 
     if (!request.ScriptPath.empty()) {
-        const FileResult saved = WriteScriptFile(request.ScriptPath, request.Sections);
+        const FileResult saved = WriteScriptFile(request.ScriptPath, sections);
         if (!saved)
             return Failure("The survey script could not be saved: " + saved.error, "HTML File Error", false);
     }
 
     // The pages.
     bool confirmReplace = request.ConfirmReplace;
+    int64_t pagesMade = 0;
     for (int popup = 0; popup <= state.PopupCount; ++popup) {
         state.CurrentPopup = static_cast<int16_t>(popup);
         if (popup == 1) {
@@ -542,6 +549,13 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         state.RotateRadioHorizontalField.clear();
 
         for (;;) {
+            if (request.Control != nullptr) {
+                request.Control->ReportProgress(pagesMade++, state.PageCount + state.PopupCount);
+                if (request.Control->StopRequested()) {
+                    outcome.Stopped = true;
+                    return outcome;
+                }
+            }
             state.PageNumberShown = 0;
             SetOutputNames(state);
             state.OutputFilePath =

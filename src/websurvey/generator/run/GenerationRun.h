@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TaskControl.h"
 #include "websurvey/script/SurveyScript.h"
 
 struct GenerationState;
@@ -32,17 +33,23 @@ struct GenerationRequest {
     // The survey's folder on the hosting service (when its WebFolderURL names it).
     std::string HostingFolderName;
     std::string HostingUser;
+    // Pages made so far of all the pages and popups, and a stop request
+    // tested before each page (nothing is written then). Null: neither.
+    TaskControl* Control = nullptr;
 };
 
 struct GenerationOutcome {
     bool Succeeded = false;
-    bool Stopped = false; // No to the replace question: nothing written
+    bool Stopped = false; // No to the replace question or a stop request: nothing written
     std::string Message;  // what to show ("" none)
     std::string Title;
     int Style = 0; // 16 critical, 48 exclamation, 64 information
     bool FocusScriptBox = false;
     bool ConfirmReplace = true; // the panel's flag after the run
     std::vector<std::string> WrittenFiles;
+    // The script after the run: on the hosting service its WebFolderURL is
+    // the address there (the script panel shows and keeps it).
+    ScriptSections Sections;
     std::string LastPagePath;
     // The preview window's values.
     int PreviewPageCount = 0;

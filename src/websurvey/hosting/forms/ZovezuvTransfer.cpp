@@ -27,6 +27,7 @@
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "websurvey/hosting/FtpRemoteSession.h"
+#include "websurvey/hosting/forms/ServerBrowser.h"
 
 namespace {
 
@@ -354,14 +355,20 @@ void ZovezuvTransfer::terms_of_use_Click() {
     const std::string url = HostingPageAddress(setup_.Service, setup_.Service.TermsPage);
     if (url.empty())
         return Message("The hosting server's Terms of Use page is not set up.", "Terms of Use", 16);
-    if (setup_.OpenPage) setup_.OpenPage(url);
+    ShowServerPage(url, 6660, 5280);
 }
 
 void ZovezuvTransfer::folder_name_tips_Click() {
     const std::string url = HostingPageAddress(setup_.Service, setup_.Service.TipsPage);
     if (url.empty())
         return Message("The hosting server's page of tips is not set up.", "Folder Name Selection", 16);
-    if (setup_.OpenPage) setup_.OpenPage(url);
+    ShowServerPage(url, 6660, 5280);
+}
+
+void ZovezuvTransfer::ShowServerPage(const std::string& url, int widthTwips, int heightTwips) {
+    if (setup_.ShowServerPage) return setup_.ShowServerPage(url, widthTwips, heightTwips);
+    ServerBrowser browser(this, url, widthTwips, heightTwips);
+    browser.exec();
 }
 
 void ZovezuvTransfer::ShowAll_Click() {
@@ -369,7 +376,7 @@ void ZovezuvTransfer::ShowAll_Click() {
     std::string url, error;
     if (HostingAddress(setup_.Service, HostingScript::Manage,
                        {Trim(S(Folder_Name->text())), Trim(S(Folder_Email->text()))}, url, error)) {
-        if (setup_.OpenPage) setup_.OpenPage(url);
+        ShowServerPage(url, 8325, 6600);
     } else {
         Message(error, "Orvalis Server", 16);
     }
@@ -488,12 +495,12 @@ void ZovezuvTransfer::DownloadButton_Click() {
     const std::string folder = setup_.ServerFolderName;
     SetBusy(true);
     // Asked on the window's thread while the worker waits; nothing has been
-    // written when the question comes.
+    // written when the question comes. A window closing meanwhile ends the
+    // wait with No.
     const WidenQuestion askWiden = [this](const std::string& text) {
         bool widen = false;
-        QMetaObject::invokeMethod(
-            this, [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; },
-            Qt::BlockingQueuedConnection);
+        runner_->RunOnWindowThread(
+            [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; });
         return widen;
     };
     runner_->Start(

@@ -33,8 +33,11 @@ struct HostingTransferSetup {
     int QueryDataOverwrite = 0;
     // Opens the FTP session of an upload or download; null: none available.
     std::function<std::unique_ptr<RemoteSession>()> OpenSession;
-    // Opens a page of the service in the user's browser.
+    // Opens a file (the transfer's report) in the user's viewer.
     std::function<void(const std::string& url)> OpenPage;
+    // Shows a page of the service; null: in the program's server browser
+    // window, at the page's size (twips).
+    std::function<void(const std::string& url, int widthTwips, int heightTwips)> ShowServerPage;
 };
 
 class ZovezuvTransfer : public QDialog {
@@ -59,6 +62,8 @@ public:
     void OKButton_Click();
     void terms_of_use_Click();
     void folder_name_tips_Click();
+    // The service's page at `url` in the server browser window, modal.
+    void ShowServerPage(const std::string& url, int widthTwips, int heightTwips);
 
     QTabWidget* SSTab1 = nullptr;
     QLabel* lblFolderName[2] = {nullptr, nullptr};

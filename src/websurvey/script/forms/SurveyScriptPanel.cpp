@@ -28,6 +28,7 @@
 #include "forms/ColorPicker.h"
 #include "forms/MessageBoxes.h"
 #include "forms/OpenDialog.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 #include "startup/DialogRules.h"
@@ -132,6 +133,10 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
     buttons->addWidget(ShowAdvancedScript);
     buttons->addWidget(DefaultsButton);
     buttons->addWidget(RestoreButton);
+    // The caption of the button beside it, which makes a new default script.
+    Label2 = new QLabel(QStringLiteral("New Script"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    buttons->addWidget(Label2);
     buttons->addWidget(browserFrame);
     buttons->addWidget(UploadButton);
     buttons->addStretch(1);
@@ -197,6 +202,10 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
 }
 
 SurveyScriptPanel::~SurveyScriptPanel() = default;
+
+bool SurveyScriptPanel::Generating() const {
+    return runner_ && runner_->Running();
+}
 
 SurveyScriptPanel* SurveyScriptPanel::Of(QWidget* designWindow, const SurveyPanelHost& host) {
     auto* panel = designWindow->findChild<SurveyScriptPanel*>(QStringLiteral("ScriptPanel"));
@@ -482,7 +491,7 @@ void SurveyScriptPanel::InternetHelp_Click() {
 }
 
 void SurveyScriptPanel::OKButton_Click() {
-    if (!TakeBox()) return;
+    if (Generating() || !TakeBox()) return;
     const CodebookTables& cb = Codebook();
     auto state = std::make_unique<GenerationState>();
     state->Codebook = cb;
@@ -495,32 +504,69 @@ void SurveyScriptPanel::OKButton_Click() {
     state->HostingServer = HostingServer();
     state->ServerProfilesList = ServerProfiles();
 
-    GenerationRequest request;
-    request.Sections = sections_;
-    request.ScriptPath = scriptPath_;
-    request.Preview = chkPreview->isChecked();
-    request.ConfirmReplace = confirmReplace_;
-    request.AskReplace = [this](const std::string& question) {
-        return ShowMessage(question, "HTML Files", kStyleYesNo) == kAnswerYes;
-    };
+    auto request = std::make_shared<GenerationRequest>();
+    request->Sections = sections_;
+    request->ScriptPath = scriptPath_;
+    request->Preview = chkPreview->isChecked();
+    request->ConfirmReplace = confirmReplace_;
     // A survey on the hosting service goes into the user's folder there.
     const ScriptSettingsResult names = GetScriptSettings(sections_.Joined(), state->StudyName,
                                                          state->HostingServer, state->ServerProfilesList);
-    if (names.OnHostingService) {
-        const HostingService service = ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf"));
-        const HostingReply reply = HostingScriptCall(service, HostingScript::FolderName, {});
-        std::string folder, email;
-        if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email))
-            return Message(CommunicationErrorText(reply), "Communication Error", kStyleError);
-        request.HostingFolderName = folder;
-        request.HostingUser = service.User;
-    }
+    const bool onHostingService = names.OnHostingService;
+    const HostingService service =
+        onHostingService ? ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf")) : HostingService{};
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const GenerationOutcome outcome = RunGeneration(*state, request);
-    QApplication::restoreOverrideCursor();
+    // The hosting request and the pages are made on the panel's worker, from
+    // the copies above; the replace question comes to this thread.
+    if (!runner_) runner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = runner_.get();
+    request->AskReplace = [runner](const std::string& question) {
+        bool replace = false;
+        runner->RunOnWindowThread(
+            [&] { replace = ShowMessage(question, "HTML Files", kStyleYesNo) == kAnswerYes; });
+        return replace;
+    };
+    auto outcome = std::make_shared<GenerationOutcome>();
+    std::shared_ptr<GenerationState> shared = std::move(state);
+    runner_->Start(
+        [shared, request, outcome, onHostingService, service](TaskControl& control) {
+            if (onHostingService) {
+                control.ReportStatus("Asking the hosting service for the survey's folder");
+                const HostingReply reply =
+                    HostingScriptCall(service, HostingScript::FolderName, {}, &control);
+                std::string folder, email;
+                if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email)) {
+                    outcome->Message = CommunicationErrorText(reply);
+                    outcome->Title = "Communication Error";
+                    outcome->Style = kStyleError;
+                    outcome->ConfirmReplace = request->ConfirmReplace;
+                    return;
+                }
+                request->HostingFolderName = folder;
+                request->HostingUser = service.User;
+            }
+            control.ReportStatus("Making the survey's pages");
+            request->Control = &control;
+            *outcome = RunGeneration(*shared, *request);
+        },
+        [this, shared, request, outcome](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) Message(end.Error, "Error", kStyleError);
+            ShowGenerated(*shared, *request, *outcome);
+        });
+    runner_->DisableWhileRunning({FormatStatement, OKButton, UploadButton, chkPreview});
+    runner_->ShowProgress(this, QStringLiteral("HTML Files"));
+}
+
+void SurveyScriptPanel::ShowGenerated(const GenerationState& generated, const GenerationRequest& request,
+                                      const GenerationOutcome& outcome) {
+    const GenerationState* state = &generated;
     confirmReplace_ = outcome.ConfirmReplace;
     if (!outcome.LastPagePath.empty()) lastPagePath_ = outcome.LastPagePath;
+    // The run may have given the script a new address (hosting service).
+    if (!outcome.Sections.Primary.empty() && outcome.Sections.Primary != sections_.Primary) {
+        sections_.Primary = outcome.Sections.Primary;
+        if (ShowAdvancedScript->isChecked()) SetBoxText(TextToShow(sections_, true));
+    }
     if (outcome.Succeeded && request.Preview) {
         PreviewRequest preview;
         preview.outputFolder = ProjectFolder();
@@ -645,7 +691,8 @@ void SurveyScriptPanel::mnuContextSetting_Click() {
 }
 
 void SurveyScriptPanel::closeEvent(QCloseEvent* event) {
-    if (shown_ && !ScriptPanelClose_Click(false)) {
+    // The pages being made end first (their progress window has Stop).
+    if (Generating() || (shown_ && !ScriptPanelClose_Click(false))) {
         event->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class SurveyKeywordHelp;
+class TaskRunner;
+struct GenerationOutcome;
+struct GenerationRequest;
+struct GenerationState;
 
 // The editor box: a plain multi-line box whose context menu is the panel's.
 class ScriptEditBox : public QPlainTextEdit {
@@ -67,6 +72,8 @@ public:
     void BrowserViewButton_Click(int index);
     void InternetHelp_Click();
     void OKButton_Click();
+    // The survey's pages are being made (on the panel's worker).
+    bool Generating() const;
     void UploadButton_Click();
 
     // The context menu of the editor box for the character at `charIndex`:
@@ -100,6 +107,7 @@ public:
     QCheckBox* ShowAdvancedScript = nullptr;
     QPushButton* DefaultsButton = nullptr;
     QPushButton* RestoreButton = nullptr;
+    QLabel* Label2 = nullptr;
     std::array<QPushButton*, 2> BrowserViewButton{};
     QPushButton* UploadButton = nullptr;
     QPushButton* InternetHelp = nullptr;
@@ -130,9 +138,13 @@ private:
     std::vector<std::string> ServerProfiles() const;
     std::string ProjectFolder() const;
     void Message(const std::string& text, const std::string& title, int style);
+    // The end of a generation run: the preview and the run's message.
+    void ShowGenerated(const GenerationState& generated, const GenerationRequest& request,
+                       const GenerationOutcome& outcome);
 
     QWidget* designWindow_;
     SurveyPanelHost host_;
+    std::unique_ptr<TaskRunner> runner_;
     bool shown_ = false;
     std::string scriptPath_;
     std::string codebookPath_; // the study the panel was opened for

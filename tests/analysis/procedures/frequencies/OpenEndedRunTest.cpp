@@ -95,9 +95,10 @@ protected:
         ResetSettings();
         ResetFrequencyScans();
     }
-    RunReport Run(const std::string& options) {
-        const std::string text =
-            "STUDY Satisfaction\nTITLE Comments\nOPTIONS " + options + "\nFREQUENCIES COMMENT\n..\n";
+    RunReport Run(const std::string& options, const std::string& procedure = "FREQUENCIES COMMENT") {
+        const std::string text = "STUDY Satisfaction\nTITLE Comments\n" +
+                                 (options.empty() ? std::string() : "OPTIONS " + options + "\n") + procedure +
+                                 "\n..\n";
         frontEnd.documents.clear();
         frontEnd.messages.clear();
         RunController controller(frontEnd);
@@ -154,12 +155,18 @@ TEST_F(OpenEndedRun, CodedVariableIsTabulatedInTheSameRunAndMergedOnYes) {
     // files and the coding files are gone.
     std::string codebook;
     ASSERT_TRUE(ReadWholeFile(File("Satisfaction.cod"), codebook));
-    EXPECT_NE(codebook.find("Name = COMMENT-1"), std::string::npos);
+    // One name, valid as a variable name, on disk and for the procedures.
+    EXPECT_NE(codebook.find("Name = COMMENT_1\r\n"), std::string::npos);
     EXPECT_FALSE(PathExists(File("Satisfaction-Verbatim-12.Vb1")));
     EXPECT_FALSE(PathExists(File("Satisfaction-Verbatim-12.dat")));
     std::string data;
     ASSERT_TRUE(ReadWholeFile(File("Satisfaction.dat"), data));
     EXPECT_EQ(data.substr(0, data.find('\r')).size(), 62u); // 61 columns and the code
+
+    const RunReport named = Run("", "FREQUENCIES COMMENT_1");
+    ASSERT_EQ(named.End, RunEnd::Completed) << named.Failure;
+    ASSERT_EQ(frontEnd.documents.size(), 1u);
+    EXPECT_NE(frontEnd.documents[0].find("\\tab faster\\tab 10"), std::string::npos) << frontEnd.documents[0];
 }
 
 TEST_F(OpenEndedRun, StopForNowKeepsTheCodingAndALaterRunTakesItUp) {
@@ -228,9 +235,10 @@ TEST_F(OpenEndedRun, SeveralMentionsMakeAMultipleResponseTable) {
     ASSERT_EQ(report.End, RunEnd::Completed) << report.Failure;
     ASSERT_EQ(frontEnd.documents.size(), 1u);
     const std::string& table = frontEnd.documents[0];
-    // 8 "More choice", 4 "More staff": "more" 12, "choice" 8; 12 cases, 20 responses.
+    // 8 "More choice", 4 "More staff": "more" 12, "choice" 8; 12 cases, 20 responses
+    // (percents of the 300 cases with the shipped defaults' one decimal).
     EXPECT_NE(table.find("\\tab more\\tab 12"), std::string::npos) << table;
-    EXPECT_NE(table.find("choice\\tab 8\\tab 3"), std::string::npos) << table;
+    EXPECT_NE(table.find("choice\\tab 8\\tab 2.7"), std::string::npos) << table;
     EXPECT_NE(table.find("Number of Responses =20"), std::string::npos) << table;
 }
 

@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/procedure/ProcedureState.h"
+#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
 #include "base/SafeFile.h"
 #include "support/procedure/ProcedureRunFixture.h"
@@ -478,6 +480,54 @@ TEST_F(LogisticRegressionTest, SavedProbabilitiesAndTheModelFileReadBack) {
     EXPECT_NEAR(read->Coefficients[1], 0.06647610134, 1e-7);
     EXPECT_EQ(read->Labels, (std::vector<std::string>{"Age {years}", "Visits", "Bought"}));
     EXPECT_NEAR(read->Means[0], 42.0833333333333, 1e-9);
+}
+
+TEST_F(LogisticRegressionTest, TheWorkFilesGiveTheFiguresOfTheSampleInMemory) {
+    // A memory limit of five rows puts the rest of the fitted sample into
+    // binary work files, one per part of a split pass; the document and the
+    // model file (every digit of the coefficients) are those of the sample
+    // held in memory, and no work file is left behind.
+    struct Reset {
+        ~Reset() {
+            SetBinaryRegressionCaseMemory(0);
+            ForceSplitDataPassParts(0);
+        }
+    } reset;
+    const auto workFiles = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(project.Path()))
+            if (entry.path().filename().string().find("LogitWork") != std::string::npos) ++count;
+        return count;
+    };
+    procedure->WeightVariable = "5";
+    for (int parts : {1, 3}) {
+        for (bool probit : {false, true}) {
+            SCOPED_TRACE(std::string(probit ? "probit" : "logit") + " in parts: " + std::to_string(parts));
+            ForceSplitDataPassParts(parts);
+            std::string model[2], document[2];
+            for (int inFiles = 0; inFiles < 2; ++inFiles) {
+                SetBinaryRegressionCaseMemory(inFiles ? 5 * 3 * sizeof(double) : 0);
+                EXPECT_EQ(Run(" DP=4 CT=Y PT=Y PR=Y MS=Y", probit), "");
+                document[inFiles] = rtf;
+                EXPECT_TRUE(ReadWholeFile(project.Path() + "/analyst-Predict", model[inFiles]));
+                EXPECT_EQ(workFiles(), 0);
+            }
+            EXPECT_TRUE(Has("The function converged after")) << rtf;
+            EXPECT_EQ(document[1], document[0]);
+            EXPECT_EQ(model[1], model[0]);
+        }
+    }
+    // A work file that cannot be written ends the run with its message; the
+    // sample in memory does not need it.
+    ForceSplitDataPassParts(1);
+    std::filesystem::create_directory(project.Path() + "/analyst-LogitWork1");
+    SetBinaryRegressionCaseMemory(0);
+    EXPECT_EQ(Run(" DP=4"), "");
+    std::filesystem::remove(project.Path() + "/analyst.rtf");
+    SetBinaryRegressionCaseMemory(5 * 3 * sizeof(double));
+    EXPECT_NE(Run(" DP=4"), "");
+    EXPECT_EQ(run->Errors.ErrorFlag, -1);
+    EXPECT_FALSE(Has("Logistic Regression Coefficients"));
 }
 
 TEST_F(LogisticRegressionTest, StopInAnyPassDropsTheResultsAndWritesNoFiles) {

@@ -235,6 +235,7 @@ TEST_F(DesignGridWindow, SavesAndTheFileReadsBackEqual) {
     TypeInto(grid->FloaterNoSB, "A20");
     // Save with the editor open: the edit is part of what is saved.
     QTest::mouseClick(grid->SaveButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !grid->Saving(); }, 60000));
     EXPECT_TRUE(grid->FloaterNoSB->isVisible());
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     const std::vector<std::string> saved = Names();

@@ -166,6 +166,7 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
     const std::string path = project.File("Wave1.cod");
     AnswerFileDialog(path);
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     EXPECT_EQ(window->windowTitle().toStdString(), "Orvalis     Codebook: WAVE1");
     const CodebookTables read = ReadBack(path);
@@ -239,6 +240,7 @@ TEST_F(DesignWindowTest, SaveWritesInPlaceAndSaveAsAsksBeforeReplacing) {
     });
     closer.start(200);
     Action("DesignFileSaveCodebook")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     closer.stop();
     EXPECT_EQ(unexpected, QString());
     EXPECT_EQ(Codebook().CodebookChanged, 0);
@@ -254,6 +256,7 @@ TEST_F(DesignWindowTest, SaveWritesInPlaceAndSaveAsAsksBeforeReplacing) {
         platform.messages.QueueAnswer(c.answer);
         AnswerFileDialog(other);
         Action("DesignFileSaveCodebookAs")->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
         EXPECT_NE(platform.messages.Last().text.find("write over an existing codebook"), std::string::npos);
         EXPECT_EQ(FileContents(other) != otherBefore, c.replaced);
         EXPECT_EQ(Codebook().CodebookPath == other, c.replaced);
@@ -351,6 +354,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
 
     const std::string form = project.File("Survey.frm");
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
     const FormReadResult read = ReadFormFile(form);
     ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
@@ -391,6 +395,7 @@ TEST_F(DesignWindowTest, AReopenedStudyBringsBackItsSavedForm) {
     Action("DesignOptionsCopyVar")->trigger();
     ASSERT_GT(window->FindVariableField(2), 0);
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     ASSERT_TRUE(PathExists(project.File("Survey.frm")));
 
     for (const bool recentList : {true, false}) {
@@ -462,6 +467,7 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     QTest::keyClick(window->AltFormat, Qt::Key_Return);
     EXPECT_EQ(Codebook().VarFormats[1], "N6");
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(platform.messages.Last().title, "Codebook & Data File Adjustment");
     EXPECT_EQ(FileContents(project.File("Survey.dat")), original);
     EXPECT_EQ(Codebook().CodebookChanged, -1);
@@ -478,6 +484,7 @@ TEST_F(DesignWindowTest, AWidthChangeInAStudyWithDataRestructuresOrRefuses) {
     EXPECT_EQ(Settings().CodebookSafety, 2);
     EXPECT_TRUE(window->InsertButton->isEnabled());
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(Codebook().CodebookChanged, 0);
     const std::string rewritten = FileContents(project.File("Survey.dat"));
     // ID now six wide and right-justified; every other field kept character for character.
@@ -542,6 +549,7 @@ TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     QTest::keyClicks(window->RTFControl, "third");
     EXPECT_EQ(DesignWindow().FormDocumentChanged, -1);
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(FileContents(notes), "first line\r\nsecond line\r\nthird");
     EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
     SaveScreenshot(window, QStringLiteral("design-window-workspace"));

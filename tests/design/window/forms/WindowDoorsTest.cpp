@@ -364,6 +364,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     });
     Action("DesignOptionsCopyVar")->trigger();
     window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     ASSERT_EQ(ReadFormFile(project.File("Survey.frm")).Status, FormReadStatus::Ok);
     ASSERT_FALSE(PathExists(project.File("Survey.frc")));
 

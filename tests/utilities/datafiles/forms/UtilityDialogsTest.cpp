@@ -1,6 +1,8 @@
 // The utility dialogs driven as a user drives them: names typed, OK pressed,
 // the message boxes answered; the files they write are checked.
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -10,6 +12,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "WindowTest.h"
 #include "base/Paths.h"
@@ -79,32 +83,65 @@ protected:
     QStringList seen;
 };
 
+// The two pages: files and grouping first, then statements written by
+// clicks on the statistics with the format each suggests. The file is not in
+// the grouping variable's order, and the user is told.
 TEST_F(UtilityDialogs, AggregateWritesTheNewStudy) {
+    dir.Write("s.dat", std::string(kData) + "A  1.0  1\r\n");
+    Settings().AggregatePrecision = 2;
     UtilAggr dialog;
     dialog.show();
+    EXPECT_TRUE(dialog.Panel1->isVisible());
+    EXPECT_FALSE(dialog.Panel2->isVisible());
+    EXPECT_TRUE(dialog.AggregateType[1]->isChecked()) << "Compositional at first";
     dialog.CodebookNames[0]->setText(QStringLiteral("s"));
     ASSERT_TRUE(dialog.ReadInputCodebook(false));
-    ASSERT_EQ(dialog.GroupingVariable->count(), 3);
-    EXPECT_EQ(dialog.GroupingVariable->itemText(1), QStringLiteral("2. X"));
-    dialog.DataNames[0]->setText(QStringLiteral("s"));
+    ASSERT_EQ(dialog.GroupingVar->count(), 3);
+    EXPECT_EQ(dialog.GroupingVar->itemText(1), QStringLiteral("2. X"));
     dialog.CodebookNames[1]->setText(QStringLiteral("agg"));
     dialog.DataNames[1]->setText(QStringLiteral("agg"));
-    dialog.VariableList->setCurrentIndex(1);
-    dialog.StatisticList->setCurrentIndex(4); // Mean
-    dialog.FormatBox->setText(QStringLiteral("N8.3"));
-    QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
-    dialog.VariableList->setCurrentIndex(0);
-    dialog.StatisticList->setCurrentIndex(16); // Valid Cases
-    EXPECT_EQ(dialog.FormatBox->text(), QStringLiteral("N6"));
-    QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
-    EXPECT_EQ(dialog.AggrStatement->toPlainText(), QStringLiteral("2\t\t5\t\tN8.3\n1\t\t17\t\tN6"));
+    QTest::mouseClick(dialog.AggregateType[0], Qt::LeftButton);
     SaveScreenshot(&dialog, QStringLiteral("utility-aggregate"));
     Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
-    EXPECT_EQ(seen.front(), QStringLiteral("Aggregate: Aggregate file creation was successful."));
-    EXPECT_EQ(Read("agg.dat"), "A   5.250     2\r\nB   5.125     2\r\n");
-    EXPECT_NE(Read("agg.cod").find("Name = X_Mean"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Error: Data file must be specified."));
+    EXPECT_TRUE(dialog.Panel1->isVisible());
+    dialog.DataNames[0]->setText(QStringLiteral("s"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Panel2->isVisible());
+    EXPECT_FALSE(dialog.Panel1->isVisible());
+
+    ASSERT_EQ(dialog.AggrStats->count(), 18);
+    EXPECT_EQ(dialog.AggrStats->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const auto clickStatistic = [&](int statistic) {
+        QListWidgetItem* item = dialog.AggrStats->item(statistic - 1);
+        dialog.AggrStats->scrollToItem(item);
+        QTest::mouseClick(dialog.AggrStats->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.AggrStats->visualItemRect(item).center());
+    };
+    dialog.VarNames->setCurrentIndex(1);
+    EXPECT_EQ(dialog.VarFormat->text(), QStringLiteral("N5.2"));
+    clickStatistic(2); // Maximum: the variable's own format
+    dialog.VarNames->setCurrentIndex(2);
+    EXPECT_EQ(dialog.VarFormat->text(), QStringLiteral("N3"));
+    clickStatistic(5); // Mean of N3: N6.2
+    dialog.VarNames->setCurrentIndex(0);
+    clickStatistic(17); // Valid Cases
+    EXPECT_EQ(dialog.AggrStatement->toPlainText(),
+              QStringLiteral("2\t\t2\t\tN5.2\n3\t\t5\t\tN6.2\n1\t\t17\t\tN6\n"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-aggregate-statements"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1],
+              QStringLiteral("Aggregate: Aggregate file creation was successful.\n\nThe data file is not in "
+                             "order of the grouping variable: \"A\" comes back after other values, so its "
+                             "records form more than one group (3 groups in all, 1 of them for a value "
+                             "seen before).\nSort the data file by the grouping variable to have one "
+                             "group per value."));
+    EXPECT_EQ(Read("agg.dat"), "A 7.00 15.00     2\r\nB 9.00 30.00     2\r\nA 1.00  1.00     1\r\n");
+    EXPECT_NE(Read("agg.cod").find("Name = X_Maximum"), std::string::npos);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -115,6 +152,8 @@ TEST_F(UtilityDialogs, AggregateStatementErrorsKeepTheDialogOpen) {
     dialog.DataNames[0]->setText(QStringLiteral("s"));
     dialog.CodebookNames[1]->setText(QStringLiteral("agg"));
     dialog.DataNames[1]->setText(QStringLiteral("agg"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Panel2->isVisible());
     dialog.AggrStatement->setPlainText(QStringLiteral("2 5 N8\n2 19 N6\n3 4 N4"));
     Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
@@ -252,36 +291,132 @@ TEST_F(UtilityDialogs, SamplingWritesTelephoneNumbers) {
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[0], QStringLiteral("Random Telephone Numbers: File creation was successful."));
     EXPECT_EQ(Read("phones.dat").size(), 8u * 16u);
-
-    UtilSampling numbers(nullptr, false);
-    numbers.show();
-    SaveScreenshot(&numbers, QStringLiteral("utility-sampling-numbers"));
 }
 
-TEST_F(UtilityDialogs, MergeProposesAndRunsTheStatement) {
+// Accepting the defaults of the random number table gives every number of
+// the range once.
+TEST_F(UtilityDialogs, RandomNumbersDoNotRepeatByDefault) {
+    UtilSampling dialog(nullptr, false);
+    dialog.show();
+    EXPECT_TRUE(dialog.Replacement[1]->isChecked());
+    const QList<QLabel*> form = dialog.Panel1->findChildren<QLabel*>();
+    QStringList captions;
+    for (const QLabel* label : form)
+        captions << label->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("How many random numbers do you want to create?")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("What is the smallest allowable random number?")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("What is the largest allowable random number?")));
+    QTest::keyClicks(dialog.Answers[0], QStringLiteral("20"));
+    QTest::keyClicks(dialog.Answers[1], QStringLiteral("1"));
+    QTest::keyClicks(dialog.Answers[2], QStringLiteral("20"));
+    dialog.CodebookName->setText(QStringLiteral("numbers"));
+    dialog.DataName->setText(QStringLiteral("numbers"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-sampling-numbers"));
+    Answer({QStringLiteral("OK"), QString()});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Random Numbers: File creation was successful."));
+    std::vector<std::string> lines;
+    const std::string text = Read("numbers.dat");
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines.size(), 20u);
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << text;
+}
+
+TEST_F(UtilityDialogs, MergeShowsTheStudiesAndRunsTheStatement) {
     dir.Write("k.cod", kCodebook);
     dir.Write("k.dat", "A  1.0  1\r\nC  2.0  2\r\n");
     UtilDefMrg dialog;
     dialog.show();
+    EXPECT_TRUE(dialog.Panel1->isVisible());
+    EXPECT_FALSE(dialog.BackButton->isVisible());
+    // One study only: refused in the dialog's own words.
     dialog.CodebookNames[0]->setText(QStringLiteral("s"));
-    dialog.DataNames[0]->setText(QStringLiteral("s"));
-    dialog.CodebookNames[1]->setText(QStringLiteral("k"));
-    dialog.DataNames[1]->setText(QStringLiteral("k"));
-    dialog.NewCodebookName->setText(QStringLiteral("m"));
-    dialog.NewDataName->setText(QStringLiteral("m"));
+    ASSERT_TRUE(dialog.LoadStudyRow(0, true));
+    EXPECT_EQ(dialog.DataNames[0]->text(), QStringLiteral("s.dat"));
+    EXPECT_EQ(dialog.CodebookNames[0]->text(), QStringLiteral("s.cod"));
     Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0],
+              QStringLiteral("Codebook Error: At least two codebooks must be specified for a merge."));
+
+    dialog.CodebookNames[1]->setText(QStringLiteral("k"));
+    ASSERT_TRUE(dialog.LoadStudyRow(1, true));
+    // The common variable is chosen from the study's variables.
+    ASSERT_EQ(dialog.CommonVar[1]->count(), 4);
+    EXPECT_EQ(dialog.CommonVar[1]->itemText(0), QStringLiteral("No Common Variable"));
+    EXPECT_EQ(dialog.CommonVar[1]->itemText(3), QStringLiteral("3. Y"));
+    dialog.NewCodebookName->setText(QStringLiteral("m"));
+    dialog.NewDataName->setText(QStringLiteral("m"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Panel2->isVisible());
+    EXPECT_TRUE(dialog.BackButton->isVisible());
+    EXPECT_EQ(dialog.CNumName[0]->text(), QStringLiteral("1. s.cod"));
+    EXPECT_EQ(dialog.CNumName[1]->text(), QStringLiteral("2. k.cod"));
+    EXPECT_EQ(dialog.NVars[1]->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog.VarList[1]->itemText(1), QStringLiteral("2. X"));
+    EXPECT_FALSE(dialog.VarList[2]->isVisible());
     EXPECT_EQ(dialog.FormatStatement->toPlainText(), QStringLiteral("(1) 1-3 (2) 1-3"));
+    SaveScreenshot(&dialog, QStringLiteral("utility-merge-studies"));
+    // Back keeps an edited statement.
     dialog.FormatStatement->setPlainText(QStringLiteral("(1) 1-2 (2) 3"));
+    QTest::mouseClick(dialog.BackButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog.Panel1->isVisible());
     SaveScreenshot(&dialog, QStringLiteral("utility-merge"));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.FormatStatement->toPlainText(), QStringLiteral("(1) 1-2 (2) 3"));
     Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1],
-              QStringLiteral("Merge: Merge was successful!\n\nThe new codebook contains 3 variables.\nThe "
-                             "new data file contains 4 records."));
+              QStringLiteral("Merge: Merge was successful!\n\nThe new file contains 3 variables and 4 "
+                             "records."));
     EXPECT_EQ(Read("m.dat"), "A  3.5  1\r\nA  7.0  2\r\nB 1.25   \r\nB    9   \r\n");
+}
+
+// A common variable chosen for one study but not the other: refused on the
+// first panel, nothing written; chosen for both, the records are matched.
+TEST_F(UtilityDialogs, MergeCommonVariableForAllOrNone) {
+    dir.Write("a.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = L\r\nFormat = A1\r\nStartingColumn = 2\r\n");
+    dir.Write("a.dat", "1A\r\n2B\r\n3C\r\n");
+    dir.Write("b.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = M\r\nFormat = A1\r\nStartingColumn = 2\r\n");
+    dir.Write("b.dat", "1y\r\n3x\r\n");
+    UtilDefMrg dialog;
+    dialog.show();
+    dialog.CodebookNames[0]->setText(QStringLiteral("a"));
+    ASSERT_TRUE(dialog.LoadStudyRow(0, true));
+    dialog.CodebookNames[1]->setText(QStringLiteral("b"));
+    ASSERT_TRUE(dialog.LoadStudyRow(1, true));
+    dialog.NewCodebookName->setText(QStringLiteral("m"));
+    dialog.NewDataName->setText(QStringLiteral("m"));
+    dialog.CommonVar[0]->setCurrentIndex(1);
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Common Variable Error: If a common variable is specified for any "
+                                      "codebook,\nit must be specified for all the codebooks."));
+    EXPECT_TRUE(dialog.Panel1->isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.CommonVar[1]);
+    EXPECT_FALSE(PathExists(dir.File("m.cod")));
+    EXPECT_FALSE(PathExists(dir.File("m.dat")));
+
+    dialog.CommonVar[1]->setCurrentIndex(1);
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Panel2->isVisible());
+    EXPECT_EQ(dialog.VarList[0]->currentText(), QStringLiteral("1. ID"));
+    dialog.FormatStatement->setPlainText(QStringLiteral("(1) 1-2 (2) 2"));
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(Read("m.dat"), "1Ay\r\n2B \r\n3Cx\r\n");
 }
 
 TEST_F(UtilityDialogs, MultipleResponseGroupsAreConverted) {
@@ -335,6 +470,56 @@ TEST_F(UtilityDialogs, DatesAddASortKey) {
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1], QStringLiteral("Date Conversion: Conversion was successful!"));
     EXPECT_EQ(Read("keyed.dat"), "11/5/2026  20260105\r\n2                  \r\n");
+}
+
+// The list follows the function: the caption says what to select, a click
+// keeps one variable for the sort key, and a third date is refused.
+TEST_F(UtilityDialogs, DatesSelectionFollowsTheFunction) {
+    dir.Write("d.cod", "Name = ID\r\nFormat = N1\r\nStartingColumn = 1\r\n"
+                       "Name = FROM\r\nFormat = A10\r\nStartingColumn = 2\r\n"
+                       "Name = TO\r\nFormat = A10\r\nStartingColumn = 12\r\n");
+    UtilDate dialog;
+    dialog.show();
+    dialog.CodebookName->setText(QStringLiteral("d"));
+    ASSERT_TRUE(dialog.ReadCodebook());
+    ASSERT_EQ(dialog.AltNames->count(), 3);
+    ASSERT_NE(dialog.Instructions, nullptr);
+    EXPECT_EQ(dialog.Instructions->text(), QStringLiteral("Hold Control Key to Select Multiple Variables "));
+    const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+        const QRect place = dialog.AltNames->visualItemRect(dialog.AltNames->item(row));
+        QTest::mouseClick(dialog.AltNames->viewport(), Qt::LeftButton, keys, place.center());
+    };
+    Answer({QStringLiteral("OK")});
+    click(1, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Error: You must first select a function."));
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+
+    // A radio button takes clicks on its circle and caption.
+    const auto choose = [&](int function) {
+        QRadioButton* button = dialog.FunctionSelect[function];
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+        EXPECT_TRUE(button->isChecked()) << function;
+    };
+    choose(0);
+    EXPECT_EQ(dialog.Instructions->text(), QStringLiteral("Select the Date Variable"));
+    EXPECT_TRUE(dialog.AltNames->selectedItems().isEmpty());
+    click(1, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return dialog.AltNames->selectedItems().size() == 1; }));
+    EXPECT_EQ(dialog.AltNames->selectedItems()[0], dialog.AltNames->item(2));
+
+    choose(1);
+    EXPECT_EQ(dialog.Instructions->text(), QStringLiteral("Hold Control Key & Select Two Date Variables"));
+    click(1, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(dialog.AltNames->selectedItems().size(), 2);
+    SaveScreenshot(&dialog, QStringLiteral("utility-dates-two"));
+    Answer({QStringLiteral("OK")});
+    click(0, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("Error: Select only two variables (date 1 & date 2)."));
+    EXPECT_EQ(dialog.AltNames->selectedItems().size(), 3);
 }
 
 TEST_F(UtilityDialogs, CurrencyTextBecomesNumbers) {

@@ -71,6 +71,7 @@ protected:
         setup.TermsofUse = 1;
         setup.ProjectPath = dir.Path();
         setup.OpenPage = [this](const std::string& url) { opened.push_back(url); };
+        setup.ShowServerPage = [this](const std::string& url, int, int) { opened.push_back(url); };
     }
     void TearDown() override { ResetSettings(); }
 

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -232,6 +234,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
         return true;
     };
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     std::string page1, page2;
     ASSERT_TRUE(ReadWholeFile(dir_.File("demo_1.htm"), page1)) << platform_.messages.Last().text;
     ASSERT_TRUE(ReadWholeFile(dir_.File("demo_2.htm"), page2));
@@ -243,6 +246,7 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
     ASSERT_TRUE(ReplaceFile(dir_.File("demo_1.htm"), "kept"));
     platform_.messages.QueueAnswer(kAnswerNo);
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_NE(platform_.messages.Last().text.find("demo_1.htm already exists."), std::string::npos);
     ReadWholeFile(dir_.File("demo_1.htm"), page1);
     EXPECT_EQ(page1, "kept");
@@ -250,6 +254,67 @@ TEST_F(PublishingDoors, HtmlButtonGeneratesTheSurveyPages) {
     panel_->BrowserViewButton[0]->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(QString::fromStdString(dir_.Path())));
+}
+
+// The pages are made on the panel's worker: the script box and the buttons
+// are off meanwhile, the progress window's Stop ends the run before any page
+// is written, and the panel works again afterwards.
+TEST_F(PublishingDoors, HtmlButtonRunsOnAWorkerAndCanBeStopped) {
+    std::string creation;
+    for (int page = 0; page < 300; ++page)
+        creation += "Radio Gender\r\nNEWPAGE\r\n";
+    Open(Script("http://beta.net/demo/", creation));
+    panel_->OKButton->click();
+    ASSERT_TRUE(panel_->Generating());
+    EXPECT_FALSE(panel_->FormatStatement->isEnabled());
+    EXPECT_FALSE(panel_->OKButton->isEnabled());
+    auto* progress = panel_->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(progress, nullptr);
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    stop->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    EXPECT_FALSE(PathExists(dir_.File("demo_1.htm"))) << "a stopped run writes no page";
+    EXPECT_TRUE(panel_->FormatStatement->isEnabled());
+    EXPECT_TRUE(panel_->OKButton->isEnabled());
+    panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    EXPECT_TRUE(PathExists(dir_.File("demo_300.htm"))) << platform_.messages.Last().text;
+}
+
+// A survey on the hosting service: HTML asks the service for the user's
+// folder, and the script in the box and on disk takes the new address.
+TEST_F(PublishingDoors, HtmlButtonWritesTheHostingAddressIntoTheScript) {
+    std::string why;
+    if (!HostingPeer::Available(why)) GTEST_SKIP() << why;
+    TempDir peerDir;
+    HostingPeer peer(peerDir.Path(), "alice", "s3cret");
+    if (!peer.Started()) GTEST_SKIP() << "the hosting stand-in did not start";
+    peer.SetFolder("survey7");
+    ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+    ASSERT_TRUE(ReplaceFile(JoinPath(ConfigFolder(), "hosting.conf"),
+                            "FolderNameScript=/cgi-bin/folder.php\nAvailabilityScript=/cgi-bin/avail.php\n"
+                            "CaFile=" +
+                                peer.CaFile() + "\nTimeoutSeconds=5\n"));
+    Settings().OrvalisServer = Scrambled(peer.Host());
+    Settings().OrvalisUser = Scrambled("alice");
+    Settings().OrvalisPass = Scrambled("s3cret");
+    Open(Script("http://" + peer.Host() + "/guest/"));
+    ASSERT_NE(panel_->Label2, nullptr);
+    EXPECT_EQ(panel_->Label2->text(), QStringLiteral("New Script"));
+    EXPECT_TRUE(panel_->Label2->isVisible());
+    panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    const std::string expected = "WebFolderURL=http://" + peer.Host() + "/survey7/";
+    EXPECT_TRUE(panel_->FormatStatement->toPlainText().contains(QString::fromStdString(expected)))
+        << panel_->FormatStatement->toPlainText().toStdString() << "\n"
+        << platform_.messages.Last().text;
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(ScriptPath(), saved));
+    EXPECT_NE(saved.find(expected + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/guest/"), std::string::npos);
+    SaveScreenshot(panel_, QStringLiteral("script-panel-hosting-address"));
 }
 
 // A refused script (no server for its domain) writes no page and says why;
@@ -267,6 +332,7 @@ TEST_F(PublishingDoors, HtmlButtonRefusesAnUnknownDomainAndOffersItsServerSetup)
         setup->close();
     });
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_FALSE(PathExists(dir_.File("demo_1.htm")));
     EXPECT_NE(platform_.messages.Last().text.find("\"gamma.org\" is not one of your server settings"),
               std::string::npos)
@@ -276,6 +342,7 @@ TEST_F(PublishingDoors, HtmlButtonRefusesAnUnknownDomainAndOffersItsServerSetup)
     EXPECT_EQ(Settings().FTPList[1].rfind("beta.net|", 0), 0u);
 
     panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_TRUE(PathExists(dir_.File("demo_1.htm"))) << platform_.messages.Last().text;
 }
 
