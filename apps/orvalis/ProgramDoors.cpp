@@ -103,7 +103,11 @@ void RunDataManager(QWidget* parent, const std::string& dataFile) {
     form.setGeometry(parent->geometry());
     // The data file opens before the window shows.
     form.FileToOpen = dataFile;
-    if (!dataFile.empty()) form.DBMFileOpen();
+    if (!dataFile.empty()) {
+        form.DBMFileOpen();
+        // No form chosen for the file it was opened for: an empty window would be all that is left.
+        if (form.FormChoiceCancelled) return;
+    }
     if (parent->isMaximized())
         form.showMaximized();
     else
@@ -210,6 +214,7 @@ void FillWindowDoors() {
     InstallCoderDoor(&coderDoor);
     doors.EmailWindows = OpenEmailWindow;
     doors.ServerSetup = OpenServerSetup;
+    doors.ServerSetupForDomain = OpenServerSetupForDomain;
     doors.OwnServerTransfer = OpenOwnServerTransfer;
     doors.DataFilesToAdjust =
         [](QWidget* parent, const std::string& studyDataFile) -> std::optional<std::vector<std::string>> {

@@ -21,6 +21,7 @@
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "forms/SingleInstance.h"
+#include "forms/web/WebViews.h"
 #include "startup/StartupRules.h"
 
 namespace {
@@ -35,8 +36,9 @@ void OnTerminate(int) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The survey windows' web views share the program's graphics contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web views' engine start-up (shared graphics contexts, no sandbox as
+    // root) must be set before the application object.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvalis"));
     QApplication::setDesktopFileName(QStringLiteral("orvalis"));

@@ -93,6 +93,8 @@ struct SurveyPanelHost {
     // Saves the codebook in place and shows it again (after the web survey
     // variables were added); false when the save failed.
     std::function<bool()> SaveAndReloadCodebook;
+    // Shows the codebook's tables again (after the panel put them back).
+    std::function<void()> ShowCodebook;
     // The variable selected in the design window (0 none).
     std::function<int()> CurrentVariable;
     // Semi-automatic copy: the text selected in the design window's question
@@ -151,6 +153,9 @@ struct WindowDoorTable {
     // Server > Setup: the user's server profiles, modal; the settings are
     // written when it has closed.
     std::function<void(QWidget* parent)> ServerSetup;
+    // Server Setup on a new profile for `domain` (a survey's domain that no
+    // profile has), written as ServerSetup writes it.
+    std::function<void(QWidget* parent, const std::string& domain)> ServerSetupForDomain;
     // The own-server transfer window of the current study's survey, modal
     // (`autoUpload`: opened to publish, by the script panel's Server button).
     std::function<void(QWidget* parent, bool autoUpload)> OwnServerTransfer;

@@ -106,10 +106,7 @@ std::string NumberText(double v) {
 }
 
 std::string PointLabel(const ChartModel& chart, int p) {
-    if (p < static_cast<int>(chart.AxisLabels.size()) && !chart.AxisLabels[p].empty())
-        return chart.AxisLabels[p];
-    if (chart.Series == 1 && p < static_cast<int>(chart.LegendLabels.size())) return chart.LegendLabels[p];
-    return std::to_string(p + 1);
+    return ShownPointLabel(chart, p);
 }
 
 // The value axis of a chart, and the ticks on it as fractions of its length.
@@ -140,7 +137,8 @@ ChartView3D ChartView3DFrom(bool true3D, int depth, int elevation, int rotation,
     return view;
 }
 
-Projection3D::Projection3D(const ChartView3D& view, Vec3 centre) : centre_(centre) {
+Projection3D::Projection3D(const ChartView3D& view, Vec3 centre, bool oblique)
+    : centre_(centre), oblique_(oblique) {
     cosR_ = std::cos(view.Rotation * kDegree);
     sinR_ = std::sin(view.Rotation * kDegree);
     cosE_ = std::cos(view.Elevation * kDegree);
@@ -148,10 +146,13 @@ Projection3D::Projection3D(const ChartView3D& view, Vec3 centre) : centre_(centr
     // The world is about one unit across: the eye stands from 11 units away
     // (barely any perspective) to 1.2 (a strong one).
     if (view.Perspective > 0) eye_ = 1.2 + 10.0 * (100 - view.Perspective) / 100.0;
+    shearX_ = sinR_;
+    shearY_ = sinE_;
 }
 
 Vec3 Projection3D::Turn(Vec3 p) const {
     const Vec3 q = Minus(p, centre_);
+    if (oblique_) return {q.X + q.Z * shearX_, q.Y + q.Z * shearY_, q.Z};
     const double x = q.X * cosR_ + q.Z * sinR_;
     const double z = -q.X * sinR_ + q.Z * cosR_;
     return {x, q.Y * cosE_ + z * sinE_, -q.Y * sinE_ + z * cosE_};
@@ -166,6 +167,13 @@ Vec2 Projection3D::Project(Vec3 p) const {
 
 double Projection3D::Distance(Vec3 p) const {
     const Vec3 t = Turn(p);
+    // Sheared, a thing at one depth is a little farther the more it lies
+    // away from the side the depth goes to.
+    if (oblique_) {
+        const double side = shearX_ > 0 ? -1e-3 : shearX_ < 0 ? 1e-3 : 0;
+        return (eye_ == 0 ? t.Z : std::sqrt(t.X * t.X + t.Y * t.Y + (t.Z + eye_) * (t.Z + eye_))) +
+               side * (p.X - centre_.X);
+    }
     if (eye_ == 0) return t.Z;
     return std::sqrt(t.X * t.X + t.Y * t.Y + (t.Z + eye_) * (t.Z + eye_));
 }
@@ -211,23 +219,28 @@ Scene3D BarScene3D(const ChartModel& chart, const ChartView3D& view, bool horizo
     auto along = [&](double v) { return std::clamp((v - axis.Minimum) / span, 0.0, 1.0); };
 
     const double slot = 1.0 / chart.Points;
-    const double barWidth = 0.8 * slot / chart.Series;
+    const double fill = BarFill(chart);
+    const double barWidth = fill * slot / chart.Series;
     const double depth = std::min(0.6, 0.8 * slot * view.Depth / 100.0);
     const double zBack = depth * 1.3;
-    const Projection3D eye(view, {0.5, 0.5, zBack / 2});
+    const Projection3D eye(view, {0.5, 0.5, zBack / 2}, true);
     Walls(eye, zBack, ticks, horizontal, scene);
 
     std::vector<Ordered> bars;
     const double base = along(0);
     for (int p = 0; p < chart.Points; ++p)
         for (int s = 0; s < chart.Series; ++s) {
-            const double a = p * slot + 0.1 * slot + s * barWidth;
+            const double a = p * slot + (1 - fill) / 2 * slot + s * barWidth;
             const double u = along(chart.Value(p, s));
             const double from = std::min(base, u), to = std::max(base, u);
             Vec3 lo{a, from, 0}, hi{a + barWidth, to, depth};
             if (horizontal) lo = {from, a, 0}, hi = {to, a + barWidth, depth};
             const Vec3 centre{(lo.X + hi.X) / 2, (lo.Y + hi.Y) / 2, depth / 2};
-            bars.push_back({eye.Distance(centre), BoxFaces(eye, p, s, lo, hi)});
+            // All bars stand at one depth: the ones away from the side the
+            // depth goes to are farther, and go first.
+            const double away = horizontal ? (view.Elevation >= 0 ? -centre.Y : centre.Y)
+                                           : (view.Rotation >= 0 ? -centre.X : centre.X);
+            bars.push_back({away, BoxFaces(eye, p, s, lo, hi)});
         }
     AppendBackToFront(bars, scene);
 
@@ -317,7 +330,7 @@ Scene3D CurveScene3D(const ChartModel& chart, const ChartView3D& view) {
 
     const double depth = std::clamp(0.3 * view.Depth / 100.0, 0.03, 0.6);
     const double zBack = depth * 1.3;
-    const Projection3D eye(view, {0.5, 0.5, zBack / 2});
+    const Projection3D eye(view, {0.5, 0.5, zBack / 2}, true);
     Walls(eye, zBack, ticks, false, scene);
 
     std::vector<Ordered> ribbon;

@@ -36,8 +36,12 @@ struct Vec3 {
 
 class Projection3D {
 public:
-    // `centre` is the world point that stays in the middle.
-    Projection3D(const ChartView3D& view, Vec3 centre);
+    // `centre` is the world point that stays in the middle. `oblique`: the
+    // world is not turned but sheared, depth going up and to the side as the
+    // elevation and rotation say, so that the floor's front edge stays level
+    // and heights read true across the picture (bars and curves); otherwise
+    // it is turned by the rotation and then the elevation (pies).
+    Projection3D(const ChartView3D& view, Vec3 centre, bool oblique = false);
     // The point on the picture, y up, in world units.
     Vec2 Project(Vec3 p) const;
     // The point turned into the eye's frame (z grows away from the eye).
@@ -52,6 +56,8 @@ private:
     Vec3 centre_;
     double cosR_ = 1, sinR_ = 0, cosE_ = 1, sinE_ = 0;
     double eye_ = 0; // 0: parallel projection
+    bool oblique_ = false;
+    double shearX_ = 0, shearY_ = 0; // oblique: how far a unit of depth goes right and up
 };
 
 enum class FaceKind { Front, Side, Top, Floor, Wall, Ribbon };

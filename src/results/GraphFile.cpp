@@ -1,6 +1,7 @@
 #include "results/GraphFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -225,7 +226,58 @@ GraphRead ReadPlotText(std::string_view text, int index, bool barTop100) {
         chart.AxisTicks = 5;
     }
     chart.LabelMode = xy || axisLabelGiven ? 1 : 3;
+    LabelHistogramClasses(chart);
     return read;
+}
+
+std::string ShownPointLabel(const ChartModel& chart, int point) {
+    if (chart.Histogram && point < static_cast<int>(chart.ClassLabels.size()))
+        return chart.ClassLabels[point];
+    if (point < static_cast<int>(chart.AxisLabels.size()) && !chart.AxisLabels[point].empty())
+        return chart.AxisLabels[point];
+    if (chart.Series == 1 && point < static_cast<int>(chart.LegendLabels.size()))
+        return chart.LegendLabels[point];
+    return std::to_string(point + 1);
+}
+
+double BarFill(const ChartModel& chart) {
+    return chart.Histogram ? 1.0 : 0.8;
+}
+
+namespace {
+
+// A number of a class bound, with as many decimals as the class width needs.
+std::string BoundText(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (std::abs(rounded) < 0.5 / scale) rounded = 0;
+    return Trim(Str(rounded));
+}
+
+} // namespace
+
+void LabelHistogramClasses(ChartModel& chart) {
+    chart.Histogram = false;
+    chart.ClassLabels.clear();
+    const int n = chart.Points;
+    if (chart.Name.rfind("Histogram: ", 0) != 0 || (chart.GraphType != 3 && chart.GraphType != 4) ||
+        chart.Series != 1 || chart.XY || n < 2)
+        return;
+    // The writer labels the first class with the lowest value and the last
+    // with the highest, the classes between not at all.
+    for (int p = 1; p + 1 < n; ++p)
+        if (!chart.AxisLabels[p].empty()) return;
+    const std::string& first = chart.AxisLabels[0];
+    const std::string& last = chart.AxisLabels[n - 1];
+    if (first.empty() || last.empty()) return;
+    const double low = Val(first), high = Val(last);
+    if (!(high > low)) return;
+    const double width = (high - low) / n;
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(width))) + 1, 0, 6);
+    chart.Histogram = true;
+    for (int k = 0; k < n; ++k)
+        chart.ClassLabels.push_back(BoundText(low + k * width, decimals) + "-" +
+                                    BoundText(k + 1 == n ? high : low + (k + 1) * width, decimals));
 }
 
 GraphRead ReadPlotData(const std::string& path, int index, bool barTop100) {

@@ -36,6 +36,11 @@ struct ChartModel {
     double AxisMaximum = 0;
     int AxisTicks = 0;
     int LabelMode = 3; // 1: the axis labels are shown; 3: none were given
+    // A histogram (its block names the lowest value at its first class and
+    // the highest at its last): the range of every class, for the axis. The
+    // file's own labels stay in AxisLabels, which the data copies keep.
+    bool Histogram = false;
+    std::vector<std::string> ClassLabels;
 
     // Sets the counts; cells start at 0 and labels empty. False (and the
     // counts unchanged) for counts the chart cannot hold.
@@ -87,6 +92,17 @@ struct GraphRead {
 // value axis of percentage bars at 0 to 100.
 GraphRead ReadPlotData(const std::string& path, int index, bool barTop100);
 GraphRead ReadPlotText(std::string_view text, int index, bool barTop100);
+
+// The label a chart shows under point `point`: a histogram's class range,
+// else the axis label, else (one series) the point's legend label, else its
+// number from 1.
+std::string ShownPointLabel(const ChartModel& chart, int point);
+// Sets Histogram and ClassLabels from the block's name, type and labels
+// (ReadPlotText does; a chart file read back does it again).
+void LabelHistogramClasses(ChartModel& chart);
+// The part of a category's room its bars fill: a histogram's classes touch
+// (1), other bars stand apart (0.8).
+double BarFill(const ChartModel& chart);
 
 // The fields of one TAB line: a TAB that ends the line gives no empty last
 // field; an empty line is one empty field.

@@ -153,7 +153,8 @@ bool PrintPortrait(int32_t pageWidth, int32_t pageHeight) {
 
 PreviewLayout PreviewLayoutFor(int32_t pageWidth, int32_t pageHeight, int pageCount) {
     PreviewLayout layout;
-    layout.PagesPerView = pageHeight > pageWidth ? 2 : 1;
+    // Upright pages two by two; a document of one page shows alone.
+    layout.PagesPerView = pageHeight > pageWidth && pageCount > 1 ? 2 : 1;
     // The last view is the one that shows the last page.
     if (pageCount > layout.PagesPerView) layout.ScrollMaximum = (pageCount - 1) / layout.PagesPerView;
     return layout;

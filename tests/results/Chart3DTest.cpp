@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "results/Chart3D.h"
@@ -132,6 +133,61 @@ TEST(Chart3D, BarFrontsAreTheValues) {
     EXPECT_EQ(Faces(flat, FaceKind::Front).size(), 3u);
     EXPECT_TRUE(Faces(flat, FaceKind::Top).empty());
     EXPECT_TRUE(Faces(flat, FaceKind::Side).empty());
+}
+
+// Heights are read against the floor: its front edge, and so the foot of
+// every bar, lies level across the picture however the chart is turned, and
+// equal values stand equally high.
+TEST(Chart3D, TheFloorIsLevelAndEqualBarsEquallyHigh) {
+    const ChartModel m = Chart(4, 1, {27, 28, 27, 28});
+    for (const ChartView3D& view : {ChartView3DFrom(false, 50, 0, 0, 0), ChartView3DFrom(true, 60, 30, 35, 0),
+                                    ChartView3DFrom(true, 60, 25, -30, 0)}) {
+        const Scene3D scene = BarScene3D(m, view, false);
+        std::vector<double> feet(4, 1e9), tops(4, -1e9);
+        const auto fronts = Faces(scene, FaceKind::Front);
+        ASSERT_EQ(fronts.size(), 4u) << view.Rotation;
+        for (const Face3D* f : fronts) {
+            const size_t p = static_cast<size_t>(f->Point);
+            for (const Vec2& c : f->Corners) {
+                feet[p] = std::min(feet[p], c.Y);
+                tops[p] = std::max(tops[p], c.Y);
+            }
+        }
+        for (size_t i = 1; i < feet.size(); ++i)
+            EXPECT_NEAR(feet[i], feet[0], 1e-12) << view.Rotation;
+        EXPECT_NEAR(tops[2], tops[0], 1e-12) << view.Rotation;
+        EXPECT_NEAR(tops[3], tops[1], 1e-12) << view.Rotation;
+        EXPECT_GT(tops[1], tops[0]) << view.Rotation;
+    }
+}
+
+// A histogram's bars touch in three dimensions too.
+TEST(Chart3D, HistogramBarsTouch) {
+    ChartModel m = Chart(3, 1, {4, 9, 2});
+    m.Name = "Histogram: Age";
+    m.GraphType = 4;
+    m.AxisLabels = {"18", "", "84"};
+    LabelHistogramClasses(m);
+    ASSERT_TRUE(m.Histogram);
+    const Scene3D scene = BarScene3D(m, ChartView3DFrom(false, 50, 0, 0, 0), false);
+    std::vector<std::pair<double, double>> spans(3);
+    for (const Face3D* f : Faces(scene, FaceKind::Front)) {
+        double left = 1e9, right = -1e9;
+        for (const Vec2& c : f->Corners) {
+            left = std::min(left, c.X);
+            right = std::max(right, c.X);
+        }
+        spans[static_cast<size_t>(f->Point)] = {left, right};
+    }
+    EXPECT_NEAR(spans[1].first, spans[0].second, 1e-12);
+    EXPECT_NEAR(spans[2].first, spans[1].second, 1e-12);
+    int categories = 0;
+    for (const Label3D& l : scene.Labels) {
+        if (!l.ValueLabel) {
+            EXPECT_EQ(l.Text, m.ClassLabels[static_cast<size_t>(categories++)]);
+        }
+    }
+    EXPECT_EQ(categories, 3);
 }
 
 TEST(Chart3D, BarsArePaintedFarthestFirst) {

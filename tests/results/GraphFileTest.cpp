@@ -120,6 +120,38 @@ TEST(GraphFileTest, BlockShapes) {
     EXPECT_EQ(c.AxisLabels[4], "");
 }
 
+// A histogram block names only its lowest value (at the first class) and its
+// highest (at the last): every class is labelled with its range, and its
+// bars fill their room so that they touch. The file's labels stay for copies.
+TEST(GraphFileTest, HistogramClassesAreLabelledAndTouch) {
+    const std::string histogram =
+        Block("Histogram: Age", 3, 0, 6, 1, " ", " ", {"18\t4", "\t9", "\t12", "\t7", "\t3", "84\t1"});
+    ChartModel c = ReadPlotText(histogram, 0, false).Chart;
+    ASSERT_TRUE(c.Histogram);
+    // (84 - 18) / 6 = 11 a class.
+    const std::vector<std::string> expected = {"18-29", "29-40", "40-51", "51-62", "62-73", "73-84"};
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(ShownPointLabel(c, p), expected[static_cast<size_t>(p)]) << p;
+    EXPECT_DOUBLE_EQ(BarFill(c), 1.0);
+    EXPECT_EQ(c.AxisLabels[1], "");
+    EXPECT_EQ(MakeDelimitedData(c, '\t', false, false).find("29-40"), std::string::npos);
+
+    // Narrow classes keep the decimals that tell them apart.
+    c = ReadPlotText(Block("Histogram: Score", 4, 0, 3, 1, " ", " ", {"1\t4", "\t9", "1.6\t2"}), 0, false)
+            .Chart;
+    ASSERT_TRUE(c.Histogram);
+    EXPECT_EQ(ShownPointLabel(c, 0), "1-1.2");
+    EXPECT_EQ(ShownPointLabel(c, 2), "1.4-1.6");
+
+    // Other bars keep their labels and stand apart.
+    c = ReadPlotText(Block("Bar Chart of Age", 3, 0, 3, 1, "", "", {"Young\t4", "Mid\t9", "Old\t2"}), 0,
+                     false)
+            .Chart;
+    EXPECT_FALSE(c.Histogram);
+    EXPECT_EQ(ShownPointLabel(c, 1), "Mid");
+    EXPECT_LT(BarFill(c), 1.0);
+}
+
 TEST(GraphFileTest, FieldsAndLabels) {
     EXPECT_EQ(SplitTabLine("a\tb\t"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitTabLine(""), (std::vector<std::string>{""}));

@@ -101,8 +101,14 @@ TEST(ResultsRulesTest, PreviewAndPrinting) {
     EXPECT_FALSE(PrintPortrait(15840, 12240));
     const std::tuple<int, int, int, int, int> cases[] = {
         // width, height, pages, pages per view, scroll maximum
-        {12240, 15840, 3, 2, 1}, {12240, 15840, 4, 2, 1}, {12240, 15840, 5, 2, 2},
-        {12240, 15840, 2, 2, 0}, {15840, 12240, 3, 1, 2}, {15840, 12240, 1, 1, 0}};
+        {12240, 15840, 3, 2, 1},
+        {12240, 15840, 4, 2, 1},
+        {12240, 15840, 5, 2, 2},
+        {12240, 15840, 2, 2, 0},
+        {15840, 12240, 3, 1, 2},
+        {15840, 12240, 1, 1, 0},
+        // One upright page: no empty second page beside it.
+        {12240, 15840, 1, 1, 0}};
     for (const auto& [w, h, pages, perView, maximum] : cases) {
         const PreviewLayout layout = PreviewLayoutFor(w, h, pages);
         EXPECT_EQ(layout.PagesPerView, perView);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 
@@ -16,6 +17,41 @@ std::optional<int> DialogNumber(std::string_view text) {
     const std::optional<int16_t> value = CInt(Val(text));
     if (!value) return std::nullopt;
     return *value;
+}
+
+bool ProcedureRangeReadable(std::string_view text) {
+    // Each side of the dash is a number and nothing else (blanks, tabs and
+    // line feeds aside): what the box's reading would otherwise stop at, as
+    // the comma of "2,3,11", must not pass unnoticed.
+    auto wholeNumber = [](std::string_view part, bool mayBeEmpty) {
+        std::string kept;
+        for (const char c : part)
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') kept += c;
+        if (kept.empty()) return mayBeEmpty;
+        size_t i = 0;
+        if (kept[i] == '+') ++i;
+        size_t digits = 0;
+        while (i < kept.size() && std::isdigit(static_cast<unsigned char>(kept[i])))
+            ++i, ++digits;
+        if (i < kept.size() && kept[i] == '.') {
+            ++i;
+            while (i < kept.size() && std::isdigit(static_cast<unsigned char>(kept[i])))
+                ++i, ++digits;
+        }
+        if (digits == 0) return false;
+        if (i < kept.size() && (kept[i] == 'e' || kept[i] == 'E' || kept[i] == 'd' || kept[i] == 'D')) {
+            ++i;
+            if (i < kept.size() && (kept[i] == '+' || kept[i] == '-')) ++i;
+            const size_t from = i;
+            while (i < kept.size() && std::isdigit(static_cast<unsigned char>(kept[i])))
+                ++i;
+            if (i == from) return false;
+        }
+        return i == kept.size();
+    };
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return wholeNumber(text, false);
+    return wholeNumber(text.substr(0, dash), false) && wholeNumber(text.substr(dash + 1), true);
 }
 
 std::optional<ProcedureRange> ParseProcedureRange(std::string_view text, int procedureCount) {
@@ -153,6 +189,12 @@ RunDialogModel::Outcome RunDialogModel::Accept() {
     const std::optional<ProcedureRange> range = ParseProcedureRange(proceduresText_, start_.procedureCount);
     if (!range) {
         outcome.error = kBadProcedureRange;
+        return outcome;
+    }
+    // A range read from the start of a longer text ("2,3,11" reads as 2)
+    // would run less than was asked for.
+    if (!ProcedureRangeReadable(proceduresText_)) {
+        outcome.error = kUnreadableProcedureRange;
         return outcome;
     }
     RunChoices& c = outcome.choices;

@@ -13,6 +13,10 @@
 inline constexpr std::string_view kRunErrorTitle = "Run Error";
 inline constexpr std::string_view kBadProcedureRange = "Error in procedures to run.";
 inline constexpr std::string_view kBadBatchResultsFile = "Error in output file name or path.";
+// A box text that is more than a number, a range or a number and a dash.
+inline constexpr std::string_view kUnreadableProcedureRange =
+    "Error in procedures to run.\r\n\r\nType one procedure number (3), a range (2-4), or a number and a "
+    "dash (2-) to run from there to the end. A list such as 2,3,11 cannot be run.";
 
 enum class ProcedureChoice { All = 0, Current = 1, CurrentToEnd = 2, Selected = 3 };
 enum class RunMode { Interactive = 0, Batch = 1, TestOnly = 2 };
@@ -31,6 +35,9 @@ std::optional<int> DialogNumber(std::string_view text);
 // "n", "a-" (a to the last procedure) or "a-b", checked against 1..count and
 // for a backward range; nothing when the entry is refused.
 std::optional<ProcedureRange> ParseProcedureRange(std::string_view text, int procedureCount);
+// Whether the box text is wholly a number, a range a-b or a number and a dash
+// (blanks, tabs and line feeds aside), with nothing the reading would skip.
+bool ProcedureRangeReadable(std::string_view text);
 
 // The range a procedure choice stands for, as the box shows it: one number
 // when both ends are equal, else "a-b".

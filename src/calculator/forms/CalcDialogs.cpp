@@ -25,6 +25,7 @@
 #include "base/Platform.h"
 #include "calculator/CalculatorText.h"
 #include "document/QtText.h"
+#include "forms/WindowHelp.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ CalcDialogFrame::CalcDialogFrame(const char* name, int helpContext, QWidget* par
     }
     connect(Command3, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command4, &QPushButton::clicked, this, [this] { ShowHelpContext(helpContext_); });
+    SetWindowHelp(this, helpContext_);
 }
 
 QWidget* CalcDialogFrame::ButtonColumn() {

@@ -14,6 +14,7 @@
 #include "forms/AboutBox.h"
 #include "forms/HelpWindow.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ CalcMenu::CalcMenu(QWidget* parent) : QDialog(parent) {
     contents->setObjectName(QStringLiteral("HelpContents"));
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(contents);
+    // F1 here is this window's own Contents, not the analysis window's page.
+    SetWindowHelp(this, 0);
     connect(contents, &QAction::triggered, this, [] { HelpWindow::Instance()->ShowContents(HelpFolder()); });
     QAction* search = help->addAction(QStringLiteral("Search For Help On..."));
     search->setObjectName(QStringLiteral("HelpSearch"));

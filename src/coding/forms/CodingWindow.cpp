@@ -27,6 +27,7 @@
 #include "coding/CodedOutput.h"
 #include "coding/forms/CodingGridModel.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ void CodingWindow::BuildControls() {
     connect(Button2, &QPushButton::clicked, this, [this] { Button2_Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kCoderHelp); });
+    SetWindowHelp(this, kCoderHelp);
     left->addWidget(ButtonPanel);
 
     auto* right = new QVBoxLayout;

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -47,6 +48,7 @@
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "forms/WindowDoors.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -266,6 +268,7 @@ DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), 
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("Select A Form"), PathToQt(suggested), QStringLiteral("Forms (*.frm)"));
         chosen = PathFromQt(path);
+        FormChoiceCancelled = path.isEmpty();
         return !path.isEmpty();
     };
     ChooseCodebook = [this](std::string& chosen) {
@@ -414,6 +417,7 @@ void DBMForm::BuildControls() {
     connect(DelButton, &QPushButton::clicked, this, &DBMForm::DelButton_Click);
     connect(FindButton, &QPushButton::clicked, this, &DBMForm::DBMFind_Click);
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kDataManagerHelp); });
+    SetWindowHelp(this, kDataManagerHelp);
     connect(RecNum, &QLineEdit::returnPressed, this, &DBMForm::RecNum_Enter);
     connect(FieldNum, &QLineEdit::returnPressed, this, &DBMForm::FieldNum_Enter);
     connect(TXTextControl1->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -851,7 +855,26 @@ static QRect FieldRect(QTextEdit* page, const DataEntrySession& session, int var
     end.setPosition(found->end);
     const QRect a = page->cursorRect(start);
     const QRect b = page->cursorRect(end);
-    if (b.top() == a.top()) return QRect(a.left(), a.top(), std::max(b.left() - a.left(), 24), a.height());
+    if (b.top() == a.top()) {
+        // A narrow field's box is widened to be readable, but only into the
+        // free room before the text that follows it on its line (the
+        // question after a field and a tab): it never covers that text.
+        int room = std::numeric_limits<int>::max();
+        const QTextBlock block = end.block();
+        const QString text = block.text();
+        int next = found->end - block.position();
+        while (next < text.size() && (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('\t') ||
+                                      text[next] == QChar(0xA0)))
+            ++next;
+        if (next < text.size()) {
+            QTextCursor after(page->document());
+            after.setPosition(block.position() + next);
+            const QRect following = page->cursorRect(after);
+            if (following.top() == a.top()) room = following.left() - a.left() - 1;
+        }
+        const int width = std::max(b.left() - a.left(), std::min(24, room));
+        return QRect(a.left(), a.top(), std::max(width, 1), a.height());
+    }
     const int width = static_cast<int>(std::lround(field.width * scale));
     return QRect(a.left(), a.top(), std::max(width, 24), std::max(a.height(), b.bottom() - a.top()));
 }

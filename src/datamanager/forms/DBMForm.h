@@ -82,6 +82,8 @@ public:
     // The open dialogs; tests replace them.
     std::function<bool(std::string& chosen)> ChooseDataFile;
     std::function<bool(const std::string& suggested, std::string& chosen)> ChooseForm;
+    // The last "Select A Form" was cancelled (the window opened for a file then closes).
+    bool FormChoiceCancelled = false;
     std::function<bool(std::string& chosen)> ChooseCodebook;
     // The print dialog (page range and copies); tests replace it.
     std::function<bool(QPrinter& printer, int lastPage)> ChoosePrintSettings;

@@ -32,6 +32,7 @@
 #include "forms/QtPlatform.h"
 #include "forms/ReportViewer.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -115,6 +116,7 @@ ListToolForm::ListToolForm(const QString& caption, int helpContext, QWidget* par
     connect(OKButton, &QPushButton::clicked, this, [this] { Run(); });
     connect(CancelButton, &QPushButton::clicked, this, &ListToolForm::reject);
     connect(HelpButton, &QPushButton::clicked, this, [helpContext] { ShowHelpContext(helpContext); });
+    SetWindowHelp(this, helpContext);
     if (CodebookIo().ListFolder.empty()) CodebookIo().ListFolder = ProjectFolder();
 }
 

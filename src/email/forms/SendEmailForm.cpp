@@ -22,6 +22,7 @@
 #include "base/TextHelpers.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ReportViewer.h"
+#include "forms/WindowHelp.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -207,6 +208,7 @@ UtilBulkEmail::UtilBulkEmail(QWidget* parent) : QDialog(parent) {
     connect(StartButton, &QPushButton::clicked, this, [this] { StartButton_Click(); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButton_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kSendEmailHelp); });
+    SetWindowHelp(this, kSendEmailHelp);
     connect(&runner_, &TaskRunner::progressChanged, this,
             [this](qint64, qint64, const QString& text) { StatusTxt->setText(text); });
     ShowAuthenticationFields();

@@ -16,8 +16,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "document/QtText.h"
+#include "forms/WindowHelp.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ChartWindow.h"
 #include "startup/Settings.h"
@@ -60,6 +62,8 @@ QString Number(double value) {
 // ---- creation settings -------------------------------------------------------------------
 
 GraphLayout::GraphLayout(QWidget* parent) : QDialog(parent) {
+    // No page of its own: the chart window's tells of the graph settings.
+    SetWindowHelp(this, kChartWindowHelp);
     setWindowTitle("Graph Creation Settings");
     const SettingsValues& s = Settings();
     auto* layout = new QGridLayout(this);

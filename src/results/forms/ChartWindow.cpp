@@ -48,6 +48,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "results/Chart3D.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ChartDialogs.h"
@@ -106,11 +107,7 @@ QBrush SeriesBrush(int i, const GraphPrintValues& print) {
 }
 
 QString LabelOf(const ChartModel& m, int point, char newLine) {
-    if (point < static_cast<int>(m.AxisLabels.size()) && !m.AxisLabels[point].empty())
-        return ChartText(m.AxisLabels[point], newLine);
-    if (m.Series == 1 && point < static_cast<int>(m.LegendLabels.size()))
-        return ChartText(m.LegendLabels[point], newLine);
-    return QString::number(point + 1);
+    return ChartText(ShownPointLabel(m, point), newLine);
 }
 
 // Category axes take each text once: a repeated label (the empty labels of a
@@ -231,8 +228,15 @@ public:
             const QPointF p = at(l.At);
             if (!l.ValueLabel && !ShowCategoryLabels) continue;
             if (pie_) {
-                painter->drawText(QRectF(p.x() - 60, p.y() - lineHeight / 2, 120, lineHeight),
-                                  Qt::AlignCenter, text);
+                // On a patterned slice a label stands on a plain box of its own.
+                const QRectF box(p.x() - 60, p.y() - lineHeight / 2, 120, lineHeight);
+                const QRectF tight = painter->boundingRect(box, Qt::AlignCenter, text).adjusted(-3, -1, 3, 1);
+                painter->save();
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(QColor(255, 255, 255, 230));
+                painter->drawRoundedRect(tight, 3, 3);
+                painter->restore();
+                painter->drawText(box, Qt::AlignCenter, text);
             } else if (beside(l)) {
                 // Categories of horizontal bars take as many lines as their slot holds.
                 const double h = l.ValueLabel
@@ -396,6 +400,7 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
     edit->addAction("C&lear Graph", this, &ChartWindow::ClearGraph);
     QMenu* help = MenuBar->addMenu("&Help");
     help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] { ShowHelpContext(kChartWindowHelp); });
+    SetWindowHelp(this, kChartWindowHelp);
     help->addAction("&Search for Help On...", this,
                     [] { HelpWindow::Instance()->ShowSearch(PathToQt(JoinPath(ProgramFolder(), "help"))); });
     help->addAction("&About Orvalis", this, [this] { ShowAboutBox(this); });
@@ -619,6 +624,8 @@ void ChartWindow::Redraw() {
                 set->setPen(QPen(PaletteColour(print_.ForegroundColor)));
                 series->append(set);
             }
+            // A histogram's classes touch; other bars stand apart.
+            series->setBarWidth(BarFill(m));
             chart->addSeries(series);
             auto* categoryAxis = new QBarCategoryAxis;
             categoryAxis->append(categories);
@@ -920,6 +927,7 @@ bool ChartWindow::LoadChartFile(const std::string& path, std::string& error) {
     m.AxisMaximum = o["axisMaximum"].toDouble();
     m.AxisTicks = o["axisTicks"].toInt();
     m.LabelMode = o["labelMode"].toInt();
+    LabelHistogramClasses(m);
     look_.LegendPosition = std::clamp(o["legendPosition"].toInt(), 0, 7);
     model_ = m;
     Redraw();

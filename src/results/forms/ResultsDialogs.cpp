@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextTable>
@@ -26,6 +29,7 @@
 #include "document/QtText.h"
 #include "document/TableFormats.h"
 #include "forms/DocumentDialogs.h"
+#include "forms/WindowHelp.h"
 #include "results/ResultsRules.h"
 #include "results/forms/ResultsDocumentView.h"
 #include "search/SearchHistory.h"
@@ -112,6 +116,7 @@ FindReplaceDialog::FindReplaceDialog(ResultsDocumentView* view, bool replace, QW
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ReplaceButton, &QPushButton::clicked, this, &FindReplaceDialog::ReplaceButton_Click);
     connect(HelpButton, &QPushButton::clicked, this, [replace] { ShowHelpContext(replace ? 106 : 105); });
+    SetWindowHelp(this, replace ? 106 : 105);
     connect(FindThis, &QComboBox::editTextChanged, this, [this] {
         if (!settingUp_ && search_) search_->Restart();
     });
@@ -457,25 +462,60 @@ PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog
     const PageSetup& page = view->Page();
     const PreviewLayout preview = PreviewLayoutFor(page.paperWidth, page.paperHeight, view->PageCount());
     pagesPerView_ = preview.PagesPerView;
-    pictureWidth_ = pagesPerView_ == 2 ? 360 : 620;
     auto* layout = new QGridLayout(this);
     Label1 = new QLabel(this);
-    Picture1 = new QLabel(this);
-    Picture2 = new QLabel(this);
+    Zoom = new QComboBox(this);
+    Zoom->setObjectName(QStringLiteral("Zoom"));
+    Zoom->addItem(QStringLiteral("Whole Page"), 0);
+    for (int percent : {50, 75, 100, 125, 150, 200})
+        Zoom->addItem(QStringLiteral("%1%").arg(percent), percent);
+    auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
+    zoomLabel->setBuddy(Zoom);
+    auto* pages = new QWidget;
+    auto* row = new QHBoxLayout(pages);
+    row->setContentsMargins(0, 0, 0, 0);
+    Picture1 = new QLabel(pages);
+    Picture2 = new QLabel(pages);
     for (QLabel* picture : {Picture1, Picture2}) {
         picture->setFrameShape(QFrame::Box);
         picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        row->addWidget(picture, 0, Qt::AlignTop);
     }
+    row->addStretch();
+    Pages = new QScrollArea(this);
+    Pages->setWidget(pages);
+    Pages->setWidgetResizable(true);
+    Pages->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setRange(0, preview.ScrollMaximum);
     VScroll1->setPageStep(5);
     Cancel = new QPushButton("Close", this);
-    layout->addWidget(Label1, 0, 0, 1, 2);
-    layout->addWidget(Picture1, 1, 0);
-    layout->addWidget(Picture2, 1, 1);
-    layout->addWidget(VScroll1, 0, 2, 3, 1);
-    layout->addWidget(Cancel, 2, 0, 1, 2, Qt::AlignRight);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1, 1);
+    top->addWidget(zoomLabel);
+    top->addWidget(Zoom);
+    layout->addLayout(top, 0, 0);
+    layout->addWidget(Pages, 1, 0);
+    layout->addWidget(VScroll1, 0, 1, 3, 1);
+    layout->addWidget(Cancel, 2, 0, Qt::AlignRight);
     Picture2->setVisible(pagesPerView_ == 2);
+
+    // Room for the pages at a size that can be read: most of the screen's
+    // height, the whole page (or both pages) in view.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const double ratio = static_cast<double>(page.paperWidth) / std::max(1, page.paperHeight);
+    const int height = std::max(300, static_cast<int>(area.height() * 0.8) - 90);
+    fitWidth_ = static_cast<int>(height * ratio);
+    fitWidth_ = std::min(fitWidth_, (static_cast<int>(area.width() * 0.9) - 60) / pagesPerView_);
+    pictureWidth_ = fitWidth_;
+    resize(pagesPerView_ * (fitWidth_ + 8) + 90, static_cast<int>(fitWidth_ / std::max(0.1, ratio)) + 100);
+    connect(Zoom, &QComboBox::currentIndexChanged, this, [this] {
+        const int percent = Zoom->currentData().toInt();
+        // 100 %: the page as large as it is on paper, at 96 pixels an inch.
+        pictureWidth_ = percent == 0 ? fitWidth_ : view_->Page().paperWidth * percent / 100 / 15;
+        ShowView();
+    });
     connect(VScroll1, &QScrollBar::valueChanged, this, &PrintPreview::ShowView);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::accept);
     ShowView();
@@ -503,6 +543,16 @@ void PrintPreview::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
         CheckPgKeys(event->key());
         return;
+    }
+    // Ctrl and + or - step through the zoom list.
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int step = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal ? 1
+                         : event->key() == Qt::Key_Minus                               ? -1
+                                                                                       : 0;
+        if (step != 0) {
+            Zoom->setCurrentIndex(std::clamp(Zoom->currentIndex() + step, 0, Zoom->count() - 1));
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

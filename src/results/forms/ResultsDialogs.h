@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QScrollBar;
 class ResultsDocumentView;
 
@@ -151,6 +152,10 @@ public:
     QLabel* Label1 = nullptr;
     QScrollBar* VScroll1 = nullptr;
     QPushButton* Cancel = nullptr;
+    // "Whole Page" fits the view; the percentages show the page larger.
+    QComboBox* Zoom = nullptr;
+    QScrollArea* Pages = nullptr;
+    int PictureWidth() const { return pictureWidth_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -161,4 +166,5 @@ private:
     ResultsDocumentView* view_;
     int pagesPerView_ = 1;
     int pictureWidth_ = 0;
+    int fitWidth_ = 0;
 };

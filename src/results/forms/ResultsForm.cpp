@@ -41,6 +41,7 @@
 #include "forms/ParagraphRuler.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "results/forms/ChartWindow.h"
 #include "results/forms/FormatDialogs.h"
 #include "results/forms/ResultsDialogs.h"
@@ -232,6 +233,7 @@ void ResultsForm::BuildToolBar() {
     connect(FindButton, &QToolButton::clicked, this, &ResultsForm::ResultsFind_Click);
     connect(PreviewButton, &QToolButton::clicked, this, &ResultsForm::ResultsFilePrintPreview);
     connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kResultsWindowHelp); });
+    SetWindowHelp(this, kResultsWindowHelp);
     connect(GraphButton, &QToolButton::clicked, this, &ResultsForm::GraphButton_Click);
     connect(CtrlCharsButton, &QToolButton::clicked, this, &ResultsForm::ToggleControlCharacters);
     connect(NextTaskButton, &QToolButton::clicked, this, &ResultsForm::NextTaskButton_Click);

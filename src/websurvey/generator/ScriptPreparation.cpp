@@ -108,6 +108,7 @@ ScriptSettingsResult GetScriptSettings(std::string_view fullScript, std::string_
             return result;
         }
     }
+    result.DomainUnknown = true;
     result.ErrorMessage = "The domain \"" + result.Domain +
                           "\" is not one of your server settings.\r\nSet "
                           "\"WebFolderURL\" to one of your existing servers\r\n\r\n-- or --\r\n\r\nAdd this "

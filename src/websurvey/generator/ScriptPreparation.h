@@ -19,7 +19,8 @@ struct ScriptSettingsResult {
     std::string Domain;
     int FTPServerNumber = 0; // 1-based profile whose record begins with the domain; 0 none
     bool OnHostingService = false;
-    std::string ErrorMessage; // empty when all is well
+    std::string ErrorMessage;   // empty when all is well
+    bool DomainUnknown = false; // the error is that no server profile has the domain
     // Where the WebFolderURL value stands in the script (0-based start and
     // length), so that the script box can select it; 0/0 when absent.
     size_t UrlStart = 0;

@@ -41,6 +41,36 @@ TEST(RunDialog, ProcedureRangeOfFourProcedures) {
     EXPECT_EQ(ParseProcedureRange("1 2", 12)->first, 12);
 }
 
+// What the reading would stop short at is refused, not run in part: a list
+// "2,3,11" would otherwise run procedure 2 alone.
+TEST(RunDialog, AListOrTrailingTextIsRefusedWithItsOwnMessage) {
+    struct Case {
+        const char* entry;
+        bool readable;
+    };
+    const Case cases[] = {{"3", true},      {"2-", true},  {"1 - 3", true},    {" 2 ", true},
+                          {"2.5", true},    {"1e0", true}, {"2,3,11", false},  {"2;3", false},
+                          {"1-3,4", false}, {"3x", false}, {"2 and 3", false}, {"1-2-3", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcedureRangeReadable(c.entry), c.readable) << c.entry;
+
+    RunDialogStart start;
+    start.procedureCount = 12;
+    start.projectPath = "/data/project";
+    RunDialogModel model(start);
+    model.SetProceduresBoxFocused(true);
+    model.TypeProcedures("2,3,11");
+    RunDialogModel::Outcome outcome = model.Accept();
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.error, kUnreadableProcedureRange);
+    // The refusals of the ranges themselves keep their message.
+    model.TypeProcedures("13");
+    outcome = model.Accept();
+    EXPECT_EQ(outcome.error, kBadProcedureRange);
+    model.TypeProcedures("2-11");
+    EXPECT_TRUE(model.Accept().accepted);
+}
+
 RunDialogStart FiveProcedures(int current) {
     RunDialogStart start;
     start.procedureCount = 5;

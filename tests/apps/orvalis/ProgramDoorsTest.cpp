@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +15,14 @@
 #include "ProgramDoors.h"
 #include "WindowTest.h"
 #include "analysis/window/forms/AnalysisForm.h"
+#include "analysis/window/forms/OptionsDialog.h"
+#include "analysis/window/forms/RunDialog.h"
+#include "base/HelpTopics.h"
+#include "calculator/CalculatorDialogs.h"
+#include "calculator/forms/CalcDialogs.h"
 #include "calculator/forms/CalcMenu.h"
+#include "coding/CodingSession.h"
+#include "coding/forms/CodingWindow.h"
 #include "design/window/DesignState.h"
 #include "design/window/forms/DesignForm.h"
 #include "forms/WindowDoors.h"
@@ -23,6 +33,10 @@
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "utilities/datafiles/forms/UtilAggr.h"
+#include "websurvey/script/SurveySettings.h"
+#include "websurvey/script/forms/SurveyScriptPanel.h"
+#include "websurvey/script/forms/WebDefaults.h"
 
 namespace {
 
@@ -132,6 +146,70 @@ TEST_F(ProgramDoors, TheCalculatorOpensOverTheAnalysisWindow) {
     });
     calculator->trigger();
     EXPECT_TRUE(shown);
+}
+
+// F1 in each window opens that window's own help page (its Help button's),
+// not the page of the window it was opened from nor nothing.
+TEST_F(ProgramDoors, F1OpensTheOwnPageOfEachWindow) {
+    // F1 pressed where the keyboard is in the window, as a user presses it.
+    auto pressF1 = [](QWidget* shown) {
+        QApplication::setActiveWindow(shown);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_F1);
+    };
+    auto closeModal = [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        // A window that keeps itself open on Cancel (the coder asks first) is hidden.
+        if (modal->isVisible()) modal->hide();
+    };
+    struct Case {
+        const char* window;
+        int page;
+        std::function<void()> open; // shows the window modal (F1 is pressed in it)
+    };
+    CodebookGridExchange exchange;
+    CodingSession session;
+    const std::vector<Case> cases = {
+        {"design grid", kCodebookGridHelp, [&] { Doors().CodebookGrid(window, exchange); }},
+        {"Copy Variable(s) To Form", kDataManagerFormHelp,
+         [&] { Doors().FormCopy(window, "Study", home.Path()); }},
+        {"Graph Creation Settings", kChartWindowHelp, [&] { Doors().GraphCreationSettings(window); }},
+        {"Import Into Orvalis", kImportExportHelp, [&] { Doors().ImportExport(window, false, false); }},
+        {"Server Setup", kInternetSurveyHelp, [&] { Doors().ServerSetup(window); }},
+        {"Send E-Mail", kSendEmailHelp, [&] { Doors().EmailWindows(window, EmailWindow::SendEmail); }},
+        {"Options for a procedure", kProcedureOptionsHelp,
+         [&] { OptionsDialog("FREQUENCIES", "", window).exec(); }},
+        {"Run Procedure(s)", kRunProceduresHelp, [&] { RunDialog(RunDialogStart{}, window).exec(); }},
+        {"Aggregate", kAggregateHelp, [&] { UtilAggr(window).exec(); }},
+        {"a calculator dialog", BoxDialogs().front().helpContext,
+         [&] { CalcBoxDialog(BoxDialogs().front(), window).exec(); }},
+        {"Open-Ended Response Coding", kCoderHelp, [&] { CodingWindow(session, window).exec(); }},
+        {"Internet Survey Settings", kInternetSurveyHelp,
+         [&] { WebDefaults(window, SurveySettings{}, "", home.Path()).exec(); }},
+    };
+    for (const Case& c : cases) {
+        platform.help.requests.clear();
+        WhenModalShows([&](QWidget* modal) {
+            pressF1(modal);
+            closeModal(modal);
+        });
+        c.open();
+        ASSERT_FALSE(platform.help.requests.empty()) << c.window << ": F1 opened nothing";
+        EXPECT_EQ(platform.help.requests.back().contextNumber, c.page) << c.window;
+    }
+
+    // The survey script panel (a window of its own over the design window),
+    // and the design window itself.
+    platform.help.requests.clear();
+    SurveyScriptPanel panel(window, SurveyPanelHost{});
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    pressF1(&panel);
+    ASSERT_FALSE(platform.help.requests.empty());
+    EXPECT_EQ(platform.help.requests.back().contextNumber, kInternetSurveyHelp);
+    panel.close();
+    pressF1(window);
+    EXPECT_EQ(platform.help.requests.back().contextNumber, kDesignWindowHelp);
 }
 
 // A door left empty opens nothing, and the window goes on as before.

@@ -278,6 +278,42 @@ def close_message(user, screen, title, expect, shot):
     wait_for("the message %r to close" % title, lambda: not frame(title, True), 15)
 
 
+def help_page_shown(heading):
+    """Whether the help window shows the page with this heading."""
+    window = frame("Orvalis Help")
+    if window is None:
+        return False
+    for node in walk(window):
+        if heading in (node.name or ""):
+            return True
+        if node.getRoleName() in ("text", "document text", "document frame", "paragraph", "heading"):
+            try:
+                if heading in text_in(node):
+                    return True
+            except Exception:
+                pass
+    return False
+
+
+def check_f1(user, screen, title, heading, shot, window=None):
+    """F1 in the active window `title` opens that window's own help page; the
+    help window is closed again and the window is active once more (a tool
+    window, which the window manager does not give the focus back to, is
+    clicked)."""
+    wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
+    user.key("F1")
+    wait_for("F1 in %s to show the page %r" % (title, heading), lambda: help_page_shown(heading), 30)
+    screen.shot(shot)
+    user.key("alt+F4")
+    wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"), 15)
+    if window is not None:
+        time.sleep(0.5)
+        if user.active_title() != title:
+            label = next((n for n in walk(window) if n.getRoleName() == "label" and showing(n)), None)
+            user.click(label if label is not None else window)
+    wait_for("%s to be active again" % title, lambda: user.active_title() == title, 15)
+
+
 def check_data_files(user, screen, analysis, studies):
     title = "Check Codebook & Data"
     user.choose(analysis, "Utilities", "Codebook", title)
@@ -287,6 +323,7 @@ def check_data_files(user, screen, analysis, studies):
                       os.path.join(studies, "Satisfaction.cod"))
     user.replace_text(find("text", "Name of Data File", dialog), os.path.join(studies, "Satisfaction.dat"))
     screen.shot("data-check")
+    check_f1(user, screen, title, "Check Codebook", "data-check-f1")
     user.click(find("push button", "OK", dialog))
     close_message(user, screen, "Check Files", "The codebook and data file have been verified.", "data-check-done")
     wait_for("the data check to close", lambda: not frame(title, True), 15)
@@ -309,6 +346,7 @@ def use_calculator(user, screen, analysis):
     if "0.05" not in answer and ".0500" not in answer:
         raise StepFailed("the calculator answered %r for z = 1.96" % answer)
     screen.shot("calculator")
+    check_f1(user, screen, title, "Probability of a z value", "calculator-f1")
     user.click(find("push button", "Exit", dialog))
     wait_for("the z dialog to close", lambda: not frame(title, True), 15)
     user.choose(menu, "File", "Exit")
@@ -337,19 +375,40 @@ def code_answers(user, screen, analysis):
     wait_for("the words to be sorted alphabetically",
              lambda: alphabetic.getState().contains(pyatspi.STATE_CHECKED), 15)
     screen.shot("coder")
+    check_f1(user, screen, title, "Open-Ended Response Coding", "coder-f1")
     user.click(find("push button", "Quit", coder))
     wait_for("the coder to close", lambda: not frame(title, True), 30)
     wait_for("the run to end", lambda: find("push button", "Run", analysis).getState().contains(
         pyatspi.STATE_ENABLED) and "Analysis File" in user.active_title())
 
 
-def edit_survey_script(user, screen, design, studies):
+def edit_survey_script(user, screen, design, studies, program_process):
     user.choose(design, "Design", "Internet Survey")
     title = "Internet Survey Script"
     panel = wait_for("the script panel", lambda: frame(title, True))
     check_placed(user, panel, title, (500, 300))
     box = wait_for("the script box", lambda: find("text", None, panel))
     before = text_in(box)
+    check_f1(user, screen, title, "Internet surveys", "script-panel-f1", panel)
+
+    # The keyword help is a web view: it opens (also when the program runs
+    # as root) and the program and its script go on.
+    user.click(box)
+    x, y, _, _ = box_of(box)
+    user.xdotool("mousemove", "--sync", str(x + 80), str(y + 12))
+    user.xdotool("click", "3")
+    # Its first item, Help, from the keyboard (the menu's items are not all on the accessibility bus).
+    time.sleep(1)
+    user.key("Down")
+    user.key("Return")
+    keyword = wait_for("the keyword help window", lambda: frame("Help: "), 90)
+    time.sleep(2)
+    if program_process.poll() is not None:
+        raise StepFailed("the program ended (%s) when the keyword help opened" % program_process.returncode)
+    screen.shot("keyword-help")
+    user.choose(keyword, "File", "Exit")
+    wait_for("the keyword help to close", lambda: not frame("Help: "), 15)
+
     user.click(box)
     user.key("ctrl+End")
     user.type("' a line typed by the test")
@@ -365,6 +424,65 @@ def edit_survey_script(user, screen, design, studies):
         raise StepFailed("the script panel showed an empty script")
 
 
+def generate_demo_survey(user, screen, design, studies, home):
+    """On a fresh install the demo survey's domain has no server profile: HTML
+    says so and opens Server Setup on a new profile for it; once that is kept,
+    HTML makes the pages."""
+    user.choose(design, "Design", "Internet Survey")
+    title = "Internet Survey Script"
+    panel = wait_for("the script panel", lambda: frame(title, True))
+    user.click(wait_for("the HTML button", lambda: find("push button", "HTML", panel)))
+    close_message(user, screen, "Error", "is not one of your server settings", "html-unknown-domain")
+    setup = wait_for("Server Setup on the survey's domain", lambda: frame("Server Setup", True))
+    check_placed(user, setup, "Server Setup", (300, 300))
+    domain = wait_for("the domain box", lambda: find("text", "Domain Name:", setup))
+    if text_in(domain) != "surveys.example.org":
+        raise StepFailed("Server Setup opened on the domain %r" % text_in(domain))
+    user.replace_text(find("text", "FTP Server:", setup), "ftp.example.org")
+    screen.shot("server-setup-for-survey")
+    user.key("alt+F4")
+    wait_for("the Server Setup window to close", lambda: not frame("Server Setup", True), 15)
+
+    user.click(find("push button", "HTML", panel))
+    said = []
+
+    def pages_made():
+        app = program_app()
+        for index in range(app.childCount if app else 0):
+            node = app.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "alert" and showing(node):
+                said.append(" ".join(texts_of(node)))
+                user.key("Return")
+                return False
+        return any(name.lower().endswith(".htm") for name in os.listdir(studies))
+    wait_for("the survey's pages", pages_made, 120)
+    if any("not one of your server settings" in text for text in said):
+        raise StepFailed("HTML still refused the domain: %r" % said)
+    screen.shot("survey-pages-made")
+    return panel
+
+
+def cancel_web_variables(user, screen, design, panel):
+    """Close, Yes to the web survey variables, Cancel in the data-file
+    adjustment: the codebook stays as it was."""
+    title = "Internet Survey Script"
+    user.click(wait_for("the script panel's Close button", lambda: find("push button", "Close", panel)))
+    close_message(user, screen, "Add Web Survey Variables", "web survey", "web-variables-question")
+    adjust = wait_for("the data-file adjustment", lambda: frame("Special Operation", True))
+    screen.shot("web-variables-adjustment")
+    user.click(wait_for("its Cancel button", lambda: find("push button", "Cancel", adjust)))
+    close_message(user, screen, "Cancelled", "NOT been saved", "web-variables-cancelled")
+    wait_for("the script panel to close", lambda: not frame(title, True), 15)
+    wait_for("the variable list", lambda: find("list item", "13. WEIGHT", design))
+    for name in ("14. IPAddress", "15. RespondentID", "16. Today"):
+        if find("list item", name, design) is not None:
+            raise StepFailed("the cancelled save left %s in the variable list" % name)
+    counts = [t for t in texts_of(design) if t.endswith(" variables")]
+    if not counts or not counts[0].endswith(": 13 variables"):
+        raise StepFailed("the status bar says %r after the cancelled save" % counts)
+    screen.shot("web-variables-left-out")
+
+
 def set_up_server(user, screen, design, home):
     user.choose(design, "Server", "Setup")
     title = "Server Setup"
@@ -373,6 +491,7 @@ def set_up_server(user, screen, design, home):
     user.replace_text(wait_for("the domain box", lambda: find("text", "Domain Name:", dialog)), "surveys.example.org")
     user.replace_text(find("text", "FTP Server:", dialog), "ftp.example.org")
     screen.shot("server-setup")
+    check_f1(user, screen, title, "Internet surveys", "server-setup-f1")
     user.key("alt+F4")
     wait_for("the Server Setup window to close", lambda: not frame(title, True), 15)
 
@@ -409,6 +528,7 @@ def export_data(user, screen, design, studies):
     exported = os.path.join(studies, "Satisfaction-export.csv")
     user.replace_text(boxes[2], exported)
     screen.shot("export-dialog")
+    check_f1(user, screen, title, "Import and export", "export-f1")
     user.click(find("push button", "OK", dialog))
     said = []
 
@@ -444,10 +564,111 @@ def open_send_email(user, screen, design):
         if round == 1:
             user.replace_text(box, subject)
             screen.shot("send-email")
+            check_f1(user, screen, title, "Send E-Mail", "send-email-f1")
         elif text_in(box) != subject:
             raise StepFailed("the Send E-Mail window forgot the subject: %r" % text_in(box))
         user.click(find("push button", "Close", window))
         wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
+
+
+def data_manager_labels(user, screen, design, studies):
+    """The demo study has no form: Run Data Manager offers to make it; then the
+    data manager shows each value box beside its question, never over it."""
+    user.choose(design, "Data", "Run Data Manager")
+    close_message(user, screen, "Run Data Manager", "make the form now", "dm-form-offer")
+    copy = wait_for("the form dialog", lambda: frame("Copy Variable(s) To Form", True))
+    user.click(wait_for("Copy All Variables", lambda: find("radio button", "Copy All Variables", copy)))
+    user.click(find("push button", "OK", copy))
+    wait_for("the form dialog to close", lambda: not frame("Copy Variable(s) To Form", True), 15)
+    screen.shot("dm-form-made")
+    user.choose(design, "Data", "Run Data Manager")
+    # The new form is saved first (under the study's name, or where the user says).
+    opened = wait_for("the data manager or the form's Save dialog",
+                      lambda: frame("Data File:") or frame("Save Workspace", True), 90)
+    if opened.name == "Save Workspace":
+        boxes = [n for n in walk(opened) if n.getRoleName() == "text" and showing(n)]
+        name_box = next((n for n in boxes if "name" in (n.name or "").lower()), boxes[-1] if boxes else None)
+        if name_box is None:
+            raise StepFailed("the Save dialog has no file name box")
+        user.replace_text(name_box, os.path.join(studies, "Satisfaction.frm"))
+        user.key("Return")
+    dm = wait_for("the data manager", lambda: frame("Data File:"), 90)
+    title = dm.name
+    wait_for("the data manager to be active", lambda: user.active_title() == title, 30)
+    time.sleep(1)
+    screen.shot("data-manager")
+    texts = [n for n in walk(dm) if n.getRoleName() == "text" and showing(n)]
+    page = max(texts, key=lambda n: box_of(n)[2] * box_of(n)[3])
+    px, py, pw, ph = box_of(page)
+    values = [b for b in (box_of(n) for n in walk(dm) if n.getRoleName() == "label" and showing(n))
+              if b[2] > 0 and px <= b[0] and b[0] + b[2] <= px + pw and py <= b[1] and b[1] + b[3] <= py + ph]
+    if not values:
+        raise StepFailed("the data manager shows no value boxes")
+    text = page.queryText()
+    content = text.getText(0, text.characterCount)
+    covered = []
+    for offset, char in enumerate(content):
+        if not char.isalpha():
+            continue
+        cx, cy, cw, ch = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        middle_x, middle_y = cx + cw / 2, cy + ch / 2
+        for (lx, ly, lw, lh) in values:
+            if lx <= middle_x <= lx + lw and ly <= middle_y <= ly + lh:
+                covered.append(char)
+    if covered:
+        raise StepFailed("the value boxes cover %d letters of the page: %r" % (len(covered), "".join(covered[:20])))
+    print("data manager: %d value boxes, no letter covered" % len(values))
+    check_f1(user, screen, title, "The data manager", "data-manager-f1")
+    user.key("alt+F4")
+    wait_for("the data manager to close", lambda: not frame("Data File:"), 30)
+
+
+def new_study_variable_box(user, screen, design):
+    """A new study: variable 1 typed in the detail panel, then the Variable
+    box's empty entry chosen: variable 1 keeps its name."""
+    user.choose(design, "File", "Close")
+
+    def closed():
+        app = program_app()
+        for index in range(app.childCount if app else 0):
+            node = app.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "alert" and showing(node):
+                screen.shot("close-question")
+                user.click(find("push button", "No", node))
+                return False
+        return find("list item", "1. < New >", design)
+    wait_for("an empty study", closed)
+    user.choose(design, "View", "Variable Detail")
+    question = wait_for("the Question box", lambda: find("text", "Question", design))
+    qx, qy, qw, _ = box_of(question)
+    # The Variable box: the drop-down just above the Question box.
+    name = wait_for("the Variable box", lambda: next(
+        (n for n in walk(design) if n.getRoleName() == "combo box" and showing(n) and
+         qx <= box_of(n)[0] <= qx + qw and qy - 80 <= box_of(n)[1] < qy), None))
+    user.click(name)
+    user.key("ctrl+a")
+    user.type("FRUIT")
+    user.click(wait_for("the Format box", lambda: find("text", "Format", design)))
+    user.type("1")
+    user.click(wait_for("the Question box", lambda: find("text", "Question", design)))
+    user.type("Which fruit do you like?")
+    user.click(wait_for("the Value labels box", lambda: find("text", "Value labels", design)))
+    user.type("1=Apple")
+    wait_for("variable 1 in the list", lambda: find("list item", "1. FRUIT", design))
+    screen.shot("new-study-variable")
+    # The drop-down, as a user opens it, and its empty second entry.
+    user.click(name)
+    user.key("alt+Down")
+    time.sleep(1)
+    screen.shot("new-study-variable-box-open")
+    user.key("Down")
+    user.key("Return")
+    wait_for("the second variable to be shown", lambda: find("list item", "2. < New >", design), 15)
+    time.sleep(0.5)
+    if find("list item", "1. FRUIT", design) is None:
+        names = [n.name for n in walk(design) if n.getRoleName() == "list item"][:4]
+        raise StepFailed("choosing the empty entry changed variable 1: the list holds %r" % names)
+    screen.shot("new-study-variable-kept")
 
 
 # ---- the session ----------------------------------------------------------------
@@ -512,6 +733,7 @@ def main():
                           (frame("Orvalis").name if frame("Orvalis") else "") else None, 180)
         wait_for("the variable list", lambda: find("list item", "13. WEIGHT"))
         screen.shot("design-window")
+        check_f1(user, screen, design.name, "The design window", "design-window-f1")
 
         step = "opening the analysis window"
         user.click(wait_for("the Analysis button", lambda: find("push button", "Analysis", design)))
@@ -523,6 +745,7 @@ def main():
         user.key("F1")
         help_window = wait_for("the help window", lambda: frame("Orvalis Help"))
         wait_for("the help window to be active", lambda: user.active_title() == "Orvalis Help", 15)
+        wait_for("the analysis window's own page", lambda: help_page_shown("The analysis window"), 30)
         hx, hy, hw, hh = box_of(help_window)
         ax, ay, aw, ah = box_of(analysis)
         print("help window:", (hx, hy, hw, hh), "analysis window:", (ax, ay, aw, ah))
@@ -537,11 +760,13 @@ def main():
         user.click(wait_for("the Run button", lambda: find("push button", "Run", analysis)))
         run_dialog = wait_for("the Run dialog", lambda: frame("Run"))
         screen.shot("run-dialog")
+        check_f1(user, screen, run_dialog.name, "Run procedures", "run-dialog-f1")
         user.click(wait_for("the All Procedures choice", lambda: find("radio button", "All", run_dialog, True)))
         user.click(wait_for("the OK button", lambda: find("push button", "OK", run_dialog)))
         results = wait_for("the results window", lambda: frame("Results File"))
         wait_for("the results window to be active", lambda: "Results File" in user.active_title())
         screen.shot("results-window")
+        check_f1(user, screen, results.name, "The results window", "results-window-f1")
 
         step = "using the results window"
         menu = wait_for("the results window's File menu", lambda: find("menu item", "File", results))
@@ -572,6 +797,7 @@ def main():
                 wait_for("the chart window", lambda: frame("Graphics"))
                 wait_for("the chart window to be active", lambda: user.active_title() == "Graphics", 15)
                 screen.shot("chart-window")
+                check_f1(user, screen, "Graphics", "The chart window", "chart-window-f1")
                 user.key("alt+F4")
                 wait_for("the chart window to close", lambda: not user.visible_window("Graphics"), 15)
                 chart_seen = True
@@ -608,7 +834,11 @@ def main():
         screen.shot("design-window-again")
 
         step = "editing the Internet survey script"
-        edit_survey_script(user, screen, design, studies)
+        edit_survey_script(user, screen, design, studies, program_process)
+        step = "generating the demo survey on a fresh install"
+        panel = generate_demo_survey(user, screen, design, studies, home)
+        step = "cancelling the web survey variables"
+        cancel_web_variables(user, screen, design, panel)
         step = "setting up a server"
         set_up_server(user, screen, design, home)
         step = "exporting the data"
@@ -616,8 +846,19 @@ def main():
         step = "opening the e-mail sending window"
         open_send_email(user, screen, design)
 
+        step = "keying in the data manager"
+        data_manager_labels(user, screen, design, studies)
+        step = "typing a new study"
+        new_study_variable_box(user, screen, design)
+
         step = "closing everything"
         user.key("alt+F4")
+        # The new study is not kept.
+        ask = wait_for("the question about the new study", lambda: next(
+            (n for n in (program_app().getChildAtIndex(i) for i in range(program_app().childCount))
+             if n is not None and n.getRoleName() == "alert" and showing(n)), None), 30)
+        screen.shot("new-study-not-kept")
+        user.click(wait_for("its No button", lambda: find("push button", "No", ask)))
         code = wait_for("the program to end", lambda: program_process.poll() is not None and [program_process.returncode])
         if code != [0]:
             raise StepFailed("the program ended with %s" % code)

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <cmath>
 
@@ -687,6 +689,36 @@ TEST_F(DataManagerWindow, AFieldOfSeveralLinesIsKeyedInABoxOfSeveralLines) {
 
 // F1 and the Help button open the data manager's own page, which names every
 // item of the window's menus.
+// A form as Copy Variable(s) To Form lays it out: each field at the start of
+// its line, a tab, then the question. A narrow field's box never reaches over
+// the question's first letter.
+TEST_F(DataManagerWindow, ValueBoxesLeaveTheQuestionBesideThemInView) {
+    FormFileContent form = SampleForm("Survey", SampleVariables());
+    std::string page = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    const std::vector<std::pair<int, std::string>> lines = {
+        {2, "Region of the respondent"}, {1, "Identification number"}, {4, "Name of the respondent"}};
+    for (const auto& [v, question] : lines)
+        page += "\\pard\\tx360\\fs20 {\\field{\\*\\fldinst ORVFIELD " + std::to_string(v) + " 0 0 " +
+                std::to_string(v) + "}{\\fldrslt ____}}\\tab " + question + "\\par ";
+    form.page = page + "}";
+    UseForm(form);
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    QApplication::processEvents();
+    QTextDocument* document = window->TXTextControl1->document();
+    for (const auto& [v, question] : lines) {
+        const QTextCursor found = document->find(QString::fromStdString(question));
+        ASSERT_FALSE(found.isNull()) << question;
+        QTextCursor first(document);
+        first.setPosition(found.selectionStart());
+        const QRect letter = window->TXTextControl1->cursorRect(first);
+        QLabel* box = window->Contents[v];
+        ASSERT_TRUE(box->isVisible()) << v;
+        EXPECT_LT(box->geometry().right(), letter.left() + 1) << question;
+        EXPECT_GT(box->width(), 4) << question;
+    }
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-questions-beside-fields"));
+}
+
 TEST_F(DataManagerWindow, HelpOpensThePageThatDescribesTheWindow) {
     UseForm(LongForm(0, 0));
     ASSERT_TRUE(window->OpenDataFile(DataPath()));

@@ -194,10 +194,13 @@ TEST_F(ChartWindowTest, ChartsShowTheProceduresFigures) {
     for (QAbstractAxis* axis : window.Chart()->axes())
         if (auto* a = qobject_cast<QBarCategoryAxis*>(axis)) classes = a;
     ASSERT_NE(classes, nullptr);
-    ASSERT_EQ(classes->count(), 5) << "the three inner classes share a blank label";
-    EXPECT_EQ(classes->at(0), "1");
-    EXPECT_EQ(classes->at(4), "5");
-    EXPECT_TRUE(classes->at(2).trimmed().remove(QChar(0x200B)).isEmpty());
+    // Every class is labelled with its range (the file names only 1 and 5),
+    // and a histogram's bars touch.
+    ASSERT_EQ(classes->count(), 5);
+    EXPECT_EQ(classes->at(0), "1-1.8");
+    EXPECT_EQ(classes->at(2), "2.6-3.4");
+    EXPECT_EQ(classes->at(4), "4.2-5");
+    EXPECT_DOUBLE_EQ(bars->barWidth(), 1.0);
     SaveScreenshot(&window, "chart-histogram-demo");
     ResetSecretStore();
 }

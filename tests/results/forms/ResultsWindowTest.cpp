@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -589,6 +590,31 @@ TEST_F(ResultsWindowTest, PageSetUpGoToAndPreview) {
     preview.CheckPgKeys(Qt::Key_PageUp);
     EXPECT_EQ(preview.View(), 0);
     SaveScreenshot(&preview, "results-print-preview");
+}
+
+// A result of one upright page previews as that one page, at a size that can
+// be read, and the zoom shows it larger.
+TEST_F(ResultsWindowTest, PreviewOfOnePageShowsItAloneAndZooms) {
+    auto form = Open(DemoOutput("DESCRIPTIVE").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_GT(view->Page().paperHeight, view->Page().paperWidth);
+    QTextCursor all(view->document());
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("Line one of a short result."));
+    ASSERT_EQ(view->PageCount(), 1);
+
+    PrintPreview preview(view, form.get());
+    EXPECT_EQ(preview.PagesPerView(), 1);
+    EXPECT_EQ(preview.Label1->text(), "Page 1");
+    EXPECT_FALSE(preview.Picture2->isVisibleTo(&preview));
+    // Most of the screen's height (the old preview drew it 250 pixels tall).
+    EXPECT_GT(preview.Picture1->pixmap().height(), form->screen()->availableGeometry().height() * 6 / 10);
+    SaveScreenshot(&preview, "results-print-preview-one-page");
+    preview.Zoom->setCurrentIndex(preview.Zoom->findText(QStringLiteral("150%")));
+    EXPECT_EQ(preview.PictureWidth(), view->Page().paperWidth * 150 / 100 / 15);
+    EXPECT_EQ(preview.Picture1->pixmap().width(), preview.PictureWidth());
+    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(preview.Zoom->currentText(), QStringLiteral("125%"));
 }
 
 TEST_F(ResultsWindowTest, BatchStepClosesTheWindowAndPauseHoldsIt) {

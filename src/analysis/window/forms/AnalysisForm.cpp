@@ -60,6 +60,7 @@
 #include "forms/QtPlatform.h"
 #include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
+#include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 #include "startup/Settings.h"
 #include "startup/StartupRules.h"
@@ -398,6 +399,7 @@ void AnalysisForm::BuildToolbar() {
         AnalysisFind_Click();
     });
     connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kAnalysisWindowHelp); });
+    SetWindowHelp(this, kAnalysisWindowHelp);
     connect(RunButton, &QPushButton::clicked, this, &AnalysisForm::RunButton_Click);
 }
 

@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
+#include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 #include "startup/Settings.h"
 
@@ -125,6 +127,7 @@ OptionsDialog::OptionsDialog(const std::string& procedureCode, const std::string
         reject();
     });
     connect(HelpButton, &QPushButton::clicked, this, [this] { model_.HelpButtonClick(); });
+    SetWindowHelp(this, kProcedureOptionsHelp);
     if (model_.RowCount() > 0) Grid1->setCurrentCell(0, 2);
     CentreOver(this, parent);
 }

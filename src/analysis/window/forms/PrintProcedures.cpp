@@ -22,6 +22,7 @@
 #include "document/QtText.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 #include "startup/Settings.h"
 
@@ -111,6 +112,7 @@ PrintProceduresDialog::PrintProceduresDialog(const std::string& text, int64_t se
         if (ChoosePrinter(this, Printer)) PrinterLabel->setText(PrinterCaption(Printer));
     });
     connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kPrintProceduresHelp); });
+    SetWindowHelp(this, kPrintProceduresHelp);
 
     if (selectionLength > 0) {
         PrintSelection[3]->setChecked(true);

@@ -18,6 +18,7 @@
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 
 RunDialog::RunDialog(const RunDialogStart& start, QWidget* parent)
@@ -106,6 +107,7 @@ RunDialog::RunDialog(const RunDialogStart& start, QWidget* parent)
     connect(OKButton, &QPushButton::clicked, this, &RunDialog::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kRunProceduresHelp); });
+    SetWindowHelp(this, kRunProceduresHelp);
 
     auto* right = new QVBoxLayout;
     right->addWidget(OKButton);

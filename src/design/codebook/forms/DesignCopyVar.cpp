@@ -23,6 +23,7 @@
 #include "design/codebook/forms/VariableSelectionBox.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -152,6 +153,7 @@ DesignCopyVar::DesignCopyVar(QWidget* parent, const std::string& studyName, cons
         reject();
     });
     connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kDataManagerFormHelp); });
+    SetWindowHelp(this, kDataManagerFormHelp);
     connect(BrowseButton, &QPushButton::clicked, this, [this] {
         std::string folder;
         std::string base;

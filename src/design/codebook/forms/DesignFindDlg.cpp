@@ -14,6 +14,7 @@
 #include "base/HelpTopics.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
+#include "forms/WindowHelp.h"
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"
 
@@ -86,6 +87,7 @@ SearchDialogBase::SearchDialogBase(QWidget* parent, QTextEdit* searchControl, bo
     connect(FindThis, &QComboBox::editTextChanged, this, [this] { Restart(); });
     connect(HelpButton, &QPushButton::clicked, this,
             [replace] { ShowHelpContext(replace ? kReplaceHelp : kFindHelp); });
+    SetWindowHelp(this, replace ? kReplaceHelp : kFindHelp);
 
     // The histories, and the selection the search starts from.
     UpdateFindList();

@@ -38,6 +38,7 @@
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -302,6 +303,7 @@ void DesignGrid::BuildToolbar() {
     connect(CopyButton, &QToolButton::clicked, this, &DesignGrid::CopyButton_Click);
     connect(PasteButton, &QToolButton::clicked, this, &DesignGrid::PasteButton_Click);
     connect(HelpButton, &QToolButton::clicked, this, [] { ShowHelpContext(kCodebookGridHelp); });
+    SetWindowHelp(this, kCodebookGridHelp);
     connect(DupButton, &QPushButton::clicked, this, &DesignGrid::DupButton_Click);
     connect(InsertButton, &QPushButton::clicked, this, &DesignGrid::InsertButton_Click);
     connect(DeleteButton, &QPushButton::clicked, this, &DesignGrid::DeleteButton_Click);

@@ -28,6 +28,7 @@
 #include "document/RtfWriter.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -97,6 +98,7 @@ DesignPrint::DesignPrint(QWidget* parent) : QDialog(parent) {
         ChoosePrinter(this, printer);
     });
     connect(Command2, &QPushButton::clicked, this, [] { ShowHelpContext(kPrintCodebookHelp); });
+    SetWindowHelp(this, kPrintCodebookHelp);
     PrintSelection_Click(0);
 }
 

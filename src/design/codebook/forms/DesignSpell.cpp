@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 
 namespace {
@@ -130,6 +132,7 @@ DesignSpell::DesignSpell(QWidget* parent) : QDialog(parent) {
     connect(DictButton, &QPushButton::clicked, this,
             [this] { Platform().processes->OpenDocument(userFolder_); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kSpellingHelp); });
+    SetWindowHelp(this, kSpellingHelp);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SuggestionsList, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) ReplacementWord->setText(text);
@@ -176,11 +179,18 @@ void DesignSpell::Continue() {
     if (session_ && session_->Next())
         ShowProblem();
     else {
+        ProblemLabel->clear();
         ProblemWord->setText(QStringLiteral("Spell check is completed."));
         ReplacementWord->clear();
         SuggestionsList->clear();
         ShowContextText();
         UpdateButtons();
+        // The end of the text ends the dialog (its changes are written back
+        // as on any close); before it shows, as soon as it has shown.
+        if (isVisible())
+            done(QDialog::Accepted);
+        else
+            QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
     }
 }
 

@@ -316,6 +316,7 @@ private:
     QPointer<QMainWindow> analysisForm_;
     std::unique_ptr<TaskRunner> saveRunner_;
     bool nameEditPending_ = false;
+    QString typedName_; // the name box's text as last typed
     bool ignoreNameClick_ = false;
     bool refreshing_ = false;
     bool closing_ = false;

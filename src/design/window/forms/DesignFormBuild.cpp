@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "base/HelpTopics.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -30,6 +31,7 @@
 #include "email/EmailSurvey.h"
 #include "forms/ReportViewer.h"
 #include "forms/WindowDoors.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 
@@ -243,6 +245,11 @@ void DesignForm::BuildMenus() {
             ResizeDesignForm();
             return saved;
         };
+        host.ShowCodebook = [this] {
+            RefreshVariableNames();
+            ShowVariableCount();
+            MakeCaption();
+        };
         host.CurrentVariable = [] { return static_cast<int>(DesignWindow().CurrentVariable); };
         host.TakeSelectedText = [this] { return TakeSelectedTextForScript(); };
         Doors().InternetSurvey(this, host);
@@ -377,6 +384,7 @@ void DesignForm::BuildMenus() {
     QAction* contents =
         add(help, QStringLiteral("&Contents"), "DesignHelpContents", &DesignForm::DesignHelpContents_Click);
     contents->setShortcut(QKeySequence(Qt::Key_F1));
+    SetWindowHelp(this, kDesignWindowHelp);
     add(help, QStringLiteral("&Search For Help On..."), "DesignHelpSearch",
         &DesignForm::DesignHelpSearch_Click);
     help->addSeparator();
@@ -430,6 +438,12 @@ void DesignForm::BuildDetailPanel() {
     DetailResponse->setTabChangesFocus(true);
     for (QTextEdit* box : {DetailQuestion, DetailResponse})
         box->setCursor(Qt::IBeamCursor);
+    // The boxes' captions stand beside them, not as their buddies: screen
+    // readers get the names here.
+    DetailName->setAccessibleName(QStringLiteral("Variable"));
+    DetailFormat->setAccessibleName(QStringLiteral("Format"));
+    DetailQuestion->setAccessibleName(QStringLiteral("Question"));
+    DetailResponse->setAccessibleName(QStringLiteral("Value labels"));
 
     grid->addWidget(title, 0, 0);
     grid->addWidget(DetailName, 0, 1);
@@ -464,8 +478,13 @@ void DesignForm::BuildDetailPanel() {
         DetailPanel->hide();
     });
     connect(DetailName, &QComboBox::activated, this, [this](int index) { DetailName_Click(index); });
-    connect(DetailName, &QComboBox::editTextChanged, this, [this] {
-        if (!refreshing_ && !settingCombo_) nameEditPending_ = true;
+    // Only what the user types is a name edit: choosing an entry of the list
+    // puts that entry's text in the box before the choice arrives, and that
+    // text must not become the name of the variable being left.
+    connect(DetailName->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (refreshing_ || settingCombo_) return;
+        typedName_ = text;
+        nameEditPending_ = true;
     });
     connect(DetailFormat, &QLineEdit::editingFinished, this, &DesignForm::DetailFormat_LostFocus);
     for (QWidget* w :

@@ -168,6 +168,23 @@ void DesignForm::DesignDataRunDM_Click() {
         std::string folder;
         SplitPath(Codebook().CodebookPath, folder, s.DataFileName);
         dataFile = JoinPath(folder, s.DataFileName + ".dat");
+        // Without its form the data manager could only ask for another one:
+        // the form is offered first (No goes on to choose a form file).
+        const std::string form = JoinPath(folder, s.DataFileName + ".frm");
+        if (!PathExists(form)) {
+            const int answer = ShowMessage("This study has no data entry form (" + s.DataFileName +
+                                               ".frm).\r\n\r\nDo you want to make the form now?\r\n\r\n"
+                                               "(No: choose a form file for the data manager.)",
+                                           "Run Data Manager", kStyleYesNoCancel);
+            if (answer == kAnswerYes) {
+                s.DataFileName.clear();
+                return DesignOptionsCopyVar_Click();
+            }
+            if (answer != kAnswerNo) {
+                s.DataFileName.clear();
+                return;
+            }
+        }
     }
     RunDataManager(dataFile);
 }

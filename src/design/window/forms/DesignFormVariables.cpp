@@ -150,7 +150,7 @@ void DesignForm::ApplyNameEdit() {
     const int n = DesignWindow().CurrentVariable;
     nameEditPending_ = false;
     if (n < 1 || n > cb.VarCapacity) return;
-    std::string name = TypedVariableName(S(DetailName->currentText()));
+    std::string name = TypedVariableName(S(typedName_));
     int16_t flag = 0;
     std::string message;
     CheckVariableName(name, flag, message);

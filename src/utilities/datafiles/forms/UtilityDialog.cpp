@@ -21,6 +21,7 @@
 #include "forms/QtPlatform.h"
 #include "forms/ReportViewer.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 #include "utilities/datafiles/UtilityFiles.h"
@@ -63,6 +64,7 @@ UtilityDialog::UtilityDialog(QWidget* parent, const QString& caption, int helpCo
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpContext(helpContext_); });
+    SetWindowHelp(this, helpContext_);
 }
 
 std::string UtilityDialog::ProjectPath() const {

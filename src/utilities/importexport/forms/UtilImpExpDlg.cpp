@@ -24,6 +24,7 @@
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
 #include "utilities/importexport/CardImage.h"
@@ -185,6 +186,7 @@ UtilImpExpDlg::UtilImpExpDlg(const ImportExportLayout& layout, QWidget* parent)
             reject();
     });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kImportExportHelp); });
+    SetWindowHelp(this, kImportExportHelp);
     connect(runner_.get(), &TaskRunner::progressChanged, this,
             [this](qint64 done, qint64 total, const QString&) {
                 if (total <= 0) return;

@@ -326,7 +326,9 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                  "|-|-|-|0|public_html|public_html/cgi-bin/" + request.HostingFolderName +
                  "|./|/usr/bin/perl|0|/usr/sbin/sendmail|25";
     } else if (!names.ErrorMessage.empty()) {
-        return Failure(names.ErrorMessage, "Error", false);
+        GenerationOutcome refused = Failure(names.ErrorMessage, "Error", false);
+        if (names.DomainUnknown) refused.UnknownDomain = names.Domain;
+        return refused;
     } else {
         record = state.ServerProfilesList[static_cast<size_t>(state.SurveyServerIndex - 1)];
     }

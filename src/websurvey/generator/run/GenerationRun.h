@@ -57,6 +57,8 @@ struct GenerationOutcome {
     int PreviewHelpCount = 0;
     std::string PreviewHtmlName;
     std::string PreviewFileStem;
+    // Refused because no server profile has this domain (the domain; "" otherwise).
+    std::string UnknownDomain;
 };
 
 GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest& request);

@@ -16,7 +16,9 @@
 #include <functional>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/Platform.h"
+#include "forms/WindowHelp.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 
@@ -38,6 +40,8 @@ const char* kWindowsStorageTip =
 
 ServerSetup::ServerSetup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Server Setup"));
+    // The Internet surveys page tells of the server profiles.
+    SetWindowHelp(this, kInternetSurveyHelp);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
@@ -312,8 +316,21 @@ void ServerSetup::done(int result) {
     QDialog::done(result);
 }
 
+void ServerSetup::StartNewServer(const std::string& domain) {
+    NewServer();
+    txtDomainName->setText(Q(domain));
+    txtServer->setFocus();
+}
+
 void OpenServerSetup(QWidget* parent) {
     ServerSetup window(parent);
+    window.exec();
+    if (FileResult written = WriteSettings(); !written) ShowMessage(written.error, "Error", kStyleError);
+}
+
+void OpenServerSetupForDomain(QWidget* parent, const std::string& domain) {
+    ServerSetup window(parent);
+    window.StartNewServer(domain);
     window.exec();
     if (FileResult written = WriteSettings(); !written) ShowMessage(written.error, "Error", kStyleError);
 }

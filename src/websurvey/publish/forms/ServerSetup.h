@@ -43,6 +43,8 @@ public:
     void ServerType_Click(int index);
     void cboMailMethod_Click();
     void UpdateFTPServerMenu();
+    // Shows a new profile with this domain filled in.
+    void StartNewServer(const std::string& domain);
 
 protected:
     void done(int result) override;
@@ -58,3 +60,5 @@ private:
 
 // Opens Server Setup modally and writes the settings when it has closed.
 void OpenServerSetup(QWidget* parent);
+// The same, on a new profile for `domain`.
+void OpenServerSetupForDomain(QWidget* parent, const std::string& domain);

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "base/Encoding.h"
@@ -29,6 +30,7 @@
 #include "forms/MessageBoxes.h"
 #include "forms/OpenDialog.h"
 #include "forms/TaskRunner.h"
+#include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
 #include "startup/DialogRules.h"
 #include "startup/ServerProfiles.h"
@@ -74,6 +76,7 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
     : QWidget(designWindow, Qt::Tool), designWindow_(designWindow), host_(std::move(host)) {
     setObjectName(QStringLiteral("ScriptPanel"));
     setWindowTitle(QStringLiteral("Internet Survey Script"));
+    SetWindowHelp(this, kInternetSurveyHelp);
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     ChooseFile = [this](int kind, const std::string& start) {
         std::string file = start;
@@ -397,10 +400,15 @@ bool SurveyScriptPanel::ScriptPanelClose_Click(bool saveOnClose) {
                                        "codebook?",
                                        "Add Web Survey Variables", kStyleYesNo);
         if (answer == kAnswerYes) {
-            if (FileResult added = AddWebVariables(Codebook()); !added)
+            // A save the user cancels (or one that fails) leaves the codebook
+            // as it was, without the three variables.
+            const auto before = std::make_unique<CodebookTables>(Codebook());
+            if (FileResult added = AddWebVariables(Codebook()); !added) {
                 Message(added.error, "Error", kStyleError);
-            else if (host_.SaveAndReloadCodebook)
-                host_.SaveAndReloadCodebook();
+            } else if (host_.SaveAndReloadCodebook && !host_.SaveAndReloadCodebook()) {
+                Codebook() = *before;
+                if (host_.ShowCodebook) host_.ShowCodebook();
+            }
         }
     }
     shown_ = false;
@@ -568,6 +576,10 @@ void SurveyScriptPanel::ShowGenerated(const GenerationState& generated, const Ge
         ShowSurveyPreview(designWindow_, preview);
     }
     if (!outcome.Message.empty()) Message(outcome.Message, outcome.Title, outcome.Style);
+    // A survey whose server is not set up yet (the demo's on a fresh
+    // install): Server Setup opens on a new profile for its domain.
+    if (!outcome.UnknownDomain.empty() && Doors().ServerSetupForDomain)
+        Doors().ServerSetupForDomain(this, outcome.UnknownDomain);
     FormatStatement->setFocus();
 }
 

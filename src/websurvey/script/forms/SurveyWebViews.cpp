@@ -9,6 +9,7 @@
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
+#include "forms/web/WebViews.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ QString U(const std::string& text) {
 
 // Local pages may show their own images and scripts but reach nothing on the
 // network by themselves.
-void SetUpBrowser(QWebEngineView* view, SurveyWebPage* page) {
-    view->setPage(page);
+void SetUpBrowser(SurveyWebPage* page) {
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
 }
@@ -61,9 +61,9 @@ SurveyKeywordHelp::SurveyKeywordHelp(QWidget* parent, const std::string& topic)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Place(this, LastPlace(), QSize(550, 320));
-    Browser = new QWebEngineView(this);
-    auto* page = new SurveyWebPage(Browser);
-    SetUpBrowser(Browser, page);
+    SurveyWebPage* page = nullptr;
+    Browser = NewWebView(this, [&page](QWebEngineView* view) { return page = new SurveyWebPage(view); });
+    SetUpBrowser(page);
     connect(page, &SurveyWebPage::closeRequested, this, &QWidget::close);
     connect(Browser, &QWebEngineView::loadFinished, this, [this] { Loaded = true; });
     setCentralWidget(Browser);
@@ -151,9 +151,9 @@ SurveyPreview::SurveyPreview(QWidget* parent, const PreviewRequest& request)
     setObjectName(QStringLiteral("HTMLPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     Place(this, LastPlace(), QSize(444, 352));
-    Browser = new QWebEngineView(this);
-    auto* page = new SurveyWebPage(Browser);
-    SetUpBrowser(Browser, page);
+    SurveyWebPage* page = nullptr;
+    Browser = NewWebView(this, [&page](QWebEngineView* view) { return page = new SurveyWebPage(view); });
+    SetUpBrowser(page);
     connect(page, &SurveyWebPage::closeRequested, this, &QWidget::close);
     connect(Browser, &QWebEngineView::loadFinished, this, [this] { Loaded = true; });
     setCentralWidget(Browser);

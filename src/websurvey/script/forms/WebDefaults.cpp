@@ -24,6 +24,7 @@
 #include <cstdlib>
 
 #include "base/Encoding.h"
+#include "base/HelpTopics.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -31,6 +32,8 @@
 #include "base/StringFunctions.h"
 #include "forms/ColorPicker.h"
 #include "forms/OpenDialog.h"
+#include "forms/WindowHelp.h"
+#include "forms/web/WebViews.h"
 #include "startup/DialogRules.h"
 #include "websurvey/script/ScriptPanelRules.h"
 #include "websurvey/script/ScriptWriter.h"
@@ -60,10 +63,8 @@ void SelectAt(QComboBox* box, int value) {
 }
 
 QWebEngineView* NewSampleBrowser(QWidget* parent, bool& loadedFlag, QTimer* timer) {
-    auto* view = new QWebEngineView(parent);
-    auto* page = new SurveyWebPage(view);
-    view->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    QWebEngineView* view = NewWebView(parent, [](QWebEngineView* owner) { return new SurveyWebPage(owner); });
+    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     QObject::connect(view, &QWebEngineView::loadFinished, parent, [&loadedFlag, timer] {
         loadedFlag = true;
         if (timer) timer->stop();
@@ -80,6 +81,7 @@ WebDefaults::WebDefaults(QWidget* parent, const SurveySettings& settings, std::s
       projectPath_(std::move(projectPath)) {
     setObjectName(QStringLiteral("WebDefaults"));
     setWindowTitle(QStringLiteral("Internet Survey Settings"));
+    SetWindowHelp(this, kInternetSurveyHelp);
     ChooseFile = [this](int kind, const std::string& start) {
         std::string file = start;
         ShowOpenDialog(kind, file, this);

@@ -70,9 +70,11 @@ TEST_F(DesignSpellWindow, SuggestsIgnoresChangesAllAndUndoes) {
     EXPECT_EQ(dialog.ProblemWord->text(), QStringLiteral("Teh"));
     QTest::mouseClick(dialog.AddBtn, Qt::LeftButton); // learnt: into the user's word list
     EXPECT_TRUE(dialog.CheckFinished());
+    // The end of the text ends the dialog, with no problem's caption left over.
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.ProblemWord->text(), QStringLiteral("Spell check is completed."));
+    EXPECT_EQ(dialog.ProblemLabel->text(), QString());
     EXPECT_EQ(dialog.CancelBtn->text(), QStringLiteral("Close"));
-    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
 
     EXPECT_EQ(Codebook().VarQuestions[1], "How old are yuo?");
     EXPECT_EQ(Codebook().VarResponses[1], "1=Yes^^2=No^^");

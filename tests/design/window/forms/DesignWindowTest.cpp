@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,45 @@ TEST_F(DesignWindowTest, ANewStudyIsTypedInAndSaved) {
 
 // Save Codebook writes the study's own file without a dialog; Save As asks
 // for a name, and asks again before it replaces another codebook.
+// Choosing an entry of the Variable box moves to that variable; the entry's
+// text is not a name typed for the variable being left.
+TEST_F(DesignWindowTest, ChoosingAnEntryOfTheVariableBoxKeepsTheNames) {
+    Action("DesignViewVariable1")->trigger();
+    TypeVariable("FRUIT", "1", "Which fruit?", "1=Apple\n\n2=Pear");
+    ASSERT_EQ(Codebook().VarCount, 1);
+    ASSERT_EQ(window->DetailName->count(), 2);
+
+    // Through the drop-down as a user opens it: the empty second entry.
+    QComboBox* box = window->DetailName;
+    box->setFocus();
+    box->showPopup();
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_EQ(DesignWindow().CurrentVariable, 2);
+    EXPECT_EQ(Codebook().VarNames[1], "FRUIT");
+    EXPECT_EQ(window->VariableNames->item(0)->text(), QStringLiteral("1. FRUIT"));
+    EXPECT_EQ(window->DetailName->itemText(0), QStringLiteral("1. FRUIT"));
+
+    // Typed, then another entry chosen: the typed name goes to the variable typed in.
+    box->showPopup();
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    QTest::keyClick(box->view(), Qt::Key_Up);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_EQ(DesignWindow().CurrentVariable, 1);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "APPLE");
+    box->showPopup();
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_EQ(DesignWindow().CurrentVariable, 2);
+    EXPECT_EQ(Codebook().VarNames[1], "APPLE");
+    EXPECT_EQ(Codebook().VarNames[2], "");
+    EXPECT_EQ(Codebook().VarQuestions[1], "Which fruit?");
+    SaveScreenshot(window, QStringLiteral("design-window-variable-box"));
+}
+
 TEST_F(DesignWindowTest, SaveWritesInPlaceAndSaveAsAsksBeforeReplacing) {
     const std::string path = WriteStudy("Survey", "");
     const std::string other = WriteStudy("Other", "");

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -411,6 +412,48 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Error;
     EXPECT_EQ(compiled.Contents.Count, 4);
     EXPECT_GT(compiled.Contents.Table.FormFieldWidths[2], 0);
+}
+
+// A study without a form: Run Data Manager offers to make it (Yes opens the
+// form dialog); No goes on to "Select A Form", whose Cancel leaves no empty
+// data manager behind.
+TEST_F(WindowDoors, RunDataManagerWithoutAFormOffersItAndACancelledChoiceCloses) {
+    OpenCodebook(project.File("Satisfaction.cod"));
+    ASSERT_FALSE(PathExists(project.File("Satisfaction.frm")));
+
+    platform.messages.QueueAnswer(kAnswerYes);
+    bool formDialog = false;
+    WhenModalShows([&formDialog](QWidget* modal) {
+        auto* dialog = qobject_cast<DesignCopyVar*>(modal);
+        formDialog = dialog != nullptr;
+        if (dialog) dialog->reject();
+    });
+    Action("DesignDataRunDM")->trigger();
+    EXPECT_EQ(platform.messages.Last().title, "Run Data Manager");
+    EXPECT_NE(platform.messages.Last().text.find("Satisfaction.frm"), std::string::npos);
+    EXPECT_TRUE(formDialog);
+
+    platform.messages.QueueAnswer(kAnswerNo);
+    QString asked;
+    WhenModalShows([&asked](QWidget* modal) {
+        asked = modal->windowTitle();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    bool emptyWindowLeft = false;
+    QTimer sweep;
+    QObject::connect(&sweep, &QTimer::timeout, [&emptyWindowLeft] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dm = qobject_cast<DBMForm*>(top); dm && dm->isVisible()) {
+                emptyWindowLeft = true;
+                SaveScreenshot(dm, QStringLiteral("data-manager-after-form-choice-cancelled"));
+                dm->close();
+            }
+    });
+    sweep.start(300);
+    Action("DesignDataRunDM")->trigger();
+    sweep.stop();
+    EXPECT_EQ(asked, QStringLiteral("Select A Form"));
+    EXPECT_FALSE(emptyWindowLeft);
 }
 
 // Without a codebook the data manager opens empty and asks for nothing.

@@ -2,8 +2,11 @@
 // doors: the demo study's script opens in the panel, and adding the web
 // survey variables on Close saves the codebook with them.
 #include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -93,6 +96,50 @@ TEST_F(InternetSurveyCommand, OpensTheDemoScriptAndAddsTheWebVariablesOnClose) {
     EXPECT_NE(saved.find("Name = RespondentID\r\n"), std::string::npos);
     EXPECT_EQ(FileContents(project.File("Satisfaction.script")),
               FileContents(examples + "Satisfaction.script"));
+}
+
+// The three variables widen the records: Cancel in the data-file adjustment
+// dialog that the save then shows leaves the codebook, its list and its files
+// as they were.
+TEST_F(InternetSurveyCommand, CancellingTheDataFileAdjustmentLeavesTheCodebookWithoutTheWebVariables) {
+    const std::string examples = std::string(ORVALIS_FIXTURES) + "/../../examples/";
+    for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.script"})
+        std::filesystem::copy_file(examples + name, project.File(name));
+    Settings().DataQuery = 1; // ask which data files to adjust
+    Codebook().CodebookPath = project.File("Satisfaction.cod");
+    ASSERT_TRUE(window->LoadCodebook());
+    DesignWindow().StudyName = "Satisfaction";
+    const int before = Codebook().VarCount;
+    const int listed = window->VariableNames->count();
+    const std::string codebookFile = FileContents(project.File("Satisfaction.cod"));
+    const std::string dataFile = FileContents(project.File("Satisfaction.dat"));
+
+    Action("DesignInternetSurvey")->trigger();
+    auto* panel = window->findChild<SurveyScriptPanel*>(QStringLiteral("ScriptPanel"));
+    ASSERT_NE(panel, nullptr);
+    platform.messages.QueueAnswer(kAnswerYes); // add the web survey variables
+    bool adjustmentShown = false;
+    WhenModalShows([&adjustmentShown](QWidget* modal) {
+        adjustmentShown = modal->objectName() == QStringLiteral("ChangeFormat");
+        SaveScreenshot(modal, QStringLiteral("data-files-to-adjust"));
+        auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    panel->CancelButton->click();
+    EXPECT_TRUE(adjustmentShown);
+    EXPECT_EQ(platform.messages.Last().title, "Cancelled");
+    EXPECT_EQ(Codebook().VarCount, before);
+    EXPECT_EQ(window->VariableNames->count(), listed);
+    for (int i = 1; i <= Codebook().VarCount; ++i)
+        EXPECT_NE(Codebook().VarNames[i], "IPAddress");
+    bool countShown = false;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        countShown |= label->text().endsWith(QStringLiteral(": %1 variables").arg(before));
+    EXPECT_TRUE(countShown) << "the status bar counts the variables of the codebook as it was";
+    EXPECT_EQ(FileContents(project.File("Satisfaction.cod")), codebookFile);
+    EXPECT_EQ(FileContents(project.File("Satisfaction.dat")), dataFile);
+    SaveScreenshot(window, QStringLiteral("design-window-web-variables-cancelled"));
 }
 
 TEST_F(InternetSurveyCommand, SemiAutomaticCopyTakesTheQuestionBoxSelectionIntoTheScript) {

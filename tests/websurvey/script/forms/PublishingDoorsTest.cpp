@@ -30,16 +30,15 @@
 #include "support/TempDir.h"
 #include "support/hosting/HostingPeer.h"
 #include "websurvey/hosting/HostingRequests.h"
+#include "websurvey/publish/forms/ServerSetup.h"
 #include "websurvey/script/SurveyScript.h"
 #include "websurvey/script/forms/SurveyScriptPanel.h"
 
 namespace {
 
+// The engine's flags are the windows' own start-up's (see SurveyWindowsTest).
 const bool kWebEngineReady = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return true;
 }();
 
@@ -318,15 +317,33 @@ TEST_F(PublishingDoors, HtmlButtonWritesTheHostingAddressIntoTheScript) {
     SaveScreenshot(panel_, QStringLiteral("script-panel-hosting-address"));
 }
 
-// A refused script (no server for its domain) writes no page and says why.
-TEST_F(PublishingDoors, HtmlButtonRefusesAnUnknownDomain) {
+// A refused script (no server for its domain) writes no page and says why;
+// Server Setup then opens on a new profile for the domain, and once it is
+// kept the pages are made (the demo study's survey on a fresh install).
+TEST_F(PublishingDoors, HtmlButtonRefusesAnUnknownDomainAndOffersItsServerSetup) {
     Open(Script("http://gamma.org/demo/"));
+    QString domainShown;
+    WhenModalShows([&domainShown](QWidget* modal) {
+        auto* setup = qobject_cast<ServerSetup*>(modal);
+        ASSERT_NE(setup, nullptr) << modal->metaObject()->className();
+        domainShown = setup->txtDomainName->text();
+        SaveScreenshot(setup, QStringLiteral("server-setup-for-survey-domain"));
+        QTest::keyClicks(setup->txtServer, "ftp.gamma.org");
+        setup->close();
+    });
     panel_->OKButton->click();
     ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
     EXPECT_FALSE(PathExists(dir_.File("demo_1.htm")));
     EXPECT_NE(platform_.messages.Last().text.find("\"gamma.org\" is not one of your server settings"),
               std::string::npos)
         << platform_.messages.Last().text;
+    EXPECT_EQ(domainShown, QStringLiteral("gamma.org"));
+    EXPECT_EQ(Settings().FTPList[2].rfind("gamma.org|ftp.gamma.org|", 0), 0u) << Settings().FTPList[2];
+    EXPECT_EQ(Settings().FTPList[1].rfind("beta.net|", 0), 0u);
+
+    panel_->OKButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel_->Generating(); }, 60000));
+    EXPECT_TRUE(PathExists(dir_.File("demo_1.htm"))) << platform_.messages.Last().text;
 }
 
 // "Select Private Folder" opens the hosting window on its folder page (the

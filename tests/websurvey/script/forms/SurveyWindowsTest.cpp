@@ -16,12 +16,14 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "WindowTest.h"
 #include "base/Encoding.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "design/window/DesignState.h"
+#include "forms/web/WebViews.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -35,14 +37,12 @@
 
 namespace {
 
-// Before the application starts: web views share contexts, Chromium runs
-// without its sandbox (the tests may run as root), and the program folder
-// is the source tree's.
+// Before the application starts: web views share contexts and the program
+// folder is the source tree's. The engine's flags are left to the windows'
+// own start-up: run as root (as CI may run), a view made any other way ends
+// the test program.
 const bool kWebEngineReady = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("ORVALIS_SHARE_DIR", ORVALIS_SHARE_DIR);
     return true;
 }();
@@ -264,6 +264,12 @@ TEST_F(SurveyWindows, ContextMenuOffersTheRightChooserAndOpensHelpAtTheKeyword) 
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Help: BannerImage"));
     EXPECT_EQ(help->RequestedUrl().fragment(), QStringLiteral("bannerimage"));
     ASSERT_TRUE(WaitFor([help] { return help->Loaded; }, 30000));
+    // The page came up, and with it the engine: as root only without the sandbox.
+    if (geteuid() == 0) {
+        EXPECT_TRUE(
+            qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox")));
+    }
+    EXPECT_EQ(panel_->FormatStatement->toPlainText(), text);
     SaveScreenshot(help, QStringLiteral("survey_keyword_help"));
 
     // The View menu jumps to a topic.
@@ -284,6 +290,21 @@ TEST_F(SurveyWindows, ContextMenuOffersTheRightChooserAndOpensHelpAtTheKeyword) 
     panel_->PrepareContextMenu(static_cast<int>(text.indexOf(QStringLiteral("SURVEY CREATION"))));
     panel_->mnuContextHelp_Click();
     EXPECT_EQ(panel_->KeywordHelp()->RequestedUrl().fragment(), QStringLiteral("survey"));
+}
+
+TEST(WebEngineStart, RootAddsNoSandboxOnceAndKeepsTheUsersFlags) {
+    struct Case {
+        const char* flags;
+        bool root;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"", false, ""}, Case{"", true, "--no-sandbox"},
+                          Case{"--disable-gpu", true, "--disable-gpu --no-sandbox"},
+                          Case{"--disable-gpu", false, "--disable-gpu"},
+                          Case{"--no-sandbox --disable-gpu", true, "--no-sandbox --disable-gpu"},
+                          Case{"  ", true, "--no-sandbox"}})
+        EXPECT_EQ(WebEngineFlags(QString::fromLatin1(c.flags), c.root), QString::fromLatin1(c.expected))
+            << c.flags << " root " << c.root;
 }
 
 TEST_F(SurveyWindows, TheSettingCommandWritesTheChosenValueIntoTheClickedLine) {
