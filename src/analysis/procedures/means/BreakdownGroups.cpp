@@ -140,33 +140,6 @@ namespace {
 // A plain decimal ("-12.5", "042"): its value exactly as Val reads it (the
 // digits form a whole number below 2^53 and the division by a power of ten
 // is rounded once); nothing for any other text.
-std::optional<double> PlainDecimal(std::string_view text) {
-    static constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative || (!text.empty() && text[0] == '+')) ++i;
-    int64_t digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > 15) return std::nullopt;
-            digits = digits * 10 + (c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0) return std::nullopt;
-    double value = static_cast<double>(digits);
-    if (decimals > 0) value /= kPowers[decimals];
-    return negative && value != 0 ? -value : value;
-}
-
 } // namespace
 
 std::optional<double> CriterionValue(std::string_view field) {
@@ -181,7 +154,6 @@ std::optional<double> CriterionValue(std::string_view field) {
     }
     field = Trimmed(field);
     if (field.empty() || static_cast<unsigned char>(field.front()) >= ':') return std::nullopt;
-    if (const auto plain = PlainDecimal(field)) return plain;
     return Val(field);
 }
 
