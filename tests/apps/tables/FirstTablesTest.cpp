@@ -121,6 +121,7 @@ const std::vector<ProcedureCase>& Cases() {
          "STEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
          {}},
         {"BANNERS, narrow", "OPTIONS CW=.1 CS=0\nBANNERS OVERALL BY GENDER, REGION\n", {}},
+        {"BANNERS, narrow means", "OPTIONS TY=I CW=.1 CS=0 M1=4\nBANNERS AGE BY GENDER, REGION\n", {}},
         {"FREQUENCIES, one analysis narrow",
          "OPTIONS OA=Y CS=.01 CW=.1 DP=2\nFREQUENCIES OVERALL QUALITY STAFF VALUE\n",
          {}},
