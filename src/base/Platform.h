@@ -13,11 +13,15 @@
 
 // Message box styles and answers as the program uses them.
 enum MessageStyleCode : int {
+    kStylePlain = 0,      // OK, no icon
+    kStyleYesNoPlain = 4, // Yes and No, no icon
     kStyleError = 16,
     kStyleWarning = 48,
     kStyleInformation = 64,
     kStyleYesNo = 36,
     kStyleYesNoCancel = 35,
+    // Added to a style: the second button is the default.
+    kStyleSecondDefault = 256,
 };
 enum MessageAnswerCode : int {
     kAnswerOk = 1,

@@ -339,7 +339,7 @@ bool DataEntrySession::CheckInput(int& skipTarget, bool& questionShown) {
     if (!judgement.valid) {
         questionShown = true;
         const int answer = ShowMessage(judgement.reason + kCrLf + kCrLf + "Accept invalid data?",
-                                       "Data Input Error", kStyleYesNo + 256);
+                                       "Data Input Error", kStyleYesNo + kStyleSecondDefault);
         return answer == kAnswerYes;
     }
     skipTarget = judgement.skipTarget;
@@ -515,7 +515,7 @@ bool DataEntrySession::PutDataRecord() {
         }
         const int answer = ShowMessage(store_.ErrorMessage() + kCrLf + kCrLf +
                                            "The record is kept on the form. Try again to store it?",
-                                       "Error", kStyleYesNo + 256);
+                                       "Error", kStyleYesNo + kStyleSecondDefault);
         if (answer != kAnswerYes) return false;
     }
 }
@@ -613,7 +613,7 @@ CommandResult DataEntrySession::CompactCommand() {
     const int answer = ShowMessage("This process will eliminate blank records from" + kCrLf +
                                        "the data file. Record numbers will change." + kCrLf + kCrLf +
                                        "Do you want to compact the data file?",
-                                   "Warning", kStyleYesNo + 256);
+                                   "Warning", kStyleYesNo + kStyleSecondDefault);
     if (answer != kAnswerYes) return CommandResult::kDone;
     int32_t eliminated = 0;
     int32_t kept = 0;
@@ -643,7 +643,8 @@ CommandResult DataEntrySession::CompactCommand() {
 void DataEntrySession::AutoCompact() {
     if (DeletionCount == 0 || !IsOpen()) return;
     if (Settings().AutoCompactDataFile == 2) {
-        const int answer = ShowMessage("Do you want to compact the data file?", "Warning", kStyleYesNo + 256);
+        const int answer = ShowMessage("Do you want to compact the data file?", "Warning",
+                                       kStyleYesNo + kStyleSecondDefault);
         if (answer != kAnswerYes) return;
     }
     int32_t eliminated = 0;

@@ -42,7 +42,8 @@ bool IsJpeg(const QByteArray& data) {
 }
 
 void CannotInsert(const QString& path, const QString& reason) {
-    ShowMessage("Cannot Insert image: " + ToCp1252(path) + ". Error " + ToCp1252(reason) + ".", "", 0);
+    ShowMessage("Cannot Insert image: " + ToCp1252(path) + ". Error " + ToCp1252(reason) + ".", "",
+                kStylePlain);
 }
 
 } // namespace

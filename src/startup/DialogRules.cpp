@@ -163,7 +163,7 @@ int32_t DlgString2Twips(std::string_view text) {
         break;
     default:
         // The program used to end here; a wrong unit is reported and gives 0.
-        ShowMessage("Internal Error in DlgString2Twips()", "", 0);
+        ShowMessage("Internal Error in DlgString2Twips()", "", kStylePlain);
         return 0;
     }
     return CLngClamped(DlgStringToValue(copy) * perUnit);
@@ -179,7 +179,7 @@ std::string Twips2DlgString(float twips) {
         perUnit = 567;
         break;
     default:
-        ShowMessage("Internal Error in Twips2DlgString()", "", 0);
+        ShowMessage("Internal Error in Twips2DlgString()", "", kStylePlain);
         return {};
     }
     return Format((static_cast<double>(twips) + 0.0005) / perUnit, "###0.00");

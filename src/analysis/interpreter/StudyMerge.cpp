@@ -27,7 +27,7 @@ void MergeFailure(const std::string& reason, const std::string& file) {
     Errors().ErrorFlag = -1;
     Errors().ErrorMessage = text;
     Platform().busy->SetBusy(false);
-    Platform().messages->Show(text, "Merge Error", 16);
+    Platform().messages->Show(text, "Merge Error", kStyleError);
 }
 
 } // namespace

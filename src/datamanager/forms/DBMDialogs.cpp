@@ -119,7 +119,7 @@ void DBMFindDlg::VarName_Click(int index) {
     DataEntrySession& s = owner_->Session;
     const int v = index + 1;
     if (!s.HasField(v)) {
-        ShowMessage("The requested field is not shown on the form.", "Orvalis", 0);
+        ShowMessage("The requested field is not shown on the form.", "Orvalis", kStylePlain);
         VarName->setCurrentIndex(s.CurrentField - 1);
         return;
     }

@@ -252,11 +252,11 @@ int ListToolForm::Message(const std::string& text, const std::string& title, int
 
 void ListToolForm::Finish(const ListToolResult& result, QWidget* errorFocus) {
     if (!result.ok) {
-        Message(result.error, "Error", 16);
+        Message(result.error, "Error", kStyleError);
         if (errorFocus) errorFocus->setFocus();
         return;
     }
-    Message(result.summary, result.summaryTitle, 64);
+    Message(result.summary, result.summaryTitle, kStyleInformation);
     if (result.report.empty()) {
         accept();
         return;
@@ -264,7 +264,7 @@ void ListToolForm::Finish(const ListToolResult& result, QWidget* errorFocus) {
     const std::string path = JoinPath(ListFolder(), "Report.Txt");
     FileResult written = ReplaceFile(path, result.report);
     if (!written) {
-        Message(written.error, "Error", 16);
+        Message(written.error, "Error", kStyleError);
         return;
     }
     ShowReportFile(this, path);
@@ -276,14 +276,14 @@ int ListToolForm::AppendQuestion(const std::string& shownName) {
                     " already exists.\r\n\r\nYou can APPEND to the existing file or OVERWRITE it.\r\n\r\n"
                     "Click \"Yes\" to APPEND the new e-mail addresses to the end of the existing e-mail "
                     "address file.\r\n\r\nClick \"No\" to OVERWRITE the file.",
-                "E-Mail Address File Exists", 35);
+                "E-Mail Address File Exists", kStyleYesNoCancel);
     return answer == kAnswerYes ? 1 : answer == kAnswerNo ? 0 : -1;
 }
 
 bool ListToolForm::ReplaceQuestion(const std::string& shownName) {
     return Message("The e-mail address file \"" + shownName +
                        "\" already exists.\r\n\r\nDo you want to replace the existing e-mail address file?",
-                   "Output File Exists", 36) == kAnswerYes;
+                   "Output File Exists", kStyleYesNo) == kAnswerYes;
 }
 
 // --- Extract ---------------------------------------------------------------------
@@ -338,18 +338,18 @@ void ManageExtract::Run() {
     if (LowerCase(source) != "clipboard") {
         const std::string path = CompleteListName(source, ListFolder());
         if (source.empty() || !PathExists(path)) {
-            Message("File does not exist.", "Error", 16);
+            Message("File does not exist.", "Error", kStyleError);
             return;
         }
         std::string error;
         if (!ReadWholeFile(path, r.text, &error)) {
-            Message(error, "Error", 16);
+            Message(error, "Error", kStyleError);
             return;
         }
     } else {
         r.text = S(QApplication::clipboard()->text());
         if (r.text.empty()) {
-            Message("Clipboard is empty.", "Error", 16);
+            Message("Clipboard is empty.", "Error", kStyleError);
             return;
         }
     }
@@ -408,7 +408,7 @@ void ManageClean::Run() {
     r.inputPath = InputPath(InputFile);
     if (r.inputPath.empty()) return InputFile->setFocus();
     if (!PathExists(r.inputPath)) {
-        Message("File does not exist.", "Error", 16);
+        Message("File does not exist.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     r.outputPath = OutputPath(OutputFile);
@@ -420,7 +420,7 @@ void ManageClean::Run() {
             r.append = answer == 1;
         } else if (Message("Do you want to replace the existing e-mail address file with the cleaned and "
                            "sorted list?",
-                           "E-Mail Address File Exists", 36) != kAnswerYes) {
+                           "E-Mail Address File Exists", kStyleYesNo) != kAnswerYes) {
             return;
         }
     }
@@ -458,13 +458,13 @@ void ManageAddID::Run() {
     r.inputPath = InputPath(InputFile);
     if (r.inputPath.empty()) return InputFile->setFocus();
     if (!PathExists(r.inputPath)) {
-        Message("File does not exist.", "Error", 16);
+        Message("File does not exist.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     r.outputPath = OutputPath(OutputFile);
     if (r.outputPath.empty()) return OutputFile->setFocus();
     if (SameFile(r.inputPath, r.outputPath)) {
-        Message("Input file and output file may not be the same name.", "Error", 16);
+        Message("Input file and output file may not be the same name.", "Error", kStyleError);
         return OutputFile->setFocus();
     }
     r.inputText = Text(InputFile);
@@ -472,17 +472,17 @@ void ManageAddID::Run() {
     if (PathExists(r.outputPath) &&
         Message("The e-mail address file \"" + r.outputText +
                     "\" already exists.\r\n\r\nDo you want to OVERWRITE the existing file?",
-                "E-Mail Address File Exists", 36) != kAnswerYes)
+                "E-Mail Address File Exists", kStyleYesNo) != kAnswerYes)
         return OutputFile->setFocus();
     r.headerRow = HeaderRow();
     FirstRecordLook look;
     std::string error;
     if (!LookAtFirstRecord(r.inputPath, r.headerRow, look, error)) {
-        Message(error, "Error", 16);
+        Message(error, "Error", kStyleError);
         return;
     }
     if (look.AlreadyNumbered()) {
-        Message("There is already an ID number in the \"" + r.inputText + "\" file.", "Error", 16);
+        Message("There is already an ID number in the \"" + r.inputText + "\" file.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     if (look.hasDelimiter)
@@ -492,7 +492,7 @@ void ManageAddID::Run() {
                         "second variable in the e-mail address file. The first record in the file has a "
                         "possible ID number of \"" +
                         look.field2 + "\".\r\n\r\nIs this an ID number?",
-                    "ID Number Query", 36) == kAnswerYes;
+                    "ID Number Query", kStyleYesNo) == kAnswerYes;
     // New identifiers avoid those of the open study's data as well.
     const CodebookTables& cb = Codebook();
     std::string studyCodebook, studyData;
@@ -556,12 +556,13 @@ void ManageJoin::Run() {
         r.paths.push_back(entry.empty() ? entry : CompleteListName(entry, ListFolder()));
     const std::string missing = FirstMissingJoinFile(r.paths);
     if (!missing.empty()) {
-        Message("E-mail address file " + UpperCase(missing) + " not found.", "File Specification Error", 16);
+        Message("E-mail address file " + UpperCase(missing) + " not found.", "File Specification Error",
+                kStyleError);
         return DataNames0->setFocus();
     }
     r.outputPath = OutputPath(DataNames1);
     if (r.outputPath.empty()) {
-        Message("A new e-mail address file name must be specified.", "File Specification Error", 16);
+        Message("A new e-mail address file name must be specified.", "File Specification Error", kStyleError);
         return DataNames1->setFocus();
     }
     if (PathExists(r.outputPath)) {
@@ -602,7 +603,7 @@ void ManageSubtract::Run() {
         *path = InputPath(box);
         if (path->empty()) return box->setFocus();
         if (!PathExists(*path)) {
-            Message("File does not exist.", "Error", 16);
+            Message("File does not exist.", "Error", kStyleError);
             return box->setFocus();
         }
     }
@@ -610,7 +611,7 @@ void ManageSubtract::Run() {
     if (r.outputPath.empty()) return OutputFile->setFocus();
     if (r.largerPath == r.subtractPath || SameFile(r.largerPath, r.outputPath) ||
         SameFile(r.subtractPath, r.outputPath)) {
-        Message("All three file names must be unique.", "Error", 16);
+        Message("All three file names must be unique.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     if (PathExists(r.outputPath) && !ReplaceQuestion(Text(OutputFile))) return;
@@ -668,14 +669,14 @@ void ManageNonResponse::Run() {
         *path = InputPath(box);
         if (path->empty()) return box->setFocus();
         if (!PathExists(*path)) {
-            Message("File does not exist.", "Error", 16);
+            Message("File does not exist.", "Error", kStyleError);
             return box->setFocus();
         }
     }
     r.outputPath = OutputPath(OutputFile);
     if (r.outputPath.empty()) return OutputFile->setFocus();
     if (SameFile(r.outputPath, r.listPath) || SameFile(r.outputPath, r.responsesPath)) {
-        Message("All three file names must be unique.", "Error", 16);
+        Message("All three file names must be unique.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     if (PathExists(r.outputPath) && !ReplaceQuestion(Text(OutputFile))) return;
@@ -720,13 +721,13 @@ void ManageStats::Run() {
     const std::string path = InputPath(InputFile);
     if (path.empty()) return InputFile->setFocus();
     if (!PathExists(path)) {
-        Message("File does not exist.", "Error", 16);
+        Message("File does not exist.", "Error", kStyleError);
         return;
     }
     ListStats stats;
     std::string error;
     if (!CountList(path, HeaderRow(), stats, error)) {
-        Message(error, "Error", 16);
+        Message(error, "Error", kStyleError);
         return;
     }
     Stats[0]->setText(Q(stats.countLine));
@@ -787,7 +788,7 @@ void ManageSplit::Run() {
     r.inputPath = InputPath(InputFile);
     if (r.inputPath.empty()) return InputFile->setFocus();
     if (!PathExists(r.inputPath)) {
-        Message("File does not exist.", "Error", 16);
+        Message("File does not exist.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     r.output1 = OutputPath(Output1);
@@ -797,7 +798,7 @@ void ManageSplit::Run() {
     r.headerRow = HeaderRow();
     if (mode_ != SplitMode::Sequential &&
         (r.inputPath == r.output1 || r.inputPath == r.output2 || r.output1 == r.output2)) {
-        Message("All file names must be unique.", "Error", 16);
+        Message("All file names must be unique.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     r.number = Val(Text(Number));
@@ -860,7 +861,7 @@ void ManageMerge::Run() {
     r.listPath = InputPath(InputFile);
     if (r.listPath.empty()) return InputFile->setFocus();
     if (!PathExists(r.listPath)) {
-        Message("E-Mail address file does not exist.", "Error", 16);
+        Message("E-Mail address file does not exist.", "Error", kStyleError);
         return InputFile->setFocus();
     }
     auto studyFile = [](QLineEdit* box, const char* extension) {
@@ -879,13 +880,13 @@ void ManageMerge::Run() {
     r.codebookPath = studyFile(Output1, ".cod");
     if (r.codebookPath.empty()) return Output1->setFocus();
     if (!PathExists(r.codebookPath)) {
-        Message("Codebook does not exist.", "Error", 16);
+        Message("Codebook does not exist.", "Error", kStyleError);
         return Output1->setFocus();
     }
     r.dataPath = studyFile(Output2, ".dat");
     if (r.dataPath.empty()) return Output2->setFocus();
     if (!PathExists(r.dataPath)) {
-        Message("Data file does not exist.", "Error", 16);
+        Message("Data file does not exist.", "Error", kStyleError);
         return Output2->setFocus();
     }
     r.headerRow = HeaderRow();

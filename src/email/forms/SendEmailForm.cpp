@@ -261,7 +261,7 @@ void UtilBulkEmail::Browse(int index) {
 
 bool UtilBulkEmail::CheckEntries(InvitationSetup& s) {
     auto fail = [this](const char* text, QLineEdit* focus) {
-        ShowMessageBox(this, text, "Error", 16);
+        ShowMessageBox(this, text, "Error", kStyleError);
         focus->setFocus();
         return false;
     };
@@ -353,7 +353,7 @@ void UtilBulkEmail::StartButton_Click() {
     if (run_.State() == RunState::Idle) {
         std::string error;
         if (!run_.Begin(s, error)) {
-            ShowMessageBox(this, error, "Error", 16);
+            ShowMessageBox(this, error, "Error", kStyleError);
             return;
         }
     }
@@ -364,14 +364,15 @@ void UtilBulkEmail::StartButton_Click() {
     StopButton->setEnabled(true);
     runner_.Start([this, s](TaskControl& control) { run_.Send(control, s); },
                   [this](const TaskResult& result) {
-                      if (result.End == TaskEnd::Failed) ShowMessageBox(this, result.Error, "Error", 16);
+                      if (result.End == TaskEnd::Failed)
+                          ShowMessageBox(this, result.Error, "Error", kStyleError);
                       SendEnded();
                   });
 }
 
 void UtilBulkEmail::SendEnded() {
     StatusTxt->setText(Q(run_.Status()));
-    if (!run_.StopMessage().empty()) ShowMessageBox(this, run_.StopMessage(), "Error", 16);
+    if (!run_.StopMessage().empty()) ShowMessageBox(this, run_.StopMessage(), "Error", kStyleError);
     if (run_.State() == RunState::Paused) {
         StartButton->setText(QStringLiteral("Resume"));
         StartButton->setEnabled(true);
@@ -387,7 +388,7 @@ void UtilBulkEmail::SendEnded() {
     if (!run_.Warnings().empty()) {
         ShowMessageBox(
             this, "Errors occurred while sending e-mail.\r\n\r\nA description has been saved in Notepad.",
-            "Errors During Send", 0);
+            "Errors During Send", kStylePlain);
         const std::string path = JoinPath(ProjectFolder(), "Report.Txt");
         if (ReplaceFile(path, run_.ReportText())) ShowReportFile(this, path);
         run_.ClearWarnings();
@@ -403,7 +404,7 @@ void UtilBulkEmail::StopButton_Click() {
     if (!run_.Warnings().empty()) {
         ShowMessageBox(
             this, "Errors occurred while sending e-mail.\r\n\r\nA description has been saved in Notepad.",
-            "Errors During Send", 0);
+            "Errors During Send", kStylePlain);
         const std::string path = JoinPath(ProjectFolder(), "Report.Txt");
         if (ReplaceFile(path, run_.ReportText())) ShowReportFile(this, path);
     }

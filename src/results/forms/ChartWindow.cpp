@@ -389,13 +389,13 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
     edit->addAction("Copy Graph To &Report", this, &ChartWindow::CopyGraphToReport);
     edit->addAction("&Copy Graph To Clipboard", this, [this] {
         QApplication::clipboard()->setImage(Picture());
-        ShowMessage("Graph was copied to the clipboard.", "", 0);
+        ShowMessage("Graph was copied to the clipboard.", "", kStylePlain);
     });
     edit->addAction("Copy &Data To Clipboard", this, [this] {
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(
             FromCp1252(MakeDelimitedData(model_, '\t', Settings().QuoteAlphaFields != 0, false)));
-        ShowMessage("Data was copied to the clipboard.", "", 0);
+        ShowMessage("Data was copied to the clipboard.", "", kStylePlain);
     });
     edit->addAction("C&lear Graph", this, &ChartWindow::ClearGraph);
     QMenu* help = MenuBar->addMenu("&Help");
@@ -422,7 +422,7 @@ ChartWindow::ChartWindow(std::string graphFilePath, QWidget* parent, bool batchR
 
     const GraphList list = ScanPredefinedGraphs(graphFilePath_);
     graphFileValid_ = list.Valid && !list.Names.empty();
-    if (!list.Error.empty()) ShowMessage(list.Error, "", 0);
+    if (!list.Error.empty()) ShowMessage(list.Error, "", kStylePlain);
     for (const std::string& name : list.Names)
         cboGraphType->addItem(FromCp1252(name));
     if (!graphFileValid_) {
@@ -488,7 +488,7 @@ void ChartWindow::ShowGraph(int index) {
     SelectedGraphIndex() = index;
     if (cboGraphType->currentIndex() != index) cboGraphType->setCurrentIndex(index);
     const GraphRead read = ReadPlotData(graphFilePath_, index, Settings().GraphBarTop100Pct != 0);
-    if (!read.Error.empty()) ShowMessage(read.Error, "", 0);
+    if (!read.Error.empty()) ShowMessage(read.Error, "", kStylePlain);
     model_ = read.Chart;
     look_ = ChartLookFromSettings();
     moverCaption_->setText(FromCp1252(model_.Name));

@@ -101,7 +101,7 @@ void DesignLogin::cmdOK_Click() {
         done(kLoginEnded);
         return;
     }
-    ShowMessage(outcome.message, "Login", 0);
+    ShowMessage(outcome.message, "Login", kStylePlain);
     QLineEdit* box = outcome.failure == LoginFailure::UserName ? txtUserName : txtPassword;
     box->setFocus();
     box->selectAll();

@@ -334,7 +334,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
 
     const int answer =
         Ask(offer.text + std::string(kCrLf) + std::string(kCrLf) + "Do you want to download the update?",
-            kSoftwareUpdates, 4);
+            kSoftwareUpdates, kStyleYesNoPlain);
     if (answer != kAnswerYes) {
         result.outcome = UpdateOutcome::Declined;
         return result;

@@ -9,6 +9,7 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
@@ -44,7 +45,7 @@ ConverterSettings ConverterSettingsFromProgram() {
 ConverterOutcome Succeeded(std::string title, std::string message) {
     ConverterOutcome o;
     o.ErrorFlag = 0;
-    o.Style = 64;
+    o.Style = kStyleInformation;
     o.Title = std::move(title);
     o.Message = std::move(message);
     return o;
@@ -53,7 +54,7 @@ ConverterOutcome Succeeded(std::string title, std::string message) {
 ConverterOutcome Failed(std::string title, std::string message) {
     ConverterOutcome o;
     o.ErrorFlag = -1;
-    o.Style = 16;
+    o.Style = kStyleError;
     o.Title = std::move(title);
     o.Message = std::move(message);
     return o;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TextHelpers.h"
 
@@ -94,7 +95,7 @@ TransferOutcome UploadSurveyFiles(RemoteSession& session, const UploadPlan& plan
     o.Ok = true;
     o.Link = plan.Link;
     o.Title = "Upload Successful";
-    o.Style = 64;
+    o.Style = kStyleInformation;
     o.Message = "All files have been uploaded successfully. The link to the survey is: \r\n\r\n" + plan.Link +
                 "\r\n\r\nThe link has been copied to the clipboard. Paste it to your\r\nbrowser or an email "
                 "by typing "
@@ -150,7 +151,7 @@ TransferOutcome DownloadAndImportResponses(RemoteSession& session, const Transfe
     }
     o.Ok = true;
     o.Title = "Download Successful";
-    o.Style = 64;
+    o.Style = kStyleInformation;
     o.Message = "The response file has been downloaded successfully.\r\n\r\n" +
                 std::to_string(r.RecordsAdded) + " records were added to the data file.";
     if (r.RecordsReplaced > 0)

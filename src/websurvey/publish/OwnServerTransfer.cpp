@@ -212,7 +212,7 @@ TransferEnd ErrorEnd(const std::string& text, bool close) {
     TransferEnd end;
     end.MessageText = text;
     end.MessageTitle = "Error";
-    end.MessageStyle = 16;
+    end.MessageStyle = kStyleError;
     end.CloseWindow = close;
     return end;
 }
@@ -484,7 +484,7 @@ TransferEnd OwnServerTransfer::DeleteResponses(const std::string& importedCopy) 
     const int64_t size = ftp_.GetFTPFileSize(remoteName);
     TransferEnd end;
     end.MessageTitle = "Orvalis for Windows";
-    end.MessageStyle = 64;
+    end.MessageStyle = kStyleInformation;
     end.CloseWindow = true;
     if (size == -1) {
         end.MessageText =
@@ -511,7 +511,7 @@ TransferEnd OwnServerTransfer::DeleteResponses(const std::string& importedCopy) 
     }
     if (!same) {
         end.MessageTitle = "Warning";
-        end.MessageStyle = 48;
+        end.MessageStyle = kStyleWarning;
         end.CloseWindow = false;
         end.MessageText = "The response file " + std::string(1, kQuote) + remoteName + kQuote +
                           " on the server holds responses that have not been added to the data file." +
@@ -551,7 +551,7 @@ TransferEnd OwnServerTransfer::DeleteSurvey() {
         0, survey_.MainPageName.size() >= 4 ? survey_.MainPageName.size() - 4 : 0);
     TransferEnd end;
     end.MessageTitle = "Orvalis for Windows";
-    end.MessageStyle = 64;
+    end.MessageStyle = kStyleInformation;
     if (!ftp_.DeleteFTPFile(h + "_1.htm")) {
         Errors().ErrorFlag = 0;
         if (ftp_.DeleteFTPFile(h + ".htm")) {
@@ -598,12 +598,12 @@ TransferEnd DownloadEndMessage(bool importFailed, bool appendToData, bool queryO
         end.MessageTitle = "Operation Failed!";
         end.MessageText = std::string("The response file was downloaded successfully from the server,") +
                           kCrLf + "but Orvalis was not able to import it.";
-        end.MessageStyle = 16;
+        end.MessageStyle = kStyleError;
         return end;
     }
     end.Succeeded = true;
     end.MessageTitle = "Download Successful";
-    end.MessageStyle = 64;
+    end.MessageStyle = kStyleInformation;
     end.MessageText = std::string("The response file has been downloaded successfully.") + kCrLf + kCrLf;
     if (appendToData && queryOverwrite)
         end.MessageText += Str(static_cast<double>(recordsAdded)) + " records were added to the data file.";

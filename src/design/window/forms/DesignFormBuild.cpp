@@ -268,7 +268,7 @@ void DesignForm::BuildMenus() {
         const bool numbers =
             ShowMessage("Question numbers can be placed on the email survey to help keep the data "
                         "synchronized.\r\n\r\nDo you want to insert question numbers on the survey?",
-                        "E-Mail Survey", 36) == kAnswerYes;
+                        "E-Mail Survey", kStyleYesNo) == kAnswerYes;
         const std::string text =
             BuildEmailSurvey(cb, numbers, ResponseLineOptionsFromSettings(), DesignFontFromSettings()) +
             "\r\n";

@@ -245,7 +245,7 @@ void FileManagerWindow::ConnectToServer() {
     if (setup_.Kind == FileManagerKind::Hosting && !IsSafeHostingFolderName(setup_.HostingFolder)) {
         ShowMessage("The server folder name \"" + setup_.HostingFolder +
                         "\" is not a valid folder name (letters, digits, \"_\" and \"-\" only).",
-                    "Connection Failed", 16);
+                    "Connection Failed", kStyleError);
         ListLocalFiles();
         return;
     }
@@ -253,7 +253,7 @@ void FileManagerWindow::ConnectToServer() {
     client_ = setup_.Connect ? setup_.Connect(error) : nullptr;
     if (client_ == nullptr) {
         ShowMessage("Cannot connect to the server: " + (error.empty() ? std::string("no connection") : error),
-                    "Connection Failed", 16);
+                    "Connection Failed", kStyleError);
     } else if (setup_.Kind == FileManagerKind::Hosting) {
         SetViewFolder(0);
     } else {
@@ -279,7 +279,7 @@ void FileManagerWindow::ListServerFiles() {
     std::optional<std::vector<RemoteEntry>> entries = client_->List();
     if (!entries) {
         Models[kServerPane]->SetItems(ServerPaneItems({}, setup_.Kind));
-        ShowMessage("Cannot list the server folder: " + client_->LastError(), "Server Folder", 48);
+        ShowMessage("Cannot list the server folder: " + client_->LastError(), "Server Folder", kStyleWarning);
         return;
     }
     Models[kServerPane]->SetItems(ServerPaneItems(*entries, setup_.Kind));
@@ -292,7 +292,7 @@ void FileManagerWindow::ListLocalFiles() {
     const LocalListing listing = ListLocalFolder(localFolder_);
     Models[kLocalPane]->SetItems(listing.Items);
     ApplyView(kLocalPane);
-    if (!listing.Ok) ShowMessage(listing.Error, "Local Computer", 48);
+    if (!listing.Ok) ShowMessage(listing.Error, "Local Computer", kStyleWarning);
 }
 
 std::vector<std::string> FileManagerWindow::Selected(int pane) const {
@@ -427,10 +427,11 @@ void FileManagerWindow::RunTransfer(TransferPlan plan) {
         } else {
             ListLocalFiles();
         }
-        if (result.End == TaskEnd::Failed) ShowMessage(result.Error, "Transfer Failed", 16);
-        if (result.End == TaskEnd::Stopped) ShowMessage("The transfer was stopped.", "Transfer", 64);
+        if (result.End == TaskEnd::Failed) ShowMessage(result.Error, "Transfer Failed", kStyleError);
+        if (result.End == TaskEnd::Stopped)
+            ShowMessage("The transfer was stopped.", "Transfer", kStyleInformation);
         if (refused && result.End == TaskEnd::Completed)
-            ShowMessage("Illegal function!", "Security Alert", 16);
+            ShowMessage("Illegal function!", "Security Alert", kStyleError);
         ShowMessages(notes);
         emit transferEnded();
     };
@@ -461,11 +462,13 @@ void FileManagerWindow::NewFolder() {
     }
     if (client_ == nullptr) return;
     if (!IsSafeListedName(name)) {
-        ShowMessage("A folder name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "New Folder", 48);
+        ShowMessage("A folder name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "New Folder",
+                    kStyleWarning);
         return;
     }
     if (!client_->MakeFolder(name)) {
-        ShowMessage("Cannot make the folder " + name + ": " + client_->LastError(), "New Folder", 16);
+        ShowMessage("Cannot make the folder " + name + ": " + client_->LastError(), "New Folder",
+                    kStyleError);
         return;
     }
     ListServerFiles();
@@ -476,7 +479,7 @@ void FileManagerWindow::DeleteSelected() {
     std::vector<std::string> names = Selected(activePane_);
     std::erase(names, std::string(".."));
     if (names.empty()) return;
-    if (ShowMessage(DeleteQuestion(names), "Confirm Deletion", 36) != 6) return;
+    if (ShowMessage(DeleteQuestion(names), "Confirm Deletion", kStyleYesNo) != kAnswerYes) return;
     if (activePane_ == kLocalPane) {
         const DeleteOutcome outcome = DeleteLocalItems(localFolder_, names, setup_.Kind);
         ListLocalFiles();
@@ -520,15 +523,15 @@ void FileManagerWindow::RenameItem(int pane, const QString& oldName, const QStri
     }
     if (client_ == nullptr) return;
     if (setup_.Kind == FileManagerKind::Hosting && IsRefusedHostingName(to)) {
-        ShowMessage("Illegal function.", "Security Alert", 16);
+        ShowMessage("Illegal function.", "Security Alert", kStyleError);
         return;
     }
     if (!IsSafeListedName(to)) {
-        ShowMessage("A name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "Rename", 48);
+        ShowMessage("A name may not hold \"/\" or \"\\\", or be \".\" or \"..\".", "Rename", kStyleWarning);
         return;
     }
     if (!client_->Rename(from, to)) {
-        ShowMessage("Cannot rename " + from + ": " + client_->LastError(), "Rename", 16);
+        ShowMessage("Cannot rename " + from + ": " + client_->LastError(), "Rename", kStyleError);
         return;
     }
     ListServerFiles();
@@ -590,7 +593,7 @@ void FileManagerWindow::SetViewFolder(int viewFolder) {
     if (client_ == nullptr) return;
     if (!client_->ChangeFolder(HostingViewPath(setup_.HostingFolder, viewFolder))) {
         Models[kServerPane]->SetItems({});
-        ShowMessage("Cannot open the server folder: " + client_->LastError(), "Server Folder", 48);
+        ShowMessage("Cannot open the server folder: " + client_->LastError(), "Server Folder", kStyleWarning);
         return;
     }
     ListServerFiles();
@@ -618,7 +621,8 @@ void FileManagerWindow::DoubleClick(int pane, const QString& name) {
         return;
     }
     if (!client_->ChangeFolder(text)) {
-        ShowMessage("Cannot open the folder " + text + ": " + client_->LastError(), "Server Folder", 48);
+        ShowMessage("Cannot open the folder " + text + ": " + client_->LastError(), "Server Folder",
+                    kStyleWarning);
     }
     ListServerFiles();
 }

@@ -9,6 +9,7 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -56,7 +57,7 @@ GenerationOutcome Failure(std::string message, std::string title, bool focus) {
     GenerationOutcome outcome;
     outcome.Message = std::move(message);
     outcome.Title = std::move(title);
-    outcome.Style = 16;
+    outcome.Style = kStyleError;
     outcome.FocusScriptBox = focus;
     return outcome;
 }
@@ -672,16 +673,16 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         if (!state.GenerationWarnings.empty()) {
             outcome.Message = "\r\n" + state.GenerationWarnings;
             outcome.Title = "Orvalis for Windows";
-            outcome.Style = 48;
+            outcome.Style = kStyleWarning;
         }
     } else if (!state.GenerationWarnings.empty()) {
         outcome.Message = "HTML file creation was successful!\r\n\r\n" + state.GenerationWarnings;
         outcome.Title = "Orvalis for Windows";
-        outcome.Style = 48;
+        outcome.Style = kStyleWarning;
     } else {
         outcome.Message = "HTML file creation was successful!";
         outcome.Title = "Orvalis for Windows";
-        outcome.Style = 64;
+        outcome.Style = kStyleInformation;
     }
     return outcome;
 }

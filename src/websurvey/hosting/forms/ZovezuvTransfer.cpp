@@ -253,7 +253,7 @@ ZovezuvTransfer::ZovezuvTransfer(HostingTransferSetup setup, QWidget* parent)
                 Message("There is no charge to use this server. Please provide your email address and agree "
                         "to the "
                         "Terms of Use. Access to the server will be immediate.",
-                        "Server Registration", 64);
+                        "Server Registration", kStyleInformation);
             },
             Qt::QueuedConnection);
     }
@@ -310,42 +310,45 @@ void ZovezuvTransfer::CodebookBrowseButton_Click(int index) {
 
 void ZovezuvTransfer::availability_Click() {
     const std::string name = Trim(S(Folder_Name->text()));
-    if (name.empty()) return Message("Please enter a folder name.", "Folder Name Selection", 64);
+    if (name.empty())
+        return Message("Please enter a folder name.", "Folder Name Selection", kStyleInformation);
     if (LowerCase(name) == "guest") {
         Folder_Name->setText(QStringLiteral("guest"));
-        return Message("The \"guest\" folder is available to all users.", "Folder Name Selection", 64);
+        return Message("The \"guest\" folder is available to all users.", "Folder Name Selection",
+                       kStyleInformation);
     }
     if (!IsSafeFolderName(name))
         return Message(
             "A folder name may hold only letters, digits, \"_\" and \"-\" (at most 40 characters).",
-            "Folder Name Selection", 16);
+            "Folder Name Selection", kStyleError);
     Request(HostingScript::Availability, {name}, [this](const HostingReply& r) {
-        if (r.Ok) return Message(r.Text, "Folder Name Selection", 64);
-        Message(FailureText(r), "Folder Name Selection", 16);
+        if (r.Ok) return Message(r.Text, "Folder Name Selection", kStyleInformation);
+        Message(FailureText(r), "Folder Name Selection", kStyleError);
     });
 }
 
 void ZovezuvTransfer::OKButton_Click() {
     if (!chkTermsOfUse->isChecked())
-        return Message("You must agree to the Terms of Use to use the Orvalis server.", "Terms of Use", 16);
+        return Message("You must agree to the Terms of Use to use the Orvalis server.", "Terms of Use",
+                       kStyleError);
     const std::string email = S(Folder_Email->text());
     if (!WellFormedEmailAddress(email))
         return Message("You must provide a valid email address to use the Orvalis server.", "Email Required",
-                       16);
+                       kStyleError);
     const std::string name = Trim(S(Folder_Name->text()));
     if (!IsSafeFolderName(name))
         return Message(
             "A folder name may hold only letters, digits, \"_\" and \"-\" (at most 40 characters).",
-            "Folder Name Selection", 16);
+            "Folder Name Selection", kStyleError);
     Request(HostingScript::Registration, {name, Trim(email)}, [this, name, email](const HostingReply& r) {
         if (r.Ok) {
             setup_.TermsofUse = 1;
             setup_.ServerFolderName = name;
             setup_.ServerFolderEmail = Trim(email);
             SetFolderCaptions();
-            Message(r.Text, "Folder Name Selection", 64);
+            Message(r.Text, "Folder Name Selection", kStyleInformation);
         } else {
-            Message(FailureText(r), "Folder Name Selection", 16);
+            Message(FailureText(r), "Folder Name Selection", kStyleError);
         }
         accept();
     });
@@ -354,14 +357,15 @@ void ZovezuvTransfer::OKButton_Click() {
 void ZovezuvTransfer::terms_of_use_Click() {
     const std::string url = HostingPageAddress(setup_.Service, setup_.Service.TermsPage);
     if (url.empty())
-        return Message("The hosting server's Terms of Use page is not set up.", "Terms of Use", 16);
+        return Message("The hosting server's Terms of Use page is not set up.", "Terms of Use", kStyleError);
     ShowServerPage(url, 6660, 5280);
 }
 
 void ZovezuvTransfer::folder_name_tips_Click() {
     const std::string url = HostingPageAddress(setup_.Service, setup_.Service.TipsPage);
     if (url.empty())
-        return Message("The hosting server's page of tips is not set up.", "Folder Name Selection", 16);
+        return Message("The hosting server's page of tips is not set up.", "Folder Name Selection",
+                       kStyleError);
     ShowServerPage(url, 6660, 5280);
 }
 
@@ -378,7 +382,7 @@ void ZovezuvTransfer::ShowAll_Click() {
                        {Trim(S(Folder_Name->text())), Trim(S(Folder_Email->text()))}, url, error)) {
         ShowServerPage(url, 8325, 6600);
     } else {
-        Message(error, "Orvalis Server", 16);
+        Message(error, "Orvalis Server", kStyleError);
     }
     ShowAll->setChecked(false);
 }
@@ -387,28 +391,30 @@ void ZovezuvTransfer::RunServerScript(const std::string& what, std::vector<std::
     // Nothing on the server can be restored: the user confirms first.
     const std::string question = "Delete " + what + " from the folder \"" + setup_.ServerFolderName +
                                  "\" on the server?\r\n\r\nThere is no undelete.";
-    if (ShowMessageBox(this, question, "Orvalis Server", 36 + 256) != kAnswerYes) return;
+    if (ShowMessageBox(this, question, "Orvalis Server", kStyleYesNo + kStyleSecondDefault) != kAnswerYes)
+        return;
     Request(HostingScript::Delete, std::move(params), [this](const HostingReply& r) {
-        if (r.Ok) return Message(r.Text, "Orvalis Server", 64);
-        Message(FailureText(r), "Orvalis Server", 16);
+        if (r.Ok) return Message(r.Text, "Orvalis Server", kStyleInformation);
+        Message(FailureText(r), "Orvalis Server", kStyleError);
     });
 }
 
 void ZovezuvTransfer::DeleteResponsesButton_Click() {
     const std::string box = Trim(S(txtCodebookName[1]->text()));
-    if (box.empty()) return Message("Codebook must be specified.", "Error", 16);
+    if (box.empty()) return Message("Codebook must be specified.", "Error", kStyleError);
     const std::string base = BaseNameOf(box);
-    if (!IsSafeBaseName(base)) return Message("\"" + base + "\" cannot be sent to the server.", "Error", 16);
+    if (!IsSafeBaseName(base))
+        return Message("\"" + base + "\" cannot be sent to the server.", "Error", kStyleError);
     RunServerScript("the responses of \"" + base + "\"", {setup_.ServerFolderName, base, ".asc"});
 }
 
 void ZovezuvTransfer::DeleteSurveyButton_Click() {
     const std::string box = Trim(S(txtCodebookName[1]->text()));
-    if (box.empty()) return Message("Codebook must be specified.", "Error", 16);
+    if (box.empty()) return Message("Codebook must be specified.", "Error", kStyleError);
     // The survey of the codebook in the box, not of the current study.
     const std::string codebook = ResolvePath(box, setup_.ProjectPath);
     const std::string script = JoinPath(ParentFolder(codebook), BaseNameOf(codebook) + ".script");
-    if (!PathExists(script)) return Message(script + " not found.", "Error", 16);
+    if (!PathExists(script)) return Message(script + " not found.", "Error", kStyleError);
     std::string text, html;
     ReadWholeFile(script, text);
     for (std::string_view line : SplitLines(text)) {
@@ -420,7 +426,7 @@ void ZovezuvTransfer::DeleteSurveyButton_Click() {
         }
     }
     if (!IsSafeBaseName(html))
-        return Message("The survey script " + script + " names no survey page.", "Error", 16);
+        return Message("The survey script " + script + " names no survey page.", "Error", kStyleError);
     RunServerScript("the survey \"" + html + "\"", {setup_.ServerFolderName, html, ".htm"});
 }
 
@@ -435,10 +441,10 @@ void ZovezuvTransfer::UploadButton_Click() {
     std::string message;
     if (!PrepareTransfer(S(txtCodebookName[0]->text()), setup_.ProjectPath, setup_.ResponseExtension, study,
                          message))
-        return Message(message, "Error", 16);
+        return Message(message, "Error", kStyleError);
     if (!setup_.OpenSession)
         return Message("Transfers to the hosting server need the FTP client, which this build does not have.",
-                       "Error", 16);
+                       "Error", kStyleError);
     UploadContext context;
     context.ProjectPath = setup_.ProjectPath;
     context.ProgramFolder = ProgramFolder();
@@ -448,7 +454,7 @@ void ZovezuvTransfer::UploadButton_Click() {
     context.LoginBannerImage = Settings().HTML_LoginBannerImage;
     context.LoginWallpaper = Settings().HTML_LoginWallpaper;
     const UploadPlan plan = PlanSurveyUpload(study, context);
-    if (!plan.Error.empty()) return Message(plan.Error, "Error", 16);
+    if (!plan.Error.empty()) return Message(plan.Error, "Error", kStyleError);
     auto outcome = std::make_shared<TransferOutcome>();
     auto session = std::shared_ptr<RemoteSession>(setup_.OpenSession());
     const std::string folder = setup_.ServerFolderName, marker = setup_.ScriptMarker;
@@ -470,10 +476,10 @@ void ZovezuvTransfer::DownloadButton_Click() {
     std::string message;
     if (!PrepareTransfer(S(txtCodebookName[0]->text()), setup_.ProjectPath, setup_.ResponseExtension, study,
                          message))
-        return Message(message, "Error", 16);
+        return Message(message, "Error", kStyleError);
     if (!setup_.OpenSession)
         return Message("Transfers to the hosting server need the FTP client, which this build does not have.",
-                       "Error", 16);
+                       "Error", kStyleError);
     bool append = false;
     if (setup_.QueryDataOverwrite != 0 && PathExists(study.DataFilePath)) {
         const int answer = ShowMessageBox(this,
@@ -483,7 +489,7 @@ void ZovezuvTransfer::DownloadButton_Click() {
                                               "to APPEND the new data to the end of the existing data "
                                               "file.\r\n\r\nClick \"No\" to OVERWRITE the "
                                               "existing data file.",
-                                          "Data File Exists", 35);
+                                          "Data File Exists", kStyleYesNoCancel);
         if (answer == kAnswerCancel) return;
         append = answer == kAnswerYes;
     }
@@ -499,8 +505,9 @@ void ZovezuvTransfer::DownloadButton_Click() {
     // wait with No.
     const WidenQuestion askWiden = [this](const std::string& text) {
         bool widen = false;
-        runner_->RunOnWindowThread(
-            [this, &text, &widen] { widen = ShowMessageBox(this, text, "Warning", 36) == kAnswerYes; });
+        runner_->RunOnWindowThread([this, &text, &widen] {
+            widen = ShowMessageBox(this, text, "Warning", kStyleYesNo) == kAnswerYes;
+        });
         return widen;
     };
     runner_->Start(
@@ -532,7 +539,7 @@ void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool 
     } else {
         HostingReply shown = reply;
         if (reply.Ok) shown.Title = "The server's folder name \"" + reply.Text + "\" cannot be used.";
-        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", 16);
+        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", kStyleError);
     }
     const SettingsValues& s = Settings();
     setup.ServerFolderName = state.ServerFolderName;
@@ -575,14 +582,15 @@ void OpenHostingFileManager(QWidget* parent) {
     if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email)) {
         HostingReply shown = reply;
         if (reply.Ok) shown.Title = "The server's folder name \"" + reply.Text + "\" cannot be used.";
-        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", 16);
+        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", kStyleError);
         return;
     }
     HostingFolderState& state = HostingFolder();
     state.ServerFolderName = folder;
     state.ServerFolderEmail = email;
     if (LowerCase(folder) == "guest") {
-        ShowMessageBox(parent, "Sorry. FTP access to the guest folder is not allowed.", "Not Authorized", 16);
+        ShowMessageBox(parent, "Sorry. FTP access to the guest folder is not allowed.", "Not Authorized",
+                       kStyleError);
         return;
     }
     if (Doors().FtpFileManager) Doors().FtpFileManager(parent, true, folder);
