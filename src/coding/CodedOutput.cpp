@@ -6,19 +6,13 @@
 #include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookFile.h"
 
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string Digits(int n) {
     return std::to_string(n);

@@ -16,6 +16,7 @@ bool IsBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// As base Trim; base/StringFunctions.h stays out while its InStr clashes with WordLists.h's.
 std::string Trim(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};

@@ -1,4 +1,5 @@
 #include "base/StringFunctions.h"
+#include "base/AsciiCase.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -142,4 +143,12 @@ TEST(StringFunctions, SplitLines) {
     };
     for (const auto& [text, lines] : cases)
         EXPECT_EQ(SplitLines(text), lines) << text;
+}
+
+// Only A-Z change: the accented capitals of Windows-1252 (\xC0, \xC9) and
+// every other byte stay, which is what names, keys and markup want.
+TEST(StringFunctions, AsciiLowerCaseChangesOnlyAToZ) {
+    EXPECT_EQ(AsciiLowerCase("WWW.Example.ORG/Cgi-Bin"), "www.example.org/cgi-bin");
+    EXPECT_EQ(AsciiLowerCase("\xC0 LA \xC9T\xC9 [Z]@`{"), "\xC0 la \xC9t\xC9 [z]@`{");
+    EXPECT_EQ(AsciiLowerCase(""), "");
 }

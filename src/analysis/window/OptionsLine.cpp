@@ -3,18 +3,9 @@
 #include "analysis/interpreter/CommandVocabulary.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/Encoding.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    size_t a = 0;
-    size_t b = text.size();
-    while (a < b && text[a] == ' ')
-        ++a;
-    while (b > a && text[b - 1] == ' ')
-        --b;
-    return std::string(text.substr(a, b - a));
-}
 
 void Append(std::string& options, std::string_view item) {
     const std::string t = Trim(item);

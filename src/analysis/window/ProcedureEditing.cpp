@@ -10,6 +10,7 @@
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 
 namespace {
@@ -43,16 +44,6 @@ SeparatorScan ScanSeparators(const std::string& withLead, int64_t caret) {
         from = found + 1;
     }
     return scan;
-}
-
-std::string Trimmed(std::string_view text) {
-    size_t a = 0;
-    size_t b = text.size();
-    while (a < b && text[a] == ' ')
-        ++a;
-    while (b > a && text[b - 1] == ' ')
-        --b;
-    return std::string(text.substr(a, b - a));
 }
 
 } // namespace
@@ -129,7 +120,7 @@ std::optional<TextSelection> NextProcedureSelection(std::string_view text, int64
     while (true) {
         const size_t e = text.find('\n', s);
         if (e == std::string_view::npos) return std::nullopt;
-        if (Trimmed(text.substr(s, e - s)) == "..") {
+        if (Trim(text.substr(s, e - s)) == "..") {
             const size_t start = e + 1;
             TextSelection sel;
             sel.start = static_cast<int64_t>(start);

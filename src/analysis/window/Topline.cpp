@@ -9,7 +9,8 @@
 
 namespace {
 
-std::string Trim(std::string_view text) {
+// Spaces and tabs before, spaces, tabs and a CR after, where base Trim takes spaces only.
+std::string TrimLineBlanks(std::string_view text) {
     size_t a = 0;
     size_t b = text.size();
     while (a < b && (text[a] == ' ' || text[a] == '\t'))
@@ -44,11 +45,12 @@ ToplineScript ReadToplineScript(const std::string& codebookPath) {
         if (line.find("SURVEY CREATION") != std::string::npos)
             script.surveyCreationLine = static_cast<int>(script.lines.size());
         if (LowerCase(line).rfind("heading=", 0) != 0) continue;
-        std::string heading = Trim(line.substr(8));
+        std::string heading = TrimLineBlanks(line.substr(8));
         if (heading.find("Type Page Heading Here") == std::string::npos) {
             for (size_t br = LowerCase(heading).find("<br>"); br != std::string::npos;
                  br = LowerCase(heading).find("<br>"))
-                heading = Trim(heading.substr(0, br)) + " - " + Trim(heading.substr(br + 4));
+                heading =
+                    TrimLineBlanks(heading.substr(0, br)) + " - " + TrimLineBlanks(heading.substr(br + 4));
             StripHtmlTags(heading);
         }
         script.heading = heading;
@@ -63,7 +65,7 @@ std::string FindQuestionInScript(const ToplineScript& script, std::string_view f
         if (line.find(first) == std::string::npos || line.find(last) == std::string::npos) continue;
         for (int j = i - 1; j >= 1; --j) {
             const std::string& above = script.lines[static_cast<size_t>(j - 1)];
-            if (Trim(above).empty()) continue;
+            if (TrimLineBlanks(above).empty()) continue;
             if (LowerCase(above).find("question=") != std::string::npos) {
                 std::string question = above.size() > 9 ? above.substr(9) : std::string();
                 StripHtmlTags(question);

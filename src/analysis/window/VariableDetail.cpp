@@ -6,7 +6,8 @@
 
 namespace {
 
-std::string Trim(std::string_view text) {
+// Spaces and tabs, where base Trim takes spaces only.
+std::string TrimSpacesTabs(std::string_view text) {
     size_t a = 0;
     size_t b = text.size();
     while (a < b && (text[a] == ' ' || text[a] == '\t'))
@@ -54,7 +55,7 @@ std::string TypedDetailName(std::string_view typed) {
     while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits])))
         ++digits;
     if (digits > i && digits < t.size() && t[digits] == '.') t = t.substr(digits + 1);
-    return Trim(t);
+    return TrimSpacesTabs(t);
 }
 
 RenameResult RenameVariable(int n, std::string_view typed) {
@@ -93,7 +94,7 @@ std::string QuestionFromBox(std::string_view boxText) {
             out += text[i];
         }
     }
-    return Trim(out);
+    return TrimSpacesTabs(out);
 }
 
 std::string ResponsesFromBox(std::string_view boxText) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/AsciiCase.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 
@@ -13,13 +14,6 @@ std::string Upper(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -137,7 +131,7 @@ std::string SaveWorkspaceFilter(std::string_view kind) {
 }
 
 std::string WorkspaceKindOf(std::string_view path) {
-    const std::string four = Lower(LastChars(path, 4));
+    const std::string four = AsciiLowerCase(LastChars(path, 4));
     const size_t dot = four.find('.');
     return dot == std::string::npos ? "" : four.substr(dot + 1);
 }

@@ -6,6 +6,7 @@
 
 #include "base/NumberText.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 #include "study/CodebookFile.h"
 #include "study/DataFileReader.h"
 #include "utilities/datafiles/UtilityFiles.h"
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr char kEuro = '\x80'; // the euro sign in Windows-1252
-
-std::string Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 void RemoveAll(std::string& text, std::string_view what) {
     if (what.empty()) return;

@@ -20,15 +20,6 @@ namespace {
 constexpr int kVariablesPerTable = 250;
 constexpr int64_t kProgressEvery = 4096;
 
-std::string TrimmedCopy(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    return std::string(text.substr(b, e - b));
-}
-
 class Database {
 public:
     ~Database() {
@@ -202,7 +193,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
             int param = 1;
             if (tables > 1) sqlite3_bind_int64(s, param++, r);
             for (int v = first; v <= last; ++v, ++param) {
-                value = TrimmedCopy(reader.Field(static_cast<size_t>(v - first)));
+                value = Trim(reader.Field(static_cast<size_t>(v - first)));
                 if (value.empty()) continue; // no value
                 const std::string& type = types[static_cast<size_t>(v)];
                 if (type == "TEXT") {

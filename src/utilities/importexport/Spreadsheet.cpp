@@ -28,15 +28,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string TrimmedCopy(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    return std::string(text.substr(b, e - b));
-}
-
 } // namespace
 
 ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const ConverterSettings& settings,
@@ -97,7 +88,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
                         "The data file has more records than a worksheet can hold.");
         for (int i = 1; i <= count; ++i) {
             const std::string_view field = reader.Field(static_cast<size_t>(i - 1));
-            value = TrimmedCopy(field);
+            value = Trim(field);
             if (value.empty()) continue;
             const auto [ws, col] = place(i);
             const bool numeric = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'N';

@@ -7,15 +7,9 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/StringFunctions.h"
 
 namespace {
-
-std::string Trimmed(std::string_view text) {
-    size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    size_t end = text.find_last_not_of(' ');
-    return std::string(text.substr(start, end - start + 1));
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -95,7 +89,7 @@ FileTypeChoice ChooseFileType(std::string_view name, FileManagerKind kind, std::
 }
 
 std::optional<std::string> ChmodCommand(std::string_view permissions, std::string_view path) {
-    const std::string mode = Trimmed(permissions);
+    const std::string mode = Trim(permissions);
     if (mode.size() < 3 || mode.size() > 4) return std::nullopt;
     if (!std::all_of(mode.begin(), mode.end(), [](char c) { return c >= '0' && c <= '7'; }))
         return std::nullopt;
@@ -104,7 +98,7 @@ std::optional<std::string> ChmodCommand(std::string_view permissions, std::strin
 }
 
 std::string ServerItemPath(std::string_view currentFolder, std::string_view name) {
-    return Trimmed(currentFolder) + "/" + std::string(name);
+    return Trim(currentFolder) + "/" + std::string(name);
 }
 
 std::string DeleteQuestion(const std::vector<std::string>& names) {

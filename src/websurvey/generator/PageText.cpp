@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/AsciiCase.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "websurvey/generator/GenerationState.h"
@@ -22,13 +23,6 @@ std::string Quoted(std::string_view text) {
         }
     }
     return quoted + "\"";
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 // Where help pages go and how they are named: beside the survey pages, named
@@ -203,7 +197,7 @@ void HelpWindow(GenerationState& state, std::string& href) {
         s.HelpFileName = state.PageBaseName + "_help" + std::to_string(state.HelpPageCount);
         writePage = true;
     }
-    if (Lower(s.HelpFileName).rfind("http", 0) != 0) {
+    if (AsciiLowerCase(s.HelpFileName).rfind("http", 0) != 0) {
         const int dot = FindLastDot(s.HelpFileName);
         if (dot > 0) {
             s.HelpFileName.resize(static_cast<size_t>(dot - 1));

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "websurvey/generator/GenerationState.h"
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 std::string Upper(std::string_view text) {
     std::string upper(text);
@@ -63,7 +57,7 @@ std::string ExtractDomain(std::string_view url) {
     size_t scheme = url.find("://");
     if (scheme == std::string_view::npos || slash == std::string_view::npos) return {};
     scheme += 3;
-    if (Lower(url.substr(scheme, 4)) == "www.") scheme += 4;
+    if (AsciiLowerCase(url.substr(scheme, 4)) == "www.") scheme += 4;
     if (slash <= scheme) return {};
     return std::string(url.substr(scheme, slash - scheme));
 }
@@ -72,7 +66,7 @@ ScriptSettingsResult GetScriptSettings(std::string_view fullScript, std::string_
                                        std::string_view hostingServer,
                                        const std::vector<std::string>& profiles) {
     ScriptSettingsResult result;
-    const std::string lowerScript = Lower(fullScript);
+    const std::string lowerScript = AsciiLowerCase(fullScript);
     size_t length = 0;
     if (FindSettingValue(fullScript, lowerScript, "htmlname=", result.HTMLName, length) ==
             std::string::npos ||
@@ -96,14 +90,14 @@ ScriptSettingsResult GetScriptSettings(std::string_view fullScript, std::string_
         result.ErrorMessage = "There is an error in the WebFolderURL setting.";
         return result;
     }
-    const std::string lowerUrl = Lower(result.WebFolderURL);
-    if (!hostingServer.empty() && lowerUrl.find(Lower(hostingServer)) != std::string::npos) {
+    const std::string lowerUrl = AsciiLowerCase(result.WebFolderURL);
+    if (!hostingServer.empty() && lowerUrl.find(AsciiLowerCase(hostingServer)) != std::string::npos) {
         result.OnHostingService = true;
         return result;
     }
-    const std::string lowerDomain = Lower(result.Domain);
+    const std::string lowerDomain = AsciiLowerCase(result.Domain);
     for (size_t k = 0; k < profiles.size(); ++k) {
-        if (!profiles[k].empty() && Lower(profiles[k]).rfind(lowerDomain, 0) == 0) {
+        if (!profiles[k].empty() && AsciiLowerCase(profiles[k]).rfind(lowerDomain, 0) == 0) {
             result.FTPServerNumber = static_cast<int>(k) + 1;
             return result;
         }

@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/AsciiCase.h"
 #include "base/SafeFile.h"
 #include "websurvey/generator/ScriptPreparation.h"
-
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
 
 HandOverDecision DecideHandOver(const HandOverRequest& request) {
     HandOverDecision decision;
@@ -35,8 +26,8 @@ HandOverDecision DecideHandOver(const HandOverRequest& request) {
         decision.ErrorMessage = settings.ErrorMessage;
         return decision;
     }
-    const std::string host = Lower(request.HostingServer);
-    if (settings.OnHostingService || (!host.empty() && host == Lower(settings.Domain))) {
+    const std::string host = AsciiLowerCase(request.HostingServer);
+    if (settings.OnHostingService || (!host.empty() && host == AsciiLowerCase(settings.Domain))) {
         decision.Target = HandOverTarget::HostingService;
         return decision;
     }

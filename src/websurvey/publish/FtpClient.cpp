@@ -12,8 +12,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "base/AsciiCase.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/StringFunctions.h"
 
 namespace {
 
@@ -22,21 +24,6 @@ constexpr int64_t kChunk = 256;
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string Trimmed(std::string_view text) {
-    size_t first = 0, last = text.size();
-    while (first < last && text[first] == ' ')
-        ++first;
-    while (last > first && text[last - 1] == ' ')
-        --last;
-    return std::string(text.substr(first, last - first));
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::string PercentEncode(std::string_view text) {
@@ -108,10 +95,10 @@ bool ParseMlsdLine(std::string_view line, cDirItem& item) {
         facts = semi == std::string_view::npos ? std::string_view{} : facts.substr(semi + 1);
         const size_t eq = fact.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string key = Lower(std::string(fact.substr(0, eq)));
+        const std::string key = AsciiLowerCase(std::string(fact.substr(0, eq)));
         const std::string_view value = fact.substr(eq + 1);
         if (key == "type")
-            type = Lower(std::string(value));
+            type = AsciiLowerCase(std::string(value));
         else if (key == "size" || key == "sizd")
             item.FileSize = std::atoll(std::string(value).c_str());
         else if (key == "modify")
@@ -195,9 +182,9 @@ bool cDirList::Add(cDirItem item) {
 const cDirItem* cDirList::Find(std::string_view name) const {
     for (const auto& item : items_)
         if (item.FileName == name) return &item;
-    const std::string lower = Lower(std::string(name));
+    const std::string lower = AsciiLowerCase(std::string(name));
     for (const auto& item : items_)
-        if (Lower(item.FileName) == lower) return &item;
+        if (AsciiLowerCase(item.FileName) == lower) return &item;
     return nullptr;
 }
 
@@ -222,7 +209,7 @@ bool IsTextTransferName(std::string_view name) {
                                         ".ini", ".cfg",  ".conf",  ".json", ".svg", ".py",  ".sh"};
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
-    const std::string ext = Lower(std::string(name.substr(dot)));
+    const std::string ext = AsciiLowerCase(std::string(name.substr(dot)));
     return std::find(std::begin(kText), std::end(kText), ext) != std::end(kText);
 }
 
@@ -447,7 +434,7 @@ bool cFTP::OpenConnection(const std::string& server, const std::string& user, co
     if (!session_->curl) return Fail("Error Connecting To Server", "libcurl could not start a session");
     for (const std::string* text : {&server, &user, &password})
         if (HoldsLineBreak(*text)) return Refuse("Error Connecting To Server", *text);
-    std::string host = Trimmed(server);
+    std::string host = Trim(server);
     // A pasted address: "ftp://host/" is the host.
     if (const size_t scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
     if (const size_t slash = host.find('/'); slash != std::string::npos) host.resize(slash);
@@ -506,7 +493,7 @@ std::string cFTP::GetFTPDirectory() {
 bool cFTP::SetFTPDirectory(const std::string& folder) {
     if (HoldsLineBreak(folder)) return Refuse("Error Reading Directory", folder);
     if (!connected_) return Fail("Error Reading Directory", "not connected");
-    const std::string target = ResolvePath(Trimmed(folder));
+    const std::string target = ResolvePath(Trim(folder));
     std::string detail;
     if (!Quote({"CWD " + target}, nullptr, &detail)) return Fail("Error Reading Directory", detail);
     current_ = target;
@@ -517,7 +504,7 @@ bool cFTP::CreateFTPDirectory(const std::string& folder) {
     if (HoldsLineBreak(folder)) return Refuse("Error Creating Folder", folder);
     if (!connected_) return Fail("Error Creating Folder", "not connected");
     std::string detail;
-    if (!Quote({"MKD " + ResolvePath(Trimmed(folder))}, nullptr, &detail))
+    if (!Quote({"MKD " + ResolvePath(Trim(folder))}, nullptr, &detail))
         return Fail("Error Creating Folder", detail);
     return true;
 }
@@ -526,7 +513,7 @@ bool cFTP::RemoveFTPDirectory(const std::string& folder) {
     if (HoldsLineBreak(folder)) return Refuse("Error Deleting Folder", folder);
     if (!connected_) return Fail("Error Deleting Folder", "not connected");
     std::string detail;
-    if (!Quote({"RMD " + ResolvePath(Trimmed(folder))}, nullptr, &detail))
+    if (!Quote({"RMD " + ResolvePath(Trim(folder))}, nullptr, &detail))
         return Fail("Error Deleting Folder", detail);
     return true;
 }
@@ -535,7 +522,7 @@ bool cFTP::DeleteFTPFile(const std::string& remote) {
     if (HoldsLineBreak(remote)) return Refuse("Error Deleting File", remote);
     if (!connected_) return Fail("Error Deleting File", "not connected");
     std::string detail;
-    if (!Quote({"DELE " + ResolvePath(Trimmed(remote))}, nullptr, &detail))
+    if (!Quote({"DELE " + ResolvePath(Trim(remote))}, nullptr, &detail))
         return Fail("Error Deleting File", detail);
     return true;
 }
@@ -545,7 +532,7 @@ bool cFTP::RenameFTPFile(const std::string& existing, const std::string& newName
     if (HoldsLineBreak(newName)) return Refuse("Error Renaming File", newName);
     if (!connected_) return Fail("Error Renaming File", "not connected");
     std::string detail;
-    if (!Quote({"RNFR " + ResolvePath(Trimmed(existing)), "RNTO " + ResolvePath(Trimmed(newName))}, nullptr,
+    if (!Quote({"RNFR " + ResolvePath(Trim(existing)), "RNTO " + ResolvePath(Trim(newName))}, nullptr,
                &detail))
         return Fail("Error Renaming File", detail);
     return true;
@@ -565,7 +552,7 @@ int64_t cFTP::GetFTPFileSize(const std::string& remote) {
     PrepareHandle(curl, options_, user_, password_, &session_->replies, control_);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    const std::string url = UrlFor(ResolvePath(Trimmed(remote)), false);
+    const std::string url = UrlFor(ResolvePath(Trim(remote)), false);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode code = curl_easy_perform(curl);
@@ -626,7 +613,7 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
         lastDetail_ = "the server sent more than " + std::to_string(kMaxListingBytes / (1024 * 1024)) +
                       " MiB of listing; only the entries before the cut are shown";
     }
-    const std::string pattern = Trimmed(filter).empty() || filter == "*.*" ? "*" : Trimmed(filter);
+    const std::string pattern = Trim(filter).empty() || filter == "*.*" ? "*" : Trim(filter);
     size_t at = 0;
     while (at < listing.size()) {
         size_t end = listing.find('\n', at);
@@ -648,8 +635,8 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
 }
 
 bool cFTP::FTPUploadFile(std::string& local, std::string& remote) {
-    local = Trimmed(local);
-    remote = Trimmed(remote);
+    local = Trim(local);
+    remote = Trim(remote);
     if (local.empty() || remote.empty()) return false;
     const std::string message = "Error Writing File To Server";
     if (HoldsLineBreak(remote)) return Refuse(message, remote);
@@ -713,8 +700,8 @@ bool cFTP::FTPUploadFile(std::string& local, std::string& remote) {
 }
 
 bool cFTP::FTPDownloadFile(std::string& local, std::string& remote) {
-    local = Trimmed(local);
-    remote = Trimmed(remote);
+    local = Trim(local);
+    remote = Trim(remote);
     if (local.empty() || remote.empty()) return false;
     const std::string message = "Error Downloading File From Server";
     if (HoldsLineBreak(remote)) return Refuse(message, remote);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -20,19 +21,14 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr char kQuote = '"';
 
-std::string Trim(std::string_view text) {
+// Spaces, tabs and carriage returns: the server's reply lines may end in CR LF.
+std::string TrimSpacesTabsCr(std::string_view text) {
     size_t first = 0, last = text.size();
     while (first < last && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r'))
         ++first;
     while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r'))
         --last;
     return std::string(text.substr(first, last - first));
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool Exists(const std::string& path) {
@@ -75,14 +71,14 @@ bool LoadServerProfile(int index, OwnServerSurvey& survey) {
 
 void AddImage(std::string_view text, std::vector<std::string>& images) {
     const size_t eq = text.find('=');
-    const std::string value = Trim(eq == std::string_view::npos ? text : text.substr(eq + 1));
+    const std::string value = TrimSpacesTabsCr(eq == std::string_view::npos ? text : text.substr(eq + 1));
     if (value.empty()) return;
     std::string rest = value + "; ";
     size_t at = 0;
     while (true) {
         const size_t semi = rest.find(';', at);
         if (semi == std::string::npos) break;
-        const std::string piece = Trim(std::string_view(rest).substr(at, semi - at));
+        const std::string piece = TrimSpacesTabsCr(std::string_view(rest).substr(at, semi - at));
         at = semi + 1;
         if (piece.empty() || std::find(images.begin(), images.end(), piece) != images.end()) continue;
         if (images.size() >= kImageLimit) return;
@@ -123,8 +119,10 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
     while (std::getline(in, raw)) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = raw + " ";
-        const std::string lower = Lower(line);
-        auto value = [&](std::string_view key) { return Trim(std::string_view(line).substr(key.size())); };
+        const std::string lower = AsciiLowerCase(line);
+        auto value = [&](std::string_view key) {
+            return TrimSpacesTabsCr(std::string_view(line).substr(key.size()));
+        };
         auto starts = [&](std::string_view key) { return lower.rfind(key, 0) == 0; };
         if (starts("slider ")) {
             survey.SliderUsed = true;
@@ -139,7 +137,7 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
             AddImage("blue.gif;grey.gif", survey.Images);
         }
         if (starts("passwordtype=")) {
-            const std::string type = Lower(value("passwordtype="));
+            const std::string type = AsciiLowerCase(value("passwordtype="));
             if (type == "no" || type == "none")
                 survey.PasswordType = 0;
             else if (type == "single")
@@ -156,10 +154,10 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
         }
         if (starts("cgibin=")) {
             // A bare name (no "/") is the name itself, not the whole line.
-            const std::string trimmed = Trim(line);
+            const std::string trimmed = TrimSpacesTabsCr(line);
             const size_t slash = trimmed.rfind('/');
             survey.ScriptName =
-                slash == std::string::npos ? value("cgibin=") : Trim(trimmed.substr(slash + 1));
+                slash == std::string::npos ? value("cgibin=") : TrimSpacesTabsCr(trimmed.substr(slash + 1));
         }
         if (starts("webfolderurl=")) {
             std::string address = value("webfolderurl=");
@@ -167,7 +165,8 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
             survey.SurveyLink = address + survey.MainPageName;
             const size_t scheme = address.find("//");
             const size_t slash = address.find('/', scheme == std::string::npos ? 0 : scheme + 2);
-            std::string folder = slash == std::string::npos ? "" : Trim(address.substr(slash + 1));
+            std::string folder =
+                slash == std::string::npos ? "" : TrimSpacesTabsCr(address.substr(slash + 1));
             if (!folder.empty() && folder.back() == '/') folder.pop_back();
             survey.WebFolderPath = folder;
         }
@@ -195,7 +194,7 @@ bool OwnServerTransfer::ConnectToServer() {
 }
 
 std::string OwnServerTransfer::LoginFolder() {
-    std::string folder = Trim(ftp_.GetFTPDirectory());
+    std::string folder = TrimSpacesTabsCr(ftp_.GetFTPDirectory());
     return folder == "/" ? "" : folder;
 }
 
@@ -433,7 +432,7 @@ std::string OwnServerTransfer::EnterStorageFolder(bool dropLeadingSlash) {
     std::string part = storage.substr(found);
     std::replace(part.begin(), part.end(), '\\', '/');
     if (!survey_.RootFolder.empty())
-        part = Trim(part.substr(std::min(part.size(), survey_.RootFolder.size())));
+        part = TrimSpacesTabsCr(part.substr(std::min(part.size(), survey_.RootFolder.size())));
     if (dropLeadingSlash && !part.empty() && part.front() == '/') part.erase(0, 1);
     const std::string path =
         survey_.RootFolder.empty() ? login_ + "/" + part : login_ + "/" + survey_.RootFolder + "/" + part;

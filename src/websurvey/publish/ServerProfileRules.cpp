@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/AsciiCase.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 
 namespace {
 
-std::string Trim(std::string_view text) {
+// Any white space (tab, line end ...), not only spaces as base Trim: a profile typed or pasted.
+std::string TrimWhiteSpace(std::string_view text) {
     size_t first = 0, last = text.size();
     while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
         ++first;
     while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
         --last;
     return std::string(text.substr(first, last - first));
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 int ProfileLimit() {
@@ -38,19 +34,19 @@ std::string SecurityField(const ServerProfileForm& form) {
 } // namespace
 
 std::string DomainAfterTyping(std::string_view typed) {
-    std::string domain = Trim(typed);
+    std::string domain = TrimWhiteSpace(typed);
     if (const size_t scheme = domain.find("://"); scheme != std::string::npos)
         domain = domain.substr(scheme + 3);
-    if (Lower(domain.substr(0, 4)) == "www.") domain = domain.substr(4);
+    if (AsciiLowerCase(domain.substr(0, 4)) == "www.") domain = domain.substr(4);
     return domain;
 }
 
 std::string StoredDomain(std::string_view typed) {
-    return DomainAfterTyping(Lower(Trim(typed)));
+    return DomainAfterTyping(AsciiLowerCase(TrimWhiteSpace(typed)));
 }
 
 std::string StoredPerlPath(std::string_view typed) {
-    if (typed.substr(0, 2) == "#!") return Trim(typed.substr(2));
+    if (typed.substr(0, 2) == "#!") return TrimWhiteSpace(typed.substr(2));
     return std::string(typed);
 }
 
@@ -83,7 +79,7 @@ void ApplyMailMethodDefaults(ServerProfileForm& form, int method) {
 }
 
 bool BuildProfileRecord(ServerProfileForm& form, std::string& record) {
-    if (Trim(form.DomainName).empty()) {
+    if (TrimWhiteSpace(form.DomainName).empty()) {
         if (form.Server.empty() && form.User.empty()) return false;
         form.DomainName = kPlaceholderDomain;
     }
@@ -113,7 +109,7 @@ FtpConnectOptions ConnectionOfRecord(std::string_view record) {
         if (bar == std::string_view::npos) return options;
         at = bar + 1;
     }
-    const std::string field = Lower(std::string(tail.substr(at)));
+    const std::string field = AsciiLowerCase(std::string(tail.substr(at)));
     if (field.rfind("tls-required", 0) == 0)
         options.Tls = FtpTls::Required;
     else if (field.rfind("plain", 0) == 0)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "base/AsciiCase.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -35,13 +36,6 @@ std::string Upper(std::string_view text) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 bool StartsWith(std::string_view text, std::string_view head) {
@@ -315,10 +309,10 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                            "service's transfer window once to choose it.",
                            "Error", false);
         }
-        const bool https = StartsWith(Lower(state.WebFolderURL), "https");
+        const bool https = StartsWith(AsciiLowerCase(state.WebFolderURL), "https");
         const std::string scheme = https ? "https://" : "http://";
         const std::string www =
-            (Lower(state.WebFolderURL).find("www.") != std::string::npos || https) ? "www." : "";
+            (AsciiLowerCase(state.WebFolderURL).find("www.") != std::string::npos || https) ? "www." : "";
         state.Domain = state.HostingServer;
         state.WebFolderURL = scheme + www + state.HostingServer + "/" + request.HostingFolderName + "/";
         // The script keeps the address the pages were made for.

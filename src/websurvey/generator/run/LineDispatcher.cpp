@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "websurvey/generator/GenerationState.h"
@@ -19,13 +20,6 @@ std::string Upper(std::string_view text) {
     return upper;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool StartsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
@@ -34,7 +28,7 @@ bool StartsWith(std::string_view text, std::string_view head) {
 bool CutTrailingKeyword(std::string& text, std::string_view keyword) {
     std::string trimmed = RTrim(text);
     if (trimmed.size() < keyword.size() ||
-        Lower(trimmed.substr(trimmed.size() - keyword.size())) != keyword) {
+        AsciiLowerCase(trimmed.substr(trimmed.size() - keyword.size())) != keyword) {
         return false;
     }
     text = RTrim(std::string_view(trimmed).substr(0, trimmed.size() - keyword.size()));
@@ -111,7 +105,7 @@ void EvaluateLine(GenerationState& state, std::string& text) {
     }
     if (state.CurrentPopup == 0 && state.InPopup != 0) return;
 
-    if (Lower(text) == HelpWindowKeyword) {
+    if (AsciiLowerCase(text) == HelpWindowKeyword) {
         HelpWindow(state, text);
         PlaceLink(state, text, state.SettingsPass == 0);
         return;
@@ -121,7 +115,7 @@ void EvaluateLine(GenerationState& state, std::string& text) {
         state.ObjectHasHelpWindow = -1;
         state.PageUsesHelpWindow = -1;
     }
-    if (Lower(text) == LinkKeyword) {
+    if (AsciiLowerCase(text) == LinkKeyword) {
         MakeLink(state, kInstructionsObject, text);
         PlaceLink(state, text, true);
         return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -28,12 +29,6 @@ bool OnlyOf(std::string_view text, std::string_view allowed) {
 bool FileNamePart(std::string_view text) {
     return !text.empty() && text.front() != '.' && text.front() != ' ' && text.front() != '-' &&
            OnlyOf(text, "._ -");
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // Replaces the character `offset` places after the first `marker`.
@@ -106,7 +101,7 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         const char* what;
         std::string_view value;
     };
-    const std::string method = Lower(Trim(s.HTML_Method));
+    const std::string method = AsciiLowerCase(Trim(s.HTML_Method));
     const Checked texts[] = {
         {"Perl path", s.HTML_Perl},
         {"mail program", s.HTML_MailProgram},
