@@ -110,14 +110,14 @@ RestructureResult Failed(RestructureResult result, std::string error) {
 
 } // namespace
 
-RestructureResult RestructureDataFile(const RestructureOptions& options) {
+RestructureResult RestructureDataFile(const std::string& dataFilePath, const CodebookTables& cb,
+                                      const RestructureOptions& options) {
     RestructureResult result;
-    const CodebookTables& cb = Codebook();
-    if (cb.DataFilePath.empty() || !PathExists(FindExistingPath(cb.DataFilePath))) {
+    if (dataFilePath.empty() || !PathExists(FindExistingPath(dataFilePath))) {
         result.FileMissing = true;
         return result;
     }
-    const std::string path = FindExistingPath(cb.DataFilePath);
+    const std::string path = FindExistingPath(dataFilePath);
 
     int32_t newRecordWidth = 0;
     std::string planError;

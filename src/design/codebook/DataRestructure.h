@@ -13,6 +13,7 @@
 #include "base/TaskControl.h"
 
 class SafeFileWriter;
+struct CodebookTables;
 
 // A value that does not fit its variable's narrower field.
 struct ValueNotFitting {
@@ -42,7 +43,7 @@ struct RestructureOptions {
 inline constexpr size_t kMaxValuesReported = 1000;
 
 struct RestructureResult {
-    bool FileMissing = false; // no file at DataFilePath: the caller clears DataFileExists
+    bool FileMissing = false; // no file at the path: the caller clears DataFileExists
     bool Rewritten = false;   // the file now has the new layout
     int32_t RecordCount = 0;
     int32_t ValuesNotFittingCount = 0;
@@ -51,7 +52,8 @@ struct RestructureResult {
     bool ok() const { return Error.empty(); }
 };
 
-// Rewrites the file named by DataFilePath (Codebook()): every record becomes
+// Rewrites the data file at `dataFilePath` (found as FindExistingPath finds
+// it) to the layout of `cb`: every record becomes
 // the fields of variables 1..VarCount at their start columns, each taken from
 // the variable's old field (blanks for a variable that has none) and fitted to
 // its current width: an unchanged width keeps the field character for
@@ -65,7 +67,8 @@ struct RestructureResult {
 // replaced in one step (SafeFile.h), so any failure leaves it as it was. On
 // failure or refusal Error says why and Errors() carries it with ErrorFlag -1.
 // A missing file is not an error: FileMissing is set and nothing happens.
-RestructureResult RestructureDataFile(const RestructureOptions& options = {});
+RestructureResult RestructureDataFile(const std::string& dataFilePath, const CodebookTables& cb,
+                                      const RestructureOptions& options = {});
 
 // What a save does about the data files when it writes a codebook.
 enum class DataFileStep {

@@ -28,7 +28,7 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
         RestructureOptions check;
         check.CheckOnly = true;
         check.Control = interaction.Control();
-        const RestructureResult result = RestructureDataFile(check);
+        const RestructureResult result = RestructureDataFile(file, cb, check);
         if (!result.ok()) {
             interaction.ShowWait(false);
             ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
@@ -42,7 +42,7 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
         cb.DataFilePath = file;
         RestructureOptions rewrite;
         rewrite.Control = interaction.Control();
-        const RestructureResult result = RestructureDataFile(rewrite);
+        const RestructureResult result = RestructureDataFile(file, cb, rewrite);
         if (result.FileMissing && file == remembered) state.DataFileExists = false;
         if (!result.ok()) {
             ok = false;

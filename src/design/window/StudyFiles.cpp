@@ -227,7 +227,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
         for (const std::string& file : dataFiles) {
             cb.DataFilePath = file;
             const RestructureResult check = RestructureDataFile(
-                {.AllowValueLoss = false, .CheckOnly = true, .Control = questions.Control()});
+                file, cb, {.AllowValueLoss = false, .CheckOnly = true, .Control = questions.Control()});
             if (!check.ok()) {
                 questions.ShowWait(false);
                 restoreDataPath();
@@ -260,7 +260,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
             cb.DataFilePath = file;
             auto writer = std::make_unique<SafeFileWriter>();
             const RestructureResult done =
-                RestructureDataFile({.Control = questions.Control(), .Into = writer.get()});
+                RestructureDataFile(file, cb, {.Control = questions.Control(), .Into = writer.get()});
             if (!done.ok()) return failed(done.Error);
             if (!done.FileMissing) writers.push_back(std::move(writer));
         }

@@ -66,7 +66,7 @@ TEST_F(DataRestructureTest, FitsEachValueToItsNewWidth) {
         Codebook().VarFormats[1] = c.newFormat;
         RecalculateStartColumns();
         const std::string path = DataFile(c.oldField + "\r\n");
-        const RestructureResult result = RestructureDataFile();
+        const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
         ASSERT_TRUE(result.ok()) << result.Error;
         EXPECT_TRUE(result.Rewritten);
         EXPECT_EQ(ReadBytes(path), c.newField + "\r\n")
@@ -82,7 +82,7 @@ TEST_F(DataRestructureTest, MovesFieldsAndDropsUncoveredColumns) {
     Codebook().VarFormats[2] = "N4";
     RecalculateStartColumns();
     std::string path = DataFile("12345\r\n 1  2\r\n");
-    ASSERT_TRUE(RestructureDataFile().ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook()).ok());
     EXPECT_EQ(ReadBytes(path), "12    345\r\n 1      2\r\n");
 
     // A field whose width stays keeps its blanks even when it moves.
@@ -90,7 +90,7 @@ TEST_F(DataRestructureTest, MovesFieldsAndDropsUncoveredColumns) {
     Codebook().VarFormats[1] = "N3";
     RecalculateStartColumns();
     path = DataFile("12 x  \r\n");
-    ASSERT_TRUE(RestructureDataFile().ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook()).ok());
     EXPECT_EQ(ReadBytes(path), " 12 x  \r\n");
 
     // Gap columns and columns beyond the last field are not carried over.
@@ -98,8 +98,27 @@ TEST_F(DataRestructureTest, MovesFieldsAndDropsUncoveredColumns) {
     Codebook().ContiguousColumns = 0;
     RecalculateStartColumns();
     path = DataFile("12zz34yyyy\r\n");
-    ASSERT_TRUE(RestructureDataFile().ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook()).ok());
     EXPECT_EQ(ReadBytes(path), "1234\r\n");
+}
+
+// The file and the layout come in as arguments: the study's own data file
+// and the program-wide codebook are left alone.
+TEST_F(DataRestructureTest, RewritesTheFileItIsGivenInTheLayoutItIsGiven) {
+    BuildCodebook({{"A", "N2"}, {"B", "A4"}});
+    TakeOldLayout();
+    Codebook().VarFormats[1] = "N3";
+    RecalculateStartColumns();
+    const CodebookTables layout = Codebook();
+    const std::string given = dir.Write("Other.dat", "12 x  \r\n");
+    const std::string study = DataFile("12 x  \r\n");
+    Codebook().VarFormats[1] = "N2";
+    RecalculateStartColumns();
+
+    ASSERT_TRUE(RestructureDataFile(given, layout).ok());
+    EXPECT_EQ(ReadBytes(given), " 12 x  \r\n");
+    EXPECT_EQ(ReadBytes(study), "12 x  \r\n");
+    EXPECT_EQ(Codebook().DataFilePath, study);
 }
 
 TEST_F(DataRestructureTest, ReportsProgressAndAStopLeavesTheFileAsItWas) {
@@ -117,7 +136,7 @@ TEST_F(DataRestructureTest, ReportsProgressAndAStopLeavesTheFileAsItWas) {
         RestructureOptions options;
         options.CheckOnly = checkOnly;
         options.Control = &stopped;
-        const RestructureResult result = RestructureDataFile(options);
+        const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook(), options);
         EXPECT_EQ(result.Error, "Stopped.") << checkOnly;
         EXPECT_FALSE(result.Rewritten);
         EXPECT_EQ(ReadBytes(path), records) << "the file is left as it was";
@@ -125,7 +144,7 @@ TEST_F(DataRestructureTest, ReportsProgressAndAStopLeavesTheFileAsItWas) {
     TaskControl watched;
     RestructureOptions options;
     options.Control = &watched;
-    ASSERT_TRUE(RestructureDataFile(options).ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook(), options).ok());
     EXPECT_EQ(watched.Progress().Total, static_cast<int64_t>(records.size()));
     EXPECT_GT(watched.Progress().Done, 0);
     EXPECT_EQ(ReadBytes(path).substr(0, 8), " 12345\r\n");
@@ -137,19 +156,19 @@ TEST_F(DataRestructureTest, KeepsOneEndMarkAndIgnoresWhatFollowsIt) {
     RecalculateStartColumns();
 
     std::string path = DataFile(std::string(" 1\r\n 2\r\n") + kZ + std::string(20, '\0'));
-    RestructureResult result = RestructureDataFile();
+    RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     ASSERT_TRUE(result.ok()) << result.Error;
     EXPECT_EQ(result.RecordCount, 2);
     EXPECT_EQ(ReadBytes(path), std::string("  1\r\n  2\r\n") + kZ);
 
     // No end mark before: none after; a last line without CR LF is a record.
     path = DataFile(" 1\n 2");
-    ASSERT_TRUE(RestructureDataFile().ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook()).ok());
     EXPECT_EQ(ReadBytes(path), "  1\r\n  2\r\n");
 
     // Only the end mark: no records.
     path = DataFile(std::string(1, kZ));
-    result = RestructureDataFile();
+    result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.RecordCount, 0);
     EXPECT_EQ(ReadBytes(path), std::string(1, kZ));
@@ -158,7 +177,7 @@ TEST_F(DataRestructureTest, KeepsOneEndMarkAndIgnoresWhatFollowsIt) {
 TEST_F(DataRestructureTest, AMissingFileIsReportedAndLeftMissing) {
     BuildCodebook({{"A", "N2"}});
     Codebook().DataFilePath = dir.File("None.dat");
-    const RestructureResult result = RestructureDataFile();
+    const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     EXPECT_TRUE(result.FileMissing);
     EXPECT_TRUE(result.ok());
     EXPECT_FALSE(result.Rewritten);
@@ -171,7 +190,7 @@ TEST_F(DataRestructureTest, FindsTheFileWithoutRegardToCase) {
     RecalculateStartColumns();
     const std::string path = dir.Write("Study.dat", " 1\r\n");
     Codebook().DataFilePath = dir.File("STUDY.DAT");
-    ASSERT_TRUE(RestructureDataFile().ok());
+    ASSERT_TRUE(RestructureDataFile(Codebook().DataFilePath, Codebook()).ok());
     EXPECT_EQ(ReadBytes(path), "  1\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.dat"}));
 }
@@ -182,7 +201,7 @@ TEST_F(DataRestructureTest, RefusesAFieldWithoutStartColumn) {
     InsertVariable(2);
     Codebook().VarFormats[2] = "N1";
     const std::string path = DataFile("12\r\n");
-    const RestructureResult result = RestructureDataFile();
+    const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.Error, "Variable 2 has no start column. The data file was not changed.");
     EXPECT_EQ(Errors().ErrorFlag, -1);
@@ -203,7 +222,7 @@ TEST_F(DataRestructureTest, RefusesRecordsBeyondTheLargestColumn) {
             Codebook().VarFormats[++Codebook().VarCount] = format;
         RecalculateStartColumns();
         const std::string path = DataFile("12\r\n");
-        const RestructureResult result = RestructureDataFile();
+        const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
         EXPECT_FALSE(result.ok()) << formats[1];
         EXPECT_EQ(result.Error, "Variable 2 reaches beyond the last possible column. The data file was not "
                                 "changed.")
@@ -251,7 +270,7 @@ TEST_F(SurveyFixtureTest, RestructuresEveryFieldAfterASequenceOfEdits) {
     // SEX's skip codes follow CITY and INCOME to their new numbers.
     EXPECT_EQ(cb.VarResponses[3], "1=Male;5^^2=Female;6^^");
 
-    const RestructureResult result = RestructureDataFile();
+    const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     ASSERT_TRUE(result.ok()) << result.Error;
     EXPECT_EQ(result.RecordCount, 8);
     EXPECT_EQ(result.ValuesNotFittingCount, 0);
@@ -290,7 +309,7 @@ TEST_F(SurveyFixtureTest, ValuesThatNoLongerFitAreListedAndNothingIsWritten) {
     cb.VarFormats[5] = "N5.2"; // INCOME: '1234.50', ' 999.99' and '5000.00' are longer
     RecalculateStartColumns();
 
-    RestructureResult result = RestructureDataFile();
+    RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.Rewritten);
     EXPECT_EQ(result.ValuesNotFittingCount, 5);
@@ -310,13 +329,15 @@ TEST_F(SurveyFixtureTest, ValuesThatNoLongerFitAreListedAndNothingIsWritten) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Survey.cod", "Survey.dat"}));
 
     // A check alone reports the same and writes nothing either.
-    result = RestructureDataFile({.AllowValueLoss = false, .CheckOnly = true});
+    result = RestructureDataFile(Codebook().DataFilePath, Codebook(),
+                                 {.AllowValueLoss = false, .CheckOnly = true});
     EXPECT_EQ(result.ValuesNotFittingCount, 5);
     EXPECT_EQ(ReadBytes(cb.DataFilePath), original);
 
     // With the user's consent: text is cut, a number that does not fit
     // becomes missing rather than another number.
-    result = RestructureDataFile({.AllowValueLoss = true, .CheckOnly = false});
+    result = RestructureDataFile(Codebook().DataFilePath, Codebook(),
+                                 {.AllowValueLoss = true, .CheckOnly = false});
     ASSERT_TRUE(result.ok()) << result.Error;
     EXPECT_TRUE(result.Rewritten);
     const std::vector<std::string> records = ReadRecordsByNumber(cb.DataFilePath);

@@ -159,7 +159,7 @@ public:
             }
         }
         ASSERT_EQ(LayoutChanged(), ExpectLayoutChanged());
-        const RestructureResult result = RestructureDataFile();
+        const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
         ASSERT_TRUE(result.ok()) << result.Error;
         ASSERT_EQ(result.RecordCount, kRecords);
         const std::string bytes = ReadBytes(dataPath);
