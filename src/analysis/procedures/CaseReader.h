@@ -20,7 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/FieldWords.h"
 #include "study/DataFileReader.h"
 
 class RunContext;
@@ -81,26 +80,6 @@ enum class PlainField {
 inline PlainField ReadPlainField(std::string_view field, double& value) {
     static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const std::size_t width = field.size();
-    if (width == 1) {
-        // A one-column code.
-        const unsigned d = static_cast<unsigned char>(field[0]) - static_cast<unsigned>('0');
-        if (d < 10) {
-            value = d;
-            return PlainField::Number;
-        }
-        if (field[0] == ' ') return PlainField::Blank;
-    } else if (width >= 4 && width <= 8) {
-        // Digits right-aligned behind blanks with the point where they show
-        // it, as a numeric format writes them: one word, no loop.
-        const int decimals = FieldWordDecimals(field.data(), width);
-        int64_t units = 0;
-        if (static_cast<std::size_t>(decimals) + 2 <= width &&
-            FormattedWordUnits(field.data(), width, decimals, units)) {
-            value = units == 0 ? 0.0 : static_cast<double>(units) / kPowers[decimals];
-            return PlainField::Number;
-        }
-    }
     const char* p = field.data();
     const char* const end = p + field.size();
     while (p < end && *p == ' ')

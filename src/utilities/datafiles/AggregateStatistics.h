@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/FieldWords.h"
-
 enum AggregateStatistic : int {
     kStatMinimum = 1,
     kStatMaximum,
@@ -127,15 +125,61 @@ inline AggregateReading AggregateReadUnits(std::string_view field, int scale, in
     return AggregateValueGeneral(field, value) ? AggregateReading::Other : AggregateReading::Invalid;
 }
 
+// The units of a field of `width` (4..8) bytes as a numeric format of
+// `decimals` (0..width - 2) decimals writes it: digits ending at the field's
+// end, the point `decimals` places before it and blanks in front. Read with
+// whole-word steps and no branch on the characters (the count of leading
+// blanks changes from value to value); false for any other field.
+[[gnu::always_inline]] inline bool AggregateWordUnits(const char* field, size_t width, int decimals,
+                                                      int64_t& units) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // The field in the top bytes of a word (its first character in the
+    // lowest of them), blanks below it.
+    uint32_t head = 0;
+    uint32_t tail = 0;
+    std::memcpy(&head, field, 4);
+    std::memcpy(&tail, field + width - 4, 4);
+    uint64_t v = head | (uint64_t{tail} << (8 * (width - 4)));
+    if (width < 8) v = (v << (8 * (8 - width))) | (kOnes * ' ' >> (8 * width));
+    // The point where the format puts it.
+    bool formed = true;
+    if (decimals > 0) {
+        // The point out, what stands before it moved up one byte.
+        const unsigned at = 7 - static_cast<unsigned>(decimals);
+        formed = formed && static_cast<unsigned char>(v >> (8 * at)) == '.';
+        const uint64_t below = (uint64_t{1} << (8 * at)) - 1;
+        v = ((v & below) << 8) | (v & ~(below | (below + 1) * 0xFF)) | ' ';
+    }
+    // Leading blanks become zeros; blanks anywhere else do not.
+    const uint64_t y = v ^ (kOnes * ' ');
+    const uint64_t blanks = ~(((y & ~kHigh) + ~kHigh) | y | ~kHigh);
+    const uint64_t blankBytes = (blanks >> 7) * 0xFF;
+    // The decimals (or the last character) are no blanks.
+    const uint64_t decimalBytes = ~uint64_t{0} << (8 * (8 - std::max(decimals, 1)));
+    formed = formed && (blankBytes & (blankBytes + 1)) == 0 && (blanks & decimalBytes) == 0;
+    v |= blanks >> 3;
+    formed = formed && (v & (kOnes * 0xF0)) == kOnes * 0x30 &&
+             (((v & (kOnes * 0x0F)) + kOnes * 6) & (kOnes * 0xF0)) == 0;
+    if (!formed) return false;
+    v -= kOnes * '0';
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    units = static_cast<int64_t>(v);
+    return true;
+}
+
 // AggregateReadUnits with `decimals` (0..15) as the scale, taking the fields
 // a numeric format of `decimals` decimals writes word-wise (see
-// FormattedWordUnits); the same results for every field.
+// AggregateWordUnits); the same results for every field.
 [[gnu::always_inline]] inline AggregateReading AggregateFormattedUnits(std::string_view field, int decimals,
                                                                        int64_t& units, double& value) {
     if constexpr (std::endian::native == std::endian::little) {
         const size_t width = field.size();
         if (width >= 4 && width <= 8 && decimals >= 0 && static_cast<size_t>(decimals) + 2 <= width &&
-            FormattedWordUnits(field.data(), width, decimals, units))
+            AggregateWordUnits(field.data(), width, decimals, units))
             return AggregateReading::Units;
     }
     return AggregateReadUnits(field, decimals, units, value);
@@ -148,7 +192,7 @@ template <size_t Width, int Decimals>
                                                                    double& value) {
     static_assert(Width >= 4 && Width <= 8 && Decimals >= 0 && Decimals + 2 <= static_cast<int>(Width));
     if constexpr (std::endian::native == std::endian::little) {
-        if (field.size() == Width && FormattedWordUnits(field.data(), Width, Decimals, units))
+        if (field.size() == Width && AggregateWordUnits(field.data(), Width, Decimals, units))
             return AggregateReading::Units;
     }
     return AggregateReadUnits(field, Decimals, units, value);

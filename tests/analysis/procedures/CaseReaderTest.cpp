@@ -160,67 +160,6 @@ TEST(CaseReader, PlainFieldsReadAsValDoes) {
     }
 }
 
-TEST(CaseReader, WideFieldsReadWordWiseAsValDoes) {
-    // Fields of six to eight characters are read a word at a time when their
-    // digits stand right-aligned: every field of this alphabet reads as Val
-    // reads it, and texts the word reading refuses still read the long way.
-    const std::string alphabet = " -.059";
-    int numbers = 0;
-    for (std::size_t width = 6; width <= 8; ++width) {
-        std::string field(width, ' ');
-        int combinations = 1;
-        for (std::size_t k = 0; k < width; ++k)
-            combinations *= static_cast<int>(alphabet.size());
-        for (int code = 0; code < combinations; ++code) {
-            int rest = code;
-            for (char& c : field) {
-                c = alphabet[static_cast<std::size_t>(rest) % alphabet.size()];
-                rest /= static_cast<int>(alphabet.size());
-            }
-            double value = -1;
-            const PlainField kind = ReadPlainField(field, value);
-            ASSERT_EQ(kind == PlainField::Blank, IsAllBlanks(field)) << '"' << field << '"';
-            if (kind != PlainField::Number) continue;
-            ASSERT_EQ(value, ValGeneral(field)) << '"' << field << '"';
-            ASSERT_EQ(std::signbit(value), std::signbit(Val(field))) << '"' << field << '"';
-            ++numbers;
-        }
-    }
-    EXPECT_GT(numbers, 10000);
-    struct Case {
-        const char* field;
-        PlainField kind;
-        double value;
-    };
-    const Case cases[] = {
-        {"  0.00", PlainField::Number, 0},
-        {" 80.00", PlainField::Number, 80},
-        {"   .50", PlainField::Number, 0.5},
-        {"    .5", PlainField::Number, 0.5},
-        {"166.23", PlainField::Number, 166.23},
-        {"  1234", PlainField::Number, 1234},
-        {"99999999", PlainField::Number, 99999999},
-        {"1234.567", PlainField::Number, 1234.567},
-        {".1234567", PlainField::Number, 0.1234567},
-        {"   12.", PlainField::Number, 12},
-        {"  -1.5", PlainField::Number, -1.5},
-        {"12.50 ", PlainField::Number, 12.5},
-        {"  1 23", PlainField::Other, 0},
-        {"1.2.30", PlainField::Other, 0},
-        {"     .", PlainField::Other, 0},
-        {"  12:4", PlainField::Other, 0},
-        {"  1/23", PlainField::Other, 0},
-        {"   1e5", PlainField::Other, 0},
-    };
-    for (const Case& c : cases) {
-        double value = -1;
-        EXPECT_EQ(ReadPlainField(c.field, value), c.kind) << '"' << c.field << '"';
-        if (c.kind == PlainField::Number) {
-            EXPECT_EQ(value, c.value) << '"' << c.field << '"';
-        }
-    }
-}
-
 struct Read {
     std::vector<std::string> fields;
     std::vector<double> weights;
