@@ -51,8 +51,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/means/Breakdown.cpp",
     "src/analysis/procedures/regression/Regression.cpp",
     "src/analysis/procedures/regression/Stepwise.cpp",
-    "src/analysis/procedures/ttests/Correlate.cpp",
-    "src/analysis/procedures/ttests/TTests.cpp",
 ]
 
 # A backslash (written "\\\\" in the source) and letters, inside a string literal.
