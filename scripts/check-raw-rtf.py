@@ -29,7 +29,6 @@ BUILDER = "src/analysis/procedures/ResultsTable.cpp"
 # list when it is moved; never add one.
 NOT_YET_MOVED = [
     "src/analysis/procedures/PanelTable.cpp",
-    "src/analysis/procedures/anova/Anova.cpp",
     "src/analysis/procedures/banners/BannerMeans.cpp",
     "src/analysis/procedures/banners/BannerPrinter.cpp",
     "src/analysis/procedures/cluster/BlockTables.cpp",
