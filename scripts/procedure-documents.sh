@@ -70,7 +70,7 @@ compare() {
             perProgram[$program]=$((${perProgram[$program]:-0} + 1))
         else
             echo "differs: $name"
-            cmp "$file" "$after/$name" | head -1
+            cmp "$file" "$after/$name" | head -1 || true
             differ=$((differ + 1))
         fi
     done
