@@ -252,13 +252,13 @@ TEST_F(UtilityDialogs, ConcatenateRunsBesideTheDialogAndStops) {
     });
     timer.start();
 
+    Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
     ASSERT_TRUE(dialog.Running()) << "the click returned only after the job";
     EXPECT_TRUE(dialog.ProgressBar->isVisible());
     EXPECT_FALSE(dialog.OKButton->isEnabled());
     EXPECT_FALSE(dialog.FileList->isEnabled());
     EXPECT_TRUE(dialog.CancelButton->isEnabled());
-    Answer({QStringLiteral("OK")});
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !dialog.Running() && seen.size() == 1; }));
     EXPECT_EQ(seen[0], QStringLiteral("Data File Error: Stopped."));
