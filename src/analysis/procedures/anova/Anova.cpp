@@ -13,6 +13,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/CategoryCodes.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ValueTally.h"
 #include "analysis/procedures/anova/AnovaDesigns.h"
 #include "analysis/procedures/anova/AnovaOptions.h"
 #include "analysis/stats/Distributions.h"
@@ -30,6 +31,8 @@ constexpr int kMaxListVariables = 90;
 constexpr const char* kNoValueLabel = "No Label";
 constexpr const char* kLetters[] = {"A", "B", "C"};
 constexpr std::size_t kFoundTexts = 4096;
+// Short field texts each factor remembers as cut from the record.
+constexpr std::size_t kFieldLevelTexts = 64;
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -83,6 +86,18 @@ struct Factor {
             return Val(code) == Val(value);
         }
         return code == value;
+    }
+    // The level of a field as cut from the record, once the levels are
+    // settled: each short text is trimmed and looked up once.
+    std::vector<std::pair<uint64_t, int>> FieldLevels;
+    int LevelOfField(std::string_view raw) {
+        if (!ValueTally::IsShortField(raw)) return LevelOf(Trim(raw));
+        const uint64_t key = ValueTally::ShortKey(raw);
+        for (const auto& [text, level] : FieldLevels)
+            if (text == key) return level;
+        const int level = LevelOf(Trim(raw));
+        if (FieldLevels.size() < kFieldLevelTexts) FieldLevels.emplace_back(key, level);
+        return level;
     }
     // The level of a trimmed field, 0 when none matches.
     int LevelOf(const std::string& value) {
@@ -269,11 +284,19 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
     for (int k = 0; k < 3; ++k)
         if (f_[static_cast<std::size_t>(k)].Used && !f_[static_cast<std::size_t>(k)].List)
             field[static_cast<std::size_t>(k)] = cases.AddField(f_[static_cast<std::size_t>(k)].Field);
+    // Texts met before need nothing more: their level is known and seen.
+    std::array<std::vector<uint64_t>, 3> met;
     while (cases.Next()) {
         for (int k = 0; k < 3; ++k) {
             Factor& f = f_[static_cast<std::size_t>(k)];
             if (!f.Used || f.List) continue;
-            const std::string value = Trim(cases.Field(field[static_cast<std::size_t>(k)]));
+            const std::string_view raw = cases.Field(field[static_cast<std::size_t>(k)]);
+            std::vector<uint64_t>& texts = met[static_cast<std::size_t>(k)];
+            const bool keyed = ValueTally::IsShortField(raw);
+            const uint64_t key = keyed ? ValueTally::ShortKey(raw) : 0;
+            if (keyed && std::find(texts.begin(), texts.end(), key) != texts.end()) continue;
+            if (keyed && texts.size() < kFieldLevelTexts) texts.push_back(key);
+            const std::string value = Trim(raw);
             if (value.empty()) continue;
             int level = f.LevelOf(value);
             if (level == 0) {
@@ -334,6 +357,8 @@ AnovaRun::Pass AnovaRun::CollectCells() {
         for (const Variable& v : list_)
             values.push_back(cases.AddField(v.Field));
     }
+    for (Factor& f : f_)
+        f.FieldLevels.clear();
     const int la = cells_->La(), lb = cells_->Lb();
     while (cases.Next()) {
         const double weight = cases.Weight();
@@ -343,7 +368,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
             Factor& f = f_[static_cast<std::size_t>(k)];
             if (!f.Used || f.List) continue;
             level[static_cast<std::size_t>(k)] =
-                f.LevelOf(Trim(cases.Field(field[static_cast<std::size_t>(k)])));
+                f.LevelOfField(cases.Field(field[static_cast<std::size_t>(k)]));
             // A case outside the levels of any factor has no cell.
             if (level[static_cast<std::size_t>(k)] == 0) complete = false;
         }
@@ -351,7 +376,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
         for (std::size_t j = 0; j < values.size(); ++j) {
             const std::string_view text = TrimBlanks(cases.Field(values[j]));
             if (text.empty()) continue;
-            const double value = Val(text);
+            const double value = ValOfField(text);
             if (listFactor_ >= 0) level[static_cast<std::size_t>(listFactor_)] = static_cast<int>(j) + 1;
             const int number = level[0] + (level[1] - 1) * la + (level[2] - 1) * la * lb;
             if (number > kAnovaMaxCells) {

@@ -14,6 +14,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/TableFormats.h"
+#include "analysis/procedures/ValueTally.h"
 #include "analysis/procedures/ttests/GroupSpec.h"
 #include "analysis/procedures/ttests/TTestOptions.h"
 #include "analysis/procedures/ttests/TTestStatistics.h"
@@ -34,6 +35,9 @@ constexpr std::string_view kMissingFigure = "---";
 bool MissingField(std::string_view field) {
     return IsAllBlanks(field) || static_cast<unsigned char>(field.front()) > '9';
 }
+
+// Grouping texts matched once each, at most.
+constexpr std::size_t kGroupTexts = 64;
 
 // A blank weight field weighs 1; any other text its leading number.
 WeightRule TTestWeights() {
@@ -333,8 +337,8 @@ void TTestRun::Matched() {
             missing += w;
             continue;
         }
-        const double x1 = Val(f1);
-        const double x2 = Val(f2);
+        const double x1 = ValOfField(f1);
+        const double x2 = ValOfField(f2);
         sums.Add(x1, x2, w);
         // The signed ranks need the differences only when they are printed.
         if (options_.NonParametric && x1 != x2) {
@@ -455,15 +459,25 @@ void TTestRun::Independent() {
         const std::size_t groupIndex = data.AddField(groupField);
         for (const auto& item : read)
             data.AddField(item.Field);
+        // The grouping field repeats a few texts: each is matched against the
+        // two specifications once.
+        std::vector<std::pair<uint64_t, int>> groupOfText;
+        auto groupOf = [&](std::string_view raw) {
+            const bool keyed = ValueTally::IsShortField(raw);
+            const uint64_t key = keyed ? ValueTally::ShortKey(raw) : 0;
+            if (keyed)
+                for (const auto& [text, group] : groupOfText)
+                    if (text == key) return group;
+            const std::string_view value = TrimBlanks(raw);
+            const int group = InGroup(value, spec1, textGroups)   ? 0
+                              : InGroup(value, spec2, textGroups) ? 1
+                                                                  : -1;
+            if (keyed && groupOfText.size() < kGroupTexts) groupOfText.emplace_back(key, group);
+            return group;
+        };
         while (data.Next()) {
             const double w = data.Weight();
-            const std::string_view value = TrimBlanks(data.Field(groupIndex));
-            int group = -1;
-            if (InGroup(value, spec1, textGroups)) {
-                group = 0;
-            } else if (InGroup(value, spec2, textGroups)) {
-                group = 1;
-            }
+            const int group = groupOf(data.Field(groupIndex));
             if (group < 0) continue;
             for (std::size_t k = 0; k < read.size(); ++k) {
                 const std::string_view d = TrimBlanks(data.Field(groupIndex + 1 + k));
@@ -471,7 +485,7 @@ void TTestRun::Independent() {
                     read[k].Missing += w;
                     continue;
                 }
-                const double x = Val(d);
+                const double x = ValOfField(d);
                 read[k].Groups[group].Add(x, w);
                 if (k == 0 && options_.NonParametric) {
                     const int32_t copies = RankCopies(w);
