@@ -20,11 +20,10 @@ const std::string kTwoBreaks = "\r\n\r\n";
 // changed on disk.
 bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state,
                      GridSaveInteraction& interaction) {
-    CodebookTables& cb = Codebook();
-    const std::string remembered = cb.DataFilePath;
+    const CodebookTables& cb = Codebook();
+    const std::string studyData = cb.DataFilePath;
     interaction.ShowWait(true);
     for (const std::string& file : files) {
-        cb.DataFilePath = file;
         RestructureOptions check;
         check.CheckOnly = true;
         check.Control = interaction.Control();
@@ -33,17 +32,15 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
             interaction.ShowWait(false);
             ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
                         kStyleError);
-            cb.DataFilePath = remembered;
             return false;
         }
     }
     bool ok = true;
     for (const std::string& file : files) {
-        cb.DataFilePath = file;
         RestructureOptions rewrite;
         rewrite.Control = interaction.Control();
         const RestructureResult result = RestructureDataFile(file, cb, rewrite);
-        if (result.FileMissing && file == remembered) state.DataFileExists = false;
+        if (result.FileMissing && file == studyData) state.DataFileExists = false;
         if (!result.ok()) {
             ok = false;
             interaction.ShowWait(false);
@@ -53,7 +50,6 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
         }
     }
     interaction.ShowWait(false);
-    cb.DataFilePath = remembered;
     return ok;
 }
 
