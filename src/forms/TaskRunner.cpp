@@ -9,6 +9,7 @@
 
 #include "base/Platform.h"
 #include "base/ThreadBound.h"
+#include "base/WorkerTouch.h"
 #include "forms/QtPlatform.h"
 
 TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {
@@ -43,6 +44,7 @@ bool TaskRunner::Start(std::function<TaskResult()> work, std::function<void()> s
         ErrorChannel errors;
         ThreadBinding<MessageChannel> messagesBinding(messages);
         ThreadBinding<ErrorChannel> errorsBinding(errors);
+        const WorkerThreadMark worker;
         TaskResult result;
         try {
             result = work();

@@ -4,15 +4,18 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/ThreadBound.h"
+#include "base/WorkerTouch.h"
 
 SettingsValues& Settings() {
     if (SettingsValues* bound = ThreadBound<SettingsValues>::Get()) return *bound;
+    NoteProgramWideTouch("Settings()");
     static SettingsValues values;
     return values;
 }
 
 SettingsFileState& SettingsFile() {
     if (SettingsFileState* bound = ThreadBound<SettingsFileState>::Get()) return *bound;
+    NoteProgramWideTouch("SettingsFile()");
     static SettingsFileState state;
     return state;
 }

@@ -4,6 +4,7 @@
 
 #include "base/NumberText.h"
 #include "base/ThreadBound.h"
+#include "base/WorkerTouch.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ CodebookTables& Instance() {
 
 CodebookTables& Codebook() {
     if (CodebookTables* bound = ThreadBound<CodebookTables>::Get()) return *bound;
+    NoteProgramWideTouch("Codebook()");
     return Instance();
 }
 

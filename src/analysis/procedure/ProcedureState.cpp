@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/ThreadBound.h"
+#include "base/WorkerTouch.h"
 
 namespace {
 std::unique_ptr<ProcedureState>& Instance() {
@@ -14,6 +15,7 @@ std::unique_ptr<ProcedureState>& Instance() {
 
 ProcedureState& Procedure() {
     if (ProcedureState* bound = ThreadBound<ProcedureState>::Get()) return *bound;
+    NoteProgramWideTouch("Procedure()");
     return *Instance();
 }
 
