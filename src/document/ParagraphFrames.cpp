@@ -248,6 +248,19 @@ bool IsPictureFrame(const QTextFrame* frame) {
            frame->frameFormat().intProperty(kFrameKindProperty) == 2;
 }
 
+bool ApplyTextFlow(QTextDocument& document, QTextOption::WrapMode otherwise) {
+    const QList<QTextFrame*> children = document.rootFrame()->childFrames();
+    const bool floating = std::any_of(children.begin(), children.end(), IsPictureFrame);
+    // The layout moves a line below a float only when the line is too wide
+    // for the room; a line broken anywhere never is.
+    const QTextOption::WrapMode mode = floating ? QTextOption::WordWrap : otherwise;
+    QTextOption option = document.defaultTextOption();
+    if (option.wrapMode() == mode) return false;
+    option.setWrapMode(mode);
+    document.setDefaultTextOption(option);
+    return true;
+}
+
 void FitPictureFrame(QTextFrame* frame) {
     if (!IsPictureFrame(frame)) return;
     qreal widest = 0;

@@ -11,6 +11,7 @@
 // describes.
 
 #include <QRectF>
+#include <QTextOption>
 #include <array>
 #include <optional>
 
@@ -62,6 +63,13 @@ struct PictureAttributes {
 
 QTextFrameFormat PictureFrameFormat(PictureFlow flow, const std::array<int, 4>& distance);
 bool IsPictureFrame(const QTextFrame* frame);
+// How lines break: while a picture floats beside the text, only at word
+// boundaries, so that a line whose word does not fit beside the picture goes
+// below it (broken anywhere, that room fills with a column of single
+// letters); otherwise as `otherwise` says. Returns whether the mode changed
+// (the document is then laid out anew).
+bool ApplyTextFlow(QTextDocument& document,
+                   QTextOption::WrapMode otherwise = QTextOption::WrapAtWordBoundaryOrAnywhere);
 // Makes a floating picture's frame as wide as its widest picture and the
 // distances at its sides (the text flows beside it only then).
 void FitPictureFrame(QTextFrame* frame);
