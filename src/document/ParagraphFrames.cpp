@@ -188,13 +188,40 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame) {
     cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
 }
 
+void HideFrameHolder(const QTextBlock& block) {
+    if (!block.isValid() || block.length() != 1) return;
+    QTextBlockFormat format = block.blockFormat();
+    format.setProperty(kFrameHolderProperty, true);
+    format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+bool IsFrameHolder(const QTextBlock& block) {
+    return block.isValid() && block.blockFormat().boolProperty(kFrameHolderProperty);
+}
+
+namespace {
+
+// Paragraph frames at any depth: in the text, and in table cells.
+void CollectParagraphFrames(QTextFrame* parent, std::vector<QTextFrame*>& found) {
+    for (QTextFrame* frame : parent->childFrames()) {
+        if (ParagraphFrameOf(frame)) found.push_back(frame);
+        CollectParagraphFrames(frame, found);
+    }
+}
+
+} // namespace
+
 void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double scale = DeviceScale(document);
+    std::vector<QTextFrame*> frames;
+    CollectParagraphFrames(document.rootFrame(), frames);
     painter.save();
-    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    for (QTextFrame* frame : frames) {
         const std::optional<ParagraphFrame> settings = ParagraphFrameOf(frame);
-        if (!settings) continue;
         const QRectF box = layout->frameBoundingRect(frame);
         if (!box.intersects(clip)) continue;
         const double width = std::max(1.0, settings->lineWidth / kTwipsPerPixel * scale);

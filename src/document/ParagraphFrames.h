@@ -16,6 +16,7 @@
 #include <optional>
 
 class QPainter;
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 class QTextFrame;
@@ -48,8 +49,13 @@ QTextFrame* CurrentParagraphFrame(const QTextCursor& cursor);
 // side or tab lines, one frame goes around all of them (kFrameConnected) or
 // one around each. Paragraphs in tables are left alone. One undo step.
 void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame);
+// Gives the empty paragraph QTextDocument keeps in a table cell in front of
+// or behind a paragraph frame no height, and marks it for the RTF writer to
+// leave out; a paragraph with text is left as it is.
+void HideFrameHolder(const QTextBlock& block);
+bool IsFrameHolder(const QTextBlock& block);
 // Draws the lines of the paragraph frames that meet `clip` (document
-// coordinates of the painter).
+// coordinates of the painter), those in table cells too.
 void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip);
 
 enum class PictureFlow { Inline = 0, FloatLeft = 1, FloatRight = 2 };

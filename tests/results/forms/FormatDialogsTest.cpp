@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -794,6 +795,50 @@ TEST_F(FormatDialogsTest, FixedPictureLeavesTheTextBesideItWholeWordsOrSendsItBe
         auto reopened = Reopened(*form, "fixed.rtf");
         check(*reopened, "saved and opened again");
     }
+}
+
+TEST_F(FormatDialogsTest, FramesInTableCellsShowInTheWindow) {
+    const std::string box = "\\brdrt\\brdrs\\brdrw30\\brsp60\\brdrl\\brdrs\\brdrw30\\brsp60"
+                            "\\brdrb\\brdrs\\brdrw30\\brsp60\\brdrr\\brdrs\\brdrw30\\brsp60";
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Frames in the cells of a table\\par "
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000"
+        "\\pard\\intbl" +
+        box +
+        " A box around the first cell's text\\cell "
+        "\\pard\\intbl plain text\\par \\pard\\intbl\\brdrb\\brdrdb\\brdrw45 a double line under"
+        "\\cell \\row \\pard after the table\\par }";
+    const std::string path = folder.File("cells.rtf");
+    ASSERT_TRUE(ReplaceFile(path, rtf));
+    auto form = std::make_unique<ResultsForm>(ResultsWindowRequest{});
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(form->OpenFile(path));
+    QApplication::processEvents();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTextCursor inBox = view->document()->find(QStringLiteral("A box around"));
+    ASSERT_FALSE(inBox.isNull());
+    QTextFrame* frame = CurrentParagraphFrame(inBox);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(inBox.currentTable(), nullptr);
+    // The box's left line, where the window shows the frame.
+    const QRectF box2 = view->document()->documentLayout()->frameBoundingRect(frame);
+    const QImage shown = view->viewport()->grab().toImage();
+    const int dx = view->horizontalScrollBar()->value();
+    const int dy = view->verticalScrollBar()->value();
+    const QPoint line(static_cast<int>(box2.left() + 0.5) - dx, static_cast<int>(box2.center().y()) - dy);
+    ASSERT_TRUE(shown.rect().contains(line));
+    EXPECT_LT(qGray(shown.pixel(line)), 100);
+    SaveScreenshot(form.get(), "results-window-frames-in-table-cells");
+    // Saved as it was read.
+    ASSERT_TRUE(form->SaveToFile(folder.File("cells-saved.rtf")));
+    auto other = Reopened(*form, "cells-again.rtf");
+    std::string first, second;
+    ASSERT_TRUE(ReadWholeFile(folder.File("cells-saved.rtf"), first));
+    ASSERT_TRUE(other->SaveToFile(folder.File("cells-third.rtf")));
+    ASSERT_TRUE(ReadWholeFile(folder.File("cells-third.rtf"), second));
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("\\intbl\\brdrt\\brdrs\\brdrw30\\brsp60"), std::string::npos);
 }
 
 } // namespace
