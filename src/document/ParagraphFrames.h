@@ -47,7 +47,8 @@ QTextFrame* CurrentParagraphFrame(const QTextCursor& cursor);
 // Frames the paragraphs of the cursor's selection (or its paragraph): the
 // paragraph frames they are in are removed first; then, when `frame` has a
 // side or tab lines, one frame goes around all of them (kFrameConnected) or
-// one around each. Paragraphs in tables are left alone. One undo step.
+// one around each; paragraphs in a table's cell get theirs inside the cell
+// (a frame never reaches from one cell into another). One undo step.
 void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame);
 // Gives the empty paragraph QTextDocument keeps in a table cell in front of
 // or behind a paragraph frame no height, and marks it for the RTF writer to

@@ -466,4 +466,68 @@ TEST(ParagraphFrames, FramesInTableCellsAreReadDrawnAndWrittenBack) {
     EXPECT_EQ(WriteRtf(read), written);
 }
 
+TEST(ParagraphFrames, TheParagraphsOfTableCellsAreFramedInsideTheirCells) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText("before");
+    QTextTable* table = cursor.insertTable(1, 2);
+    QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+    first.insertText("a");
+    first.insertBlock();
+    first.insertText("b");
+    first.insertBlock();
+    first.insertText("c");
+    table->cellAt(0, 1).firstCursorPosition().insertText("d");
+    const std::string plain = WriteRtf(document);
+
+    // Two paragraphs of a cell.
+    QTextCursor selection(&document);
+    selection.setPosition(BlockWithText(document, "b").position());
+    selection.setPosition(BlockWithText(document, "c").position() + 1, QTextCursor::KeepAnchor);
+    SetParagraphFrames(selection, ParagraphFrame{kFrameSides | kFrameConnected, 20, 40});
+    EXPECT_EQ(CellStructure(table, 0, 0), "a|[b,c]143/20|-");
+    EXPECT_EQ(CellStructure(table, 0, 1), "d");
+    // From "c" into the next cell the selection holds both cells whole: one
+    // frame in each cell, never one across them.
+    selection.setPosition(BlockWithText(document, "c").position());
+    selection.setPosition(BlockWithText(document, "d").position() + 1, QTextCursor::KeepAnchor);
+    SetParagraphFrames(selection, ParagraphFrame{kFrameSides | kFrameConnected | kFrameDouble, 60, 0});
+    EXPECT_EQ(CellStructure(table, 0, 0), "-|[a,b,c]207/60|-");
+    EXPECT_EQ(CellStructure(table, 0, 1), "-|[d]207/60|-");
+    document.setPageSize(QSizeF(600, 800));
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QTextCursor inA(&document);
+    inA.setPosition(BlockWithText(document, "a").position());
+    QTextCursor inD(&document);
+    inD.setPosition(BlockWithText(document, "d").position());
+    // Both frames start their cells: the paragraphs kept in front of them take no room.
+    EXPECT_NEAR(layout->frameBoundingRect(CurrentParagraphFrame(inD)).top(),
+                layout->frameBoundingRect(CurrentParagraphFrame(inA)).top(), 0.5);
+    // Below the text before the table by the table's own edge, not by an empty line.
+    const QRectF above = layout->blockBoundingRect(document.begin());
+    EXPECT_LT(layout->frameBoundingRect(CurrentParagraphFrame(inA)).top() - above.bottom(),
+              above.height() / 2);
+
+    // Written and read back as made.
+    const std::string framed = WriteRtf(document);
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(framed, read).ok);
+    EXPECT_EQ(WriteRtf(read), framed);
+
+    // Taken away again from "c" and "d": each whole frame goes, the cells are as before.
+    QTextCursor inC(&document);
+    inC.setPosition(BlockWithText(document, "c").position());
+    SetParagraphFrames(inC, ParagraphFrame{0, 20, 0});
+    EXPECT_EQ(CellStructure(table, 0, 0), "a|b|c");
+    QTextCursor again(&document);
+    again.setPosition(BlockWithText(document, "d").position());
+    SetParagraphFrames(again, ParagraphFrame{0, 20, 0});
+    EXPECT_EQ(CellStructure(table, 0, 1), "d");
+    EXPECT_EQ(WriteRtf(document), plain);
+    // Undo brings the frames back.
+    document.undo();
+    document.undo();
+    EXPECT_EQ(WriteRtf(document), framed);
+}
+
 } // namespace

@@ -839,6 +839,26 @@ TEST_F(FormatDialogsTest, FramesInTableCellsShowInTheWindow) {
     ASSERT_TRUE(ReadWholeFile(folder.File("cells-third.rtf"), second));
     EXPECT_EQ(first, second);
     EXPECT_NE(first.find("\\intbl\\brdrt\\brdrs\\brdrw30\\brsp60"), std::string::npos);
+
+    // Format > Paragraph Frames in a cell frames the cell's paragraph inside the cell.
+    QTextCursor inPlain = view->document()->find(QStringLiteral("plain text"));
+    ASSERT_FALSE(inPlain.isNull());
+    inPlain.clearSelection();
+    view->setTextCursor(inPlain);
+    {
+        FramesDialog dialog(view);
+        EXPECT_FALSE(dialog.chkLeft->isChecked());
+        dialog.chkLeft->setChecked(true);
+        dialog.chkTop->setChecked(true);
+        dialog.cboLineWidth->setEditText(" 2 pt");
+        dialog.cmdOK_Click();
+    }
+    QTextCursor probe = view->document()->find(QStringLiteral("plain text"));
+    ASSERT_NE(probe.currentTable(), nullptr);
+    const std::optional<ParagraphFrame> set = ParagraphFrameOf(CurrentParagraphFrame(probe));
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (ParagraphFrame{kFrameLeft | kFrameTop, 40, 0}));
+    SaveScreenshot(form.get(), "results-window-frames-in-table-cells-set");
 }
 
 } // namespace
