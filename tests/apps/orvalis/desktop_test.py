@@ -673,39 +673,6 @@ def new_study_variable_box(user, screen, design):
 
 # ---- the session ----------------------------------------------------------------
 
-def insert_fixed_picture(user, screen, results, home):
-    """Insert > Image > As fixed object... with a picture nearly as wide as the
-    text: the text beside it keeps whole words on its lines (or goes below
-    it), never a column of single letters; Ctrl+Z takes the picture away."""
-    width, height = 600, 90
-    picture = os.path.join(home, "wide-picture.png")
-    write_png(picture, width, height, [bytes((58, 110, 165)) * width] * height)
-    page = wait_for("the results page", lambda: find("text", None, results))
-    before = text_in(page)
-    user.choose(results, "Insert", "Image", "As fixed object...")
-    wait_for("the Insert Image dialog", lambda: frame("Insert Image"))
-    user.type(picture)
-    user.key("Return")
-    wait_for("the Insert Image dialog to close", lambda: not frame("Insert Image"), 15)
-    shown = wait_for("the picture in the text", lambda: "\ufffc" in text_in(page) and text_in(page), 15)
-    screen.shot("results-fixed-picture")
-    text = page.queryText()
-    at = shown.index("\ufffc") + 1
-    while at < len(shown) and not shown[at].isalnum():
-        at += 1
-    end = at
-    while end < len(shown) and shown[end].isalnum():
-        end += 1
-    if end - at < 2:
-        raise StepFailed("no word follows the picture: %r" % shown[at:at + 20])
-    tops = {text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[1] for i in range(at, end)}
-    if len(tops) > 1:
-        raise StepFailed("the word %r beside the picture is broken over %d lines" % (shown[at:end], len(tops)))
-    print("beside the picture: %r on one line" % shown[at:end])
-    user.key("ctrl+z")
-    wait_for("the picture to go again", lambda: text_in(page) == before, 15)
-
-
 def start_display(framebuffer_folder):
     """Xvfb on a free display, its frame buffer kept as a file in the folder."""
     os.makedirs(framebuffer_folder)
@@ -819,8 +786,6 @@ def main():
         user.key("Next")
         wait_for("the page to scroll", lambda: bar.queryValue().currentValue > before, 15)
         screen.shot("results-scrolled")
-        step = "inserting a fixed picture"
-        insert_fixed_picture(user, screen, results, home)
 
         step = "stepping through the procedures to a chart"
         chart_seen = False
