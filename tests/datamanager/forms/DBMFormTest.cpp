@@ -811,7 +811,7 @@ TEST_F(DataManagerWindow, ClosingTheWindowWhileAFieldIsKeyedLeavesNoWriteBehind)
     variables.push_back({"COMMENT", "A200", 23, "", -1, -1, 0, true, "Comments"});
     dir.Write("Survey.cod", CodebookText(variables));
     UseForm(SampleForm("Survey", variables));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Settle();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
