@@ -448,6 +448,13 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         // A DV of 0: its log needs a shift, so the file is read again keeping the cases.
         {"TX=A TY=A PR=Y DP=2", "2", "", &zeroDV, "Transformations Selected:"},
         {"TX=H TY=H PR=Y", "4", "", &dataPath, "Data has no variance. An analysis cannot be performed."},
+        // What goes over the cases after the fit reads them from the data
+        // file again: the report's percent errors, the observed table (with
+        // a weight's copies) and the saved variables.
+        {"TX=H TY=H ST=Y DP=4", "2", "3", &dataPath, "Mean Absolute Percent Error = 11.9478%"},
+        {"TX=A TY=A ST=Y DT=Y SR=Y PR=Y", "2", "", &dataPath, "Table of Observed Data"},
+        {"TX=G TY=E ST=Y DT=Y SR=Y CI=P CL=90 DP=3", "2", "3", &dataPath, "Table of Observed Data"},
+        {"TX=H TY=H ST=Y DT=Y SR=Y CI=C CZ=Y", "2", "3", &dataPath, "Goodness Of Fit"},
     };
     for (const Case& c : cases) {
         procedure->CurrentVariable1 = c.dv;
@@ -458,11 +465,18 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         RunWithin(c.options, keep);
         const std::string keptDocument = rtf, keptMessage = run->Errors.ErrorMessage;
         const std::string keptModel = File("analyst-Predict");
-        std::filesystem::remove(project.Path() + "/analyst-Predict");
-        RunWithin(c.options, RegressionLimits{});
+        const std::string keptSaved = File("analyst-Residuals.dat") + File("analyst-Residuals.cod");
+        for (const char* name : {"analyst-Predict", "analyst-Residuals.dat", "analyst-Residuals.cod"})
+            std::filesystem::remove(project.Path() + "/" + name);
+        const int64_t room = RunWithin(c.options, RegressionLimits{});
+        if (c.data != &zeroDV) {
+            EXPECT_EQ(room, 0) << c.options;
+        }
         EXPECT_EQ(run->Errors.ErrorMessage, keptMessage) << c.options;
         EXPECT_EQ(rtf, keptDocument) << c.options;
         EXPECT_EQ(File("analyst-Predict"), keptModel) << c.options;
+        EXPECT_EQ(File("analyst-Residuals.dat") + File("analyst-Residuals.cod"), keptSaved) << c.options;
+        EXPECT_EQ(keptSaved.empty(), std::string(c.options).find("SR=Y") == std::string::npos) << c.options;
         EXPECT_TRUE(Has(c.shows)) << c.options << "\n" << rtf;
         // A model file when asked for and the data pass the checks.
         const bool modelAsked = std::string(c.options).find("PR=Y") != std::string::npos;
@@ -482,12 +496,12 @@ TEST_F(RegressionRunTest, NoCaseIsStoredUnlessTheRunNeedsThem) {
         {"TX=A TY=A", &dataPath, false},
         {"TX=C TY=F PR=Y CZ=Y", &dataPath, false},
         {"TX=A TY=A", &zeroDV, true}, // the log of 0 needs a shift
-        {"TX=H TY=H ST=Y", &dataPath, true},
-        {"TX=H TY=H DT=Y", &dataPath, true},
+        {"TX=H TY=H ST=Y", &dataPath, false},
+        {"TX=H TY=H DT=Y", &dataPath, false},
         {"TX=H TY=H AC=Y", &dataPath, true},
         {"TX=H TY=H OA=D OD=2", &dataPath, true},
         {"TX=I", &dataPath, true},
-        {"TX=H TY=H SR=Y", &dataPath, true},
+        {"TX=H TY=H SR=Y", &dataPath, false},
     };
     for (const Case& c : cases) {
         procedure->DataPath = *c.data;
