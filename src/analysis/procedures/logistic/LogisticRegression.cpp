@@ -1,5 +1,7 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,11 +9,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,7 +47,8 @@ namespace {
 using stats::BinaryLink;
 
 // The bytes of the fitted sample held in memory; the rest goes to work files.
-constexpr std::size_t kDefaultCaseMemory = std::size_t{32} << 20;
+// 30 MiB: with the rest of a run the peak stays below 64 MiB.
+constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
 
 // The fitted sample as numbers, read from the text once and gone over on
@@ -75,11 +80,13 @@ public:
         if (!p.Writer && left_ >= width_) {
             // Blocks of a fixed size: a growing array would need twice its
             // size while it moves.
-            if (p.Memory.empty() || p.Memory.back().size() + width_ > p.Memory.back().capacity()) {
-                p.Memory.emplace_back();
-                p.Memory.back().reserve(std::min(left_ / width_, kBlockRows) * width_);
+            if (p.Memory.empty() || p.Memory.back().Used + width_ > p.Memory.back().Size) {
+                const std::size_t size = std::min(left_, kBlockBytes / sizeof(double)) / width_ * width_;
+                p.Memory.push_back(Block{NewBlock(), 0, size});
             }
-            p.Memory.back().insert(p.Memory.back().end(), row, row + width_);
+            Block& block = p.Memory.back();
+            std::memcpy(block.Values.get() + block.Used, row, width_ * sizeof(double));
+            block.Used += width_;
             left_ -= width_;
             return {};
         }
@@ -110,11 +117,14 @@ public:
     template <typename Each, typename Poll>
     bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
         const Part& p = parts_[static_cast<std::size_t>(part)];
-        for (const std::vector<double>& block : p.Memory) {
-            if (!poll()) return true;
-            for (std::size_t at = 0; at < block.size(); at += width_)
-                each(block.data() + at);
-        }
+        const std::size_t chunk = kChunkRows * width_;
+        for (const Block& block : p.Memory)
+            for (std::size_t from = 0; from < block.Used; from += chunk) {
+                if (!poll()) return true;
+                const std::size_t to = std::min(block.Used, from + chunk);
+                for (std::size_t at = from; at < to; at += width_)
+                    each(block.Values.get() + at);
+            }
         if (!p.Committed) return true;
         std::FILE* file = std::fopen(p.Path.c_str(), "rb");
         if (!file) {
@@ -140,10 +150,27 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlockRows = 4096;
+    // Blocks of 2 MiB, each in pages of that size where the system gives
+    // them: the sample in memory then costs a few page faults, not
+    // thousands.
+    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
     static constexpr std::size_t kChunkRows = 4096;
+    struct FreeBlock {
+        void operator()(double* values) const { std::free(values); }
+    };
+    struct Block {
+        std::unique_ptr<double[], FreeBlock> Values;
+        std::size_t Used = 0, Size = 0;
+    };
+    static std::unique_ptr<double[], FreeBlock> NewBlock() {
+        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!memory) throw std::bad_alloc();
+        // Only a hint: without large pages the block is used as it is.
+        madvise(memory, kBlockBytes, MADV_HUGEPAGE);
+        return std::unique_ptr<double[], FreeBlock>(static_cast<double*>(memory));
+    }
     struct Part {
-        std::vector<std::vector<double>> Memory;
+        std::vector<Block> Memory;
         std::unique_ptr<SafeFileWriter> Writer;
         std::string Path;
         std::size_t FileRows = 0;
@@ -181,6 +208,16 @@ private:
     }
     for (; j < n; ++j)
         row[j] += a * x[j];
+}
+
+// The parts the fitted sample is kept in: one for every 16 MiB of the data
+// file, at most four, as a split pass of the file reads it where there are
+// four processors or more. The sums add up part by part, so the document is
+// the same however many processors a run may use. A split forced for tests
+// (which SplitDataPassParts gives even for an empty file) is kept.
+int FittedParts(uint64_t bytes) {
+    if (const int forced = SplitDataPassParts(0); forced > 1) return forced;
+    return static_cast<int>(std::clamp<uint64_t>(bytes / (uint64_t{16} << 20), 1, 4));
 }
 
 constexpr int kMaxHalvings = 19;
@@ -549,7 +586,7 @@ bool BinaryRegressionRun::SecondPass() {
             run_.Errors.Fail(whole.ErrorMessage());
             return false;
         }
-        const int parts = SplitDataPassParts(whole.Progress().totalBytes);
+        const int parts = FittedParts(whole.Progress().totalBytes);
         if (parts > 1 && !whole.RecordStarts(parts, cuts)) {
             run_.Errors.Fail(whole.ErrorMessage());
             return false;
