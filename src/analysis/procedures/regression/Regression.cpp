@@ -85,7 +85,7 @@ private:
     void PrintColumnHeadings(const std::vector<Column>& columns);
     // False when the pass over the data failed or was stopped.
     bool WriteObservedTable();
-    void WriteAutocorrelationTable();
+    bool WriteAutocorrelationTable();
     std::string Statistic(double value) const { return FormatWithPattern(value, options_.StatisticsFormat); }
     double HalfWidth(double transformedIV) const;
     void WriteFiles();
@@ -195,19 +195,19 @@ void AddWeighted(double x, double w, double totalWeight, double& mean, double& v
 }
 
 // What needs the cases kept: the robust fit (medians of the residuals,
-// reweighting), the outlier pass (each standardized residual, then a refit)
-// and the autocorrelations (the residual series at every lag). Everything
-// else is fitted from sums; what goes over the cases after the fit (the
-// report's percent errors, the observed table, the saved variables) reads
-// them from the data file again, so the memory does not grow with the cases.
+// reweighting) and the outlier pass (each standardized residual, then a
+// refit). Everything else is fitted from sums; what goes over the cases
+// after the fit (the report's percent errors, the observed table, the
+// autocorrelations, the saved variables) reads them from the data file
+// again, so the memory does not grow with the cases.
 bool RegressionRun::NeedsCases() const {
-    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0 ||
-           options_.AutocorrelationTable;
+    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0;
 }
 
 // A model fitted from sums reads the cases again for what goes over them.
 bool RegressionRun::NeedsCasePass() const {
-    return options_.ShowDataTable || options_.ShowStatistics || run_.Procedure.SavedVariablesHandling != 0;
+    return options_.ShowDataTable || options_.ShowStatistics || options_.AutocorrelationTable ||
+           run_.Procedure.SavedVariablesHandling != 0;
 }
 
 // The pairs of transformations the fit may use: every pair of the
@@ -658,21 +658,18 @@ bool RegressionRun::WriteObservedTable() {
     return true;
 }
 
-void RegressionRun::WriteAutocorrelationTable() {
+bool RegressionRun::WriteAutocorrelationTable() {
     const RegressionModel& m = *model_;
-    const auto n = static_cast<int>(m.Cases.size());
+    const auto n = static_cast<int>(m.CaseCount());
     const int lagCount = std::min(n / 3, 52);
     const std::string dp =
         std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces - 1, 0)), '#');
     const std::string pattern = options_.DecimalPlaces > 0 ? "###." + dp + "0" : "";
     const std::string chiPattern =
         "###0." + std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces, 0)), '0');
-    std::vector<double> residuals;
-    residuals.reserve(m.Cases.size());
-    for (const RegressionCase& c : m.Cases)
-        residuals.push_back(c.DV - c.Work);
-    const std::vector<double> r =
-        stats::LaggedAutocorrelations(residuals, m.ResidualMean, m.ResidualVariance, lagCount);
+    stats::LaggedAutocorrelationSums sums(lagCount);
+    if (!m.ForEachFittedCase([&](const RegressionCase& c) { sums.Add(c.DV - c.Work); })) return false;
+    const std::vector<double> r = sums.Autocorrelations(m.ResidualMean, m.ResidualVariance);
 
     if (!RoomFor(lagCount + 5)) {
         writer_.NewResultsPage();
@@ -705,6 +702,7 @@ void RegressionRun::WriteAutocorrelationTable() {
     writer_.EndLine();
     Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, chiPattern));
     Line("Probability = " + Format(p, chiPattern));
+    return true;
 }
 
 void RegressionRun::WriteFiles() {
@@ -838,7 +836,10 @@ void RegressionRun::Run() {
         frame_.Discard();
         return;
     }
-    if (options_.AutocorrelationTable) WriteAutocorrelationTable();
+    if (options_.AutocorrelationTable && !WriteAutocorrelationTable()) {
+        frame_.Discard();
+        return;
+    }
     if (run_.StopRequested()) {
         frame_.Discard();
         return;

@@ -452,7 +452,8 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         // file again: the report's percent errors, the observed table (with
         // a weight's copies) and the saved variables.
         {"TX=H TY=H ST=Y DP=4", "2", "3", &dataPath, "Mean Absolute Percent Error = 11.9478%"},
-        {"TX=A TY=A ST=Y DT=Y SR=Y PR=Y", "2", "", &dataPath, "Table of Observed Data"},
+        {"TX=A TY=A ST=Y DT=Y SR=Y PR=Y AC=Y", "2", "", &dataPath, "Residual Autocorrelation Function Table"},
+        {"TX=H TY=H AC=Y EX=Y", "2", "3", &dataPath, "Box-Pierce Chi-Square Statistic"},
         {"TX=G TY=E ST=Y DT=Y SR=Y CI=P CL=90 DP=3", "2", "3", &dataPath, "Table of Observed Data"},
         {"TX=H TY=H ST=Y DT=Y SR=Y CI=C CZ=Y", "2", "3", &dataPath, "Goodness Of Fit"},
     };
@@ -460,14 +461,18 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         procedure->CurrentVariable1 = c.dv;
         procedure->WeightVariable = c.weight;
         procedure->DataPath = *c.data;
+        const auto removeFiles = [&] {
+            for (const char* name : {"analyst-Predict", "analyst-Residuals.dat", "analyst-Residuals.cod"})
+                std::filesystem::remove(project.Path() + "/" + name);
+        };
+        removeFiles();
         RegressionLimits keep;
         keep.KeepCases = true;
         RunWithin(c.options, keep);
         const std::string keptDocument = rtf, keptMessage = run->Errors.ErrorMessage;
         const std::string keptModel = File("analyst-Predict");
         const std::string keptSaved = File("analyst-Residuals.dat") + File("analyst-Residuals.cod");
-        for (const char* name : {"analyst-Predict", "analyst-Residuals.dat", "analyst-Residuals.cod"})
-            std::filesystem::remove(project.Path() + "/" + name);
+        removeFiles();
         const int64_t room = RunWithin(c.options, RegressionLimits{});
         if (c.data != &zeroDV) {
             EXPECT_EQ(room, 0) << c.options;
@@ -498,7 +503,7 @@ TEST_F(RegressionRunTest, NoCaseIsStoredUnlessTheRunNeedsThem) {
         {"TX=A TY=A", &zeroDV, true}, // the log of 0 needs a shift
         {"TX=H TY=H ST=Y", &dataPath, false},
         {"TX=H TY=H DT=Y", &dataPath, false},
-        {"TX=H TY=H AC=Y", &dataPath, true},
+        {"TX=H TY=H AC=Y", &dataPath, false},
         {"TX=H TY=H OA=D OD=2", &dataPath, true},
         {"TX=I", &dataPath, true},
         {"TX=H TY=H SR=Y", &dataPath, false},
