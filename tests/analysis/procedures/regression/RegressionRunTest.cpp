@@ -533,6 +533,47 @@ TEST_F(RegressionRunTest, StopWritesNothing) {
     EXPECT_EQ(run->Procedure.PredictFileWritten, 0);
 }
 
+TEST_F(RegressionRunTest, StopInThePassOverTheCasesDropsTheResults) {
+    // Enough records for the reader to report its progress twice a pass;
+    // the stop comes with the last report but one, in the pass that reads
+    // the cases again after the fit.
+    std::string data;
+    for (int i = 0; i < 140000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%5.1f%6.2f  1 5\r\n", 1 + i % 50 * 0.5, 3 + i % 70 * 0.25);
+        data += line;
+    }
+    procedure->DataPath = project.Write("Many.dat", data);
+    const auto runStoppingAt = [&](const std::string& options, int stopAt) {
+        procedure->ProcedureOptions = options;
+        std::filesystem::remove(project.Path() + "/analyst.rtf");
+        NewRun();
+        int reports = 0;
+        run->Control.SetProgressCallback([&](const RunProgress&) {
+            if (++reports == stopAt) run->Control.RequestStop();
+        });
+        RunRegressionAnalysis(*run);
+        ReadResults();
+        return reports;
+    };
+    for (const char* options : {"TX=H TY=H ST=Y", "TX=H TY=H DT=Y", "TX=H TY=H AC=Y"}) {
+        const int all = runStoppingAt(options, 0);
+        ASSERT_FALSE(rtf.empty()) << options;
+        ASSERT_GE(all, 4) << options;
+        runStoppingAt(options, all - 1);
+        EXPECT_TRUE(run->StopRequested()) << options;
+        EXPECT_TRUE(rtf.empty()) << options;
+        EXPECT_EQ(run->Errors.ErrorMessage, "") << options;
+    }
+    // Saving reads the cases twice more after the results: a stop there
+    // leaves the results and saves nothing.
+    const int all = runStoppingAt("TX=H TY=H SR=Y", 0);
+    ASSERT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    runStoppingAt("TX=H TY=H SR=Y", all - 1);
+    EXPECT_FALSE(rtf.empty());
+    EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
+}
+
 } // namespace
 
 // The saved variables study merged into the study the procedure read, as
