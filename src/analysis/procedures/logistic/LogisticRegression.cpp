@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -980,19 +981,32 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         std::condition_variable finishedOne;
         int finished = 0;
         std::vector<char> ok(static_cast<std::size_t>(partCount), 0);
+        std::vector<std::exception_ptr> failures(static_cast<std::size_t>(partCount));
         std::vector<std::thread> threads;
         threads.reserve(static_cast<std::size_t>(partCount));
-        for (int part = 0; part < partCount; ++part)
-            threads.emplace_back([&, part] {
-                const auto at = static_cast<std::size_t>(part);
-                ok[at] = EstimationPart(part, beta, parts[at], poll, errors[at]) ? 1 : 0;
-                if (!ok[at]) stop.store(true);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    ++finished;
-                }
-                finishedOne.notify_one();
-            });
+        try {
+            for (int part = 0; part < partCount; ++part)
+                threads.emplace_back([&, part] {
+                    const auto at = static_cast<std::size_t>(part);
+                    try {
+                        ok[at] = EstimationPart(part, beta, parts[at], poll, errors[at]) ? 1 : 0;
+                    } catch (...) {
+                        failures[at] = std::current_exception();
+                    }
+                    if (!ok[at]) stop.store(true);
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        ++finished;
+                    }
+                    finishedOne.notify_one();
+                });
+        } catch (...) {
+            // No thread for a part: the started ones are stopped and waited for.
+            stop.store(true);
+            for (std::thread& thread : threads)
+                thread.join();
+            throw;
+        }
         {
             std::unique_lock<std::mutex> lock(mutex);
             while (finished < partCount) {
@@ -1005,6 +1019,8 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         }
         for (std::thread& thread : threads)
             thread.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
         check();
         read = std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; });
     }
