@@ -559,6 +559,28 @@ bool ExactDecimal(std::string_view v, int decimals, std::string_view& text, int&
     return true;
 }
 
+// memcpy of a few bytes without the call: two overlapping words.
+inline void CopyShort(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 void WritePlainDecimal(const PlainDecimal& d, int decimals, char* out) {
     if (d.negative) *out++ = '-';
     for (int i = 0; i < d.wholeDigits; ++i)
@@ -1118,7 +1140,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 const int at = c.start + c.width - length;
                 if (at >= 1 && at - 1 + length <= recordLength)
-                    std::memcpy(record.data() + (at - 1), text.data(), text.size());
+                    CopyShort(record.data() + (at - 1), text.data(), text.size());
                 continue;
             }
             if (PlainDecimal d; ReadPlainDecimal(v, decimals, d)) {
