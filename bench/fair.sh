@@ -28,12 +28,6 @@ data=${BENCH_DATA:-/tmp/orvalis-bench-fair}
 . "$repo/bench/timing.sh"
 export BENCH_CORE="$core"
 
-# A DATA LIST of only the named fields, from the generator's layout.
-data_list() {
-    awk -v want=" $* " 'NR > 1 && index(want, " " $1 " ") {
-        f = f " " $1 " " $2 (($3 > $2) ? "-" $3 : "") (($4 == "num") ? " (2)" : "")
-    } END { print "DATA LIST FIXED FILE='"'"'data.dat'"'"' RECORDS=1 /" f "." }' "$peer/layout.tsv"
-}
 q_all="q01 q02 q03 q04 q05 q06 q07 q08 q09 q10 q11 q12 q13 q14 q15 q16 q17 q18 q19 q20 q21 q22 q23 q24 q25 q26 q27 q28 q29 q30"
 n_all="n01 n02 n03 n04 n05 n06 n07 n08"
 
