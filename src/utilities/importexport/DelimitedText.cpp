@@ -763,14 +763,26 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     const size_t padded = (span + 63) / 64 * 64;
     std::string copy(padded + 16, ' ');
     std::vector<uint64_t> solid(padded / 64 + 1);
-    // Each field's bits in its word of the masks, or 0 for a field that is
-    // empty or spans two words.
-    std::vector<uint64_t> masks(columns.size());
+    // Each field's place, with its bits in its word of the masks (mask 0 for
+    // a field that is empty or spans two words). Copied out field by field:
+    // the line's bytes may alias anything, so the loop keeps what it needs
+    // in locals.
+    struct FieldPlan {
+        uint64_t mask = 0;
+        size_t word = 0, from = 0, width = 0;
+        bool text = false;
+    };
+    std::vector<FieldPlan> plans(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         const ExportColumn& c = columns[i];
+        FieldPlan& p = plans[i];
+        p.word = c.from / 64;
+        p.from = c.from;
+        p.width = c.width;
+        p.text = c.text;
         const size_t bit = c.from % 64;
         if (c.width > 0 && bit + c.width <= 64)
-            masks[i] = (c.width == 64 ? ~uint64_t{0} : ((uint64_t{1} << c.width) - 1)) << bit;
+            p.mask = (c.width == 64 ? ~uint64_t{0} : ((uint64_t{1} << c.width) - 1)) << bit;
     }
     if (!request.Expand) line.resize(std::max(line.size(), lineRoom + 16));
     while (reader.Next()) {
@@ -779,38 +791,49 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         const size_t copied = std::min(record.size(), span);
         std::memcpy(copy.data(), record.data(), copied);
         if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
-        if (!request.Expand && RecordMasks(copy.data(), padded, delimiter, solid.data())) {
+        if (!request.Expand && !plans.empty() && RecordMasks(copy.data(), padded, delimiter, solid.data())) {
+            const uint64_t* const words = solid.data();
+            const char* const from = copy.data();
+            const FieldPlan* const plan = plans.data();
+            const size_t fieldCount = plans.size();
+            const char separator = delimiter;
+            const bool quoteAll = quoteText;
             char* o = line.data();
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const ExportColumn& c = columns[i];
-                if (i > 0) *o++ = delimiter;
+            for (size_t i = 0; i < fieldCount; ++i) {
+                const FieldPlan p = plan[i];
                 size_t first, end;
-                if (const uint64_t m = solid[c.from / 64] & masks[i]; masks[i] != 0) {
+                if (p.mask != 0) {
                     // The field lies in one word of the masks.
-                    const size_t base = c.from / 64 * 64;
-                    end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : c.from;
-                    first = c.text || m == 0 ? c.from : base + static_cast<size_t>(__builtin_ctzll(m));
+                    const uint64_t m = words[p.word] & p.mask;
+                    const size_t base = p.word * 64;
+                    end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
+                    first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
                 } else {
-                    end = EndOfSolid(solid.data(), c.from, c.from + c.width);
-                    first = c.text ? c.from : FirstSolid(solid.data(), c.from, end);
-                }
-                if (end == first) {
-                    // An empty value is one blank (quoted like any text).
-                    if (c.text && quoteText) *o++ = '"';
-                    *o++ = ' ';
-                    if (c.text && quoteText) *o++ = '"';
-                    continue;
+                    end = EndOfSolid(words, p.from, p.from + p.width);
+                    first = p.text ? p.from : FirstSolid(words, p.from, end);
                 }
                 const size_t length = end - first;
-                const bool quote = c.text && (quoteText || (length > 1 && copy[first] == ' '));
-                if (quote) *o++ = '"';
-                if (length <= 16)
-                    std::memcpy(o, copy.data() + first, 16);
-                else
-                    std::memcpy(o, copy.data() + first, length);
-                o += length;
-                if (quote) *o++ = '"';
+                if (length == 0) {
+                    // An empty value is one blank (quoted like any text).
+                    if (p.text && quoteAll) {
+                        std::memcpy(o, "\" \"", 3);
+                        o += 3;
+                    } else {
+                        *o++ = ' ';
+                    }
+                } else {
+                    const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
+                    if (quote) *o++ = '"';
+                    if (length <= 16)
+                        std::memcpy(o, from + first, 16);
+                    else
+                        std::memcpy(o, from + first, length);
+                    o += length;
+                    if (quote) *o++ = '"';
+                }
+                *o++ = separator;
             }
+            --o; // no delimiter after the last field
             *o++ = '\r';
             *o++ = '\n';
             const std::string_view written(line.data(), static_cast<size_t>(o - line.data()));
