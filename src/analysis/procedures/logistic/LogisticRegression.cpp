@@ -634,7 +634,19 @@ void BinaryRegressionRun::PrintDescriptives() {
     int32_t widest = 0;
     for (const Variable& v : vars_)
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
-    const int32_t statWidth = o_.Descriptives ? o_.StatisticWidth : 100;
+    int32_t statWidth = o_.Descriptives ? o_.StatisticWidth : 100;
+    if (o_.Descriptives) {
+        // A narrow DW option still leaves each figure a blank before it.
+        const double zeros = valid_ - ones_;
+        int32_t figure = 0;
+        for (const char* heading : {"DV=0", "DV=1", "Overall", "SD"})
+            figure = std::max(figure, writer_.MeasureTextWidth(heading, fontSize_));
+        for (std::size_t i = 0; i < k_; ++i)
+            for (double value :
+                 {groupSums0_[i + 1] / zeros, groupSums1_[i + 1] / ones_, firstMeans_[i], sd_[i]})
+                figure = std::max(figure, writer_.MeasureTextWidth(Fixed(value, d), fontSize_));
+        statWidth = PitchForWidest(statWidth, figure);
+    }
     const auto spacing = static_cast<int32_t>(1440.0 * o_.ColumnSpacing);
     int32_t labelArea = w_.PrintableWidth - 4 * statWidth - 2 * spacing - 1080;
     labelArea = std::min(labelArea, widest + 2 * spacing);
