@@ -79,9 +79,11 @@ test-sanitize: deps
 # built for the sanitizer, are left out by scripts/tsan.supp; any other report
 # fails the test program that made it; warnings do not stop this build (the
 # window code is kept warning-free for g++, the main build, and clang, the
-# sanitizer build). The one test that starts programs through Qt is left
-# out: the sanitizer's runtime (clang 14) stops on the clone() that Qt
-# starts a process with.
+# sanitizer build). The tests that start programs through Qt (QProcess: the
+# platform's program runner, the converter program of the import/export
+# window) are left out: the sanitizer's runtime (clang 14) stops with a
+# failed check of its own on the clone() that Qt starts a process with,
+# which ends the whole test program.
 TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedure/test_procedure \
 	tests/analysis/procedures/test_procedures tests/analysis/procedures/cluster/test_cluster \
 	tests/analysis/procedures/means/test_means tests/analysis/procedures/crosstabs/test_crosstabs \
@@ -95,7 +97,8 @@ TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedur
 	tests/websurvey/script/forms/test_websurvey_script_forms tests/datamanager/forms/test_datamanager_forms \
 	tests/apps/orvalis/test_orvalis_app tests/apps/test_apps tests/apps/tables/test_first_tables \
 	tests/websurvey/generator/server/web/test_websurvey_server_web
-TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors
+TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
+	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 test-tsan: deps

@@ -24,12 +24,14 @@ endfunction()
 # headers below are read once per kind of target, in a host library of its
 # own with the same flags (GCC takes a precompiled header only under the
 # flags it was made with), and every window or test file loads the result.
-# Window modules load the Qt headers, window tests the Qt and test headers,
-# every other test program the test headers. The clang builds (sanitizers,
-# threads) use them too: under clang they save about half of each such
-# file's compile, at the cost of tying those files' compiler cache entries to
-# the checkout's folder (a clean clone in the same folder, as in CI, is
-# served as before). -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.
+# Window modules load the Qt headers, window tests the Qt headers (and under
+# clang the test headers), and under clang every other test program the test
+# headers. The clang builds (sanitizers, threads) use them too: under clang
+# they save about half of each such file's compile (a window file 9.7 s of
+# CPU without, 3.8 s with; a core test file 4.5 s without, 2.3 s with), at
+# the cost of tying those files' compiler cache entries to the checkout's
+# folder (a clean clone in the same folder, as in CI, is served as before).
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.
 set(ORVALIS_PCH_QT
   <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFileDialog> <QGridLayout> <QGroupBox>
   <QHBoxLayout> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMenuBar> <QPainter> <QPlainTextEdit>
@@ -262,9 +264,19 @@ function(orvalis_test_folder name)
   _orvalis_widgets_path(_widgets ${T_LIBS})
   # Programs that link Qt are position-independent (Qt asks for it); their
   # headers are made under the same flags.
+  # GoogleTest's headers are precompiled only under clang: g++ compiles a
+  # core test file about a second slower with them than without (measured
+  # on ten files at -O0), clang about two seconds faster.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(_window_test_headers ORVALIS_PCH_WIDGET_TESTS)
+  else()
+    set(_window_test_headers ORVALIS_PCH_QT)
+  endif()
   if(_widgets)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    _orvalis_pch(${name} orvalis_pch_widget_tests ORVALIS_PCH_WIDGET_TESTS GTest::gtest GTest::gmock Qt6::Widgets)
+    _orvalis_pch(${name} orvalis_pch_widget_tests ${_window_test_headers} GTest::gtest GTest::gmock Qt6::Widgets)
+  elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # g++: no precompiled headers for the other test programs.
   elseif(_qt)
     find_package(Qt6 REQUIRED COMPONENTS Core)
     _orvalis_pch(${name} orvalis_pch_qt_tests ORVALIS_PCH_TESTS GTest::gtest GTest::gmock Qt6::Core)

@@ -30,7 +30,23 @@ void SaveScreenshot(QWidget* widget, const QString& name) {
     EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
 
+namespace {
+
+// Under ThreadSanitizer everything runs several times slower (the web views
+// most of all), so the waits are longer there.
+int SanitizerTime(int milliseconds) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return milliseconds * 4;
+#endif
+#endif
+    return milliseconds;
+}
+
+} // namespace
+
 void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds) {
+    timeoutMilliseconds = SanitizerTime(timeoutMilliseconds);
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
@@ -83,7 +99,7 @@ void ClickButton(QMessageBox* box, const QString& text) {
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds) {
-    return QTest::qWaitFor(done, timeoutMilliseconds);
+    return QTest::qWaitFor(done, SanitizerTime(timeoutMilliseconds));
 }
 
 namespace {
