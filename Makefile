@@ -71,9 +71,10 @@ test-sanitize: deps
 # tests force that split), the worker helper and every window whose long
 # jobs run on it (transfers, e-mail, import/export, data-file utilities, the
 # coder, saves, survey generation, the data manager, the update download),
-# the whole desktop program, orvalis-run (its stop watcher; the command's
-# tests run the sanitized program) and the survey server under concurrent
-# clients. Only these programs and their libraries are built. The programs
+# the whole desktop program, orvalis-run (its stop watcher: the command's
+# tests run the sanitized program; the first-tables test, which runs the
+# same program once per procedure and starts no thread of its own, is left
+# to the main build) and the survey server under concurrent clients. Only these programs and their libraries are built. The programs
 # run side by side, JOBS at a time, each one's output printed whole when it
 # ends. Reports whose accesses lie wholly inside Qt or GLib, which are not
 # built for the sanitizer, are left out by scripts/tsan.supp; any other report
@@ -95,10 +96,12 @@ TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedur
 	tests/startup/forms/test_startup_forms tests/coding/forms/test_coding_forms \
 	tests/design/codebook/forms/test_codebook_forms tests/design/window/forms/test_design_window_forms \
 	tests/websurvey/script/forms/test_websurvey_script_forms tests/datamanager/forms/test_datamanager_forms \
-	tests/apps/orvalis/test_orvalis_app tests/apps/test_apps tests/apps/tables/test_first_tables \
+	tests/apps/orvalis/test_orvalis_app tests/apps/test_apps \
 	tests/websurvey/generator/server/web/test_websurvey_server_web
 TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
 	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
+# A test program that hangs is stopped (and fails) after half an hour.
+TSAN_TIMEOUT ?= 1800
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 test-tsan: deps
@@ -109,7 +112,7 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
 	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; \
-	  if (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) ./$$(basename {}) --gtest_brief=1 \
+	  if (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
 	      --gtest_filter=-$(TSAN_SKIP)) >$$log 2>&1; then r=passed; else r=FAILED; touch $$log.failed; fi; \
 	  echo "== {} ($$r)"; cat $$log'
 	@failed=$$(cd $(TSAN_DIR)/tsan-logs && ls *.failed 2>/dev/null | sed 's/\.log\.failed//'); \

@@ -55,6 +55,9 @@ void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMillisecon
     auto found = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [=]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
+        // A job's progress window (shown when the job is slow, as under the
+        // sanitizer) closes by itself: the handler waits for the next one.
+        if (modal && modal->objectName() == QStringLiteral("TaskProgress")) return;
         if (!*found && modal && modal != before && modal->isVisible()) {
             *found = true;
             *handled = modal;
