@@ -11,8 +11,8 @@
 # (default /tmp/orvalis-bench-fair) by the peer benchmark's generator (see
 # peer_study.sh). ROUNDS defaults to 3. JOBs (default all): frequencies
 # crosstabs descriptives breakdown anova ttest correlate regress stepwise
-# factor pca logit. BENCH_CORE (default 1) is the core the one-core runs are
-# pinned to (taskset). The table is printed and written to $BENCH_DATA/fair.txt.
+# factor pca logit probit (GNU PSPP has no PROBIT: "-" in its columns).
+# BENCH_CORE (default 1) is the core the one-core runs are pinned to (taskset). The table is printed and written to $BENCH_DATA/fair.txt.
 # Needs: the built orvalis-run (make), python3, pspp, Rscript (data.table
 # when installed, base R otherwise), GNU time, taskset.
 set -eu
@@ -21,7 +21,7 @@ records=${1:-1000000}
 rounds=${2:-3}
 [ $# -gt 0 ] && shift
 [ $# -gt 0 ] && shift
-jobs=${*:-frequencies crosstabs descriptives breakdown anova ttest correlate regress stepwise factor pca logit}
+jobs=${*:-frequencies crosstabs descriptives breakdown anova ttest correlate regress stepwise factor pca logit probit}
 core=${BENCH_CORE:-1}
 data=${BENCH_DATA:-/tmp/orvalis-bench-fair}
 . "$(dirname "$0")/peer_study.sh"
@@ -94,6 +94,10 @@ job() {
         { data_list q01 $n_all
           echo "RECODE q01 (1 thru 3=1) (4 thru 9=0) INTO high."
           echo "LOGISTIC REGRESSION high WITH n01 n02 n03 n04 n05 n06 n07 n08."; } > "$sps" ;;
+    probit)
+        title="PROBIT, 8 predictors"
+        printf 'STUDY Big\nTITLE Probit regression of Q01 in 1-3\nNEW (N1) HIGH\nCOMPUTE HIGH = Q01\nRECODE HIGH (1-3=1)(4-9=0)\nOPTIONS DP=4 CT=Y\nPROBIT HIGH N01 N02 N03 N04 N05 N06 N07 N08\n..\n' > "$pro"
+        rm -f "$sps" ;;
     *) echo "unknown job: $1" >&2; exit 1 ;;
     esac
 }
@@ -113,7 +117,7 @@ while [ "$i" -lt "$rounds" ]; do
         timed sh -c "cat data.dat > /dev/null" >> "$j.cat.times"
         timed "$runner" -o "$data/$j-1.rtf" "$data/$j.pro" >> "$j.one.times"
         timed_all_cores "$runner" -o "$data/$j-n.rtf" "$data/$j.pro" >> "$j.all.times"
-        timed pspp "$j.sps" -o "$j.pspp.txt" >> "$j.pspp.times"
+        [ ! -f "$j.sps" ] || timed pspp "$j.sps" -o "$j.pspp.txt" >> "$j.pspp.times"
         timed Rscript "$repo/bench/fair_peer.R" "$j" data.dat >> "$j.r.times"
     done
     i=$((i + 1))
@@ -130,12 +134,14 @@ Rscript -e 'quit(status = !requireNamespace("data.table", quietly = TRUE))' 2>/d
     printf '|%s|\n' "---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:"
     for j in $jobs; do
         job "$j"
-        echo "$title|$(median "$j.cat.times")|$(median "$j.one.times")|$(median "$j.all.times")|$(median "$j.pspp.times")|$(median "$j.r.times")"
+        echo "$title|$(median "$j.cat.times")|$(median "$j.one.times")|$(median "$j.all.times")|$([ ! -s "$j.pspp.times" ] || median "$j.pspp.times")|$(median "$j.r.times")"
     done | awk -F'|' '{
         split($2, c, " "); split($3, o, " "); split($4, a, " "); split($5, p, " "); split($6, r, " ")
-        printf "| %-28s | %8.3f | %8.2f | %8.1f | %8.2f | %8.2f | %8.1f | %8.2f | %6.1fx | %6.1fx | %8.1fx |\n",
-            $1, c[1], o[1], o[2] / 1024, a[1], p[1], p[2] / 1024, r[1],
-            (o[1] > 0 ? p[1] / o[1] : 0), (o[1] > 0 ? r[1] / o[1] : 0), (c[1] > 0 ? o[1] / c[1] : 0)
+        ps = $5 == "" ? "-" : sprintf("%.2f", p[1]); pm = $5 == "" ? "-" : sprintf("%.1f", p[2] / 1024)
+        pr = $5 == "" || o[1] <= 0 ? "-" : sprintf("%.1fx", p[1] / o[1])
+        printf "| %-28s | %8.3f | %8.2f | %8.1f | %8.2f | %8s | %8s | %8.2f | %7s | %6.1fx | %8.1fx |\n",
+            $1, c[1], o[1], o[2] / 1024, a[1], ps, pm, r[1],
+            pr, (o[1] > 0 ? r[1] / o[1] : 0), (c[1] > 0 ? o[1] / c[1] : 0)
     }'
     echo
     echo "Orvalis: orvalis-run pinned to one core (MiB its peak); all cores: the same run unpinned."

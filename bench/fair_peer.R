@@ -22,6 +22,7 @@ use <- switch(job,
   ttest = c("q01", sprintf("n%02d", 1:8)),
   regress = c("n01", "n02"),
   logit = c("q01", sprintf("n%02d", 1:8)),
+  probit = c("q01", sprintf("n%02d", 1:8)),
   sprintf("n%02d", 1:8))  # descriptives, correlate, stepwise, factor, pca
 
 lines <- if (requireNamespace("data.table", quietly = TRUE)) {
@@ -65,8 +66,9 @@ if (job == "frequencies") {
   print(e$values)
   loadings <- e$vectors[, 1:2] %*% diag(sqrt(e$values[1:2]))
   if (job == "factor") print(varimax(loadings)$loadings) else print(e$vectors %*% diag(sqrt(e$values)))
-} else if (job == "logit") {
+} else if (job == "logit" || job == "probit") {
   d$high <- ifelse(d$q01 <= 3, 1, 0)
-  f <- glm(high ~ n01 + n02 + n03 + n04 + n05 + n06 + n07 + n08, family = binomial, data = d)
+  f <- glm(high ~ n01 + n02 + n03 + n04 + n05 + n06 + n07 + n08,
+           family = binomial(link = job), data = d)
   print(summary(f))
 } else stop("unknown job ", job)

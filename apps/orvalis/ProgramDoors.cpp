@@ -101,20 +101,30 @@ void RunDataManager(QWidget* parent, const std::string& dataFile) {
     DBMForm form(&files, parent);
     form.setWindowModality(Qt::ApplicationModal);
     form.setGeometry(parent->geometry());
-    // The data file opens before the window shows.
+    const auto show = [&form, parent] {
+        if (parent->isMaximized())
+            form.showMaximized();
+        else
+            form.show();
+    };
+    // The data file opens (on the window's worker) before the window shows.
     form.FileToOpen = dataFile;
-    if (!dataFile.empty()) {
-        form.DBMFileOpen();
-        // No form chosen for the file it was opened for: an empty window would be all that is left.
-        if (form.FormChoiceCancelled) return;
-    }
-    if (parent->isMaximized())
-        form.showMaximized();
+    bool shown = dataFile.empty();
+    if (shown)
+        show();
     else
-        form.show();
+        form.DBMFileOpen();
     QEventLoop loop;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&form, &loop] {
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&form, &loop, &shown, &show] {
+        if (!shown) {
+            if (form.Opening()) return;
+            // No form chosen for the file it was opened for: an empty window would be all that is left.
+            if (form.FormChoiceCancelled) return loop.quit();
+            shown = true;
+            show();
+            return;
+        }
         if (!form.isVisible()) loop.quit();
     });
     poll.start(20);

@@ -8,6 +8,7 @@
 #include "base/Platform.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "base/ThreadBound.h"
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -117,91 +118,137 @@ bool DataEntrySession::ReadForm(FormFileAccess& files, const std::string& path, 
 }
 
 bool DataEntrySession::OpenDataFile(const std::string& path, OpenServices& services) {
+    OpenReading reading;
+    StartOpen(path, reading);
+    ReadForOpen(reading, services);
+    return FinishOpen(reading, services);
+}
+
+void DataEntrySession::StartOpen(const std::string& path, OpenReading& reading) {
     if (Settings().AutoCompactDataFile != 0 && IsOpen()) AutoCompact();
     // Nothing of the file open so far is kept: no record of it can be written
     // through the new codebook.
     CloseDataFile();
-    if (services.files == nullptr) return FailOpen("No form file reader is available.");
-
     DataFilePath = path;
     std::string folder;
     SplitPath(path, folder, DataFileName);
     Settings().ProjectPath = folder;
     UpdateDBMList();
+    reading.DataFilePath = path;
+    reading.Io = CodebookIo();
+    reading.ForceCompile = Settings().ForceCompile != 0;
+}
+
+void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop) {
+    auto fail = [&reading](std::string message) {
+        reading.Ok = false;
+        reading.Message = std::move(message);
+    };
+    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
+    if (services.files == nullptr) return fail("No form file reader is available.");
+    const std::string& path = reading.DataFilePath;
+    std::string folder, dataFileName;
+    SplitPath(path, folder, dataFileName);
 
     std::string formPath = path.size() > 4 ? path.substr(0, path.size() - 4) + ".frm" : path + ".frm";
     if (!FileExists(formPath)) {
         std::string chosen;
-        if (!services.chooseForm || !services.chooseForm(JoinPath(folder, DataFileName + ".frm"), chosen)) {
-            return FailOpen({});
+        if (!services.chooseForm || !services.chooseForm(JoinPath(folder, dataFileName + ".frm"), chosen)) {
+            return fail({});
         }
         formPath = chosen;
     }
-    FormFileContent content;
+    if (stopped()) return fail({});
+    FormFileContent& content = reading.Content;
     std::string error;
     if (!services.files->ReadForm(formPath, content, error)) {
-        return FailOpen("The form file cannot be read." + kCrLf + kCrLf + error);
+        return fail("The form file cannot be read." + kCrLf + kCrLf + error);
     }
-    FormPath = formPath;
-    std::string formFolder;
-    SplitPath(formPath, formFolder, FormName);
-    FormHeader = content.header;
-    const std::string headerName = PlainStudyName(FormHeader.substr(0, FormHeader.find(',')));
-    StudyName = headerName;
+    reading.FormPath = formPath;
+    std::string formFolder, formName;
+    SplitPath(formPath, formFolder, formName);
+    reading.FormHeader = content.header;
+    const std::string headerName = PlainStudyName(reading.FormHeader.substr(0, reading.FormHeader.find(',')));
+    reading.HeaderName = headerName;
 
     bool found = false;
-    for (const std::string& name : {headerName, DataFileName}) {
+    for (const std::string& name : {headerName, dataFileName}) {
         if (name.empty()) continue;
         const std::string candidate = JoinPath(formFolder, name + ".cod");
         if (FileExists(candidate)) {
-            CodebookPath = candidate;
+            reading.CodebookPath = candidate;
             found = true;
             break;
         }
     }
     if (!found) {
         std::string chosen;
-        if (!services.chooseCodebook || !services.chooseCodebook(chosen)) return FailOpen({});
-        CodebookPath = chosen;
+        if (!services.chooseCodebook || !services.chooseCodebook(chosen)) return fail({});
+        reading.CodebookPath = chosen;
     }
+    if (stopped()) return fail({});
+    reading.CodebookFound = found;
+    // The codebook is read into tables of the reading's own, as the program's
+    // would be.
+    reading.Tables = std::make_shared<CodebookTables>();
+    {
+        ThreadBinding<CodebookTables> tables(*reading.Tables);
+        ThreadBinding<CodebookContext> io(reading.Io);
+        NewCodeBook();
+        int16_t errorFlag = 0;
+        std::string errorMessage;
+        ReadCodeBook(0, reading.CodebookPath, errorFlag, errorMessage);
+        if (errorFlag != 0) return fail(errorMessage);
+    }
+    if (!MakeValid(*reading.Tables, reading.ValidCodes)) {
+        return fail("At least one starting column in the codebook is set to zero." + kCrLf + kCrLf +
+                    "This problem must be corrected before entering data." + kCrLf +
+                    "Use Design, Grid, Options, Automatic Start Columns to" + kCrLf +
+                    "fix this problem. Data Manager will end.");
+    }
+
+    if (stopped()) return fail({});
+    // The compiled form, unless it must be compiled (again).
+    reading.Choice = ChooseFormFile(reading.FormPath, reading.CodebookPath, reading.ForceCompile);
+    reading.Compile = reading.Choice.compileNeeded;
+    if (!reading.Compile) {
+        FormFileContent compiled;
+        if (DataEntrySession::ReadForm(*services.files, reading.Choice.path, compiled)) {
+            content = std::move(compiled);
+        } else {
+            reading.Compile = true;
+        }
+    }
+    if (content.fields.size() > 2000) return fail("The form file has more than 2000 fields.");
+    reading.Ok = true;
+}
+
+bool DataEntrySession::FinishOpen(OpenReading& reading, OpenServices& services) {
+    if (!reading.Ok) return FailOpen(reading.Message);
+    FormPath = reading.FormPath;
+    std::string formFolder;
+    SplitPath(FormPath, formFolder, FormName);
+    FormHeader = reading.FormHeader;
+    CodebookPath = reading.CodebookPath;
     std::string codebookFolder;
     SplitPath(CodebookPath, codebookFolder, StudyName);
-    NewCodeBook();
-    int16_t errorFlag = 0;
-    std::string errorMessage;
-    ReadCodeBook(0, CodebookPath, errorFlag, errorMessage);
-    if (errorFlag != 0) return FailOpen(errorMessage);
-    if (!MakeValid(codebook_, ValidCodes)) {
-        const std::string message = "At least one starting column in the codebook is set to zero." + kCrLf +
-                                    kCrLf + "This problem must be corrected before entering data." + kCrLf +
-                                    "Use Design, Grid, Options, Automatic Start Columns to" + kCrLf +
-                                    "fix this problem. Data Manager will end.";
-        return FailOpen(message);
-    }
-    if (found) {
+    codebook_ = *reading.Tables;
+    CodebookIo() = reading.Io;
+    ValidCodes = reading.ValidCodes;
+    if (reading.CodebookFound) {
         SavedCodebookPath = CodebookPath;
         SavedStudyName = StudyName;
     }
     // The study name stays the header's (the codebook may have another).
-    if (!headerName.empty()) StudyName = headerName;
+    if (!reading.HeaderName.empty()) StudyName = reading.HeaderName;
 
-    // The compiled form, unless it must be compiled (again).
-    const FormFileChoice choice = ChooseFormFile(FormPath, CodebookPath, Settings().ForceCompile != 0);
-    bool compile = choice.compileNeeded;
-    if (!compile) {
-        FormFileContent compiled;
-        if (ReadForm(*services.files, choice.path, compiled)) {
-            content = std::move(compiled);
-        } else {
-            compile = true;
-        }
-    }
-    if (content.fields.size() > 2000) return FailOpen("The form file has more than 2000 fields.");
-    if (compile) {
+    FormFileContent& content = reading.Content;
+    std::string error;
+    if (reading.Compile) {
         if (services.compiler == nullptr || !services.compiler->Compile(codebook_, content, error)) {
             return FailOpen("The form cannot be compiled." + kCrLf + kCrLf + error);
         }
-        if (choice.writeCompiled || (!choice.compileNeeded && Settings().ForceCompile == 0)) {
+        if (reading.Choice.writeCompiled || (!reading.Choice.compileNeeded && !reading.ForceCompile)) {
             // A compiled form that cannot be written is compiled again next time.
             services.files->WriteCompiledForm(CompiledFormPath(FormPath), content, error);
         }

@@ -13,11 +13,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "base/TaskControl.h"
 #include "datamanager/DataFileStore.h"
 #include "datamanager/EntryRules.h"
 #include "datamanager/FormDescription.h"
+#include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 
 enum class CommandResult {
@@ -36,6 +39,33 @@ struct OpenServices {
     std::function<bool(const std::string& suggested, std::string& chosen)> chooseForm;
     std::function<bool(std::string& chosen)> chooseCodebook;
 };
+
+// What opening a data file reads before the session takes it: the form, the
+// codebook (into tables and a file context of its own) and the compiled
+// form. Read on any thread (a window's worker): neither the session nor the
+// program's tables change meanwhile.
+struct OpenReading {
+    std::string DataFilePath;
+    CodebookContext Io; // a copy of the program's, taken before the reading
+    bool ForceCompile = false;
+
+    bool Ok = false;
+    std::string Message; // why the open failed (empty: a dialog was cancelled)
+    std::string FormPath, FormHeader, HeaderName, CodebookPath;
+    bool CodebookFound = false; // found beside the form (not chosen)
+    FormFileContent Content;
+    FormFileChoice Choice;
+    bool Compile = false;
+    std::shared_ptr<CodebookTables> Tables;
+    std::array<std::string, kCodebookTableSize> ValidCodes;
+};
+
+// Reads what `reading` names (DataFilePath, Io and ForceCompile set): the
+// form (its dialog asked through services.chooseForm when it is missing),
+// the codebook beside it or the one services.chooseCodebook gives, and the
+// compiled form unless it must be compiled again. A stop request (tested
+// between the files) ends it as a cancelled open.
+void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop = nullptr);
 
 class DataEntrySession {
 public:
@@ -80,6 +110,13 @@ public:
     // record size that does not match) the message has been shown and the
     // session is empty: nothing of a previous file stays open.
     bool OpenDataFile(const std::string& path, OpenServices& services);
+    // The same open in three steps, for a window that reads on a worker:
+    // StartOpen (window's thread) ends what is open, names the new file and
+    // fills in what the reading needs; ReadForOpen (any thread); FinishOpen
+    // (window's thread) takes what was read, compiles the form when it must
+    // and opens the data file. A failed reading is shown and closes here.
+    void StartOpen(const std::string& path, OpenReading& reading);
+    bool FinishOpen(OpenReading& reading, OpenServices& services);
     // Closes the data file and empties the session (no record is stored here).
     void CloseDataFile();
     // The window's caption.
@@ -146,7 +183,8 @@ public:
 
 private:
     bool FailOpen(const std::string& message);
-    bool ReadForm(FormFileAccess& files, const std::string& path, FormFileContent& content);
+    static bool ReadForm(FormFileAccess& files, const std::string& path, FormFileContent& content);
+    friend void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop);
     void InitializeContents();
     bool RecordSizeMatches();
     bool ScanFor(int32_t from, int32_t to, const std::string& findText, bool numeric, double value,

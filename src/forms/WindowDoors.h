@@ -90,9 +90,9 @@ struct SurveyPanelHost {
     // Makes every variable name usable as a form field name (the design
     // window's own rule and message); false when there are no variables.
     std::function<bool()> FixVariableNames;
-    // Saves the codebook in place and shows it again (after the web survey
-    // variables were added); false when the save failed.
-    std::function<bool()> SaveAndReloadCodebook;
+    // Starts saving the codebook in place (on the design window's worker)
+    // and shows it again; the callback gets whether it was saved.
+    std::function<void(std::function<void(bool)>)> SaveAndReloadCodebook;
     // Shows the codebook's tables again (after the panel put them back).
     std::function<void()> ShowCodebook;
     // The variable selected in the design window (0 none).

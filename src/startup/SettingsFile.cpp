@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -217,15 +218,19 @@ void ApplyLine(std::string_view line, SettingsValues& v, ReadNotes& notes) {
 }
 
 // Lines end in CR LF; a lone CR or LF (a file edited elsewhere) ends one too.
-void ApplyText(std::string_view text, SettingsValues& v, ReadNotes& notes) {
+template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        ApplyLine(text.substr(start, end - start), v, notes);
+        visit(text.substr(start, end - start));
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
+}
+
+void ApplyText(std::string_view text, SettingsValues& v, ReadNotes& notes) {
+    ForEachLine(text, [&](std::string_view line) { ApplyLine(line, v, notes); });
 }
 
 // The update and survey-hosting server values of the template (the values
@@ -468,6 +473,78 @@ std::string SettingsText(const SettingsValues& v, PasswordWriter& passwords) {
     return out;
 }
 
+// ---- comment lines kept -------------------------------------------------------
+
+// The key a line sets as the reader sees it ("REM" for a comment, empty for a
+// line without "="); DefaultOptions_01 and DefaultOptions_1 are one key.
+std::string LineKey(std::string_view line) {
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    std::string key = UpperCase(TrimRightBlanks(line.substr(0, equals)));
+    constexpr std::string_view kOptionsPrefix = "DEFAULTOPTIONS_";
+    if (key.size() > kOptionsPrefix.size() && key.compare(0, kOptionsPrefix.size(), kOptionsPrefix) == 0) {
+        if (const std::optional<int16_t> n = CInt(Val(std::string_view(key).substr(kOptionsPrefix.size()))))
+            return std::string(kOptionsPrefix) + IntegerText(*n);
+    }
+    return key;
+}
+
+bool IsWritersOwnComment(std::string_view line) {
+    for (const SettingsKeyInfo& info : SettingsKeyTable()) {
+        if (info.kind == SettingsEntryKind::DefaultOption && info.comment == line) return true;
+    }
+    return false;
+}
+
+// The "Rem" lines of the file being replaced (the reasons the shipped
+// defaults carry, a user's own notes) go back above the key they stood above;
+// the writer's own Rem lines are written afresh and not doubled. A comment
+// above a key that is no longer written moves down to the next one that is,
+// and comments after the last key stay at the end, so no note is lost.
+std::string WithKeptComments(const std::string& written, std::string_view old) {
+    std::unordered_set<std::string> writtenKeys;
+    ForEachLine(written, [&](std::string_view line) {
+        const std::string key = LineKey(line);
+        if (!key.empty() && key != "REM") writtenKeys.insert(key);
+    });
+
+    std::unordered_map<std::string, std::vector<std::string>> above;
+    std::vector<std::string> pending;
+    ForEachLine(old, [&](std::string_view line) {
+        const std::string key = LineKey(line);
+        if (key.empty()) return;
+        if (key == "REM") {
+            if (!IsWritersOwnComment(line)) pending.emplace_back(line);
+            return;
+        }
+        if (pending.empty() || writtenKeys.count(key) == 0) return;
+        std::vector<std::string>& slot = above[key];
+        slot.insert(slot.end(), pending.begin(), pending.end());
+        pending.clear();
+    });
+    if (above.empty() && pending.empty()) return written;
+
+    std::string out;
+    out.reserve(written.size() + 4096);
+    ForEachLine(written, [&](std::string_view line) {
+        const std::string key = LineKey(line);
+        if (const auto found = above.find(key); found != above.end()) {
+            for (const std::string& comment : found->second) {
+                out += comment;
+                out += kLineEnd;
+            }
+            above.erase(found); // a key is written once; so are its comments
+        }
+        out += line;
+        out += kLineEnd;
+    });
+    for (const std::string& comment : pending) {
+        out += comment;
+        out += kLineEnd;
+    }
+    return out;
+}
+
 FileResult UnsafeLoginFailure() {
     return FileFailure("The login name \"" + SettingsFile().LoginName + "\" cannot be used as a file name.");
 }
@@ -477,7 +554,9 @@ FileResult WriteSettingsFile() {
     if (path.empty()) return UnsafeLoginFailure();
 
     PasswordWriter passwords;
-    const std::string text = SettingsText(Settings(), passwords);
+    std::string text = SettingsText(Settings(), passwords);
+    // A file that cannot be read keeps no comments, but is still written.
+    if (std::string old; PathExists(path) && ReadWholeFile(path, old)) text = WithKeptComments(text, old);
 
     std::string error;
     const std::string folder = ParentFolder(path);

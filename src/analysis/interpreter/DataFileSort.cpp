@@ -95,7 +95,7 @@ void PutOrderedDouble(unsigned char* out, double value) {
 // Sorts entries of fixed size in 64-bit words: the key bytes (as their
 // big-endian words, so that words compare as the bytes do), then the
 // record's position (which makes equal keys keep the input order) and its
-// length.
+// length, with the record's number in the input above the length's 32 bits.
 class EntryLayout {
 public:
     EntryLayout(const std::vector<SortKeyField>& keys, bool descending)
@@ -107,7 +107,8 @@ public:
     }
     size_t Words() const { return keyWords_ + 2; }
 
-    void Encode(std::string_view record, uint64_t position, uint32_t length, uint64_t* out) const {
+    void Encode(std::string_view record, uint64_t position, uint32_t length, uint32_t ordinal,
+                uint64_t* out) const {
         unsigned char* bytes = scratch_.data();
         unsigned char* p = bytes;
         for (const auto& k : keys_) {
@@ -138,11 +139,14 @@ public:
         for (size_t w = 0; w < keyWords_; ++w)
             out[w] = GetBigEndian(bytes + 8 * w, 8);
         out[keyWords_] = position;
-        out[keyWords_ + 1] = length;
+        out[keyWords_ + 1] = (static_cast<uint64_t>(ordinal) << 32) | length;
     }
 
     uint64_t Position(const uint64_t* entry) const { return entry[keyWords_]; }
     uint32_t Length(const uint64_t* entry) const { return static_cast<uint32_t>(entry[keyWords_ + 1]); }
+    uint32_t Ordinal(const uint64_t* entry) const {
+        return static_cast<uint32_t>(entry[keyWords_ + 1] >> 32);
+    }
     // Keys first, then the position.
     bool Less(const uint64_t* a, const uint64_t* b) const {
         for (size_t w = 0; w <= keyWords_; ++w)
@@ -270,7 +274,8 @@ size_t FindPathSeparator(std::string_view path) {
 }
 
 FileResult SortRecords(const std::string& inputPath, const std::string& outputPath,
-                       const std::vector<SortKeyField>& keys, bool descending, size_t memoryBudget) {
+                       const std::vector<SortKeyField>& keys, bool descending, size_t memoryBudget,
+                       const std::string& ordinalsPath) {
     FileResult result;
     auto fail = [&result](std::string message) {
         result.ok = false;
@@ -330,19 +335,27 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
     };
 
     // Read the records in order, keying each one straight into the chunk.
+    uint64_t ordinal = 0;
     while (input.Next()) {
         const std::string_view text = input.Record();
         if (text.size() > UINT32_MAX) return fail("A record of " + inputPath + " is too long to sort.");
+        if (!ordinalsPath.empty() && ordinal > UINT32_MAX)
+            return fail(inputPath + " has too many records to trace through a sort.");
         if (count == chunkEntries && !spill()) return fail(error);
         if (chunk.size() < (count + 1) * words)
             chunk.resize(std::min(std::max(chunk.size() * 2, words * 4096), chunkEntries * words));
-        layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()), entry(count));
+        layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()),
+                      static_cast<uint32_t>(ordinal), entry(count));
         ++count;
+        ++ordinal;
     }
     if (input.Failed()) return fail(input.ErrorMessage());
 
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.error);
+    SafeFileWriter ordinals;
+    if (!ordinalsPath.empty())
+        if (FileResult opened = ordinals.Open(ordinalsPath); !opened) return fail(opened.error);
     // Each record goes straight into the writer's buffer with its CR LF.
     auto emit = [&](const uint64_t* e) -> bool {
         std::string_view record;
@@ -358,6 +371,15 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         if (!w) {
             error = w.error;
             return false;
+        }
+        if (!ordinalsPath.empty()) {
+            const uint32_t number = layout.Ordinal(e);
+            const FileResult o = ordinals.WriteInPlace(
+                sizeof number, [number](char* out) { std::memcpy(out, &number, sizeof number); });
+            if (!o) {
+                error = o.error;
+                return false;
+            }
         }
         return true;
     };
@@ -399,6 +421,8 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         }
         if (!MergeRuns(runs, layout, emit, error)) return fail(error);
     }
+    if (!ordinalsPath.empty())
+        if (FileResult c = ordinals.Commit(); !c) return fail(c.error);
     if (FileResult c = writer.Commit(); !c) return fail(c.error);
     return result;
 }
@@ -415,7 +439,7 @@ void SortFailure(const std::string& description) {
 
 } // namespace
 
-void SortDataFile() {
+void SortDataFile(const std::string& ordinalsPath) {
     ProcedureState& s = Procedure();
     Errors().ErrorFlag = 0;
     // The first entry and its marker come off the list.
@@ -471,7 +495,8 @@ void SortDataFile() {
                         !format.empty() && (format[0] == 'A' || format[0] == 'a')});
     }
     std::string input = s.SortActive != 0 ? s.StudyStem + ".dat" : s.DataPath;
-    FileResult r = SortRecords(input, s.DataPath, keys, descending, DataPass().SortMemoryBudget);
+    FileResult r =
+        SortRecords(input, s.DataPath, keys, descending, DataPass().SortMemoryBudget, ordinalsPath);
     if (!r) {
         SortFailure(r.error);
         return;

@@ -409,11 +409,9 @@ void RunPass(RunContext& run) {
         RecordLoop();
         EndOfData();
         // Saved variables need a line for every line of the study's data
-        // file: which lines the work file holds, when it does not hold all
-        // in order. (A sorted work file cannot be traced back.)
-        if (d.KeptInOrder && s.SortActive == 0 &&
-            (d.EndedEarly || d.WrittenCount != d.RecordNumber ||
-             static_cast<int64_t>(d.KeptLines.size()) != d.RecordNumber))
+        // file: which lines the work file holds, when it does not hold all.
+        if (d.KeptInOrder && (d.EndedEarly || d.WrittenCount != d.RecordNumber ||
+                              static_cast<int64_t>(d.KeptLines.size()) != d.RecordNumber))
             s.WorkFileLines = std::move(d.KeptLines);
     }
     s.CommandCursor = s.VariableCount;
@@ -423,9 +421,17 @@ void RunPass(RunContext& run) {
             Fail("Forecasting cannot be performed when IF-THEN... SELECT is specified.");
     }
     if (s.SortActive != 0) {
+        // Where each sorted record came from, so that saved variables go
+        // back to their own lines; a work file whose records are not the
+        // study's lines one for one (STACK, LAG, WEIGHT) cannot be traced.
+        std::string order;
+        if ((d.SortOnly != 0 || d.KeptInOrder) && d.WorkDataPath.size() > 4)
+            order = d.WorkDataPath.substr(0, d.WorkDataPath.size() - 4) + ".ord";
         s.SortActive = d.SortOnly;
-        SortDataFile();
+        SortDataFile(order);
         if (Errors().ErrorFlag != 0) throw PassFailure{};
+        s.WorkFileOrderPath = order;
+        s.WorkFileUntraceable = order.empty();
     }
 }
 
@@ -578,7 +584,7 @@ const std::string& BuildOutputRecord() {
 
 void PrepareProcedureData(RunContext& run) {
     ClearDataPass();
-    Procedure().WorkFileLines.clear();
+    ForgetWorkFileLines(Procedure());
     try {
         RunPass(run);
         Errors().ErrorFlag = 0;

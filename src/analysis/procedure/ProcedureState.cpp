@@ -1,5 +1,6 @@
 #include "analysis/procedure/ProcedureState.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "base/ThreadBound.h"
@@ -18,6 +19,13 @@ ProcedureState& Procedure() {
 
 void ResetProcedureState() {
     Instance() = std::make_unique<ProcedureState>();
+}
+
+void ForgetWorkFileLines(ProcedureState& state) {
+    state.WorkFileLines.clear();
+    if (!state.WorkFileOrderPath.empty()) std::remove(state.WorkFileOrderPath.c_str());
+    state.WorkFileOrderPath.clear();
+    state.WorkFileUntraceable = false;
 }
 
 void ClearProcedureForCompile(ProcedureState& state) {

@@ -107,6 +107,15 @@ struct ProcedureState {
     // out: entry i for line i + 1, lines past the end not held. Empty when
     // the work data file holds every line (or there is none).
     std::vector<bool> WorkFileLines;
+    // When the work data file was sorted: a file with, for each of its
+    // records in order, the 0-based number it had before the sort (4-byte
+    // native integers); before the sort the records were the lines that
+    // WorkFileLines names, or every line. Empty when not sorted.
+    std::string WorkFileOrderPath;
+    // The work data file was sorted from records that were not the study's
+    // lines one for one (STACK, LAG, WEIGHT): nothing computed from it can
+    // be put back on the study's lines.
+    bool WorkFileUntraceable = false;
     int SaveToDataFile = 0;
     int VariableCount = 0;
     int StudyVariableCount = 0;
@@ -183,3 +192,6 @@ void ResetProcedureState();
 // What every full compile (PassCount 0) clears: the type, lists, options,
 // labels, sort flag, data-pass flag, and every CompiledCommands entry.
 void ClearProcedureForCompile(ProcedureState& state);
+// Forgets which study lines the work data file holds, and in what order,
+// removing the order file.
+void ForgetWorkFileLines(ProcedureState& state);

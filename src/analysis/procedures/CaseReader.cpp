@@ -79,17 +79,9 @@ CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule) {
     return {value, WeightUse::Count};
 }
 
-std::optional<double> ReadFieldValue(std::string_view field) {
-    double plain = 0;
-    switch (ReadPlainField(field, plain)) {
-    case PlainField::Blank:
-        return std::nullopt;
-    case PlainField::Number:
-        return plain;
-    case PlainField::Other:
-        break;
-    }
+std::optional<double> ReadOtherFieldValue(std::string_view field) {
     const auto first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
     const double value = Val(field);
     if (!std::isfinite(value)) return std::nullopt;
     if (value != 0) return value;

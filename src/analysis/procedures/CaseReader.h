@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "study/DataFileReader.h"
 
 class RunContext;
@@ -115,11 +116,32 @@ inline PlainField ReadPlainField(std::string_view field, double& value) {
     return PlainField::Number;
 }
 
+// What Val gives for a field, the plain numbers through the one sweep.
+inline double ValOfField(std::string_view field) {
+    double plain = 0;
+    return ReadPlainField(field, plain) == PlainField::Number ? plain : Val(field);
+}
+
+// ReadFieldValue for the fields that are no plain number.
+std::optional<double> ReadOtherFieldValue(std::string_view field);
+
 // A field's number: the number at its start (blanks passed over). A blank
 // field is missing, and so is one whose number reads 0 unless its first
 // character that is not a blank is one of "+-.0" ("abc", "x0"), and one
-// whose number overflows.
-std::optional<double> ReadFieldValue(std::string_view field);
+// whose number overflows. Inline: the numeric procedures read every field
+// of every case through it.
+inline std::optional<double> ReadFieldValue(std::string_view field) {
+    double plain = 0;
+    switch (ReadPlainField(field, plain)) {
+    case PlainField::Blank:
+        return std::nullopt;
+    case PlainField::Number:
+        return plain;
+    case PlainField::Other:
+        break;
+    }
+    return ReadOtherFieldValue(field);
+}
 
 // --- Reading cases ------------------------------------------------------------
 

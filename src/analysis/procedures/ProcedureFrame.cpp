@@ -1,6 +1,7 @@
 #include "analysis/procedures/ProcedureFrame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "analysis/output/ResultsWriter.h"
@@ -81,6 +82,7 @@ bool ProcedureFrame::OpenResults() {
     }
     writer.PrintResults(
         writer.PageSetupRTF(print_.leftMargin, print_.rightMargin, print_.topMargin, print_.bottomMargin));
+    open_ = true;
     return true;
 }
 
@@ -99,6 +101,7 @@ bool ProcedureFrame::FinishResults() {
     ResultsWriter& writer = run_.Writer;
     writer.FinishLastPage();
     writer.PrintResults(style_.DocumentEnd);
+    open_ = false;
     if (FileResult r = writer.CloseResultsFile(); !r) {
         run_.Errors.Fail(r.error);
         return false;
@@ -135,4 +138,49 @@ bool ProcedureFrame::FinishWithMessage(const std::string& expandedTitle, const s
 
 void ProcedureFrame::Discard() {
     run_.Writer.Discard();
+    open_ = false;
+}
+
+bool ProcedureFrame::Room(int lines) const {
+    return run_.Writer.RoomForLines(lines);
+}
+
+bool ProcedureFrame::RoomBelow(int lines) const {
+    const ResultsWriterState& w = run_.Writer.State();
+    if (w.EcologyFlag != 0) return true;
+    const int64_t bottom = static_cast<int64_t>(w.PageBottom) - w.FootnoteHeight;
+    return static_cast<int64_t>(w.PagePosition) + static_cast<int64_t>(lines) * w.LineHeight < bottom;
+}
+
+void ProcedureFrame::Line(std::string_view rtf) {
+    if (!rtf.empty()) run_.Writer.PrintResults(rtf);
+    run_.Writer.EndLine();
+}
+
+bool ProcedureFrame::EndOfPass(CaseEnd end, const std::string& error) {
+    switch (end) {
+    case CaseEnd::Finished:
+        return true;
+    case CaseEnd::Failed:
+        run_.Errors.Fail(error);
+        break;
+    case CaseEnd::Stopped:
+        break;
+    }
+    Discard();
+    return false;
+}
+
+bool ProcedureFrame::DiscardWhenStopped() {
+    if (!run_.StopRequested()) return false;
+    Discard();
+    return true;
+}
+
+void ProcedureFrame::FailInResults(const std::string& message) {
+    if (open_) {
+        FinishAfterMessage(message);
+    } else {
+        FinishWithMessage(State().ExpandedTitle, message);
+    }
 }

@@ -10,10 +10,14 @@
 //   ProcedureFrame frame(run, style);
 //   if (!frame.Start(readOptions)) return;   // error set
 //   ... one pass over the data ...
-//   if (stopped) { frame.Discard(); return; }
+//   if (!frame.EndOfPass(data.End(), data.Error())) return;  // stopped or failed
 //   if (!frame.OpenResults()) return;        // error set, nothing written
-//   frame.WriteHeading(title);  ... tables ...
+//   frame.WriteHeading(title);  ... tables (ResultsTable.h) ...
 //   frame.Finish(chartBlocks);
+//
+// The endings every procedure shares are the frame's: the room left on the
+// page, a line, the end of a pass, a stop between tables, and a failure told
+// in the document.
 
 #include <functional>
 #include <optional>
@@ -23,6 +27,7 @@
 
 #include "analysis/options/PrintOptions.h"
 #include "analysis/output/GraphFileWriter.h"
+#include "analysis/procedures/CaseReader.h"
 
 class RunContext;
 class ResultsWriter;
@@ -89,6 +94,28 @@ public:
     // Drops the unfinished document (stop or failure).
     void Discard();
 
+    // --- The endings every procedure shares ---
+    // Whether `lines` more lines fit above the footnote (always while saving
+    // paper).
+    bool Room(int lines) const;
+    // The same with at least a twip to spare below them.
+    bool RoomBelow(int lines) const;
+    // `rtf` and the line end.
+    void Line(std::string_view rtf = {});
+    // The end of a pass over the data: true when it was read to the end. A
+    // stopped pass discards the document; so does a failed one, whose
+    // `error` becomes the run's.
+    bool EndOfPass(CaseEnd end, const std::string& error);
+    // True, with the document discarded, when the user asked to stop.
+    bool DiscardWhenStopped();
+    // Ends the procedure with `message` in its document: after what it
+    // printed so far (and a blank line) when the document is open, else in a
+    // document of its own under the heading of the expanded title.
+    void FailInResults(const std::string& message);
+    // Whether a document is open (OpenResults, and not yet finished or
+    // discarded).
+    bool IsOpen() const { return open_; }
+
     const PrintOptions& Print() const { return print_; }
     // The zoom the font size was made with.
     double Zoom() const { return zoom_; }
@@ -107,4 +134,5 @@ private:
     float fontSize_ = 10;
     float savedFontSize_ = 0;
     std::string graphPath_;
+    bool open_ = false;
 };

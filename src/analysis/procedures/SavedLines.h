@@ -4,7 +4,8 @@
 // writes one line per record of the data file it read; when that was a work
 // data file holding only some of the study's lines (SELECT, REJECT, IF ...
 // SELECT), the lines are spread out here, blanks standing for the lines the
-// work file left out.
+// work file left out; when the work file was sorted, they are first put back
+// in the order of the study's lines.
 
 #include <string>
 
@@ -14,7 +15,8 @@ struct ProcedureState;
 
 // Spreads the saved data file at `savedDataPath` (one line per work record)
 // to one line per line of `state.SavedDataPath`, as `state.WorkFileLines`
-// says; nothing to do when that is empty. A blank line is as wide as the
-// widest saved line. Fails, leaving the file as it was, when the numbers of
-// lines do not agree or a file cannot be read or written.
+// and `state.WorkFileOrderPath` say; nothing to do when both are empty. A
+// blank line is as wide as the widest saved line. Fails, leaving the file as
+// it was, when the numbers of lines do not agree or a file cannot be read or
+// written.
 FileResult SpreadSavedLines(const ProcedureState& state, const std::string& savedDataPath);

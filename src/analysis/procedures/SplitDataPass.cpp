@@ -1,5 +1,7 @@
 #include "analysis/procedures/SplitDataPass.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,19 @@ constexpr int64_t kPartProgressEvery = 4096;
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 std::atomic<int> gForcedParts{0};
+
+// The processors this process may run on: a run pinned to one core (taskset,
+// a container's share) gains nothing from more threads, only their copies of
+// the counters and the merging.
+uint64_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<uint64_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 struct Part {
     DataFileReader reader;
@@ -61,7 +76,7 @@ void ForceSplitDataPassParts(int parts) {
 
 int SplitDataPassParts(uint64_t bytes) {
     if (const int forced = gForcedParts.load(); forced > 0) return forced;
-    const uint64_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t processors = UsableProcessors();
     return static_cast<int>(std::clamp<uint64_t>(std::min(bytes / kPartBytes, processors), 1, kMostParts));
 }
 

@@ -31,7 +31,8 @@ struct SplitDataPassResult {
 };
 
 // How many parts a file of `bytes` is read in on this machine: a part for
-// every 16 MiB, no more than there are processors, at most four.
+// every 16 MiB, no more than the processors this process may run on, at
+// most four.
 int SplitDataPassParts(uint64_t bytes);
 
 // Makes SplitDataPassParts give `parts` for any file (0: back to the rule

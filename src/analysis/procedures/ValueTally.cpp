@@ -1,12 +1,44 @@
 #include "analysis/procedures/ValueTally.h"
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
+DirectSlots::DirectSlots(std::size_t size)
+    : slots_(static_cast<int32_t*>(std::calloc(size, sizeof(int32_t)))), size_(size) {
+    if (!slots_) throw std::bad_alloc();
+}
+
+DirectSlots::DirectSlots(const DirectSlots& other) : DirectSlots() {
+    *this = other;
+}
+
+DirectSlots& DirectSlots::operator=(const DirectSlots& other) {
+    if (this == &other) return *this;
+    if (other.empty()) {
+        slots_.reset();
+        size_ = 0;
+        return *this;
+    }
+    DirectSlots copy(other.size_);
+    std::memcpy(copy.slots_.get(), other.slots_.get(), other.size_ * sizeof(int32_t));
+    return *this = std::move(copy);
+}
+
+DirectSlots::DirectSlots(DirectSlots&& other) noexcept
+    : slots_(std::move(other.slots_)), size_(std::exchange(other.size_, 0)) {}
+
+DirectSlots& DirectSlots::operator=(DirectSlots&& other) noexcept {
+    slots_ = std::move(other.slots_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+}
+
 ValueTally::ValueTally(TallyOptions options) : options_(options), table_(1024), mask_(1023) {
-    if (options_.DirectWidth >= 1) direct_.assign(options_.DirectWidth >= 2 ? 257 + 65536 : 257, 0);
+    if (options_.DirectWidth >= 1) direct_ = DirectSlots(options_.DirectWidth >= 2 ? 257 + 65536 : 257);
 }
 
 uint64_t ValueTally::LongKey(std::string_view field) {

@@ -10,7 +10,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,32 @@ struct TalliedText {
 // Short fields are keyed by their bytes in the order a little-endian machine
 // loads them (the first byte lowest).
 static_assert(std::endian::native == std::endian::little);
+
+// The slots of the fields of up to two bytes, zeroed. Taken zeroed from the
+// system rather than cleared: a two-byte field's table is a quarter
+// megabyte of which a field of digits touches a few pages, and FREQUENCIES
+// keeps one per variable.
+class DirectSlots {
+public:
+    DirectSlots() = default;
+    explicit DirectSlots(std::size_t size);
+    DirectSlots(const DirectSlots& other);
+    DirectSlots& operator=(const DirectSlots& other);
+    DirectSlots(DirectSlots&& other) noexcept;
+    DirectSlots& operator=(DirectSlots&& other) noexcept;
+    ~DirectSlots() = default;
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    int32_t& operator[](std::size_t i) { return slots_.get()[i]; }
+
+private:
+    struct Free {
+        void operator()(int32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<int32_t, Free> slots_;
+    std::size_t size_ = 0;
+};
 
 class ValueTally {
 public:
@@ -156,7 +184,7 @@ private:
     std::vector<Weights> weighted_; // parallel to table_, empty while every weight is 1
     std::vector<double> plain_;     // the same for plain sums (PlainSums)
     std::vector<uint64_t> order_;   // keys in order of first appearance (KeepOrder)
-    std::vector<int32_t> direct_;   // slot + 1 of each field of up to DirectWidth bytes, 0 unseen
+    DirectSlots direct_;            // slot + 1 of each field of up to DirectWidth bytes, 0 unseen
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::vector<std::string> longTexts_;

@@ -156,6 +156,7 @@ RunReport RunController::Run(const RunRequest& request) {
     } catch (...) {
         EndRunAfterException(report, "an unknown error");
     }
+    ForgetWorkFileLines(Procedure());
     frontEnd_.LeaveRunState();
     frontEnd_.PlaceCaret(std::max<int64_t>(Procedure().ProcedureStartCaret - 1, 0));
     // The tables hold whatever codebook the run read last: no window may
@@ -449,7 +450,7 @@ bool RunController::RunPasses(Session& session, int number) {
             if (s.PassCount <= 1) {
                 s.CodebookPaths[1] = s.CodebookPaths[0];
                 s.SavedDataPath = s.DataPath;
-                s.WorkFileLines.clear();
+                ForgetWorkFileLines(s);
                 s.SavedProcedureTitle = s.ProcedureTitle;
                 if (s.NeedsDataPass != 0) {
                     Errors().ErrorMessage.clear();

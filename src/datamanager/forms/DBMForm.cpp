@@ -47,6 +47,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "forms/WindowHelp.h"
 #include "startup/Settings.h"
@@ -598,7 +599,60 @@ void DBMForm::DBMFileOpen() {
     OpenDataFile(path);
 }
 
+bool DBMForm::Opening() const {
+    return openRunner_ && openRunner_->Running();
+}
+
+void DBMForm::StopOpening() {
+    if (openRunner_) openRunner_->RequestStop();
+}
+
 bool DBMForm::OpenDataFile(const std::string& path) {
+    if (Opening()) return false;
+    if (!openRunner_) openRunner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = openRunner_.get();
+    auto reading = std::make_shared<OpenReading>();
+    // The file open so far is closed first (its compaction asked about here).
+    Session.StartOpen(path, *reading);
+    UpdateDBMFileMenu();
+    LoadPage();
+    RefreshVariableNames();
+    EnableRecordControls(false);
+    MakeCaption();
+    // The worker reads; the open dialogs it needs are shown on this thread.
+    auto services = std::make_shared<OpenServices>();
+    services->files = files_;
+    services->chooseForm = [runner, choose = ChooseForm](const std::string& suggested, std::string& chosen) {
+        bool picked = false;
+        runner->RunOnWindowThread([&] { picked = choose && choose(suggested, chosen); });
+        return picked;
+    };
+    services->chooseCodebook = [runner, choose = ChooseCodebook](std::string& chosen) {
+        bool picked = false;
+        runner->RunOnWindowThread([&] { picked = choose && choose(chosen); });
+        return picked;
+    };
+    runner->Start(
+        [reading, services](TaskControl& control) {
+            control.ReportStatus("Reading the form and the codebook");
+            ReadForOpen(*reading, *services, &control);
+        },
+        [this, reading](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                reading->Ok = false;
+                reading->Message = end.End == TaskEnd::Failed ? end.Error : std::string();
+            }
+            FinishOpening(*reading);
+        });
+    runner->DisableWhileRunning({centralWidget(), menuBar(), ToolBarPanel});
+    // A quick open shows no progress window.
+    QTimer::singleShot(400, runner, [this, runner] {
+        if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Data Manager"));
+    });
+    return true;
+}
+
+void DBMForm::FinishOpening(OpenReading& reading) {
     WaitingForOtherUser waiter(this);
     Session.Store().SetWaiter(&waiter);
     OpenServices services;
@@ -610,10 +664,8 @@ bool DBMForm::OpenDataFile(const std::string& path) {
         isVisible() ? TXTextControl1->viewport()->height()
                     : height() - menuBar()->sizeHint().height() - ToolBarPanel->sizeHint().height() - 16;
     compiler_.ViewHeight = std::max(pageHeight, 0) * 15.0;
-    services.chooseForm = ChooseForm;
-    services.chooseCodebook = ChooseCodebook;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = Session.OpenDataFile(path, services);
+    const bool ok = Session.FinishOpen(reading, services);
     QApplication::restoreOverrideCursor();
     waiter.Done();
     Session.Store().SetWaiter(nullptr);
@@ -637,7 +689,6 @@ bool DBMForm::OpenDataFile(const std::string& path) {
         ApplyPageView();
         GoToField();
     }
-    return ok;
 }
 
 void DBMForm::LoadPage() {
@@ -760,6 +811,11 @@ void DBMForm::DBMFilePrint() {
 }
 
 void DBMForm::closeEvent(QCloseEvent* event) {
+    if (Opening()) {
+        // A file still being read is not opened.
+        openRunner_->RequestStop();
+        openRunner_->Wait();
+    }
     if (Session.IsOpen()) {
         Session.InputText = ToCp1252(InputControl->text());
         Session.SaveContents();

@@ -33,6 +33,7 @@ class QPushButton;
 class QSplitter;
 class DBMForm;
 class DBMFindDlg;
+class TaskRunner;
 
 // The input box: a box of as many lines as its field spans, whose keys the
 // window handles. Its text is one line of the record that wraps inside the
@@ -138,7 +139,15 @@ public:
     // --- Commands -------------------------------------------------------------
     // Opens FileToOpen, or asks for a data file.
     void DBMFileOpen();
+    // Starts opening `path`: the form and the codebook are read on the
+    // window's worker (a progress window with Stop shows when it takes a
+    // while), the page is built here when they have been read. False while
+    // an open runs.
     bool OpenDataFile(const std::string& path);
+    // An open is reading on the worker.
+    bool Opening() const;
+    // Asks the open that is reading to stop: no file is opened.
+    void StopOpening();
     void DBMFileClose();
     void DBMFileExit();
     void DBMFileOpenPrevious(int place);
@@ -209,6 +218,9 @@ private:
     void ShowModelessFind();
     void OpenModelessFind(DBMFindDlg* dialog);
 
+    // The end of an open, on this thread: the page built from what was read.
+    void FinishOpening(OpenReading& reading);
+
     FormFileAccess* files_ = nullptr;
     FormPageCompiler compiler_;
     std::vector<QAction*> recentActions_;
@@ -219,4 +231,6 @@ private:
     bool inAutoAdvance_ = false;
     bool relayoutQueued_ = false;
     ZoomDevice zoomDevice_; // the page view is laid out for it: 96 dpi is 100 %
+    // Last: it goes first, waiting for a worker still reading.
+    std::unique_ptr<TaskRunner> openRunner_;
 };

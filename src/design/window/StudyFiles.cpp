@@ -220,21 +220,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
 
     const std::string studyData = cb.DataFilePath;
     auto restoreDataPath = [&] { cb.DataFilePath = studyData; };
-    if (!dataFiles.empty()) {
-        questions.ShowWait(true);
-        // Every data file is read through first: a value that would not fit,
-        // or a file that cannot be read, stops the save before anything changes.
-        for (const std::string& file : dataFiles) {
-            cb.DataFilePath = file;
-            const RestructureResult check = RestructureDataFile(
-                {.AllowValueLoss = false, .CheckOnly = true, .Control = questions.Control()});
-            if (!check.ok()) {
-                questions.ShowWait(false);
-                restoreDataPath();
-                return Fail(check.Error);
-            }
-        }
-    }
+    if (!dataFiles.empty()) questions.ShowWait(true);
 
     if (dataFiles.empty()) {
         if (!WriteCodeBook(target)) {
@@ -244,7 +230,9 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
     } else {
         // One change: each data file in its new layout and the codebook are
         // written and synced beside the old ones, then all take their names
-        // together; a failure before that leaves every old file as it was.
+        // together; a failure before that (a value that would not fit, a file
+        // that cannot be read or written) leaves every old file as it was, so
+        // the files are read once, here.
         std::vector<std::unique_ptr<SafeFileWriter>> writers;
         auto failed = [&](const std::string& text) {
             writers.clear();

@@ -1,7 +1,9 @@
 // The frame every procedure runs in: the user's name checked before any
 // path is made, the options read before the silent Options check, the font
 // size and page of each style, and what finishing, finishing with a message
-// and discarding leave in the user's results and graph files.
+// and discarding leave in the user's results and graph files, and the endings
+// every procedure shares (room, the end of a pass, a stop, a failure told in
+// the document).
 
 #include "analysis/procedures/ProcedureFrame.h"
 
@@ -220,6 +222,94 @@ TEST_F(ProcedureFrameTest, AResultsFileThatCannotBeOpenedFailsTheProcedure) {
     EXPECT_FALSE(run->Writer.State().OutputFile) << "nothing stays open";
     ReadResults();
     EXPECT_EQ(rtf, "old results");
+}
+
+TEST_F(ProcedureFrameTest, TheEndOfAPassKeepsTheDocumentOnlyWhenTheDataWereReadToTheEnd) {
+    struct Case {
+        CaseEnd end;
+        bool goesOn;
+        const char* error;
+    };
+    for (const Case c : {Case{CaseEnd::Finished, true, ""}, Case{CaseEnd::Stopped, false, ""},
+                         Case{CaseEnd::Failed, false, "The data file cannot be read."}}) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        OldResults();
+        NewRun();
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        ASSERT_TRUE(frame.OpenResults());
+        frame.Line("first pass");
+        EXPECT_EQ(frame.EndOfPass(c.end, "The data file cannot be read."), c.goesOn);
+        EXPECT_EQ(run->Errors.ErrorMessage, c.error);
+        EXPECT_EQ(frame.IsOpen(), c.goesOn);
+        if (c.goesOn) {
+            EXPECT_TRUE(frame.FinishResults());
+        }
+        ReadResults();
+        EXPECT_EQ(Has("first pass\\par "), c.goesOn);
+        EXPECT_EQ(rtf == "old results", !c.goesOn);
+    }
+}
+
+TEST_F(ProcedureFrameTest, AStopRequestedDiscardsTheDocument) {
+    OldResults();
+    NewRun();
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start());
+    ASSERT_TRUE(frame.OpenResults());
+    EXPECT_FALSE(frame.DiscardWhenStopped());
+    EXPECT_TRUE(frame.IsOpen());
+    run->Control.RequestStop();
+    EXPECT_TRUE(frame.DiscardWhenStopped());
+    EXPECT_FALSE(frame.IsOpen());
+    ReadResults();
+    EXPECT_EQ(rtf, "old results");
+}
+
+TEST_F(ProcedureFrameTest, AFailureInTheResultsEndsTheDocumentWithItsMessage) {
+    // Before the document is open: a document of the message under the heading.
+    NewRun();
+    {
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        run->Writer.State().ExpandedTitle = "Ages";
+        frame.FailInResults("Too many {levels}.");
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    ReadResults();
+    EXPECT_TRUE(Has("Ages"));
+    EXPECT_TRUE(Has("\\plain \\f0\\fs20 Too many \\{levels\\}.\\par ")) << rtf;
+    // Part-way: what was printed stays, then a blank line and the message.
+    NewRun();
+    {
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        ASSERT_TRUE(frame.OpenResults());
+        frame.Line("Design");
+        frame.FailInResults("No test.");
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    ReadResults();
+    EXPECT_TRUE(Has("Design\\par \\par No test.\\par ")) << rtf;
+    EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
+}
+
+TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
+    NewRun();
+    ProcedureFrame frame(*run, Style());
+    ASSERT_TRUE(frame.Start());
+    ResultsWriterState& w = run->Writer.State();
+    w.LineHeight = 240;
+    w.PageBottom = 2000;
+    w.FootnoteHeight = 40;
+    w.PagePosition = 1960 - 4 * 240; // four lines end exactly on the footnote
+    EXPECT_TRUE(frame.Room(4));
+    EXPECT_FALSE(frame.RoomBelow(4)) << "no twip to spare";
+    EXPECT_TRUE(frame.RoomBelow(3));
+    EXPECT_FALSE(frame.Room(5));
+    w.EcologyFlag = -1;
+    EXPECT_TRUE(frame.Room(50));
+    EXPECT_TRUE(frame.RoomBelow(50));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "analysis/procedures/SplitDataPass.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -154,9 +155,23 @@ TEST(SplitDataPass, AnErrorInAPartReachesTheCaller) {
 TEST(SplitDataPass, PartsByFileSizeAndProcessors) {
     EXPECT_EQ(SplitDataPassParts(0), 1);
     EXPECT_EQ(SplitDataPassParts(uint64_t{20} << 20), 1);
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
     const int big = SplitDataPassParts(uint64_t{1} << 30);
     EXPECT_EQ(big, std::min(processors, 4));
+    // Held to one processor (a pinned run), a big file is read in one part.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(SplitDataPassParts(uint64_t{1} << 30), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
     ForceSplitDataPassParts(3);
     EXPECT_EQ(SplitDataPassParts(10), 3);
     // A pass asked for no number of parts takes the rule's.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/procedures/FieldTally.h"
@@ -53,6 +54,34 @@ TEST(ValueTallyOptions, PlainSumsAddInRecordOrderCompensatedSumsDoNot) {
     double missing = 0;
     EXPECT_DOUBLE_EQ(compensated.Runs(missing).front().Weight, 1.0 + 1e-13);
     EXPECT_GT(compensated.Runs(missing).front().Weight, 1.0);
+}
+
+TEST(ValueTallyOptions, CopiesAndMovesOfDirectTalliesStandApart) {
+    // The direct table is the tally's own: a copy counts on by itself, and
+    // a tally moved away leaves one that can be assigned again.
+    FieldTally first(2);
+    first.Add("12", 1.0);
+    first.Add(" 7", 1.0);
+    FieldTally copy = first;
+    copy.Add("12", 1.0);
+    copy.Add("99", 1.0);
+    first.Add(" 7", 1.0);
+    ASSERT_EQ(first.Texts().size(), 2u);
+    EXPECT_EQ(first.Texts()[0].Records, 1);
+    EXPECT_EQ(first.Texts()[1].Records, 2);
+    ASSERT_EQ(copy.Texts().size(), 3u);
+    EXPECT_EQ(copy.Texts()[0].Records, 2);
+    EXPECT_EQ(copy.Texts()[1].Records, 1);
+    EXPECT_EQ(copy.Texts()[2].Text, "99");
+    FieldTally moved = std::move(copy);
+    EXPECT_EQ(moved.TotalRecords(), 4);
+    copy = first;
+    copy.Add("12", 1.0);
+    EXPECT_EQ(copy.Texts()[0].Records, 2);
+    EXPECT_EQ(first.Texts()[0].Records, 1);
+    const FieldTally& same = copy;
+    copy = same;
+    EXPECT_EQ(copy.TotalRecords(), 4);
 }
 
 } // namespace

@@ -128,4 +128,79 @@ TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
     }
 }
 
+// A SORT before a procedure that saves variables puts the procedure's
+// records in another order than the study's lines; the saved values still
+// belong to the records they were computed from. The same procedure run
+// without the SORT gives the reference: the merged study must be the same.
+TEST_F(RunTest, SavedVariablesFollowTheirRecordsThroughASort) {
+    realRoutines = true;
+    std::string codebook, data;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    const std::string promoter =
+        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
+    const struct {
+        const char* name;
+        std::string before; // data commands ahead of the SORT
+        std::string sort;
+        std::string procedure;
+    } cases[] = {
+        {"REGRESS, whole study", "", "SORT (D) AGE\n", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
+        {"REGRESS under SELECT", "SELECT 21-260\n", "SORT AGE CUSTYEARS\n",
+         "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
+        {"LOGIT under SELECT", "SELECT 11-290\n" + promoter, "SORT (D) RECOMMEND AGE\n",
+         "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n"},
+        {"PCA, whole study", "", "SORT QUALITY\n",
+         "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n"},
+    };
+    const auto run = [&](const std::string& lines, std::string& merged) {
+        project.Write("Satisfaction.cod", codebook);
+        project.Write("Satisfaction.dat", data);
+        frontEnd.events.clear();
+        const RunReport report = RunAll("STUDY Satisfaction\n" + lines + "..\n");
+        EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+        for (const std::string& e : frontEnd.events)
+            if (e.rfind("notice", 0) == 0) ADD_FAILURE() << e;
+        const std::vector<std::string> messages = Events("message");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), merged));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reference, sorted;
+        run(c.before + c.procedure, reference);
+        run(c.before + c.sort + c.procedure, sorted);
+        ASSERT_GT(reference.size(), data.size());
+        const std::vector<std::string> want = Lines(reference), got = Lines(sorted);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(got[i], want[i]) << "record " << i + 1;
+    }
+}
+
+// Records that LAG made are not the study's lines one for one: once sorted
+// they cannot be traced back, and the saved variables are refused rather
+// than put on the wrong respondents.
+TEST_F(RunTest, SavedVariablesFromSortedLaggedRecordsAreRefused) {
+    realRoutines = true;
+    std::string codebook, data;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    project.Write("Satisfaction.cod", codebook);
+    project.Write("Satisfaction.dat", data);
+    frontEnd.events.clear();
+    RunAll("STUDY Satisfaction\nLAG 1 OVERALL\nSORT AGE\nOPTIONS SR=Y FH=3\n"
+           "REGRESS RECOMMEND OVERALL\n..\n");
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), after));
+    EXPECT_TRUE(after == data) << "the study's data file is unchanged";
+    std::string said;
+    for (const std::string& e : frontEnd.events)
+        said += e + "\n";
+    std::string results;
+    ReadWholeFile(UserResults(), results);
+    EXPECT_NE((said + results).find("cannot be put back on the study's records"), std::string::npos)
+        << said << results;
+}
+
 } // namespace

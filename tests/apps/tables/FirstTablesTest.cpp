@@ -116,6 +116,27 @@ const std::vector<ProcedureCase>& Cases() {
          "OPTIONS FE=4 FR=3.9 SL=100 DS=Y RS=Y RC=Y PS=Y DP=4 CS=.01\n"
          "STEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
          {}},
+        {"STEPWISE, narrow correlations",
+         "OPTIONS FE=4 FR=3.9 SC=Y CP=Y DP=6 CS=.01 CW=.1\n"
+         "STEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
+         {}},
+        {"BANNERS, narrow", "OPTIONS CW=.1 CS=0\nBANNERS OVERALL BY GENDER, REGION\n", {}},
+        {"BANNERS, narrow means", "OPTIONS TY=I CW=.1 CS=0 M1=4\nBANNERS AGE BY GENDER, REGION\n", {}},
+        {"FREQUENCIES, one analysis narrow",
+         "OPTIONS OA=Y CS=.01 CW=.1 DP=2\nFREQUENCIES OVERALL QUALITY STAFF VALUE\n",
+         {}},
+        {"LOGIT, narrow",
+         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "OPTIONS DS=Y CT=Y PT=Y DP=6 CS=.01 CW=.1 DW=.5\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {}},
+        {"PROBIT, narrow",
+         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "OPTIONS DS=Y CT=Y PT=Y DP=6 CS=.01 CW=.1 DW=.5\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {}},
+        {"CLUSTER, narrow",
+         "OPTIONS TY=2 NC=3 CC=Y DS=Y DP=6 CS=.01 CW=.1\nCLUSTER OVERALL QUALITY STAFF AGE\n",
+         {}},
+        {"MAP, narrow", "OPTIONS CW=.1 CS=.01 DG=6 DW=.5\nMAP VALUE BY REGION\n", {}},
     };
     return cases;
 }

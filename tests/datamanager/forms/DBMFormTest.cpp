@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -19,9 +20,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <cmath>
+#include <filesystem>
 
 #include "WindowTest.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "datamanager/StudyFixture.h"
 #include "datamanager/forms/DBMDialogs.h"
@@ -36,6 +41,12 @@
 namespace {
 
 using namespace dmtest;
+
+std::string FileContents(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+}
 
 // The sample form with `gap` empty paragraphs after every line, in normal
 // (0) or page (1) view.
@@ -83,6 +94,11 @@ protected:
         ResetProgramState();
     }
     std::string DataPath() const { return dir.File("Survey.dat"); }
+    // Opens `path` as the Open command does and waits for the open's end.
+    static bool Open(DBMForm& w, const std::string& path) {
+        if (!w.OpenDataFile(path)) return false;
+        return WaitFor([&] { return !w.Opening(); }) && w.Session.IsOpen();
+    }
     // Pixels of the page view per twip of the form at the zoom in force (the
     // page is laid out for a whole number of dots per inch, 96 at 100 %).
     static double Scale() { return (96 * Settings().ZoomFactor / 100) / 96.0 / 15.0; }
@@ -138,7 +154,7 @@ TEST_F(DataManagerWindow, CompilesTheFormAndPlacesTheFields) {
 }
 
 TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
     EXPECT_TRUE(window->InputControl->isVisible());
     EXPECT_EQ(window->Session.CurrentField, 1);
@@ -215,11 +231,76 @@ TEST_F(DataManagerWindow, KeysRecordsAsAUserWould) {
                                         SampleRecord("7", "2", "", "SMITH", "", "9", "")}));
 }
 
+// Opening reads the form and the codebook on the window's worker: the call
+// returns at once with the window handling events, the form dialog the
+// reading needs is shown on the window's thread while the worker waits, a
+// slow open shows its progress window, Stop opens nothing and writes nothing,
+// and an open left to run shows the first record.
+TEST_F(DataManagerWindow, OpenReadsOnTheWorkerAndAStoppedOpenOpensNothing) {
+    const std::string data = DataOf({SampleRecord("1", "1", "1", "SMITH", "", "5", "A")});
+    dir.Write("Survey.dat", data);
+    // No form beside the data file: the reading asks for one.
+    const std::string form = FileContents(dir.File("Survey.frm"));
+    std::filesystem::remove(dir.File("Survey.frm"));
+    dir.Write("Other.frm", form);
+    int ticksWhileOpening = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window->Opening()) ++ticksWhileOpening;
+    });
+    timer.start();
+    bool stop = true;
+    bool askedOnWindowThread = false;
+    bool progressShown = false;
+    window->ChooseForm = [&](const std::string&, std::string& chosen) {
+        askedOnWindowThread = QThread::currentThread() == qApp->thread() && window->Opening();
+        if (stop) {
+            window->StopOpening();
+        } else {
+            // The worker waits on the answer: its progress window comes up.
+            QTest::qWait(700);
+            auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+            progressShown = progress != nullptr && progress->isVisible();
+            if (progressShown) SaveScreenshot(window.get(), QStringLiteral("datamanager-opening"));
+        }
+        chosen = dir.File("Other.frm");
+        return true;
+    };
+    const size_t messages = platform.messages.Shown().size();
+
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(window->Opening()) << "the call returned only after the open";
+    EXPECT_FALSE(window->OpenDataFile(DataPath())) << "one open at a time";
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
+    EXPECT_TRUE(askedOnWindowThread);
+    EXPECT_GT(ticksWhileOpening, 0);
+    EXPECT_FALSE(window->Session.IsOpen());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data Manager"));
+    EXPECT_EQ(platform.messages.Shown().size(), messages) << "a stopped open says nothing";
+    EXPECT_EQ(FileContents(DataPath()), data);
+    EXPECT_FALSE(PathExists(dir.File("Other.frc")));
+    EXPECT_EQ(Codebook().VarCount, 0) << "the codebook read is not taken";
+
+    stop = false;
+    askedOnWindowThread = false;
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
+    EXPECT_TRUE(askedOnWindowThread);
+    EXPECT_TRUE(progressShown);
+    ASSERT_TRUE(window->Session.IsOpen());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
+    EXPECT_EQ(window->Session.FormPath, dir.File("Other.frm"));
+    EXPECT_EQ(window->Session.Contents[4].substr(0, 5), "SMITH");
+    EXPECT_TRUE(window->InputControl->isVisible());
+    EXPECT_EQ(FileContents(DataPath()), data);
+}
+
 TEST_F(DataManagerWindow, NavigatesFindsGoesToDeletesAndRekeys) {
     dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH,JOHN", "", "5", "A"),
                                     SampleRecord("2", "2", "1", "JONES", "", "15", "B"),
                                     SampleRecord("3", "1", "1", "BROWN", "", "3", "C")}));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Press(Qt::Key_PageDown);
     EXPECT_EQ(window->Session.CurrentRecord, 2);
     Press(Qt::Key_PageDown);
@@ -297,7 +378,7 @@ TEST_F(DataManagerWindow, NavigatesFindsGoesToDeletesAndRekeys) {
 TEST_F(DataManagerWindow, VerifiesByDoubleEntryAndCompacts) {
     dir.Write("Survey.dat", DataOf({SampleRecord("21", "1", "1", "ANN", "", "1", "A"), std::string(22, ' '),
                                     SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     window->DBMOptionsVerification->trigger();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Data Verification:  SURVEY"));
     EXPECT_FALSE(window->DupButton->isEnabled());
@@ -340,7 +421,7 @@ TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {
     window->DBMFilePrint();
     EXPECT_EQ(platform.messages.Last().text, "The form is blank. There is nothing to print.");
     dir.Write("Survey.dat", DataOf({SampleRecord("12", "1", "2", "AB", "", "4", "Z")}));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     const QString text = window->PrintDocument()->toPlainText();
     // Numbers padded on both sides, texts after, as wide as an empty field.
     EXPECT_TRUE(text.contains(QStringLiteral("Respondent number: [ 12 ]"))) << text.toStdString();
@@ -363,7 +444,7 @@ TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {
 }
 
 TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     window->DBMViewVariable_Click(0);
     window->DBMViewVariable_Click(1);
     EXPECT_TRUE(window->VariableNames->isVisible());
@@ -398,6 +479,7 @@ TEST_F(DataManagerWindow, SettingsListAndDetailPanel) {
     EXPECT_FALSE(window->InputControl->isVisible());
     EXPECT_EQ(Settings().DataList[1], DataPath());
     window->DBMFileOpenPrevious(1);
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Data File:  SURVEY"));
     SaveScreenshot(window.get(), QStringLiteral("datamanager-reopened"));
 }
@@ -413,7 +495,7 @@ TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
         form.header.replace(paper, 7, ",20160,");
         UseForm(form);
         window->resize(1600, 620);
-        ASSERT_TRUE(window->OpenDataFile(DataPath())) << viewMode;
+        ASSERT_TRUE(Open(*window, DataPath())) << viewMode;
         Settle();
         auto expected = [&, usable = usable] { // clang 14 cannot capture a structured binding
             return std::min(100, static_cast<int>(std::trunc((window->TXTextControl1->width() * 15.0 - 300) /
@@ -447,7 +529,7 @@ TEST_F(DataManagerWindow, ZoomFitsThePageIntoTheViewAndScalesTheFields) {
 }
 
 TEST_F(DataManagerWindow, TheToolBarFollowsItsSetting) {
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Settle();
     const int pageTop = window->TXTextControl1->mapTo(window.get(), QPoint(0, 0)).y();
     Settings().ToolBar = 0;
@@ -469,7 +551,7 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     UseForm(LongForm(0, 14));
     for (const int centre : {500, 1100, 200}) {
         Settings().CenterOffset = static_cast<int16_t>(centre);
-        ASSERT_TRUE(window->OpenDataFile(DataPath()));
+        ASSERT_TRUE(Open(*window, DataPath()));
         Settle();
         EXPECT_EQ(window->Session.FormFields[6].viewOffset, 0);
         window->Session.CurrentField = 6;
@@ -484,7 +566,7 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     // seventh of the view's height above the field's line.
     Settings().CenterOffset = 500;
     UseForm(LongForm(1, 14));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Settle();
     const int viewHeight = window->TXTextControl1->viewport()->height() * 15;
     for (const int v : {2, 6, 7})
@@ -514,7 +596,7 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
     window->DBMFileClose();
     Settings().ForceCompile = 1;
     DBMForm hidden(&files);
-    ASSERT_TRUE(hidden.OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(hidden, DataPath()));
     EXPECT_GT(hidden.Session.FormFields[6].viewOffset, 4000 / 7);
     hidden.show();
     Settle();
@@ -526,7 +608,7 @@ TEST_F(DataManagerWindow, BringsTheFieldIntoViewByItsOffsetOrAboutTheMiddle) {
 TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirst) {
     dir.Write("Survey.dat", DataOf({SampleRecord("1", "1", "1", "SMITH", "", "5", "A"),
                                     SampleRecord("2", "2", "1", "JONES", "", "3", "B")}));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Type("9");
     // A click in the page takes the focus from the input box; Ctrl+F there.
     window->TXTextControl1->setFocus();
@@ -580,7 +662,7 @@ TEST_F(DataManagerWindow, CtrlFInThePageOpensAModelessFindAndStoresTheRecordFirs
 }
 
 TEST_F(DataManagerWindow, CtrlBIUInThePageSwitchStylesOnNeverOff) {
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     QTextEdit* page = window->TXTextControl1;
     QTextCursor cursor(page->document()->findBlockByNumber(1));
     cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
@@ -612,7 +694,7 @@ TEST_F(DataManagerWindow, PrintingRunsTheFormOnOverPageBreaks) {
     ASSERT_NE(at, std::string::npos);
     form.page.insert(at, "\\page ");
     UseForm(form);
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     ASSERT_EQ(PageCountByBreaks(*window->TXTextControl1->document()), 2);
     const std::unique_ptr<QTextDocument> printed = window->PrintDocument();
     EXPECT_EQ(PageCountByBreaks(*printed), 1);
@@ -630,7 +712,7 @@ TEST_F(DataManagerWindow, AFieldOfSeveralLinesIsKeyedInABoxOfSeveralLines) {
     variables.push_back({"COMMENT", "A200", 23, "", -1, -1, 0, true, "Comments"}); // AutoAdvance on
     dir.Write("Survey.cod", CodebookText(variables));
     UseForm(SampleForm("Survey", variables));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     Settle();
     const FormField& comment = window->Session.FormFields[8];
     ASSERT_GE(comment.lines, 3); // 501 blanks take three lines and more
@@ -702,7 +784,7 @@ TEST_F(DataManagerWindow, ValueBoxesLeaveTheQuestionBesideThemInView) {
                 std::to_string(v) + "}{\\fldrslt ____}}\\tab " + question + "\\par ";
     form.page = page + "}";
     UseForm(form);
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     QApplication::processEvents();
     QTextDocument* document = window->TXTextControl1->document();
     for (const auto& [v, question] : lines) {
@@ -721,7 +803,7 @@ TEST_F(DataManagerWindow, ValueBoxesLeaveTheQuestionBesideThemInView) {
 
 TEST_F(DataManagerWindow, HelpOpensThePageThatDescribesTheWindow) {
     UseForm(LongForm(0, 0));
-    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(Open(*window, DataPath()));
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -8,7 +8,9 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "design/codebook/CodebookObserver.h"
+#include "design/codebook/DataRestructure.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/window/DesignState.h"
 #include "design/window/StudyFiles.h"
@@ -48,6 +50,8 @@ public:
         return dataFiles;
     }
     void ShowWait(bool shown) override { waits.push_back(shown); }
+    TaskControl* Control() override { return control; }
+    TaskControl* control = nullptr;
 };
 
 // A study of three fields, ID N3, NAME A4 and SCORE N2, and its data file.
@@ -240,6 +244,51 @@ TEST_F(StudySave, AValueThatDoesNotFitLeavesEveryFileAlone) {
     EXPECT_EQ(platform.messages.Last().text.rfind("Codebook not saved!", 0), 0u);
     for (const std::string& name : dir.Entries())
         EXPECT_EQ(name.find("orvalis-save"), std::string::npos) << "no temporary file is left: " << name;
+}
+
+// The save reads each data file once, in its rewrite: a value that would not
+// fit, here in the second file after the first was written beside its old
+// one, is reported as a check of that file reports it, and every file on disk
+// stays as it was; a save that goes through reads each file once.
+TEST_F(StudySave, EachDataFileIsReadOnceAndABadRecordLeavesEveryFile) {
+    Settings().CodebookSafety = 3;
+    const std::string other = dir.Write("Other.dat", "  5BOB 1\r\n  6EVE 2\r\n");
+    const std::string before = Contents(data);
+    const std::string otherBefore = Contents(other);
+    const std::string codebookBefore = Contents(codebook);
+    Widen(2, "A3");
+    TaskControl control;
+    int reads = 0;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        if (progress.Done <= 12) ++reads; // a report at a file's first record
+    });
+    Answers answers;
+    answers.control = &control;
+    answers.dataFiles = std::vector<std::string>{other, data};
+    EXPECT_EQ(SaveCodebook(answers, true), SaveOutcome::Failed);
+    const std::string shown = platform.messages.Last().text;
+    EXPECT_EQ(Contents(data), before);
+    EXPECT_EQ(Contents(other), otherBefore);
+    EXPECT_EQ(Contents(codebook), codebookBefore);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Other.dat", "Study.cod", "Study.dat"}));
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+    // The words a check of the bad file gives.
+    Codebook().DataFilePath = data;
+    const RestructureResult check = RestructureDataFile({.CheckOnly = true});
+    ASSERT_FALSE(check.ok());
+    EXPECT_EQ(check.ValuesNotFittingCount, 1);
+    EXPECT_EQ(shown, "Codebook not saved!\r\n\r\n" + check.Error);
+    EXPECT_NE(shown.find("ANNA"), std::string::npos) << shown;
+    Codebook().DataFilePath = StudyDataFileOf(codebook);
+
+    // Narrowed where every value fits: each file is read once and rewritten.
+    Codebook().VarFormats[2] = "A4";
+    Widen(3, "N3");
+    reads = 0;
+    EXPECT_EQ(SaveCodebook(answers, true), SaveOutcome::Saved);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(Contents(data), "  1ANNA  7\r\n 12BOB  42\r\n\x1a");
+    EXPECT_EQ(Contents(other), "  5BOB   1\r\n  6EVE   2\r\n");
 }
 
 namespace {

@@ -733,3 +733,88 @@ TEST_F(SettingsFixture, DefaultProjectFolderIsInTheDataFolder) {
     EXPECT_EQ(DefaultProjectFolder(), JoinPath(DataFolder(), "Data"));
     EXPECT_EQ(DefaultProjectFolder().compare(0, home.Path().size(), home.Path()), 0);
 }
+
+namespace {
+
+// The line right after `comment` in the file starts with `key`.
+bool StandsAbove(const std::string& file, const std::string& comment, const std::string& key) {
+    return file.find("\r\n" + comment + "\r\n" + key) != std::string::npos;
+}
+
+size_t Occurrences(const std::string& file, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = file.find(text); at != std::string::npos; at = file.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// The shipped reasons for the default options, and a user's own notes, stay
+// above their keys when the writer replaces the file; only the changed value
+// differs.
+TEST_F(SettingsFixture, WriterKeepsTheCommentLinesOfTheFile) {
+    const std::string shipped = Contents(SettingsTemplatePath());
+    std::vector<std::pair<std::string, std::string>> reasons; // Rem line, key line below it
+    {
+        size_t start = 0;
+        std::string previous;
+        while (start < shipped.size()) {
+            const size_t end = shipped.find("\r\n", start);
+            const std::string line = shipped.substr(start, end - start);
+            if (previous.compare(0, 10, "Rem = Why:") == 0) reasons.emplace_back(previous, line);
+            previous = line;
+            start = end + 2;
+        }
+    }
+    ASSERT_EQ(reasons.size(), 19u);
+
+    Read();
+    Write();
+    const std::string first = Contents(UserFile());
+    DefaultOptionsSetting(6) = "DP=3 CS=.2";
+    Write();
+    const std::string second = Contents(UserFile());
+    Read();
+    EXPECT_EQ(DefaultOptionsSetting(6), "DP=3 CS=.2");
+    for (const auto& [why, keyLine] : reasons) {
+        const std::string key = keyLine.substr(0, keyLine.find(" = ") + 3);
+        EXPECT_TRUE(StandsAbove(second, why, key)) << why;
+        EXPECT_EQ(Occurrences(second, why), 1u) << why;
+    }
+    // Nothing else moved: the second file is the first with the one line changed.
+    std::string expected = first;
+    const std::string oldLine = "\r\nDefaultOptions_6 = DP=2 CS=.1\r\n";
+    ASSERT_NE(expected.find(oldLine), std::string::npos);
+    expected.replace(expected.find(oldLine), oldLine.size(), "\r\nDefaultOptions_6 = DP=3 CS=.2\r\n");
+    EXPECT_EQ(second, expected);
+
+    // A user's own file: its stored defaults win, its notes stay where they
+    // were, the writer's own Rem lines are not doubled.
+    ResetSettings();
+    WriteUserFile({"Rem = my layout", "ViewMode = 2", "rem=lower case, kept as typed", "Retired = 1",
+                   "ZoomFactor = 3", "Rem = Default Options for List", "Rem = Why: my own listing gap",
+                   "DefaultOptions_01 = CS=.3", "Rem = Default Options for Breakdown",
+                   "DefaultOptions_6 = DP=4", "LastUpdate = 01-02-2024", "Rem = the end"});
+    Read();
+    EXPECT_EQ(DefaultOptionsSetting(1), "CS=.3");
+    EXPECT_EQ(DefaultOptionsSetting(6), "DP=4");
+    EXPECT_NE(Contents(UserFile()).find("Rem = my layout"), std::string::npos)
+        << "not replaced by the template";
+    Write();
+    const std::string own = Contents(UserFile());
+    EXPECT_TRUE(StandsAbove(own, "Rem = my layout", "ViewMode =")) << own;
+    // Above a key no longer written, a note moves down to the next key.
+    EXPECT_TRUE(StandsAbove(own, "rem=lower case, kept as typed", "ZoomFactor =")) << own;
+    EXPECT_TRUE(StandsAbove(own, "Rem = Default Options for List\r\nRem = Why: my own listing gap",
+                            "DefaultOptions_1 = CS=.3"))
+        << own;
+    EXPECT_TRUE(HasLine(own, "Rem = Default Options for Breakdown\r\nDefaultOptions_6 = DP=4")) << own;
+    EXPECT_EQ(Occurrences(own, "Rem = Default Options for List"), 1u);
+    EXPECT_EQ(Occurrences(own, "Rem = Default Options for Breakdown"), 1u);
+    EXPECT_EQ(own.find("Retired"), std::string::npos);
+    const std::string end = "\r\nLastUpdate = 01-02-2024\r\nRem = the end\r\n";
+    EXPECT_EQ(own.substr(own.size() - end.size()), end);
+    Write();
+    EXPECT_EQ(Contents(UserFile()), own) << "a second write changes nothing";
+}

@@ -13,11 +13,12 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/CategoryCodes.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
+#include "analysis/procedures/ValueTally.h"
 #include "analysis/procedures/anova/AnovaDesigns.h"
 #include "analysis/procedures/anova/AnovaOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -30,6 +31,8 @@ constexpr int kMaxListVariables = 90;
 constexpr const char* kNoValueLabel = "No Label";
 constexpr const char* kLetters[] = {"A", "B", "C"};
 constexpr std::size_t kFoundTexts = 4096;
+// Short field texts each factor remembers as cut from the record.
+constexpr std::size_t kFieldLevelTexts = 64;
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -84,6 +87,18 @@ struct Factor {
         }
         return code == value;
     }
+    // The level of a field as cut from the record, once the levels are
+    // settled: each short text is trimmed and looked up once.
+    std::vector<std::pair<uint64_t, int>> FieldLevels;
+    int LevelOfField(std::string_view raw) {
+        if (!ValueTally::IsShortField(raw)) return LevelOf(Trim(raw));
+        const uint64_t key = ValueTally::ShortKey(raw);
+        for (const auto& [text, level] : FieldLevels)
+            if (text == key) return level;
+        const int level = LevelOf(Trim(raw));
+        if (FieldLevels.size() < kFieldLevelTexts) FieldLevels.emplace_back(key, level);
+        return level;
+    }
     // The level of a trimmed field, 0 when none matches.
     int LevelOf(const std::string& value) {
         const auto it = Found.find(value);
@@ -109,7 +124,8 @@ struct Variable {
 class AnovaRun {
 public:
     explicit AnovaRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -125,14 +141,9 @@ private:
     Pass LevelsFromData();
     Pass CollectCells();
     void FinishLabels();
-    // Ends the procedure with a message in its document.
-    void Fatal(const std::string& message);
     // A data file that cannot be read fails the run; nothing is kept.
     Pass ReadFailure(const std::string& message);
-    bool Stopped();
 
-    bool NeedsPage(int lines, bool strict = false) const;
-    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
     void PrintWrapped(const std::string& text, int32_t width);
     bool WriteHeader();
     bool WriteCellTable();
@@ -151,6 +162,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     AnovaOptions options_;
     float fontSize_ = 10;
     int design_ = 0;
@@ -163,7 +175,6 @@ private:
     std::unique_ptr<AnovaCells> cells_;
     std::vector<float> kwValues_;
     std::vector<int> kwGroups_;
-    bool open_ = false;
 };
 
 Variable AnovaRun::Details(int number) const {
@@ -269,16 +280,25 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
     for (int k = 0; k < 3; ++k)
         if (f_[static_cast<std::size_t>(k)].Used && !f_[static_cast<std::size_t>(k)].List)
             field[static_cast<std::size_t>(k)] = cases.AddField(f_[static_cast<std::size_t>(k)].Field);
+    // Texts met before need nothing more: their level is known and seen.
+    std::array<std::vector<uint64_t>, 3> met;
     while (cases.Next()) {
         for (int k = 0; k < 3; ++k) {
             Factor& f = f_[static_cast<std::size_t>(k)];
             if (!f.Used || f.List) continue;
-            const std::string value = Trim(cases.Field(field[static_cast<std::size_t>(k)]));
+            const std::string_view raw = cases.Field(field[static_cast<std::size_t>(k)]);
+            std::vector<uint64_t>& texts = met[static_cast<std::size_t>(k)];
+            const bool keyed = ValueTally::IsShortField(raw);
+            const uint64_t key = keyed ? ValueTally::ShortKey(raw) : 0;
+            if (keyed && std::find(texts.begin(), texts.end(), key) != texts.end()) continue;
+            if (keyed && texts.size() < kFieldLevelTexts) texts.push_back(key);
+            const std::string value = Trim(raw);
             if (value.empty()) continue;
             int level = f.LevelOf(value);
             if (level == 0) {
                 if (f.Count() == kAnovaMaxLevels) {
-                    Fatal("Error. Factor " + IntegerText(k + 1) + " contains too many levels.");
+                    frame_.FailInResults("Error. Factor " + IntegerText(k + 1) +
+                                         " contains too many levels.");
                     return Pass::Failed;
                 }
                 f.Levels.push_back(value + "=" + value);
@@ -334,6 +354,8 @@ AnovaRun::Pass AnovaRun::CollectCells() {
         for (const Variable& v : list_)
             values.push_back(cases.AddField(v.Field));
     }
+    for (Factor& f : f_)
+        f.FieldLevels.clear();
     const int la = cells_->La(), lb = cells_->Lb();
     while (cases.Next()) {
         const double weight = cases.Weight();
@@ -343,7 +365,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
             Factor& f = f_[static_cast<std::size_t>(k)];
             if (!f.Used || f.List) continue;
             level[static_cast<std::size_t>(k)] =
-                f.LevelOf(Trim(cases.Field(field[static_cast<std::size_t>(k)])));
+                f.LevelOfField(cases.Field(field[static_cast<std::size_t>(k)]));
             // A case outside the levels of any factor has no cell.
             if (level[static_cast<std::size_t>(k)] == 0) complete = false;
         }
@@ -351,11 +373,11 @@ AnovaRun::Pass AnovaRun::CollectCells() {
         for (std::size_t j = 0; j < values.size(); ++j) {
             const std::string_view text = TrimBlanks(cases.Field(values[j]));
             if (text.empty()) continue;
-            const double value = Val(text);
+            const double value = ValOfField(text);
             if (listFactor_ >= 0) level[static_cast<std::size_t>(listFactor_)] = static_cast<int>(j) + 1;
             const int number = level[0] + (level[1] - 1) * la + (level[2] - 1) * la * lb;
             if (number > kAnovaMaxCells) {
-                Fatal("Too many cells.  The maximum number of cells is" + Str(kAnovaMaxCells));
+                frame_.FailInResults("Too many cells.  The maximum number of cells is" + Str(kAnovaMaxCells));
                 return Pass::Failed;
             }
             cells_->Add(level[0], level[1], level[2], value, weight);
@@ -393,83 +415,44 @@ void AnovaRun::FinishLabels() {
     }
 }
 
-void AnovaRun::Fatal(const std::string& message) {
-    if (!open_) {
-        frame_.FinishWithMessage(w_.ExpandedTitle, message);
-        return;
-    }
-    frame_.FinishAfterMessage(message);
-    open_ = false;
-}
-
 AnovaRun::Pass AnovaRun::ReadFailure(const std::string& message) {
-    frame_.Discard();
-    run_.Errors.Fail(message);
+    frame_.EndOfPass(CaseEnd::Failed, message);
     return Pass::Failed;
-}
-
-bool AnovaRun::Stopped() {
-    if (!run_.StopRequested()) return false;
-    frame_.Discard();
-    open_ = false;
-    return true;
-}
-
-bool AnovaRun::NeedsPage(int lines, bool strict) const {
-    if (w_.EcologyFlag != 0) return false;
-    const int64_t bottom = static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
-    const int64_t reach = static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight;
-    return strict ? reach > bottom : reach >= bottom;
-}
-
-void AnovaRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    int n = 0;
-    for (const auto& [position, alignment] : stops) {
-        ++n;
-        positions[static_cast<std::size_t>(n)] = position;
-        alignments[static_cast<std::size_t>(n)] = alignment;
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
 }
 
 void AnovaRun::PrintWrapped(const std::string& text, int32_t width) {
     WrappedLineArray lines{};
     const int count = std::min(writer_.WrapLabel(text, fontSize_, std::max<int32_t>(width, 1), lines), 25);
     for (int i = 1; i <= count; ++i) {
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-        writer_.EndLine();
+        table_.IndentedLine(Plain(lines[static_cast<std::size_t>(i)]));
     }
 }
 
 bool AnovaRun::WriteHeader() {
-    writer_.PrintResults("\\ul Design: " + EscapeRtfText(AnovaDesignName(design_)) + "\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Design: " + Plain(AnovaDesignName(design_)));
     if (options_.Descriptives == AnovaDescriptives::None) return true;
     const bool controlled = options_.Descriptives == AnovaDescriptives::Controlled;
     for (int k = 0; k < factors_; ++k) {
         const Factor& f = f_[static_cast<std::size_t>(k)];
-        if (NeedsPage(5, true)) writer_.NewResultsPage();
-        if (k == 0 || !controlled) writer_.EndLine();
+        if (!frame_.Room(5)) table_.NewPage();
+        if (k == 0 || !controlled) table_.Line();
         const std::string header =
             std::string("Factor ") + kLetters[k] + " (" + (f.Random ? "Random):" : "Fixed):");
         const int32_t tab = writer_.MeasureTextWidth(header, fontSize_) + 360;
-        PrintTabs({{tab, "l"}});
-        writer_.PrintResults(header);
+        table_.Stops({{tab, CellAlign::Left}});
+        table_.Text(header);
         PrintWrapped(f.Label, w_.PrintableWidth - tab - 50);
         if (!controlled) {
-            writer_.EndLine();
-            PrintTabs({{720, "l"}});
+            table_.Line();
+            table_.Stops({{720, CellAlign::Left}});
             for (int level = 1; level <= f.Count(); ++level) {
-                if (NeedsPage(1, true)) writer_.NewResultsPage();
+                if (!frame_.Room(1)) table_.NewPage();
                 std::string label = f.Levels[static_cast<std::size_t>(level - 1)];
                 if (!label.empty() && label.back() == '=') label.pop_back();
-                writer_.PrintResults("\\tab Level " + IntegerText(level) + "   --  " + EscapeRtfText(label));
-                writer_.EndLine();
+                table_.IndentedLine("Level " + IntegerText(level) + "   --  " + Plain(label));
             }
         }
-        if (Stopped()) return false;
+        if (frame_.DiscardWhenStopped()) return false;
     }
     return true;
 }
@@ -486,54 +469,53 @@ void MeanAndSD(double count, double sum, double squares, double& mean, double& s
 }
 
 bool AnovaRun::WriteCellTable() {
-    if (NeedsPage(factors_ + 2)) {
-        writer_.NewResultsPage();
+    if (!frame_.RoomBelow(factors_ + 2)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.Line();
+        table_.Line();
     }
     const std::string title = "Descriptive Statistics for:";
     const int32_t tab = writer_.MeasureTextWidth(title, fontSize_) + 360;
-    PrintTabs({{tab, "l"}});
-    writer_.PrintResults(title);
+    table_.Stops({{tab, CellAlign::Left}});
+    table_.Text(title);
     PrintWrapped(dependentLabel_, w_.PrintableWidth - tab - 50);
-    writer_.EndLine();
+    table_.Line();
     if (factors_ > 1) {
-        PrintTabs({{720, "l"}, {2160, "l"}});
+        table_.Stops({{720, CellAlign::Left}, {2160, CellAlign::Left}});
         for (int k = 0; k < factors_; ++k) {
-            writer_.PrintResults(std::string("\\tab Factor ") + kLetters[k] + ": ");
+            table_.Text(Indented(std::string("Factor ") + kLetters[k] + ": "));
             PrintWrapped(f_[static_cast<std::size_t>(k)].Label, w_.PrintableWidth - 720 - 50);
         }
-        writer_.EndLine();
+        table_.Line();
     }
-    if (NeedsPage(5)) writer_.NewResultsPage();
+    if (!frame_.RoomBelow(5)) table_.NewPage();
     const auto heading = [&] {
-        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
-        writer_.PrintResults("\\ul Cell Definition\\tab N\\tab Mean\\tab SD\\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{1440, "l"}, {2880, "l"}, {5760, "r"}, {7200, "r"}, {8640, "r"}});
+        table_.Stops({{5760, CellAlign::Right}, {7200, CellAlign::Right}, {8640, CellAlign::Right}});
+        table_.UnderlinedRow({"Cell Definition", "N", "Mean", "SD"});
+        table_.Stops({{1440, CellAlign::Left},
+                      {2880, CellAlign::Left},
+                      {5760, CellAlign::Right},
+                      {7200, CellAlign::Right},
+                      {8640, CellAlign::Right}});
     };
     heading();
     const int places = options_.DecimalPlaces;
     for (int a = 1; a <= cells_->La(); ++a)
         for (int b = 1; b <= cells_->Lb(); ++b)
             for (int c = 1; c <= cells_->Lc(); ++c) {
-                if (NeedsPage(1)) {
-                    writer_.NewResultsPage();
+                if (!frame_.RoomBelow(1)) {
+                    table_.NewPage();
                     heading();
                 }
-                std::string row = "(A) Level" + PrintNumber(a) + "\\tab ";
-                if (cells_->Lb() > 1) row += "(B) Level" + PrintNumber(b);
-                row += "\\tab ";
-                if (cells_->Lc() > 1) row += "(C) Level" + PrintNumber(c);
                 const double n = cells_->Count(a, b, c);
                 double mean = 0, sd = 0;
                 if (n > 0) MeanAndSD(n, cells_->Mean(a, b, c) * n, cells_->SumOfSquares(a, b, c), mean, sd);
-                row += "\\tab " + PrintNumber(n) + "\\tab " + ValueText(mean, places) + "\\tab " +
-                       ValueText(sd, places);
-                writer_.PrintResults(row);
-                writer_.EndLine();
-                if (Stopped()) return false;
+                table_.Row({"(A) Level" + PrintNumber(a),
+                            cells_->Lb() > 1 ? "(B) Level" + PrintNumber(b) : "",
+                            cells_->Lc() > 1 ? "(C) Level" + PrintNumber(c) : "", PrintNumber(n),
+                            ValueText(mean, places), ValueText(sd, places)});
+                if (frame_.DiscardWhenStopped()) return false;
             }
     return true;
 }
@@ -560,44 +542,38 @@ bool AnovaRun::WriteControlledTables() {
     const auto titleLines = [&](const std::string& controlling) {
         const std::string title = "Descriptive Statistics For:  ";
         const int32_t w = writer_.MeasureTextWidth(title, fontSize_);
-        writer_.PrintResults(title);
-        PrintTabs({{w + 360, "l"}});
+        table_.Text(title);
+        table_.Stops({{w + 360, CellAlign::Left}});
         PrintWrapped(dependentLabel_, w_.PrintableWidth - w - 50);
         const std::string second = "Controlling For:  ";
         const int32_t w2 = writer_.MeasureTextWidth(second, fontSize_);
-        writer_.PrintResults(second);
-        PrintTabs({{w2 + 360, "l"}});
+        table_.Text(second);
+        table_.Stops({{w2 + 360, CellAlign::Left}});
         PrintWrapped(controlling, w_.PrintableWidth - w2 - 50);
-        writer_.EndLine();
+        table_.Line();
     };
     const auto headingBlock = [&](const std::string& text) {
-        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
+        table_.Stops({{5760, CellAlign::Right}, {7200, CellAlign::Right}, {8640, CellAlign::Right}});
         WrappedLineArray lines{};
         const int count = std::min(writer_.WrapLabel(text, fontSize_, 4320, lines), 25);
-        for (int i = 1; i < count; ++i) {
-            writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-            writer_.EndLine();
-        }
-        writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) +
-                             "\\tab N\\tab Mean\\tab SD\\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{5760, "r"}, {7200, "r"}, {8640, "r"}});
+        for (int i = 1; i < count; ++i)
+            table_.Line(Plain(lines[static_cast<std::size_t>(i)]));
+        table_.UnderlinedRow({Plain(lines[static_cast<std::size_t>(count)]), "N", "Mean", "SD"});
+        table_.Stops({{5760, CellAlign::Right}, {7200, CellAlign::Right}, {8640, CellAlign::Right}});
     };
     const auto statisticsRow = [&](const std::string& label, const Pooled& p) {
         double mean = 0, sd = 0;
         MeanAndSD(p.Count, p.Sum, p.Squares, mean, sd);
-        writer_.PrintResults(EscapeRtfText(label) + "\\tab " + PrintNumber(p.Count) + "\\tab " +
-                             ValueText(mean, places) + "\\tab " + ValueText(sd, places));
-        writer_.EndLine();
+        table_.Row({Plain(label), PrintNumber(p.Count), ValueText(mean, places), ValueText(sd, places)});
     };
     static constexpr int kOrder[3][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
     for (int k = 0; k < factors_; ++k) {
         const Factor& focal = f_[static_cast<std::size_t>(k)];
-        if (NeedsPage(focal.Count() + 5)) {
-            writer_.NewResultsPage();
+        if (!frame_.RoomBelow(focal.Count() + 5)) {
+            table_.NewPage();
         } else {
-            writer_.EndLine();
-            writer_.EndLine();
+            table_.Line();
+            table_.Line();
         }
         std::string controlling = f_[static_cast<std::size_t>(kOrder[k][1])].Label;
         if (factors_ == 3) controlling += " & " + f_[static_cast<std::size_t>(kOrder[k][2])].Label;
@@ -606,8 +582,8 @@ bool AnovaRun::WriteControlledTables() {
         headingBlock(heading);
         Pooled total;
         for (int v = 1; v <= focal.Count(); ++v) {
-            if (NeedsPage(2)) {
-                writer_.NewResultsPage();
+            if (!frame_.RoomBelow(2)) {
+                table_.NewPage();
                 headingBlock(heading);
             }
             const Pooled p = Pool(k, v, -1, 0);
@@ -615,7 +591,7 @@ bool AnovaRun::WriteControlledTables() {
             total.Sum += p.Sum;
             total.Squares += p.Squares;
             statisticsRow(focal.Levels[static_cast<std::size_t>(v - 1)], p);
-            if (Stopped()) return false;
+            if (frame_.DiscardWhenStopped()) return false;
         }
         statisticsRow("Total", total);
     }
@@ -624,15 +600,15 @@ bool AnovaRun::WriteControlledTables() {
     for (const auto& pair : kPairs) {
         const Factor& f1 = f_[static_cast<std::size_t>(pair[0])];
         const Factor& f2 = f_[static_cast<std::size_t>(pair[1])];
-        if (NeedsPage(f1.Count() * f2.Count() + 9)) writer_.NewResultsPage();
+        if (!frame_.RoomBelow(f1.Count() * f2.Count() + 9)) table_.NewPage();
         titleLines(f_[static_cast<std::size_t>(pair[2])].Label);
         const std::string heading = f1.Label + " & " + f2.Label;
         headingBlock(heading);
         Pooled total;
         for (int i = 1; i <= f1.Count(); ++i)
             for (int j = 1; j <= f2.Count(); ++j) {
-                if (NeedsPage(2)) {
-                    writer_.NewResultsPage();
+                if (!frame_.RoomBelow(2)) {
+                    table_.NewPage();
                     headingBlock(heading);
                 }
                 const Pooled p = Pool(pair[0], i, pair[1], j);
@@ -642,7 +618,7 @@ bool AnovaRun::WriteControlledTables() {
                 statisticsRow(f1.Levels[static_cast<std::size_t>(i - 1)].substr(0, 21) + " & " +
                                   f2.Levels[static_cast<std::size_t>(j - 1)].substr(0, 21),
                               p);
-                if (Stopped()) return false;
+                if (frame_.DiscardWhenStopped()) return false;
             }
         statisticsRow("Total", total);
     }
@@ -657,63 +633,61 @@ bool AnovaRun::CheckCells() {
             for (int c = 1; c <= cells_->Lc(); ++c) {
                 if (cells_->Count(a, b, c) > 0) continue;
                 if (empty == 0) {
-                    if (NeedsPage(5, true)) writer_.NewResultsPage();
-                    writer_.EndLine();
-                    writer_.PrintResults("ERROR - The following cell(s) contain no observations:");
-                    writer_.EndLine();
-                    writer_.EndLine();
+                    if (!frame_.Room(5)) table_.NewPage();
+                    table_.Line();
+                    table_.Text("ERROR - The following cell(s) contain no observations:");
+                    table_.Line();
+                    table_.Line();
                 }
                 ++empty;
-                if (NeedsPage(1, true)) writer_.NewResultsPage();
+                if (!frame_.Room(1)) table_.NewPage();
                 std::string line = "(A) Level" + PrintNumber(a);
                 if (cells_->Lb() > 1) {
                     line += "  (B) Level" + PrintNumber(b);
                     if (cells_->Lc() > 1) line += "  (C) Level" + PrintNumber(c);
                 }
-                writer_.PrintResults(line);
-                writer_.EndLine();
+                table_.Text(line);
+                table_.Line();
             }
     if (empty == 0) return true;
-    Fatal("Analysis Of Variance Is Not Possible");
+    frame_.FailInResults("Analysis Of Variance Is Not Possible");
     return false;
 }
 
 void AnovaRun::WriteSummary(const AnovaResult& result) {
     const int rows = static_cast<int>(result.Rows.size()) - 1;
     const int places = options_.DecimalPlaces;
-    if (NeedsPage(rows + 6 + (result.Note.empty() ? 0 : 2))) {
-        writer_.NewResultsPage();
+    if (!frame_.RoomBelow(rows + 6 + (result.Note.empty() ? 0 : 2))) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.Line();
+        table_.Line();
     }
-    writer_.PrintResults("\\ul ANOVA Summary Table\\ulnone ");
-    writer_.EndLine();
-    writer_.EndLine();
-    PrintTabs({{2880, "r"}, {4680, "r"}, {6480, "r"}, {7920, "r"}, {9360, "r"}});
-    writer_.PrintResults("Source of\\tab \\tab Sum of\\tab Mean\\tab \\tab Significance");
-    writer_.EndLine();
-    writer_.PrintResults("\\ul Variation\\tab DF\\tab Squares\\tab Squares\\tab F-Ratio\\tab Level\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("ANOVA Summary Table");
+    table_.Line();
+    table_.Stops({{2880, CellAlign::Right},
+                  {4680, CellAlign::Right},
+                  {6480, CellAlign::Right},
+                  {7920, CellAlign::Right},
+                  {9360, CellAlign::Right}});
+    table_.Row({"Source of", "", "Sum of", "Mean", "", "Significance"});
+    table_.UnderlinedRow({"Variation", "DF", "Squares", "Squares", "F-Ratio", "Level"});
     for (int r = 1; r <= rows; ++r) {
         const AnovaRow& row = result.Rows[static_cast<std::size_t>(r)];
-        std::string line = EscapeRtfText(row.Name) + "\\tab " + PrintNumber(static_cast<double>(row.DF)) +
-                           "\\tab " + ValueText(row.SS, places);
+        std::vector<std::string> line{Plain(row.Name), PrintNumber(static_cast<double>(row.DF)),
+                                      ValueText(row.SS, places)};
         if (row.MS != kNotApplicable) {
-            line += "\\tab " + ValueText(row.MS, places);
-            if (row.NoTest)
-                line += "\\tab (no test)";
-            else if (row.F != kNotApplicable)
-                line += "\\tab " + ValueText(row.F, places) + "\\tab " + ProbabilityText(row.P, places);
+            line.push_back(ValueText(row.MS, places));
+            if (row.NoTest) {
+                line.emplace_back("(no test)");
+            } else if (row.F != kNotApplicable) {
+                line.push_back(ValueText(row.F, places));
+                line.push_back(ProbabilityText(row.P, places));
+            }
         }
-        writer_.PrintResults(line);
-        writer_.EndLine();
+        table_.Row(line);
     }
-    if (!result.Note.empty()) {
-        writer_.EndLine();
-        writer_.PrintResults("Note: " + result.Note);
-        writer_.EndLine();
-    }
+    if (!result.Note.empty()) table_.Footnote("Note: " + result.Note);
 }
 
 bool AnovaRun::WriteLsd(const LsdInput& lsd) {
@@ -721,23 +695,21 @@ bool AnovaRun::WriteLsd(const LsdInput& lsd) {
     bool continued = false;
     bool printed = false;
     const auto heading = [&] {
-        PrintTabs({{w_.PrintableWidth - 720, "r"}});
-        writer_.PrintResults(
-            "Post-hoc lsd t-tests between group means - (Values of p are for a two-tailed test.)");
-        writer_.EndLine();
-        std::string note = "\\ul Note: Statistics are printed only if p is less than or equal to " +
+        table_.Stops({{w_.PrintableWidth - 720, CellAlign::Right}});
+        table_.Text("Post-hoc lsd t-tests between group means - (Values of p are for a two-tailed test.)");
+        table_.Line();
+        std::string note = "Note: Statistics are printed only if p is less than or equal to " +
                            Format(options_.CriticalT, "#.###");
         if (continued) note += "   (Continued)";
         continued = true;
-        writer_.PrintResults(note + "\\tab \\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{2880, "l"}});
+        table_.UnderlinedRow({note, ""});
+        table_.Stops({{2880, CellAlign::Left}});
     };
-    if (NeedsPage(7)) {
-        writer_.NewResultsPage();
+    if (!frame_.RoomBelow(7)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.Line();
+        table_.Line();
     }
     heading();
     // Two pooled groups compared with the entry's error term and its
@@ -752,19 +724,18 @@ bool AnovaRun::WriteLsd(const LsdInput& lsd) {
         const double t = d / std::sqrt(term * multiplier);
         const double p = ProbabilityOfT(t, static_cast<double>(df));
         if (AtOrBelow(p, options_.CriticalT)) {
-            if (NeedsPage(3, true)) {
-                writer_.NewResultsPage();
+            if (!frame_.Room(3)) {
+                table_.NewPage();
                 heading();
             }
-            writer_.EndLine();
-            writer_.PrintResults("\\ul t\\ulnone (" + IntegerText(df) + ")=" + ValueText(t, places) +
-                                 ", \\ul p\\ulnone =" + ProbabilityText(p, places) + "\\tab " + first);
-            writer_.EndLine();
-            writer_.PrintResults("\\tab " + second);
-            writer_.EndLine();
+            table_.Line();
+            table_.Row({Underlined("t") + "(" + IntegerText(df) + ")=" + ValueText(t, places) + ", " +
+                            Underlined("p") + "=" + ProbabilityText(p, places),
+                        first});
+            table_.IndentedLine(second);
             printed = true;
         }
-        return !Stopped();
+        return !frame_.DiscardWhenStopped();
     };
     const auto levelText = [](int factor, int level) {
         return std::string("Factor (") + kLetters[factor] + ") Level" + PrintNumber(level);
@@ -795,30 +766,30 @@ bool AnovaRun::WriteLsd(const LsdInput& lsd) {
     if (design_ != 6) return true;
     if (!cellPairs(0, 2) || !cellPairs(1, 2)) return false;
     if (!printed) {
-        writer_.EndLine();
-        writer_.PrintResults("--- No Significant Differences ---");
-        writer_.EndLine();
+        table_.Line();
+        table_.Text("--- No Significant Differences ---");
+        table_.Line();
     }
     return true;
 }
 
 void AnovaRun::WriteKruskalWallis() {
     const KruskalWallisResult kw = KruskalWallis(kwValues_, kwGroups_, f_[0].Count());
-    if (NeedsPage(5, true)) writer_.NewResultsPage();
-    writer_.EndLine();
-    writer_.EndLine();
+    if (!frame_.Room(5)) table_.NewPage();
+    table_.Line();
+    table_.Line();
     if (!kw.Valid) {
-        writer_.PrintResults("Kruskal-Wallis Test Statistic = (no test)");
-        writer_.EndLine();
+        table_.Text("Kruskal-Wallis Test Statistic = (no test)");
+        table_.Line();
         return;
     }
     const int places = options_.DecimalPlaces;
-    writer_.PrintResults("Kruskal-Wallis Test Statistic = " + ValueText(kw.H, places));
-    writer_.EndLine();
-    writer_.PrintResults("Degrees of Freedom =" + PrintNumber(kw.DF));
-    writer_.EndLine();
-    writer_.PrintResults("Probability = " + ProbabilityText(kw.P, places));
-    writer_.EndLine();
+    table_.Text("Kruskal-Wallis Test Statistic = " + ValueText(kw.H, places));
+    table_.Line();
+    table_.Text("Degrees of Freedom =" + PrintNumber(kw.DF));
+    table_.Line();
+    table_.Text("Probability = " + ProbabilityText(kw.P, places));
+    table_.Line();
 }
 
 void AnovaRun::Run() {
@@ -855,7 +826,7 @@ void AnovaRun::Run() {
     s.TOCEntry += "\t" + Str(w_.PageNumber);
 
     if (listFactor_ < 0 && !dependent_.Format.empty() && dependent_.Format[0] == 'A') {
-        Fatal("ERROR - The dependent variable is alpha format.");
+        frame_.FailInResults("ERROR - The dependent variable is alpha format.");
         return;
     }
 
@@ -877,8 +848,7 @@ void AnovaRun::Run() {
     FinishLabels();
 
     if (!frame_.OpenResults()) return;
-    open_ = true;
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     frame_.WriteHeading(w_.ExpandedTitle);
     if (!WriteHeader()) return;
     const AnovaDescriptives ds = options_.Descriptives;
@@ -892,12 +862,11 @@ void AnovaRun::Run() {
     for (int k = 0; k < 3; ++k)
         types.Letter[static_cast<std::size_t>(k)] = f_[static_cast<std::size_t>(k)].Random ? 'R' : 'F';
     const AnovaResult result = AnalyseDesign(design_, *cells_, types, options_.CriticalF);
-    if (!result.Failure.empty()) return Fatal(result.Failure);
+    if (!result.Failure.empty()) return frame_.FailInResults(result.Failure);
     WriteSummary(result);
     if (result.Lsd.Run && design_ != 7 && !WriteLsd(result.Lsd)) return;
     if (design_ == 1 && options_.KruskalWallis) WriteKruskalWallis();
     frame_.FinishResults();
-    open_ = false;
 }
 
 } // namespace

@@ -3,52 +3,63 @@
 #include <optional>
 #include <string>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 
 namespace {
 
-constexpr std::string_view kKeys[] = {"DS", "CF", "CT", "F1", "F2", "F3", "KW", "CC", "PC", "LB", "DP", "ZF"};
+// CF and CT: any number (the rows: 0 to 1).
+void ReadCriticalF(AnovaOptions& o, std::string_view value) {
+    o.CriticalF = ToSingle(Val(value));
+}
+void ReadCriticalT(AnovaOptions& o, std::string_view value) {
+    o.CriticalT = ToSingle(Val(value));
+}
 
-void ApplyKey(AnovaOptions& o, std::string_view key, std::string_view value, bool localZoom) {
+// LB: the row's letters, and the older L (question) and V (number form).
+void ReadLabeling(AnovaOptions& o, std::string_view value) {
     const char c = value.front();
-    if (key == "DS") {
-        if (c == 'N') o.Descriptives = AnovaDescriptives::None;
-        if (c == 'Y') o.Descriptives = AnovaDescriptives::ByCell;
-        if (c == 'C') o.Descriptives = AnovaDescriptives::Controlled;
-        if (c == 'B') o.Descriptives = AnovaDescriptives::Both;
-    } else if (key == "CF") {
-        o.CriticalF = ToSingle(Val(value));
-    } else if (key == "CT") {
-        o.CriticalT = ToSingle(Val(value));
-    } else if (key[0] == 'F') {
-        if (c == 'R' || c == 'F') o.FactorLetter[static_cast<std::size_t>(key[1] - '1')] = c;
-    } else if (key == "KW") {
-        if (c == 'N' || c == 'Y') o.KruskalWallis = c == 'Y';
-    } else if (key == "CC") {
-        if (c == 'L' || c == 'D') o.LevelsFromData = c == 'D';
-    } else if (key == "PC") {
-        if (c == 'N' || c == 'Y') o.PrintCodes = c == 'Y';
-    } else if (key == "LB") {
-        if (c == 'E' || c == 'L') o.Labeling = 1;
-        if (c == 'N') o.Labeling = 2;
-        if (c == 'C' || c == 'V') o.Labeling = 3;
-    } else if (key == "DP") {
-        const double places = Val(value);
-        if (places > 0 && places < 7) o.DecimalPlaces = CIntClamped(places);
-    } else if (key == "ZF") {
-        const double zoom = Val(value);
-        if (localZoom && zoom >= 25 && zoom <= 200) o.Zoom = zoom / 100.0;
-    }
+    if (c == 'E' || c == 'L') o.Labeling = 1;
+    if (c == 'N') o.Labeling = 2;
+    if (c == 'C' || c == 'V') o.Labeling = 3;
+}
+
+// DP: a number above 0 and below 7, made whole (the row: 1 to 6).
+void ReadPlaces(AnovaOptions& o, std::string_view value) {
+    const double places = Val(value);
+    if (places > 0 && places < 7) o.DecimalPlaces = CIntClamped(places);
+}
+
+template <std::size_t k> void ReadFactorType(AnovaOptions& o, char c) {
+    o.FactorLetter[k] = c;
+}
+
+const OptionReader<AnovaOptions>& AnovaReader() {
+    static const OptionReader<AnovaOptions> reader =
+        OptionReader<AnovaOptions>("AN")
+            .Letter("DS",
+                    [](AnovaOptions& o, char c) {
+                        if (c == 'N') o.Descriptives = AnovaDescriptives::None;
+                        if (c == 'Y') o.Descriptives = AnovaDescriptives::ByCell;
+                        if (c == 'C') o.Descriptives = AnovaDescriptives::Controlled;
+                        if (c == 'B') o.Descriptives = AnovaDescriptives::Both;
+                    })
+            .Own("CF", ReadCriticalF)
+            .Own("CT", ReadCriticalT)
+            .Letter("F1", ReadFactorType<0>)
+            .Letter("F2", ReadFactorType<1>)
+            .Letter("F3", ReadFactorType<2>)
+            .YesNo("KW", &AnovaOptions::KruskalWallis)
+            .Letter("CC", [](AnovaOptions& o, char c) { o.LevelsFromData = c == 'D'; })
+            .YesNo("PC", &AnovaOptions::PrintCodes)
+            .Own("LB", ReadLabeling)
+            .Own("DP", ReadPlaces)
+            .InRange("ZF", [](AnovaOptions& o, double zoom) { o.Zoom = zoom / 100.0; });
+    return reader;
 }
 
 } // namespace
 
 void ApplyAnovaOptionText(AnovaOptions& options, std::string_view text, bool localZoom) {
-    for (const std::string_view key : kKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, localZoom);
-    }
+    AnovaReader().Read(options, text, localZoom ? 1 : 0);
 }

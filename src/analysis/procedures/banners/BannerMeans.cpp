@@ -5,6 +5,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CategoryCodes.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/banners/BannerPages.h"
 #include "analysis/procedures/banners/BannerTests.h"
 #include "analysis/procedures/means/MeansLetters.h"
@@ -272,8 +273,17 @@ public:
         meanPicture_ += tails[std::clamp(o.MeanDecimals, 0, 4)];
         empty_ = o.NoDataMark;
         PrepareLetters();
+        // Narrow CW and CS options: the columns widen to their widest entry
+        // and a blank; a table that fits as asked keeps its widths.
+        if (const int widest = WidestEntry(); g_.ColumnWidth < widest + kMinimumColumnGap) {
+            g_.ColumnGap = std::max(g_.ColumnGap, kMinimumColumnGap);
+            g_.ColumnWidth = widest + g_.ColumnGap;
+        }
         PrepareHeadings();
     }
+
+    // The column pitch as printed (the options, or widened).
+    int ColumnWidth() const { return g_.ColumnWidth; }
 
     // The lines a block's heading rows take: the banner heading allowance,
     // the category headings, the code row, the letters' note and the blank
@@ -465,6 +475,31 @@ private:
         return std::string(TrimBlanks(Format(static_cast<double>(ToSingle(value)), meanPicture_)));
     }
 
+    int WidestEntry() const {
+        int widest = 0;
+        const auto measure = [&](const std::string& text) {
+            if (!text.empty()) widest = std::max(widest, w_.MeasureTextWidth(text, g_.FontSize));
+        };
+        const std::string sign = o_.PercentSymbolShown ? "%" : "";
+        measure(empty_);
+        for (std::size_t s = 0; s < t_.Stub.size(); ++s) {
+            if (t_.Stub[s].Total && !o_.TotalCountsOnly) measure("100.0" + sign);
+            for (std::size_t c = 0; c < t_.Columns.size(); ++c) {
+                if (t_.Columns[c].Hidden) continue;
+                const CellMoments& m = t_.Cells[s][c];
+                measure(CountText(m.Count()));
+                measure(cellLetters_[s][c]);
+                if (t_.Stub[s].Total || !(m.Count() > 0)) continue;
+                for (const double value : {m.Maximum(), m.Minimum(), m.Mean().value_or(0)})
+                    measure(MeanText(value));
+                if (m.Count() > 1)
+                    for (const double value : {m.StdDeviation(), m.StdError()})
+                        measure(MeanText(value));
+            }
+        }
+        return widest;
+    }
+
     void TotalRows(std::size_t s) {
         const std::vector<CellMoments>& cells = t_.Cells[s];
         Row(EscapeRtfText(t_.Stub[s].Label), "l",
@@ -618,7 +653,7 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
         panels.Hidden.push_back(c.Hidden ? 1 : 0);
         panels.Item.push_back(c.Item);
     }
-    panels.ColumnWidth = layout.ColumnWidth;
+    panels.ColumnWidth = printer.ColumnWidth();
     panels.VariableGap = layout.VariableGap;
     panels.BannerSpace = w.PrintableWidth - layout.StubWidth;
     panels.CutItems = options.CompressOutput == 2 || options.CompressOutput == 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
 #include "base/StringFunctions.h"
@@ -54,6 +55,45 @@ BannerPrinter::BannerPrinter(ResultsWriter& writer, const BannerTable& table, co
     meanFormat_ = "#######0";
     if (o_.MeanDecimals > 0) meanFormat_ += "." + std::string(static_cast<std::size_t>(o_.MeanDecimals), '0');
     percentSign_ = o_.PercentSymbolShown ? "%" : "";
+    // Narrow CW and CS options still leave every entry its whole cell and a
+    // blank before it; a table that fits as asked keeps its widths.
+    g_.ColumnWidth = std::max(g_.ColumnWidth, WidestEntry() + std::max(g_.ColumnGap, kMinimumColumnGap));
+}
+
+int BannerPrinter::WidestEntry() const {
+    int widest = 0;
+    const auto measure = [&](const std::string& text) {
+        if (!text.empty()) widest = std::max(widest, w_.MeasureTextWidth(text, g_.FontSize));
+    };
+    const int kinds[4] = {o_.ShowCounts, o_.ShowRowPercents, o_.ShowColumnPercents, o_.ShowTotalPercents};
+    for (int r = 0; r < rows_; ++r) {
+        for (int c = 0; c < columns_; ++c) {
+            if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
+            measure(m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+            if (t_.ColumnKind(c) == ItemKind::Mean || t_.RowKind(r) == ItemKind::Mean) {
+                const MeanMoments& mm =
+                    t_.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].Moments;
+                if (mm.Unavailable) continue;
+                if (mm.N == 0) {
+                    measure(o_.NoDataMark);
+                    continue;
+                }
+                for (const double value : {mm.Mean, mm.StdDev, mm.StdError})
+                    measure(Number(value, meanFormat_));
+                continue;
+            }
+            bool any = false;
+            for (int k = 0; k < 4; ++k) {
+                if (!kinds[k]) continue;
+                any = true;
+                bool noPercent = false;
+                measure(CellText(r, c, k + 1, true, noPercent));
+            }
+            bool noPercent = false;
+            if (!any) measure(CellText(r, c, 1, true, noPercent));
+        }
+    }
+    return widest;
 }
 
 std::string BannerPrinter::Number(double value, const std::string& format) const {

@@ -47,6 +47,9 @@ public:
     void WriteChiSquareSection(int sigPrecision);
 
     std::string StubRowLabel(int row) const;
+    // The column pitch as printed: the CW and CS options, widened when the
+    // widest entry would not keep a blank beside its neighbour.
+    int ColumnWidth() const { return g_.ColumnWidth; }
 
     // Polled before every table row and every pair of the chi-square list;
     // once it answers true nothing more is written.
@@ -65,6 +68,7 @@ private:
                             int& lineNumber, bool& firstLine, std::string& prefix, int& extraLines);
     void WriteMeanRows(int row);
     std::string CellText(int row, int column, int kind, bool firstLine, bool& noPercent) const;
+    int WidestEntry() const;
     std::string Number(double value, const std::string& format) const;
     // A label wrapped to the width in at most MOST lines (the last cut with
     // dots), as RTF text; N is the number of lines it takes.

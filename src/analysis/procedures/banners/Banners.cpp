@@ -470,7 +470,7 @@ void Banners::Run() {
     panels.Hidden = marks.ColumnHidden;
     for (int c = 0; c < columns; ++c)
         panels.Item.push_back(table_.ColumnItem(c));
-    panels.ColumnWidth = g.ColumnWidth;
+    panels.ColumnWidth = printer.ColumnWidth();
     panels.VariableGap = g.VariableGap;
     panels.BannerSpace = w_.PrintableWidth - g.StubWidth;
     panels.CutItems = o_.CompressOutput == 2 || o_.CompressOutput == 3;

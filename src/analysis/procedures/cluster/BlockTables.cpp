@@ -4,6 +4,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -18,8 +19,17 @@ bool PrintBlockTable(ResultsWriter& writer, ProcedureFrame& frame, const BlockLa
                      const BlockTable& t) {
     ResultsWriterState& w = writer.State();
     const auto labelWidth = static_cast<int32_t>(layout.LabelWidth * 1440);
-    const auto pitch =
-        static_cast<int32_t>(static_cast<int32_t>(layout.ColumnSpacing * 1440) + layout.ColumnWidth * 1440);
+    // Narrow CS and CW options widen the columns to their widest entry and a
+    // blank before it.
+    int32_t widest = 0;
+    for (int c = 1; c <= t.Columns; ++c) {
+        widest = std::max(widest, writer.MeasureTextWidth(t.Heading(c), layout.FontSize));
+        for (int r = 1; r <= t.Rows; ++r)
+            widest = std::max(widest, writer.MeasureTextWidth(t.Cell(r, c), layout.FontSize));
+    }
+    const int32_t pitch = PitchForWidest(
+        static_cast<int32_t>(static_cast<int32_t>(layout.ColumnSpacing * 1440) + layout.ColumnWidth * 1440),
+        widest);
     // At least one column a block and one row a page, so a narrow page or a
     // wide label column can never stall the table.
     const int perBlock = std::max(1, (w.PrintableWidth - labelWidth - 100) / std::max(pitch, 1));

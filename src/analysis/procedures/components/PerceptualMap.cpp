@@ -1,6 +1,7 @@
 #include "analysis/procedures/components/PerceptualMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "analysis/options/OptionText.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/banners/BannerOptions.h"
 #include "analysis/procedures/banners/MapWorkFile.h"
 #include "analysis/procedures/components/CharacterMap.h"
@@ -213,14 +215,40 @@ bool MapRun::PointSummary() {
     Line(std::string("\\ul Correspondence Analysis Summary of Row and Column Points") +
          (o_.Rescale ? " with Carroll-Green-Schaffer Scaling" : "") + "\\ulnone ");
     writer_.EndLine();
+    const int dg = o_.Decimals;
+    // Coordinate, squared correlation and contribution of point i on factor k.
+    const auto figures = [&](const stats::Matrix& coordinates, const stats::Vector& masses, std::size_t i,
+                             stats::Index k) {
+        const auto at = static_cast<stats::Index>(i);
+        const double value = k < coordinates.cols() ? coordinates(at, k) : 0;
+        return std::array<std::string, 3>{
+            Fixed(value, dg), Fixed(stats::SquaredCosine(coordinates, at, k), dg),
+            Fixed(stats::Contribution(coordinates, masses, points_, o_.Rescale, at, k), dg)};
+    };
+    // Narrow CS and DW options widen the columns to their widest entry and a
+    // blank before it.
+    int32_t widest = 0;
+    for (const char* heading : {"Coordinate", "Corr.", "Contr."})
+        widest = std::max(widest, writer_.MeasureTextWidth(heading, size));
+    for (stats::Index k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < map_.ColumnsC.size(); ++i)
+            for (const std::string& f : figures(points_.Columns, d_.ColumnMasses, i, k))
+                widest = std::max(widest, writer_.MeasureTextWidth(f, size));
+        for (std::size_t i = 0; i < map_.RowsA.size(); ++i)
+            for (const std::string& f : figures(points_.Rows, d_.RowMasses, i, k))
+                widest = std::max(widest, writer_.MeasureTextWidth(f, size));
+    }
     const auto cs = static_cast<int32_t>(o_.ColumnSpacing * 1440);
-    const int32_t column = cs + o_.NumberWidth;
+    const int32_t column = PitchForWidest(cs + o_.NumberWidth, widest);
     int32_t label = 0;
     for (const auto* labels : {&map_.RowsA, &map_.ColumnsC})
         for (const std::string& l : *labels)
             label = std::max(label, writer_.MeasureTextWidth(l, size));
     label = std::max<int32_t>(std::min(label, w_.PrintableWidth - 1080 - 3 * column), 0);
-    const int32_t t1 = 1080 + label + column;
+    // The first heading keeps a blank before the one beside it too.
+    const int32_t t1 =
+        std::max(1080 + label + column, writer_.MeasureTextWidth("Value Label", size) + kMinimumColumnGap +
+                                            writer_.MeasureTextWidth("Coordinate", size));
     const std::string headingTabs = writer_.SetTabStops({t1, t1 + column, t1 + 2 * column}, {"r", "r", "r"});
     const std::string rowTabs =
         writer_.SetTabStops({1080, t1, t1 + column, t1 + 2 * column}, {"l", "r", "r", "r"});
@@ -229,7 +257,6 @@ bool MapRun::PointSummary() {
         Line("\\ul Value Label\\tab Coordinate\\tab Corr.\\tab Contr.\\ulnone ");
         writer_.PrintResults(rowTabs);
     };
-    const int dg = o_.Decimals;
     for (stats::Index k = 0; k < 2; ++k) {
         if (k == 1) {
             if (!RoomFor(nC + 4)) {
@@ -248,12 +275,9 @@ bool MapRun::PointSummary() {
                     writer_.NewResultsPage();
                     heading();
                 }
-                const auto at = static_cast<stats::Index>(i);
-                const double value = k < coordinates.cols() ? coordinates(at, k) : 0;
+                const std::array<std::string, 3> f = figures(coordinates, masses, i, k);
                 Line(prefix + IntegerText(static_cast<int64_t>(i + 1)) + "\\tab " + EscapeRtfText(labels[i]) +
-                     "\\tab " + Fixed(value, dg) + "\\tab " +
-                     Fixed(stats::SquaredCosine(coordinates, at, k), dg) + "\\tab " +
-                     Fixed(stats::Contribution(coordinates, masses, points_, o_.Rescale, at, k), dg));
+                     "\\tab " + f[0] + "\\tab " + f[1] + "\\tab " + f[2]);
             }
         };
         block("C", map_.ColumnsC, points_.Columns, d_.ColumnMasses);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -12,84 +12,92 @@ constexpr std::string_view kColumnLabels[kStatisticCount] = {
     "Minimum", "Maximum", "Range",  "Sum",      "Mean", "Median",   "Mode",     "Variance",  "SD",
     "SE",      "95% CI",  "99% CI", "Variance", "SD",   "Skewness", "Kurtosis", "Kol/Smir.", "Total"};
 
-// The keys in the order they are applied.
-constexpr std::string_view kOptionKeys[] = {"MI", "MA", "RA", "SU", "ME", "MD", "MO", "VA", "SD", "SE", "C5",
-                                            "C9", "UV", "US", "SK", "KU", "KS", "QT", "DC", "DP", "OA", "LB",
-                                            "ST", "SV", "IL", "FP", "ES", "CS", "LJ", "LW", "EW", "ZF"};
-
-void ApplyYesNo(bool& flag, std::string_view value) {
-    if (value.front() == 'Y') flag = true;
-    if (value.front() == 'N') flag = false;
+// What DESCRIPTIVE reads otherwise than its rows say. LB takes the older
+// letters L (expanded) and V (compressed) too.
+void ReadLabeling(DescriptiveOptions& o, std::string_view value) {
+    switch (value.front()) {
+    case 'E':
+    case 'L':
+        o.Labeling = LabelingKind::Expanded;
+        break;
+    case 'N':
+        o.Labeling = LabelingKind::Normal;
+        break;
+    case 'C':
+    case 'V':
+        o.Labeling = LabelingKind::Compressed;
+        break;
+    default:
+        break;
+    }
 }
 
-void ApplyKey(DescriptiveOptions& o, std::string_view key, std::string_view value,
-              const OptionTextContext& context) {
-    const auto statistic = kStatisticKeys.find(key);
-    if (statistic != std::string_view::npos && statistic / 3 < kShowSwitchCount && key != "NC") {
-        bool flag = o.Show[statistic / 3];
-        ApplyYesNo(flag, value);
-        o.Show[statistic / 3] = flag;
-        return;
+// SV: a letter, then the count of last rows kept in place.
+void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
+    o.SortOrder = 0;
+    o.SortFixedRows = 0;
+    if (value.front() == 'A') o.SortOrder = 1;
+    if (value.front() == 'D') o.SortOrder = 2;
+    if (value.size() > 1) {
+        const double rows = Fix(Val(value.substr(1)));
+        o.SortFixedRows = rows > 0 && rows < 1e9 ? static_cast<int>(rows) : 0;
     }
+}
+
+// IL: 1 to 20 groups (the row allows 100); it turns the iles block on with
+// two or more.
+void ReadIleCount(DescriptiveOptions& o, std::string_view value) {
     const double number = Val(value);
-    if (key == "QT") {
-        ApplyYesNo(o.ShowQuartiles, value);
-    } else if (key == "DC") {
-        ApplyYesNo(o.ShowIles, value);
-    } else if (key == "DP") {
-        const char c = value.front();
-        const int places = IsDigit(c) ? c - '0' : 0;
-        if (places <= 5) o.DecimalPlaces = places;
-    } else if (key == "OA") {
-        ApplyYesNo(o.OneAnalysis, value);
-    } else if (key == "LB") {
-        switch (value.front()) {
-        case 'E':
-        case 'L':
-            o.Labeling = LabelingKind::Expanded;
-            break;
-        case 'N':
-            o.Labeling = LabelingKind::Normal;
-            break;
-        case 'C':
-        case 'V':
-            o.Labeling = LabelingKind::Compressed;
-            break;
-        default:
-            break;
-        }
-    } else if (key == "ST") {
-        o.StatisticsList = std::string(value);
-        if (context.StatisticsListApplies) ParseStatisticsList(o, value);
-    } else if (key == "SV") {
-        o.SortOrder = 0;
-        o.SortFixedRows = 0;
-        if (value.front() == 'A') o.SortOrder = 1;
-        if (value.front() == 'D') o.SortOrder = 2;
-        if (value.size() > 1) {
-            const double rows = Fix(Val(value.substr(1)));
-            o.SortFixedRows = rows > 0 && rows < 1e9 ? static_cast<int>(rows) : 0;
-        }
-    } else if (key == "IL") {
-        if (number >= 1 && number <= 20) o.IleCount = static_cast<int>(number);
-        o.ShowIles = o.IleCount > 1;
-    } else if (key == "FP") {
-        if (number > 10) o.PopulationSize = ToSingle(number);
-    } else if (key == "ES") {
-        ApplyYesNo(o.ExtraSpacing, value);
-    } else if (key == "CS") {
-        if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
-    } else if (key == "LJ") {
-        const char c = value.front();
-        if (c == 'L' || c == 'R' || c == 'C')
-            o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
-    } else if (key == "LW") {
-        if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
-    } else if (key == "EW") {
-        ApplyYesNo(o.ExactWidth, value);
-    } else if (key == "ZF") {
-        if (context.LocalZoom && number >= 25 && number <= 200) o.ZoomRatio = number / 100;
-    }
+    if (number >= 1 && number <= 20) o.IleCount = static_cast<int>(number);
+    o.ShowIles = o.IleCount > 1;
+}
+
+// FP: a population of more than 10 (the row allows 0 for infinite).
+void ReadPopulation(DescriptiveOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number > 10) o.PopulationSize = ToSingle(number);
+}
+
+// CS: above 0 and up to 3 inches (the row: .01 to 2).
+void ReadColumnSpacing(DescriptiveOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
+}
+
+// LW: .5 to 10 inches (the row: .5 to 6).
+void ReadLabelWidth(DescriptiveOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
+}
+
+// The codes in the order they are applied: "ST" after the show switches it
+// overrides, "IL" after "DC".
+OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& context) {
+    OptionReader<DescriptiveOptions> reader("DE");
+    for (int k = 0; k < kShowSwitchCount; ++k)
+        reader.YesNo(kStatisticKeys.substr(static_cast<std::size_t>(3 * k), 2),
+                     [k](DescriptiveOptions& o) -> bool& { return o.Show[static_cast<std::size_t>(k)]; });
+    reader.YesNo("QT", &DescriptiveOptions::ShowQuartiles)
+        .YesNo("DC", &DescriptiveOptions::ShowIles)
+        .FirstDigit("DP", &DescriptiveOptions::DecimalPlaces)
+        .YesNo("OA", &DescriptiveOptions::OneAnalysis)
+        .Own("LB", ReadLabeling)
+        .Own("ST",
+             [applies = context.StatisticsListApplies](DescriptiveOptions& o, std::string_view value) {
+                 o.StatisticsList = std::string(value);
+                 if (applies) ParseStatisticsList(o, value);
+             })
+        .Own("SV", ReadSortOrder)
+        .Own("IL", ReadIleCount)
+        .Own("FP", ReadPopulation)
+        .YesNo("ES", &DescriptiveOptions::ExtraSpacing)
+        .Own("CS", ReadColumnSpacing)
+        .Letter("LJ", [](DescriptiveOptions& o,
+                         char c) { o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a')); })
+        .Own("LW", ReadLabelWidth)
+        .YesNo("EW", &DescriptiveOptions::ExactWidth)
+        .InRange("ZF", [](DescriptiveOptions& o, double zoom) { o.ZoomRatio = zoom / 100; });
+    return reader;
 }
 
 } // namespace
@@ -100,12 +108,7 @@ std::string_view StatisticColumnLabel(int index) {
 
 void ApplyDescriptiveOptionText(DescriptiveOptions& options, std::string_view text,
                                 const OptionTextContext& context) {
-    for (const auto key : kOptionKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, context);
-    }
+    DescriptiveReader(context).Read(options, text, context.LocalZoom ? 1 : 0);
 }
 
 void ParseStatisticsList(DescriptiveOptions& options, std::string_view list) {

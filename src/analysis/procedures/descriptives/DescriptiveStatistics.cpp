@@ -11,6 +11,7 @@
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/descriptives/BoxPlotItems.h"
 #include "analysis/procedures/descriptives/ChartBlocks.h"
 #include "analysis/procedures/descriptives/ChartData.h"
@@ -20,7 +21,6 @@
 #include "analysis/procedures/descriptives/ReportContent.h"
 #include "analysis/procedures/descriptives/ValueTally.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -99,7 +99,7 @@ class DescriptiveRun {
 public:
     DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, DescriptiveFrameStyle()),
-          limits_(limits) {}
+          table_(run.Writer), limits_(limits) {}
     void Run();
 
 private:
@@ -115,16 +115,15 @@ private:
     void WriteVariableReport(Variable& v);
     void WriteOneTable();
     void AddCharts(const Variable& v, std::vector<GraphBlock>& blocks) const;
-    bool RoomFor(int lines) const;
     void PrintReportLabel();
     void PrintStatisticTabs();
-    void PrintTabStops(const TabStopRow& stops);
     bool Finish(const std::vector<GraphBlock>& summary, const std::vector<GraphBlock>& variableBlocks);
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     DescriptiveLimits limits_;
     // The data file and its weights, as ReadData read them.
     CaseSource cases_;
@@ -315,11 +314,7 @@ bool DescriptiveRun::ReadTallies(CaseSource source) {
         if (++filled == kBatch) flush();
     }
     flush();
-    if (data.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(data.Error());
-        return false;
-    }
-    return data.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(data.End(), data.Error());
 }
 
 void DescriptiveRun::KeepTalliesWithinBudget() {
@@ -400,50 +395,22 @@ bool DescriptiveRun::ComputeLargeStatistics(Variable& v) {
     return true;
 }
 
-bool DescriptiveRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
 void DescriptiveRun::PrintReportLabel() {
     if (reportLabel_.empty()) return;
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 0));
-    for (int i = 1; i < reportLineCount_; ++i) {
-        writer_.PrintResults(EscapeRtfText(reportLines_[static_cast<std::size_t>(i)]));
-        writer_.EndLine();
-    }
-    writer_.PrintResults("\\ul " + EscapeRtfText(reportLines_[static_cast<std::size_t>(reportLineCount_)]));
-    writer_.PrintResults("\\ulnone ");
-    writer_.EndLine();
+    table_.NoStops();
+    for (int i = 1; i < reportLineCount_; ++i)
+        table_.Line(Plain(reportLines_[static_cast<std::size_t>(i)]));
+    table_.UnderlinedLine(Plain(reportLines_[static_cast<std::size_t>(reportLineCount_)]));
 }
 
 void DescriptiveRun::PrintStatisticTabs() {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = kStatisticTab;
-    alignments[1] = "l";
-    positions[2] = kValueTab;
-    alignments[2] = "l";
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 2));
-}
-
-void DescriptiveRun::PrintTabStops(const TabStopRow& stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    const int n = std::min<int>(static_cast<int>(stops.Positions.size()), kTabStopsSize - 1);
-    for (int j = 1; j <= n; ++j) {
-        positions[static_cast<std::size_t>(j)] = stops.Positions[static_cast<std::size_t>(j - 1)];
-        alignments[static_cast<std::size_t>(j)] = stops.Alignments[static_cast<std::size_t>(j - 1)];
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
+    table_.Stops({{kStatisticTab, CellAlign::Left}, {kValueTab, CellAlign::Left}});
 }
 
 void DescriptiveRun::WriteVariableReport(Variable& v) {
     const VariableStatistics& statistics = *v.Statistics;
     if (!HasReport(statistics.Measures)) {
-        writer_.PrintResults(ShortCaseLine(statistics.Measures, v.SingleValue));
-        writer_.EndLine();
+        table_.Line(ShortCaseLine(statistics.Measures, v.SingleValue));
         return;
     }
     frame_.WriteHeading(w_.ExpandedTitle);
@@ -453,15 +420,12 @@ void DescriptiveRun::WriteVariableReport(Variable& v) {
     PrintReportLabel();
     PrintStatisticTabs();
     for (const ReportBlock& block : ReportBlocks(statistics, options_)) {
-        if (!RoomFor(block.RoomLines)) {
-            writer_.NewResultsPage();
+        table_.KeepRoom(block.RoomLines, [&] {
             PrintReportLabel();
             PrintStatisticTabs();
-        }
-        for (const std::string& line : block.Lines) {
-            writer_.PrintResults(line);
-            writer_.EndLine();
-        }
+        });
+        for (const std::string& line : block.Lines)
+            table_.Line(line);
     }
     AddCharts(v, variableBlocks_);
 }
@@ -500,19 +464,12 @@ void DescriptiveRun::WriteOneTable() {
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     if (geometry.TooWide) {
-        writer_.EndLine();
-        writer_.EndLine();
-        writer_.PrintResults("Report is too wide for the paper.");
+        table_.BlankLines(2);
+        table_.Text("Report is too wide for the paper.");
     } else {
         order = SortedRowOrder(rows, options_);
-        const TabStopRow heading = HeadingTabStops(geometry, options_);
-        const TabStopRow values = ValueTabStops(geometry, options_);
-        const auto printHeading = [&] {
-            PrintTabStops(heading);
-            writer_.PrintResults(HeadingLineText(rows, options_, heading.ExtraStop));
-            writer_.EndLine();
-            PrintTabStops(values);
-        };
+        const ColumnLayout layout = OneTableLayout(rows, geometry, options_);
+        const auto printHeading = [&] { table_.ColumnHeading(layout); };
         printHeading();
         const int extra = options_.ExtraSpacing ? 1 : 0;
         for (std::size_t index : order) {
@@ -520,20 +477,14 @@ void DescriptiveRun::WriteOneTable() {
             int count = writer_.WrapLabel(labels[index], fontSize_, geometry.LabelColumnWidth, lines);
             const bool across = count > kLabelColumnLines;
             if (across) count = writer_.WrapLabel(labels[index], fontSize_, w_.PrintableWidth, lines);
-            if (!RoomFor(count + extra + (across ? 1 : 0))) {
-                writer_.NewResultsPage();
-                printHeading();
-            }
-            for (int i = 0; i < extra; ++i)
-                writer_.EndLine();
-            for (int i = 1; i < count; ++i) {
-                writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-                writer_.EndLine();
-            }
-            if (count >= 1) writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(count)]));
-            if (across) writer_.EndLine();
-            writer_.PrintResults(RowCellsText(rows.Cells[index], options_));
-            writer_.EndLine();
+            table_.KeepRoom(count + extra + (across ? 1 : 0), printHeading);
+            table_.BlankLines(extra);
+            std::vector<std::string> label;
+            for (int i = 1; i <= count; ++i)
+                label.push_back(Plain(lines[static_cast<std::size_t>(i)]));
+            table_.LabelLines(label);
+            if (across) table_.Line();
+            table_.Line(RowCellsText(rows.Cells[index], options_));
         }
     }
 
@@ -604,7 +555,7 @@ void DescriptiveRun::Run() {
     }
 
     if (!frame_.OpenResults()) return;
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     if (options_.OneAnalysis) {
         WriteOneTable();
         return;

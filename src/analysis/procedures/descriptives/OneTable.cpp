@@ -130,60 +130,23 @@ std::vector<std::size_t> SortedRowOrder(const OneTableRows& rows, const Descript
     return order;
 }
 
-TabStopRow HeadingTabStops(const TableGeometry& g, const DescriptiveOptions& options) {
-    TabStopRow stops;
-    const std::string justification = TableJustification(options);
-    double x = g.LabelColumnWidth;
-    int last = -1;
-    for (int k : options.TableColumns) {
-        const double w = g.ColumnWidths[static_cast<std::size_t>(k)];
-        double position = x + g.ColumnGap + w;
-        if (justification == "l") position = x + g.ColumnGap;
-        if (justification == "c") position = x + g.ColumnGap + w / 2;
-        stops.Positions.push_back(Whole(position));
-        stops.Alignments.push_back(justification);
-        x += g.ColumnGap + w;
-        last = k;
-    }
-    if (last >= 0 && justification != "r" &&
-        g.ValueWidths[static_cast<std::size_t>(last)] == g.ColumnWidths[static_cast<std::size_t>(last)]) {
-        stops.Positions.push_back(Whole(x));
-        stops.Alignments.push_back("r");
-        stops.ExtraStop = true;
-    }
-    return stops;
-}
-
-TabStopRow ValueTabStops(const TableGeometry& g, const DescriptiveOptions& options) {
-    TabStopRow stops;
-    const std::string justification = TableJustification(options);
-    double x = g.LabelColumnWidth;
+ColumnLayout OneTableLayout(const OneTableRows& rows, const TableGeometry& g,
+                            const DescriptiveOptions& options) {
+    ColumnLayout layout;
+    layout.LabelWidth = g.LabelColumnWidth;
+    layout.Gap = g.ColumnGap;
+    layout.Justification = AlignOfLetter(TableJustification(options));
+    layout.Edge = EdgeStop::AtEdgeWhenValuesFill;
     for (int k : options.TableColumns) {
         const auto column = static_cast<std::size_t>(k);
-        const int32_t w = g.ColumnWidths[column];
-        const int32_t v = g.ValueWidths[column];
-        const int32_t shift = v < w ? (w - v) / 2 : 0;
-        double position = x + g.ColumnGap + w;
-        if (justification == "l") position = x + g.ColumnGap + v;
-        if (justification == "c") position = x + g.ColumnGap + w - shift;
-        stops.Positions.push_back(Whole(position));
-        stops.Alignments.push_back("r");
-        x += g.ColumnGap + w;
+        layout.Columns.push_back({rows.Labels[column], g.ColumnWidths[column], g.ValueWidths[column]});
     }
-    return stops;
-}
-
-std::string HeadingLineText(const OneTableRows& rows, const DescriptiveOptions& options, bool extraStop) {
-    std::string text = "\\ul ";
-    for (int k : options.TableColumns)
-        text += "\\tab " + rows.Labels[static_cast<std::size_t>(k)];
-    if (extraStop) text += "\\tab ";
-    return text + "\\ulnone ";
+    return layout;
 }
 
 std::string RowCellsText(const TableRow& cells, const DescriptiveOptions& options) {
-    std::string text;
+    std::vector<std::string> row{""};
     for (int k : options.TableColumns)
-        text += "\\tab " + cells[static_cast<std::size_t>(k)];
-    return text;
+        row.push_back(cells[static_cast<std::size_t>(k)]);
+    return Cells(row);
 }

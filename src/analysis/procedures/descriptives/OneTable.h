@@ -1,7 +1,7 @@
 #pragma once
 // The one-table report's layout: the cells formatted again so that each
 // column is uniform, the column widths, the width check, the label column,
-// the order of the rows and the tab stops of the heading and value rows.
+// the order of the rows and the columns of the table.
 // Widths are twips measured in the results font by the caller's measurer.
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/descriptives/DescriptiveOptions.h"
 #include "analysis/procedures/descriptives/ReportContent.h"
 
@@ -54,21 +55,14 @@ TableGeometry MeasureOneTable(const OneTableRows& rows, const DescriptiveOptions
 // rows staying in place; numbers are read from the formatted cells.
 std::vector<std::size_t> SortedRowOrder(const OneTableRows& rows, const DescriptiveOptions& options);
 
-struct TabStopRow {
-    std::vector<int32_t> Positions;
-    std::vector<std::string> Alignments;
-    bool ExtraStop = false; // the heading's stop at the table's right edge
-};
-// The stops of the heading line, labels set as LJ asks.
-TabStopRow HeadingTabStops(const TableGeometry& geometry, const DescriptiveOptions& options);
-// The stops of the value rows: values right-aligned at the column's right
-// edge (LJ=R), as a block from its left edge (LJ=L) or centred (LJ=C).
-TabStopRow ValueTabStops(const TableGeometry& geometry, const DescriptiveOptions& options);
+// The table's columns for the table builder: the label column, the gap, a
+// column per chosen statistic, the headings set as LJ asks; a heading not
+// right-justified gets a stop at the table's right edge when the last
+// column's values fill it.
+ColumnLayout OneTableLayout(const OneTableRows& rows, const TableGeometry& geometry,
+                            const DescriptiveOptions& options);
 
-// The heading line's text after its tab stops: the column labels underlined
-// from the left margin.
-std::string HeadingLineText(const OneTableRows& rows, const DescriptiveOptions& options, bool extraStop);
-// The cells of a row after its label, each after a tab.
+// The cells of a row after its label, each after a stop.
 std::string RowCellsText(const TableRow& cells, const DescriptiveOptions& options);
 
 // The justification of the table's labels: LJ, or "r" when not given.

@@ -1,5 +1,6 @@
 #include "analysis/procedures/descriptives/ReportContent.h"
 
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/descriptives/ValueFormatting.h"
 #include "base/NumberText.h"
@@ -98,8 +99,8 @@ bool ShapeLeftOut(const DescriptiveMeasures& m, int index) {
 }
 
 std::string DivisionRow(int i, const std::optional<double>& value, int decimals) {
-    return "\\tab " + PrintNumber(i) + "= " +
-           Shown(value, [&](double v) { return FormatReportValue(v, true, decimals); });
+    return Indented(PrintNumber(i) + "= " +
+                    Shown(value, [&](double v) { return FormatReportValue(v, true, decimals); }));
 }
 
 } // namespace
@@ -128,7 +129,7 @@ std::vector<ReportBlock> ReportBlocks(const VariableStatistics& s, const Descrip
     for (const auto& line : kStatisticLines) {
         if (!o.Show[static_cast<std::size_t>(line.Index)] || ShapeLeftOut(m, line.Index)) continue;
         const auto format = [&](double v) { return FormatReportValue(v, line.WholeTest, dp); };
-        std::string text = "\\tab ";
+        std::string text;
         if (line.Index == kStatMode) {
             text += ModeText(m, true, format);
         } else if (line.Index == kStatStdError) {
@@ -142,12 +143,12 @@ std::vector<ReportBlock> ReportBlocks(const VariableStatistics& s, const Descrip
             text += line.Text;
             text += Shown(SingleValue(s, line.Index), format);
         }
-        blocks.push_back({2, {"", std::move(text)}});
+        blocks.push_back({2, {"", Indented(text)}});
     }
 
     const int extra = o.ExtraSpacing ? 1 : 0;
     if (o.ShowQuartiles && !(m.StdDeviation && *m.StdDeviation == 0)) {
-        ReportBlock block{5 + extra, {"", "\\ul Quartiles\\ulnone "}};
+        ReportBlock block{5 + extra, {"", Underlined("Quartiles")}};
         if (extra) block.Lines.emplace_back();
         for (int i = 1; i <= 3; ++i)
             block.Lines.push_back(DivisionRow(i, m.QuartileValues[static_cast<std::size_t>(i - 1)], dp));
@@ -156,7 +157,7 @@ std::vector<ReportBlock> ReportBlocks(const VariableStatistics& s, const Descrip
     if (o.ShowIles) {
         const int count = EffectiveIleCount(o);
         const std::string heading = count == 10 ? "Deciles" : NumberToText(count) + " Groups";
-        ReportBlock block{count + extra + 2, {"", "\\ul " + heading + "\\ulnone "}};
+        ReportBlock block{count + extra + 2, {"", Underlined(heading)}};
         if (extra) block.Lines.emplace_back();
         for (int i = 1; i < count; ++i)
             block.Lines.push_back(DivisionRow(i,

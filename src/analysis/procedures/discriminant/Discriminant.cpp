@@ -17,6 +17,7 @@
 #include "analysis/procedures/ProcedureFrame.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
+#include "analysis/procedures/ValueTally.h"
 #include "analysis/procedures/discriminant/DiscriminantFiles.h"
 #include "analysis/procedures/discriminant/DiscriminantOptions.h"
 #include "analysis/stats/DiscriminantMath.h"
@@ -96,18 +97,32 @@ public:
             byValue_.emplace(Val(code), g);
         else
             byText_.emplace(TrimRight(code), g);
+        // A text not found before may be found now.
+        fields_.clear();
     }
-    // -1 when no group has the value.
-    int Find(std::string_view field) const {
+    // -1 when no group has the value. The field repeats a few texts: each
+    // short one is looked up once.
+    int Find(std::string_view field) {
+        if (!ValueTally::IsShortField(field)) return Look(field);
+        const uint64_t key = ValueTally::ShortKey(field);
+        for (const auto& [text, g] : fields_)
+            if (text == key) return g;
+        const int g = Look(field);
+        if (fields_.size() < kFieldTexts) fields_.emplace_back(key, g);
+        return g;
+    }
+
+private:
+    static constexpr std::size_t kFieldTexts = 64;
+
+    int Look(std::string_view field) const {
         if (numeric_) {
-            const auto it = byValue_.find(Val(field));
+            const auto it = byValue_.find(ValOfField(field));
             return it == byValue_.end() ? -1 : it->second;
         }
         const auto it = byText_.find(TrimRight(field));
         return it == byText_.end() ? -1 : it->second;
     }
-
-private:
     static std::string TrimRight(std::string_view text) {
         while (!text.empty() && text.back() == ' ')
             text.remove_suffix(1);
@@ -116,6 +131,7 @@ private:
     bool numeric_;
     std::unordered_map<double, int> byValue_;
     std::unordered_map<std::string, int> byText_;
+    std::vector<std::pair<uint64_t, int>> fields_; // short field texts and their groups
 };
 
 class DiscriminantRun {
@@ -485,7 +501,7 @@ bool DiscriminantRun::SecondPass() {
     const bool substitute = options_.MeanSubstitution;
     const auto count = [&](int part, CaseReader& cases) {
         PartSums& sums = parts[static_cast<std::size_t>(part)];
-        const GroupIndex index(numericGroups_, groups_);
+        GroupIndex index(numericGroups_, groups_);
         const std::size_t dependentField = cases.AddField(dependent_.Field);
         std::vector<std::size_t> fields;
         for (const Variable& v : vars_)
@@ -975,7 +991,7 @@ bool DiscriminantRun::Classify() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    const GroupIndex index(numericGroups_, groups_);
+    GroupIndex index(numericGroups_, groups_);
     std::vector<double> x(static_cast<std::size_t>(p));
     double running = 0;
     while (cases.Next()) {
@@ -1170,7 +1186,7 @@ bool DiscriminantRun::SaveVariables() {
     // Every record gets its line, whatever its weight.
     source.WeightField.reset();
     std::vector<double> x(static_cast<std::size_t>(p));
-    const GroupIndex index(numericGroups_, groups_);
+    GroupIndex index(numericGroups_, groups_);
     struct Saved {
         int Group = -1;
         double First = 0, Second = 0;

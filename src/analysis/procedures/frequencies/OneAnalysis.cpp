@@ -38,6 +38,8 @@ private:
     void WritePanel(const std::vector<int>& panel, bool firstPanel);
     void WriteColumnHeadings();
     void WriteRow(int row);
+    // The widest number of the panel's cells, in twips.
+    int32_t WidestEntry() const;
     bool WriteTTests();
     OneAnalysisChartData ChartData() const;
 
@@ -236,6 +238,32 @@ void OneAnalysisRun::WriteRow(int r) {
         w_.EndTextLine();
 }
 
+int32_t OneAnalysisRun::WidestEntry() const {
+    const float size = frame_.FontSize();
+    int32_t widest = 0;
+    const auto measure = [&](const std::string& text) {
+        widest = std::max(widest, w_.MeasureTextWidth(text, size));
+    };
+    for (int r = 0; r < t_.Rows(); ++r) {
+        const double base = RowBaseOf(t_, r, o_.PercentBase);
+        for (int k : panel_) {
+            const double cell = t_.CellAt(r, k);
+            if (k == t_.MeanColumn && o_.PrintMean > 0) {
+                measure(Format(cell, meanFormat_));
+                if (o_.PrintMean == 2)
+                    measure(Format(t_.RowStdDevs[static_cast<std::size_t>(r)], meanFormat_));
+                continue;
+            }
+            if (o_.PrintCounts == 1) measure(CountText(cell));
+            if (o_.PrintPercents == 1)
+                measure(base < o_.MinimumDenominator
+                            ? std::string("---")
+                            : Format(PercentOfCell(r, k, base), percentFormat_) + percentSign_);
+        }
+    }
+    return widest;
+}
+
 void OneAnalysisRun::WritePanel(const std::vector<int>& panel, bool firstPanel) {
     panel_ = panel;
     geometry_ = ComputeColumnWidths(o_, static_cast<int>(panel.size()), w_.State().PrintableWidth,
@@ -247,19 +275,37 @@ void OneAnalysisRun::WritePanel(const std::vector<int>& panel, bool firstPanel) 
         codes.push_back(t_.ColumnCodes[static_cast<std::size_t>(k)]);
     }
     const float size = frame_.FontSize();
-    const int32_t cell = geometry_.CellWidth;
-    headings_ = WrapColumnHeadings(
-        labels, codes, o_.PrintCodes == 1,
-        [&](const std::string& text) {
-            WrappedLineArray lines;
-            const int n = w_.WrapLabel(text, size, cell, lines);
-            return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + n);
-        },
-        [&](const std::string& text) {
-            std::string cut = text;
-            w_.TruncateWithDots(cut, size, cell);
-            return cut;
-        });
+    const auto wrapHeadings = [&] {
+        const int32_t cell = geometry_.CellWidth;
+        headings_ = WrapColumnHeadings(
+            labels, codes, o_.PrintCodes == 1,
+            [&](const std::string& text) {
+                WrappedLineArray lines;
+                const int n = w_.WrapLabel(text, size, cell, lines);
+                return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + n);
+            },
+            [&](const std::string& text) {
+                std::string cut = text;
+                w_.TruncateWithDots(cut, size, cell);
+                return cut;
+            });
+    };
+    wrapHeadings();
+    // Narrow CW and CS options: the cells widen to their widest entry and
+    // keep a blank between them. Columns that already stand apart keep the
+    // widths the options give.
+    const int32_t widestEntry = WidestEntry();
+    int32_t widest = widestEntry;
+    for (const auto& column : headings_.Lines)
+        for (const std::string& line : column)
+            if (!line.empty()) widest = std::max(widest, w_.MeasureTextWidth(line, size));
+    if (geometry_.CellWidth + geometry_.ColumnGap < widest + kMinimumColumnGap) {
+        geometry_.CellWidth = std::max(geometry_.CellWidth, widestEntry);
+        geometry_.ColumnGap = std::max(geometry_.ColumnGap, kMinimumColumnGap);
+        geometry_.PercentTextWidth = std::min(percentTextWidth_, geometry_.CellWidth);
+        geometry_.TableWidth = geometry_.ShownColumns * (geometry_.CellWidth + geometry_.ColumnGap);
+        wrapHeadings();
+    }
     if (!firstPanel) {
         // The next columns of a table too wide for one set of stops.
         w_.EndTextLine();

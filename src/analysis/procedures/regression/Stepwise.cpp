@@ -880,9 +880,27 @@ std::vector<int> StepwiseRun::ReportedVariables() const {
 }
 
 void StepwiseRun::PrintCorrelationMatrix(const MatrixTable& t) {
-    const auto labelWidth = static_cast<int32_t>(Fix(static_cast<double>(options_.LabelWidth) * 1440));
-    const auto pitch = static_cast<int32_t>(Fix(Fix(static_cast<double>(options_.ColumnSpacing) * 1440) +
-                                                static_cast<double>(options_.ColumnWidth) * 1440));
+    // The row labels keep their column too (LW may be unset, 0), up to half
+    // the page; a longer label wraps between its words.
+    int32_t widestLabel = 0;
+    for (const std::string& label : t.RowLabels)
+        widestLabel = std::max(widestLabel, writer_.MeasureTextWidth(label, fontSize_));
+    const int32_t labelWidth =
+        std::max(static_cast<int32_t>(Fix(static_cast<double>(options_.LabelWidth) * 1440)),
+                 std::min(widestLabel + kMinimumColumnGap, w_.PrintableWidth / 2));
+    // Narrow CS and CW options widen the columns to their widest entry and a
+    // blank before it.
+    int32_t widest = 0;
+    for (const std::string& label : t.ColumnLabels)
+        widest = std::max(widest, writer_.MeasureTextWidth(label, fontSize_));
+    for (const auto* cells : {&t.Cells, &t.Probabilities})
+        for (const auto& cellRow : *cells)
+            for (const std::string& cell : cellRow)
+                widest = std::max(widest, writer_.MeasureTextWidth(cell, fontSize_));
+    const int32_t pitch =
+        PitchForWidest(static_cast<int32_t>(Fix(Fix(static_cast<double>(options_.ColumnSpacing) * 1440) +
+                                                static_cast<double>(options_.ColumnWidth) * 1440)),
+                       widest);
     // At least one column a block and one row a portion, so the table always
     // moves on.
     const int perBlock = std::max(1, pitch > 0 ? (w_.PrintableWidth - labelWidth - 600) / pitch : 1);

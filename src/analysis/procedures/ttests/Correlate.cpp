@@ -15,11 +15,11 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/ttests/CorrelationStatistics.h"
 #include "analysis/procedures/ttests/TTestOptions.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
@@ -113,7 +113,8 @@ struct MatrixStatistic {
 class CorrelateRun {
 public:
     explicit CorrelateRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -132,18 +133,19 @@ private:
     void WriteMatrix(const std::string& title, const std::vector<MatrixStatistic>& statistics);
     void WriteMatrixBlock(const std::string& title, const std::vector<MatrixStatistic>& statistics,
                           std::size_t c1, std::size_t c2, std::size_t r1, std::size_t r2);
-    std::string RowFormat(std::size_t c1, std::size_t c2, const std::string& border) const;
+    // The matrix rows' cells: the label, the statistic's name, the columns
+    // c1 to c2; the header row's columns ruled below, the body rows' name
+    // cell on its right.
+    std::vector<CellBoundary> RowFormat(std::size_t c1, std::size_t c2, bool header) const;
     void WriteReliability();
     std::vector<GraphBlock> Scattergrams() const;
     void WriteFontLine() { writer_.PrintResults(BodyFontRTF(2.0 * font_)); }
-    bool RoomFor(int32_t height) const {
-        return w_.EcologyFlag != 0 || w_.PagePosition + height <= w_.PageBottom - w_.FootnoteHeight;
-    }
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     CorrelateOptions options_;
     float font_ = 10;
     std::vector<Variable> variables_;
@@ -260,17 +262,7 @@ bool CorrelateRun::ReadData() {
             }
         }
     }
-    switch (data.End()) {
-    case CaseEnd::Finished:
-        return true;
-    case CaseEnd::Failed:
-        run_.Errors.Fail(data.Error());
-        [[fallthrough]];
-    case CaseEnd::Stopped:
-        frame_.Discard();
-        return false;
-    }
-    return false;
+    return frame_.EndOfPass(data.End(), data.Error());
 }
 
 // The rank correlations of every pair; false when the user stops.
@@ -280,10 +272,7 @@ bool CorrelateRun::RankPairs() {
     SpearmanRanks ranks(rankValues_, rankCounts_);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (run_.StopRequested()) {
-                frame_.Discard();
-                return false;
-            }
+            if (frame_.DiscardWhenStopped()) return false;
             spearmanCells_[i * n + j] = ranks.Pair(i, j);
         }
     return true;
@@ -303,118 +292,91 @@ void CorrelateRun::WriteVariablesTable(bool spearman) {
     const int32_t first = 720 + labelWidth + static_cast<int32_t>(std::nearbyint(column / 2.0));
 
     const auto heading = [&] {
-        writer_.PrintResults(std::string("Variables in the Analysis") +
-                             (descriptives ? " - Descriptive Statistics" : ""));
-        writer_.EndLine();
-        writer_.EndLine();
-        TabPositionArray positions{};
-        TabAlignmentArray alignments;
-        const int stops = spearman ? 1 : 3;
-        for (int i = 1; i <= stops; ++i) {
-            positions[static_cast<std::size_t>(i)] = first + (i - 1) * column;
-            alignments[static_cast<std::size_t>(i)] = "r";
-        }
-        writer_.PrintResults(writer_.SetTabStops(positions, alignments, stops));
-        std::string line = "\\ul Variable";
-        if (spearman) line += "\\tab N";
-        if (descriptives) line += "\\tab N\\tab Mean\\tab SD";
-        writer_.PrintResults(line + "\\ulnone ");
-        writer_.EndLine();
-        TabPositionArray rows{};
-        TabAlignmentArray rowAlignments;
-        rows[1] = 720;
-        rowAlignments[1] = "l";
-        for (int i = 1; i <= stops; ++i) {
-            rows[static_cast<std::size_t>(i + 1)] = positions[static_cast<std::size_t>(i)];
-            rowAlignments[static_cast<std::size_t>(i + 1)] = "r";
-        }
-        writer_.PrintResults(writer_.SetTabStops(rows, rowAlignments, stops + 1));
+        table_.Line(std::string("Variables in the Analysis") +
+                    (descriptives ? " - Descriptive Statistics" : ""));
+        table_.Line();
+        std::vector<TabStop> stops;
+        for (int i = 0; i < (spearman ? 1 : 3); ++i)
+            stops.push_back({first + i * column, CellAlign::Right});
+        table_.Stops(stops);
+        std::vector<std::string> headings{"Variable"};
+        if (spearman) headings.emplace_back("N");
+        if (descriptives) headings.insert(headings.end(), {"N", "Mean", "SD"});
+        table_.UnderlinedRow(headings);
+        stops.insert(stops.begin(), {720, CellAlign::Left});
+        table_.Stops(stops);
     };
     heading();
     const std::string meanFormat = MeanSdFormat(options_.DecimalPlaces);
-    if (descriptives && dichotomous_) {
-        writer_.PrintResults("\\tab Correct items\\tab " + Format(scale_.TotalWeight(), countFormat_) +
-                             "\\tab " + Format(scale_.TotalMean(), meanFormat) + "\\tab " +
-                             Format(std::sqrt(std::max(0.0, scale_.TotalVariance())), meanFormat));
-        writer_.EndLine();
-    }
+    if (descriptives && dichotomous_)
+        table_.Row({"", "Correct items", Format(scale_.TotalWeight(), countFormat_),
+                    Format(scale_.TotalMean(), meanFormat),
+                    Format(std::sqrt(std::max(0.0, scale_.TotalVariance())), meanFormat)});
     for (std::size_t k = 0; k < variables_.size(); ++k) {
         const Variable& v = variables_[k];
         WrappedLineArray lines{};
         const int count =
             writer_.WrapLabel(v.Label, font_, std::max<int32_t>(labelWidth - spacing, 1), lines);
-        if (!RoomFor(count * w_.LineHeight)) {
-            writer_.NewResultsPage();
-            heading();
-        }
-        std::string text = v.VNumber();
+        table_.KeepRoom(count, heading);
+        std::string number = v.VNumber();
         for (int i = 1; i < count; ++i) {
-            writer_.PrintResults(text + "\\tab " + TableCellText(lines[static_cast<std::size_t>(i)]));
-            writer_.EndLine();
-            text.clear();
+            table_.Row({number, PlainCell(lines[static_cast<std::size_t>(i)])});
+            number.clear();
         }
-        text += "\\tab " + TableCellText(lines[static_cast<std::size_t>(std::max(count, 1))]);
-        if (spearman) text += "\\tab " + Format(rankValid_[k], countFormat_);
-        if (descriptives)
-            text += "\\tab " + Format(pearson_->ValidWeight(k), countFormat_) + "\\tab " +
-                    Format(pearson_->Mean(k), meanFormat) + "\\tab " +
-                    Format(std::sqrt(std::max(0.0, pearson_->Variance(k))), meanFormat);
-        writer_.PrintResults(text);
-        writer_.EndLine();
+        std::vector<std::string> row{number, PlainCell(lines[static_cast<std::size_t>(std::max(count, 1))])};
+        if (spearman) row.push_back(Format(rankValid_[k], countFormat_));
+        if (descriptives) {
+            row.push_back(Format(pearson_->ValidWeight(k), countFormat_));
+            row.push_back(Format(pearson_->Mean(k), meanFormat));
+            row.push_back(Format(std::sqrt(std::max(0.0, pearson_->Variance(k))), meanFormat));
+        }
+        table_.Row(row);
     }
 }
 
-std::string CorrelateRun::RowFormat(std::size_t c1, std::size_t c2, const std::string& border) const {
-    std::string row = "\\trowd\\trgaph0\\trleft-0 \\cellx" + IntegerText(labelColumn_);
-    if (border.empty()) row += "\\clbrdrr\\brdrs\\brdrw20";
+std::vector<CellBoundary> CorrelateRun::RowFormat(std::size_t c1, std::size_t c2, bool header) const {
+    std::vector<CellBoundary> cells{{labelColumn_}, {labelColumn_ + statisticColumn_, !header}};
     int32_t position = labelColumn_ + statisticColumn_;
-    row += "\\cellx" + IntegerText(position);
     for (std::size_t c = c1; c <= c2; ++c) {
         position += step_;
-        row += border + "\\cellx" + IntegerText(position);
+        cells.push_back({position, false, header});
     }
-    return row + "\\pard \\widctlpar\\intbl \\pard ";
+    return cells;
 }
 
 void CorrelateRun::WriteMatrixBlock(const std::string& title, const std::vector<MatrixStatistic>& statistics,
                                     std::size_t c1, std::size_t c2, std::size_t r1, std::size_t r2) {
     WriteFontLine();
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults(title);
-    writer_.EndLine();
-    writer_.EndLine();
+    table_.BlankLines(2);
+    table_.Line(title);
+    table_.Line();
     writer_.PrintResults(BodyFontRTF(2.0 * matrixFont_));
-    std::string header =
-        RowFormat(c1, c2, "\\clbrdrb\\brdrs\\brdrw20") + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+    std::vector<TableCell> header{{"", CellAlign::Left}, {"", CellAlign::Right}};
     for (std::size_t c = c1; c <= c2; ++c)
-        header += variables_[c].VNumber() + "\\cell ";
-    writer_.PrintResults(header);
-    writer_.EndTableRow();
+        header.push_back({variables_[c].VNumber(), CellAlign::Right});
+    table_.CellRow(RowFormat(c1, c2, true), header);
     int shown = 0;
     for (const MatrixStatistic& s : statistics)
         shown += s.Shown ? 1 : 0;
-    const std::string body = RowFormat(c1, c2, "");
+    const std::vector<CellBoundary> body = RowFormat(c1, c2, false);
     for (std::size_t r = r1; r <= r2; ++r) {
         if (options_.BlankLine || shown > 1) {
-            std::string blank = body + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+            std::vector<TableCell> blank{{"", CellAlign::Left}, {"", CellAlign::Centre}};
             for (std::size_t c = c1; c <= c2; ++c)
-                blank += "\\cell ";
-            writer_.PrintResults(blank);
-            writer_.EndTableRow();
+                blank.push_back({"", CellAlign::Right});
+            table_.CellRow(body, blank);
         }
         bool named = false;
         for (const MatrixStatistic& s : statistics) {
             if (!s.Shown) continue;
             // The first row of the variable carries its number.
-            std::string line = body + "\\intbl \\qj " + (named ? std::string() : variables_[r].VNumber()) +
-                               "\\cell \\pard \\intbl \\qr ";
+            std::vector<TableCell> line{
+                {named ? std::string() : variables_[r].VNumber(), CellAlign::Justified},
+                {shown > 1 ? s.Label + " " : std::string(), CellAlign::Right}};
             named = true;
-            line += (shown > 1 ? s.Label + " " : std::string()) + "\\cell ";
             for (std::size_t c = c1; c <= c2; ++c)
-                line += (c < r ? s.Cell(c, r) : std::string()) + "\\cell ";
-            writer_.PrintResults(line);
-            writer_.EndTableRow();
+                line.push_back({c < r ? s.Cell(c, r) : std::string(), CellAlign::Right});
+            table_.CellRow(body, line);
         }
     }
     WriteFontLine();
@@ -497,20 +459,14 @@ void CorrelateRun::WriteReliability() {
         return value ? Format(*value, format) : std::string(kMissingFigure);
     };
     WriteFontLine();
-    if (!RoomFor(3 * w_.LineHeight)) writer_.NewResultsPage();
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults("Cronbach's Alpha = " + figure(result.Alpha));
-    writer_.EndLine();
+    table_.KeepRoom(3);
+    table_.BlankLines(2);
+    table_.Line("Cronbach's Alpha = " + figure(result.Alpha));
     if (!dichotomous_) return;
     WriteFontLine();
-    if (!RoomFor(3 * w_.LineHeight)) writer_.NewResultsPage();
-    writer_.PrintResults("Kuder-Richardson KR21 = " + figure(result.KR21));
-    writer_.EndLine();
-    if (result.SplitHalf) {
-        writer_.PrintResults("Spearman-Brown Split-Half = " + figure(result.SplitHalf));
-        writer_.EndLine();
-    }
+    table_.KeepRoom(3);
+    table_.Line("Kuder-Richardson KR21 = " + figure(result.KR21));
+    if (result.SplitHalf) table_.Line("Spearman-Brown Split-Half = " + figure(result.SplitHalf));
 }
 
 std::vector<GraphBlock> CorrelateRun::Scattergrams() const {
@@ -558,9 +514,8 @@ void CorrelateRun::Run() {
     if (!(options_.Labeling == TTestLabeling::Compressed && !options_.Descriptives))
         WriteVariablesTable(spearman);
     if (variables_.size() < 2) {
-        writer_.EndLine();
-        writer_.PrintResults("Fewer Than Two Variables For Analysis");
-        writer_.EndLine();
+        table_.Line();
+        table_.Line("Fewer Than Two Variables For Analysis");
     } else if (options_.Matrix) {
         const int d = options_.DecimalPlaces;
         const auto missing = std::string(kMissingFigure);

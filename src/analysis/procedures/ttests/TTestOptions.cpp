@@ -2,80 +2,126 @@
 
 #include <cmath>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 
 namespace {
 
-void YesNo(bool& flag, std::string_view value) {
-    if (value.front() == 'Y') flag = true;
-    if (value.front() == 'N') flag = false;
-}
-
-void Labeling(TTestLabeling& labeling, std::string_view value) {
+// LB of TTEST and CORRELATE: the row's letters, and the older L (expanded)
+// and V (compressed).
+template <typename Options> void ReadLabeling(Options& o, std::string_view value) {
     switch (value.front()) {
     case 'E':
     case 'L':
-        labeling = TTestLabeling::Expanded;
+        o.Labeling = TTestLabeling::Expanded;
         break;
     case 'N':
-        labeling = TTestLabeling::Normal;
+        o.Labeling = TTestLabeling::Normal;
         break;
     case 'C':
     case 'V':
-        labeling = TTestLabeling::Compressed;
+        o.Labeling = TTestLabeling::Compressed;
         break;
     default:
         break;
     }
 }
 
-// DP reads only its first character.
-int FirstDigit(std::string_view value) {
-    const char c = value.front();
-    return c >= '0' && c <= '9' ? c - '0' : 0;
+// CS: above 0 and up to 3 inches (the rows: .01 to 2).
+template <typename Options> void ReadColumnSpacing(Options& o, std::string_view value) {
+    const double number = Val(value);
+    if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
 }
 
-template <typename Apply>
-void EachItem(std::string_view text, std::initializer_list<std::string_view> codes, Apply apply) {
-    for (std::string_view code : codes) {
-        bool found = false;
-        const std::string value = OptionValue(text, code, &found);
-        if (found && !value.empty()) apply(code, std::string_view(value));
-    }
+// TTEST's DP: the first character, 1 to 7 (the row: 0 to 5).
+void ReadTTestPlaces(TTestOptions& o, std::string_view value) {
+    const int places = FirstDigitOf(value);
+    if (places > 0 && places <= 7) o.DecimalPlaces = places;
+}
+
+// LW: .5 to 10 inches (the row: .5 to 6).
+void ReadTTestLabelWidth(TTestOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
+}
+
+// L1: the value labels of the grouping variable are held from 100 on.
+void ReadLabelTableSize(TTestOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 100) o.LabelTableSize = number;
+}
+
+const OptionReader<TTestOptions>& TTestReader() {
+    static const OptionReader<TTestOptions> reader =
+        OptionReader<TTestOptions>("TT")
+            .YesNo("NP", &TTestOptions::NonParametric)
+            .Own("DP", ReadTTestPlaces)
+            .Own("LB", ReadLabeling<TTestOptions>)
+            .YesNo("PP", &TTestOptions::PercentSign)
+            .Own("CS", ReadColumnSpacing<TTestOptions>)
+            .Letter("LJ",
+                    [](TTestOptions& o, char c) {
+                        o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
+                    })
+            .Own("LW", ReadTTestLabelWidth)
+            .YesNo("EW", &TTestOptions::ExactWidth)
+            .Own("L1", ReadLabelTableSize)
+            .InRange("ZF", [](TTestOptions& o, double zoom) { o.Zoom = zoom / 100; });
+    return reader;
+}
+
+// CORRELATE's DP: the first character, up to 5 (the row: 1 to 5).
+void ReadCorrelatePlaces(CorrelateOptions& o, std::string_view value) {
+    const int places = FirstDigitOf(value);
+    if (places <= 5) o.DecimalPlaces = places;
+}
+
+// CW: .1 to 3 inches (the row: .25 to 7).
+void ReadColumnWidth(CorrelateOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 0.1 && number <= 3) o.ColumnWidth = ToSingle(number);
+}
+
+// LW: .25 to 10 inches.
+void ReadCorrelateLabelWidth(CorrelateOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 0.25 && number <= 10) o.LabelWidth = ToSingle(number);
+}
+
+// DW: the data columns of the table of variables, .5 to 1.5 inches, in twips.
+void ReadDataWidth(CorrelateOptions& o, std::string_view value) {
+    const double number = Val(value);
+    if (number >= 0.5 && number <= 1.5) o.DataWidth = static_cast<int>(std::nearbyint(number * 1440));
+}
+
+// L1 and EW are not read: the tables grow with the variable list.
+const OptionReader<CorrelateOptions>& CorrelateReader() {
+    static const OptionReader<CorrelateOptions> reader =
+        OptionReader<CorrelateOptions>("CO")
+            .Letter("TY", [](CorrelateOptions& o, char c) { o.Spearman = c == 'S'; })
+            .YesNo("DS", &CorrelateOptions::Descriptives)
+            .YesNo("SC", &CorrelateOptions::Matrix)
+            .YesNo("CC", [](CorrelateOptions& o) -> bool& { return o.Show[0]; })
+            .YesNo("NC", [](CorrelateOptions& o) -> bool& { return o.Show[1]; })
+            .YesNo("SE", [](CorrelateOptions& o) -> bool& { return o.Show[2]; })
+            .YesNo("TT", [](CorrelateOptions& o) -> bool& { return o.Show[3]; })
+            .YesNo("PR", [](CorrelateOptions& o) -> bool& { return o.Show[4]; })
+            .YesNo("CA", &CorrelateOptions::Reliability)
+            .Own("DP", ReadCorrelatePlaces)
+            .Own("CS", ReadColumnSpacing<CorrelateOptions>)
+            .Own("CW", ReadColumnWidth)
+            .Own("LW", ReadCorrelateLabelWidth)
+            .Own("LB", ReadLabeling<CorrelateOptions>)
+            .Own("DW", ReadDataWidth)
+            .YesNo("C1", &CorrelateOptions::BlankLine)
+            .InRange("ZF", [](CorrelateOptions& o, double zoom) { o.Zoom = zoom / 100; });
+    return reader;
 }
 
 } // namespace
 
 void ApplyTTestOptionText(TTestOptions& o, std::string_view text, bool localZoom) {
-    EachItem(text, {"NP", "DP", "LB", "PP", "CS", "LJ", "LW", "EW", "L1", "ZF"},
-             [&](std::string_view code, std::string_view value) {
-                 const double number = Val(value);
-                 if (code == "NP") {
-                     YesNo(o.NonParametric, value);
-                 } else if (code == "DP") {
-                     const int places = FirstDigit(value);
-                     if (places > 0 && places <= 7) o.DecimalPlaces = places;
-                 } else if (code == "LB") {
-                     Labeling(o.Labeling, value);
-                 } else if (code == "PP") {
-                     YesNo(o.PercentSign, value);
-                 } else if (code == "CS") {
-                     if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
-                 } else if (code == "LJ") {
-                     const char c = value.front();
-                     if (c == 'L' || c == 'R' || c == 'C')
-                         o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
-                 } else if (code == "LW") {
-                     if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
-                 } else if (code == "EW") {
-                     YesNo(o.ExactWidth, value);
-                 } else if (code == "L1") {
-                     if (number >= 100) o.LabelTableSize = number;
-                 } else if (code == "ZF") {
-                     if (localZoom && number >= 25 && number <= 200) o.Zoom = number / 100;
-                 }
-             });
+    TTestReader().Read(o, text, localZoom ? 1 : 0);
 }
 
 int CorrelateOptions::ShownStatistics() const {
@@ -86,50 +132,5 @@ int CorrelateOptions::ShownStatistics() const {
 }
 
 void ApplyCorrelateOptionText(CorrelateOptions& o, std::string_view text, bool localZoom) {
-    EachItem(text,
-             {"TY", "DS", "SC", "CC", "NC", "SE", "TT", "PR", "CA", "DP", "L1", "CS", "CW", "LW", "EW", "LB",
-              "DW", "C1", "ZF"},
-             [&](std::string_view code, std::string_view value) {
-                 const double number = Val(value);
-                 if (code == "TY") {
-                     if (value.front() == 'P') o.Spearman = false;
-                     if (value.front() == 'S') o.Spearman = true;
-                 } else if (code == "DS") {
-                     YesNo(o.Descriptives, value);
-                 } else if (code == "SC") {
-                     YesNo(o.Matrix, value);
-                 } else if (code == "CC") {
-                     YesNo(o.Show[0], value);
-                 } else if (code == "NC") {
-                     YesNo(o.Show[1], value);
-                 } else if (code == "SE") {
-                     YesNo(o.Show[2], value);
-                 } else if (code == "TT") {
-                     YesNo(o.Show[3], value);
-                 } else if (code == "PR") {
-                     YesNo(o.Show[4], value);
-                 } else if (code == "CA") {
-                     YesNo(o.Reliability, value);
-                 } else if (code == "DP") {
-                     const int places = FirstDigit(value);
-                     if (places <= 5) o.DecimalPlaces = places;
-                 } else if (code == "CS") {
-                     if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
-                 } else if (code == "CW") {
-                     if (number >= 0.1 && number <= 3) o.ColumnWidth = ToSingle(number);
-                 } else if (code == "LW") {
-                     if (number >= 0.25 && number <= 10) o.LabelWidth = ToSingle(number);
-                 } else if (code == "LB") {
-                     Labeling(o.Labeling, value);
-                 } else if (code == "DW") {
-                     if (number >= 0.5 && number <= 1.5)
-                         o.DataWidth = static_cast<int>(std::nearbyint(number * 1440));
-                 } else if (code == "C1") {
-                     YesNo(o.BlankLine, value);
-                 } else if (code == "ZF") {
-                     if (localZoom && number >= 25 && number <= 200) o.Zoom = number / 100;
-                 }
-                 // L1 and EW are read and have no effect: the tables grow
-                 // with the variable list.
-             });
+    CorrelateReader().Read(o, text, localZoom ? 1 : 0);
 }

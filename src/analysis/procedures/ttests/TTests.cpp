@@ -13,12 +13,13 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
+#include "analysis/procedures/ValueTally.h"
 #include "analysis/procedures/ttests/GroupSpec.h"
 #include "analysis/procedures/ttests/TTestOptions.h"
 #include "analysis/procedures/ttests/TTestStatistics.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
@@ -34,6 +35,9 @@ constexpr std::string_view kMissingFigure = "---";
 bool MissingField(std::string_view field) {
     return IsAllBlanks(field) || static_cast<unsigned char>(field.front()) > '9';
 }
+
+// Grouping texts matched once each, at most.
+constexpr std::size_t kGroupTexts = 64;
 
 // A blank weight field weighs 1; any other text its leading number.
 WeightRule TTestWeights() {
@@ -93,7 +97,8 @@ struct Column {
 class TTestRun {
 public:
     explicit TTestRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
 
     void Matched();
     void Independent();
@@ -121,16 +126,12 @@ private:
     void WriteLabelLines(const std::string& label);
     void WriteSummary(double valid, double missing);
     void WriteNonParametricHeading();
-    void WriteLine(const std::string& text) {
-        writer_.PrintResults(text);
-        writer_.EndLine();
-    }
-    bool EndOfPass(CaseReader& data);
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     TTestOptions options_;
     float font_ = 10;
     std::string meansFormat_;
@@ -202,21 +203,6 @@ void TTestRun::ExpandTitle(const std::string& labels, const std::string& caption
     s.TOCEntry += "\t" + Str(w_.PageNumber);
 }
 
-bool TTestRun::EndOfPass(CaseReader& data) {
-    switch (data.End()) {
-    case CaseEnd::Finished:
-        return true;
-    case CaseEnd::Stopped:
-        frame_.Discard();
-        return false;
-    case CaseEnd::Failed:
-        run_.Errors.Fail(data.Error());
-        frame_.Discard();
-        return false;
-    }
-    return false;
-}
-
 void TTestRun::LayOutTable(std::array<Column, 6>& columns, int32_t widestLabel) {
     int32_t tableWidth = 0;
     for (Column& c : columns) {
@@ -233,77 +219,40 @@ void TTestRun::LayOutTable(std::array<Column, 6>& columns, int32_t widestLabel) 
 }
 
 void TTestRun::WriteTableHeading(const std::array<Column, 6>& columns) {
-    const std::string& lj = options_.LabelJustification;
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    int32_t pos = labelWidth_;
-    int n = 0;
-    for (const Column& c : columns) {
-        ++n;
-        alignments[static_cast<std::size_t>(n)] = lj;
-        int32_t stop = pos + spacing_;
-        if (lj == "r") stop += c.Width;
-        if (lj == "c") stop += static_cast<int32_t>(std::nearbyint(c.Width / 2.0));
-        positions[static_cast<std::size_t>(n)] = stop;
-        pos += spacing_ + c.Width;
-    }
-    if (lj != "r") {
-        ++n;
-        positions[static_cast<std::size_t>(n)] = pos - 1;
-        alignments[static_cast<std::size_t>(n)] = "r";
-    }
-    std::string line = writer_.SetTabStops(positions, alignments, n) + "\\ul ";
+    ColumnLayout layout;
+    layout.LabelWidth = labelWidth_;
+    layout.Gap = spacing_;
+    layout.Justification = AlignOfLetter(options_.LabelJustification);
+    layout.Edge = EdgeStop::BeforeEdge;
+    layout.WholeHalfWidth = true;
     for (const Column& c : columns)
-        line += "\\tab " + c.Heading;
-    if (lj != "r") line += "\\tab ";
-    line += "\\ulnone ";
-    WriteLine(line);
-
-    // The value stops: right-aligned, placed by the justification.
-    TabPositionArray values{};
-    TabAlignmentArray valueAlignments;
-    pos = labelWidth_;
-    n = 0;
-    for (const Column& c : columns) {
-        ++n;
-        const int32_t offset = c.ValueWidth < c.Width ? (c.Width - c.ValueWidth) / 2 : 0;
-        int32_t stop = pos + spacing_ + c.Width;
-        if (lj == "l") stop = pos + spacing_ + c.ValueWidth;
-        if (lj == "c") stop = pos + spacing_ + c.Width - offset;
-        values[static_cast<std::size_t>(n)] = stop;
-        valueAlignments[static_cast<std::size_t>(n)] = "r";
-        pos += spacing_ + c.Width;
-    }
-    writer_.PrintResults(writer_.SetTabStops(values, valueAlignments, n));
+        layout.Columns.push_back({c.Heading, c.Width, c.ValueWidth});
+    table_.ColumnHeading(layout);
 }
 
 void TTestRun::WriteLabelLines(const std::string& label) {
     WrappedLineArray lines{};
     const int count = writer_.WrapLabel(label, font_, std::max<int32_t>(labelWidth_, 1), lines);
-    for (int i = 1; i <= count; ++i) {
-        writer_.PrintResults(TableCellText(lines[static_cast<std::size_t>(i)]));
-        if (i < count) writer_.EndLine();
-    }
+    std::vector<std::string> cells;
+    for (int i = 1; i <= count; ++i)
+        cells.push_back(PlainCell(lines[static_cast<std::size_t>(i)]));
+    table_.LabelLines(cells);
 }
 
 void TTestRun::WriteSummary(double valid, double missing) {
-    WriteLine("Valid Cases =" + PrintCount(valid));
-    WriteLine("Missing Cases =" + PrintCount(missing));
+    table_.Line("Valid Cases =" + PrintCount(valid));
+    table_.Line("Missing Cases =" + PrintCount(missing));
     const double total = valid + missing;
     std::string percent = "Response Percent = ";
     percent += total > 0 ? Format(100.0 * valid / total, "##0.#") : std::string(kMissingFigure);
     if (options_.PercentSign && total > 0) percent += "%";
-    WriteLine(percent);
+    table_.Line(percent);
 }
 
 void TTestRun::WriteNonParametricHeading() {
-    writer_.EndLine();
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = 720;
-    alignments[1] = "l";
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
-    WriteLine("\\ul Non-Parametric Statistics\\ulnone ");
+    table_.Line();
+    table_.Stops({{720, CellAlign::Left}});
+    table_.UnderlinedLine("Non-Parametric Statistics");
 }
 
 void TTestRun::Matched() {
@@ -333,8 +282,8 @@ void TTestRun::Matched() {
             missing += w;
             continue;
         }
-        const double x1 = Val(f1);
-        const double x2 = Val(f2);
+        const double x1 = ValOfField(f1);
+        const double x2 = ValOfField(f2);
         sums.Add(x1, x2, w);
         // The signed ranks need the differences only when they are printed.
         if (options_.NonParametric && x1 != x2) {
@@ -344,7 +293,7 @@ void TTestRun::Matched() {
                     {static_cast<float>(std::fabs(x1 - x2)), copies, static_cast<int8_t>(x1 > x2 ? 1 : -1)});
         }
     }
-    if (!EndOfPass(data)) return;
+    if (!frame_.EndOfPass(data.End(), data.Error())) return;
 
     if (!(sums.N >= 2)) {
         frame_.FinishWithMessage(w_.ExpandedTitle, std::string(kNotEnoughCases));
@@ -367,27 +316,28 @@ void TTestRun::Matched() {
     WriteTableHeading(columns);
 
     WriteLabelLines(label1);
-    WriteLine("\\tab " + Count(r.N) + "\\tab " + Means(r.Mean1) + "\\tab " + Means(r.SD1) + "\\tab " + tText +
-              "\\tab " + PlainNumber(r.DF) + "\\tab " + pText);
+    table_.Row({"", Count(r.N), Means(r.Mean1), Means(r.SD1), tText, PlainNumber(r.DF), pText});
     WriteLabelLines(label2);
-    WriteLine("\\tab " + Count(r.N) + "\\tab " + Means(r.Mean2) + "\\tab " + Means(r.SD2));
-    writer_.EndLine();
+    table_.Row({"", Count(r.N), Means(r.Mean2), Means(r.SD2)});
+    table_.Line();
 
-    WriteLine("Correlation Coefficient =" + (r.R ? Significant(*r.R) : std::string(kMissingFigure)));
-    writer_.EndLine();
+    table_.Line("Correlation Coefficient =" + (r.R ? Significant(*r.R) : std::string(kMissingFigure)));
+    table_.Line();
     WriteSummary(r.N, missing);
 
     if (options_.NonParametric) {
         const SignedRankResult w = ComputeSignedRanks(std::move(entries));
         WriteNonParametricHeading();
-        WriteLine("\\tab Number Of Positive Differences =" + PrintNumber(static_cast<double>(w.Positives)));
-        WriteLine("\\tab Sum Of The Positive Differences = " + Means(w.PositiveSum));
-        WriteLine("\\tab Number Of Negative Differences =" + PrintNumber(static_cast<double>(w.Negatives)));
-        WriteLine("\\tab Sum Of The Negative Differences = " + Means(w.NegativeSum));
-        WriteLine("\\tab Number Of Non-Zero Differences =" +
-                  PrintNumber(static_cast<double>(w.Positives + w.Negatives)));
-        WriteLine("\\tab Wilcoxon Test Statistic = " + Significant(w.T));
-        if (w.P) WriteLine("\\tab Two-Tailed Probability =" + Significant(*w.P));
+        table_.IndentedLine("Number Of Positive Differences =" +
+                            PrintNumber(static_cast<double>(w.Positives)));
+        table_.IndentedLine("Sum Of The Positive Differences = " + Means(w.PositiveSum));
+        table_.IndentedLine("Number Of Negative Differences =" +
+                            PrintNumber(static_cast<double>(w.Negatives)));
+        table_.IndentedLine("Sum Of The Negative Differences = " + Means(w.NegativeSum));
+        table_.IndentedLine("Number Of Non-Zero Differences =" +
+                            PrintNumber(static_cast<double>(w.Positives + w.Negatives)));
+        table_.IndentedLine("Wilcoxon Test Statistic = " + Significant(w.T));
+        if (w.P) table_.IndentedLine("Two-Tailed Probability =" + Significant(*w.P));
     }
     frame_.FinishResults();
 }
@@ -455,15 +405,25 @@ void TTestRun::Independent() {
         const std::size_t groupIndex = data.AddField(groupField);
         for (const auto& item : read)
             data.AddField(item.Field);
+        // The grouping field repeats a few texts: each is matched against the
+        // two specifications once.
+        std::vector<std::pair<uint64_t, int>> groupOfText;
+        auto groupOf = [&](std::string_view raw) {
+            const bool keyed = ValueTally::IsShortField(raw);
+            const uint64_t key = keyed ? ValueTally::ShortKey(raw) : 0;
+            if (keyed)
+                for (const auto& [text, group] : groupOfText)
+                    if (text == key) return group;
+            const std::string_view value = TrimBlanks(raw);
+            const int group = InGroup(value, spec1, textGroups)   ? 0
+                              : InGroup(value, spec2, textGroups) ? 1
+                                                                  : -1;
+            if (keyed && groupOfText.size() < kGroupTexts) groupOfText.emplace_back(key, group);
+            return group;
+        };
         while (data.Next()) {
             const double w = data.Weight();
-            const std::string_view value = TrimBlanks(data.Field(groupIndex));
-            int group = -1;
-            if (InGroup(value, spec1, textGroups)) {
-                group = 0;
-            } else if (InGroup(value, spec2, textGroups)) {
-                group = 1;
-            }
+            const int group = groupOf(data.Field(groupIndex));
             if (group < 0) continue;
             for (std::size_t k = 0; k < read.size(); ++k) {
                 const std::string_view d = TrimBlanks(data.Field(groupIndex + 1 + k));
@@ -471,7 +431,7 @@ void TTestRun::Independent() {
                     read[k].Missing += w;
                     continue;
                 }
-                const double x = Val(d);
+                const double x = ValOfField(d);
                 read[k].Groups[group].Add(x, w);
                 if (k == 0 && options_.NonParametric) {
                     const int32_t copies = RankCopies(w);
@@ -480,7 +440,7 @@ void TTestRun::Independent() {
                 }
             }
         }
-        if (!EndOfPass(data)) return;
+        if (!frame_.EndOfPass(data.End(), data.Error())) return;
         groups[0] = read[0].Groups[0];
         groups[1] = read[0].Groups[1];
         missing = read[0].Missing;
@@ -527,27 +487,22 @@ void TTestRun::Independent() {
          {std::pair<std::string, std::string>{"Dependent Variable - ", dependentLabel},
           std::pair<std::string, std::string>{"Variable Used To Group Cases - ", groupingLabel}}) {
         const int32_t at = Width(literal);
-        TabPositionArray positions{};
-        TabAlignmentArray alignments;
-        positions[1] = at;
-        alignments[1] = "l";
-        writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+        table_.Stops({{at, CellAlign::Left}});
         WrappedLineArray lines{};
         const int count =
             writer_.WrapLabel(label, font_, std::max<int32_t>(w_.PrintableWidth - at - 1, 1), lines);
-        WriteLine(literal + TableCellText(lines[1]));
+        table_.Line(literal + PlainCell(lines[1]));
         for (int i = 2; i <= count; ++i)
-            WriteLine("\\tab " + TableCellText(lines[static_cast<std::size_t>(i)]));
-        writer_.EndLine();
+            table_.IndentedLine(PlainCell(lines[static_cast<std::size_t>(i)]));
+        table_.Line();
     }
 
     WriteTableHeading(columns);
     WriteLabelLines(group1);
-    WriteLine("\\tab " + Count(r.N1) + "\\tab " + Means(r.Mean1) + "\\tab " + Means(r.SD1) + "\\tab " +
-              tText + "\\tab " + PlainNumber(r.DF) + "\\tab " + pText);
+    table_.Row({"", Count(r.N1), Means(r.Mean1), Means(r.SD1), tText, PlainNumber(r.DF), pText});
     WriteLabelLines(group2);
-    WriteLine("\\tab " + Count(r.N2) + "\\tab " + Means(r.Mean2) + "\\tab " + Means(r.SD2));
-    writer_.EndLine();
+    table_.Row({"", Count(r.N2), Means(r.Mean2), Means(r.SD2)});
+    table_.Line();
     WriteSummary(r.N1 + r.N2, missing);
 
     if (options_.NonParametric) {
@@ -556,14 +511,16 @@ void TTestRun::Independent() {
         const auto average = [&](double sum, int64_t n) {
             return n > 0 ? Means(sum / static_cast<double>(n)) : std::string(kMissingFigure);
         };
-        WriteLine("\\tab Median Group 1 = " + (m.Median1 ? Means(*m.Median1) : std::string(kMissingFigure)));
-        WriteLine("\\tab Average Rank Group 1 = " + average(m.RankSum1, m.N1));
-        WriteLine("\\tab Median Group 2 = " + (m.Median2 ? Means(*m.Median2) : std::string(kMissingFigure)));
-        WriteLine("\\tab Average Rank Group 2 = " + average(m.RankSum2, m.N2));
-        WriteLine("\\tab Mann-Whitney U = " + Significant(m.U));
+        table_.IndentedLine("Median Group 1 = " +
+                            (m.Median1 ? Means(*m.Median1) : std::string(kMissingFigure)));
+        table_.IndentedLine("Average Rank Group 1 = " + average(m.RankSum1, m.N1));
+        table_.IndentedLine("Median Group 2 = " +
+                            (m.Median2 ? Means(*m.Median2) : std::string(kMissingFigure)));
+        table_.IndentedLine("Average Rank Group 2 = " + average(m.RankSum2, m.N2));
+        table_.IndentedLine("Mann-Whitney U = " + Significant(m.U));
         if (m.Z) {
-            WriteLine("\\tab Standard Normal Deviate = " + Significant(*m.Z));
-            WriteLine("\\tab Two-Tailed Probability = " + Significant(*m.P));
+            table_.IndentedLine("Standard Normal Deviate = " + Significant(*m.Z));
+            table_.IndentedLine("Two-Tailed Probability = " + Significant(*m.P));
         }
     }
     frame_.FinishResults();

@@ -302,10 +302,17 @@ private:
     void PickUpNameFromViewer();
     bool DocumentVisible() const;
 
-    // Saves a changed codebook and arms the reload of this window's codebook
-    // on its next activation; false when the save did not happen.
-    bool HandOverCodebook();
+    // Saves a changed codebook (on the window's worker) and arms the reload
+    // of this window's codebook on its next activation, then runs `then`;
+    // a save that fails, is refused or stopped hands nothing over and
+    // `then` never runs.
+    void HandOverCodebook(std::function<void()> then);
+    // The codebook handed over: this window reads its own again when next
+    // activated.
+    void MarkCodebookHandedOver();
     void ShowAnalysisWindow();
+    // After the hand-over: the analysis window opened (or brought forward).
+    void OpenAnalysisWindow();
     // The analysis window is open and a run is on in it.
     bool AnalysisRunning() const;
     // What waited for the analysis window's run: handed files, the activation.

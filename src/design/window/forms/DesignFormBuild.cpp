@@ -240,10 +240,12 @@ void DesignForm::BuildMenus() {
             FixVariableNames();
             return DesignWindow().SharedFlag != 0;
         };
-        host.SaveAndReloadCodebook = [this] {
-            const bool saved = SaveCodebookNow(true) && LoadCodebook();
-            ResizeDesignForm();
-            return saved;
+        host.SaveAndReloadCodebook = [this](std::function<void(bool)> done) {
+            SaveCodebookOnWorker(true, [this, done = std::move(done)](bool saved) {
+                saved = saved && LoadCodebook();
+                ResizeDesignForm();
+                done(saved);
+            });
         };
         host.ShowCodebook = [this] {
             RefreshVariableNames();
@@ -286,8 +288,13 @@ void DesignForm::BuildMenus() {
     auto emailWindow = [this](EmailWindow which, bool handsOverCodebook) {
         return [this, which, handsOverCodebook] {
             // The nonresponders and merge tools read a study's codebook into the shared tables.
-            if (handsOverCodebook && !HandOverCodebook()) return;
-            if (Doors().EmailWindows) Doors().EmailWindows(this, which);
+            auto open = [this, which] {
+                if (Doors().EmailWindows) Doors().EmailWindows(this, which);
+            };
+            if (handsOverCodebook)
+                HandOverCodebook(open);
+            else
+                open();
         };
     };
     add(email, QStringLiteral("&Send E-Mail"), "DesignEmailInvite",
@@ -330,8 +337,9 @@ void DesignForm::BuildMenus() {
     auto importExport = [this, door](bool exporting, bool webImportOnly) {
         return [this, door, exporting, webImportOnly] {
             if (!Doors().ImportExport) return door(QStringLiteral("The import and export dialog"))();
-            if (!HandOverCodebook()) return;
-            Doors().ImportExport(this, exporting, webImportOnly);
+            HandOverCodebook([this, exporting, webImportOnly] {
+                if (Doors().ImportExport) Doors().ImportExport(this, exporting, webImportOnly);
+            });
         };
     };
     add(data, QStringLiteral("&Export Data"), "DesignDataExport", importExport(true, false));

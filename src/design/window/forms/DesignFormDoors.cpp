@@ -51,25 +51,40 @@ bool DesignForm::AnalysisRunning() const {
     return analysis && analysis->Running();
 }
 
-bool DesignForm::HandOverCodebook() {
-    DesignWindowState& s = DesignWindow();
-    CodebookTables& cb = Codebook();
+void DesignForm::HandOverCodebook(std::function<void()> then) {
     // Handed over already and not taken back: the tables may hold another
     // window's codebook, which is neither this window's to edit nor to save.
-    if (s.ReloadCodebookOnActivate != 0) return true;
+    if (DesignWindow().ReloadCodebookOnActivate != 0) return then();
+    if (Saving()) return;
     CommitDetailEdits();
+    const CodebookTables& cb = Codebook();
     // The other window may read another codebook into the shared tables:
     // unsaved edits would be lost, so a save that does not happen stops the door.
-    if (cb.VarCount > 0 && cb.CodebookChanged != 0 && !SaveCodebookNow(true)) return false;
+    if (cb.VarCount > 0 && cb.CodebookChanged != 0) {
+        SaveCodebookOnWorker(true, [this, then = std::move(then)](bool saved) {
+            if (!saved) return;
+            MarkCodebookHandedOver();
+            then();
+        });
+        return;
+    }
+    MarkCodebookHandedOver();
+    then();
+}
+
+void DesignForm::MarkCodebookHandedOver() {
+    DesignWindowState& s = DesignWindow();
     s.ReloadCodebookOnActivate = -1;
-    s.SavedCodebookPath = cb.CodebookPath;
+    s.SavedCodebookPath = Codebook().CodebookPath;
     s.SavedStudyName = s.StudyName;
-    return true;
 }
 
 void DesignForm::AnalysisButton_Click() {
+    HandOverCodebook([this] { OpenAnalysisWindow(); });
+}
+
+void DesignForm::OpenAnalysisWindow() {
     DesignWindowState& s = DesignWindow();
-    if (!HandOverCodebook()) return;
     // An open analysis window only comes forward; a pending file stays pending.
     if (analysisForm_ && analysisForm_->isVisible()) {
         if (analysisForm_->isMinimized()) analysisForm_->showNormal();
@@ -95,7 +110,10 @@ void DesignForm::AnalysisButton_Click() {
         [this] {
             AnalysisWindowControl* watched = AnalysisControlOf(analysisForm_.data());
             if (!watched || watched->Running()) return;
-            if (HandOverCodebook()) watched->RequestVariableReload();
+            HandOverCodebook([this] {
+                if (AnalysisWindowControl* analysis = AnalysisControlOf(analysisForm_.data()))
+                    if (!analysis->Running()) analysis->RequestVariableReload();
+            });
         },
         analysisForm_));
     const std::string& codebookPath = Codebook().CodebookPath;
@@ -190,12 +208,12 @@ void DesignForm::DesignDataRunDM_Click() {
 }
 
 void DesignForm::RunDataManager(const std::string& dataFile) {
-    DesignWindowState& s = DesignWindow();
-    if (!HandOverCodebook()) return;
-    Codebook().DataFilePath = dataFile;
-    if (Doors().RunDataManager) Doors().RunDataManager(this, dataFile);
-    RefreshVariableNames();
-    update();
-    Codebook().DataFilePath.clear();
-    s.DataFileName.clear();
+    HandOverCodebook([this, dataFile] {
+        Codebook().DataFilePath = dataFile;
+        if (Doors().RunDataManager) Doors().RunDataManager(this, dataFile);
+        RefreshVariableNames();
+        update();
+        Codebook().DataFilePath.clear();
+        DesignWindow().DataFileName.clear();
+    });
 }

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -265,31 +266,34 @@ void UtilAggr::Aggregate() {
     request.StatementText =
         UtilityBytes(AggrStatement->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     request.MaxGroups = Settings().AggregateGroups;
-    AggregateOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = RunAggregation(*input_, request, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Stopped) return;
-        Message(end.Error, "Aggregate", kStyleInformation, AggrStatement);
-        // The caret goes where the statement scan stopped (CR LF counted as one).
-        const std::string before =
-            request.StatementText.substr(0, std::min(out.Caret, request.StatementText.size()));
-        QString shown = UtilityText(before);
-        shown.remove(QLatin1Char('\r'));
-        QTextCursor cursor = AggrStatement->textCursor();
-        cursor.setPosition(
-            std::min<int>(static_cast<int>(shown.size()), AggrStatement->toPlainText().size()));
-        AggrStatement->setTextCursor(cursor);
-        return;
-    }
-    std::string message = "Aggregate file creation was successful.";
-    for (const std::string& note : out.OverflowNotes)
-        message += "\r\n" + note;
-    // Groups are runs of records: a file out of order is never aggregated
-    // without a word.
-    if (!out.OrderNote.empty()) message += "\r\n\r\n" + out.OrderNote;
-    Message(message, "Aggregate", out.OrderNote.empty() ? kStyleInformation : kStyleWarning);
-    accept();
+    auto out = std::make_shared<AggregateOutcome>();
+    auto input = std::make_shared<const CodebookTables>(*input_);
+    RunJob(
+        [out, input, request](TaskControl& control) {
+            *out = RunAggregation(*input, request, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out, statement = request.StatementText](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Stopped) return;
+                Message(end.Error, "Aggregate", kStyleInformation, AggrStatement);
+                // The caret goes where the statement scan stopped (CR LF counted as one).
+                const std::string before = statement.substr(0, std::min(out->Caret, statement.size()));
+                QString shown = UtilityText(before);
+                shown.remove(QLatin1Char('\r'));
+                QTextCursor cursor = AggrStatement->textCursor();
+                cursor.setPosition(
+                    std::min<int>(static_cast<int>(shown.size()), AggrStatement->toPlainText().size()));
+                AggrStatement->setTextCursor(cursor);
+                return;
+            }
+            std::string message = "Aggregate file creation was successful.";
+            for (const std::string& note : out->OverflowNotes)
+                message += "\r\n" + note;
+            // Groups are runs of records: a file out of order is never aggregated
+            // without a word.
+            if (!out->OrderNote.empty()) message += "\r\n\r\n" + out->OrderNote;
+            Message(message, "Aggregate", out->OrderNote.empty() ? kStyleInformation : kStyleWarning);
+            accept();
+        });
 }

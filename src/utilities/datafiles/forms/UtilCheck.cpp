@@ -1,6 +1,7 @@
 #include "utilities/datafiles/forms/UtilCheck.h"
 
 #include <QLineEdit>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -77,48 +78,78 @@ void UtilCheck::OKButton_Click() {
         SaveCodebook(*cb, savedPath);
         return;
     }
-    DataCheckFindings findings;
-    const int32_t recordLength = columns.RecordLength;
-    TaskResult end = RunJob([&](TaskControl& control) {
-        if (!CheckDataFile(*dataPath, recordLength, findings, message, control)) control.Fail(message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        SaveCodebook(*cb, savedPath);
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError, DataName);
-        return;
-    }
-    bool repair = renumber;
-    if (findings.AnyProblem()) {
-        repair = Message(FindingsQuestion(findings), "Data File Error", kStyleYesNo) != kAnswerNo;
-    }
-    if (!repair) {
-        // Without the repair the fields stay where they are, and so do the columns.
-        SaveCodebook(*cb, savedPath);
-        if (findings.AnyProblem())
-            Message("The data file contains errors!", "Data File Error", kStyleInformation);
-        else
-            Message("The codebook and data file have been verified.", "Check Files", kStyleInformation);
-        accept();
-        return;
-    }
-    end = RunJob([&](TaskControl& control) {
-        if (!RepairDataFile(*dataPath, recordLength, renumber ? cb.get() : nullptr,
-                            renumber ? renumbered.get() : nullptr, message, control))
-            control.Fail(message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        SaveCodebook(*cb, savedPath);
-        Message(end.End == TaskEnd::Failed ? end.Error : "The data file was left as it was.",
-                "Data File Error", kStyleError);
-        return;
-    }
-    if (!SaveCodebook(*renumbered, savedPath)) return;
-    if (!findings.AnyProblem()) {
-        Message("Codebook starting columns have been adjusted and the data file was moved to them." + count,
-                "Check Files", kStyleInformation);
-        accept();
-        return;
-    }
-    Message("The data file has been fixed.", "Data", kStyleInformation);
-    ShowReport(RepairListing(*dataPath, recordLength, findings));
+    // The check, the question and the repair: each job on the worker, the
+    // dialog's part when it ends.
+    struct Check {
+        std::shared_ptr<CodebookTables> codebook, renumbered;
+        std::string savedPath, dataPath, count;
+        int32_t recordLength = 0;
+        bool renumber = false;
+        DataCheckFindings findings;
+        std::string message;
+    };
+    auto check = std::make_shared<Check>();
+    check->codebook = std::move(cb);
+    check->renumbered = std::move(renumbered);
+    check->savedPath = savedPath;
+    check->dataPath = *dataPath;
+    check->count = count;
+    check->recordLength = columns.RecordLength;
+    check->renumber = renumber;
+    RunJob(
+        [check](TaskControl& control) {
+            if (!CheckDataFile(check->dataPath, check->recordLength, check->findings, check->message,
+                               control))
+                control.Fail(check->message);
+        },
+        [this, check](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                SaveCodebook(*check->codebook, check->savedPath);
+                if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError, DataName);
+                return;
+            }
+            bool repair = check->renumber;
+            if (check->findings.AnyProblem()) {
+                repair =
+                    Message(FindingsQuestion(check->findings), "Data File Error", kStyleYesNo) != kAnswerNo;
+            }
+            if (!repair) {
+                // Without the repair the fields stay where they are, and so do the columns.
+                SaveCodebook(*check->codebook, check->savedPath);
+                if (check->findings.AnyProblem())
+                    Message("The data file contains errors!", "Data File Error", kStyleInformation);
+                else
+                    Message("The codebook and data file have been verified.", "Check Files",
+                            kStyleInformation);
+                accept();
+                return;
+            }
+            RunJob(
+                [check](TaskControl& control) {
+                    const bool renumber = check->renumber;
+                    if (!RepairDataFile(
+                            check->dataPath, check->recordLength, renumber ? check->codebook.get() : nullptr,
+                            renumber ? check->renumbered.get() : nullptr, check->message, control))
+                        control.Fail(check->message);
+                },
+                [this, check](const TaskResult& end) {
+                    if (end.End != TaskEnd::Completed) {
+                        SaveCodebook(*check->codebook, check->savedPath);
+                        Message(end.End == TaskEnd::Failed ? end.Error : "The data file was left as it was.",
+                                "Data File Error", kStyleError);
+                        return;
+                    }
+                    if (!SaveCodebook(*check->renumbered, check->savedPath)) return;
+                    if (!check->findings.AnyProblem()) {
+                        Message("Codebook starting columns have been adjusted and the data file was moved to "
+                                "them." +
+                                    check->count,
+                                "Check Files", kStyleInformation);
+                        accept();
+                        return;
+                    }
+                    Message("The data file has been fixed.", "Data", kStyleInformation);
+                    ShowReport(RepairListing(check->dataPath, check->recordLength, check->findings));
+                });
+        });
 }

@@ -40,19 +40,23 @@ void UtilCompare::OKButton_Click() {
     request.FirstName = UtilityBytes(FileNames[1]->text());
     request.SecondName = UtilityBytes(FileNames[2]->text());
     request.Limit = Settings().CompareLimit;
-    CompareOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = CompareDataFiles(*cb, request, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError);
-        return;
-    }
-    Message(out.Summary, "Compare Data Files", kStyleInformation);
-    if (out.Identical) {
-        accept();
-        return;
-    }
-    ShowReport(out.Report);
+    auto out = std::make_shared<CompareOutcome>();
+    std::shared_ptr<const CodebookTables> codebook = std::move(cb);
+    RunJob(
+        [out, codebook, request](TaskControl& control) {
+            *out = CompareDataFiles(*codebook, request, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError);
+                return;
+            }
+            Message(out->Summary, "Compare Data Files", kStyleInformation);
+            if (out->Identical) {
+                accept();
+                return;
+            }
+            ShowReport(out->Report);
+        });
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "base/Encoding.h"
 #include "base/HelpTopics.h"
@@ -75,17 +76,21 @@ void UtilConcatenate::OKButton_Click() {
         }
         size = *std::max_element(lengths.begin(), lengths.end());
     }
-    ConcatenateOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = ConcatenateDataFiles(paths, size, *newPath, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError, NewDataName);
-        return;
-    }
-    Message("Concatenation was successful!\r\n\r\nThe new data file contains " + IntegerText(out.Records) +
-                " records.",
-            "Merge", kStyleInformation);
-    accept();
+    auto out = std::make_shared<ConcatenateOutcome>();
+    RunJob(
+        [out, paths, size, target = *newPath](TaskControl& control) {
+            *out = ConcatenateDataFiles(paths, size, target, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed)
+                    Message(end.Error, "Data File Error", kStyleError, NewDataName);
+                return;
+            }
+            Message("Concatenation was successful!\r\n\r\nThe new data file contains " +
+                        IntegerText(out->Records) + " records.",
+                    "Merge", kStyleInformation);
+            accept();
+        });
 }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -104,18 +105,22 @@ void UtilCurrency::OKButton_Click() {
     request.NewCodebookPath = newBase + ".cod";
     request.NewDataPath = newBase + ".dat";
     request.Today = FormatDate(Platform().clock->Now().date);
-    CurrencyOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = ConvertCurrency(*codebook_, request, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Currency Conversion", kStyleError);
-        return;
-    }
-    Message(out.Report.empty() ? std::string("Conversion was successful!")
-                               : "Conversion was successful!\r\n\r\nSee warnings/error report.",
-            "Currency Conversion", kStyleInformation);
-    if (!out.Report.empty()) ShowReport(out.Report);
-    accept();
+    auto out = std::make_shared<CurrencyOutcome>();
+    auto codebook = std::make_shared<const CodebookTables>(*codebook_);
+    RunJob(
+        [out, codebook, request](TaskControl& control) {
+            *out = ConvertCurrency(*codebook, request, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed) Message(end.Error, "Currency Conversion", kStyleError);
+                return;
+            }
+            Message(out->Report.empty() ? std::string("Conversion was successful!")
+                                        : "Conversion was successful!\r\n\r\nSee warnings/error report.",
+                    "Currency Conversion", kStyleInformation);
+            if (!out->Report.empty()) ShowReport(out->Report);
+            accept();
+        });
 }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -153,15 +154,19 @@ void UtilDate::OKButton_Click() {
     request.NewCodebookPath = newBase + ".cod";
     request.NewDataPath = newBase + ".dat";
     request.Today = FormatDate(Platform().clock->Now().date);
-    DateOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = AddDateVariable(*codebook_, request, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Date Conversion", kStyleError);
-        return;
-    }
-    Message("Conversion was successful!", "Date Conversion", kStyleInformation);
-    accept();
+    auto out = std::make_shared<DateOutcome>();
+    auto codebook = std::make_shared<const CodebookTables>(*codebook_);
+    RunJob(
+        [out, codebook, request](TaskControl& control) {
+            *out = AddDateVariable(*codebook, request, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed) Message(end.Error, "Date Conversion", kStyleError);
+                return;
+            }
+            Message("Conversion was successful!", "Date Conversion", kStyleInformation);
+            accept();
+        });
 }

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -329,20 +330,23 @@ bool UtilDefMrg::TakeFirstPanel() {
 void UtilDefMrg::RunMerge() {
     MergeRequest request = request_;
     request.Statement = UtilityBytes(FormatStatement->toPlainText());
-    MergeOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = MergeStudies(request, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        // The dialog stays on this panel, so the statement can be mended.
-        if (end.End == TaskEnd::Failed)
-            Message("Merge Failed!\r\n\r\n" + end.Error, "Merge Error", kStyleError, FormatStatement);
-        return;
-    }
-    std::string message = "Merge was successful!\r\n\r\nThe new file contains " +
-                          IntegerText(out.NewCodebook->VarCount) + " variables";
-    message += request.NewDataPath.empty() ? "." : " and " + IntegerText(out.RecordsWritten) + " records.";
-    Message(message, "Merge", kStyleInformation);
-    accept();
+    auto out = std::make_shared<MergeOutcome>();
+    RunJob(
+        [out, request](TaskControl& control) {
+            *out = MergeStudies(request, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out, withData = !request.NewDataPath.empty()](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                // The dialog stays on this panel, so the statement can be mended.
+                if (end.End == TaskEnd::Failed)
+                    Message("Merge Failed!\r\n\r\n" + end.Error, "Merge Error", kStyleError, FormatStatement);
+                return;
+            }
+            std::string message = "Merge was successful!\r\n\r\nThe new file contains " +
+                                  IntegerText(out->NewCodebook->VarCount) + " variables";
+            message += withData ? " and " + IntegerText(out->RecordsWritten) + " records." : ".";
+            Message(message, "Merge", kStyleInformation);
+            accept();
+        });
 }

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -141,16 +142,21 @@ void UtilOddMR::OKButton_Click() {
         newBase.erase(dot);
     const CivilDate today = Platform().clock->Now().date;
     const std::string date = FormatDate(today);
-    MrOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = ConvertMultipleResponse(*codebook_, Groups, *source, newBase + ".cod", newBase + ".dat", date,
-                                      control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Multiple Response Conversion", kStyleError);
-        return;
-    }
-    Message("Conversion was successful!", "Multiple Response Conversion", kStyleInformation);
-    accept();
+    auto out = std::make_shared<MrOutcome>();
+    auto codebook = std::make_shared<const CodebookTables>(*codebook_);
+    RunJob(
+        [out, codebook, groups = Groups, source = *source, newBase, date](TaskControl& control) {
+            *out = ConvertMultipleResponse(*codebook, groups, source, newBase + ".cod", newBase + ".dat",
+                                           date, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed)
+                    Message(end.Error, "Multiple Response Conversion", kStyleError);
+                return;
+            }
+            Message("Conversion was successful!", "Multiple Response Conversion", kStyleInformation);
+            accept();
+        });
 }

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/Platform.h"
@@ -116,8 +117,8 @@ void UtilSampling::OKButton_Click() {
         Message("The random seed must be a whole number.", "Error", kStyleError, Seed);
         return;
     }
-    SampleGenerator generator(seed);
-    RandomTableOutcome out;
+    auto generator = std::make_shared<SampleGenerator>(seed);
+    auto out = std::make_shared<RandomTableOutcome>();
     RandomNumberRequest request;
     if (!telephone)
         request = RandomNumberRequest{UtilityBytes(Answers[0]->text()),
@@ -127,19 +128,24 @@ void UtilSampling::OKButton_Click() {
                                       *codebook,
                                       *data};
     const std::string dialList = UtilityBytes(DialText->toPlainText());
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = telephone ? WriteTelephoneNumbers(dialList, *codebook, *data, generator, control)
-                        : WriteRandomNumbers(request, generator, control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        QWidget* focus = telephone ? static_cast<QWidget*>(DialText) : static_cast<QWidget*>(Answers[0]);
-        if (out.Message == "Lowest random number cannot be less than zero.") focus = Answers[1];
-        if (out.Message == "Maximum value can contain only 16 digits.") focus = Answers[2];
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Error", kStyleError, focus);
-        return;
-    }
-    Message("File creation was successful.", telephone ? "Random Telephone Numbers" : "Random Numbers",
-            kStyleInformation);
-    ShowReport(out.Listing);
+    RunJob(
+        [out, generator, telephone, dialList, request, codebook = *codebook,
+         data = *data](TaskControl& control) {
+            *out = telephone ? WriteTelephoneNumbers(dialList, codebook, data, *generator, control)
+                             : WriteRandomNumbers(request, *generator, control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out, telephone](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                QWidget* focus =
+                    telephone ? static_cast<QWidget*>(DialText) : static_cast<QWidget*>(Answers[0]);
+                if (out->Message == "Lowest random number cannot be less than zero.") focus = Answers[1];
+                if (out->Message == "Maximum value can contain only 16 digits.") focus = Answers[2];
+                if (end.End == TaskEnd::Failed) Message(end.Error, "Error", kStyleError, focus);
+                return;
+            }
+            Message("File creation was successful.",
+                    telephone ? "Random Telephone Numbers" : "Random Numbers", kStyleInformation);
+            ShowReport(out->Listing);
+        });
 }

@@ -1,6 +1,7 @@
 #include "utilities/datafiles/forms/UtilSelect.h"
 
 #include <QLineEdit>
+#include <memory>
 
 #include "base/HelpTopics.h"
 #include "base/NumberText.h"
@@ -64,17 +65,21 @@ void UtilSelect::OKButton_Click() {
         Message("The random seed must be a whole number.", "Error", kStyleError, Seed);
         return;
     }
-    SampleGenerator generator(seed);
-    SelectionOutcome out;
-    const TaskResult end = RunJob([&](TaskControl& control) {
-        out = SelectRandomRecords(*inputPath, records, static_cast<int64_t>(wanted), *newPath, generator,
-                                  control);
-        if (!out.Ok) control.Fail(out.Message);
-    });
-    if (end.End != TaskEnd::Completed) {
-        if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError, DataNames[1]);
-        return;
-    }
-    Message(SelectionMessage(out.Written), "Random Record Selection", kStyleInformation);
-    accept();
+    auto generator = std::make_shared<SampleGenerator>(seed);
+    auto out = std::make_shared<SelectionOutcome>();
+    RunJob(
+        [out, generator, input = *inputPath, records, wanted, target = *newPath](TaskControl& control) {
+            *out = SelectRandomRecords(input, records, static_cast<int64_t>(wanted), target, *generator,
+                                       control);
+            if (!out->Ok) control.Fail(out->Message);
+        },
+        [this, out](const TaskResult& end) {
+            if (end.End != TaskEnd::Completed) {
+                if (end.End == TaskEnd::Failed)
+                    Message(end.Error, "Data File Error", kStyleError, DataNames[1]);
+                return;
+            }
+            Message(SelectionMessage(out->Written), "Random Record Selection", kStyleInformation);
+            accept();
+        });
 }

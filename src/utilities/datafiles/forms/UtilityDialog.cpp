@@ -1,7 +1,6 @@
 #include "utilities/datafiles/forms/UtilityDialog.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
@@ -60,23 +60,33 @@ UtilityDialog::UtilityDialog(QWidget* parent, const QString& caption, int helpCo
         buttons->addWidget(b);
     layout_->addLayout(buttons);
     connect(OKButton, &QPushButton::clicked, this, [this] {
-        if (!running_) OKButton_Click();
+        if (!Running()) OKButton_Click();
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpContext(helpContext_); });
     SetWindowHelp(this, helpContext_);
 }
 
+UtilityDialog::~UtilityDialog() = default;
+
 std::string UtilityDialog::ProjectPath() const {
     return Settings().ProjectPath;
 }
 
 void UtilityDialog::CancelButton_Click() {
-    if (running_) {
-        if (stop_) stop_();
+    reject();
+}
+
+bool UtilityDialog::Running() const {
+    return runner_ && runner_->Running();
+}
+
+void UtilityDialog::reject() {
+    if (Running()) {
+        runner_->RequestStop();
         return;
     }
-    reject();
+    QDialog::reject();
 }
 
 QLineEdit* UtilityDialog::AddNameRow(const QString& label, const QString& objectName, BrowseKind kind,
@@ -194,29 +204,29 @@ void UtilityDialog::ShowReport(const std::string& text) {
     ShowReportFile(this, path);
 }
 
-TaskResult UtilityDialog::RunJob(Task job) {
-    TaskRunner runner;
-    TaskResult result;
-    QEventLoop loop;
-    running_ = true;
-    OKButton->setEnabled(false);
+void UtilityDialog::RunJob(Task job, std::function<void(const TaskResult&)> done) {
+    if (Running()) return;
+    if (!runner_) {
+        runner_ = std::make_unique<TaskRunner>();
+        connect(runner_.get(), &TaskRunner::progressChanged, this,
+                [this](qint64 finished, qint64 total, const QString&) {
+                    if (total > 0)
+                        ProgressBar->setValue(
+                            static_cast<int>(std::min<qint64>(1000, finished * 1000 / total)));
+                });
+    }
     ProgressBar->setRange(0, 1000);
     ProgressBar->setValue(0);
     ProgressBar->setVisible(true);
-    connect(&runner, &TaskRunner::progressChanged, this, [this](qint64 done, qint64 total, const QString&) {
-        if (total > 0) ProgressBar->setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
+    runner_->Start(std::move(job), [this, done = std::move(done)](const TaskResult& end) {
+        ProgressBar->setVisible(false);
+        done(end);
     });
-    stop_ = [&runner] { runner.RequestStop(); };
-    runner.Start(std::move(job), [&](const TaskResult& end) {
-        result = end;
-        loop.quit();
-    });
-    if (runner.Running()) loop.exec();
-    stop_ = nullptr;
-    running_ = false;
-    ProgressBar->setVisible(false);
-    OKButton->setEnabled(true);
-    return result;
+    // Everything but Cancel, Help and the bar could change the job's inputs.
+    std::vector<QWidget*> inputs;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != CancelButton && child != HelpButton && child != ProgressBar) inputs.push_back(child);
+    runner_->DisableWhileRunning(inputs);
 }
 
 bool UtilityDialog::ReadListedCodebook(QLineEdit* box, QListWidget* list,

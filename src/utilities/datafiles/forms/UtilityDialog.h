@@ -2,7 +2,7 @@
 // The frame every data-file utility dialog shares: name boxes with browse
 // buttons, OK / Cancel / Help in one row, a progress bar, the completion and
 // checks of typed file names, the replace question, the report viewer, and a
-// job run on a worker thread (Cancel stops it) while the dialog waits.
+// job run on a worker thread while the dialog goes on (Cancel stops it).
 
 #include <QDialog>
 #include <QString>
@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class TaskRunner;
 
 // Windows-1252 bytes to and from the text of a control.
 QString UtilityText(const std::string& bytes);
@@ -31,6 +32,8 @@ class UtilityDialog : public QDialog {
     Q_OBJECT
 public:
     UtilityDialog(QWidget* parent, const QString& caption, int helpContext);
+    // A job still running is stopped and waited for.
+    ~UtilityDialog() override;
 
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
@@ -52,6 +55,12 @@ public:
     const std::string& LastReport() const { return lastReport_; }
 
     std::string ProjectPath() const;
+
+    // A job runs on the worker (its end not yet handled).
+    bool Running() const;
+
+    // While a job runs: asks it to stop and keeps the dialog open.
+    void reject() override;
 
 protected:
     enum class BrowseKind { Open, Save };
@@ -88,10 +97,11 @@ protected:
     // A message box; the focus then goes to `focus`.
     int Message(const std::string& text, const std::string& title, int style, QWidget* focus = nullptr);
 
-    // Runs `job` on a worker thread with the progress bar shown, and returns
-    // when it ended; Cancel asks it to stop meanwhile.
-    TaskResult RunJob(Task job);
-    bool Running() const { return running_; }
+    // Starts `job` on a worker thread and returns: the progress bar shows
+    // how far it is, the inputs are off, Cancel asks it to stop, and `done`
+    // gets its end on this thread. The job works on its own copies (it may
+    // outlive the members of a dialog being destroyed).
+    void RunJob(Task job, std::function<void(const TaskResult&)> done);
 
     virtual void OKButton_Click() = 0;
 
@@ -100,7 +110,6 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QGridLayout* rows_ = nullptr;
     int helpContext_ = 0;
-    bool running_ = false;
-    std::function<void()> stop_;
+    std::unique_ptr<TaskRunner> runner_;
     std::string lastReport_;
 };

@@ -402,12 +402,17 @@ bool SurveyScriptPanel::ScriptPanelClose_Click(bool saveOnClose) {
         if (answer == kAnswerYes) {
             // A save the user cancels (or one that fails) leaves the codebook
             // as it was, without the three variables.
-            const auto before = std::make_unique<CodebookTables>(Codebook());
+            auto before = std::make_shared<const CodebookTables>(Codebook());
             if (FileResult added = AddWebVariables(Codebook()); !added) {
                 Message(added.error, "Error", kStyleError);
-            } else if (host_.SaveAndReloadCodebook && !host_.SaveAndReloadCodebook()) {
-                Codebook() = *before;
-                if (host_.ShowCodebook) host_.ShowCodebook();
+            } else if (host_.SaveAndReloadCodebook) {
+                // The save runs on the design window's worker; the panel
+                // closes meanwhile.
+                host_.SaveAndReloadCodebook([show = host_.ShowCodebook, before](bool saved) {
+                    if (saved) return;
+                    Codebook() = *before;
+                    if (show) show();
+                });
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -37,9 +39,9 @@ protected:
         for (const auto& r : records)
             out << r << "\r\n";
     }
-    std::vector<std::string> Sort(const std::string& entry) {
+    std::vector<std::string> Sort(const std::string& entry, const std::string& ordinalsPath = {}) {
         Procedure().VariableList3 = entry + "*EOS*";
-        SortDataFile();
+        SortDataFile(ordinalsPath);
         return ReadLines(stem + ".dat");
     }
     TempDir dir;
@@ -163,8 +165,17 @@ TEST_F(SortTest, AgreesWithSystemSortOnALargeFile) {
     };
     for (const auto& c : cases) {
         std::ofstream(stem + ".dat", std::ios::binary) << text;
-        Sort(c.entry);
+        const std::string ordinals = dir.File("analyst.ord");
+        const std::vector<std::string> sorted = Sort(c.entry, ordinals);
         ASSERT_EQ(Errors().ErrorFlag, 0) << Errors().ErrorMessage;
+        // Each sorted record's number before the sort: its ID field.
+        const std::string numbers = ReadText(ordinals);
+        ASSERT_EQ(numbers.size(), sorted.size() * sizeof(uint32_t));
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            uint32_t ordinal = 0;
+            std::memcpy(&ordinal, numbers.data() + k * sizeof ordinal, sizeof ordinal);
+            ASSERT_EQ(std::stoul(sorted[k].substr(15, 7)), ordinal) << c.entry << ", record " << k + 1;
+        }
         std::string expected = dir.File("expected.dat");
         ASSERT_EQ(RunShell("LC_ALL=C sort " + std::string(c.keys) + " '" + copy + "' > '" + expected + "'"),
                   0);

@@ -84,40 +84,60 @@ TEST(OneTable, WidthsLabelColumnAndTooWide) {
     EXPECT_TRUE(MeasureOneTable(rows, o, 100, 1000000, kWidth).TooWide);
 }
 
+std::vector<int32_t> Positions(const std::vector<TabStop>& stops) {
+    std::vector<int32_t> p;
+    for (const TabStop& s : stops)
+        p.push_back(s.Position);
+    return p;
+}
+
+std::vector<CellAlign> Alignments(const std::vector<TabStop>& stops) {
+    std::vector<CellAlign> a;
+    for (const TabStop& s : stops)
+        a.push_back(s.Align);
+    return a;
+}
+
 TEST(OneTable, TabStopsFollowTheJustification) {
     auto o = Columns({kStatMinimum, kStatMean});
     o.ColumnSpacing = 0.25f;
     const auto rows = Rows(o, {{{0, "3"}, {4, "12.25"}}});
     auto g = MeasureOneTable(rows, o, 1000, 9000, kWidth);
     ASSERT_EQ(g.LabelColumnWidth, 1360);
+    constexpr CellAlign L = CellAlign::Left, C = CellAlign::Centre, R = CellAlign::Right;
     // Right: stops at each column's right edge.
     o.LabelJustification = "r";
-    auto heading = HeadingTabStops(g, o);
-    EXPECT_EQ(heading.Positions, (std::vector<int32_t>{1360 + 360 + 700, 2420 + 360 + 500}));
-    EXPECT_EQ(heading.Alignments, (std::vector<std::string>{"r", "r"}));
-    EXPECT_FALSE(heading.ExtraStop);
-    EXPECT_EQ(ValueTabStops(g, o).Positions, heading.Positions);
+    bool edge = true;
+    auto heading = HeadingStops(OneTableLayout(rows, g, o), &edge);
+    EXPECT_EQ(Positions(heading), (std::vector<int32_t>{1360 + 360 + 700, 2420 + 360 + 500}));
+    EXPECT_EQ(Alignments(heading), (std::vector<CellAlign>{R, R}));
+    EXPECT_FALSE(edge);
+    EXPECT_EQ(Positions(ValueStops(OneTableLayout(rows, g, o))), Positions(heading));
     // Left: labels at the left edge, values as a right-aligned block from it;
     // the last column's values fill it, so the heading gets a stop at the edge.
     o.LabelJustification = "l";
-    heading = HeadingTabStops(g, o);
-    EXPECT_EQ(heading.Positions, (std::vector<int32_t>{1720, 2780, 3280}));
-    EXPECT_EQ(heading.Alignments, (std::vector<std::string>{"l", "l", "r"}));
-    EXPECT_TRUE(heading.ExtraStop);
-    auto values = ValueTabStops(g, o);
-    EXPECT_EQ(values.Positions, (std::vector<int32_t>{1720 + 100, 2780 + 500}));
-    EXPECT_EQ(values.Alignments, (std::vector<std::string>{"r", "r"}));
+    heading = HeadingStops(OneTableLayout(rows, g, o), &edge);
+    EXPECT_EQ(Positions(heading), (std::vector<int32_t>{1720, 2780, 3280}));
+    EXPECT_EQ(Alignments(heading), (std::vector<CellAlign>{L, L, R}));
+    EXPECT_TRUE(edge);
+    auto values = ValueStops(OneTableLayout(rows, g, o));
+    EXPECT_EQ(Positions(values), (std::vector<int32_t>{1720 + 100, 2780 + 500}));
+    EXPECT_EQ(Alignments(values), (std::vector<CellAlign>{R, R}));
     // Centre: labels centred, values a block centred in the column.
     o.LabelJustification = "c";
-    heading = HeadingTabStops(g, o);
-    EXPECT_EQ(heading.Positions, (std::vector<int32_t>{1720 + 350, 2780 + 250, 3280}));
-    values = ValueTabStops(g, o);
-    EXPECT_EQ(values.Positions, (std::vector<int32_t>{1720 + 700 - 300, 2780 + 500}));
-    EXPECT_EQ(HeadingLineText(rows, o, true), "\\ul \\tab Minimum\\tab Mean\\tab \\ulnone ");
+    heading = HeadingStops(OneTableLayout(rows, g, o));
+    EXPECT_EQ(Positions(heading), (std::vector<int32_t>{1720 + 350, 2780 + 250, 3280}));
+    EXPECT_EQ(Alignments(heading), (std::vector<CellAlign>{C, C, R}));
+    values = ValueStops(OneTableLayout(rows, g, o));
+    EXPECT_EQ(Positions(values), (std::vector<int32_t>{1720 + 700 - 300, 2780 + 500}));
+    const ColumnLayout layout = OneTableLayout(rows, g, o);
+    ASSERT_EQ(layout.Columns.size(), 2u);
+    EXPECT_EQ(layout.Columns[0].Heading, "Minimum");
+    EXPECT_EQ(layout.Columns[1].Heading, "Mean");
     EXPECT_EQ(RowCellsText(rows.Cells[0], o), "\\tab 3\\tab 12.25");
     // LJ not given: right.
     o.LabelJustification.clear();
-    EXPECT_EQ(HeadingTabStops(g, o).Alignments, (std::vector<std::string>{"r", "r"}));
+    EXPECT_EQ(Alignments(HeadingStops(OneTableLayout(rows, g, o))), (std::vector<CellAlign>{R, R}));
 }
 
 TEST(OneTable, RowsSortByTheFirstColumnKeepingTheLastRows) {

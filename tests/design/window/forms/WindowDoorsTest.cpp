@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "base/SafeFile.h"
 #include "datamanager/forms/DBMForm.h"
 #include "design/codebook/CodebookObserver.h"
+#include "design/codebook/StructureEdits.h"
 #include "design/codebook/forms/DesignCopyVar.h"
 #include "design/window/DesignRules.h"
 #include "design/window/DesignState.h"
@@ -127,6 +129,7 @@ TEST_F(WindowDoors, TheAnalysisButtonOpensTheStudysProcedureFileAndGivesTheCodeb
     AnalysisWindowGeometry() = AnalysisWindowPlace{7500, 9000, 0};
 
     QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window->AnalysisWindow() != nullptr; }));
     auto* analysis = dynamic_cast<AnalysisForm*>(window->AnalysisWindow());
     ASSERT_NE(analysis, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
@@ -350,6 +353,66 @@ TEST_F(WindowDoorsRun, ACodebookHandedOverDuringARunOpensWhenTheRunIsOver) {
 
 // Run Data Manager opens the data manager on the study's data file and
 // form (written by the design window), where a record is keyed.
+// A changed codebook is saved on the window's worker before the analysis
+// window gets it: the window goes on handling events meanwhile, Stop hands
+// nothing over and leaves the study's files and the edit as they were, and
+// the analysis window opens once the save has gone through.
+TEST_F(WindowDoors, TheHandOverSavesOnTheWorkerAndAStoppedSaveHandsNothingOver) {
+    std::string records = FileContents(project.File("Satisfaction.dat"));
+    ASSERT_EQ(records.back(), '\x1a');
+    records.pop_back();
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += records;
+    project.Write("Satisfaction.dat", big);
+    Settings().CodebookSafety = 2; // the study's data file follows the codebook
+    OpenCodebook(project.File("Satisfaction.cod"));
+    ASSERT_EQ(Codebook().VarFormats[1], "N4");
+    Codebook().VarFormats[1] = "N5";
+    RecalculateStartColumns();
+    Codebook().CodebookChanged = -1;
+    window->ShowVariableDetail(1); // the detail panel shows the new format
+    const std::string codebookBefore = FileContents(project.File("Satisfaction.cod"));
+    int ticksWhileSaving = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window->Saving()) ++ticksWhileSaving;
+    });
+    timer.start();
+
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    ASSERT_TRUE(window->Saving()) << "the click returned only after the save";
+    EXPECT_EQ(window->AnalysisWindow(), nullptr);
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        progress = window->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+        return progress != nullptr && progress->isVisible();
+    }));
+    SaveScreenshot(window, QStringLiteral("doors-hand-over-saving"));
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }));
+    EXPECT_GT(ticksWhileSaving, 0);
+    EXPECT_EQ(window->AnalysisWindow(), nullptr) << "a stopped save hands nothing over";
+    EXPECT_EQ(platform.messages.Last().text, "Codebook not saved!\r\n\r\nStopped.");
+    EXPECT_EQ(FileContents(project.File("Satisfaction.dat")), big);
+    EXPECT_EQ(FileContents(project.File("Satisfaction.cod")), codebookBefore);
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, 0);
+    EXPECT_NE(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(Codebook().VarFormats[1], "N5") << "the edit is kept";
+
+    QTest::mouseClick(window->AnalysisButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window->AnalysisWindow() != nullptr; }, 60000));
+    EXPECT_EQ(DesignWindow().ReloadCodebookOnActivate, -1);
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_NE(FileContents(project.File("Satisfaction.cod")).find("Format = N5"), std::string::npos);
+    const std::string data = FileContents(project.File("Satisfaction.dat"));
+    EXPECT_EQ(data.substr(0, 7), "    131") << "the ID now five wide";
+}
+
 TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     Settings().CompileInDesign = 0;
     Settings().ForceCompile = 0;

@@ -7,10 +7,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +225,60 @@ TEST_F(UtilityDialogs, ConcatenateAsksAboutRecordSizes) {
     EXPECT_EQ(seen[1], QStringLiteral(
                            "Merge: Concatenation was successful!\n\nThe new data file contains 5 records."));
     EXPECT_EQ(Read("all.dat"), std::string(kData) + "X 1      \r\n");
+}
+
+// A long job runs beside the dialog: the click returns at once with the
+// job running, the dialog goes on handling events (a timer fires, the bar is
+// shown, the inputs are off), Cancel stops the job without closing the
+// dialog and the file it would have replaced stays as it was; run again, the
+// result arrives.
+TEST_F(UtilityDialogs, ConcatenateRunsBesideTheDialogAndStops) {
+    const std::string record = std::string(38, 'x') + "\r\n";
+    std::string big;
+    big.reserve(record.size() * 300000);
+    for (int i = 0; i < 300000; ++i)
+        big += record;
+    dir.Write("big.dat", big);
+    dir.Write("all.dat", "old\r\n");
+    UtilConcatenate dialog;
+    dialog.show();
+    dialog.FileList->setPlainText(QStringLiteral("big\nbig\nbig\n"));
+    dialog.NewDataName->setText(QStringLiteral("all"));
+    int ticksWhileRunning = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (dialog.Running()) ++ticksWhileRunning;
+    });
+    timer.start();
+
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Running()) << "the click returned only after the job";
+    EXPECT_TRUE(dialog.ProgressBar->isVisible());
+    EXPECT_FALSE(dialog.OKButton->isEnabled());
+    EXPECT_FALSE(dialog.FileList->isEnabled());
+    EXPECT_TRUE(dialog.CancelButton->isEnabled());
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !dialog.Running() && seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("Data File Error: Stopped."));
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel stops the job, not the dialog";
+    EXPECT_EQ(Read("all.dat"), "old\r\n");
+    EXPECT_TRUE(dialog.OKButton->isEnabled());
+    EXPECT_TRUE(dialog.FileList->isEnabled());
+    EXPECT_FALSE(dialog.ProgressBar->isVisible());
+
+    ticksWhileRunning = 0;
+    Answer({QStringLiteral("OK")});
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Running());
+    ASSERT_TRUE(WaitFor([&] { return ticksWhileRunning > 0; }));
+    SaveScreenshot(&dialog, QStringLiteral("utility-concatenate-running"));
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }, 60000));
+    EXPECT_EQ(seen[1], QStringLiteral("Merge: Concatenation was successful!\n\nThe new data file contains "
+                                      "900000 records."));
+    EXPECT_EQ(Read("all.dat").size(), 3 * big.size());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(UtilityDialogs, QuickCodebookPointsAtTheBadItem) {

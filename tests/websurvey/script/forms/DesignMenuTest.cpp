@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,7 @@ TEST_F(InternetSurveyCommand, OpensTheDemoScriptAndAddsTheWebVariablesOnClose) {
     platform.messages.QueueAnswer(kAnswerYes); // add the web survey variables
     panel->CancelButton->click();
     EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }));
     EXPECT_EQ(Codebook().VarCount, before + 3);
     const std::string saved = FileContents(project.File("Satisfaction.cod"));
     EXPECT_NE(saved.find("Name = RespondentID\r\n"), std::string::npos);
@@ -127,6 +130,7 @@ TEST_F(InternetSurveyCommand, CancellingTheDataFileAdjustmentLeavesTheCodebookWi
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
     panel->CancelButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }));
     EXPECT_TRUE(adjustmentShown);
     EXPECT_EQ(platform.messages.Last().title, "Cancelled");
     EXPECT_EQ(Codebook().VarCount, before);
@@ -140,6 +144,73 @@ TEST_F(InternetSurveyCommand, CancellingTheDataFileAdjustmentLeavesTheCodebookWi
     EXPECT_EQ(FileContents(project.File("Satisfaction.cod")), codebookFile);
     EXPECT_EQ(FileContents(project.File("Satisfaction.dat")), dataFile);
     SaveScreenshot(window, QStringLiteral("design-window-web-variables-cancelled"));
+}
+
+// The save after the web variables were added runs on the design window's
+// worker: the window goes on handling events, Stop leaves the codebook as it
+// was (without the three variables) and its files untouched, and a save that
+// goes through is read back with them.
+TEST_F(InternetSurveyCommand, TheWebVariablesAreSavedOnTheWorkerAndAStoppedSaveLosesNothing) {
+    const std::string examples = std::string(ORVALIS_FIXTURES) + "/../../examples/";
+    for (const char* name : {"Satisfaction.cod", "Satisfaction.script"})
+        std::filesystem::copy_file(examples + name, project.File(name));
+    std::string records = FileContents(examples + "Satisfaction.dat");
+    ASSERT_EQ(records.back(), '\x1a');
+    records.pop_back();
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += records;
+    project.Write("Satisfaction.dat", big);
+    Settings().CodebookSafety = 2; // the study's data file follows the codebook
+    Codebook().CodebookPath = project.File("Satisfaction.cod");
+    ASSERT_TRUE(window->LoadCodebook());
+    DesignWindow().StudyName = "Satisfaction";
+    const int before = Codebook().VarCount;
+    const int listed = window->VariableNames->count();
+    const std::string codebookFile = FileContents(project.File("Satisfaction.cod"));
+    int ticksWhileSaving = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window->Saving()) ++ticksWhileSaving;
+    });
+    timer.start();
+    const auto closePanelAddingTheVariables = [&] {
+        Action("DesignInternetSurvey")->trigger();
+        auto* panel = window->findChild<SurveyScriptPanel*>(QStringLiteral("ScriptPanel"));
+        ASSERT_NE(panel, nullptr);
+        platform.messages.QueueAnswer(kAnswerYes); // add the web survey variables
+        panel->CancelButton->click();
+        EXPECT_FALSE(panel->isVisible());
+    };
+
+    closePanelAddingTheVariables();
+    ASSERT_TRUE(window->Saving()) << "the panel's close returned only after the save";
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        progress = window->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+        return progress != nullptr && progress->isVisible();
+    }));
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }));
+    EXPECT_GT(ticksWhileSaving, 0);
+    EXPECT_EQ(Codebook().VarCount, before);
+    for (int i = 1; i <= Codebook().VarCount; ++i)
+        EXPECT_NE(Codebook().VarNames[i], "IPAddress");
+    EXPECT_EQ(window->VariableNames->count(), listed);
+    EXPECT_EQ(FileContents(project.File("Satisfaction.cod")), codebookFile);
+    EXPECT_EQ(FileContents(project.File("Satisfaction.dat")), big);
+
+    closePanelAddingTheVariables();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
+    EXPECT_EQ(Codebook().VarCount, before + 3);
+    EXPECT_EQ(window->VariableNames->count(), listed + 3);
+    EXPECT_NE(FileContents(project.File("Satisfaction.cod")).find("Name = RespondentID\r\n"),
+              std::string::npos);
+    EXPECT_GT(FileContents(project.File("Satisfaction.dat")).size(), big.size());
 }
 
 TEST_F(InternetSurveyCommand, SemiAutomaticCopyTakesTheQuestionBoxSelectionIntoTheScript) {

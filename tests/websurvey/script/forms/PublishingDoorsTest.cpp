@@ -111,7 +111,7 @@ protected:
         Settings().FTPList[1] = "beta.net|ftp.beta.net|bob|" + Scrambled("pw") +
                                 "|-|-|0|htdocs|htdocs/cgi-bin/|data|/usr/bin/perl|0|/usr/sbin/sendmail|25";
         host_.FixVariableNames = [] { return true; };
-        host_.SaveAndReloadCodebook = [] { return true; };
+        host_.SaveAndReloadCodebook = [](std::function<void(bool)> done) { done(true); };
         host_.CurrentVariable = [] { return 0; };
         designWindow_ = std::make_unique<QWidget>();
         designWindow_->resize(900, 600);

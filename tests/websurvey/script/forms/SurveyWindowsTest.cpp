@@ -79,9 +79,9 @@ protected:
         DesignWindow().StudyName = "demo";
         Settings().ProjectPath = dir_.Path();
         host_.FixVariableNames = [] { return true; };
-        host_.SaveAndReloadCodebook = [this] {
+        host_.SaveAndReloadCodebook = [this](std::function<void(bool)> done) {
             ++reloads_;
-            return true;
+            done(true);
         };
         host_.CurrentVariable = [] { return 2; };
         designWindow_ = std::make_unique<QWidget>();

@@ -1,0 +1,138 @@
+#pragma once
+// One reader of a procedure's options: the procedure names the codes it
+// reads, in the order it applies them, and how each value fills its options
+// struct; the checks and ranges come from the procedure's rows of the
+// options tables (OptionTables.cpp), so a range is stated once. What only
+// one procedure reads (its own range or meaning) is an Own reading, named
+// where the procedure declares it.
+//
+//   static const OptionReader<TTestOptions> reader = OptionReader<TTestOptions>("TT")
+//       .YesNo("NP", &TTestOptions::NonParametric)
+//       .InRange("ZF", [](TTestOptions& o, double zoom) { o.Zoom = zoom / 100; })
+//       .Own("DP", ReadTTestPlaces);
+//   reader.Read(options, storedDefaults, localZoom);
+//   reader.Read(options, procedureOptions, localZoom);
+//
+// Each code counts at its first item of a text (exact case); an empty value
+// leaves the option as it was, and so does a value the reading does not
+// accept. A row that is built only under a condition (the procedure's own
+// Zoom Factor row, while LocalZoom is on) is read only while it is built.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "analysis/options/OptionRows.h"
+#include "analysis/options/OptionText.h"
+#include "base/NumberText.h"
+
+// The low and high ends of a row's "lo-hi" range.
+struct OptionRange {
+    double Low = 0;
+    double High = 0;
+    bool Holds(double value) const { return value >= Low && value <= High; }
+};
+std::optional<OptionRange> RangeOfRow(const OptionRowDef& row);
+
+// The procedure's own row of `optionCode` as built with `localZoom` (never
+// a print row), or nothing.
+std::optional<OptionRowDef> OwnOptionRow(std::string_view procedureCode, std::string_view optionCode,
+                                         int localZoom);
+
+// The first character of a decimal-places value as a digit; another
+// character reads 0.
+int FirstDigitOf(std::string_view value);
+
+template <typename Options> class OptionReader {
+public:
+    using Reading = std::function<void(Options&, std::string_view value)>;
+
+    explicit OptionReader(std::string_view procedureCode) : procedure_(procedureCode) {}
+
+    // "Y" sets the switch, "N" clears it.
+    OptionReader& YesNo(std::string_view code, bool Options::*field) {
+        return Add(code, Kind::Any, [field](Options& o, std::string_view value, const OptionRowDef*) {
+            if (value.front() == 'Y') o.*field = true;
+            if (value.front() == 'N') o.*field = false;
+        });
+    }
+    OptionReader& YesNo(std::string_view code, std::function<bool&(Options&)> flag) {
+        return Add(code, Kind::Any, [flag](Options& o, std::string_view value, const OptionRowDef*) {
+            if (value.front() == 'Y') flag(o) = true;
+            if (value.front() == 'N') flag(o) = false;
+        });
+    }
+    // The value's number, when the row's range holds it.
+    OptionReader& InRange(std::string_view code, std::function<void(Options&, double)> apply) {
+        return Add(code, Kind::Row, [apply](Options& o, std::string_view value, const OptionRowDef* row) {
+            const double number = Val(value);
+            if (const auto range = RangeOfRow(*row); range && range->Holds(number)) apply(o, number);
+        });
+    }
+    OptionReader& InRange(std::string_view code, float Options::*field) {
+        return InRange(code, [field](Options& o, double number) { o.*field = ToSingle(number); });
+    }
+    // Decimal places by the value's first character, when the row's range
+    // holds them.
+    OptionReader& FirstDigit(std::string_view code, int Options::*field) {
+        return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
+            const int places = FirstDigitOf(value);
+            if (const auto range = RangeOfRow(*row); range && range->Holds(places)) o.*field = places;
+        });
+    }
+    // The value's first character, when it is one of the row's letters.
+    OptionReader& Letter(std::string_view code, std::function<void(Options&, char)> apply) {
+        return Add(code, Kind::Row, [apply](Options& o, std::string_view value, const OptionRowDef* row) {
+            if (row->AllowedValues.find(value.front()) != std::string_view::npos) apply(o, value.front());
+        });
+    }
+    // What only this procedure reads.
+    OptionReader& Own(std::string_view code, Reading reading) {
+        return Add(code, Kind::Any,
+                   [reading](Options& o, std::string_view value, const OptionRowDef*) { reading(o, value); });
+    }
+
+    // Applies one option text.
+    void Read(Options& options, std::string_view text, int localZoom) const {
+        for (const Item& item : items_) {
+            bool found = false;
+            const std::string value = OptionValue(text, item.Code, &found);
+            if (!found || value.empty()) continue;
+            std::optional<OptionRowDef> row;
+            if (item.Needs == Kind::Row) {
+                row = OwnOptionRow(procedure_, item.Code, localZoom);
+                if (!row) continue;
+            }
+            item.Apply(options, value, row ? &*row : nullptr);
+        }
+    }
+
+    // The codes read through a row that the table does not build with
+    // `localZoom` (a reader that names a code its table lacks).
+    std::vector<std::string> MissingRows(int localZoom) const {
+        std::vector<std::string> missing;
+        for (const Item& item : items_)
+            if (item.Needs == Kind::Row && !OwnOptionRow(procedure_, item.Code, localZoom))
+                missing.push_back(item.Code);
+        return missing;
+    }
+
+private:
+    enum class Kind { Any, Row };
+    using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;
+    struct Item {
+        std::string Code;
+        Kind Needs;
+        Applier Apply;
+    };
+    OptionReader& Add(std::string_view code, Kind kind, Applier apply) {
+        items_.push_back({std::string(code), kind, std::move(apply)});
+        return *this;
+    }
+
+    std::string procedure_;
+    std::vector<Item> items_;
+};

@@ -1,0 +1,163 @@
+#pragma once
+// How a procedure writes its tables: tab-stop rows (a label, then cells at
+// stops), headings underlined across the row, indented report lines, rows
+// of RTF table cells, spanning labels and footnotes, page room and the
+// heading again after a page break. This is the one place of the procedures
+// that knows RTF control words: a procedure states columns, stops, cells and
+// texts, and the builder writes them through the results writer.
+//
+// Texts handed in are RTF already (Plain() escapes a text of the codebook or
+// the data); the fragments below (Underlined, Indented, Cells) build the
+// inline pieces that report lines keep as values before they are written.
+//
+//   ResultsTable table(writer);
+//   ColumnLayout layout{...};                    // label column, gap, columns
+//   table.ColumnHeading(layout);                 // stops, underlined headings, value stops
+//   table.Row({label, "12", "3.40"});            // the label, then a cell at each stop
+//   table.KeepRoom(lines, [&] { table.ColumnHeading(layout); });
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ResultsWriter;
+
+enum class CellAlign { Left, Centre, Right, Justified };
+
+// A tab stop of a paragraph, in twips from the left margin.
+struct TabStop {
+    int32_t Position = 0;
+    CellAlign Align = CellAlign::Left;
+};
+
+// --- Column tables: a label column, then value columns at tab stops --------
+
+// A value column: its heading, and its widths as measured in the results
+// font (Width the wider of the heading and the values).
+struct TableColumn {
+    std::string Heading;
+    int32_t Width = 0;
+    int32_t ValueWidth = 0;
+};
+
+// Where a heading that is not right-justified ends its underline: a stop at
+// the table's right edge (only when the last column's values are as wide as
+// the column), or one twip before the edge (always).
+enum class EdgeStop { AtEdgeWhenValuesFill, BeforeEdge };
+
+struct ColumnLayout {
+    double LabelWidth = 0; // twips
+    double Gap = 0;        // twips of blank before each column
+    // The headings' justification; values always stand right-aligned, placed
+    // under a left heading from its start, under a centred one in its middle.
+    CellAlign Justification = CellAlign::Right;
+    EdgeStop Edge = EdgeStop::BeforeEdge;
+    // A centred heading's stop: the half width made whole before it is added
+    // to the column's start, rather than the sum made whole.
+    bool WholeHalfWidth = false;
+    std::vector<TableColumn> Columns;
+
+    // The width of a column holding `heading` and values as wide as `widest`.
+    static TableColumn Measured(std::string heading, int32_t headingWidth, int32_t widest);
+};
+
+// The heading row's stops (with the edge stop when the layout has one), and
+// whether that edge stop is there.
+std::vector<TabStop> HeadingStops(const ColumnLayout& layout, bool* edgeStop = nullptr);
+// The value rows' stops.
+std::vector<TabStop> ValueStops(const ColumnLayout& layout);
+
+// The alignment of a letter of an option ("l", "c", "r") and back.
+CellAlign AlignOfLetter(std::string_view letter);
+std::string LetterOfAlign(CellAlign align);
+
+// --- RTF table rows (cells with borders) -----------------------------------
+
+// A cell's right boundary, and the rule drawn on its right or below it.
+struct CellBoundary {
+    int32_t Right = 0;
+    bool RuleRight = false;
+    bool RuleBelow = false;
+};
+
+struct TableCell {
+    std::string Text; // RTF
+    CellAlign Align = CellAlign::Left;
+};
+
+// --- Inline fragments ------------------------------------------------------
+
+// A text of the codebook, the data or the program as RTF.
+std::string Plain(std::string_view text);
+// The same for one cell or line of a tab-stop table: tabs and line ends
+// become blanks.
+std::string PlainCell(std::string_view text);
+// `rtf` underlined.
+std::string Underlined(std::string_view rtf);
+// `rtf` at the first stop.
+std::string Indented(std::string_view rtf);
+// The cells of a tab-stop row: the first before any stop, each further one
+// after the next stop.
+std::string Cells(std::initializer_list<std::string_view> cells);
+std::string Cells(const std::vector<std::string>& cells);
+
+class ResultsTable {
+public:
+    explicit ResultsTable(ResultsWriter& writer);
+
+    // --- Paragraphs ---
+    // Starts a paragraph with these stops (at most 14; the default stops
+    // never apply).
+    void Stops(const std::vector<TabStop>& stops);
+    void Stops(std::initializer_list<TabStop> stops) { Stops(std::vector<TabStop>(stops)); }
+    // Starts a paragraph without stops of its own.
+    void NoStops() { Stops(std::vector<TabStop>{}); }
+
+    // --- Lines ---
+    // `rtf` as it is, without a line end.
+    void Text(std::string_view rtf);
+    // `rtf`, then the line end.
+    void Line(std::string_view rtf = {});
+    void BlankLines(int count);
+    // A tab-stop row: Cells(cells), then the line end.
+    void Row(const std::vector<std::string>& cells);
+    // The same without the line end (a label's last line runs on into it).
+    void RowText(const std::vector<std::string>& cells);
+    // A tab-stop row underlined from its start to its end, then the line end.
+    void UnderlinedRow(const std::vector<std::string>& cells);
+    // `rtf` underlined, then the line end.
+    void UnderlinedLine(std::string_view rtf);
+    // A line at the first stop, then the line end.
+    void IndentedLine(std::string_view rtf);
+    // A label wrapped over lines (RTF each): a line end after every line but
+    // the last, which the row's cells follow.
+    void LabelLines(const std::vector<std::string>& lines);
+    // A note below a table: a blank line, then the note and the line end.
+    void Footnote(std::string_view rtf);
+
+    // --- Column tables ---
+    // The heading row at its stops, the headings underlined (with the edge
+    // stop's empty cell), then the value rows' stops.
+    void ColumnHeading(const ColumnLayout& layout);
+
+    // --- RTF table rows ---
+    // A row of cells within these boundaries: each cell's text, a new
+    // paragraph where the alignment changes; then the row's end.
+    void CellRow(const std::vector<CellBoundary>& boundaries, const std::vector<TableCell>& cells);
+
+    // --- Page room ---
+    // Whether `lines` more lines fit above the footnote (always while saving
+    // paper).
+    bool Room(int lines) const;
+    void NewPage();
+    // A new page, and `heading` again on it, when `lines` do not fit.
+    void KeepRoom(int lines, const std::function<void()>& heading = {});
+
+    ResultsWriter& Writer() { return writer_; }
+
+private:
+    ResultsWriter& writer_;
+};

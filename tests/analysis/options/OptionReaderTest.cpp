@@ -1,0 +1,103 @@
+// The option reader: ranges and letters taken from the procedure's rows of
+// the options tables, the first item of a code counting, an empty or
+// refused value leaving the option, the Zoom Factor row read only while it
+// is built, and the procedure's own readings in their declared order.
+
+#include "analysis/options/OptionReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    bool Quartiles = false;
+    int Places = -1;
+    float Spacing = 0;
+    double Zoom = 1;
+    char Labeling = 0;
+    std::vector<std::string> Order;
+};
+
+OptionReader<Options> Reader() {
+    return OptionReader<Options>("DE")
+        .YesNo("QT", &Options::Quartiles)
+        .FirstDigit("DP", &Options::Places)
+        .InRange("CS", &Options::Spacing)
+        .InRange("ZF", [](Options& o, double zoom) { o.Zoom = zoom / 100; })
+        .Letter("LB", [](Options& o, char c) { o.Labeling = c; })
+        .Own("SV", [](Options& o, std::string_view value) { o.Order.push_back("SV=" + std::string(value)); })
+        .Own("IL", [](Options& o, std::string_view value) { o.Order.push_back("IL=" + std::string(value)); });
+}
+
+TEST(OptionReader, RangesAndLettersComeFromTheRows) {
+    struct Case {
+        const char* text;
+        int localZoom;
+        bool quartiles;
+        int places;
+        float spacing;
+        double zoom;
+        char labeling;
+    };
+    const Case cases[] = {
+        {"QT=Y DP=3 CS=.5 ZF=50 LB=N", 1, true, 3, 0.5f, 0.5, 'N'},
+        // DESCRIPTIVE's rows: DP 0-5, CS .01-2, ZF 25-200, LB one of "ENC".
+        {"QT=N DP=7 CS=2.5 ZF=300 LB=X", 1, false, -1, 0, 1, 0},
+        {"DP=0 CS=.01 ZF=25 LB=E", 1, false, 0, 0.01f, 0.25, 'E'},
+        {"DP=5 CS=2 ZF=200 LB=C", 1, false, 5, 2, 2, 'C'},
+        // DP is read by its first character; another character reads 0.
+        {"DP=x CS=.005", 1, false, 0, 0, 1, 0},
+        {"DP=45", 1, false, 4, 0, 1, 0},
+        // The Zoom Factor row is built only while LocalZoom is on; the print
+        // options' Zoom Factor row is not the procedure's.
+        {"ZF=50", 0, false, -1, 0, 1, 0},
+        // The first item of a code counts; an empty value leaves the option;
+        // codes are exact in case.
+        {"QT=Y QT=N DP= qt=N", 1, true, -1, 0, 1, 0},
+        {"QT=Q", 1, false, -1, 0, 1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " localZoom " + std::to_string(k.localZoom));
+        Options o;
+        Reader().Read(o, k.text, k.localZoom);
+        EXPECT_EQ(o.Quartiles, k.quartiles);
+        EXPECT_EQ(o.Places, k.places);
+        EXPECT_FLOAT_EQ(o.Spacing, k.spacing);
+        EXPECT_DOUBLE_EQ(o.Zoom, k.zoom);
+        EXPECT_EQ(o.Labeling, k.labeling);
+    }
+}
+
+TEST(OptionReader, ReadingsRunInDeclaredOrderOverEachText) {
+    Options o;
+    const OptionReader<Options> reader = Reader();
+    reader.Read(o, "IL=4 SV=A QT=Y", 0);
+    reader.Read(o, "QT=N IL=9", 0);
+    EXPECT_EQ(o.Order, (std::vector<std::string>{"SV=A", "IL=4", "IL=9"}));
+    EXPECT_FALSE(o.Quartiles);
+}
+
+TEST(OptionReader, NamesTheCodesItsTableDoesNotBuild) {
+    EXPECT_EQ(Reader().MissingRows(1), std::vector<std::string>{});
+    EXPECT_EQ(Reader().MissingRows(0), std::vector<std::string>{"ZF"});
+    EXPECT_EQ(OptionReader<Options>("DE").InRange("XX", &Options::Spacing).MissingRows(1),
+              std::vector<std::string>{"XX"});
+}
+
+TEST(OptionReader, RangesOfRows) {
+    const auto cs = OwnOptionRow("DE", "CS", 0);
+    ASSERT_TRUE(cs);
+    const auto range = RangeOfRow(*cs);
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->Low, 0.01);
+    EXPECT_DOUBLE_EQ(range->High, 2);
+    const auto letters = OwnOptionRow("DE", "QT", 0);
+    ASSERT_TRUE(letters);
+    EXPECT_FALSE(RangeOfRow(*letters));
+    EXPECT_FALSE(OwnOptionRow("DE", "PI", 0)); // a print row
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The raw RTF check: the table builder and the files not yet moved may spell control words; any
+other procedure file fails with its line, and a listed file that spells none fails too."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-raw-rtf.py")
+
+_spec = importlib.util.spec_from_file_location("check_raw_rtf", CHECKER)
+_checker = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_checker)
+LISTED = list(_checker.NOT_YET_MOVED)
+RAW = 'writer.PrintResults("\\\\tab " + cell);\n'
+
+
+def make_tree(root, files):
+    for path in LISTED:
+        files.setdefault(path, RAW)
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def run(root):
+    done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+    return done.returncode, done.stdout.splitlines()
+
+
+CLEAN = {
+    _checker.BUILDER: 'return "\\\\ul " + std::string(rtf) + "\\\\ulnone ";\n',
+    "src/analysis/procedures/a/Clean.cpp": (
+        "table.UnderlinedLine(Plain(title));\n"
+        '// writes "\\\\tab " through the builder\n'
+        '/* "\\\\par " */\n'
+        'const char* path = "C:\\\\Data\\\\X";\n'  # a backslash before a capital is no control word
+        'const char* line = "a\\nb\\tc";\n'),
+    # Outside the procedures the writer itself spells RTF.
+    "src/analysis/output/ResultsWriter.cpp": 'PrintResults("\\\\par ");\n',
+}
+
+BAD = {
+    "src/analysis/procedures/a/Tab.cpp": 'text += "\\\\tab " + cell;\n',
+    "src/analysis/procedures/a/Header.h": 'inline constexpr const char* kRule = "\\\\clbrdrb\\\\brdrs";\n',
+    "src/analysis/procedures/b/Under.cpp": 'x = "see" + std::string("\\\\ulnone ");\n',
+}
+
+
+class RawRtfCheck(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, dict(CLEAN))
+            code, lines = run(root)
+            self.assertEqual(lines, [])
+            self.assertEqual(code, 0)
+
+    def test_each_raw_control_word_fails_with_its_line(self):
+        for path, text in BAD.items():
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**CLEAN, path: text})
+                code, lines = run(root)
+                self.assertEqual(code, 1)
+                self.assertEqual(len(lines), 1)
+                self.assertTrue(lines[0].startswith(path + ":1: RTF control word"), lines[0])
+
+    def test_a_listed_file_without_rtf_must_leave_the_list(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {**CLEAN, LISTED[0]: "table.Row(cells);\n"})
+            code, lines = run(root)
+            self.assertEqual(code, 1)
+            self.assertEqual(lines, [f"{LISTED[0]}: writes no RTF any more; take it off NOT_YET_MOVED"])
+
+    def test_a_listed_file_that_is_gone_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, dict(CLEAN))
+            os.remove(os.path.join(root, LISTED[-1]))
+            code, lines = run(root)
+            self.assertEqual(code, 1)
+            self.assertIn(f"{LISTED[-1]}: listed in NOT_YET_MOVED but there is no such file", lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
