@@ -292,10 +292,6 @@ DBMForm::~DBMForm() {
     delete InputControl;
     InputControl = nullptr;
     Session.Store().SetWaiter(nullptr);
-    // The input box hands its text to the session when it loses the focus,
-    // which closing the window makes it do: it goes before the session does.
-    delete InputControl;
-    InputControl = nullptr;
 }
 
 void DBMForm::BuildControls() {
