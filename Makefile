@@ -67,37 +67,56 @@ test-sanitize: deps
 
 # Every test program that starts a thread, built with ThreadSanitizer (clang)
 # in a folder of its own, in the style of test-sanitize (-O1, line tables,
-# ccache): the run and the pass split over threads, the worker helper and
-# every window whose long jobs run on it (transfers, e-mail, import/export,
-# data-file utilities, the coder, saves, survey generation, the data manager,
-# the update download). Only these programs and their libraries are built.
-# Reports whose accesses lie inside Qt, which is not built for the sanitizer,
-# are left out by scripts/tsan.supp; any other report fails the test program
-# that made it; warnings do not stop this build (the window code is kept
-# warning-free for g++, the main build). The one test that starts programs is
-# left out: the sanitizer's runtime (clang 14) stops on the clone() that Qt
-# starts a process with.
+# ccache): the run and the pass split over threads (and the procedures whose
+# tests force that split), the worker helper and every window whose long
+# jobs run on it (transfers, e-mail, import/export, data-file utilities, the
+# coder, saves, survey generation, the data manager, the update download),
+# the whole desktop program, orvalis-run (its stop watcher: the command's
+# tests run the sanitized program; the first-tables test, which runs the
+# same program once per procedure and starts no thread of its own, is left
+# to the main build) and the survey server under concurrent clients. Only these programs and their libraries are built. The programs
+# run side by side, JOBS at a time, each one's output printed whole when it
+# ends. Reports whose accesses lie wholly inside Qt or GLib, which are not
+# built for the sanitizer, are left out by scripts/tsan.supp; any other report
+# fails the test program that made it; warnings do not stop this build (the
+# window code is kept warning-free for g++, the main build, and clang, the
+# sanitizer build). The tests that start programs through Qt (QProcess: the
+# platform's program runner, the converter program of the import/export
+# window) are left out: the sanitizer's runtime (clang 14) stops with a
+# failed check of its own on the clone() that Qt starts a process with,
+# which ends the whole test program.
 TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedure/test_procedure \
 	tests/analysis/procedures/test_procedures tests/analysis/procedures/cluster/test_cluster \
+	tests/analysis/procedures/means/test_means tests/analysis/procedures/crosstabs/test_crosstabs \
+	tests/analysis/procedures/banners/test_banners tests/analysis/procedures/logistic/test_logistic \
 	tests/analysis/run/test_run tests/forms/test_forms tests/analysis/window/forms/test_analysis_window_forms \
 	tests/websurvey/hosting/forms/test_hosting_forms tests/websurvey/publish/forms/test_websurvey_publish_forms \
 	tests/websurvey/filemanager/forms/test_websurvey_filemanager_forms tests/email/forms/test_email_forms \
 	tests/utilities/importexport/forms/test_importexport_forms tests/utilities/datafiles/forms/test_datafiles_forms \
 	tests/startup/forms/test_startup_forms tests/coding/forms/test_coding_forms \
 	tests/design/codebook/forms/test_codebook_forms tests/design/window/forms/test_design_window_forms \
-	tests/websurvey/script/forms/test_websurvey_script_forms tests/datamanager/forms/test_datamanager_forms
-TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors
+	tests/websurvey/script/forms/test_websurvey_script_forms tests/datamanager/forms/test_datamanager_forms \
+	tests/apps/orvalis/test_orvalis_app tests/apps/test_apps \
+	tests/websurvey/generator/server/web/test_websurvey_server_web
+TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
+	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
+# A test program that hangs is stopped (and fails) after half an hour.
+TSAN_TIMEOUT ?= 1800
+TSAN_RUN = QT_QPA_PLATFORM=offscreen \
+	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
-	@set -e; failed=; for t in $(TSAN_TESTS); do echo "== $$t"; \
-	  (cd $(TSAN_DIR)/$$(dirname $$t) && QT_QPA_PLATFORM=offscreen \
-	    TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
-	    ./$$(basename $$t) --gtest_brief=1 --gtest_filter=-$(TSAN_SKIP)) || failed="$$failed $$t"; done; \
-	  if [ -n "$$failed" ]; then echo "ThreadSanitizer or test failures in:$$failed" >&2; exit 1; fi
+	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
+	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; \
+	  if (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
+	      --gtest_filter=-$(TSAN_SKIP)) >$$log 2>&1; then r=passed; else r=FAILED; touch $$log.failed; fi; \
+	  echo "== {} ($$r)"; cat $$log'
+	@failed=$$(cd $(TSAN_DIR)/tsan-logs && ls *.failed 2>/dev/null | sed 's/\.log\.failed//'); \
+	  if [ -n "$$failed" ]; then echo "ThreadSanitizer or test failures in:" $$failed >&2; exit 1; fi
 
 run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home

@@ -8,18 +8,18 @@
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-anova) by the peer benchmark's generator, found
 # in $PEER_BENCH (default: the shared bench folder beside the repository, or
-# beside its parent folder). Each tool runs ROUNDS times (default 1), the
+# beside its parent folder). Each tool runs ROUNDS times (default 3), the
 # tools taking turns; the median wall time, the median processor time and the
 # largest peak memory are printed with the ratios. Needs: the built
 # orvalis-run (make), python3, pspp, Rscript with data.table, GNU time.
 set -eu
 
 records=${1:-1000000}
-rounds=${2:-1}
+rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-anova}
 . "$(dirname "$0")/peer_study.sh"
-# PSPP reads the whole layout, as in the other peer jobs, then fits the model.
-sed 's/^DESCRIPTIVES .*/GLM n07 BY q01 q02./' "$peer/descriptives.sps" > "$data/anova.sps"
+# PSPP reads the job's three fields, then fits the model.
+{ data_list q01 q02 n07; echo "GLM n07 BY q01 q02."; } > "$data/anova.sps"
 # The generated codebook leaves the marker off each last value label, so the
 # levels come from the data.
 cat > "$data/Anova.pro" <<'PRO'

@@ -1,5 +1,5 @@
 # The R side of bench/anova.sh: the data file read with data.table (every
-# line as text, as the shared study.R reads it), the three fields cut out,
+# line as text) and only the job's fields decoded, the three fields cut out,
 # then aov(n07 ~ q01 * q02).
 #
 #   Rscript bench/anova_peer.R DATAFILE

@@ -54,13 +54,17 @@ for (a in stub) for (b in banner) {
 """
 
 
+# Every tool runs pinned to one core (BENCH_CORE, default 1), so that
+# Orvalis' counting threads get no more processor than the peers.
+PIN = ["taskset", "-c", os.environ.get("BENCH_CORE", "1")]
+
 def timed(command, cwd, env=None):
     """Wall seconds, processor seconds (user + system) and peak resident
     kilobytes of one run."""
     fd, report = tempfile.mkstemp(prefix="bn-time-")
     os.close(fd)
     try:
-        done = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command, cwd=cwd,
+        done = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + PIN + command, cwd=cwd,
                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if done.returncode != 0:
             sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()[-400:]}")

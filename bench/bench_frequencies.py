@@ -4,8 +4,9 @@ timed through orvalis-run side by side with GNU PSPP and R data.table on the
 same file, in one run.
 
 The study (1,000,000 records x 40 variables by default) is written by the
-peers' generator gen_study.py into a work folder outside the repository; the
-peers' jobs (freq.sps, study.R) come from the same folder as the generator.
+peers' generator gen_study.py into a work folder outside the repository.
+PSPP gets a DATA LIST of the 30 fields counted and R (fair_peer.R) decodes
+only those; every tool is pinned to one core (BENCH_CORE, default 1).
 Each tool runs --repeat times in turn; the table shows the median wall time,
 the median peak memory (maximum resident set size) and the ratios to Orvalis.
 The first Q01 counts of Orvalis and PSPP are compared, so a fast wrong answer
@@ -29,11 +30,26 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
+# Every tool runs pinned to one core (BENCH_CORE, default 1), so that
+# Orvalis' counting threads get no more processor than the peers.
+PIN = ["taskset", "-c", os.environ.get("BENCH_CORE", "1")]
+
+
+def data_list(peers, names, file="data.dat"):
+    """A GNU PSPP DATA LIST of only the named fields (from the generator's
+    layout.tsv), so that PSPP decodes no more than the job uses."""
+    with open(os.path.join(peers, "layout.tsv")) as f:
+        rows = [line.split("\t") for line in f.read().splitlines()[1:] if line.strip()]
+    fields = " ".join(f"{n} {s}" + (f"-{e}" if e != s else "") + (" (2)" if k.strip() == "num" else "")
+                      for n, s, e, k in rows if n in names)
+    return f"DATA LIST FIXED FILE='{file}' RECORDS=1\n  / {fields}.\n"
+
+
 def run_timed(command, cwd, env=None):
     """Wall seconds, processor seconds (user + system) and peak memory (KiB)
     of one run, by /usr/bin/time."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        full = ["/usr/bin/time", "-o", t.name, "-f", "%e %U %S %M"] + command
+        full = ["/usr/bin/time", "-o", t.name, "-f", "%e %U %S %M"] + PIN + command
         result = subprocess.run(full, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if result.returncode != 0:
             sys.exit(f"{' '.join(command)} failed:\n{result.stderr.decode(errors='replace')}")
@@ -56,7 +72,9 @@ def prepare(folder, records, peers):
     with open(os.path.join(folder, "Big.pro"), "w") as f:
         # Categories from the data too, as the peers count every value.
         f.write(f"STUDY Big\nOPTIONS TF=A PN=Y CP=Y CC=D\nFREQUENCIES {names}\n..\n")
-    shutil.copy(os.path.join(peers, "freq.sps"), folder)
+    with open(os.path.join(folder, "freq.sps"), "w") as f:
+        f.write(data_list(peers, [f"q{i:02d}" for i in range(1, 31)]) +
+                "FREQUENCIES /VARIABLES=q01 TO q30\n  /STATISTICS=NONE.\n")
     # The same job on the first ten records: what the 30 passes cost without data.
     small = os.path.join(folder, "small")
     os.makedirs(small, exist_ok=True)
@@ -99,7 +117,7 @@ def main():
     parser.add_argument("--folder", default=os.path.join(tempfile.gettempdir(), "orvalis-bench-frequencies"))
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--peers", default=default_peers(),
-                        help="folder of gen_study.py, freq.sps and study.R (default: shared/bench beside the tree)")
+                        help="folder of gen_study.py and layout.tsv (default: shared/bench beside the tree)")
     parser.add_argument("--orvalis-run", default=os.path.join(ROOT, "build", "apps", "orvalis-run"))
     parser.add_argument("--no-peers", action="store_true", help="time orvalis-run alone")
     args = parser.parse_args()
@@ -115,7 +133,8 @@ def main():
             "Orvalis, first 10 records": ([orvalis, "Big.pro"], env, os.path.join(folder, "small"))}
     if not args.no_peers:
         jobs["GNU PSPP"] = (["pspp", "freq.sps", "-o", "pspp.txt"], None, folder)
-        jobs["R data.table"] = (["Rscript", os.path.join(peers, "study.R"), "freq", "data.dat", "dt"], None, folder)
+        # R decodes only the 30 fields counted (bench/fair_peer.R).
+        jobs["R data.table"] = (["Rscript", os.path.join(HERE, "fair_peer.R"), "frequencies", "data.dat"], None, folder)
     # A warm page cache for everyone.
     subprocess.run(["cat", os.path.join(folder, "data.dat")], stdout=subprocess.DEVNULL, check=True)
     wc = run_timed(["wc", "-l", "data.dat"], folder)[0]

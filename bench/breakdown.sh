@@ -18,8 +18,8 @@ records=${1:-1000000}
 rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-breakdown}
 . "$(dirname "$0")/peer_study.sh"
-# The data list of the peer's jobs, then the three tables.
-sed '/^DESCRIPTIVES/d' "$peer/descriptives.sps" > "$data/breakdown.sps"
+# A data list of the job's fields, then the three tables.
+data_list q01 q02 q03 n01 n02 n03 n04 n05 n06 n07 n08 > "$data/breakdown.sps"
 cat >> "$data/breakdown.sps" <<'SPS'
 MEANS TABLES=n01 TO n08 BY q01 /n01 TO n08 BY q02 /n01 TO n08 BY q03 /CELLS=COUNT MEAN STDDEV.
 SPS

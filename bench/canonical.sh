@@ -9,13 +9,13 @@
 # (default /tmp/orvalis-bench-canonical) by the peer benchmark's generator,
 # found in $PEER_BENCH (default: the shared bench folder beside the
 # repository, or beside its parent folder). Each tool runs ROUNDS times
-# (default 1), taking turns; the median wall time, the median processor time
+# (default 3), taking turns; the median wall time, the median processor time
 # and the largest peak memory are printed with the ratio. Needs: the built
 # orvalis-run (make), python3, Rscript with data.table, GNU time.
 set -eu
 
 records=${1:-1000000}
-rounds=${2:-1}
+rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-canonical}
 . "$(dirname "$0")/peer_study.sh"
 cat > "$data/Canonical.pro" <<'PRO'

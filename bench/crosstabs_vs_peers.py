@@ -7,9 +7,10 @@ the peak memory of each.
     bench/crosstabs_vs_peers.py [--build build] [--work DIR] [--records N]
                                 [--runs 3] [--peers DIR]
 
---peers is the folder of the peer jobs (gen_study.py, crosstabs.sps, study.R,
+--peers is the folder of the peer benchmark (gen_study.py, layout.tsv,
 pairs.tsv); by default shared/bench beside the source tree (or beside its
-folder of worktrees). The study is
+folder of worktrees). Every tool is pinned to one core (BENCH_CORE, default
+1); PSPP's DATA LIST and R's read decode only the fields of the pairs. The study is
 generated into --work (a folder under /tmp by default) when it is not there
 yet; keep it out of the repository. Needs /usr/bin/time, pspp, Rscript and the
 R package data.table (Debian: time pspp r-base-core r-cran-data.table).
@@ -27,13 +28,47 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+# Every tool runs pinned to one core (BENCH_CORE, default 1), so that
+# Orvalis' counting threads get no more processor than the peers.
+PIN = ["taskset", "-c", os.environ.get("BENCH_CORE", "1")]
+
+
+def data_list(peers, names, file="data.dat"):
+    """A GNU PSPP DATA LIST of only the named fields (from the generator's
+    layout.tsv), so that PSPP decodes no more than the job uses."""
+    with open(os.path.join(peers, "layout.tsv")) as f:
+        rows = [line.split("\t") for line in f.read().splitlines()[1:] if line.strip()]
+    fields = " ".join(f"{n} {s}" + (f"-{e}" if e != s else "") + (" (2)" if k.strip() == "num" else "")
+                      for n, s, e, k in rows if n in names)
+    return f"DATA LIST FIXED FILE='{file}' RECORDS=1\n  / {fields}.\n"
+
+
+R_JOB = r"""
+suppressPackageStartupMessages(library(data.table))
+args <- commandArgs(trailingOnly = TRUE)
+lines <- fread(args[1], sep = "\n", header = FALSE, quote = "", strip.white = FALSE,
+               colClasses = "character", showProgress = FALSE)[[1L]]
+d <- data.table(row = seq_along(lines))
+for (span in strsplit(args[2], ",")[[1]]) {
+  kv <- strsplit(span, "=")[[1]]; se <- as.integer(strsplit(kv[2], "-")[[1]])
+  d[, (kv[1]) := as.integer(substr(lines, se[1], se[2]))]
+}
+rm(lines)
+for (pair in strsplit(args[3], ",")[[1]]) {
+  ab <- strsplit(pair, ":")[[1]]
+  g <- d[!is.na(get(ab[1])) & !is.na(get(ab[2])), .N, keyby = c(ab[1], ab[2])]
+  print(addmargins(as.table(as.matrix(dcast(g, as.formula(paste(ab[1], "~", ab[2])), value.var = "N",
+                                            fill = 0L), rownames = 1L))))
+}
+"""
+
 def timed(command, cwd, env=None):
     """Wall seconds, processor seconds (user + system) and peak resident
     kilobytes of one run."""
     fd, report = tempfile.mkstemp(prefix="xt-time-")
     os.close(fd)
     try:
-        done = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command, cwd=cwd,
+        done = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + PIN + command, cwd=cwd,
                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if done.returncode != 0:
             sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.strip()[-400:]}")
@@ -107,12 +142,24 @@ def main():
     link = os.path.join(work, "Bench.dat")
     if not os.path.exists(link):
         os.symlink("data.dat", link)
-    shutil.copy(os.path.join(peers, "crosstabs.sps"), work)
 
     # The same ten tables as CROSSTABS procedures of a procedure file:
     # categories from the data, counts only, as PSPP's /CELLS=COUNT.
     with open(os.path.join(peers, "pairs.tsv")) as f:
         pairs = [line.split() for line in f.read().splitlines()[1:] if line.strip()]
+    used = sorted({name for pair in pairs for name in pair})
+    with open(os.path.join(work, "crosstabs.sps"), "w") as f:
+        f.write(data_list(peers, used) + "CROSSTABS\n" +
+                "".join(f"  /TABLES={row} BY {column}\n" for row, column in pairs) + "  /CELLS=COUNT.\n")
+    # R decodes only the fields of the pairs.
+    with open(os.path.join(work, "crosstabs.R"), "w") as f:
+        f.write(R_JOB)
+    spans = []
+    with open(os.path.join(peers, "layout.tsv")) as f:
+        for row in f.read().splitlines()[1:]:
+            name, start, end = row.split("\t")[:3]
+            if name in used:
+                spans.append(f"{name}={start}-{end}")
     lines = []
     for row, column in pairs:
         lines += ["STUDY Bench", "OPTIONS CC=D PF=N ST=N", f"CROSSTABS {row.upper()} BY {column.upper()}", ".."]
@@ -125,7 +172,8 @@ def main():
     jobs = [
         ("Orvalis (orvalis-run)", [runner, "Bench.pro"], env),
         ("GNU PSPP", ["pspp", "-O", "format=txt", "-o", os.path.join(work, "pspp.txt"), "crosstabs.sps"], None),
-        ("R data.table", ["Rscript", os.path.join(peers, "study.R"), "crosstabs", data, "dt"], None),
+        ("R data.table", ["Rscript", "crosstabs.R", data, ",".join(spans),
+                          ",".join(f"{row}:{column}" for row, column in pairs)], None),
     ]
     subprocess.run(["cat", data], stdout=subprocess.DEVNULL, check=True)  # a warm page cache
     load_before = open("/proc/loadavg").read().split()[:3]

@@ -20,7 +20,7 @@ records=${1:-1000000}
 rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-descriptives}
 . "$(dirname "$0")/peer_study.sh"
-cp "$peer/descriptives.sps" "$data/descriptives.sps"
+{ data_list n01 n02 n03 n04 n05 n06 n07 n08; echo "DESCRIPTIVES n01 TO n08."; } > "$data/descriptives.sps"
 cat > "$data/Descriptives.pro" <<'EOF'
 STUDY Big
 TITLE Numeric variables
@@ -40,7 +40,7 @@ i=0
 while [ "$i" -lt "$rounds" ]; do
     timed "$runner" -o "$data/Descriptives.rtf" "$data/Descriptives.pro" >> orvalis.times
     timed pspp descriptives.sps >> pspp.times
-    timed Rscript "$peer/study.R" descriptives data.dat dt >> r.times
+    timed Rscript "$repo/bench/fair_peer.R" descriptives data.dat >> r.times
     i=$((i + 1))
 done
 

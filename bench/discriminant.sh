@@ -10,7 +10,7 @@
 #
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-discriminant) by the peer benchmark's
-# generator; each tool runs ROUNDS times (default 1), taking turns; the
+# generator; each tool runs ROUNDS times (default 3), taking turns; the
 # median wall time, the median processor time and the largest peak memory
 # are printed with the ratios. Needs: the built orvalis-run (make), python3,
 # pspp (checked by the shared set-up), Rscript with data.table and MASS, GNU
@@ -18,7 +18,7 @@
 set -eu
 
 records=${1:-1000000}
-rounds=${2:-1}
+rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-discriminant}
 . "$(dirname "$0")/peer_study.sh"
 # The study Groups: the big study's data, q01 labelled 1-3 only.

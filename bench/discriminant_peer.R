@@ -1,5 +1,5 @@
 # The R side of bench/discriminant.sh: the data file read with data.table
-# (every line as text, as the shared study.R reads it), q01 and the eight
+# (every line as text, only the fields of the job decoded), q01 and the eight
 # numeric fields cut out, the records of groups 1-3 kept, then MASS::lda
 # with its classification of the cases.
 #

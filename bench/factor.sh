@@ -8,18 +8,19 @@
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-factor) by the peer benchmark's generator, found
 # in $PEER_BENCH (default: the shared bench folder beside the repository, or
-# beside its parent folder). Each tool runs ROUNDS times (default 1), the
+# beside its parent folder). Each tool runs ROUNDS times (default 3), the
 # tools taking turns; the median wall time, the median processor time and the
 # largest peak memory are printed with the ratios. Needs: the built
 # orvalis-run (make), python3, pspp, Rscript with data.table, GNU time.
 set -eu
 
 records=${1:-1000000}
-rounds=${2:-1}
+rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-factor}
 . "$(dirname "$0")/peer_study.sh"
-# PSPP reads the whole layout, as in the other peer jobs, then factors.
-sed "s/^DESCRIPTIVES .*/FACTOR \/VARIABLES=n01 TO n08 \/EXTRACTION=PC \/CRITERIA=FACTORS(2) \/ROTATION=VARIMAX./" "$peer/descriptives.sps" > "$data/factor.sps"
+# PSPP reads the job's eight fields, then factors.
+{ data_list n01 n02 n03 n04 n05 n06 n07 n08
+  echo "FACTOR /VARIABLES=n01 TO n08 /EXTRACTION=PC /CRITERIA=FACTORS(2) /ROTATION=VARIMAX."; } > "$data/factor.sps"
 cat > "$data/Factor.pro" <<'PRO'
 STUDY Big
 TITLE Structure of the numeric variables

@@ -1,5 +1,5 @@
 # The R side of bench/factor.sh: the data file read with data.table (every
-# line as text, as the shared study.R reads it), the eight numeric fields cut
+# line as text) and only the job's fields decoded, the eight numeric fields cut
 # out, then the principal components of their correlation matrix and varimax.
 #
 #   Rscript bench/factor_peer.R DATAFILE

@@ -8,13 +8,17 @@
 #
 # RECORDS (default 1000000) records are generated once into $BENCH_DATA
 # (default /tmp/orvalis-bench-importexport); each tool runs ROUNDS times
-# (default 1), and the median wall time, processor time and peak memory are
-# printed. R_XLSX=0 leaves out openxlsx. Needs: the built bench_importexport (make), python3, pspp,
+# (default 3), and the median wall time, processor time and peak memory are
+# printed. Every tool is pinned to one core. R's export reads each field as
+# its type (its numbers are written R's way: 80 for 80.00); R's import keeps
+# what it read as R's own data file (saveRDS, uncompressed), as Orvalis
+# writes the study, and fread alone is shown apart. R_XLSX=0 leaves out
+# openxlsx. Needs: the built bench_importexport (make), python3, pspp,
 # Rscript with data.table, GNU time.
 set -eu
 
 records=${1:-1000000}
-rounds=${2:-1}
+rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-importexport}
 . "$(dirname "$0")/peer_study.sh"
 . "$repo/bench/timing.sh"
@@ -61,15 +65,26 @@ args <- commandArgs(trailingOnly = TRUE)
 suppressMessages(library(data.table))
 job <- args[1]
 if (job == "export-csv") {
+  # Each field read as its type (numbers as numbers, text as text less its
+  # trailing blanks), as a researcher's table would hold the study.
   widths <- read.table("widths.tsv", sep = "\t", header = TRUE, stringsAsFactors = FALSE)
-  d <- fread("data.dat", sep = "\n", header = FALSE, colClasses = "character")[[1]]
-  cols <- lapply(seq_len(nrow(widths)), function(i) trimws(substr(d, widths$start[i], widths$start[i] + widths$width[i] - 1)))
+  d <- fread("data.dat", sep = "\n", header = FALSE, quote = "", strip.white = FALSE,
+             colClasses = "character", showProgress = FALSE)[[1]]
+  cols <- lapply(seq_len(nrow(widths)), function(i) {
+    s <- substr(d, widths$start[i], widths$start[i] + widths$width[i] - 1)
+    if (widths$text[i]) sub(" +$", "", s) else as.numeric(s)
+  })
   names(cols) <- widths$name
+  rm(d)
   dt <- as.data.table(cols)
   # fwrite's own time, beside the whole job's (which includes the cut).
   cat(system.time(fwrite(dt, "r.csv"))[["elapsed"]], "\n", file = "fwrite.seconds")
 } else if (job == "import-csv") {
-  dt <- fread("orvalis.csv")
+  # Read and kept as R's own data file, as the import writes the study's.
+  dt <- fread("orvalis.csv", showProgress = FALSE)
+  saveRDS(dt, "r_import.rds", compress = FALSE)
+} else if (job == "read-csv") {
+  dt <- fread("orvalis.csv", showProgress = FALSE)
   invisible(nrow(dt))
 } else if (job == "export-xlsx") {
   dt <- fread("orvalis.csv")
@@ -80,18 +95,18 @@ if (job == "export-csv") {
 PY
 python3 - "$data/Big.cod" > widths.tsv <<'PY'
 import sys
-print("name\tstart\twidth")
+print("name\tstart\twidth\ttext")
 name = fmt = None
 for line in open(sys.argv[1], encoding="cp1252"):
     k, _, v = line.partition("=")
     k, v = k.strip(), v.strip()
     if k == "Name": name = v
     elif k == "Format": fmt = v
-    elif k == "StartingColumn": print("%s\t%d\t%d" % (name, int(float(v)), int(float(fmt[1:].split(".")[0]))))
+    elif k == "StartingColumn": print("%s\t%d\t%d\t%s" % (name, int(float(v)), int(float(fmt[1:].split(".")[0])), "TRUE" if fmt[0] == "A" else "FALSE"))
 PY
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for f in oe oi xe xi pe pi re rf ri rxe rxi; do : > $f.times; done
+for f in oe oi xe xi pe pi re rf ri rr rxe rxi; do : > $f.times; done
 # R_XLSX=0 leaves openxlsx out (at 1,000,000 records it needs some GiB).
 have_openxlsx=FALSE
 [ "${R_XLSX:-1}" = 0 ] || have_openxlsx=$(Rscript -e 'cat(requireNamespace("openxlsx", quietly=TRUE))' 2>/dev/null || echo FALSE)
@@ -106,6 +121,7 @@ while [ "$i" -lt "$rounds" ]; do
     timed Rscript peer.R export-csv >> re.times
     cat fwrite.seconds >> rf.times
     timed Rscript peer.R import-csv >> ri.times
+    timed Rscript peer.R read-csv >> rr.times
     [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R export-xlsx >> rxe.times
     [ "$have_openxlsx" = TRUE ] && timed Rscript peer.R import-xlsx >> rxi.times
     i=$((i + 1))
@@ -117,11 +133,12 @@ echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)
 printf "%-34s %9s %9s %9s\n" "job" "seconds" "cpu s" "peak MiB"
 row() { [ -s "$2" ] && median "$2" | awk -v n="$1" '{printf "%-34s %9.2f %9.2f %9.1f\n", n, $1, $3, $2 / 1024}' || printf "%-34s %9s\n" "$1" "(not installed)"; }
 row "Orvalis CSV export" oe.times
-row "R data.table fwrite (with fixed cut)" re.times
+row "R data.table fwrite (typed cut)" re.times
 sort -n rf.times | awk '{t[NR] = $1} END {printf "%-34s %9.2f\n", "  of which fwrite alone", t[int((NR + 1) / 2)]}'
 row "GNU PSPP SAVE TRANSLATE /TYPE=CSV" pe.times
 row "Orvalis CSV import (new study)" oi.times
-row "R data.table fread" ri.times
+row "R data.table fread + saveRDS" ri.times
+row "R data.table fread alone" rr.times
 row "GNU PSPP GET DATA /TYPE=TXT" pi.times
 row "Orvalis .xlsx export" xe.times
 row "R openxlsx write.xlsx" rxe.times

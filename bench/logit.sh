@@ -29,8 +29,8 @@ OPTIONS DP=4 CT=Y
 LOGIT HIGH N01 N02 N03 N04 N05 N06 N07 N08
 ..
 PRO
-# The DATA LIST of the peer jobs, then the same model.
-sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/logit.sps"
+# A DATA LIST of the job's fields, then the same model.
+data_list q01 n01 n02 n03 n04 n05 n06 n07 n08 > "$data/logit.sps"
 cat >> "$data/logit.sps" <<'SPS'
 RECODE q01 (1 thru 3=1) (4 thru 9=0) INTO high.
 LOGISTIC REGRESSION high WITH n01 n02 n03 n04 n05 n06 n07 n08.

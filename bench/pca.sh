@@ -17,28 +17,8 @@ set -eu
 
 records=${1:-1000000}
 rounds=${2:-3}
-repo=$(cd "$(dirname "$0")/.." && pwd)
-peer=${PEER_BENCH:-$repo/../shared/bench}
-[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
 data=${BENCH_DATA:-/tmp/orvalis-bench-pca}
-runner=$repo/build/apps/orvalis-run
-
-for tool in python3 pspp Rscript /usr/bin/time wc; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
-[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
-
-mkdir -p "$data"
-if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
-    echo "Generating $records records in $data ..."
-    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
-    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
-    echo "$records" > "$data/records"
-fi
-if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
-    ln -sf Big.dat "$data/data.dat"
-fi
+. "$(dirname "$0")/peer_study.sh"
 cat > "$data/Pca.pro" <<'PRO'
 STUDY Big
 TITLE Principal components of N01-N08
@@ -46,8 +26,8 @@ OPTIONS PC=A DP=4
 PCA N01 N02 N03 N04 N05 N06 N07 N08
 ..
 PRO
-# The DATA LIST of the peer jobs, then the same model.
-sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/pca.sps"
+# A DATA LIST of the job's fields, then the same model.
+data_list n01 n02 n03 n04 n05 n06 n07 n08 > "$data/pca.sps"
 cat >> "$data/pca.sps" <<'SPS'
 FACTOR /VARIABLES=n01 n02 n03 n04 n05 n06 n07 n08 /EXTRACTION=PC /PRINT=INITIAL EXTRACTION.
 SPS
@@ -60,9 +40,10 @@ for (i in 1:8) set(d, j = sprintf("n%02d", i),
                    value = as.numeric(substr(lines, 43 + 6 * (i - 1), 48 + 6 * (i - 1))))
 rm(lines)
 d[, id := NULL]
-d <- na.omit(d)
-p <- prcomp(d, scale. = TRUE)
-print(p$sdev^2); print(p$rotation)
+# The eigen of the correlations, as Orvalis and PSPP work (prcomp's SVD of
+# the whole data would be the slower way to the same components).
+e <- eigen(cor(d, use = "complete.obs"), symmetric = TRUE)
+print(e$values); print(e$vectors %*% diag(sqrt(e$values)))
 RSCRIPT
 
 . "$repo/bench/timing.sh"
@@ -89,7 +70,7 @@ echo "$(median orvalis.times) $(median pspp.times) $(median r.times) $(median wc
     printf "%-22s %9s %9s %9s\n", "tool", "seconds", "cpu s", "peak MiB"
     printf "%-22s %9.2f %9.2f %9.1f\n", "Orvalis (orvalis-run)", $1, $3, $2 / 1024
     printf "%-22s %9.2f %9.2f %9.1f\n", "GNU PSPP", $4, $6, $5 / 1024
-    printf "%-22s %9.2f %9.2f %9.1f\n", "R prcomp", $7, $9, $8 / 1024
+    printf "%-22s %9.2f %9.2f %9.1f\n", "R eigen(cor)", $7, $9, $8 / 1024
     printf "%-22s %9.2f %9.2f %9.1f\n", "wc -l", $10, $12, $11 / 1024
     printf "wall: PSPP / Orvalis %.1f x, R / Orvalis %.1f x\n", $4 / $1, $7 / $1
 }'

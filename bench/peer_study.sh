@@ -25,3 +25,12 @@ fi
 if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
     ln -sf Big.dat "$data/data.dat"
 fi
+
+# A GNU PSPP DATA LIST of only the named fields (lower case, from the
+# generator's layout) over FILE (default data.dat), so that PSPP decodes no
+# more than the job uses:  DATA_FILE=sorted.dat data_list q01 n01 ...
+data_list() {
+    awk -v want=" $* " -v file="${DATA_FILE:-data.dat}" 'NR > 1 && index(want, " " $1 " ") {
+        f = f " " $1 " " $2 (($3 > $2) ? "-" $3 : "") (($4 == "num") ? " (2)" : "")
+    } END { print "DATA LIST FIXED FILE='"'"'" file "'"'"' RECORDS=1 /" f "." }' "$peer/layout.tsv"
+}

@@ -20,9 +20,8 @@ records=${1:-1000000}
 rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-regress}
 . "$(dirname "$0")/peer_study.sh"
-# The DATA LIST of the peer jobs (the study's layout, as for every other
-# procedure), then the same model.
-sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/regress.sps"
+# A DATA LIST of the job's two fields, then the same model.
+data_list n01 n02 > "$data/regress.sps"
 echo "REGRESSION /VARIABLES=n01 /DEPENDENT=n02 /STATISTICS=COEFF R ANOVA." >> "$data/regress.sps"
 cat > "$data/regress.R" <<'RSCRIPT'
 suppressMessages(library(data.table))

@@ -12,7 +12,8 @@
 # busy moment of the machine falls on all of them alike. Prints the median
 # and the fastest wall time, the median processor time (user + system) and
 # the median peak memory of each job, and the machine's load average at the
-# start of each round (the machines are shared).
+# start of each round (the machines are shared). Every job is pinned to one
+# core (BENCH_CORE, default 1) but gnu-sort-8, GNU sort on every core.
 # Needs: pspp, Rscript with data.table, GNU time (/usr/bin/time).
 set -eu
 
@@ -32,6 +33,10 @@ log="$data/times.txt"
 run() { # name command...
     name=$1
     shift
+    case $name in
+    gnu-sort-8) ;;
+    *) set -- taskset -c "${BENCH_CORE:-1}" "$@" ;;
+    esac
     /usr/bin/time -f "$name %e %M %U %S" -a -o "$log" "$@" > /dev/null 2>&1 || echo "$name failed" >&2
 }
 

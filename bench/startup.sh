@@ -59,11 +59,12 @@ for name in frequencies descriptive crosstabs; do
     }
 done
 
-# One run: "wall-ms cpu-ms" (bash's own timing of the child).
+# One run pinned to one core (BENCH_CORE, default 1): "wall-ms cpu-ms"
+# (bash's own timing of the child).
 TIMEFORMAT='%3R %3U %3S'
 timed() {
     local t
-    t=$( { time "$@" > /dev/null 2>&1; } 2>&1)
+    t=$( { time taskset -c "${BENCH_CORE:-1}" "$@" > /dev/null 2>&1; } 2>&1)
     echo "$t" | awk '{ printf "%.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000 }'
 }
 

@@ -19,31 +19,10 @@ set -eu
 
 records=${1:-1000000}
 rounds=${2:-3}
-repo=$(cd "$(dirname "$0")/.." && pwd)
-peer=${PEER_BENCH:-$repo/../shared/bench}
-[ -n "${PEER_BENCH:-}" ] || [ -f "$peer/gen_study.py" ] || peer=$repo/../../shared/bench
 data=${BENCH_DATA:-/tmp/orvalis-bench-stepwise}
-runner=$repo/build/apps/orvalis-run
-
-for tool in python3 pspp Rscript /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$runner" ] || { echo "missing: $runner (run make first)" >&2; exit 1; }
-[ -f "$peer/gen_study.py" ] || { echo "missing: $peer/gen_study.py (set PEER_BENCH)" >&2; exit 1; }
-
-mkdir -p "$data"
-if [ ! -f "$data/Big.dat" ] || [ "$(cat "$data/records" 2>/dev/null)" != "$records" ]; then
-    echo "Generating $records records in $data ..."
-    python3 "$peer/gen_study.py" "$records" "$data/Big.dat"
-    python3 "$peer/gen_study.py" --codebook "$data/Big.cod"
-    echo "$records" > "$data/records"
-fi
-if [ ! -e "$data/data.dat" ] || [ -L "$data/data.dat" ]; then
-    ln -sf Big.dat "$data/data.dat"
-fi
-# The DATA LIST of the peer jobs (the study's layout, as for every other
-# procedure), then the same model.
-sed -n '/^DATA LIST/,/(A)\.$/p' "$peer/descriptives.sps" > "$data/stepwise.sps"
+. "$(dirname "$0")/peer_study.sh"
+# A DATA LIST of the job's fields, then the same model.
+data_list n01 n02 n03 n04 n05 n06 n07 n08 > "$data/stepwise.sps"
 echo "REGRESSION /VARIABLES=n02 n03 n04 n05 n06 n07 n08 /DEPENDENT=n01 /STATISTICS=COEFF R ANOVA." >> "$data/stepwise.sps"
 cat > "$data/stepwise.R" <<'RSCRIPT'
 suppressMessages(library(data.table))

@@ -1,6 +1,6 @@
-# R data.table version of the TTEST and CORRELATE benchmark jobs, reading the
-# peer benchmark study the way its study.R does (every variable of the layout
-# parsed), then:
+# R data.table version of the TTEST and CORRELATE benchmark jobs, reading
+# the lines of the peer benchmark study with fread and decoding only the
+# fields of the job (q01 and n01-n08 for ttest, n01-n08 for correlate), then:
 #   ttest:     t.test(var.equal = TRUE) of n01-n08 between q01 = 1 and q01 = 2
 #   correlate: cor() of n01-n08 with pairwise deletion, with n and p per pair
 #
@@ -9,6 +9,7 @@ args <- commandArgs(trailingOnly = TRUE)
 job <- args[1]; datafile <- args[2]
 lay <- read.delim(args[3], stringsAsFactors = FALSE)
 suppressPackageStartupMessages(library(data.table))
+lay <- lay[lay$kind == "num" | (job == "ttest" & lay$name == "q01"), ]
 lines <- fread(datafile, sep = "\n", header = FALSE, quote = "", strip.white = FALSE,
                colClasses = "character", showProgress = FALSE)[[1L]]
 d <- vector("list", nrow(lay)); names(d) <- lay$name

@@ -20,10 +20,10 @@ records=${1:-1000000}
 rounds=${2:-3}
 data=${BENCH_DATA:-/tmp/orvalis-bench-ttests}
 . "$(dirname "$0")/peer_study.sh"
-# The PSPP jobs: the study's DATA LIST, then the procedure.
-grep -v '^DESCRIPTIVES' "$peer/descriptives.sps" > "$data/layout.sps"
-{ cat "$data/layout.sps"; echo "T-TEST GROUPS=q01(1,2) /VARIABLES=n01 TO n08."; } > "$data/ttest.sps"
-{ cat "$data/layout.sps"; echo "CORRELATIONS /VARIABLES=n01 TO n08 /PRINT=TWOTAIL NOSIG /MISSING=PAIRWISE."; } \
+# The PSPP jobs: a DATA LIST of the job's fields, then the procedure.
+nums="n01 n02 n03 n04 n05 n06 n07 n08"
+{ data_list q01 $nums; echo "T-TEST GROUPS=q01(1,2) /VARIABLES=n01 TO n08."; } > "$data/ttest.sps"
+{ data_list $nums; echo "CORRELATIONS /VARIABLES=n01 TO n08 /PRINT=TWOTAIL NOSIG /MISSING=PAIRWISE."; } \
     > "$data/correlations.sps"
 cat > "$data/TTest.pro" <<'PRO'
 STUDY Big

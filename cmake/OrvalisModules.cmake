@@ -19,13 +19,18 @@ function(_orvalis_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# Precompiled Qt headers for the window modules and the window tests. Most of
-# a window file's compile is the front end reading Qt Widgets again; the
+# Precompiled headers. Most of a window file's compile is the front end
+# reading Qt Widgets again, and most of a test file's reading GoogleTest: the
 # headers below are read once per kind of target, in a host library of its
 # own with the same flags (GCC takes a precompiled header only under the
-# flags it was made with), and every window file loads the result. Only
-# g++ builds use them: the sanitizer and thread builds (clang) have no
-# windows or would tie the compiler cache to the checkout's folder.
+# flags it was made with), and every window or test file loads the result.
+# Window modules load the Qt headers, window tests the Qt headers (and under
+# clang the test headers), and under clang every other test program the test
+# headers. The clang builds (sanitizers, threads) use them too: under clang
+# they save about half of each such file's compile (a window file 9.7 s of
+# CPU without, 3.8 s with; a core test file 4.5 s without, 2.3 s with), at
+# the cost of tying those files' compiler cache entries to the checkout's
+# folder (a clean clone in the same folder, as in CI, is served as before).
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.
 set(ORVALIS_PCH_QT
   <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFileDialog> <QGridLayout> <QGroupBox>
@@ -33,27 +38,56 @@ set(ORVALIS_PCH_QT
   <QPushButton> <QRadioButton> <QString> <QTextBlock> <QTextCursor> <QTextDocument> <QTextEdit>
   <QTimer> <QVBoxLayout> <QWidget>
   <algorithm> <functional> <memory> <optional> <string> <string_view> <vector>)
+set(ORVALIS_PCH_TESTS
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
+  <string_view> <vector>)
+set(ORVALIS_PCH_WIDGET_TESTS ${ORVALIS_PCH_QT} ${ORVALIS_PCH_TESTS})
+list(REMOVE_DUPLICATES ORVALIS_PCH_WIDGET_TESTS)
 
-# Makes (once) the host `host` of the precompiled Qt headers, compiled as a
-# target linking `libs`, and has `target` use it.
-function(_orvalis_qt_pch target host)
-  if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# Makes (once) the host `host` of the precompiled headers listed in the
+# variable `headers`, compiled as a target of the same kind as `target` (a
+# library or a program: clang refuses a header made for one in the other)
+# linking `libs`, and has `target` use it.
+function(_orvalis_pch target host headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
   endif()
   if(NOT TARGET ${host})
     set(_src ${PROJECT_BINARY_DIR}/pch/${host}.cpp)
-    if(NOT EXISTS ${_src})
-      file(WRITE ${_src} "// Compiles the precompiled headers of ${host}.\n")
+    get_target_property(_type ${target} TYPE)
+    set(_text "// Compiles the precompiled headers of ${host}.\n")
+    if(_type STREQUAL "EXECUTABLE")
+      string(APPEND _text "int main() { return 0; }\n")
     endif()
-    add_library(${host} STATIC ${_src})
-    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    # Written only when it changes, so that the host is not rebuilt for
+    # nothing; a build folder from before the host was a program gets main.
+    set(_old "")
+    if(EXISTS ${_src})
+      file(READ ${_src} _old)
+    endif()
+    if(NOT _old STREQUAL _text)
+      file(WRITE ${_src} "${_text}")
+    endif()
+    if(_type STREQUAL "EXECUTABLE")
+      add_executable(${host} ${_src})
+    else()
+      add_library(${host} STATIC ${_src})
+    endif()
     target_link_libraries(${host} PRIVATE ${ARGN})
-    target_precompile_headers(${host} PRIVATE ${ORVALIS_PCH_QT})
+    target_precompile_headers(${host} PRIVATE ${${headers}})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
-  # A target whose flags differ from the host's in a way that matters (a
-  # library's -pthread, say) compiles the headers itself, with a warning.
-  target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A target whose flags differ from the host's in a way that matters (a
+    # library's -pthread, say) compiles the headers itself, with a warning.
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  endif()
+endfunction()
+
+function(_orvalis_qt_pch target host)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  _orvalis_pch(${target} ${host} ORVALIS_PCH_QT ${ARGN})
 endfunction()
 
 function(orvalis_core_module name)
@@ -234,8 +268,26 @@ function(orvalis_test_folder name)
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_links_qt(_qt ${T_LIBS})
   _orvalis_widgets_path(_widgets ${T_LIBS})
+  # Programs that link Qt are position-independent (Qt asks for it); their
+  # headers are made under the same flags.
+  # GoogleTest's headers are precompiled only under clang: g++ compiles a
+  # core test file about a second slower with them than without (measured
+  # on ten files at -O0), clang about two seconds faster.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(_window_test_headers ORVALIS_PCH_WIDGET_TESTS)
+  else()
+    set(_window_test_headers ORVALIS_PCH_QT)
+  endif()
   if(_widgets)
-    _orvalis_qt_pch(${name} orvalis_pch_widget_tests GTest::gtest Qt6::Widgets)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    _orvalis_pch(${name} orvalis_pch_widget_tests ${_window_test_headers} GTest::gtest GTest::gmock Qt6::Widgets)
+  elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # g++: no precompiled headers for the other test programs.
+  elseif(_qt)
+    find_package(Qt6 REQUIRED COMPONENTS Core)
+    _orvalis_pch(${name} orvalis_pch_qt_tests ORVALIS_PCH_TESTS GTest::gtest GTest::gmock Qt6::Core)
+  else()
+    _orvalis_pch(${name} orvalis_pch_tests ORVALIS_PCH_TESTS GTest::gtest GTest::gmock)
   endif()
   if(NOT _qt)
     list(APPEND _properties LABELS core)

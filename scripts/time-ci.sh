@@ -4,7 +4,11 @@
 # another folder, served by the cache the first run filled).
 #
 #   scripts/time-ci.sh [cold|warm|both]     (default both)
+#   scripts/time-ci.sh step TARGET          one make target alone, cold
+#                                           (make TARGET JOBS=2, say test-tsan)
 #
+# The machine's load average is printed at the start and the end of each run:
+# on a shared machine it says how far the figure is from a quiet one's.
 # CORES picks the processors (default 0,1); KEEP=1 keeps the work folder.
 # The clones, their builds and the cache live in a folder under /tmp, and
 # each run's output goes to a log file there. Every run clones into the same
@@ -21,20 +25,26 @@ work=$(mktemp -d /tmp/orvalis-ci-time.XXXXXX)
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR="$work/ccache"
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# timed_run NAME [COMMAND...]: COMMAND (default .ci/run) in a clean clone.
 timed_run() {
     local name=$1 clone="$work/checkout"
-    [ "${FOLDERS:-same}" = same ] || clone="$work/$1"
+    shift
+    [ $# -gt 0 ] || set -- .ci/run
+    [ "${FOLDERS:-same}" = same ] || clone="$work/$name"
     git clone -q "$repo" "$clone"
     local start
     start=$(date +%s)
-    if ! (cd "$clone" && taskset -c "$cores" .ci/run) >"$work/$name.log" 2>&1; then
-        echo "$name: .ci/run failed after $(($(date +%s) - start)) s; the end of its log:"
+    echo "$name: started $(date -u +%H:%M:%S) UTC, load average $(load)"
+    if ! (cd "$clone" && taskset -c "$cores" "$@") >"$work/$name.log" 2>&1; then
+        echo "$name: $* failed after $(($(date +%s) - start)) s; the end of its log:"
         tail -n 30 "$work/$name.log"
         exit 1
     fi
     local seconds=$(($(date +%s) - start))
-    echo "$name: $seconds s ($((seconds / 60)) min $((seconds % 60)) s) on cores $cores"
-    grep -E 'tests passed|Hits:|Misses:' "$work/$name.log" | sed 's/^/    /' || true
+    echo "$name: $seconds s ($((seconds / 60)) min $((seconds % 60)) s) on cores $cores, load average at the end $(load)"
+    grep -E 'tests passed|Hits:|Misses:|^make [a-z-]*: [0-9]+ s' "$work/$name.log" | sed 's/^/    /' || true
     # The build folders are big; the cache is what the warm run needs.
     rm -rf "$clone"
 }
@@ -51,8 +61,12 @@ both)
     timed_run cold
     timed_run warm
     ;;
+step)
+    [ -n "${2:-}" ] || { echo "usage: $0 step TARGET" >&2; exit 2; }
+    timed_run "$2" make "$2" JOBS=2
+    ;;
 *)
-    echo "usage: $0 [cold|warm|both]" >&2
+    echo "usage: $0 [cold|warm|both] | step TARGET" >&2
     exit 2
     ;;
 esac

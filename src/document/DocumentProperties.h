@@ -27,4 +27,9 @@ enum DocumentProperty : int {
     // by, and how far its tab stops are moved to the left.
     kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
     kParagraphTabShiftProperty,                               // double: document units
+
+    // Block formats, never written to RTF: an empty paragraph that QTextDocument
+    // keeps in a table cell in front of or behind a paragraph frame, laid out
+    // with no height (ParagraphFrames.h).
+    kFrameHolderProperty = QTextFormat::UserProperty + 70, // bool
 };

@@ -32,42 +32,88 @@ QTextFrame* FrameOf(const QTextBlock& block) {
     return QTextCursor(block).currentFrame();
 }
 
-// A block directly in the root frame (not in a frame or table of its own).
-bool InRoot(const QTextBlock& block) {
-    return block.isValid() && block.document() && FrameOf(block) == block.document()->rootFrame();
+// Where paragraphs stand side by side: directly in the text (the root frame),
+// or directly in one cell of a table. A paragraph in any other frame has none.
+struct Room {
+    const QTextFrame* frame = nullptr;
+    int row = -1;
+    int column = -1;
+    bool operator==(const Room&) const = default;
+};
+
+Room RoomAt(QTextFrame* frame, int position) {
+    if (!frame) return {};
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        const QTextTableCell cell = table->cellAt(position);
+        return cell.isValid() ? Room{table, cell.row(), cell.column()} : Room{};
+    }
+    return frame == frame->document()->rootFrame() ? Room{frame} : Room{};
+}
+
+Room RoomOf(const QTextBlock& block) {
+    if (!block.isValid() || !block.document()) return {};
+    return RoomAt(FrameOf(block), block.position());
+}
+
+// The room a frame stands in.
+Room RoomAround(QTextFrame* frame) {
+    return RoomAt(frame->parentFrame(), frame->firstPosition());
+}
+
+bool InRoom(const QTextBlock& block, const Room& room) {
+    return room.frame && RoomOf(block) == room;
+}
+
+// A paragraph kept beside a frame in a cell takes room again (the frame goes).
+void ShowFrameHolder(const QTextBlock& block) {
+    if (!IsFrameHolder(block)) return;
+    QTextBlockFormat format = block.blockFormat();
+    format.clearProperty(kFrameHolderProperty);
+    format.clearProperty(QTextFormat::LineHeight);
+    format.clearProperty(QTextFormat::LineHeightType);
+    QTextCursor(block).setBlockFormat(format);
 }
 
 // QTextDocument puts an empty paragraph in front of and behind a frame it
-// makes; those that are not needed (text of the root frame on that side)
-// are removed.
+// makes; those that are not needed (text of the frame's room on that side)
+// are removed; in a table's cell those that are take no room.
 void RemoveExtraParagraphs(QTextDocument& document, QTextFrame* frame) {
+    const Room room = RoomAround(frame);
+    const bool inCell = qobject_cast<const QTextTable*>(room.frame) != nullptr;
     QTextCursor cursor(&document);
     const QTextBlock after = document.findBlock(frame->lastPosition() + 1);
-    if (after.length() == 1 && InRoot(after) && InRoot(after.next())) {
+    if (after.length() == 1 && InRoom(after, room) && InRoom(after.next(), room)) {
         cursor.setPosition(after.position());
         cursor.deleteChar();
+    } else if (inCell && InRoom(after, room)) {
+        HideFrameHolder(after);
     }
     const QTextBlock before = document.findBlock(frame->firstPosition() - 1);
-    if (before.length() == 1 && InRoot(before) && InRoot(before.previous())) {
+    if (before.length() == 1 && InRoom(before, room) && InRoom(before.previous(), room)) {
         cursor.setPosition(before.position() - 1);
         cursor.deleteChar();
+    } else if (inCell && InRoom(before, room)) {
+        HideFrameHolder(before);
     }
 }
 
 // Takes the frame away and puts its paragraphs in its place; returns where
 // they now are.
 std::pair<int, int> Unwrap(QTextDocument& document, QTextFrame* frame) {
+    const Room room = RoomAround(frame);
     QTextCursor cursor(&document);
+    ShowFrameHolder(document.findBlock(frame->lastPosition() + 1));
+    ShowFrameHolder(document.findBlock(frame->firstPosition() - 1));
     // An empty paragraph on each side of the frame that is not the one
     // QTextDocument needs there; removing the frame joins the two and its
     // paragraphs go into the joined one.
     const QTextBlock after = document.findBlock(frame->lastPosition() + 1);
-    if (!(after.length() == 1 && !InRoot(after.next()))) {
+    if (!(after.length() == 1 && !InRoom(after.next(), room))) {
         cursor.setPosition(after.position());
         cursor.insertBlock(after.blockFormat(), after.charFormat());
     }
     const QTextBlock before = document.findBlock(frame->firstPosition() - 1);
-    if (!(before.length() == 1 && (!before.previous().isValid() || !InRoot(before.previous())))) {
+    if (!(before.length() == 1 && !InRoom(before.previous(), room))) {
         cursor.setPosition(before.position() + before.length() - 1);
         cursor.insertBlock(before.blockFormat(), before.charFormat());
     }
@@ -80,6 +126,14 @@ std::pair<int, int> Unwrap(QTextDocument& document, QTextFrame* frame) {
     const int from = cursor.position();
     cursor.insertFragment(content);
     return {from, cursor.position()};
+}
+
+// Paragraph frames at any depth: in the text, and in table cells.
+void CollectParagraphFrames(QTextFrame* parent, std::vector<QTextFrame*>& found) {
+    for (QTextFrame* frame : parent->childFrames()) {
+        if (ParagraphFrameOf(frame)) found.push_back(frame);
+        CollectParagraphFrames(frame, found);
+    }
 }
 
 QTextFrame* Wrap(QTextDocument& document, int from, int to, const QTextFrameFormat& format) {
@@ -138,9 +192,10 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame) {
     // Take away the paragraph frames the paragraphs are in.
     for (;;) {
         QTextFrame* met = nullptr;
-        for (QTextFrame* child : document->rootFrame()->childFrames())
-            if (ParagraphFrameOf(child) && child->lastPosition() >= start.position() &&
-                child->firstPosition() <= end.position()) {
+        std::vector<QTextFrame*> frames;
+        CollectParagraphFrames(document->rootFrame(), frames);
+        for (QTextFrame* child : frames)
+            if (child->lastPosition() >= start.position() && child->firstPosition() <= end.position()) {
                 met = child;
                 break;
             }
@@ -151,17 +206,19 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame) {
         if (to > end.position()) end.setPosition(to);
     }
     if ((frame.style & (kFrameSides | kFrameTabLines)) != 0) {
-        // Runs of paragraphs of the root frame (tables break a run).
+        // Runs of paragraphs side by side in the text or in one cell (a
+        // table or a cell's end breaks a run).
         std::vector<std::pair<QTextCursor, QTextCursor>> runs;
         const QTextBlock last = end.block();
         for (QTextBlock block = start.block(); block.isValid(); block = block.next()) {
-            if (InRoot(block)) {
+            if (RoomOf(block).frame && !IsFrameHolder(block)) {
                 QTextCursor from(document);
                 from.setPosition(block.position());
                 QTextCursor to(document);
                 to.setPosition(block.position() + block.length() - 1);
                 const bool joins = (frame.style & kFrameConnected) && !runs.empty() &&
-                                   runs.back().second.position() + 1 == block.position();
+                                   runs.back().second.position() + 1 == block.position() &&
+                                   RoomOf(document->findBlock(runs.back().first.position())) == RoomOf(block);
                 if (joins)
                     runs.back().second = to;
                 else
@@ -188,13 +245,28 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame) {
     cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
 }
 
+void HideFrameHolder(const QTextBlock& block) {
+    if (!block.isValid() || block.length() != 1) return;
+    QTextBlockFormat format = block.blockFormat();
+    format.setProperty(kFrameHolderProperty, true);
+    format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+bool IsFrameHolder(const QTextBlock& block) {
+    return block.isValid() && block.blockFormat().boolProperty(kFrameHolderProperty);
+}
+
 void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double scale = DeviceScale(document);
+    std::vector<QTextFrame*> frames;
+    CollectParagraphFrames(document.rootFrame(), frames);
     painter.save();
-    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    for (QTextFrame* frame : frames) {
         const std::optional<ParagraphFrame> settings = ParagraphFrameOf(frame);
-        if (!settings) continue;
         const QRectF box = layout->frameBoundingRect(frame);
         if (!box.intersects(clip)) continue;
         const double width = std::max(1.0, settings->lineWidth / kTwipsPerPixel * scale);
@@ -246,6 +318,19 @@ QTextFrameFormat PictureFrameFormat(PictureFlow flow, const std::array<int, 4>& 
 bool IsPictureFrame(const QTextFrame* frame) {
     return frame && !qobject_cast<const QTextTable*>(frame) &&
            frame->frameFormat().intProperty(kFrameKindProperty) == 2;
+}
+
+bool ApplyTextFlow(QTextDocument& document, QTextOption::WrapMode otherwise) {
+    const QList<QTextFrame*> children = document.rootFrame()->childFrames();
+    const bool floating = std::any_of(children.begin(), children.end(), IsPictureFrame);
+    // The layout moves a line below a float only when the line is too wide
+    // for the room; a line broken anywhere never is.
+    const QTextOption::WrapMode mode = floating ? QTextOption::WordWrap : otherwise;
+    QTextOption option = document.defaultTextOption();
+    if (option.wrapMode() == mode) return false;
+    option.setWrapMode(mode);
+    document.setDefaultTextOption(option);
+    return true;
 }
 
 void FitPictureFrame(QTextFrame* frame) {
@@ -335,7 +420,8 @@ int SetPictureAttributes(QTextDocument& document, int position, const PictureAtt
             }
         }
         const QTextBlock block = document.findBlock(at);
-        if (block.length() == 2 && InRoot(block) && InRoot(block.next())) {
+        const Room text{document.rootFrame()};
+        if (block.length() == 2 && InRoom(block, text) && InRoom(block.next(), text)) {
             QTextCursor join(&document);
             join.setPosition(block.position() + 1);
             join.deleteChar();

@@ -11,10 +11,12 @@
 // describes.
 
 #include <QRectF>
+#include <QTextOption>
 #include <array>
 #include <optional>
 
 class QPainter;
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 class QTextFrame;
@@ -45,10 +47,16 @@ QTextFrame* CurrentParagraphFrame(const QTextCursor& cursor);
 // Frames the paragraphs of the cursor's selection (or its paragraph): the
 // paragraph frames they are in are removed first; then, when `frame` has a
 // side or tab lines, one frame goes around all of them (kFrameConnected) or
-// one around each. Paragraphs in tables are left alone. One undo step.
+// one around each; paragraphs in a table's cell get theirs inside the cell
+// (a frame never reaches from one cell into another). One undo step.
 void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame);
+// Gives the empty paragraph QTextDocument keeps in a table cell in front of
+// or behind a paragraph frame no height, and marks it for the RTF writer to
+// leave out; a paragraph with text is left as it is.
+void HideFrameHolder(const QTextBlock& block);
+bool IsFrameHolder(const QTextBlock& block);
 // Draws the lines of the paragraph frames that meet `clip` (document
-// coordinates of the painter).
+// coordinates of the painter), those in table cells too.
 void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip);
 
 enum class PictureFlow { Inline = 0, FloatLeft = 1, FloatRight = 2 };
@@ -62,6 +70,13 @@ struct PictureAttributes {
 
 QTextFrameFormat PictureFrameFormat(PictureFlow flow, const std::array<int, 4>& distance);
 bool IsPictureFrame(const QTextFrame* frame);
+// How lines break: while a picture floats beside the text, only at word
+// boundaries, so that a line whose word does not fit beside the picture goes
+// below it (broken anywhere, that room fills with a column of single
+// letters); otherwise as `otherwise` says. Returns whether the mode changed
+// (the document is then laid out anew).
+bool ApplyTextFlow(QTextDocument& document,
+                   QTextOption::WrapMode otherwise = QTextOption::WrapAtWordBoundaryOrAnywhere);
 // Makes a floating picture's frame as wide as its widest picture and the
 // distances at its sides (the text flows beside it only then).
 void FitPictureFrame(QTextFrame* frame);

@@ -354,8 +354,19 @@ private:
         QTextCursor cursor = cell.firstCursorPosition();
         Slot slot = Slot::Fresh;
         bool firstBlock = true;
+        // The paragraph frame being filled; paragraphs in a row with the same
+        // frame share it, as in the text.
+        QTextFrame* frame = nullptr;
+        FrameAttributes frameAttributes;
+        auto leaveFrame = [&] {
+            if (!frame) return;
+            cursor.setPosition(frame->lastPosition() + 1);
+            slot = Slot::Fresh;
+            frame = nullptr;
+        };
         for (const CellItem& item : content) {
             if (item.table) {
+                leaveFrame();
                 if (slot == Slot::After && cursor.block().length() == 1) cursor.insertBlock();
                 QTextTable* nested = InsertTable(cursor, *item.table);
                 cursor.setPosition(nested->lastPosition() + 1);
@@ -364,6 +375,20 @@ private:
                 continue;
             }
             const Paragraph& paragraph = item.paragraph;
+            if (!(frame && frameAttributes == paragraph.frame)) {
+                leaveFrame();
+                if (paragraph.frame.kind == 1) {
+                    if (slot == Slot::After && cursor.block().length() == 1) cursor.insertBlock();
+                    // The paragraph QTextDocument keeps in front of the frame.
+                    const bool holder = slot == Slot::Fresh;
+                    frame = cursor.insertFrame(ParagraphFrameFormat(ParagraphFrame{
+                        paragraph.frame.style, paragraph.frame.lineWidth, paragraph.frame.distance}));
+                    if (holder) HideFrameHolder(cursor.document()->findBlock(frame->firstPosition() - 1));
+                    frameAttributes = paragraph.frame;
+                    slot = Slot::Fresh;
+                    firstBlock = false;
+                }
+            }
             if (slot == Slot::After) {
                 cursor.insertBlock(paragraph.block, paragraph.mark);
             } else {
@@ -376,6 +401,11 @@ private:
             slot = Slot::After;
             firstBlock = false;
             InsertRuns(cursor, paragraph.runs);
+        }
+        // The paragraph QTextDocument keeps behind a frame that ends the cell.
+        if (frame) {
+            leaveFrame();
+            HideFrameHolder(cursor.block());
         }
     }
 
@@ -1243,7 +1273,10 @@ private:
         const ParaState& para = State().para;
         paragraph.block = BlockFormat(para);
         paragraph.mark = CharFormat(false);
-        if (Depth(para) == 0) paragraph.frame = FrameOf(para);
+        paragraph.frame = FrameOf(para);
+        // In a table's cell a paragraph can have lines around it, but a
+        // picture has no room to float.
+        if (Depth(para) > 0 && paragraph.frame.kind != 1) paragraph.frame = FrameAttributes{};
         frameInfoSeen_ = false;
         paragraph.pageBreak = pendingPageBreak_ || para.pageBreakBefore;
         pendingPageBreak_ = false;

@@ -328,7 +328,9 @@ private:
             }
             out_ += "\\tx" + Num(Twips(tab.position));
         }
-        if (depth == 0 && frame_ && WriteFrameCodes()) return; // its group ends the control words
+        // In a table's cell only lines around paragraphs are kept.
+        if (frame_ && (depth == 0 || ParagraphFrameOf(frame_)) && WriteFrameCodes())
+            return; // its group ends the control words
         out_ += " ";
     }
 
@@ -459,8 +461,9 @@ private:
         }
     }
 
-    // The paragraphs and nested tables of a cell; other frames in it give
-    // their paragraphs. `open`: a paragraph was written that is not ended yet.
+    // The paragraphs, paragraph frames and nested tables of a cell; other
+    // frames in it give their paragraphs. `open`: a paragraph was written that
+    // is not ended yet.
     void WriteCellContent(QTextFrame::iterator it, int depth, bool& open) {
         const std::vector<Element> elements = Elements(it);
         for (size_t i = 0; i < elements.size(); ++i) {
@@ -471,10 +474,17 @@ private:
                     WriteTable(table, depth + 1);
                     open = false;
                 } else {
+                    // A paragraph frame's paragraphs carry its codes.
+                    QTextFrame* outer = frame_;
+                    frame_ = ParagraphFrameOf(element.frame) ? element.frame : nullptr;
+                    if (frame_) ++frameNumber_;
                     WriteCellContent(element.frame->begin(), depth, open);
+                    frame_ = outer;
                 }
                 continue;
             }
+            // The paragraphs QTextDocument keeps beside a paragraph frame.
+            if (IsFrameHolder(element.block)) continue;
             // QTextDocument keeps an empty paragraph in front of every table.
             if (element.block.length() == 1 && i + 1 < elements.size() &&
                 qobject_cast<QTextTable*>(elements[i + 1].frame))

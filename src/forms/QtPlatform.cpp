@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,14 +57,29 @@ void RunOnUiThread(const std::function<void()>& work) {
 }
 
 namespace {
-UiThreadQueue*& TheQueue() {
-    static UiThreadQueue* queue = nullptr;
+std::atomic<UiThreadQueue*>& TheQueue() {
+    static std::atomic<UiThreadQueue*> queue{nullptr};
     return queue;
 }
 } // namespace
 
 UiThreadQueue::UiThreadQueue() {
     connect(this, &UiThreadQueue::pending, this, &UiThreadQueue::Drain, Qt::QueuedConnection);
+}
+
+UiThreadQueue::~UiThreadQueue() {
+    UiThreadQueue* self = this;
+    TheQueue().compare_exchange_strong(self, nullptr);
+}
+
+void EnsureUiThreadQueue() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (TheQueue().load() != nullptr || app == nullptr || !OnUiThread()) return;
+    // Qt's own event queue hands a posted call over under locks the thread
+    // sanitizer cannot see; this queue's are standard ones.
+    auto* queue = new UiThreadQueue;
+    queue->setParent(app);
+    TheQueue().store(queue);
 }
 
 void UiThreadQueue::Post(std::function<void()> work) {
@@ -90,7 +106,7 @@ void UiThreadQueue::Drain() {
 }
 
 void PostToUiThread(std::function<void()> work) {
-    if (UiThreadQueue* queue = TheQueue()) {
+    if (UiThreadQueue* queue = TheQueue().load()) {
         queue->Post(std::move(work));
         return;
     }
@@ -180,7 +196,7 @@ void QtClipboard::SetText(const std::string& text) {
 QtPlatform::QtPlatform()
     : events_(std::make_unique<QtEventPump>()), measurer_(std::make_unique<QtTextMeasurer>()),
       queue_(std::make_unique<UiThreadQueue>()) {
-    TheQueue() = queue_.get();
+    TheQueue().store(queue_.get());
     PlatformServices services;
     services.messages = &messages_;
     services.busy = &busy_;
@@ -193,7 +209,7 @@ QtPlatform::QtPlatform()
 }
 
 QtPlatform::~QtPlatform() {
-    TheQueue() = nullptr;
+    TheQueue().store(nullptr);
     if (busy_.IsBusy()) busy_.SetBusy(false);
     ResetPlatform();
 }

@@ -25,6 +25,10 @@ void RunOnUiThread(const std::function<void()>& work);
 // Runs `work` on the user-interface thread later, without waiting.
 void PostToUiThread(std::function<void()> work);
 bool OnUiThread();
+// From the user-interface thread: makes sure PostToUiThread hands work
+// through a UiThreadQueue even where no QtPlatform was made (window tests),
+// one owned by the application. TaskRunner calls it before its worker starts.
+void EnsureUiThreadQueue();
 
 // The queue PostToUiThread hands work through. The work passes under a
 // standard lock (which the thread sanitizer follows, unlike Qt's own event
@@ -34,6 +38,7 @@ class UiThreadQueue final : public QObject {
     Q_OBJECT
 public:
     UiThreadQueue();
+    ~UiThreadQueue() override;
     void Post(std::function<void()> work);
 signals:
     void pending();

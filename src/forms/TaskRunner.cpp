@@ -16,6 +16,9 @@ TaskRunner::TaskRunner(QObject* parent) : QObject(parent) {
     // A signal without arguments wakes this thread; the figures themselves
     // pass under the lock.
     connect(this, &TaskRunner::progressPending, this, &TaskRunner::ProgressPosted, Qt::QueuedConnection);
+    // Questions from the worker reach this thread through a queue under
+    // standard locks.
+    EnsureUiThreadQueue();
 }
 
 TaskRunner::~TaskRunner() {

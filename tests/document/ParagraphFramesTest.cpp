@@ -348,4 +348,186 @@ TEST(ParagraphFrames, BordersAndPositionsOfOtherWordProcessorsAreRead) {
     }
 }
 
+// The paragraphs of a table's cells with their frames: "x" plain, "[x,y]" a
+// paragraph frame with its style and line width ("[x]15/15"), "-" a paragraph
+// QTextDocument keeps beside a frame.
+std::string CellStructure(QTextTable* table, int row, int column) {
+    const QTextTableCell cell = table->cellAt(row, column);
+    std::string out;
+    for (auto it = cell.begin(); !it.atEnd(); ++it) {
+        if (!out.empty()) out += "|";
+        if (QTextFrame* child = it.currentFrame()) {
+            const std::optional<ParagraphFrame> frame = ParagraphFrameOf(child);
+            out += "[";
+            bool first = true;
+            for (auto in = child->begin(); !in.atEnd(); ++in) {
+                if (!first) out += ",";
+                first = false;
+                out += in.currentBlock().text().toStdString();
+            }
+            out +=
+                "]" + (frame ? std::to_string(frame->style) + "/" + std::to_string(frame->lineWidth) : "?");
+        } else {
+            out += IsFrameHolder(it.currentBlock()) ? "-" : it.currentBlock().text().toStdString();
+        }
+    }
+    return out;
+}
+
+TEST(ParagraphFrames, FramesInTableCellsAreReadDrawnAndWrittenBack) {
+    // A box around a cell's only paragraph, a double line under two paragraphs
+    // after a plain one, and a frame in a cell of a table nested in a cell.
+    const std::string box = "\\brdrt\\brdrs\\brdrw30\\brsp60\\brdrl\\brdrs\\brdrw30\\brsp60"
+                            "\\brdrb\\brdrs\\brdrw30\\brsp60\\brdrr\\brdrs\\brdrw30\\brsp60";
+    const std::string under = "\\brdrb\\brdrdb\\brdrw45\\brdrbtw";
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 before\\par "
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\cellx9000"
+        "\\pard\\intbl" +
+        box +
+        " boxed in a cell\\cell "
+        "\\pard\\intbl plain\\par \\pard\\intbl" +
+        under + " first under\\par \\pard\\intbl" + under +
+        " second under\\cell "
+        "\\pard\\intbl outer\\par "
+        "\\pard\\intbl\\itap2" +
+        box +
+        " nested box\\nestcell "
+        "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0\\cellx2000\\nestrow}{\\nonesttables\\par }"
+        "\\pard\\intbl after the nested table\\cell \\row "
+        "\\pard after\\par }";
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    QTextTable* table = nullptr;
+    for (QTextFrame* child : document.rootFrame()->childFrames())
+        if (auto* found = qobject_cast<QTextTable*>(child)) table = found;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CellStructure(table, 0, 0), "-|[boxed in a cell]15/30|-");
+    EXPECT_EQ(CellStructure(table, 0, 1), "plain|[first under,second under]200/45|-");
+    QTextTable* nested = nullptr;
+    for (QTextFrame* child : table->childFrames())
+        if (auto* found = qobject_cast<QTextTable*>(child)) nested = found;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(CellStructure(nested, 0, 0), "-|[nested box]15/30|-");
+    QTextCursor inBox(&document);
+    inBox.setPosition(BlockWithText(document, "boxed in a cell").position() + 2);
+    ASSERT_TRUE(ParagraphFrameOf(CurrentParagraphFrame(inBox)).has_value());
+    EXPECT_EQ(*ParagraphFrameOf(CurrentParagraphFrame(inBox)), (ParagraphFrame{kFrameSides, 30, 60}));
+
+    // Laid out inside its cell, with no empty line above it; the text inside
+    // the lines and their distance.
+    document.setPageSize(QSizeF(800, 1000));
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QTextFrame* boxFrame = CurrentParagraphFrame(inBox);
+    const QRectF frameBox = layout->frameBoundingRect(boxFrame);
+    const QRectF cellText = layout->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
+    const QRectF boxed = layout->blockBoundingRect(BlockWithText(document, "boxed in a cell"));
+    const QRectF plain = layout->blockBoundingRect(BlockWithText(document, "plain"));
+    EXPECT_NEAR(frameBox.top(), plain.top(), 0.5) << "the frame starts the cell as the text beside it does";
+    EXPECT_GE(frameBox.left(), cellText.left() - 0.5);
+    EXPECT_LE(frameBox.right(), layout->frameBoundingRect(table).left() + 3000 / 15.0 + 0.5);
+    EXPECT_NEAR(boxed.left() - frameBox.left(), (30 + 60) / 15.0, 0.5);
+    EXPECT_NEAR(boxed.top() - frameBox.top(), (30 + 60) / 15.0, 0.5);
+
+    // Drawn: the box's left line runs down beside the text, the double line
+    // under the pair of paragraphs in the second cell.
+    QImage page(800, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QAbstractTextDocumentLayout::PaintContext context;
+        layout->draw(&painter, context);
+        DrawParagraphFrameLines(painter, document, QRectF(0, 0, 800, 400));
+    }
+    auto dark = [&page](double x, double y) { return qGray(page.pixel(int(x), int(y))) < 100; };
+    EXPECT_TRUE(dark(frameBox.left() + 0.5, boxed.center().y()));
+    EXPECT_TRUE(dark(frameBox.right() - 1, boxed.center().y()));
+    EXPECT_FALSE(dark(frameBox.left() + 6, boxed.center().y() - 4) &&
+                 dark(frameBox.left() + 6, boxed.center().y() + 4));
+    QTextCursor inUnder(&document);
+    inUnder.setPosition(BlockWithText(document, "second under").position());
+    const QRectF underBox = layout->frameBoundingRect(CurrentParagraphFrame(inUnder));
+    EXPECT_TRUE(dark(underBox.center().x(), underBox.bottom() - 0.5));
+    EXPECT_FALSE(dark(underBox.center().x(), underBox.top() + 0.5)) << "no line above";
+    QTextCursor inNested(&document);
+    inNested.setPosition(BlockWithText(document, "nested box").position());
+    const QRectF nestedBox = layout->frameBoundingRect(CurrentParagraphFrame(inNested));
+    EXPECT_TRUE(dark(nestedBox.left() + 0.5, nestedBox.center().y()));
+
+    // Written back with the same codes, and read and written again byte for byte.
+    const std::string written = WriteRtf(document);
+    EXPECT_NE(written.find("\\intbl\\brdrt\\brdrs\\brdrw30\\brsp60\\brdrl"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\intbl\\itap2\\brdrt\\brdrs\\brdrw30"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\intbl\\brdrb\\brdrdb\\brdrw45\\brsp0"), std::string::npos) << written;
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(written, read).ok);
+    EXPECT_EQ(FrameLines(Describe(read)), FrameLines(Describe(document)));
+    EXPECT_EQ(Describe(read), Describe(document));
+    EXPECT_EQ(WriteRtf(read), written);
+}
+
+TEST(ParagraphFrames, TheParagraphsOfTableCellsAreFramedInsideTheirCells) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText("before");
+    QTextTable* table = cursor.insertTable(1, 2);
+    QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+    first.insertText("a");
+    first.insertBlock();
+    first.insertText("b");
+    first.insertBlock();
+    first.insertText("c");
+    table->cellAt(0, 1).firstCursorPosition().insertText("d");
+    const std::string plain = WriteRtf(document);
+
+    // Two paragraphs of a cell.
+    QTextCursor selection(&document);
+    selection.setPosition(BlockWithText(document, "b").position());
+    selection.setPosition(BlockWithText(document, "c").position() + 1, QTextCursor::KeepAnchor);
+    SetParagraphFrames(selection, ParagraphFrame{kFrameSides | kFrameConnected, 20, 40});
+    EXPECT_EQ(CellStructure(table, 0, 0), "a|[b,c]143/20|-");
+    EXPECT_EQ(CellStructure(table, 0, 1), "d");
+    // From "c" into the next cell the selection holds both cells whole: one
+    // frame in each cell, never one across them.
+    selection.setPosition(BlockWithText(document, "c").position());
+    selection.setPosition(BlockWithText(document, "d").position() + 1, QTextCursor::KeepAnchor);
+    SetParagraphFrames(selection, ParagraphFrame{kFrameSides | kFrameConnected | kFrameDouble, 60, 0});
+    EXPECT_EQ(CellStructure(table, 0, 0), "-|[a,b,c]207/60|-");
+    EXPECT_EQ(CellStructure(table, 0, 1), "-|[d]207/60|-");
+    document.setPageSize(QSizeF(600, 800));
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QTextCursor inA(&document);
+    inA.setPosition(BlockWithText(document, "a").position());
+    QTextCursor inD(&document);
+    inD.setPosition(BlockWithText(document, "d").position());
+    // Both frames start their cells: the paragraphs kept in front of them take no room.
+    EXPECT_NEAR(layout->frameBoundingRect(CurrentParagraphFrame(inD)).top(),
+                layout->frameBoundingRect(CurrentParagraphFrame(inA)).top(), 0.5);
+    // Below the text before the table by the table's own edge, not by an empty line.
+    const QRectF above = layout->blockBoundingRect(document.begin());
+    EXPECT_LT(layout->frameBoundingRect(CurrentParagraphFrame(inA)).top() - above.bottom(),
+              above.height() / 2);
+
+    // Written and read back as made.
+    const std::string framed = WriteRtf(document);
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(framed, read).ok);
+    EXPECT_EQ(WriteRtf(read), framed);
+
+    // Taken away again from "c" and "d": each whole frame goes, the cells are as before.
+    QTextCursor inC(&document);
+    inC.setPosition(BlockWithText(document, "c").position());
+    SetParagraphFrames(inC, ParagraphFrame{0, 20, 0});
+    EXPECT_EQ(CellStructure(table, 0, 0), "a|b|c");
+    QTextCursor again(&document);
+    again.setPosition(BlockWithText(document, "d").position());
+    SetParagraphFrames(again, ParagraphFrame{0, 20, 0});
+    EXPECT_EQ(CellStructure(table, 0, 1), "d");
+    EXPECT_EQ(WriteRtf(document), plain);
+    // Undo brings the frames back.
+    document.undo();
+    document.undo();
+    EXPECT_EQ(WriteRtf(document), framed);
+}
+
 } // namespace

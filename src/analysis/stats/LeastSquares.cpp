@@ -106,29 +106,46 @@ std::optional<double> CriticalTOfPercent(double level, double df) {
 
 std::vector<double> LaggedAutocorrelations(const std::vector<double>& e, double mean, double variance,
                                            int lagCount) {
+    LaggedAutocorrelationSums sums(lagCount);
+    for (double value : e)
+        sums.Add(value);
+    return sums.Autocorrelations(mean, variance);
+}
+
+LaggedAutocorrelationSums::LaggedAutocorrelationSums(int lagCount)
+    : lags_(static_cast<std::size_t>(std::max(lagCount, 0))), last_(lags_, 0.0), products_(lags_, 0.0) {}
+
+void LaggedAutocorrelationSums::Add(double e) {
+    // e is value n + 1; the ring holds values n, n - 1, ... at (n - j) % lags.
+    const std::size_t count = std::min(static_cast<std::size_t>(n_), lags_);
+    for (std::size_t j = 1; j <= count; ++j)
+        products_[j - 1] += last_[static_cast<std::size_t>(n_ - static_cast<long>(j)) % lags_] * e;
+    if (first_.size() < lags_) first_.push_back(e);
+    if (lags_ > 0) last_[static_cast<std::size_t>(n_) % lags_] = e;
+    ++n_;
+}
+
+std::vector<double> LaggedAutocorrelationSums::Autocorrelations(double mean, double variance) const {
     std::vector<double> out;
-    const auto n = static_cast<long>(e.size());
+    const long n = n_;
     double mL = mean, mT = mean, vL = variance, vT = variance;
     long m = n + 1;
-    const auto at = [&e](long index) { return e[static_cast<std::size_t>(index - 1)]; }; // 1-based
-    for (long j = 1; j <= lagCount; ++j) {
+    for (long j = 1; j <= static_cast<long>(lags_); ++j) {
         --m;
         double r = 0;
         // At length 3 the lag's value is 0 and nothing moves on.
         if (m > 3) {
             const double md = static_cast<double>(m);
-            const double eT = at(j);
+            // Value j of the series, and value m = n + 1 - j (one of the last).
+            const double eT = first_[static_cast<std::size_t>(j - 1)];
+            const double eL = last_[static_cast<std::size_t>(m - 1) % lags_];
             const double mT2 = (md * mT - eT) / (md - 1);
-            const double eL = at(m);
             const double mL2 = (md * mL - eL) / (md - 1);
             const double vT2 = (md * vT - (eT - mT) * (eT - mT)) / (md - 1) - (mT2 - mT) * (mT2 - mT);
             if (vT2 > 1e-14) {
                 const double vL2 = (md * vL - (eL - mL) * (eL - mL)) / (md - 1) - (mL2 - mL) * (mL2 - mL);
                 if (vL2 > 1e-14) {
-                    double c = 0;
-                    for (long t = 1; t <= m - 1; ++t)
-                        c += at(t) * at(t + j);
-                    c /= md - 1;
+                    const double c = products_[static_cast<std::size_t>(j - 1)] / (md - 1);
                     r = std::clamp((c - mT2 * mL2) / std::sqrt(vT2 * vL2), -1.0, 1.0);
                 }
                 vL = vL2;

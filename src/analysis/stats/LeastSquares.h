@@ -77,6 +77,23 @@ std::optional<double> CriticalTOfPercent(double level, double df);
 std::vector<double> LaggedAutocorrelations(const std::vector<double>& e, double mean, double variance,
                                            int lagCount);
 
+// The same from the series given value by value, keeping only the first and
+// last lagCount values and the sums of lagged products: the figures are
+// those of LaggedAutocorrelations to the bit.
+class LaggedAutocorrelationSums {
+public:
+    explicit LaggedAutocorrelationSums(int lagCount);
+    void Add(double e);
+    std::vector<double> Autocorrelations(double mean, double variance) const;
+
+private:
+    std::size_t lags_ = 0;
+    long n_ = 0;
+    std::vector<double> first_;
+    std::vector<double> last_;     // a ring of the last `lags_` values
+    std::vector<double> products_; // per lag j: the sum of e(t) e(t + j), t = 1, 2, ...
+};
+
 // Durbin-Watson statistic: the sum of squared successive differences over
 // the sum of squares; nothing for fewer than two values or a zero series.
 std::optional<double> DurbinWatson(const std::vector<double>& e);

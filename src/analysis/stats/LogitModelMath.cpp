@@ -39,12 +39,12 @@ double LinkValues::ScoreWeight(double y) const {
 LinkValues EvaluateBinaryLink(BinaryLink link, double eta) {
     LinkValues v;
     if (link == BinaryLink::Logit) {
-        // log(1 + e^x) without overflow either way.
-        const auto softplus = [](double x) {
-            return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
-        };
-        v.LogP1 = -softplus(-eta);
-        v.LogP0 = -softplus(eta);
+        // log(1 + e^x) without overflow either way is x + log(1 + e^-x) above
+        // 0, else log(1 + e^x): at x = eta and x = -eta both logs are that of
+        // 1 + e^-|eta|, taken once.
+        const double tail = std::log1p(std::exp(-std::abs(eta)));
+        v.LogP1 = -(eta < 0 ? -eta + tail : tail);
+        v.LogP0 = -(eta > 0 ? eta + tail : tail);
         v.P1 = std::exp(v.LogP1);
         const double p0 = std::exp(v.LogP0);
         v.Density = v.P1 * p0;

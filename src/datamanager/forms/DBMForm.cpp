@@ -286,6 +286,11 @@ DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), 
 }
 
 DBMForm::~DBMForm() {
+    // The input box goes first: the window's own teardown takes the focus
+    // from it, and its focus-out handler writes into the session, which is
+    // gone by then.
+    delete InputControl;
+    InputControl = nullptr;
     Session.Store().SetWaiter(nullptr);
 }
 

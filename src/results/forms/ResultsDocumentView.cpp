@@ -44,6 +44,9 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     ApplyMargins();
     ApplyLayout();
     document()->clearUndoRedoStacks();
+    // A picture made to float, read, pasted or brought back by an undo.
+    connect(document(), &QTextDocument::contentsChanged, this,
+            [this] { ApplyTextFlow(*document(), wordWrapMode()); });
 }
 
 void ResultsDocumentView::SetPage(const PageSetup& page) {

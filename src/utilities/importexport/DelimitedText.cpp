@@ -112,20 +112,22 @@ BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t
     return m;
 }
 
-// A record of plain fields (no quote, no byte above 127, no blank) read from
-// its masks alone: each field is the text between two delimiters. False,
-// with `p` as it was, for any other record or one that reaches within 64
-// bytes of `end` (ParseRecord's byte-wise way reads those).
+// A record of plain fields (no quote, no byte above 127) read from its masks
+// alone: each field is the text between two delimiters, without the blanks
+// around it. False, with `p` as it was, for any other record or one that
+// reaches within 64 bytes of `end` (ParseRecord's byte-wise way reads those).
 bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
                  const std::array<uint8_t, 256>& classes, std::vector<std::string_view>& views,
                  bool& endMark) {
     size_t count = 0;
     size_t start = p;
+    bool blanks = false;
     for (size_t block = p; block + 64 <= end; block += 64) {
         const BlockMasks m = ClassifyBlock(text + block, delimiter, classes);
         // The bits before the line end, or all of them.
         const uint64_t before = m.lineEnds != 0 ? (m.lineEnds & (0 - m.lineEnds)) - 1 : ~uint64_t{0};
-        if (((m.odd | m.blanks) & before) != 0) return false;
+        if ((m.odd & before) != 0) return false;
+        if ((m.blanks & before) != 0) blanks = true;
         for (uint64_t d = m.delimiters & before; d != 0; d &= d - 1) {
             const size_t at = block + static_cast<size_t>(__builtin_ctzll(d));
             if (count == views.size()) views.emplace_back();
@@ -137,6 +139,13 @@ bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
         if (count == views.size()) views.emplace_back();
         views[count++] = std::string_view(text + start, at - start);
         views.resize(count);
+        if (blanks)
+            for (std::string_view& v : views) {
+                while (!v.empty() && v.front() == ' ')
+                    v.remove_prefix(1);
+                while (!v.empty() && v.back() == ' ')
+                    v.remove_suffix(1);
+            }
         if (text[at] == kEndMark) {
             endMark = true;
             p = at;
@@ -524,6 +533,54 @@ int PlainDecimalLength(const PlainDecimal& d, int decimals) {
            (decimals > 0 ? 1 + decimals : (d.wholeDigits == 0 ? 1 : 0));
 }
 
+// The common case of ReadPlainDecimal and WritePlainDecimal in one: unsigned
+// digits with exactly `decimals` decimals give their own text without the
+// zeros before the whole part (a whole zero as "0"). False for any other
+// text.
+bool ExactDecimal(std::string_view v, int decimals, std::string_view& text, int& wholeDigits) {
+    const size_t n = v.size();
+    const auto d = static_cast<size_t>(decimals);
+    size_t whole = n;
+    if (d > 0) {
+        if (n < d + 1) return false;
+        whole = n - d - 1;
+        if (v[whole] != '.') return false;
+        for (size_t i = whole + 1; i < n; ++i)
+            if (!IsDigit(v[i])) return false;
+    }
+    size_t lead = 0;
+    while (lead < whole && v[lead] == '0')
+        ++lead;
+    for (size_t i = lead; i < whole; ++i)
+        if (!IsDigit(v[i])) return false;
+    if (whole - lead + d > 15) return false;
+    wholeDigits = static_cast<int>(whole - lead);
+    text = (d == 0 && lead == whole) ? std::string_view("0") : v.substr(lead);
+    return true;
+}
+
+// memcpy of a few bytes without the call: two overlapping words.
+inline void CopyShort(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 void WritePlainDecimal(const PlainDecimal& d, int decimals, char* out) {
     if (d.negative) *out++ = '-';
     for (int i = 0; i < d.wholeDigits; ++i)
@@ -568,6 +625,68 @@ std::string MaskedNumber(double value, int decimals) {
 namespace {
 
 constexpr int64_t kProgressEvery = 4096;
+
+// Bit masks of a record's bytes, 64 to a word (`length` a multiple of 64):
+// in `solid` the bytes other than a blank. False when any byte would make a
+// field quoted (the delimiter, a quote, a line break).
+bool RecordMasks(const char* s, size_t length, char delimiter, uint64_t* solid) {
+    uint64_t special = 0;
+    for (size_t at = 0; at < length; at += 64) {
+        uint64_t blanks = 0;
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' '), delimiters = _mm_set1_epi8(delimiter),
+                      quote = _mm_set1_epi8('"'), lineFeed = _mm_set1_epi8('\n'),
+                      carriageReturn = _mm_set1_epi8('\r');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i x =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 16 * static_cast<size_t>(i)));
+            const int shift = 16 * i;
+            blanks |=
+                static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))))
+                << shift;
+            const __m128i odd =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, delimiters), _mm_cmpeq_epi8(x, quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, carriageReturn)));
+            special |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(odd)));
+        }
+#else
+        for (unsigned i = 0; i < 64; ++i) {
+            const char c = s[at + i];
+            if (c == ' ') blanks |= uint64_t{1} << i;
+            if (c == delimiter || c == '"' || c == '\n' || c == '\r') special = 1;
+        }
+#endif
+        solid[at / 64] = ~blanks;
+    }
+    return special == 0;
+}
+
+// The first byte other than a blank in [from, to), or `to`.
+size_t FirstSolid(const uint64_t* solid, size_t from, size_t to) {
+    while (from < to) {
+        const auto bit = static_cast<unsigned>(from % 64);
+        const size_t span = std::min<size_t>(64 - bit, to - from);
+        uint64_t m = solid[from / 64] >> bit;
+        if (span < 64) m &= (uint64_t{1} << span) - 1;
+        if (m != 0) return from + static_cast<size_t>(__builtin_ctzll(m));
+        from += span;
+    }
+    return to;
+}
+
+// One past the last byte other than a blank in [from, to), or `from`.
+size_t EndOfSolid(const uint64_t* solid, size_t from, size_t to) {
+    while (to > from) {
+        const size_t last = to - 1;
+        const auto bit = static_cast<unsigned>(last % 64);
+        const size_t span = std::min<size_t>(bit + 1, to - from);
+        uint64_t m = solid[last / 64] << (63 - bit);
+        if (span < 64) m &= ~uint64_t{0} << (64 - span);
+        if (m != 0) return to - static_cast<size_t>(__builtin_clzll(m));
+        to -= span;
+    }
+    return from;
+}
 
 } // namespace
 
@@ -633,9 +752,101 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     std::string value;
     int64_t records = 0;
     line.resize(std::max<size_t>(line.size(), 256));
+    // A record without a byte that needs quoting is cut from bit masks of
+    // its blanks: a copy of its fields' span, blank beyond its end, with
+    // room for a 16-byte copy past any field.
+    size_t span = 0, lineRoom = 2;
+    for (const ExportColumn& c : columns) {
+        span = std::max(span, c.from + c.width);
+        lineRoom += c.width + 3;
+    }
+    const size_t padded = (span + 63) / 64 * 64;
+    std::string copy(padded + 16, ' ');
+    std::vector<uint64_t> solid(padded / 64 + 1);
+    // Each field's place, with its bits in its word of the masks (mask 0 for
+    // a field that is empty or spans two words). Copied out field by field:
+    // the line's bytes may alias anything, so the loop keeps what it needs
+    // in locals.
+    struct FieldPlan {
+        uint64_t mask = 0;
+        size_t word = 0, from = 0, width = 0;
+        bool text = false;
+    };
+    std::vector<FieldPlan> plans(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ExportColumn& c = columns[i];
+        FieldPlan& p = plans[i];
+        p.word = c.from / 64;
+        p.from = c.from;
+        p.width = c.width;
+        p.text = c.text;
+        const size_t bit = c.from % 64;
+        if (c.width > 0 && bit + c.width <= 64)
+            p.mask = (c.width == 64 ? ~uint64_t{0} : ((uint64_t{1} << c.width) - 1)) << bit;
+    }
+    if (!request.Expand) line.resize(std::max(line.size(), lineRoom + 16));
     while (reader.Next()) {
         ++records;
         const std::string_view record = reader.Record();
+        const size_t copied = std::min(record.size(), span);
+        std::memcpy(copy.data(), record.data(), copied);
+        if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
+        if (!request.Expand && !plans.empty() && RecordMasks(copy.data(), padded, delimiter, solid.data())) {
+            const uint64_t* const words = solid.data();
+            const char* const from = copy.data();
+            const FieldPlan* const plan = plans.data();
+            const size_t fieldCount = plans.size();
+            const char separator = delimiter;
+            const bool quoteAll = quoteText;
+            char* o = line.data();
+            for (size_t i = 0; i < fieldCount; ++i) {
+                const FieldPlan p = plan[i];
+                size_t first, end;
+                if (p.mask != 0) {
+                    // The field lies in one word of the masks.
+                    const uint64_t m = words[p.word] & p.mask;
+                    const size_t base = p.word * 64;
+                    end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
+                    first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
+                } else {
+                    end = EndOfSolid(words, p.from, p.from + p.width);
+                    first = p.text ? p.from : FirstSolid(words, p.from, end);
+                }
+                const size_t length = end - first;
+                if (length == 0) {
+                    // An empty value is one blank (quoted like any text).
+                    if (p.text && quoteAll) {
+                        std::memcpy(o, "\" \"", 3);
+                        o += 3;
+                    } else {
+                        *o++ = ' ';
+                    }
+                } else {
+                    const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
+                    if (quote) *o++ = '"';
+                    if (length <= 16)
+                        std::memcpy(o, from + first, 16);
+                    else
+                        std::memcpy(o, from + first, length);
+                    o += length;
+                    if (quote) *o++ = '"';
+                }
+                *o++ = separator;
+            }
+            --o; // no delimiter after the last field
+            *o++ = '\r';
+            *o++ = '\n';
+            const std::string_view written(line.data(), static_cast<size_t>(o - line.data()));
+            if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
+                return Failed("Export", "Export failed!");
+            if (records % kProgressEvery == 0) {
+                const DataFileProgress p = reader.Progress();
+                control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
+                if (control.StopRequested())
+                    return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
+            }
+            continue;
+        }
         // The line is made in place: room for every field doubled and quoted.
         size_t at = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -913,6 +1124,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     };
     constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
     constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
+    int wholeDigits = 0;
     while (second.Next(fields)) {
         ++line;
         if (header && line == 1) continue;
@@ -943,6 +1155,17 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 continue;
             }
             const int decimals = std::clamp(c.decimals, 0, 15);
+            if (std::string_view text; ExactDecimal(v, decimals, text, wholeDigits)) {
+                const auto length = static_cast<int>(text.size());
+                if (wholeDigits > c.integerDigits || length > c.width) {
+                    refuse(line, f + 1, kTooLong);
+                    continue;
+                }
+                const int at = c.start + c.width - length;
+                if (at >= 1 && at - 1 + length <= recordLength)
+                    CopyShort(record.data() + (at - 1), text.data(), text.size());
+                continue;
+            }
             if (PlainDecimal d; ReadPlainDecimal(v, decimals, d)) {
                 const int length = PlainDecimalLength(d, decimals);
                 if (d.wholeDigits + (d.negative ? 1 : 0) > c.integerDigits || length > c.width) {

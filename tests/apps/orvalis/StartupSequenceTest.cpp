@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -134,7 +135,8 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
     ASSERT_FALSE(platform.help.requests.empty());
     EXPECT_EQ(platform.help.requests.back().contextNumber, kDesignWindowHelp);
     Action(window, "DesignHelpSearch")->trigger();
-    HelpWindow* help = HelpWindow::Instance();
+    // The exit deletes the help window: the test holds it by a guard.
+    QPointer<HelpWindow> help = HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
 
@@ -160,7 +162,7 @@ TEST_F(DesktopStart, TheHelpMenuOpensHelpAboutAndUpdates) {
     EXPECT_TRUE(waitsForStart) << "a check from the menu waits for its start button";
 
     window->close();
-    EXPECT_FALSE(help->isVisible()) << "the exit closes the help window";
+    EXPECT_TRUE(help.isNull() || !help->isVisible()) << "the exit closes the help window";
 }
 
 TEST_F(DesktopStart, ACodebookNamedOnTheCommandLineIsOpened) {

@@ -801,6 +801,29 @@ TEST_F(DataManagerWindow, ValueBoxesLeaveTheQuestionBesideThemInView) {
     SaveScreenshot(window.get(), QStringLiteral("datamanager-questions-beside-fields"));
 }
 
+// Closing the window takes the focus from the input box, which hands its text
+// to the session: that must happen before the session is gone. A write into
+// the freed session corrupts the heap, which a later test may or may not trip
+// over; a memory checker (valgrind, or this program built with
+// -fsanitize=address) reports it here.
+TEST_F(DataManagerWindow, ClosingTheWindowWhileAFieldIsKeyedLeavesNoWriteBehind) {
+    std::vector<Variable> variables = SampleVariables();
+    variables.push_back({"COMMENT", "A200", 23, "", -1, -1, 0, true, "Comments"});
+    dir.Write("Survey.cod", CodebookText(variables));
+    UseForm(SampleForm("Survey", variables));
+    ASSERT_TRUE(Open(*window, DataPath()));
+    Settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->Session.CurrentField = 8;
+    window->GoToField();
+    // Longer than a short string holds in place: the session's text lives on the heap.
+    Type(QString(120, QLatin1Char('w')));
+    ASSERT_TRUE(window->InputControl->hasFocus());
+    ASSERT_EQ(window->InputControl->text().size(), 120);
+    window.reset();
+}
+
 TEST_F(DataManagerWindow, HelpOpensThePageThatDescribesTheWindow) {
     UseForm(LongForm(0, 0));
     ASSERT_TRUE(Open(*window, DataPath()));

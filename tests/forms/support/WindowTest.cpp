@@ -30,7 +30,23 @@ void SaveScreenshot(QWidget* widget, const QString& name) {
     EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
 
+namespace {
+
+// Under ThreadSanitizer everything runs several times slower (the web views
+// most of all), so the waits are longer there.
+int SanitizerTime(int milliseconds) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return milliseconds * 4;
+#endif
+#endif
+    return milliseconds;
+}
+
+} // namespace
+
 void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds) {
+    timeoutMilliseconds = SanitizerTime(timeoutMilliseconds);
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
@@ -39,6 +55,9 @@ void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMillisecon
     auto found = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [=]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
+        // A job's progress window (shown when the job is slow, as under the
+        // sanitizer) closes by itself: the handler waits for the next one.
+        if (modal && modal->objectName() == QStringLiteral("TaskProgress")) return;
         if (!*found && modal && modal != before && modal->isVisible()) {
             *found = true;
             *handled = modal;
@@ -83,7 +102,7 @@ void ClickButton(QMessageBox* box, const QString& text) {
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds) {
-    return QTest::qWaitFor(done, timeoutMilliseconds);
+    return QTest::qWaitFor(done, SanitizerTime(timeoutMilliseconds));
 }
 
 namespace {

@@ -15,6 +15,7 @@ void SaveScreenshot(QWidget* widget, const QString& name);
 
 // Runs `handler` on the next modal widget that shows (not the one active now),
 // from the event loop; the call that opens the dialog (exec) follows. A
+// job's progress window (TaskRunner's) is passed over. A
 // dialog that does not show within the time is a failure, and a handler that
 // leaves its dialog open gets it closed after that time so no test hangs.
 void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 10000);

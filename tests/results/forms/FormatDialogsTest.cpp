@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -20,10 +23,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <functional>
 
 #include "WindowTest.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "document/PageLayout.h"
 #include "document/ParagraphFrames.h"
 #include "document/ParagraphScale.h"
 #include "document/RtfWriter.h"
@@ -656,6 +661,204 @@ TEST_F(FormatDialogsTest, FormatMenuOpensEachDialogOnTheDocument) {
     form->FormatImage();
     form->FormatTable();
     EXPECT_EQ(WriteRtf(*view->document()), before);
+}
+
+// Where the character at a position is laid out: its left edge and its
+// line's top, in the layout's own unit.
+using PlaceOfCharacter = std::function<QPointF(int)>;
+
+QPointF PlaceInLayout(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid()) return rect.topLeft();
+    return {rect.left() + line.cursorToX(position - block.position()), rect.top() + line.y()};
+}
+
+// What is wrong with the flow of `text`, laid out from `from` on, beside a
+// picture whose room (its distances included) is `picture`: a word broken over
+// two lines, or a letter on the picture. Empty when nothing is.
+std::string FlowFault(const QString& text, int from, const PlaceOfCharacter& place, const QRectF& picture) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) continue;
+        const QPointF at = place(from + i);
+        if (at.y() + 0.5 >= picture.top() && at.y() < picture.bottom() - 0.5 &&
+            at.x() < picture.right() - 0.5)
+            return "'" + text.mid(i, 12).toStdString() + "' lies on the picture";
+        if (i > 0 && !text[i - 1].isSpace() && std::abs(place(from + i - 1).y() - at.y()) > 0.5) {
+            const qsizetype start = text.lastIndexOf(QLatin1Char(' '), i) + 1;
+            return "the word '" + text.mid(start, text.indexOf(QLatin1Char(' '), i) - start).toStdString() +
+                   "' is broken over two lines";
+        }
+    }
+    return {};
+}
+
+// The menu item of a window along its captions ("&" left out).
+QAction* MenuAction(QWidget* window, const QStringList& path) {
+    QList<QAction*> actions;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        actions = bar->actions();
+    for (qsizetype depth = 0; depth < path.size(); ++depth) {
+        QAction* found = nullptr;
+        for (QAction* action : actions)
+            if (action->text().remove(QLatin1Char('&')) == path[depth]) found = action;
+        if (!found || depth + 1 == path.size()) return found;
+        if (!found->menu()) return nullptr;
+        actions = found->menu()->actions();
+    }
+    return nullptr;
+}
+
+TEST_F(FormatDialogsTest, FixedPictureLeavesTheTextBesideItWholeWordsOrSendsItBelow) {
+    const QString paragraph = QStringLiteral(
+        "Line one of the report says how the respondents were chosen. Questionnaires were mailed to "
+        "households drawn at random from the register; nonrespondents received two reminders, and "
+        "replies that arrived after the closing date were kept apart. Weights bring the sample back to "
+        "the population's proportions of age, sex and region.");
+    const QString after = QStringLiteral("The tables follow.");
+    struct Case {
+        int width; // pixels of the picture
+        bool caretInMiddle;
+        bool beside; // the paragraph's first line beside the picture (or below it)
+    };
+    // A narrow picture, half the text's width, one leaving room for short words
+    // only, one nearly as wide as the text, one wider.
+    const Case cases[] = {{60, false, true},   {312, true, true},  {530, true, true},
+                          {600, false, false}, {600, true, false}, {900, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("picture " + std::to_string(c.width) + " pixels wide");
+        auto form = std::make_unique<ResultsForm>(ResultsWindowRequest{});
+        form->resize(1000, 700);
+        form->show();
+        ResultsDocumentView* view = form->TXTextControl1;
+        QTextCursor cursor(view->document());
+        cursor.insertText(paragraph);
+        cursor.insertBlock();
+        cursor.insertText(after);
+        cursor.setPosition(c.caretInMiddle ? static_cast<int>(paragraph.indexOf("register")) : 0);
+        view->setTextCursor(cursor);
+        QImage image(c.width, 120, QImage::Format_RGB32);
+        image.fill(QColor(0x3a, 0x6e, 0xa5));
+        const QString path = QString::fromStdString(folder.File("w" + std::to_string(c.width) + ".png"));
+        ASSERT_TRUE(image.save(path));
+
+        // Insert > Image > As fixed object..., the picture chosen in the file dialog.
+        QAction* fixed = MenuAction(form.get(), {"Insert", "Image", "As fixed object..."});
+        ASSERT_NE(fixed, nullptr);
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Insert Image"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        fixed->trigger();
+
+        // Where the paragraph and the picture are in a window's document.
+        auto check = [&](ResultsForm& window, const char* where) {
+            SCOPED_TRACE(where);
+            QTextDocument* document = window.TXTextControl1->document();
+            QTextFrame* frame = nullptr;
+            for (QTextFrame* child : document->rootFrame()->childFrames())
+                if (IsPictureFrame(child)) frame = child;
+            ASSERT_NE(frame, nullptr);
+            const QTextCursor found = document->find(paragraph);
+            ASSERT_FALSE(found.isNull());
+            ASSERT_EQ(document->findBlock(frame->lastPosition() + 1).position(), found.selectionStart())
+                << "the picture floats in front of the paragraph";
+            const QRectF picture = document->documentLayout()->frameBoundingRect(frame);
+            const PlaceOfCharacter place = [document](int at) { return PlaceInLayout(*document, at); };
+            EXPECT_EQ(FlowFault(paragraph, found.selectionStart(), place, picture), "");
+            EXPECT_EQ(place(found.selectionStart()).y() < picture.bottom(), c.beside);
+
+            // Printed and previewed: the page layout, in twips.
+            const PagedLayout pages(*document, window.TXTextControl1->Page());
+            const QPointF corner = pages.PlaceOf(frame->firstPosition());
+            const QRectF printed(corner, QSizeF((c.width + 144 / 15.0) * 15.0, 120 * 15.0));
+            const PlaceOfCharacter onPage = [&pages](int at) { return pages.PlaceOf(at); };
+            EXPECT_EQ(FlowFault(paragraph, found.selectionStart(), onPage, printed), "");
+            EXPECT_EQ(onPage(found.selectionStart()).y() < printed.bottom(), c.beside);
+        };
+        check(*form, "inserted");
+        form->resize(640, 480);
+        QApplication::processEvents();
+        check(*form, "in a smaller window");
+        view->SetZoom(200);
+        check(*form, "at 200 %");
+        view->SetZoom(100);
+        if (c.width == 600 && c.caretInMiddle)
+            SaveScreenshot(form.get(), "results-window-wide-fixed-picture");
+        if (c.width == 312) SaveScreenshot(form.get(), "results-window-fixed-picture-beside-text");
+        auto reopened = Reopened(*form, "fixed.rtf");
+        check(*reopened, "saved and opened again");
+    }
+}
+
+TEST_F(FormatDialogsTest, FramesInTableCellsShowInTheWindow) {
+    const std::string box = "\\brdrt\\brdrs\\brdrw30\\brsp60\\brdrl\\brdrs\\brdrw30\\brsp60"
+                            "\\brdrb\\brdrs\\brdrw30\\brsp60\\brdrr\\brdrs\\brdrw30\\brsp60";
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Frames in the cells of a table\\par "
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000"
+        "\\pard\\intbl" +
+        box +
+        " A box around the first cell's text\\cell "
+        "\\pard\\intbl plain text\\par \\pard\\intbl\\brdrb\\brdrdb\\brdrw45 a double line under"
+        "\\cell \\row \\pard after the table\\par }";
+    const std::string path = folder.File("cells.rtf");
+    ASSERT_TRUE(ReplaceFile(path, rtf));
+    auto form = std::make_unique<ResultsForm>(ResultsWindowRequest{});
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(form->OpenFile(path));
+    QApplication::processEvents();
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTextCursor inBox = view->document()->find(QStringLiteral("A box around"));
+    ASSERT_FALSE(inBox.isNull());
+    QTextFrame* frame = CurrentParagraphFrame(inBox);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(inBox.currentTable(), nullptr);
+    // The box's left line, where the window shows the frame.
+    const QRectF box2 = view->document()->documentLayout()->frameBoundingRect(frame);
+    const QImage shown = view->viewport()->grab().toImage();
+    const int dx = view->horizontalScrollBar()->value();
+    const int dy = view->verticalScrollBar()->value();
+    const QPoint line(static_cast<int>(box2.left() + 0.5) - dx, static_cast<int>(box2.center().y()) - dy);
+    ASSERT_TRUE(shown.rect().contains(line));
+    EXPECT_LT(qGray(shown.pixel(line)), 100);
+    SaveScreenshot(form.get(), "results-window-frames-in-table-cells");
+    // Saved as it was read.
+    ASSERT_TRUE(form->SaveToFile(folder.File("cells-saved.rtf")));
+    auto other = Reopened(*form, "cells-again.rtf");
+    std::string first, second;
+    ASSERT_TRUE(ReadWholeFile(folder.File("cells-saved.rtf"), first));
+    ASSERT_TRUE(other->SaveToFile(folder.File("cells-third.rtf")));
+    ASSERT_TRUE(ReadWholeFile(folder.File("cells-third.rtf"), second));
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("\\intbl\\brdrt\\brdrs\\brdrw30\\brsp60"), std::string::npos);
+
+    // Format > Paragraph Frames in a cell frames the cell's paragraph inside the cell.
+    QTextCursor inPlain = view->document()->find(QStringLiteral("plain text"));
+    ASSERT_FALSE(inPlain.isNull());
+    inPlain.clearSelection();
+    view->setTextCursor(inPlain);
+    {
+        FramesDialog dialog(view);
+        EXPECT_FALSE(dialog.chkLeft->isChecked());
+        dialog.chkLeft->setChecked(true);
+        dialog.chkTop->setChecked(true);
+        dialog.cboLineWidth->setEditText(" 2 pt");
+        dialog.cmdOK_Click();
+    }
+    QTextCursor probe = view->document()->find(QStringLiteral("plain text"));
+    ASSERT_NE(probe.currentTable(), nullptr);
+    const std::optional<ParagraphFrame> set = ParagraphFrameOf(CurrentParagraphFrame(probe));
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (ParagraphFrame{kFrameLeft | kFrameTop, 40, 0}));
+    SaveScreenshot(form.get(), "results-window-frames-in-table-cells-set");
 }
 
 } // namespace

@@ -337,7 +337,15 @@ TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
           {"1.2.3", "  1.20"},
           {"1e2", ""},
           {"-0.004", "   .00"},
-          {"-.", "    -."}}},
+          {"-.", "    -."},
+          // Exactly the field's decimals: placed as written, less leading zeros.
+          {"12.50", " 12.50"},
+          {"0.00", "   .00"},
+          {"000.50", "   .50"},
+          {"00999.99", "999.99"},
+          {"1000.00", ""},
+          {".05", "   .05"},
+          {"12.5x", ""}}},
         {"N3",
          {{"12.6", " 13"},
           {"-0", "  0"},
@@ -346,7 +354,11 @@ TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
           {"-123", ""},
           {"2.5", "  3"},
           {"+7", "  7"},
-          {"999.5", ""}}},
+          {"999.5", ""},
+          {"007", "  7"},
+          {"0000", "  0"},
+          {"1234", ""},
+          {"12", " 12"}}},
         {"N16",
          {{"123456789012345", " 123456789012345"},
           {"1234567890123456", "1234567890123456"},
@@ -478,6 +490,13 @@ TEST_F(DelimitedStudy, AwkwardStudiesRoundTrip) {
         std::string name, format;
         int start;
     };
+    // A record of 129 columns whose fields lie across the 64-byte blocks the
+    // export scans (X across the first border, Y across the second).
+    const auto wide = [](std::string id, std::string name, std::string x, std::string t, std::string y) {
+        std::string r = id + name + std::string(36, ' ') + x + t + std::string(50, ' ') + y;
+        EXPECT_EQ(r.size(), 129u) << r;
+        return r;
+    };
     struct Study {
         const char* what;
         std::vector<Variable> variables;
@@ -494,6 +513,13 @@ TEST_F(DelimitedStudy, AwkwardStudiesRoundTrip) {
         {"quotes and commas",
          {{"Q", "A8", 1}, {"N", "N2", 9}},
          {"\"a\",b   -1", "say \"x\"  2", " ,        "}},
+        {"fields across blocks",
+         {{"ID", "N3", 1}, {"NAME", "A20", 4}, {"X", "N6.2", 60}, {"T", "A12", 66}, {"Y", "N2", 128}},
+         {wide("  1", " lead name of twenty", " 12.50", "  two lead  ", "42"),
+          wide("  2", "x                   ", "   .50", "            ", " 7"),
+          wide("  3", "                    ", "      ", "t           ", "  "),
+          wide("  4", "comma, inside       ", "-99.99", "say \"q\"     ", "-1"),
+          wide("   ", "twenty characters ab", "999.99", " ab         ", "10")}},
     };
     const auto values = [](const std::string& codebook, const std::string& data) {
         ResetCodebook();

@@ -1,14 +1,25 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -37,7 +48,8 @@ namespace {
 using stats::BinaryLink;
 
 // The bytes of the fitted sample held in memory; the rest goes to work files.
-constexpr std::size_t kDefaultCaseMemory = std::size_t{32} << 20;
+// 30 MiB: with the rest of a run the peak stays below 64 MiB.
+constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
 
 // The fitted sample as numbers, read from the text once and gone over on
@@ -69,11 +81,13 @@ public:
         if (!p.Writer && left_ >= width_) {
             // Blocks of a fixed size: a growing array would need twice its
             // size while it moves.
-            if (p.Memory.empty() || p.Memory.back().size() + width_ > p.Memory.back().capacity()) {
-                p.Memory.emplace_back();
-                p.Memory.back().reserve(std::min(left_ / width_, kBlockRows) * width_);
+            if (p.Memory.empty() || p.Memory.back().Used + width_ > p.Memory.back().Size) {
+                const std::size_t size = std::min(left_, kBlockBytes / sizeof(double)) / width_ * width_;
+                p.Memory.push_back(Block{NewBlock(), 0, size});
             }
-            p.Memory.back().insert(p.Memory.back().end(), row, row + width_);
+            Block& block = p.Memory.back();
+            std::memcpy(block.Values.get() + block.Used, row, width_ * sizeof(double));
+            block.Used += width_;
             left_ -= width_;
             return {};
         }
@@ -104,11 +118,14 @@ public:
     template <typename Each, typename Poll>
     bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
         const Part& p = parts_[static_cast<std::size_t>(part)];
-        for (const std::vector<double>& block : p.Memory) {
-            if (!poll()) return true;
-            for (std::size_t at = 0; at < block.size(); at += width_)
-                each(block.data() + at);
-        }
+        const std::size_t chunk = kChunkRows * width_;
+        for (const Block& block : p.Memory)
+            for (std::size_t from = 0; from < block.Used; from += chunk) {
+                if (!poll()) return true;
+                const std::size_t to = std::min(block.Used, from + chunk);
+                for (std::size_t at = from; at < to; at += width_)
+                    each(block.Values.get() + at);
+            }
         if (!p.Committed) return true;
         std::FILE* file = std::fopen(p.Path.c_str(), "rb");
         if (!file) {
@@ -134,10 +151,27 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlockRows = 4096;
+    // Blocks of 2 MiB, each in pages of that size where the system gives
+    // them: the sample in memory then costs a few page faults, not
+    // thousands.
+    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
     static constexpr std::size_t kChunkRows = 4096;
+    struct FreeBlock {
+        void operator()(double* values) const { std::free(values); }
+    };
+    struct Block {
+        std::unique_ptr<double[], FreeBlock> Values;
+        std::size_t Used = 0, Size = 0;
+    };
+    static std::unique_ptr<double[], FreeBlock> NewBlock() {
+        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!memory) throw std::bad_alloc();
+        // Only a hint: without large pages the block is used as it is.
+        madvise(memory, kBlockBytes, MADV_HUGEPAGE);
+        return std::unique_ptr<double[], FreeBlock>(static_cast<double*>(memory));
+    }
     struct Part {
-        std::vector<std::vector<double>> Memory;
+        std::vector<Block> Memory;
         std::unique_ptr<SafeFileWriter> Writer;
         std::string Path;
         std::size_t FileRows = 0;
@@ -158,6 +192,34 @@ private:
     std::string workPath_;
     std::vector<Part> parts_;
 };
+
+// row[j] += a * x[j] for j below n, two elements at a time: each element
+// gets the same product and sum as in a plain loop, so the sums do not change
+// by a bit.
+[[gnu::always_inline]] inline void AddScaled(double* row, double a, const double* x, std::size_t n) {
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair scale = {a, a};
+    std::size_t j = 0;
+    for (; j + 2 <= n; j += 2) {
+        Pair sums, values;
+        std::memcpy(&sums, row + j, sizeof sums);
+        std::memcpy(&values, x + j, sizeof values);
+        sums += scale * values;
+        std::memcpy(row + j, &sums, sizeof sums);
+    }
+    for (; j < n; ++j)
+        row[j] += a * x[j];
+}
+
+// The parts the fitted sample is kept in: one for every 16 MiB of the data
+// file, at most four, as a split pass of the file reads it where there are
+// four processors or more. The sums add up part by part, so the document is
+// the same however many processors a run may use. A split forced for tests
+// (which SplitDataPassParts gives even for an empty file) is kept.
+int FittedParts(uint64_t bytes) {
+    if (const int forced = SplitDataPassParts(0); forced > 1) return forced;
+    return static_cast<int>(std::clamp<uint64_t>(bytes / (uint64_t{16} << 20), 1, 4));
+}
 
 constexpr int kMaxHalvings = 19;
 // A fitted probability this close to 0 or 1 is a case predicted with
@@ -191,6 +253,29 @@ struct Variable {
 std::string Fixed(double value, int decimals) {
     return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
 }
+
+// What one estimation pass adds up; the parts of a split pass add theirs.
+struct PassSums {
+    double LogLikelihood = 0;
+    stats::Vector Score;
+    stats::Matrix Information;
+    std::array<std::array<double, 11>, 2> Classes{};
+    double ExtremeCases = 0;
+    std::optional<double> LastProbability;
+
+    explicit PassSums(stats::Index m)
+        : Score(stats::Vector::Zero(m)), Information(stats::Matrix::Zero(m, m)) {}
+    void Add(const PassSums& part) {
+        LogLikelihood += part.LogLikelihood;
+        Score += part.Score;
+        Information += part.Information;
+        for (std::size_t y = 0; y < 2; ++y)
+            for (std::size_t b = 0; b < 11; ++b)
+                Classes[y][b] += part.Classes[y][b];
+        ExtremeCases += part.ExtremeCases;
+        if (part.LastProbability) LastProbability = part.LastProbability;
+    }
+};
 
 // A case of the fitted sample (or of the saving pass).
 struct CaseRow {
@@ -233,6 +318,11 @@ private:
     bool SecondPass();
     // One pass at `beta`: the log likelihood, its score and its information.
     bool EstimationPass(const stats::Vector& beta);
+    // What one part of the fitted sample adds to that pass; `poll` between
+    // runs of rows (false stops the reading). False with `error` when a work
+    // file cannot be read back.
+    bool EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
+                        const std::function<bool()>& poll, std::string& error) const;
     bool StartingValues();
     bool Estimate();
     bool SavePass();
@@ -497,7 +587,7 @@ bool BinaryRegressionRun::SecondPass() {
             run_.Errors.Fail(whole.ErrorMessage());
             return false;
         }
-        const int parts = SplitDataPassParts(whole.Progress().totalBytes);
+        const int parts = FittedParts(whole.Progress().totalBytes);
         if (parts > 1 && !whole.RecordStarts(parts, cuts)) {
             run_.Errors.Fail(whole.ErrorMessage());
             return false;
@@ -544,12 +634,9 @@ bool BinaryRegressionRun::SecondPass() {
             deviations[i] = values[i] - means_[i];
             means_[i] += w * deviations[i] / valid_;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const double after = values[i] - means_[i];
-            double* sums = comoments.data() + i * n;
-            for (std::size_t j = i; j < n; ++j)
-                sums[j] += w * after * deviations[j];
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(comoments.data() + i * n + i, w * (values[i] - means_[i]), deviations.data() + i,
+                      n - i);
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
         std::vector<double>& products = row.Y == 1 ? products1 : products0;
         if (row.Y == 1) ones_ += w;
@@ -557,12 +644,8 @@ bool BinaryRegressionRun::SecondPass() {
         for (std::size_t i = 0; i < k_; ++i)
             group[i + 1] += w * values[i];
         const double* x = row.X.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double wx = w * x[i];
-            double* sums = products.data() + i * n;
-            for (std::size_t j = i; j < n; ++j)
-                sums[j] += wx * x[j];
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(products.data() + i * n + i, w * x[i], x + i, n - i);
     }
     // The upper triangles into the matrices.
     for (std::size_t i = 0; i < n; ++i)
@@ -824,95 +907,129 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
 
 // --- Estimation ----------------------------------------------------------------
 
-namespace {
-
-// What one estimation pass adds up; the parts of a split pass add theirs.
-struct PassSums {
-    double LogLikelihood = 0;
-    stats::Vector Score;
-    stats::Matrix Information;
-    std::array<std::array<double, 11>, 2> Classes{};
-    double ExtremeCases = 0;
-    std::optional<double> LastProbability;
-
-    explicit PassSums(stats::Index m)
-        : Score(stats::Vector::Zero(m)), Information(stats::Matrix::Zero(m, m)) {}
-    void Add(const PassSums& part) {
-        LogLikelihood += part.LogLikelihood;
-        Score += part.Score;
-        Information += part.Information;
-        for (std::size_t y = 0; y < 2; ++y)
-            for (std::size_t b = 0; b < 11; ++b)
-                Classes[y][b] += part.Classes[y][b];
-        ExtremeCases += part.ExtremeCases;
-        if (part.LastProbability) LastProbability = part.LastProbability;
+bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
+                                         const std::function<bool()>& poll, std::string& error) const {
+    const auto m = static_cast<stats::Index>(k_ + 1);
+    std::vector<double> x(k_ + 1, 1.0);
+    // Plain arrays in the loop; each element adds up as it did in the matrices.
+    const auto mm = static_cast<std::size_t>(m);
+    std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
+    const auto each = [&](const double* stored) {
+        const double w = std::abs(stored[0]);
+        const double y = stored[0] > 0 ? 1 : 0;
+        std::copy(stored + 1, stored + k_ + 1, x.begin() + 1);
+        double eta = 0;
+        for (stats::Index i = 0; i < m; ++i)
+            eta += beta(i) * x[static_cast<std::size_t>(i)];
+        const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
+        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+        const double s = w * v.ScoreWeight(y);
+        const double h = w * v.InformationWeight;
+        const double* xs = x.data();
+        AddScaled(score.data(), s, xs, mm);
+        for (std::size_t i = 0; i < mm; ++i)
+            AddScaled(information.data() + i * mm + i, h * xs[i], xs + i, mm - i);
+        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+        // Bands of a tenth; the probability as a single-precision value.
+        const double p1 = static_cast<double>(ToSingle(v.P1));
+        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+        sums.LastProbability = v.P1;
+    };
+    if (!fitted_.Read(part, each, poll, error)) return false;
+    for (std::size_t i = 0; i < mm; ++i) {
+        sums.Score(static_cast<stats::Index>(i)) = score[i];
+        for (std::size_t j = i; j < mm; ++j)
+            sums.Information(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
+                information[i * mm + j];
     }
-};
-
-} // namespace
+    return true;
+}
 
 bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
     const auto m = static_cast<stats::Index>(k_ + 1);
     const CaseSource source = Source();
-    std::vector<PassSums> parts(static_cast<std::size_t>(fitted_.Parts()), PassSums(m));
-    std::vector<double> x(k_ + 1, 1.0);
-    int64_t rows = 0, reported = 0;
-    bool stopped = false;
-    // Between runs of rows: the stop and the progress, as a pass over the
-    // file gives them.
-    const auto poll = [&] {
-        rows += 4096;
-        if (source.StopRequested && source.StopRequested()) stopped = true;
-        if (source.Progress && source.ProgressEvery > 0 && rows / source.ProgressEvery > reported) {
-            reported = rows / source.ProgressEvery;
-            source.Progress(rows);
+    const int partCount = fitted_.Parts();
+    std::vector<PassSums> parts(static_cast<std::size_t>(partCount), PassSums(m));
+    std::vector<std::string> errors(static_cast<std::size_t>(partCount));
+    std::atomic<int64_t> rows{0};
+    std::atomic<bool> stop{false};
+    int64_t reported = 0;
+    // The stop and the progress, as a pass over the file gives them.
+    const auto check = [&] {
+        if (source.StopRequested && source.StopRequested()) stop.store(true);
+        const int64_t done = rows.load(std::memory_order_relaxed);
+        if (source.Progress && source.ProgressEvery > 0 && done / source.ProgressEvery > reported) {
+            reported = done / source.ProgressEvery;
+            source.Progress(done);
         }
-        return !stopped;
     };
-    for (int part = 0; part < fitted_.Parts() && !stopped; ++part) {
-        PassSums& sums = parts[static_cast<std::size_t>(part)];
-        // Plain arrays in the loop; each element adds up as it did in the matrices.
-        const auto mm = static_cast<std::size_t>(m);
-        std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
-        const auto each = [&](const double* stored) {
-            const double w = std::abs(stored[0]);
-            const double y = stored[0] > 0 ? 1 : 0;
-            std::copy(stored + 1, stored + k_ + 1, x.begin() + 1);
-            double eta = 0;
-            for (stats::Index i = 0; i < m; ++i)
-                eta += beta(i) * x[static_cast<std::size_t>(i)];
-            const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
-            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-            const double s = w * v.ScoreWeight(y);
-            const double h = w * v.InformationWeight;
-            const double* xs = x.data();
-            for (std::size_t i = 0; i < mm; ++i) {
-                score[i] += s * xs[i];
-                const double hx = h * xs[i];
-                double* row = information.data() + i * mm;
-                for (std::size_t j = i; j < mm; ++j)
-                    row[j] += hx * xs[j];
+    // Between runs of rows.
+    const std::function<bool()> poll = [&] {
+        rows.fetch_add(4096, std::memory_order_relaxed);
+        return !stop.load(std::memory_order_relaxed);
+    };
+    bool read = true;
+    if (partCount == 1) {
+        read = EstimationPart(
+            0, beta, parts[0], [&] { return poll() && (check(), !stop.load()); }, errors[0]);
+    } else {
+        // Each part on a thread of its own; the sums are added in part order
+        // afterwards, as one thread would. The calling thread asks for a stop
+        // and reports the progress meanwhile.
+        std::mutex mutex;
+        std::condition_variable finishedOne;
+        int finished = 0;
+        std::vector<char> ok(static_cast<std::size_t>(partCount), 0);
+        std::vector<std::exception_ptr> failures(static_cast<std::size_t>(partCount));
+        std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(partCount));
+        try {
+            for (int part = 0; part < partCount; ++part)
+                threads.emplace_back([&, part] {
+                    const auto at = static_cast<std::size_t>(part);
+                    try {
+                        ok[at] = EstimationPart(part, beta, parts[at], poll, errors[at]) ? 1 : 0;
+                    } catch (...) {
+                        failures[at] = std::current_exception();
+                    }
+                    if (!ok[at]) stop.store(true);
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        ++finished;
+                    }
+                    finishedOne.notify_one();
+                });
+        } catch (...) {
+            // No thread for a part: the started ones are stopped and waited for.
+            stop.store(true);
+            for (std::thread& thread : threads)
+                thread.join();
+            throw;
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (finished < partCount) {
+                finishedOne.wait_for(lock, std::chrono::milliseconds(20));
+                if (finished == partCount) break;
+                lock.unlock();
+                check();
+                lock.lock();
             }
-            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-            // Bands of a tenth; the probability as a single-precision value.
-            const double p1 = static_cast<double>(ToSingle(v.P1));
-            const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-            sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-            sums.LastProbability = v.P1;
-        };
-        std::string error;
-        if (!fitted_.Read(part, each, poll, error)) {
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        check();
+        read = std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; });
+    }
+    for (const std::string& error : errors)
+        if (!error.empty()) {
             run_.Errors.Fail(error);
             return false;
         }
-        for (std::size_t i = 0; i < mm; ++i) {
-            sums.Score(static_cast<stats::Index>(i)) = score[i];
-            for (std::size_t j = i; j < mm; ++j)
-                sums.Information(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) =
-                    information[i * mm + j];
-        }
-    }
-    if (stopped) {
+    if (stop.load() || !read) {
         Stop();
         return false;
     }

@@ -23,5 +23,5 @@ void RunLogisticRegression(RunContext& run);
 void RunProbitRegression(RunContext& run);
 
 // The bytes of the fitted sample the procedures keep in memory (0: the
-// default of 32 MiB); tests make it small to use the work files.
+// default of 30 MiB); tests make it small to use the work files.
 void SetBinaryRegressionCaseMemory(std::size_t bytes);

@@ -64,8 +64,16 @@ private:
     bool SetUp();
     VariableInfo Describe(int number) const;
     bool NeedsCases() const;
+    bool NeedsCasePass() const;
     void WantSums();
+    CaseSource Source() const;
+    // Reads the data file: `valid(weight, x, y)` for each record with both
+    // values (false ends the reading), the missing ones counted in `missing`.
+    template <typename Valid>
+    bool ReadRecords(CaseReader& reader, FieldWidths& widths, double& missing, Valid&& valid);
     bool ReadData();
+    // The cases of the fit again from the data file (a model fitted from sums).
+    bool PassOverCases(const RegressionModel::CaseVisitor& each);
     bool RoomFor(int lines) const;
     void EnsureRoom(int lines);
     void Line(const std::string& text);
@@ -75,8 +83,9 @@ private:
     void WriteCoefficients();
     void FitColumnsToPage(std::vector<Column>& columns, bool observed);
     void PrintColumnHeadings(const std::vector<Column>& columns);
-    void WriteObservedTable();
-    void WriteAutocorrelationTable();
+    // False when the pass over the data failed or was stopped.
+    bool WriteObservedTable();
+    bool WriteAutocorrelationTable();
     std::string Statistic(double value) const { return FormatWithPattern(value, options_.StatisticsFormat); }
     double HalfWidth(double transformedIV) const;
     void WriteFiles();
@@ -185,15 +194,19 @@ void AddWeighted(double x, double w, double totalWeight, double& mean, double& v
     mean = (w * x + mean * before) / totalWeight;
 }
 
-// What needs the cases one by one: the robust fit (medians of the
-// residuals, reweighting), the outlier pass (each standardized residual,
-// then a refit), the observed table and the saved variables (a line per
-// case), the autocorrelations (the residual series in order) and the report
-// (the percent errors of the goodness of fit are per case). Everything else
-// is fitted from sums.
+// What needs the cases kept: the robust fit (medians of the residuals,
+// reweighting) and the outlier pass (each standardized residual, then a
+// refit). Everything else is fitted from sums; what goes over the cases
+// after the fit (the report's percent errors, the observed table, the
+// autocorrelations, the saved variables) reads them from the data file
+// again, so the memory does not grow with the cases.
 bool RegressionRun::NeedsCases() const {
-    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0 ||
-           options_.ShowDataTable || options_.AutocorrelationTable || options_.ShowStatistics ||
+    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0;
+}
+
+// A model fitted from sums reads the cases again for what goes over them.
+bool RegressionRun::NeedsCasePass() const {
+    return options_.ShowDataTable || options_.ShowStatistics || options_.AutocorrelationTable ||
            run_.Procedure.SavedVariablesHandling != 0;
 }
 
@@ -209,7 +222,7 @@ void RegressionRun::WantSums() {
             sums_.Want(iv, dv);
 }
 
-bool RegressionRun::ReadData() {
+CaseSource RegressionRun::Source() const {
     WeightRule rule;
     rule.Blank = 1;
     rule.Syntax = WeightSyntax::AnyText;
@@ -218,17 +231,53 @@ bool RegressionRun::ReadData() {
     // record takes no part.
     rule.Zero = WeightUse::Skip;
     rule.Negative = WeightUse::Skip;
-    CaseReader reader(CaseSourceOf(run_, rule));
+    return CaseSourceOf(run_, rule);
+}
+
+template <typename Valid>
+bool RegressionRun::ReadRecords(CaseReader& reader, FieldWidths& widths, double& missing, Valid&& valid) {
+    const std::size_t ivField = reader.AddField(iv_.Field);
+    const std::size_t dvField = reader.AddField(dv_.Field);
+    double recordCounter = 0;
+    std::string counter;
+    while (reader.Next()) {
+        const double w = reader.Weight();
+        recordCounter += w;
+        // The record counter stands in for variable 0.
+        const auto text = [&](const VariableInfo& v, std::size_t field) -> std::string_view {
+            if (v.Number != 0) return TrimBlanks(reader.Field(field));
+            counter = NumberToText(recordCounter);
+            return TrimBlanks(counter);
+        };
+        const auto x = ReadText(text(iv_, ivField), widths.IVInteger, widths.IVDecimal);
+        if (!x) {
+            missing += w;
+            continue;
+        }
+        const auto y = ReadText(text(dv_, dvField), widths.DVInteger, widths.DVDecimal);
+        if (!y) {
+            missing += w;
+            continue;
+        }
+        if (!valid(w, *x, *y)) return false;
+    }
+    if (reader.End() == CaseEnd::Failed) {
+        run_.Errors.Fail(reader.Error());
+        return false;
+    }
+    return reader.End() == CaseEnd::Finished;
+}
+
+bool RegressionRun::ReadData() {
+    CaseReader reader(Source());
     if (!reader.Open()) {
         run_.Errors.Fail(reader.Error());
         return false;
     }
-    const std::size_t ivField = reader.AddField(iv_.Field);
-    const std::size_t dvField = reader.AddField(dv_.Field);
-    double recordCounter = 0, validWeight = 0;
+    double validWeight = 0;
     int32_t stored = 0;
     bool sized = false;
-    while (reader.Next()) {
+    const bool read = ReadRecords(reader, widths_, raw_.MissingCount, [&](double w, double x, double y) {
         if (!sized && keepCases_) {
             // Room for one case per record, so the table never doubles past it.
             sized = true;
@@ -240,32 +289,13 @@ bool RegressionRun::ReadData() {
                     static_cast<std::size_t>(std::clamp<int64_t>(estimate, 1000, limits_.StoredCases)));
             }
         }
-        const double w = reader.Weight();
-        recordCounter += w;
-        // The record counter stands in for variable 0.
-        std::string counter;
-        const auto text = [&](const VariableInfo& v, std::size_t field) -> std::string_view {
-            if (v.Number != 0) return TrimBlanks(reader.Field(field));
-            counter = NumberToText(recordCounter);
-            return TrimBlanks(counter);
-        };
-        const auto x = ReadText(text(iv_, ivField), widths_.IVInteger, widths_.IVDecimal);
-        if (!x) {
-            raw_.MissingCount += w;
-            continue;
-        }
-        const auto y = ReadText(text(dv_, dvField), widths_.DVInteger, widths_.DVDecimal);
-        if (!y) {
-            raw_.MissingCount += w;
-            continue;
-        }
         validWeight += w;
-        AddWeighted(*x, w, validWeight, raw_.IVMean, raw_.IVVariance);
-        AddWeighted(*y, w, validWeight, raw_.DVMean, raw_.DVVariance);
-        raw_.IVMinimum = std::min(raw_.IVMinimum, *x);
-        raw_.IVMaximum = std::max(raw_.IVMaximum, *x);
-        raw_.DVMinimum = std::min(raw_.DVMinimum, *y);
-        raw_.DVMaximum = std::max(raw_.DVMaximum, *y);
+        AddWeighted(x, w, validWeight, raw_.IVMean, raw_.IVVariance);
+        AddWeighted(y, w, validWeight, raw_.DVMean, raw_.DVVariance);
+        raw_.IVMinimum = std::min(raw_.IVMinimum, x);
+        raw_.IVMaximum = std::max(raw_.IVMaximum, x);
+        raw_.DVMinimum = std::min(raw_.DVMinimum, y);
+        raw_.DVMaximum = std::max(raw_.DVMaximum, y);
         const double copies = Fix(w + 0.05);
         const double counted = keepCases_ ? static_cast<double>(cases_.size()) : sums_.Count();
         if (counted + copies > static_cast<double>(limits_.StoredCases)) {
@@ -278,19 +308,42 @@ bool RegressionRun::ReadData() {
         }
         if (!keepCases_) {
             for (double k = 0; k < copies; ++k)
-                sums_.Add(*x, *y);
-            continue;
+                sums_.Add(x, y);
+            return true;
         }
         for (double k = 0; k < copies; ++k)
-            cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, *x, *y, *y});
-    }
+            cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, x, y, y});
+        return true;
+    });
     casesRoom_ = std::max(casesRoom_, static_cast<int64_t>(cases_.capacity()));
-    if (reader.End() == CaseEnd::Failed) {
+    dataLines_ = reader.Records();
+    return read;
+}
+
+bool RegressionRun::PassOverCases(const RegressionModel::CaseVisitor& each) {
+    CaseReader reader(Source());
+    if (!reader.Open()) {
         run_.Errors.Fail(reader.Error());
         return false;
     }
-    dataLines_ = reader.Records();
-    return reader.End() == CaseEnd::Finished;
+    FieldWidths widths;
+    double missing = 0, count = 0;
+    int32_t number = 0;
+    RegressionCase c;
+    const bool read = ReadRecords(reader, widths, missing, [&](double w, double x, double y) {
+        const double copies = Fix(w + 0.05);
+        for (double k = 0; k < copies; ++k) {
+            c = {static_cast<int32_t>(reader.Records()), ++number, x, y, y};
+            each(c);
+        }
+        count += copies;
+        return true;
+    });
+    if (read && count != model_->CaseCount()) {
+        run_.Errors.Fail("The data file " + run_.Procedure.DataPath + " changed while it was read.");
+        return false;
+    }
+    return read;
 }
 
 bool RegressionRun::RoomFor(int lines) const {
@@ -540,7 +593,7 @@ double RegressionRun::HalfWidth(double transformedIV) const {
                                         static_cast<stats::IntervalKind>(options_.IntervalKind));
 }
 
-void RegressionRun::WriteObservedTable() {
+bool RegressionRun::WriteObservedTable() {
     const RegressionModel& m = *model_;
     if (!RoomFor(10)) {
         writer_.NewResultsPage();
@@ -564,7 +617,7 @@ void RegressionRun::WriteObservedTable() {
     PrintColumnHeadings(columns);
     bool overflow = false;
     const double sd = m.ResidualStandardDeviation;
-    for (const RegressionCase& c : m.Cases) {
+    const bool all = m.ForEachFittedCase([&](const RegressionCase& c) {
         if (w_.PagePosition + w_.LineHeight > w_.PageBottom - w_.FootnoteHeight && w_.EcologyFlag == 0) {
             writer_.NewResultsPage();
             PrintColumnHeadings(columns);
@@ -591,7 +644,8 @@ void RegressionRun::WriteObservedTable() {
             text += "\\tab " + FormatWithPattern(upper, formats_.Predicted);
         }
         Line(text);
-    }
+    });
+    if (!all) return false;
     const int notes = (m.OutliersAdjusted ? 1 : 0) + (overflow ? 1 : 0);
     if (notes > 0) {
         if (w_.EcologyFlag == 0 &&
@@ -601,23 +655,21 @@ void RegressionRun::WriteObservedTable() {
         if (m.OutliersAdjusted) Line("* = Adjusted DV");
         if (overflow) Line("*** = Percent Exceeds 9999.9%");
     }
+    return true;
 }
 
-void RegressionRun::WriteAutocorrelationTable() {
+bool RegressionRun::WriteAutocorrelationTable() {
     const RegressionModel& m = *model_;
-    const auto n = static_cast<int>(m.Cases.size());
+    const auto n = static_cast<int>(m.CaseCount());
     const int lagCount = std::min(n / 3, 52);
     const std::string dp =
         std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces - 1, 0)), '#');
     const std::string pattern = options_.DecimalPlaces > 0 ? "###." + dp + "0" : "";
     const std::string chiPattern =
         "###0." + std::string(static_cast<std::size_t>(std::max(options_.DecimalPlaces, 0)), '0');
-    std::vector<double> residuals;
-    residuals.reserve(m.Cases.size());
-    for (const RegressionCase& c : m.Cases)
-        residuals.push_back(c.DV - c.Work);
-    const std::vector<double> r =
-        stats::LaggedAutocorrelations(residuals, m.ResidualMean, m.ResidualVariance, lagCount);
+    stats::LaggedAutocorrelationSums sums(lagCount);
+    if (!m.ForEachFittedCase([&](const RegressionCase& c) { sums.Add(c.DV - c.Work); })) return false;
+    const std::vector<double> r = sums.Autocorrelations(m.ResidualMean, m.ResidualVariance);
 
     if (!RoomFor(lagCount + 5)) {
         writer_.NewResultsPage();
@@ -650,6 +702,7 @@ void RegressionRun::WriteAutocorrelationTable() {
     writer_.EndLine();
     Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, chiPattern));
     Line("Probability = " + Format(p, chiPattern));
+    return true;
 }
 
 void RegressionRun::WriteFiles() {
@@ -671,6 +724,10 @@ void RegressionRun::WriteFiles() {
         const SavedVariablesText text = MakeSavedVariables(in, [&](std::string_view line) {
             if (r) r = data.Write(line);
         });
+        if (!text.Complete) {
+            data.Abort();
+            return;
+        }
         if (r) r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
         if (r) r = data.Commit();
         if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
@@ -761,6 +818,8 @@ void RegressionRun::Run() {
     else
         model_.emplace(std::move(sums_), raw_, settings);
     model_->StopRequested = [this] { return run_.StopRequested(); };
+    if (!keepCases_ && NeedsCasePass())
+        model_->CasePass = [this](const RegressionModel::CaseVisitor& each) { return PassOverCases(each); };
     RSquaredTable table;
     const bool automatic = !options_.RobustFit && (options_.IVTransform == kTransformAutomatic ||
                                                    options_.DVTransform == kTransformAutomatic);
@@ -773,8 +832,14 @@ void RegressionRun::Run() {
     if (automatic) WriteRSquaredTable(table);
     if (options_.ShowStatistics) WriteReport();
     formats_ = MakeRegressionFormats(*model_, widths_, options_.DecimalPlaces);
-    if (options_.ShowDataTable) WriteObservedTable();
-    if (options_.AutocorrelationTable) WriteAutocorrelationTable();
+    if (options_.ShowDataTable && !WriteObservedTable()) {
+        frame_.Discard();
+        return;
+    }
+    if (options_.AutocorrelationTable && !WriteAutocorrelationTable()) {
+        frame_.Discard();
+        return;
+    }
     if (run_.StopRequested()) {
         frame_.Discard();
         return;

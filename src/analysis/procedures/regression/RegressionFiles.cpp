@@ -95,7 +95,7 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in, const DataL
         variables.push_back({"Upper " + in.LevelText + kind, formats.Predicted});
     }
     const double sd = model.ResidualStandardDeviation;
-    const auto n = static_cast<double>(model.Cases.size());
+    const double n = model.CaseCount();
     // The texts of one case's fields.
     std::vector<std::string> fields(variables.size());
     const auto formatCase = [&](const RegressionCase& c) {
@@ -117,22 +117,23 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in, const DataL
     // the first copy speaks for its line (the copies have the same values).
     const auto eachLineCase = [&](const auto& use) {
         int64_t last = 0;
-        for (const RegressionCase& c : model.Cases) {
-            if (c.Line <= last || c.Line > in.DataLines) continue;
+        return model.ForEachFittedCase([&](const RegressionCase& c) {
+            if (c.Line <= last || c.Line > in.DataLines) return;
             last = c.Line;
             use(c);
-        }
+        });
     };
     // First pass: each field as wide as its pattern or its widest value.
     for (Variable& v : variables)
         v.Width = std::max<std::size_t>(v.Pattern.size(), 1);
-    eachLineCase([&](const RegressionCase& c) {
+    SavedVariablesText out;
+    out.Complete = eachLineCase([&](const RegressionCase& c) {
         formatCase(c);
         for (std::size_t k = 0; k < variables.size(); ++k)
             variables[k].Width = std::max(variables[k].Width, fields[k].size());
     });
+    if (!out.Complete) return out;
 
-    SavedVariablesText out;
     out.Codebook = "VersionNumber = " + in.ProgramVersion + "\r\n";
     int64_t column = 1;
     for (const Variable& v : variables) {
@@ -152,7 +153,7 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in, const DataL
     const std::string blank = std::string(static_cast<std::size_t>(column - 1), ' ') + "\r\n";
     std::string line;
     int64_t next = 1;
-    eachLineCase([&](const RegressionCase& c) {
+    out.Complete = eachLineCase([&](const RegressionCase& c) {
         for (; next < c.Line; ++next)
             dataLine(blank);
         formatCase(c);
@@ -163,6 +164,7 @@ SavedVariablesText MakeSavedVariables(const SavedVariablesInput& in, const DataL
         dataLine(line);
         ++next;
     });
+    if (!out.Complete) return out;
     for (; next <= in.DataLines; ++next)
         dataLine(blank);
     return out;

@@ -57,6 +57,9 @@ struct SavedVariablesInput {
 };
 struct SavedVariablesText {
     std::string Codebook;
+    // False when the pass over the data that gives the cases failed or was
+    // stopped: the lines are not all there.
+    bool Complete = true;
 };
 // Receives the data file's lines in order, each ended by CR LF.
 using DataLineSink = std::function<void(std::string_view line)>;

@@ -238,14 +238,14 @@ bool RegressionModel::FitRobustly() {
     return true;
 }
 
-void RegressionModel::ComputeGoodnessOfFit() {
+bool RegressionModel::ComputeGoodnessOfFit() {
     ResidualMean = ResidualVariance = 0;
     ResidualMinimum = 1e37;
     ResidualMaximum = -1e37;
     DVMinimum = Raw.DVMinimum;
     DVMaximum = Raw.DVMaximum;
     double k = 0, absolute = 0, signedSum = 0, percentCount = 0, squares = 0;
-    for (RegressionCase& c : Cases) {
+    const auto add = [&](RegressionCase& c) {
         const double predicted = Predicted(TransformedIV(c));
         const double e = c.DV - predicted;
         c.Work = predicted;
@@ -265,11 +265,32 @@ void RegressionModel::ComputeGoodnessOfFit() {
             percentCount += 1;
         }
         squares += e * e;
+    };
+    if (!summed_) {
+        for (RegressionCase& c : Cases)
+            add(c);
+    } else if (CasePass && !CasePass(add)) {
+        return false;
     }
     MeanAbsolutePercentError = percentCount > 0 ? absolute / percentCount : 0.0;
     MeanPercentError = percentCount > 0 ? signedSum / percentCount : 0.0;
     MeanSquareError = k > 0 ? squares / k : 0.0;
     ResidualStandardDeviation = ResidualVariance > 1e-14 ? std::sqrt(ResidualVariance) : 0.0;
+    return true;
+}
+
+bool RegressionModel::ForEachFittedCase(const std::function<void(const RegressionCase&)>& each) const {
+    if (!summed_) {
+        for (const RegressionCase& c : Cases)
+            each(c);
+        return true;
+    }
+    if (!CasePass) return true;
+    // The predicted DV as the goodness of fit computed it.
+    return CasePass([&](RegressionCase& c) {
+        c.Work = Predicted(TransformedIV(c));
+        each(c);
+    });
 }
 
 void RegressionModel::ComputeStandardErrors() {
@@ -365,7 +386,7 @@ bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table
             Fit();
         }
         ChecksAfterFit();
-        ComputeGoodnessOfFit();
+        if (!ComputeGoodnessOfFit()) return false;
         ComputeStandardErrors();
         return !(StopRequested && StopRequested());
     };

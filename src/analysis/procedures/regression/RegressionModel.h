@@ -1,5 +1,6 @@
 #pragma once
-// The mathematics of REGRESS on its stored cases: the power and log
+// The mathematics of REGRESS on its stored cases (or on a pass over the data
+// that gives them again, for a model fitted from sums): the power and log
 // transformations and their inverse, the least-squares line (through the
 // origin on request), the checks after a fit, the table of R-squared values
 // that chooses the transformations, the residual statistics, the standard
@@ -107,6 +108,18 @@ public:
     // Polled between fits and robust iterations; true ends the work.
     std::function<bool()> StopRequested;
 
+    // For a model fitted from sums: a pass over the data that gives every
+    // case of the fit again, in the order and with the copies the sums had
+    // (Work set to the DV); false when the pass failed or was stopped. With
+    // it the residual figures are those of the stored cases; without it
+    // they stay 0.
+    using CaseVisitor = std::function<void(RegressionCase&)>;
+    std::function<bool(const CaseVisitor&)> CasePass;
+    // After Run: every case of the fit in order with its predicted DV in
+    // Work, the stored ones or those of a pass; false when the pass failed
+    // or was stopped.
+    bool ForEachFittedCase(const std::function<void(const RegressionCase&)>& each) const;
+
     // The fit from the chosen transformations (0: chosen by the R-squared
     // table, which is returned; 8: the robust fit), then the checks after the
     // fit, the residual pass and, when asked for, the outlier pass with its
@@ -119,7 +132,8 @@ public:
     void Fit();
     void ChecksAfterFit();
     bool FitRobustly();
-    void ComputeGoodnessOfFit();
+    // False when the pass over the data failed or was stopped.
+    bool ComputeGoodnessOfFit();
     void ComputeStandardErrors();
     // Marks, deletes or adjusts the outliers; true when the pass ran.
     bool MarkOutliers();

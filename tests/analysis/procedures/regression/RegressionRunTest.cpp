@@ -448,21 +448,40 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         // A DV of 0: its log needs a shift, so the file is read again keeping the cases.
         {"TX=A TY=A PR=Y DP=2", "2", "", &zeroDV, "Transformations Selected:"},
         {"TX=H TY=H PR=Y", "4", "", &dataPath, "Data has no variance. An analysis cannot be performed."},
+        // What goes over the cases after the fit reads them from the data
+        // file again: the report's percent errors, the observed table (with
+        // a weight's copies) and the saved variables.
+        {"TX=H TY=H ST=Y DP=4", "2", "3", &dataPath, "Mean Absolute Percent Error = 11.9478%"},
+        {"TX=A TY=A ST=Y DT=Y SR=Y PR=Y AC=Y", "2", "", &dataPath, "Residual Autocorrelation Function Table"},
+        {"TX=H TY=H AC=Y EX=Y", "2", "3", &dataPath, "Box-Pierce Chi-Square Statistic"},
+        {"TX=G TY=E ST=Y DT=Y SR=Y CI=P CL=90 DP=3", "2", "3", &dataPath, "Table of Observed Data"},
+        {"TX=H TY=H ST=Y DT=Y SR=Y CI=C CZ=Y", "2", "3", &dataPath, "Goodness Of Fit"},
     };
     for (const Case& c : cases) {
         procedure->CurrentVariable1 = c.dv;
         procedure->WeightVariable = c.weight;
         procedure->DataPath = *c.data;
+        const auto removeFiles = [&] {
+            for (const char* name : {"analyst-Predict", "analyst-Residuals.dat", "analyst-Residuals.cod"})
+                std::filesystem::remove(project.Path() + "/" + name);
+        };
+        removeFiles();
         RegressionLimits keep;
         keep.KeepCases = true;
         RunWithin(c.options, keep);
         const std::string keptDocument = rtf, keptMessage = run->Errors.ErrorMessage;
         const std::string keptModel = File("analyst-Predict");
-        std::filesystem::remove(project.Path() + "/analyst-Predict");
-        RunWithin(c.options, RegressionLimits{});
+        const std::string keptSaved = File("analyst-Residuals.dat") + File("analyst-Residuals.cod");
+        removeFiles();
+        const int64_t room = RunWithin(c.options, RegressionLimits{});
+        if (c.data != &zeroDV) {
+            EXPECT_EQ(room, 0) << c.options;
+        }
         EXPECT_EQ(run->Errors.ErrorMessage, keptMessage) << c.options;
         EXPECT_EQ(rtf, keptDocument) << c.options;
         EXPECT_EQ(File("analyst-Predict"), keptModel) << c.options;
+        EXPECT_EQ(File("analyst-Residuals.dat") + File("analyst-Residuals.cod"), keptSaved) << c.options;
+        EXPECT_EQ(keptSaved.empty(), std::string(c.options).find("SR=Y") == std::string::npos) << c.options;
         EXPECT_TRUE(Has(c.shows)) << c.options << "\n" << rtf;
         // A model file when asked for and the data pass the checks.
         const bool modelAsked = std::string(c.options).find("PR=Y") != std::string::npos;
@@ -482,12 +501,12 @@ TEST_F(RegressionRunTest, NoCaseIsStoredUnlessTheRunNeedsThem) {
         {"TX=A TY=A", &dataPath, false},
         {"TX=C TY=F PR=Y CZ=Y", &dataPath, false},
         {"TX=A TY=A", &zeroDV, true}, // the log of 0 needs a shift
-        {"TX=H TY=H ST=Y", &dataPath, true},
-        {"TX=H TY=H DT=Y", &dataPath, true},
-        {"TX=H TY=H AC=Y", &dataPath, true},
+        {"TX=H TY=H ST=Y", &dataPath, false},
+        {"TX=H TY=H DT=Y", &dataPath, false},
+        {"TX=H TY=H AC=Y", &dataPath, false},
         {"TX=H TY=H OA=D OD=2", &dataPath, true},
         {"TX=I", &dataPath, true},
-        {"TX=H TY=H SR=Y", &dataPath, true},
+        {"TX=H TY=H SR=Y", &dataPath, false},
     };
     for (const Case& c : cases) {
         procedure->DataPath = *c.data;
@@ -512,6 +531,47 @@ TEST_F(RegressionRunTest, StopWritesNothing) {
     EXPECT_EQ(rtf, "");
     EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
     EXPECT_EQ(run->Procedure.PredictFileWritten, 0);
+}
+
+TEST_F(RegressionRunTest, StopInThePassOverTheCasesDropsTheResults) {
+    // Enough records for the reader to report its progress twice a pass;
+    // the stop comes with the last report but one, in the pass that reads
+    // the cases again after the fit.
+    std::string data;
+    for (int i = 0; i < 140000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%5.1f%6.2f  1 5\r\n", 1 + i % 50 * 0.5, 3 + i % 70 * 0.25);
+        data += line;
+    }
+    procedure->DataPath = project.Write("Many.dat", data);
+    const auto runStoppingAt = [&](const std::string& options, int stopAt) {
+        procedure->ProcedureOptions = options;
+        std::filesystem::remove(project.Path() + "/analyst.rtf");
+        NewRun();
+        int reports = 0;
+        run->Control.SetProgressCallback([&](const RunProgress&) {
+            if (++reports == stopAt) run->Control.RequestStop();
+        });
+        RunRegressionAnalysis(*run);
+        ReadResults();
+        return reports;
+    };
+    for (const char* options : {"TX=H TY=H ST=Y", "TX=H TY=H DT=Y", "TX=H TY=H AC=Y"}) {
+        const int all = runStoppingAt(options, 0);
+        ASSERT_FALSE(rtf.empty()) << options;
+        ASSERT_GE(all, 4) << options;
+        runStoppingAt(options, all - 1);
+        EXPECT_TRUE(run->StopRequested()) << options;
+        EXPECT_TRUE(rtf.empty()) << options;
+        EXPECT_EQ(run->Errors.ErrorMessage, "") << options;
+    }
+    // Saving reads the cases twice more after the results: a stop there
+    // leaves the results and saves nothing.
+    const int all = runStoppingAt("TX=H TY=H SR=Y", 0);
+    ASSERT_EQ(run->Procedure.SavedVariablesWritten, -1);
+    runStoppingAt("TX=H TY=H SR=Y", all - 1);
+    EXPECT_FALSE(rtf.empty());
+    EXPECT_EQ(run->Procedure.SavedVariablesWritten, 0);
 }
 
 } // namespace
