@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "base/Encoding.h"
 #include "base/FileCommit.h"
@@ -751,6 +752,19 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         quoted[static_cast<unsigned char>(c)] = true;
     std::string value;
     int64_t records = 0;
+    // Writes a record's line and, now and then, reports progress and takes
+    // a stop: nothing when it went on, else the failure's text.
+    const auto writeRecord = [&](std::string_view written) -> std::optional<std::string> {
+        if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
+            return std::string("Export failed!");
+        if (records % kProgressEvery == 0) {
+            const DataFileProgress p = reader.Progress();
+            control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
+            if (control.StopRequested())
+                return "Export failed!" + std::string(CRLF) + "The export was stopped.";
+        }
+        return std::nullopt;
+    };
     line.resize(std::max<size_t>(line.size(), 256));
     // A record without a byte that needs quoting is cut from bit masks of
     // its blanks: a copy of its fields' span, blank beyond its end, with
@@ -837,14 +851,8 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
             *o++ = '\r';
             *o++ = '\n';
             const std::string_view written(line.data(), static_cast<size_t>(o - line.data()));
-            if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
-                return Failed("Export", "Export failed!");
-            if (records % kProgressEvery == 0) {
-                const DataFileProgress p = reader.Progress();
-                control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
-                if (control.StopRequested())
-                    return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
-            }
+            if (const std::optional<std::string> failure = writeRecord(written))
+                return Failed("Export", *failure);
             continue;
         }
         // The line is made in place: room for every field doubled and quoted.
@@ -887,14 +895,8 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         line[at++] = '\r';
         line[at++] = '\n';
         const std::string_view written(line.data(), at);
-        if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
-            return Failed("Export", "Export failed!");
-        if (records % kProgressEvery == 0) {
-            const DataFileProgress p = reader.Progress();
-            control.ReportProgress(static_cast<int64_t>(p.bytesRead), static_cast<int64_t>(p.totalBytes));
-            if (control.StopRequested())
-                return Failed("Export", "Export failed!" + std::string(CRLF) + "The export was stopped.");
-        }
+        if (const std::optional<std::string> failure = writeRecord(written))
+            return Failed("Export", *failure);
     }
     if (reader.Failed()) return Failed("Export", "Export failed!");
     if (!out.Commit()) return Failed("Export", "Export failed!");

@@ -135,13 +135,6 @@ std::string NewSubgroupEntry(const std::string& value, const SubgroupRules& rule
     return entry;
 }
 
-namespace {
-
-// A plain decimal ("-12.5", "042"): its value exactly as Val reads it (the
-// digits form a whole number below 2^53 and the division by a power of ten
-// is rounded once); nothing for any other text.
-} // namespace
-
 std::optional<double> CriterionValue(std::string_view field) {
     double plain = 0;
     switch (ReadPlainField(field, plain)) {
