@@ -346,7 +346,11 @@ void TTestRun::Independent() {
     if (!SetUp()) return;
     ProcedureState& s = run_.Procedure;
     const CodebookTables& codebook = run_.Codebook;
-    const auto [spec1, spec2] = SplitGroupSpecs(s.VariableList3);
+    // Named copies rather than a structured binding: the lambda below uses
+    // them, which clang 14 refuses for bindings.
+    const std::pair<std::string, std::string> specs = SplitGroupSpecs(s.VariableList3);
+    const std::string& spec1 = specs.first;
+    const std::string& spec2 = specs.second;
     const int dependent = static_cast<int>(Val(s.CurrentVariable1));
     const int grouping = static_cast<int>(Val(s.CurrentVariable2));
     const std::string dependentLabel = LabelOf(dependent);
