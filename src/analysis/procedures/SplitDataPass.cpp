@@ -24,19 +24,6 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 
 std::atomic<int> gForcedParts{0};
 
-// The processors this process may run on: a run pinned to one core (taskset,
-// a container's share) gains nothing from more threads, only their copies of
-// the counters and the merging.
-uint64_t UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<uint64_t>(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 struct Part {
     DataFileReader reader;
     bool opened = false;
@@ -69,6 +56,16 @@ SplitDataPassResult RunWhole(DataFileReader& reader, const std::function<void(in
 }
 
 } // namespace
+
+uint64_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<uint64_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ForceSplitDataPassParts(int parts) {
     gForcedParts.store(std::max(parts, 0));

@@ -33,6 +33,11 @@ struct SplitDataPassResult {
 // How many parts a file of `bytes` is read in on this machine: a part for
 // every 16 MiB, no more than the processors this process may run on, at
 // most four.
+// The processors this process may run on: a run pinned to one core (taskset,
+// a container's share) gains nothing from more threads, only their copies of
+// the counters and the merging.
+uint64_t UsableProcessors();
+
 int SplitDataPassParts(uint64_t bytes);
 
 // Makes SplitDataPassParts give `parts` for any file (0: back to the rule

@@ -970,9 +970,15 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         return !stop.load(std::memory_order_relaxed);
     };
     bool read = true;
-    if (partCount == 1) {
-        read = EstimationPart(
-            0, beta, parts[0], [&] { return poll() && (check(), !stop.load()); }, errors[0]);
+    if (partCount == 1 || UsableProcessors() == 1) {
+        // One after the other on this thread when the run may use only one
+        // processor: threads would only take turns on it. The sums are the
+        // same, added in part order.
+        for (int part = 0; read && part < partCount; ++part) {
+            const auto at = static_cast<std::size_t>(part);
+            read = EstimationPart(
+                part, beta, parts[at], [&] { return poll() && (check(), !stop.load()); }, errors[at]);
+        }
     } else {
         // Each part on a thread of its own; the sums are added in part order
         // afterwards, as one thread would. The calling thread asks for a stop
