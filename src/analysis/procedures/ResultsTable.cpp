@@ -223,3 +223,96 @@ void ResultsTable::KeepRoom(int lines, const std::function<void()>& heading) {
     NewPage();
     if (heading) heading();
 }
+
+std::string UnderlineOn() {
+    return "\\ul ";
+}
+
+std::string UnderlineOff() {
+    return "\\ulnone ";
+}
+
+std::string LineEnds(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "\\par ";
+    return text;
+}
+
+std::string CellRowDefinition(const std::vector<CellBoundary>& boundaries) {
+    std::string row = "\\trowd\\trgaph0\\trleft-0 ";
+    for (const CellBoundary& b : boundaries) {
+        if (b.RuleRight) row += "\\clbrdrr\\brdrs\\brdrw20";
+        if (b.RuleBelow) row += "\\clbrdrb\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(b.Right);
+    }
+    return row + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+std::string EmptyCellRowDefinition(int cells) {
+    std::string row = "\\trowd";
+    for (int i = 0; i < cells; ++i)
+        row += "\\cellx0";
+    return row + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+std::string CellParagraph(CellAlign align) {
+    return std::string("\\intbl \\q") + AlignLetter(align) + " ";
+}
+
+std::string NextCellParagraph(CellAlign align) {
+    return "\\pard " + CellParagraph(align);
+}
+
+std::string NextCellParagraph(std::string_view letter) {
+    return "\\pard \\intbl \\q" + std::string(letter) + " ";
+}
+
+std::string InTable() {
+    return "\\intbl ";
+}
+
+std::string CellEnd() {
+    return "\\cell ";
+}
+
+std::string CellLineBreak() {
+    return "\\line ";
+}
+
+std::string CellRowEnd() {
+    return "\\intbl \\row\\pard ";
+}
+
+std::string CellLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += CellLineBreak();
+        text += lines[i];
+    }
+    return text;
+}
+
+bool ResultsTable::RoomBelow(int lines) const {
+    const ResultsWriterState& w = writer_.State();
+    if (w.EcologyFlag != 0) return true;
+    const int64_t bottom = static_cast<int64_t>(w.PageBottom) - w.FootnoteHeight;
+    return static_cast<int64_t>(w.PagePosition) + static_cast<int64_t>(lines) * w.LineHeight < bottom;
+}
+
+bool ResultsTable::RoomOnPage(int lines) const {
+    const ResultsWriterState& w = writer_.State();
+    return static_cast<int64_t>(w.PagePosition) + static_cast<int64_t>(lines) * w.LineHeight +
+               w.FootnoteHeight <=
+           w.PageBottom;
+}
+
+void ResultsTable::TextLine(std::string_view rtf) {
+    if (!rtf.empty()) writer_.PrintResults(rtf);
+    writer_.EndTextLine();
+}
+
+void ResultsTable::CellRowOf(std::string_view rtf) {
+    writer_.PrintResults(rtf);
+    writer_.EndTableRow();
+}

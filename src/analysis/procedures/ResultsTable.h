@@ -158,6 +158,52 @@ public:
 
     ResultsWriter& Writer() { return writer_; }
 
+    // Whether `lines` more lines fit above the footnote with at least a twip
+    // to spare below them (always while saving paper).
+    bool RoomBelow(int lines) const;
+    // Whether `lines` more lines fit above the footnote on this page, while
+    // saving paper too.
+    bool RoomOnPage(int lines) const;
+    // `rtf`, then a line end of the measured height rather than the line
+    // height (a table whose lines keep the font's own height).
+    void TextLine(std::string_view rtf = {});
+    // A row of RTF table cells stated piece by piece (CellRowDefinition,
+    // CellParagraph, CellEnd below), then the row's end.
+    void CellRowOf(std::string_view rtf);
+
 private:
     ResultsWriter& writer_;
 };
+
+// --- Pieces of rows written over several calls -----------------------------
+// For rows whose underline or RTF table cells run over more than one call
+// (an underline closed after the line end, a row definition kept for the
+// rows below it, cells that change alignment or break lines).
+
+// Underlining from here on, and its end.
+std::string UnderlineOn();
+std::string UnderlineOff();
+// `count` line ends that leave the page position to the caller (a text
+// measured as it wraps, or lines of the measured height).
+std::string LineEnds(int count);
+// An RTF table row's definition: the cells' boundaries and rules, ending
+// with the table paragraph the row's cells start from.
+std::string CellRowDefinition(const std::vector<CellBoundary>& boundaries);
+// The same for `cells` cells of no width and no row gap (an empty row that
+// keeps records apart).
+std::string EmptyCellRowDefinition(int cells);
+// The first cell's paragraph with its alignment, and a new paragraph with
+// another alignment for the cells after the one just ended.
+std::string CellParagraph(CellAlign align);
+std::string NextCellParagraph(CellAlign align);
+// The same with an option's alignment letter as it was given ("l", "c",
+// "r"; none leaves the alignment out).
+std::string NextCellParagraph(std::string_view letter);
+// Marks the text after it as inside the table.
+std::string InTable();
+// The end of a cell, a line break inside a cell, and the end of a row.
+std::string CellEnd();
+std::string CellLineBreak();
+std::string CellRowEnd();
+// The lines of one cell with line breaks between them.
+std::string CellLines(const std::vector<std::string>& lines);

@@ -8,6 +8,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/DataFields.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
 #include "base/NumberText.h"
@@ -31,32 +32,30 @@ ProcedureFrameStyle ListingFrameStyle() {
     return style;
 }
 
-// How a pass over the data ended.
-enum class PassEnd { Finished, Stopped, Failed };
-
 // One listing while it writes its document.
 class Listing {
 public:
     explicit Listing(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, ListingFrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), table_(run.Writer),
+          frame_(run, ListingFrameStyle()) {}
     void Run();
 
 private:
-    void FontReset(float size) { writer_.PrintResults(BodyFontRTF(2.0 * size)); }
+    void FontReset(float size) { table_.Text(BodyFontRTF(2.0 * size)); }
     void PrintSupplementalHeading();
     void PrintHeadingRow(const ListingLayout& layout);
     void FinishListing();
     bool Stopped() const { return run_.StopRequested(); }
-    PassEnd ReadingEnd(const CaseReader& data);
     std::string TitleLabel(const std::string& list) const;
-    PassEnd RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
+    CaseEnd RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
                      const ListingLayoutSettings& layoutSettings);
     void PrintSeparatorRow();
-    PassEnd RunDefaultListing(CaseReader& data);
+    CaseEnd RunDefaultListing(CaseReader& data);
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
+    ResultsTable table_;
     ProcedureFrame frame_;
     ListingOptions options_;
     float fontSize_ = 10;
@@ -68,15 +67,14 @@ private:
 void Listing::PrintSupplementalHeading() {
     if (options_.SupplementalHeading.empty()) return;
     FontReset(fontSize_);
-    writer_.PrintResults(EscapeRtfText(options_.SupplementalHeading));
-    writer_.PrintResults("\\par \\par ");
+    table_.Text(Plain(options_.SupplementalHeading) + LineEnds(2));
     w_.PagePosition += 2 * w_.MeasuredLineHeight;
 }
 
 void Listing::PrintHeadingRow(const ListingLayout& layout) {
     if (options_.Labeling == 0) return;
     FontReset(fontSize_);
-    writer_.PrintResults(ListingHeadingRowRTF(layout, options_.BottomJustify == 1));
+    table_.Text(ListingHeadingRowRTF(layout, options_.BottomJustify == 1));
     w_.PagePosition += layout.MaxHeadingLines * w_.MeasuredLineHeight;
 }
 
@@ -84,14 +82,6 @@ void Listing::PrintHeadingRow(const ListingLayout& layout) {
 void Listing::FinishListing() {
     FontReset(fontSize_);
     FontReset(fontSize_);
-}
-
-PassEnd Listing::ReadingEnd(const CaseReader& data) {
-    if (data.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(data.Error());
-        return PassEnd::Failed;
-    }
-    return data.End() == CaseEnd::Stopped ? PassEnd::Stopped : PassEnd::Finished;
 }
 
 // The (#) label of a title: the one listed variable's label, name, or "V" and
@@ -107,7 +97,7 @@ std::string Listing::TitleLabel(const std::string& list) const {
     return "V" + IntegerText(run_.Procedure.VarOriginalNumbers[k]);
 }
 
-PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
+CaseEnd Listing::RunTable(const std::vector<ListingColumn>& columns, CaseReader& data,
                           const ListingLayoutSettings& layoutSettings) {
     const CodebookTables& cb = run_.Codebook;
     const ProcedureState& s = run_.Procedure;
@@ -116,9 +106,8 @@ PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, CaseReader&
         layoutSettings, writer_);
 
     if (layout.ColumnsCut) {
-        writer_.PrintResults(std::string(kPrintZoneWarning) + "\r\n");
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.Text(std::string(kPrintZoneWarning) + "\r\n");
+        table_.BlankLines(2);
     }
     PrintHeadingRow(layout);
     const std::string rowDefinition = ListingRowDefinition(layout, false);
@@ -135,60 +124,52 @@ PassEnd Listing::RunTable(const std::vector<ListingColumn>& columns, CaseReader&
     while (data.Next()) {
         const std::string_view record = data.Record();
         ++recordNumber_;
-        if (Stopped()) return PassEnd::Stopped;
+        if (Stopped()) return CaseEnd::Stopped;
         const ListingRecordCells cells = FormListingRecord(record, recordNumber_, layout, cb, writer_);
         rules.PageBottom = w_.PageBottom;
         rules.FootnoteHeight = w_.FootnoteHeight;
         const ListingPageStep step = NextListingPageStep(rules, w_.PagePosition, pageCount_, cells.RowLines);
         if (step == ListingPageStep::StopWithWarning) {
             FontReset(fontSize_);
-            writer_.EndLine();
-            writer_.PrintResults(EscapeRtfText(PageLimitWarning(*options_.MaxPages)));
-            writer_.EndLine();
+            table_.BlankLines(1);
+            table_.Line(Plain(PageLimitWarning(*options_.MaxPages)));
             FinishListing();
-            return PassEnd::Finished;
+            return CaseEnd::Finished;
         }
         if (step == ListingPageStep::NewPage || step == ListingPageStep::StopAtLimit) {
             FontReset(fontSize_);
             ++pageCount_;
             if (step == ListingPageStep::StopAtLimit) {
                 FinishListing();
-                return PassEnd::Finished;
+                return CaseEnd::Finished;
             }
             if (options_.NoPageBreaks)
                 w_.PagePosition = topMargin_;
             else
-                writer_.NewResultsPage();
+                table_.NewPage();
             PrintSupplementalHeading();
             PrintHeadingRow(layout);
         }
-        if (options_.BlankLine == 1) {
-            writer_.PrintResults(ListingBlankRowRTF(rowDefinition, heads));
-            writer_.EndTableRow();
-        }
+        if (options_.BlankLine == 1) table_.CellRowOf(ListingBlankRowRTF(rowDefinition, heads));
         for (int line = 1; line <= cells.RowLines; ++line)
-            writer_.PrintResults(ListingRecordRowRTF(rowDefinition, layout, cells, line));
+            table_.Text(ListingRecordRowRTF(rowDefinition, layout, cells, line));
         w_.PagePosition += cells.RowLines * w_.MeasuredLineHeight;
     }
-    const PassEnd end = ReadingEnd(data);
-    if (end == PassEnd::Finished) FinishListing();
+    const CaseEnd end = data.End();
+    if (end == CaseEnd::Finished) FinishListing();
     return end;
 }
 
 // The empty separator row between records when pages run on without breaks.
 void Listing::PrintSeparatorRow() {
-    std::string row = "\\trowd";
+    std::string row =
+        EmptyCellRowDefinition(kMaxListingColumns) + InTable() + NextCellParagraph(CellAlign::Left);
     for (int i = 0; i < kMaxListingColumns; ++i)
-        row += "\\cellx0";
-    row += "\\pard \\widctlpar\\intbl \\pard ";
-    row += "\\intbl \\pard \\intbl \\ql ";
-    for (int i = 0; i < kMaxListingColumns; ++i)
-        row += "\\cell ";
-    writer_.PrintResults(row);
-    writer_.EndTableRow();
+        row += CellEnd();
+    table_.CellRowOf(row);
 }
 
-PassEnd Listing::RunDefaultListing(CaseReader& data) {
+CaseEnd Listing::RunDefaultListing(CaseReader& data) {
     const CodebookTables& cb = run_.Codebook;
     const ProcedureState& s = run_.Procedure;
     const float fontSize = run_.Settings.ResultsFontSize;
@@ -211,7 +192,7 @@ PassEnd Listing::RunDefaultListing(CaseReader& data) {
     while (!ended && data.Next()) {
         const std::string_view record = data.Record();
         ++recordNumber_;
-        if (Stopped()) return PassEnd::Stopped;
+        if (Stopped()) return CaseEnd::Stopped;
         if (recordNumber_ > 1) {
             FontReset(fontSize);
             ++pageCount_;
@@ -220,7 +201,7 @@ PassEnd Listing::RunDefaultListing(CaseReader& data) {
                 PrintSeparatorRow();
                 w_.PagePosition = topMargin_;
             } else {
-                writer_.NewResultsPage();
+                table_.NewPage();
                 PrintSupplementalHeading();
             }
         }
@@ -235,28 +216,19 @@ PassEnd Listing::RunDefaultListing(CaseReader& data) {
                     ended = true;
                     break;
                 }
-                writer_.NewResultsPage();
+                table_.NewPage();
                 FontReset(fontSize);
-                TabPositionArray positions{};
-                TabAlignmentArray alignments;
-                positions[1] = 0;
-                alignments[1] = "l";
-                writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+                table_.Stops({{0, CellAlign::Left}});
                 PrintSupplementalHeading();
             }
-            for (int i = 1; i <= n; ++i) {
-                writer_.PrintResults(EscapeRtfText(lines[static_cast<size_t>(i)]));
-                writer_.EndLine();
-            }
+            for (int i = 1; i <= n; ++i)
+                table_.Line(Plain(lines[static_cast<size_t>(i)]));
         }
     }
-    if (!ended && !pastLimit()) {
-        const PassEnd end = ReadingEnd(data);
-        if (end != PassEnd::Finished) return end;
-    }
+    if (!ended && !pastLimit() && data.End() != CaseEnd::Finished) return data.End();
     FontReset(fontSize);
     FinishListing();
-    return PassEnd::Finished;
+    return CaseEnd::Finished;
 }
 
 void Listing::Run() {
@@ -318,7 +290,7 @@ void Listing::Run() {
     CaseReader data(std::move(source));
     data.Open();
 
-    PassEnd end = PassEnd::Finished;
+    CaseEnd end = CaseEnd::Finished;
     if (defaultListing) {
         end = RunDefaultListing(data);
     } else {
@@ -337,12 +309,9 @@ void Listing::Run() {
         layout.CombineGiven = o.CombineGiven;
         end = RunTable(columns, data, layout);
     }
-    if (end != PassEnd::Finished) {
-        // Stopped or failed: the unfinished document is dropped and the old
-        // file stays as it was.
-        frame_.Discard();
-        return;
-    }
+    // Stopped or failed: the unfinished document is dropped and the old file
+    // stays as it was.
+    if (!frame_.EndOfPass(end, data.Error())) return;
     frame_.FinishResults();
 }
 

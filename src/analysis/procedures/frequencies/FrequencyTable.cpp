@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
@@ -209,21 +210,19 @@ public:
     TableWriter(ResultsWriter& writer, const std::vector<Category>& categories, const FrequencyTotals& totals,
                 const FrequencyOptions& o, const ExpandedFigures& figures, const TableText& text,
                 const std::function<bool()>& stop)
-        : w_(writer), s_(writer.State()), categories_(categories), totals_(totals), o_(o), figures_(figures),
-          text_(text), stop_(stop) {}
+        : w_(writer), s_(writer.State()), table_(writer), categories_(categories), totals_(totals), o_(o),
+          figures_(figures), text_(text), stop_(stop) {}
 
     bool Expanded(bool& summaryShown);
     bool Compressed(bool& summaryShown);
 
 private:
     bool Stopped() const { return stop_ && stop_(); }
-    bool NeedsBreak(int lines) const {
-        return s_.EcologyFlag == 0 &&
-               static_cast<int64_t>(s_.PagePosition) + static_cast<int64_t>(lines) * s_.LineHeight >
-                   static_cast<int64_t>(s_.PageBottom) - s_.FootnoteHeight;
+    bool NeedsBreak(int lines) const { return !table_.Room(lines); }
+    void NewPage() {
+        table_.NewPage();
+        table_.Text(BodyFontRTF(2.0 * text_.FontSize));
     }
-    void Font() { w_.PrintResults(BodyFontRTF(2.0 * text_.FontSize)); }
-    void Text(std::string_view t) { w_.PrintResults(TableCellText(t)); }
     void ExpandedHeading();
     void CompressedHeading();
     void CompressedStops();
@@ -231,6 +230,7 @@ private:
 
     ResultsWriter& w_;
     ResultsWriterState& s_;
+    ResultsTable table_;
     const std::vector<Category>& categories_;
     const FrequencyTotals& totals_;
     const FrequencyOptions& o_;
@@ -242,26 +242,18 @@ private:
 
 void TableWriter::ExpandedHeading() {
     const ExpandedStops stops = ExpandedTabStops(s_.PrintableWidth);
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    for (int i = 0; i < 4; ++i) {
-        positions[static_cast<std::size_t>(i) + 1] = stops.Positions[i];
-        alignments[static_cast<std::size_t>(i) + 1] = i == 0 ? "l" : "r";
-    }
-    w_.PrintResults(w_.SetTabStops(positions, alignments, 4));
+    table_.Stops({{stops.Positions[0], CellAlign::Left},
+                  {stops.Positions[1], CellAlign::Right},
+                  {stops.Positions[2], CellAlign::Right},
+                  {stops.Positions[3], CellAlign::Right}});
     const std::vector<std::string>& lines = text_.HeadingLines;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        w_.PrintResults("\\tab ");
-        Text(lines[i]);
-        w_.EndLine();
-    }
-    w_.PrintResults("\\tab \\ul ");
-    if (!lines.empty()) Text(lines.back());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        table_.IndentedLine(PlainCell(lines[i]));
+    std::vector<std::string> cells{lines.empty() ? std::string() : PlainCell(lines.back())};
     for (const std::string& head : ExpandedColumnHeads(o_))
-        w_.PrintResults("\\tab " + head);
-    w_.PrintResults("\\ulnone ");
-    w_.EndLine();
-    if (o_.ExtraSpacing) w_.EndLine();
+        cells.push_back(head);
+    table_.IndentedLine(Underlined(Cells(cells)));
+    if (o_.ExtraSpacing) table_.BlankLines(1);
 }
 
 void TableWriter::Summary(bool& summaryShown) {
@@ -270,22 +262,15 @@ void TableWriter::Summary(bool& summaryShown) {
     const int check = totals_.MultipleResponse()
                           ? 3 + meanLines + (o_.Base != PercentBase::Responses ? 1 : 0)
                           : (meanLines + 1) + (o_.Base == PercentBase::Responses ? 2 : 1);
-    if (NeedsBreak(check)) {
-        w_.NewResultsPage();
-        Font();
-    }
+    if (NeedsBreak(check)) NewPage();
     if (!mean.empty()) {
-        w_.EndLine();
-        for (const std::string& line : mean) {
-            w_.PrintResults("\\tab " + line);
-            w_.EndLine();
-        }
+        table_.BlankLines(1);
+        for (const std::string& line : mean)
+            table_.IndentedLine(line);
     }
-    w_.EndLine();
-    for (const std::string& line : SummaryLines(totals_, o_, figures_.FractionalCounts)) {
-        w_.PrintResults("\\tab " + line);
-        w_.EndLine();
-    }
+    table_.BlankLines(1);
+    for (const std::string& line : SummaryLines(totals_, o_, figures_.FractionalCounts))
+        table_.IndentedLine(line);
     summaryShown = true;
 }
 
@@ -309,79 +294,56 @@ bool TableWriter::Expanded(bool& summaryShown) {
                 lines.push_back(wrapped[static_cast<std::size_t>(k)]);
         }
         if (NeedsBreak(static_cast<int>(lines.size()))) {
-            w_.NewResultsPage();
-            Font();
+            NewPage();
             ExpandedHeading();
         }
-        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-            w_.PrintResults("\\tab ");
-            Text((k == 0 ? "" : "   ") + lines[k]);
-            w_.EndLine();
-        }
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+            table_.IndentedLine(PlainCell((k == 0 ? "" : "   ") + lines[k]));
+        // The last row is underlined unless a line of its own closes the table.
         const bool last = i + 1 == rows.size() && !o_.ExtraSpacing;
-        w_.PrintResults("\\tab ");
-        if (last) w_.PrintResults("\\ul ");
-        Text((lines.size() > 1 ? "   " : "") + lines.back());
-        for (const std::string& cell : row.Cells) {
-            w_.PrintResults("\\tab ");
-            Text(cell);
-        }
-        if (last) w_.PrintResults("\\ulnone ");
-        w_.EndLine();
+        std::vector<std::string> cells{PlainCell((lines.size() > 1 ? "   " : "") + lines.back())};
+        for (const std::string& cell : row.Cells)
+            cells.push_back(PlainCell(cell));
+        table_.IndentedLine(last ? Underlined(Cells(cells)) : Cells(cells));
         if (Stopped()) return false;
     }
     if (o_.ExtraSpacing) {
-        std::string line = "\\tab \\ul \\tab \\tab ";
-        if (o_.CumulativePercents) line += "\\tab ";
-        if (o_.ConfidenceLevel > 0) line += "\\tab ";
-        w_.PrintResults(line + "\\ulnone ");
-        w_.EndLine();
+        // An underline under the label and each column.
+        std::vector<std::string> cells(3 + (o_.CumulativePercents ? 1 : 0) +
+                                       (o_.ConfidenceLevel > 0 ? 1 : 0));
+        table_.IndentedLine(Underlined(Cells(cells)));
     }
     if (!o_.PrintNumber) return true;
 
     if (NeedsBreak(1)) {
-        w_.NewResultsPage();
-        Font();
+        NewPage();
         ExpandedHeading();
     }
-    if (o_.ExtraSpacing) w_.EndLine();
-    w_.PrintResults("\\tab Total");
+    if (o_.ExtraSpacing) table_.BlankLines(1);
+    std::vector<std::string> total{"Total"};
     for (const std::string& cell : ExpandedTotalCells(categories_, totals_, o_, figures_.FractionalCounts))
-        w_.PrintResults("\\tab " + cell);
-    w_.EndLine();
+        total.push_back(cell);
+    table_.IndentedLine(Cells(total));
     Summary(summaryShown);
     return true;
 }
 
 void TableWriter::CompressedHeading() {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = compressed_.RightEdge;
-    alignments[1] = "r";
-    w_.PrintResults(w_.SetTabStops(positions, alignments, 1));
+    table_.Stops({{compressed_.RightEdge, CellAlign::Right}});
     const std::vector<std::string>& lines = text_.HeadingLines;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        Text(lines[i]);
-        w_.EndLine();
-    }
-    w_.PrintResults("\\ul ");
-    if (!lines.empty()) Text(lines.back());
-    w_.PrintResults("\\tab \\ulnone ");
-    w_.EndLine();
-    if (o_.ExtraSpacing) w_.EndLine();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        table_.Line(PlainCell(lines[i]));
+    table_.Line(Underlined(Cells({lines.empty() ? std::string() : PlainCell(lines.back()), ""})));
+    if (o_.ExtraSpacing) table_.BlankLines(1);
 }
 
 void TableWriter::CompressedStops() {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
+    std::vector<TabStop> stops;
     const int c = compressed_.Columns;
-    for (int i = 1; i < c; ++i) {
-        positions[static_cast<std::size_t>(i)] = i * (compressed_.ColumnWidth + 360);
-        alignments[static_cast<std::size_t>(i)] = "l";
-    }
-    positions[static_cast<std::size_t>(c)] = compressed_.RightEdge;
-    alignments[static_cast<std::size_t>(c)] = "r";
-    w_.PrintResults(w_.SetTabStops(positions, alignments, c));
+    for (int i = 1; i < c; ++i)
+        stops.push_back({i * (compressed_.ColumnWidth + 360), CellAlign::Left});
+    stops.push_back({compressed_.RightEdge, CellAlign::Right});
+    table_.Stops(stops);
 }
 
 bool TableWriter::Compressed(bool& summaryShown) {
@@ -392,53 +354,50 @@ bool TableWriter::Compressed(bool& summaryShown) {
     for (std::size_t first = 0; first < categories_.size(); first += static_cast<std::size_t>(per)) {
         if (Stopped()) return false;
         if (NeedsBreak(1)) {
-            w_.NewResultsPage();
-            Font();
+            NewPage();
             CompressedHeading();
             CompressedStops();
         }
         const bool lastLine = first + static_cast<std::size_t>(per) >= categories_.size();
-        if (lastLine) w_.PrintResults("\\ul ");
+        std::vector<std::string> cells;
         for (int k = 0; k < per; ++k) {
-            if (k > 0) w_.PrintResults("\\tab ");
             const std::size_t i = first + static_cast<std::size_t>(k);
-            if (i >= categories_.size()) continue;
+            if (i >= categories_.size()) {
+                cells.emplace_back();
+                continue;
+            }
             const Category& c = categories_[i];
             std::string code = c.Code;
             const std::string count = " -" + PrintedCount(c.Count);
             if (compressed_.ShortenCodes)
                 w_.TruncateWithDots(code, text_.FontSize,
                                     compressed_.ColumnWidth - w_.MeasureTextWidth(count, text_.FontSize));
-            Text(code + count);
+            cells.push_back(PlainCell(code + count));
         }
-        if (lastLine) w_.PrintResults("\\tab ");
-        w_.EndLine();
+        // The last line's underline runs to the right edge and ends after
+        // the line end.
+        if (lastLine) {
+            cells.emplace_back();
+            table_.Line(UnderlineOn() + Cells(cells));
+        } else {
+            table_.Row(cells);
+        }
     }
-    w_.PrintResults("\\ulnone ");
+    table_.Text(UnderlineOff());
     if (NeedsBreak(4)) {
-        w_.NewResultsPage();
-        Font();
+        NewPage();
         CompressedHeading();
     }
-    w_.EndLine();
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = 720;
-    alignments[1] = "l";
-    w_.PrintResults(w_.SetTabStops(positions, alignments, 1));
-    w_.PrintResults("\\tab Valid Cases =" + PrintedCount(totals_.Valid()));
-    w_.EndLine();
-    w_.PrintResults("\\tab Missing Cases =" + PrintedCount(totals_.Missing));
-    w_.EndLine();
+    table_.BlankLines(1);
+    table_.Stops({{720, CellAlign::Left}});
+    table_.IndentedLine("Valid Cases =" + PrintedCount(totals_.Valid()));
+    table_.IndentedLine("Missing Cases =" + PrintedCount(totals_.Missing));
     if (totals_.MultipleResponse()) {
-        w_.EndLine();
-        for (const std::string& line : SummaryLines(totals_, o_, figures_.FractionalCounts)) {
-            w_.PrintResults("\\tab " + line);
-            w_.EndLine();
-        }
+        table_.BlankLines(1);
+        for (const std::string& line : SummaryLines(totals_, o_, figures_.FractionalCounts))
+            table_.IndentedLine(line);
     } else if (o_.Base == PercentBase::Responses) {
-        w_.PrintResults("\\tab " + SummaryLines(totals_, o_, figures_.FractionalCounts).back());
-        w_.EndLine();
+        table_.IndentedLine(SummaryLines(totals_, o_, figures_.FractionalCounts).back());
     }
     summaryShown = true;
     return true;

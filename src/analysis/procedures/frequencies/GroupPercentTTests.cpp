@@ -1,6 +1,7 @@
 #include "analysis/procedures/frequencies/GroupPercentTTests.h"
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 // "code = label" (the NoValueLabel text for an empty label), as RTF.
 std::string SideText(const PairSide& side, const std::string& noValueLabel) {
-    return TableCellText(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
+    return PlainCell(side.Code + " = " + (side.Label.empty() ? noValueLabel : side.Label));
 }
 
 } // namespace
@@ -35,14 +36,13 @@ std::string SideText(const PairSide& side, const std::string& noValueLabel) {
 std::string PairFirstLine(const PercentTTest& test, double df, int sigPrecision, const PairSide& side,
                           const std::string& noValueLabel) {
     const int decimals = sigPrecision > 0 ? sigPrecision : 1;
-    return "\\ul t\\ulnone (" + NumberToTextSingle(ToSingle(df)) +
-           ")=" + Format(test.T, MakeDecimalFormat(test.T, decimals)) +
-           ", \\ul p\\ulnone =" + Format(test.P, MakeDecimalFormat(test.P, decimals)) + "\\tab " +
-           SideText(side, noValueLabel);
+    return Underlined("t") + "(" + NumberToTextSingle(ToSingle(df)) +
+           ")=" + Format(test.T, MakeDecimalFormat(test.T, decimals)) + ", " + Underlined("p") + "=" +
+           Format(test.P, MakeDecimalFormat(test.P, decimals)) + Indented(SideText(side, noValueLabel));
 }
 
 std::string PairSecondLine(const PairSide& side, const std::string& noValueLabel) {
-    return "\\tab " + SideText(side, noValueLabel);
+    return Indented(SideText(side, noValueLabel));
 }
 
 PercentTTestWriter::PercentTTestWriter(ResultsWriter& writer, double critical, int sigPrecision,
@@ -52,57 +52,46 @@ PercentTTestWriter::PercentTTestWriter(ResultsWriter& writer, double critical, i
       extraSpacing_(extraSpacing), fontSize_(fontSize), fontBeforeHeading_(fontBeforeHeading) {}
 
 bool PercentTTestWriter::NeedsBreak(int lines, bool atLeast) const {
-    const ResultsWriterState& s = w_.State();
-    if (s.EcologyFlag != 0) return false;
-    const int64_t after = static_cast<int64_t>(s.PagePosition) + static_cast<int64_t>(lines) * s.LineHeight;
-    const int64_t limit = static_cast<int64_t>(s.PageBottom) - s.FootnoteHeight;
-    return atLeast ? after >= limit : after > limit;
+    const ResultsTable table(w_);
+    return atLeast ? !table.RoomBelow(lines) : !table.Room(lines);
 }
 
 void PercentTTestWriter::Font() {
-    w_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+    ResultsTable(w_).Text(BodyFontRTF(2.0 * fontSize_));
 }
 
 void PercentTTestWriter::NewPage() {
-    w_.NewResultsPage();
+    ResultsTable(w_).NewPage();
     Font();
 }
 
 void PercentTTestWriter::Heading() {
     if (fontBeforeHeading_) Font();
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = w_.State().PrintableWidth - 720;
-    alignments[1] = "r";
-    w_.PrintResults(w_.SetTabStops(positions, alignments, 1));
-    w_.PrintResults("T-tests between group percents - (Values of p are for a two-tailed test.)");
-    w_.EndLine();
+    ResultsTable table(w_);
+    table.Stops({{w_.State().PrintableWidth - 720, CellAlign::Right}});
+    table.Line("T-tests between group percents - (Values of p are for a two-tailed test.)");
     std::string note =
-        "\\ul Note: Statistics are printed only if p is less than or equal to" + Format(critical_, "#.###");
+        "Note: Statistics are printed only if p is less than or equal to" + Format(critical_, "#.###");
     if (headingShown_) note += "   (Continued)";
     headingShown_ = true;
-    w_.PrintResults(note + "\\tab \\ulnone ");
-    w_.EndLine();
-    if (extraSpacing_) w_.EndLine();
-    positions[1] = 2880;
-    alignments[1] = "l";
-    w_.PrintResults(w_.SetTabStops(positions, alignments, 1));
+    table.UnderlinedRow({note, ""});
+    if (extraSpacing_) table.BlankLines(1);
+    table.Stops({{2880, CellAlign::Left}});
 }
 
 void PercentTTestWriter::Pair(const PercentTTest& test, double df, const PairSide& first,
                               const PairSide& second) {
-    if (extraSpacing_ && pairWritten_) w_.EndLine();
-    w_.PrintResults(PairFirstLine(test, df, sigPrecision_, first, noValueLabel_));
-    w_.EndLine();
-    w_.PrintResults(PairSecondLine(second, noValueLabel_));
-    w_.EndLine();
+    ResultsTable table(w_);
+    if (extraSpacing_ && pairWritten_) table.BlankLines(1);
+    table.Line(PairFirstLine(test, df, sigPrecision_, first, noValueLabel_));
+    table.Line(PairSecondLine(second, noValueLabel_));
     pairWritten_ = true;
 }
 
 void PercentTTestWriter::NoSignificantDifferences() {
-    w_.EndLine();
-    w_.PrintResults("--- No Significant Differences ---");
-    w_.EndLine();
+    ResultsTable table(w_);
+    table.BlankLines(1);
+    table.Line("--- No Significant Differences ---");
 }
 
 bool WriteGroupPercentTTests(ResultsWriter& writer, const std::vector<TTestCategory>& categories,
@@ -111,11 +100,10 @@ bool WriteGroupPercentTTests(ResultsWriter& writer, const std::vector<TTestCateg
                              const std::function<bool()>& stop) {
     PercentTTestWriter t(writer, critical, sigPrecision, noValueLabel, extraSpacing, fontSize, false);
     if (t.NeedsBreak(6, true)) t.NewPage();
-    writer.EndLine();
-    writer.EndLine();
+    ResultsTable table(writer);
+    table.BlankLines(2);
     if (!(total > 0)) {
-        writer.PrintResults("Sample size is zero.  T-tests between groups is not possible.");
-        writer.EndLine();
+        table.Line("Sample size is zero.  T-tests between groups is not possible.");
         return true;
     }
     t.Heading();

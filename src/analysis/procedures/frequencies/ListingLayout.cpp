@@ -4,6 +4,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/DataFields.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "base/NumberText.h"
 #include "base/RtfText.h"
 #include "base/StringFunctions.h"
@@ -290,39 +291,43 @@ ListingRecordCells FormListingRecord(std::string_view record, int64_t recordNumb
 }
 
 std::string ListingRowDefinition(const ListingLayout& layout, bool headingBorder) {
-    std::string text = "\\trowd\\trgaph0\\trleft-0 ";
+    std::vector<CellBoundary> boundaries;
     int64_t edge = 0;
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
         if (!layout.Columns[i].IsHead()) continue;
         edge += layout.Widths[i];
-        if (headingBorder) text += "\\clbrdrb\\brdrs\\brdrw20";
-        text += "\\cellx" + IntegerText(edge);
+        boundaries.push_back({static_cast<int32_t>(edge), false, headingBorder});
     }
-    text += "\\pard \\widctlpar\\intbl \\pard ";
-    return text;
+    return CellRowDefinition(boundaries);
 }
 
+namespace {
+
+// After a row's definition: its cells, left-aligned.
+std::string LeftCells() {
+    return InTable() + NextCellParagraph(CellAlign::Left);
+}
+
+} // namespace
+
 std::string ListingHeadingRowRTF(const ListingLayout& layout, bool bottomJustify) {
-    std::string text = ListingRowDefinition(layout, true) + "\\intbl \\pard \\intbl \\ql ";
+    std::string text = ListingRowDefinition(layout, true) + LeftCells();
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
         if (!layout.Columns[i].IsHead()) continue;
         if (bottomJustify)
             for (int k = layout.HeadingLineCounts[i]; k < layout.MaxHeadingLines; ++k)
-                text += "\\line ";
-        const std::vector<std::string>& lines = layout.Headings[i];
-        for (size_t k = 0; k < lines.size(); ++k) {
-            if (k > 0) text += "\\line ";
-            text += EscapeRtfText(lines[k]);
-        }
-        text += "\\cell ";
+                text += CellLineBreak();
+        std::vector<std::string> lines;
+        for (const std::string& line : layout.Headings[i])
+            lines.push_back(Plain(line));
+        text += CellLines(lines) + CellEnd();
     }
-    text += "\\intbl \\row\\pard ";
-    return text;
+    return text + CellRowEnd();
 }
 
 std::string ListingRecordRowRTF(const std::string& rowDefinition, const ListingLayout& layout,
                                 const ListingRecordCells& cells, int line) {
-    std::string text = rowDefinition + "\\intbl \\pard \\intbl \\ql ";
+    std::string text = rowDefinition + LeftCells();
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
         if (!layout.Columns[i].IsHead()) continue;
         const std::vector<std::string>& lines = cells.Lines[i];
@@ -332,18 +337,17 @@ std::string ListingRecordRowRTF(const std::string& rowDefinition, const ListingL
         if (cell.empty()) {
             if (line == 1) text += kMissingCellText;
         } else {
-            text += EscapeRtfText(cell);
+            text += Plain(cell);
         }
-        text += "\\cell ";
+        text += CellEnd();
     }
-    text += "\\intbl \\row\\pard ";
-    return text;
+    return text + CellRowEnd();
 }
 
 std::string ListingBlankRowRTF(const std::string& rowDefinition, int cells) {
-    std::string text = rowDefinition + "\\intbl \\pard \\intbl \\ql ";
+    std::string text = rowDefinition + LeftCells();
     for (int i = 0; i < cells; ++i)
-        text += "\\cell ";
+        text += CellEnd();
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/FrequencyCharts.h"
 #include "analysis/procedures/frequencies/FrequencyNames.h"
@@ -28,7 +29,7 @@ constexpr int kFrequenciesDefaults = 2;
 class OneAnalysisRun {
 public:
     explicit OneAnalysisRun(RunContext& run)
-        : run_(run), frame_(run, FrequencyFrameStyle()), w_(run.Writer) {}
+        : run_(run), frame_(run, FrequencyFrameStyle()), w_(run.Writer), table_(run.Writer) {}
     void Run();
 
 private:
@@ -43,22 +44,16 @@ private:
     bool WriteTTests();
     OneAnalysisChartData ChartData() const;
 
-    bool NeedsBreak(int lines) const {
-        const ResultsWriterState& s = w_.State();
-        return s.EcologyFlag == 0 &&
-               static_cast<int64_t>(s.PagePosition) + static_cast<int64_t>(lines) * s.LineHeight >
-                   static_cast<int64_t>(s.PageBottom) - s.FootnoteHeight;
-    }
-    void Text(std::string_view text) { w_.PrintResults(TableCellText(text)); }
-    void Stops(const std::vector<int32_t>& positions, char alignment) {
-        TabPositionArray p{};
-        TabAlignmentArray a;
-        const std::size_t n = std::min<std::size_t>(positions.size(), kTabStopsSize - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            p[i + 1] = positions[i];
-            a[i + 1] = std::string(1, alignment);
-        }
-        w_.PrintResults(w_.SetTabStops(p, a, static_cast<int>(n)));
+    bool NeedsBreak(int lines) const { return !table_.Room(lines); }
+    // The stops at `positions`, all aligned alike or with the last (the
+    // table's right edge) right-aligned.
+    void Stops(const std::vector<int32_t>& positions, char alignment, bool rightEdge = false) {
+        std::vector<TabStop> stops;
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            stops.push_back({positions[i], rightEdge && i + 1 == positions.size()
+                                               ? CellAlign::Right
+                                               : AlignOfLetter(std::string_view(&alignment, 1))});
+        table_.Stops(stops);
     }
     bool ShownColumn(int k) const { return !HidesColumn(t_.ColumnLabels[static_cast<std::size_t>(k)]); }
     double PercentOfCell(int row, int column, double base) const {
@@ -69,6 +64,7 @@ private:
     RunContext& run_;
     ProcedureFrame frame_;
     ResultsWriter& w_;
+    ResultsTable table_;
     OneAnalysisOptions o_;
     OneAnalysisTable t_;
     std::string items_;
@@ -88,6 +84,7 @@ bool OneAnalysisRun::ReadData() {
     CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
     if (!cases.Open()) {
         run_.Errors.Fail(cases.Error());
+        frame_.Discard();
         return false;
     }
     std::vector<std::string> formats;
@@ -105,11 +102,7 @@ bool OneAnalysisRun::ReadData() {
             fields[r] = cases.Field(r);
         counter.Add(fields, cases.Weight());
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    return cases.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(cases.End(), cases.Error());
 }
 
 void OneAnalysisRun::Shape() {
@@ -144,37 +137,24 @@ void OneAnalysisRun::WriteColumnHeadings() {
     const char codeJustification = o_.CodeJustification != 0 ? o_.CodeJustification : 'r';
     const std::vector<int32_t> labelStops = HeadingStopPositions(geometry_, labelJustification);
     // The last stop (the table's right edge) is right-aligned.
-    auto stopsWithEdge = [&](const std::vector<int32_t>& positions, char alignment) {
-        TabPositionArray p{};
-        TabAlignmentArray a;
-        const std::size_t n = std::min<std::size_t>(positions.size(), kTabStopsSize - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            p[i + 1] = positions[i];
-            a[i + 1] = i + 1 == positions.size() ? "r" : std::string(1, alignment);
-        }
-        w_.PrintResults(w_.SetTabStops(p, a, static_cast<int>(n)));
-    };
-    stopsWithEdge(labelStops, labelJustification);
+    Stops(labelStops, labelJustification, true);
     const int printCodes = o_.PrintCodes == 1 ? 1 : 0;
     for (int m = headings_.FirstHeadLine; m <= headings_.LastHeadLine - printCodes; ++m) {
         const bool underline = m == headings_.LastHeadLine && printCodes == 0;
-        if (underline) w_.PrintResults("\\ul ");
-        for (const auto& column : headings_.Lines) {
-            w_.PrintResults("\\tab ");
-            Text(column[static_cast<std::size_t>(m)]);
-        }
-        if (underline) w_.PrintResults("\\tab \\ulnone ");
-        w_.EndTextLine();
+        std::vector<std::string> cells{""};
+        for (const auto& column : headings_.Lines)
+            cells.push_back(PlainCell(column[static_cast<std::size_t>(m)]));
+        // The underline runs on to the right edge.
+        if (underline) cells.emplace_back();
+        table_.TextLine(underline ? Underlined(Cells(cells)) : Cells(cells));
     }
     if (printCodes == 1) {
-        stopsWithEdge(HeadingStopPositions(geometry_, codeJustification), codeJustification);
-        w_.PrintResults("\\ul ");
-        for (const auto& column : headings_.Lines) {
-            w_.PrintResults("\\tab ");
-            Text(column[6]);
-        }
-        w_.PrintResults("\\tab \\ulnone ");
-        w_.EndTextLine();
+        Stops(HeadingStopPositions(geometry_, codeJustification), codeJustification, true);
+        std::vector<std::string> cells{""};
+        for (const auto& column : headings_.Lines)
+            cells.push_back(PlainCell(column[6]));
+        cells.emplace_back();
+        table_.TextLine(Underlined(Cells(cells)));
     }
 }
 
@@ -188,54 +168,51 @@ void OneAnalysisRun::WriteRow(int r) {
     const int blankLines = static_cast<int>(Fix(o_.BlankLines));
     if (NeedsBreak(needed + blankLines)) {
         frame_.WriteFont();
-        w_.NewResultsPage();
+        table_.NewPage();
         WriteColumnHeadings();
         Stops(BodyStopPositions(geometry_, o_.LabelJustification != 0 ? o_.LabelJustification : 'r'), 'r');
     }
     auto line = [&](int n) { return n >= 1 && n <= labelLines ? wrapped[static_cast<std::size_t>(n)] : ""; };
-    for (int n = 1; n <= labelLines - numberLines; ++n) {
-        Text(line(n));
-        w_.EndTextLine();
-    }
+    for (int n = 1; n <= labelLines - numberLines; ++n)
+        table_.TextLine(PlainCell(line(n)));
     const double base = RowBaseOf(t_, r, o_.PercentBase);
     const bool suppressed = base < o_.MinimumDenominator;
     if (o_.PrintCounts == 1) {
-        Text(line(labelLines - o_.PrintPercents));
+        std::vector<std::string> cells{PlainCell(line(labelLines - o_.PrintPercents))};
         for (int k : panel_) {
-            w_.PrintResults("\\tab ");
             if (record)
-                w_.PrintResults(" ");
+                cells.emplace_back(" ");
             else if (k == t_.MeanColumn && o_.PrintMean > 0)
-                Text(Format(t_.CellAt(r, k), meanFormat_));
+                cells.push_back(PlainCell(Format(t_.CellAt(r, k), meanFormat_)));
             else
-                Text(CountText(t_.CellAt(r, k)));
+                cells.push_back(PlainCell(CountText(t_.CellAt(r, k))));
         }
-        w_.EndTextLine();
+        table_.TextLine(Cells(cells));
     }
     if (o_.PrintPercents == 1) {
-        Text(line(labelLines));
+        std::vector<std::string> cells{PlainCell(line(labelLines))};
         for (int k : panel_) {
-            w_.PrintResults("\\tab ");
+            std::string& cell = cells.emplace_back();
             if (k == t_.MeanColumn && o_.PrintMean > 0) {
                 if (record)
-                    w_.PrintResults(" ");
+                    cell = " ";
                 else if (o_.PrintCounts == 0)
-                    Text(Format(t_.CellAt(r, k), meanFormat_));
+                    cell = PlainCell(Format(t_.CellAt(r, k), meanFormat_));
                 else if (o_.PrintMean == 2)
-                    Text(Format(t_.RowStdDevs[static_cast<std::size_t>(r)], meanFormat_));
+                    cell = PlainCell(Format(t_.RowStdDevs[static_cast<std::size_t>(r)], meanFormat_));
                 continue;
             }
             if (suppressed)
-                w_.PrintResults("---");
+                cell = "---";
             else if (record)
-                w_.PrintResults(" ");
+                cell = " ";
             else
-                Text(Format(PercentOfCell(r, k, base), percentFormat_) + percentSign_);
+                cell = PlainCell(Format(PercentOfCell(r, k, base), percentFormat_) + percentSign_);
         }
-        w_.EndTextLine();
+        table_.TextLine(Cells(cells));
     }
     for (int i = 0; i < blankLines; ++i)
-        w_.EndTextLine();
+        table_.TextLine();
 }
 
 int32_t OneAnalysisRun::WidestEntry() const {
@@ -308,16 +285,16 @@ void OneAnalysisRun::WritePanel(const std::vector<int>& panel, bool firstPanel) 
     }
     if (!firstPanel) {
         // The next columns of a table too wide for one set of stops.
-        w_.EndTextLine();
+        table_.TextLine();
         const int headLines = headings_.LastHeadLine - headings_.FirstHeadLine + 1;
         if (NeedsBreak(headLines + 2)) {
             frame_.WriteFont();
-            w_.NewResultsPage();
+            table_.NewPage();
         }
     }
     WriteColumnHeadings();
     Stops(BodyStopPositions(geometry_, o_.LabelJustification != 0 ? o_.LabelJustification : 'r'), 'r');
-    if (o_.ExtraSpacing == 1) w_.EndLine();
+    if (o_.ExtraSpacing == 1) table_.BlankLines(1);
     for (int r = 0; r < t_.Rows(); ++r)
         WriteRow(r);
 }
@@ -327,10 +304,9 @@ bool OneAnalysisRun::WriteTable() {
     if (!o_.SupplementalHeading.empty()) {
         std::string heading = o_.SupplementalHeading;
         ReplaceFirst(heading, "#", NumberToTextSingle(ToSingle(t_.WeightedRecords)));
-        Text(heading);
-        w_.EndTextLine();
+        table_.TextLine(PlainCell(heading));
         for (int i = 0; i < static_cast<int>(Fix(o_.HeadingBlankLines)); ++i)
-            w_.EndTextLine();
+            table_.TextLine();
     }
     std::vector<int> shown;
     for (int k = 1; k <= t_.ColumnCount; ++k)
@@ -347,11 +323,9 @@ bool OneAnalysisRun::WriteTTests() {
     PercentTTestWriter t(w_, o_.CriticalT, settings.SigPrecision, settings.NoValueLabel, o_.ExtraSpacing == 1,
                          frame_.FontSize(), true);
     if (t.NeedsBreak(6, true)) t.NewPage();
-    w_.EndLine();
-    w_.EndLine();
+    table_.BlankLines(2);
     if (t_.WeightedRecords == 0) {
-        w_.PrintResults("Sample size (including missings) is zero.  T-test between groups not possible");
-        w_.EndLine();
+        table_.Line("Sample size (including missings) is zero.  T-test between groups not possible");
         return true;
     }
     int columns = t_.ColumnCount - o_.PrintTotal;
@@ -373,13 +347,10 @@ bool OneAnalysisRun::WriteTTests() {
             t.NewPage();
             t.Heading();
         }
-        w_.EndLine();
+        table_.BlankLines(1);
         std::string label = t_.RowLabels[static_cast<std::size_t>(r)];
         w_.TruncateWithDots(label, frame_.FontSize(), w_.State().PrintableWidth - 720);
-        w_.PrintResults("\\ul ");
-        Text(label);
-        w_.PrintResults("\\ulnone ");
-        w_.EndLine();
+        table_.UnderlinedLine(PlainCell(label));
         std::vector<double> counts;
         for (int k : tested)
             counts.push_back(t_.CellAt(r, k));
@@ -391,20 +362,18 @@ bool OneAnalysisRun::WriteTTests() {
             if (t.NeedsBreak(2 + o_.ExtraSpacing)) {
                 t.NewPage();
                 t.Heading();
-                w_.EndLine();
+                table_.BlankLines(1);
             }
-            if (o_.ExtraSpacing == 1) w_.EndLine();
+            if (o_.ExtraSpacing == 1) table_.BlankLines(1);
             const int a = tested[pair.First];
             const int b = tested[pair.Second];
-            w_.PrintResults(PairFirstLine(
+            table_.Line(PairFirstLine(
                 pair.Test, df, settings.SigPrecision,
                 {t_.ColumnCodes[static_cast<std::size_t>(a)], labels[static_cast<std::size_t>(a)]},
                 settings.NoValueLabel));
-            w_.EndLine();
-            w_.PrintResults(PairSecondLine(
+            table_.Line(PairSecondLine(
                 {t_.ColumnCodes[static_cast<std::size_t>(b)], labels[static_cast<std::size_t>(b)]},
                 settings.NoValueLabel));
-            w_.EndLine();
         }
         if (pairs.empty()) t.NoSignificantDifferences();
     }
@@ -486,15 +455,10 @@ void OneAnalysisRun::Run() {
     BuildOneAnalysisRows(t_, items_, o_.Labeling, source, s.ProcedureVarList);
     if (o_.MultipleResponseAll == 1) MarkAllRowsOneGroup(t_);
 
-    if (!ReadData()) {
-        frame_.Discard();
-        return;
-    }
+    // A pass that fails or stops has dropped its document.
+    if (!ReadData()) return;
     Shape();
-    if (run_.StopRequested()) {
-        frame_.Discard();
-        return;
-    }
+    if (frame_.DiscardWhenStopped()) return;
     if (!frame_.OpenResults()) return;
     if (!WriteTable()) {
         frame_.Discard();
