@@ -170,4 +170,53 @@ TEST_F(ResultsTableTest, HeadingAgainAfterAPageBreak) {
     EXPECT_EQ(headings, 1);
 }
 
+TEST_F(ResultsTableTest, RowsStatedPieceByPiece) {
+    // A listing's row: its definition kept for the rows after, left cells,
+    // a cell of two lines and a cell pushed down a line.
+    const std::string definition = CellRowDefinition({{1000, false, true}, {2500, false, true}});
+    EXPECT_EQ(definition, "\\trowd\\trgaph0\\trleft-0 \\clbrdrb\\brdrs\\brdrw20\\cellx1000"
+                          "\\clbrdrb\\brdrs\\brdrw20\\cellx2500\\pard \\widctlpar\\intbl \\pard ");
+    table.CellRowOf(definition + InTable() + NextCellParagraph(CellAlign::Left) +
+                    CellLines({"Age", "in years"}) + CellEnd() + CellLineBreak() + "Sex" + CellEnd());
+    EXPECT_EQ(Text(), definition + "\\intbl \\pard \\intbl \\ql Age\\line in years\\cell \\line Sex\\cell "
+                                   "\\intbl \\row\\pard ");
+    // A table row ends at the measured height, not the line height.
+    writer.State().LineHeight = 300;
+    EXPECT_EQ(writer.State().PagePosition, 1240);
+    table.TextLine("a");
+    table.TextLine();
+    EXPECT_EQ(writer.State().PagePosition, 1720);
+
+    // A crosstab's stub and value cells, the option's letter as given.
+    EXPECT_EQ(CellParagraph(CellAlign::Justified) + "x" + CellEnd() + NextCellParagraph(CellAlign::Right) +
+                  CellRowEnd(),
+              "\\intbl \\qj x\\cell \\pard \\intbl \\qr \\intbl \\row\\pard ");
+    EXPECT_EQ(NextCellParagraph("c"), "\\pard \\intbl \\qc ");
+    EXPECT_EQ(NextCellParagraph(""), "\\pard \\intbl \\q ");
+    EXPECT_EQ(EmptyCellRowDefinition(2), "\\trowd\\cellx0\\cellx0\\pard \\widctlpar\\intbl \\pard ");
+    EXPECT_EQ(CellLines({}), "");
+    // An underline closed after the line end, and line ends that leave the
+    // page position alone.
+    EXPECT_EQ(UnderlineOn() + "a" + LineEnds(1) + UnderlineOff(), "\\ul a\\par \\ulnone ");
+    EXPECT_EQ(LineEnds(0), "");
+    EXPECT_EQ(LineEnds(2), "\\par \\par ");
+}
+
+TEST_F(ResultsTableTest, RoomWithATwipBelowAndRoomWhileSavingPaper) {
+    ResultsWriterState& w = writer.State();
+    w.FootnoteHeight = 40;
+    // Above the footnote at 1960: 1000 + 4 x 240 = 1960 fits exactly, with
+    // no twip below it.
+    EXPECT_TRUE(table.Room(4));
+    EXPECT_FALSE(table.RoomBelow(4));
+    EXPECT_TRUE(table.RoomBelow(3));
+    EXPECT_TRUE(table.RoomOnPage(4));
+    EXPECT_FALSE(table.RoomOnPage(5));
+    // While saving paper there is always room, except on the page itself.
+    w.EcologyFlag = -1;
+    EXPECT_TRUE(table.Room(5));
+    EXPECT_TRUE(table.RoomBelow(5));
+    EXPECT_FALSE(table.RoomOnPage(5));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 
@@ -50,7 +51,7 @@ std::string BuildCellKey(TableKind kind, const CellLayout& layout, bool printKey
     std::string key;
     for (int line = 1; line <= 4; ++line) {
         if (kind == TableKind::CountPercent && !layout.Shows(line)) continue;
-        if (!key.empty()) key += "\\line ";
+        if (!key.empty()) key += CellLineBreak();
         key += kNames[table][line - 1];
     }
     return key;

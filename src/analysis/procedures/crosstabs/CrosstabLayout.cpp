@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/procedures/ResultsTable.h"
 #include "base/NumberText.h"
-
-namespace {
-
-constexpr std::string_view kRowDefinitionPrefix = "\\trgaph0\\trleft-0 ";
-
-} // namespace
 
 TableGeometry ComputeTableGeometry(const CrosstabsOptions& options, int widestStubLabel, int printableWidth) {
     TableGeometry g;
@@ -54,18 +49,14 @@ int LastRowOfBlock(int firstRow, int rowCount, int available, int lineHeight, in
     return last;
 }
 
-std::string TableRowDefinition(int stubWidth, int columnPitch, int cells, std::string_view border) {
-    std::string rtf = "\\trowd";
-    rtf += kRowDefinitionPrefix;
-    rtf += "\\cellx" + IntegerText(stubWidth);
+std::string TableRowDefinition(int stubWidth, int columnPitch, int cells, bool ruleBelow) {
+    std::vector<CellBoundary> boundaries{{stubWidth, false, false}};
     int x = stubWidth;
     for (int k = 0; k < cells; ++k) {
         x += columnPitch;
-        rtf += border;
-        rtf += "\\cellx" + IntegerText(x);
+        boundaries.push_back({x, false, ruleBelow});
     }
-    rtf += "\\pard \\widctlpar\\intbl \\pard ";
-    return rtf;
+    return CellRowDefinition(boundaries);
 }
 
 int PadLineCount(int headerHeight, int labelHeight, int lineHeight) {

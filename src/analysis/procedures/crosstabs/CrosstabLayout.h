@@ -40,10 +40,9 @@ int StatsReserveLines(TableKind kind, bool printStatistics, int rows, int column
 int LastRowOfBlock(int firstRow, int rowCount, int available, int lineHeight, int cellLineCount,
                    bool ecology);
 
-// "\trowd", the gap and left offset, the stub cell's edge, then each
-// category column's edge (and the Totals column's) with `border` before it,
-// then "\pard \widctlpar\intbl \pard ".
-std::string TableRowDefinition(int stubWidth, int columnPitch, int cells, std::string_view border);
+// The row definition of a block: the stub cell's edge, then each category
+// column's edge (and the Totals column's), ruled below when `ruleBelow`.
+std::string TableRowDefinition(int stubWidth, int columnPitch, int cells, bool ruleBelow);
 
 // The "\line " count that puts a category label of labelHeight on the
 // bottom line of a header row of headerHeight.

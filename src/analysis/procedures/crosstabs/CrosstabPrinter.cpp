@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
-
 // A caption for the table of contents: one line, fields kept apart by the
 // TAB before the page number.
 std::string OneLine(std::string text) {
@@ -24,8 +22,8 @@ std::string OneLine(std::string text) {
 
 CrosstabPrinter::CrosstabPrinter(ResultsWriter& writer, const CrosstabsOptions& options, float tableFontSize,
                                  float resultsFontSize, std::string& tocEntry)
-    : writer_(writer), options_(options), tableFontSize_(tableFontSize), resultsFontSize_(resultsFontSize),
-      tocEntry_(tocEntry) {}
+    : writer_(writer), table_(writer), options_(options), tableFontSize_(tableFontSize),
+      resultsFontSize_(resultsFontSize), tocEntry_(tocEntry) {}
 
 std::string CrosstabPrinter::TableTitle(TableKind kind, const CrosstabHeadings& headings, bool equiweighted) {
     std::string title;
@@ -51,16 +49,17 @@ void CrosstabPrinter::WriteHeadingOnce() {
     if (!headingPending_) return;
     ResultsWriterState& w = writer_.State();
     writer_.ReplaceHeadingFields(w.ExpandedTitle);
-    writer_.PrintResults(w.PageHeadingRTF);
-    writer_.PrintResults(BodyFontRTF(2.0 * resultsFontSize_));
+    table_.Text(w.PageHeadingRTF);
+    table_.Text(BodyFontRTF(2.0 * resultsFontSize_));
     headingPending_ = false;
 }
 
 void CrosstabPrinter::PrintTableTitle(const std::string& title) {
     ResultsWriterState& w = writer_.State();
     w.PagePosition += writer_.MeasureText(title, resultsFontSize_, w.PrintableWidth);
-    writer_.PrintResults("\\ul " + EscapeRtfText(title) + "\\ulnone \\par ");
-    writer_.EndLine();
+    // The title's own height is counted above, as it wraps.
+    table_.Text(Underlined(Plain(title)) + LineEnds(1));
+    table_.BlankLines(1);
     if (!tocEntry_.empty()) tocEntry_ += "\r\n";
     tocEntry_ += OneLine(title) + "\t" + Str(w.PageNumber);
 }
@@ -70,19 +69,19 @@ std::string CrosstabPrinter::StubText(const CrosstabCategory& row) const {
 }
 
 void CrosstabPrinter::PrintSpacerRow(int cells) {
-    std::string rtf = rowDefinition_ + "\\intbl \\qj \\cell \\pard \\intbl \\qr ";
+    std::string rtf = rowDefinition_ + CellParagraph(CellAlign::Justified) + CellEnd() +
+                      NextCellParagraph(CellAlign::Right);
     for (int k = 0; k < cells; ++k)
-        rtf += "\\cell ";
-    writer_.PrintResults(rtf);
-    writer_.EndTableRow();
+        rtf += CellEnd();
+    table_.CellRowOf(rtf);
 }
 
 void CrosstabPrinter::PrintRowLabelCell(std::string stub) {
     // A text exactly as wide as the room (the widest label under EW=N) fits:
     // the writer shortens only what is not narrower than the width it gets.
     writer_.TruncateWithDots(stub, tableFontSize_, geometry_.StubWidth - geometry_.ColumnGap + 1);
-    writer_.PrintResults(rowDefinition_ + "\\intbl \\qj " + EscapeRtfText(stub) +
-                         "\\cell \\pard \\intbl \\qr ");
+    table_.Text(rowDefinition_ + CellParagraph(CellAlign::Justified) + Plain(stub) + CellEnd() +
+                NextCellParagraph(CellAlign::Right));
 }
 
 std::vector<std::string> CrosstabPrinter::RowStubLines(const std::string& label,
@@ -193,49 +192,48 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
                 LastRowOfBlock(firstRow, rows, available, lineHeight, layout.LineCount, ecology);
 
             // The block: font, variable label row, category label row, code row.
-            writer_.PrintResults(BodyFontRTF(2.0 * tableFontSize_));
-            writer_.PrintResults(TableRowDefinition(geometry_.StubWidth, blockWidth, 1,
-                                                    options_.LabelUnderline ? kBottomBorder : ""));
-            writer_.PrintResults("\\intbl \\cell \\pard \\intbl \\q" + options_.LabelJustification + " " +
-                                 EscapeRtfText(headings.ColumnLabel) + "\\cell ");
+            table_.Text(BodyFontRTF(2.0 * tableFontSize_));
+            table_.Text(TableRowDefinition(geometry_.StubWidth, blockWidth, 1, options_.LabelUnderline));
+            table_.Text(InTable() + CellEnd() + NextCellParagraph(options_.LabelJustification) +
+                        Plain(headings.ColumnLabel) + CellEnd());
             w.PagePosition += labelHeight;
-            writer_.PrintResults("\\intbl \\row\\pard ");
+            table_.Text(CellRowEnd());
 
-            const std::string justification = "\\q" + options_.CodeJustification + " ";
+            const std::string justification = NextCellParagraph(options_.CodeJustification);
             const bool underlineLabels = options_.CodeUnderline && !options_.PrintCodes;
-            rowDefinition_ = TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount,
-                                                underlineLabels ? kBottomBorder : "");
+            rowDefinition_ =
+                TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount, underlineLabels);
             std::string rtf =
-                rowDefinition_ + "\\intbl \\ql " + key + "\\cell \\pard \\intbl " + justification;
+                rowDefinition_ + CellParagraph(CellAlign::Left) + key + CellEnd() + justification;
             auto pad = [&](int height) {
                 if (!options_.BottomJustification) return;
                 for (int n = PadLineCount(headerHeight, height, lineHeight); n > 0; --n)
-                    rtf += "\\line ";
+                    rtf += CellLineBreak();
             };
             for (int j = firstColumn; j <= lastColumn; ++j) {
                 pad(labelHeights[static_cast<size_t>(j - firstColumn)]);
-                rtf += EscapeRtfText(table.ColumnCategories[static_cast<size_t>(j)].Label) + "\\cell ";
+                rtf += Plain(table.ColumnCategories[static_cast<size_t>(j)].Label) + CellEnd();
             }
             if (hasTotals) {
                 pad(lineHeight);
-                rtf += "Totals\\cell ";
+                rtf += "Totals" + CellEnd();
             }
-            writer_.PrintResults(rtf + "\\intbl \\row\\pard ");
+            table_.Text(rtf + CellRowEnd());
             w.PagePosition += headerHeight;
 
             if (options_.PrintCodes) {
                 rowDefinition_ = TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount,
-                                                    options_.CodeUnderline ? kBottomBorder : "");
-                rtf = rowDefinition_ + "\\intbl \\ql \\cell \\pard \\intbl " + justification;
+                                                    options_.CodeUnderline);
+                rtf = rowDefinition_ + CellParagraph(CellAlign::Left) + CellEnd() + justification;
                 for (int j = firstColumn; j <= lastColumn; ++j)
-                    rtf += EscapeRtfText(table.ColumnCategories[static_cast<size_t>(j)].Code) + "\\cell ";
-                if (hasTotals) rtf += "\\cell ";
-                writer_.PrintResults(rtf + "\\intbl \\row\\pard ");
+                    rtf += Plain(table.ColumnCategories[static_cast<size_t>(j)].Code) + CellEnd();
+                if (hasTotals) rtf += CellEnd();
+                table_.Text(rtf + CellRowEnd());
                 w.PagePosition += lineHeight;
             }
 
             // Data rows: a spacer row, then one table row per content line.
-            rowDefinition_ = TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount, "");
+            rowDefinition_ = TableRowDefinition(geometry_.StubWidth, geometry_.ColumnPitch, cellCount, false);
             for (int i = firstRow; i <= lastRow; ++i) {
                 PrintSpacerRow(cellCount);
                 const std::vector<std::string> stubs =
@@ -245,10 +243,9 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
                     PrintRowLabelCell(stubs[static_cast<size_t>(line)]);
                     std::string values;
                     for (int j = firstColumn; j <= lastColumn; ++j)
-                        values += EscapeRtfText(cells.Cell(i, j, line)) + "\\cell ";
-                    if (hasTotals) values += cells.RowTotal(i, line, layout) + "\\cell ";
-                    writer_.PrintResults(values);
-                    writer_.EndTableRow();
+                        values += Plain(cells.Cell(i, j, line)) + CellEnd();
+                    if (hasTotals) values += cells.RowTotal(i, line, layout) + CellEnd();
+                    table_.CellRowOf(values);
                 }
             }
             if (lastRow == rows - 1 && kind != TableKind::Residual) {
@@ -257,16 +254,15 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
                     PrintRowLabelCell(totals.Stub);
                     std::string values;
                     for (int j = firstColumn; j <= lastColumn; ++j)
-                        values += totals.Cells[static_cast<size_t>(j)] + "\\cell ";
-                    if (hasTotals) values += totals.Total + "\\cell ";
-                    writer_.PrintResults(values);
-                    writer_.EndTableRow();
+                        values += totals.Cells[static_cast<size_t>(j)] + CellEnd();
+                    if (hasTotals) values += totals.Total + CellEnd();
+                    table_.CellRowOf(values);
                 }
             }
-            writer_.PrintResults(BodyFontRTF(2.0 * resultsFontSize_));
+            table_.Text(BodyFontRTF(2.0 * resultsFontSize_));
 
             if (lastColumn >= columns - 1 && lastRow >= rows - 1) return;
-            writer_.NewResultsPage();
+            table_.NewPage();
             if (lastRow < rows - 1) {
                 firstRow = lastRow + 1;
                 continue;
@@ -279,63 +275,42 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
     }
 }
 
-void CrosstabPrinter::WriteTabStops(int count, const int* positions, const char* alignment) {
-    ResultsWriterState& w = writer_.State();
-    for (int k = 1; k <= count; ++k) {
-        w.TabPositions[static_cast<size_t>(k)] = positions[k - 1];
-        w.TabAlignments[static_cast<size_t>(k)] = alignment;
-    }
-    writer_.PrintResults(writer_.SetTabStops(w.TabPositions, w.TabAlignments, count));
-}
-
 void CrosstabPrinter::PrintStatisticsBlock(const std::vector<StatisticsLine>& lines) {
-    ResultsWriterState& w = writer_.State();
-    if (w.PagePosition + w.LineHeight * statsReserveLines_ + w.FootnoteHeight > w.PageBottom)
-        writer_.NewResultsPage();
-    writer_.EndLine();
-    writer_.EndLine();
-    const int stop = 4320;
-    WriteTabStops(1, &stop, "l");
-    for (const StatisticsLine& line : lines) {
-        writer_.PrintResults(EscapeRtfText(line.Left));
-        if (!line.Right.empty()) writer_.PrintResults("\\tab " + EscapeRtfText(line.Right));
-        writer_.EndLine();
-    }
+    // The block's room is reserved while saving paper too.
+    if (!table_.RoomOnPage(statsReserveLines_)) table_.NewPage();
+    table_.BlankLines(2);
+    table_.Stops({{4320, CellAlign::Left}});
+    for (const StatisticsLine& line : lines)
+        table_.Line(Plain(line.Left) + (line.Right.empty() ? std::string() : Indented(Plain(line.Right))));
 }
 
 void CrosstabPrinter::PrintInteraction(const CrosstabTable& table, const CrosstabHeadings& headings,
                                        int decimalPlaces) {
-    ResultsWriterState& w = writer_.State();
     auto heading = [&] {
-        writer_.PrintResults(EscapeRtfText(InteractionHeading(table.Rows(), table.Columns())));
-        writer_.EndLine();
-        if (headings.HasControl) {
-            writer_.PrintResults(EscapeRtfText("Controlling For: " + headings.ControlLabel + " (" +
-                                               headings.ControlCode + "=" + headings.ControlCategoryLabel +
-                                               ")"));
-            writer_.EndLine();
-        }
-        writer_.EndLine();
-        const int captions[4] = {2880, 4680, 6480, 8280};
-        WriteTabStops(4, captions, "l");
-        writer_.PrintResults("2x2 Table Specification\\tab \\tab Standard\\tab Standardized\\tab Two-Tailed");
-        writer_.EndLine();
-        writer_.PrintResults("\\ul Rows  With  Columns\\tab Interaction\\tab Error\\tab Interaction\\tab "
-                             "Probability\\ulnone ");
-        writer_.EndLine();
+        table_.Line(Plain(InteractionHeading(table.Rows(), table.Columns())));
+        if (headings.HasControl)
+            table_.Line(Plain("Controlling For: " + headings.ControlLabel + " (" + headings.ControlCode +
+                              "=" + headings.ControlCategoryLabel + ")"));
+        table_.BlankLines(1);
+        table_.Stops({{2880, CellAlign::Left},
+                      {4680, CellAlign::Left},
+                      {6480, CellAlign::Left},
+                      {8280, CellAlign::Left}});
+        table_.Row({"2x2 Table Specification", "", "Standard", "Standardized", "Two-Tailed"});
+        table_.UnderlinedRow({"Rows  With  Columns", "Interaction", "Error", "Interaction", "Probability"});
         // The values stand right-aligned 720 twips right of the captions.
-        const int values[4] = {3600, 5400, 7200, 9000};
-        WriteTabStops(4, values, "r");
+        table_.Stops({{3600, CellAlign::Right},
+                      {5400, CellAlign::Right},
+                      {7200, CellAlign::Right},
+                      {9000, CellAlign::Right}});
     };
     heading();
     for (const InteractionLine& line : InteractionLines(table, decimalPlaces)) {
-        if (w.PagePosition + w.LineHeight > w.PageBottom - w.FootnoteHeight && w.EcologyFlag == 0) {
-            writer_.NewResultsPage();
+        if (!table_.Room(1)) {
+            table_.NewPage();
             heading();
         }
-        writer_.PrintResults(EscapeRtfText(line.Specification) + "\\tab " + line.Lambda + "\\tab " +
-                             line.StandardError + "\\tab " + line.Z + "\\tab " + line.Probability);
-        writer_.EndLine();
+        table_.Row({Plain(line.Specification), line.Lambda, line.StandardError, line.Z, line.Probability});
     }
 }
 
@@ -347,6 +322,5 @@ void CrosstabPrinter::PrintNotice(const CrosstabHeadings& headings, const std::s
 
 void CrosstabPrinter::PrintLine(const std::string& text) {
     WriteHeadingOnce();
-    writer_.PrintResults(EscapeRtfText(text));
-    writer_.EndLine();
+    table_.Line(Plain(text));
 }

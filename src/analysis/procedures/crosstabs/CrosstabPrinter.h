@@ -3,12 +3,12 @@
 // analysis into the results document through the run's results writer,
 // breaking wide tables into column blocks and long ones into row blocks,
 // each block on a page of its own with the title and header rows repeated.
-// Every label, code and heading goes into the RTF through the escape
-// function.
+// Every label, code and heading goes into the document as plain text.
 
 #include <string>
 #include <vector>
 
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/crosstabs/CrosstabCells.h"
 #include "analysis/procedures/crosstabs/CrosstabLayout.h"
 #include "analysis/procedures/crosstabs/CrosstabStatistics.h"
@@ -58,7 +58,6 @@ private:
     void PrintTableTitle(const std::string& title);
     void PrintSpacerRow(int cells);
     void PrintRowLabelCell(std::string stub);
-    void WriteTabStops(int count, const int* positions, const char* alignment);
     std::string StubText(const CrosstabCategory& row) const;
     // The stub texts of a row's content lines: the label wrapped to the stub,
     // from the row-label line on (earlier when it needs more lines); what
@@ -66,6 +65,7 @@ private:
     std::vector<std::string> RowStubLines(const std::string& label, const CellLayout& layout) const;
 
     ResultsWriter& writer_;
+    ResultsTable table_;
     const CrosstabsOptions& options_;
     float tableFontSize_;
     float resultsFontSize_;

@@ -99,7 +99,6 @@ private:
     std::string KeyOf(const CrosstabVariable& row, const CrosstabVariable& column) const;
     // The tables of the command that the passes after this one make.
     std::vector<std::pair<int, int>> LaterTables() const;
-    void ReportFailure(const std::string& message);
     std::string LabelOrStandIn(const CrosstabCategory& category) const;
     CrosstabTable MakeTable(const CrosstabCounts& counts);
     void RunTableAnalyses(CrosstabTable& table, const CrosstabHeadings& headings);
@@ -141,12 +140,6 @@ bool Crosstabs::ReadVariable(int number, CrosstabVariable& v) {
     v.Numeric = !cb.VarFormats[n].empty() && cb.VarFormats[n][0] == 'N';
     v.DisplayLabel = DisplayLabelOf(v, options_.Labeling);
     return true;
-}
-
-void Crosstabs::ReportFailure(const std::string& message) {
-    // The unfinished document is dropped: the old results file stays whole.
-    writer_.Discard();
-    run_.Errors.Fail(message);
 }
 
 std::string Crosstabs::KeyOf(const CrosstabVariable& row, const CrosstabVariable& column) const {
@@ -268,15 +261,8 @@ bool Crosstabs::CountRecords(CrosstabCounter& counter) {
         }
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
-    if (pass.End == CaseEnd::Stopped) {
-        // Stopped: nothing of this procedure is kept.
-        writer_.Discard();
-        return false;
-    }
-    if (pass.End == CaseEnd::Failed) {
-        ReportFailure(pass.Error);
-        return false;
-    }
+    // Stopped or failed: nothing of this procedure is kept.
+    if (!frame_.EndOfPass(pass.End, pass.Error)) return false;
     for (int part = 1; part < pass.UsedParts; ++part)
         for (std::size_t t = 0; t < tables.size(); ++t)
             tables[t].Merge(later[static_cast<size_t>(part - 1)][t]);
@@ -487,10 +473,7 @@ void Crosstabs::Run() {
             RunTableAnalyses(table, headings);
         }
     }
-    if (run_.StopRequested()) {
-        frame_.Discard();
-        return;
-    }
+    if (frame_.DiscardWhenStopped()) return;
     frame_.Finish(charts_);
 }
 

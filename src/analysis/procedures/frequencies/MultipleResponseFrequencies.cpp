@@ -40,6 +40,7 @@ bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, 
     CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
     if (!cases.Open()) {
         run_.Errors.Fail(cases.Error());
+        frame_.Discard();
         return false;
     }
     for (const DataField& field : fields)
@@ -68,12 +69,8 @@ bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, 
         if (r == 0) summary.NoResponseCases += w;
         summary.Responses += r;
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
     limit = CategoryLimitOf(cases.Data().Progress().totalBytes, cases.FirstRecordLength());
-    return cases.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(cases.End(), cases.Error());
 }
 
 void GroupPass::Run() {
@@ -138,10 +135,8 @@ void GroupPass::Run() {
     ResponseSummary summary;
     std::size_t limit = 0;
     const bool tooManyLabels = !dichotomy && TooManyValueLabels(list.LabelCount());
-    if (!tooManyLabels && !Count(list, fields, o.DichotomyMark, summary, limit)) {
-        frame_.Discard();
-        return;
-    }
+    // A pass that fails or stops has dropped its document.
+    if (!tooManyLabels && !Count(list, fields, o.DichotomyMark, summary, limit)) return;
     if (tooManyLabels || list.Overflowed() || list.Categories().size() > limit) {
         frame_.FinishWithMessage(content.ExpandedTitle, kTooManyGroupValues);
         return;

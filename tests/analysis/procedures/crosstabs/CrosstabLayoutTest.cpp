@@ -100,10 +100,10 @@ TEST(CrosstabLayoutGeometry, StatisticsReserve) {
 
 TEST(CrosstabLayoutRtf, RowDefinitionsAndPadding) {
     EXPECT_EQ(
-        TableRowDefinition(1144, 1224, 3, "\\clbrdrb\\brdrs\\brdrw20"),
+        TableRowDefinition(1144, 1224, 3, true),
         "\\trowd\\trgaph0\\trleft-0 \\cellx1144\\clbrdrb\\brdrs\\brdrw20\\cellx2368\\clbrdrb\\brdrs\\brdrw20"
         "\\cellx3592\\clbrdrb\\brdrs\\brdrw20\\cellx4816\\pard \\widctlpar\\intbl \\pard ");
-    EXPECT_EQ(TableRowDefinition(1000, 500, 0, ""),
+    EXPECT_EQ(TableRowDefinition(1000, 500, 0, false),
               "\\trowd\\trgaph0\\trleft-0 \\cellx1000\\pard \\widctlpar\\intbl \\pard ");
     EXPECT_EQ(PadLineCount(720, 240, 240), 2);
     EXPECT_EQ(PadLineCount(720, 720, 240), 0);
