@@ -120,6 +120,15 @@ public:
         return missing;
     }
 
+    // The place of the value's first character among the row's letters,
+    // when it is one of them.
+    OptionReader& LetterIndex(std::string_view code, int Options::*field) {
+        return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
+            const std::size_t at = row->AllowedValues.find(value.front());
+            if (at != std::string_view::npos) o.*field = static_cast<int>(at);
+        });
+    }
+
 private:
     enum class Kind { Any, Row };
     using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +99,27 @@ TEST(OptionReader, RangesOfRows) {
     ASSERT_TRUE(letters);
     EXPECT_FALSE(RangeOfRow(*letters));
     EXPECT_FALSE(OwnOptionRow("DE", "PI", 0)); // a print row
+}
+
+TEST(OptionReader, LetterPlacesAmongTheRowsLetters) {
+    // DESCRIPTIVE's LB row allows "ENC": a letter's place, and nothing for
+    // another letter, an empty value or a code without a row.
+    struct Places {
+        int Labeling = -1;
+        int Unknown = -1;
+    };
+    const OptionReader<Places> reader =
+        OptionReader<Places>("DE").LetterIndex("LB", &Places::Labeling).LetterIndex("XX", &Places::Unknown);
+    const std::pair<const char*, int> cases[] = {{"LB=E", 0},  {"LB=N", 1}, {"LB=C", 2},
+                                                 {"LB=X", -1}, {"LB=", -1}, {"XX=E", -1}};
+    for (const auto& [text, labeling] : cases) {
+        SCOPED_TRACE(text);
+        Places p;
+        reader.Read(p, text, 0);
+        EXPECT_EQ(p.Labeling, labeling);
+        EXPECT_EQ(p.Unknown, -1);
+    }
+    EXPECT_EQ(reader.MissingRows(0), std::vector<std::string>{"XX"});
 }
 
 } // namespace

@@ -1,115 +1,107 @@
 #include "analysis/procedures/crosstabs/CrosstabsOptions.h"
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 
 namespace {
 
-// The value of the key's item; nothing when the text has none or its value
-// is empty.
-bool FindValue(std::string_view text, std::string_view key, std::string& value) {
-    bool found = false;
-    value = OptionValue(text, key, &found);
-    return found && !value.empty();
-}
-
-void ReadYesNo(std::string_view text, std::string_view key, bool& target) {
-    std::string value;
-    if (!FindValue(text, key, value)) return;
-    if (value[0] == 'Y') target = true;
-    if (value[0] == 'N') target = false;
-}
-
-// The number at the start of the value, taken when accept() says so.
-template <typename Accept>
-void ReadNumber(std::string_view text, std::string_view key, double& target, Accept accept) {
-    std::string value;
-    if (!FindValue(text, key, value)) return;
-    const double number = Val(value);
-    if (accept(number)) target = number;
-}
-
-void ReadJustification(std::string_view text, std::string_view key, std::string& target) {
-    std::string value;
-    if (!FindValue(text, key, value)) return;
-    switch (value[0]) {
-    case 'L':
-        target = "l";
-        break;
-    case 'R':
-        target = "r";
-        break;
-    case 'C':
-        target = "c";
-        break;
-    default:
-        break;
+// PF: the leading letters among N, R, C and T (at most four); none keeps
+// the cells as they were.
+void ReadCellItems(CrosstabsOptions& o, std::string_view value) {
+    int mask = 0;
+    for (size_t i = 0; i < value.size() && i < 4; ++i) {
+        const char c = value[i];
+        if (c == 'N')
+            mask |= kCellCount;
+        else if (c == 'R')
+            mask |= kCellRowPercent;
+        else if (c == 'C')
+            mask |= kCellColumnPercent;
+        else if (c == 'T')
+            mask |= kCellTotalPercent;
+        else
+            break;
     }
+    if (mask > 0) o.PrintFormat = mask;
+}
+
+// L1 (no row of its own): a category limit from 100 up.
+void ReadCategoryLimit(CrosstabsOptions& o, std::string_view value) {
+    const double limit = Val(value);
+    if (limit >= 100 && limit <= 1e9) o.CategoryLimit = static_cast<int>(limit);
+}
+
+// CS, CW and LW take wider ranges than their rows offer: a spacing above 0
+// up to 3 inches, a column from 0.1 to 3 inches, a label from 0.5 to 10.
+void ReadColumnSpacing(CrosstabsOptions& o, std::string_view value) {
+    const double inches = Val(value);
+    if (inches > 0 && inches <= 3) o.ColumnSpacing = inches;
+}
+void ReadColumnWidth(CrosstabsOptions& o, std::string_view value) {
+    const double inches = Val(value);
+    if (inches >= 0.1 && inches <= 3) o.ColumnWidth = inches;
+}
+void ReadLabelingWidth(CrosstabsOptions& o, std::string_view value) {
+    const double inches = Val(value);
+    if (inches >= 0.5 && inches <= 10) o.LabelingWidth = inches;
+}
+
+// LB: the row's letters, and the older L (question) and V (number).
+void ReadLabeling(CrosstabsOptions& o, std::string_view value) {
+    const char c = value.front();
+    if (c == 'E' || c == 'L') o.Labeling = VariableLabeling::Question;
+    if (c == 'N') o.Labeling = VariableLabeling::Name;
+    if (c == 'C' || c == 'V') o.Labeling = VariableLabeling::Number;
+}
+
+void ReadLabelJustification(CrosstabsOptions& o, char c) {
+    o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
+}
+void ReadCodeJustification(CrosstabsOptions& o, char c) {
+    o.CodeJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
+}
+
+// ZV has no row: the shipped defaults carry it.
+void ReadKeepZeroCategories(CrosstabsOptions& o, std::string_view value) {
+    if (value.front() == 'Y') o.KeepZeroCategories = true;
+    if (value.front() == 'N') o.KeepZeroCategories = false;
+}
+
+const OptionReader<CrosstabsOptions>& CrosstabsReader() {
+    static const OptionReader<CrosstabsOptions> reader =
+        OptionReader<CrosstabsOptions>("CR")
+            .YesNo("CP", &CrosstabsOptions::CountPercentTable)
+            .Own("PF", ReadCellItems)
+            .YesNo("SC", &CrosstabsOptions::SortCodes)
+            .YesNo("YA", &CrosstabsOptions::YatesCorrection)
+            .YesNo("ST", &CrosstabsOptions::PrintStatistics)
+            .YesNo("IA", &CrosstabsOptions::InteractionTable)
+            .YesNo("RA", &CrosstabsOptions::ResidualTable)
+            .YesNo("OE", &CrosstabsOptions::ObservedExpectedTable)
+            .YesNo("EQ", &CrosstabsOptions::Equiweight)
+            .Letter("CC", [](CrosstabsOptions& o, char c) { o.CategoriesFromData = c == 'D'; })
+            .FirstDigit("DP", &CrosstabsOptions::DecimalPlaces)
+            .Own("L1", ReadCategoryLimit)
+            .Own("CS", ReadColumnSpacing)
+            .Own("CW", ReadColumnWidth)
+            .Letter("LJ", ReadLabelJustification)
+            .Letter("CJ", ReadCodeJustification)
+            .Own("LW", ReadLabelingWidth)
+            .YesNo("EW", &CrosstabsOptions::ExactWidth)
+            .YesNo("PP", &CrosstabsOptions::PrintPercentSign)
+            .Own("LB", ReadLabeling)
+            .InRange("ZF", [](CrosstabsOptions& o, double zoom) { o.ZoomFactor = zoom / 100.0; })
+            .YesNo("KY", &CrosstabsOptions::PrintKey)
+            .YesNo("PC", &CrosstabsOptions::PrintCodes)
+            .YesNo("LU", &CrosstabsOptions::LabelUnderline)
+            .YesNo("CU", &CrosstabsOptions::CodeUnderline)
+            .YesNo("BJ", &CrosstabsOptions::BottomJustification)
+            .Own("ZV", ReadKeepZeroCategories);
+    return reader;
 }
 
 } // namespace
 
 void ReadCrosstabsOptions(std::string_view text, CrosstabsOptions& options, bool localZoom) {
-    std::string value;
-    ReadYesNo(text, "CP", options.CountPercentTable);
-    if (FindValue(text, "PF", value)) {
-        // The leading letters among N, R, C and T (at most four).
-        int mask = 0;
-        for (size_t i = 0; i < value.size() && i < 4; ++i) {
-            const char c = value[i];
-            if (c == 'N')
-                mask |= kCellCount;
-            else if (c == 'R')
-                mask |= kCellRowPercent;
-            else if (c == 'C')
-                mask |= kCellColumnPercent;
-            else if (c == 'T')
-                mask |= kCellTotalPercent;
-            else
-                break;
-        }
-        if (mask > 0) options.PrintFormat = mask;
-    }
-    ReadYesNo(text, "SC", options.SortCodes);
-    ReadYesNo(text, "YA", options.YatesCorrection);
-    ReadYesNo(text, "ST", options.PrintStatistics);
-    ReadYesNo(text, "IA", options.InteractionTable);
-    ReadYesNo(text, "RA", options.ResidualTable);
-    ReadYesNo(text, "OE", options.ObservedExpectedTable);
-    ReadYesNo(text, "EQ", options.Equiweight);
-    if (FindValue(text, "CC", value)) {
-        if (value[0] == 'L') options.CategoriesFromData = false;
-        if (value[0] == 'D') options.CategoriesFromData = true;
-    }
-    if (FindValue(text, "DP", value)) {
-        // Only the first character counts: DP=25 gives 2.
-        const double places = Val(value.substr(0, 1));
-        if (places >= 1 && places <= 5) options.DecimalPlaces = static_cast<int>(places);
-    }
-    double limit = options.CategoryLimit;
-    ReadNumber(text, "L1", limit, [](double v) { return v >= 100 && v <= 1e9; });
-    options.CategoryLimit = static_cast<int>(limit);
-    ReadNumber(text, "CS", options.ColumnSpacing, [](double v) { return v > 0 && v <= 3; });
-    ReadNumber(text, "CW", options.ColumnWidth, [](double v) { return v >= 0.1 && v <= 3; });
-    ReadJustification(text, "LJ", options.LabelJustification);
-    ReadJustification(text, "CJ", options.CodeJustification);
-    ReadNumber(text, "LW", options.LabelingWidth, [](double v) { return v >= 0.5 && v <= 10; });
-    ReadYesNo(text, "EW", options.ExactWidth);
-    ReadYesNo(text, "PP", options.PrintPercentSign);
-    if (FindValue(text, "LB", value)) {
-        if (value[0] == 'E' || value[0] == 'L') options.Labeling = VariableLabeling::Question;
-        if (value[0] == 'N') options.Labeling = VariableLabeling::Name;
-        if (value[0] == 'C' || value[0] == 'V') options.Labeling = VariableLabeling::Number;
-    }
-    if (localZoom) {
-        double zoom = -1;
-        ReadNumber(text, "ZF", zoom, [](double v) { return v >= 25 && v <= 200; });
-        if (zoom > 0) options.ZoomFactor = zoom / 100.0;
-    }
-    ReadYesNo(text, "KY", options.PrintKey);
-    ReadYesNo(text, "PC", options.PrintCodes);
-    ReadYesNo(text, "LU", options.LabelUnderline);
-    ReadYesNo(text, "CU", options.CodeUnderline);
-    ReadYesNo(text, "BJ", options.BottomJustification);
-    ReadYesNo(text, "ZV", options.KeepZeroCategories);
+    CrosstabsReader().Read(options, text, localZoom ? 1 : 0);
 }

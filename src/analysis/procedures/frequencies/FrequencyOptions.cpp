@@ -1,139 +1,156 @@
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 
+#include "analysis/options/OptionReader.h"
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
 
 namespace {
 
-// The value of the first item of `code`; empty when there is none or its
-// value is empty (a key needs at least one character after its "=").
-std::optional<std::string> ItemValue(std::string_view text, std::string_view code) {
-    std::optional<std::string> value = FindOptionValue(text, code);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
-}
-
-void YesNo(std::string_view text, std::string_view code, bool& field) {
-    if (const auto v = ItemValue(text, code)) {
-        if (v->front() == 'Y') field = true;
-        if (v->front() == 'N') field = false;
-    }
-}
-
 // ST and SO: the kept count starts again at 0 and is the number after the
 // letter when one follows.
-void KeptCount(const std::string& value, int& kept) {
+void KeptCount(std::string_view value, int& kept) {
     kept = 0;
     if (value.size() > 1) {
-        const double n = Val(std::string_view(value).substr(1));
+        const double n = Val(value.substr(1));
         kept = n > 0 && n < 1e9 ? static_cast<int>(n) : 0;
     }
+}
+
+// ST: the kept count, then the sort.
+void ReadSortType(FrequencyOptions& o, std::string_view value) {
+    KeptCount(value, o.KeptCount);
+    if (value.front() == 'N') o.SortType = FrequencySort::None;
+    if (value.front() == 'C') o.SortType = FrequencySort::ByCode;
+    if (value.front() == 'F') o.SortType = FrequencySort::ByCount;
+}
+
+// SO: the kept count, the order, and N for no sort at all.
+void ReadSortOrder(FrequencyOptions& o, std::string_view value) {
+    KeptCount(value, o.KeptCount);
+    if (value.front() == 'A') o.Descending = false;
+    if (value.front() == 'D') o.Descending = true;
+    if (value.front() == 'N') o.SortType = FrequencySort::None;
+}
+
+// DP: the first character as a digit (another reads 0), at most 2.
+void ReadPlaces(FrequencyOptions& o, std::string_view value) {
+    const int places = FirstDigitOf(value);
+    if (places <= 2) o.DecimalPlaces = places;
+}
+
+// LB: the row's letters, and the older L (expanded) and V (compressed).
+void ReadLabeling(FrequencyOptions& o, std::string_view value) {
+    switch (value.front()) {
+    case 'E':
+    case 'L':
+        o.Labeling = FrequencyLabeling::Expanded;
+        break;
+    case 'N':
+        o.Labeling = FrequencyLabeling::Normal;
+        break;
+    case 'C':
+    case 'V':
+        o.Labeling = FrequencyLabeling::Compressed;
+        break;
+    default:
+        break;
+    }
+}
+
+// PB: N or R; V (valid cases) only for a multiple-response group.
+template <bool multipleResponse> void ReadPercentBase(FrequencyOptions& o, std::string_view value) {
+    if (value.front() == 'N') o.Base = PercentBase::Cases;
+    if (value.front() == 'R') o.Base = PercentBase::Responses;
+    if (value.front() == 'V' && multipleResponse) o.Base = PercentBase::ValidCases;
+}
+
+// CT and CI: a probability from 0.0001 to 1 (CI in percent); another value
+// turns the t-tests or the interval off.
+void ReadCriticalT(FrequencyOptions& o, std::string_view value) {
+    const double n = Val(value);
+    o.CriticalT = n >= 0.0001 && n <= 1 ? n : 0;
+}
+void ReadConfidence(FrequencyOptions& o, std::string_view value) {
+    const double n = Val(value) / 100;
+    o.ConfidenceLevel = n >= 0.0001 && n <= 1 ? n : 0;
+}
+
+// FP: a population above 10.
+void ReadPopulation(FrequencyOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 10) o.Population = n;
+}
+
+// M1: the whole value's number, 0 to 4 places.
+void ReadMeanPlaces(FrequencyOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
+}
+
+// MN: a least number of valid cases from 0 to 100.
+void ReadMinimumValid(FrequencyOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0 && n <= 100) o.MinimumValid = n;
+}
+
+// MX (no row of its own): the mark of a dichotomy group's counted answer.
+void ReadDichotomyMark(FrequencyOptions& o, std::string_view value) {
+    o.DichotomyMark = value.front();
+}
+
+template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyReader() {
+    OptionReader<FrequencyOptions> reader("FR");
+    reader.Own("ST", ReadSortType)
+        .Own("SO", ReadSortOrder)
+        .YesNo("ZV", &FrequencyOptions::KeepZeroValues)
+        .Letter("TF",
+                [](FrequencyOptions& o, char c) {
+                    if (c == 'N') o.TableFormat = FrequencyTableFormat::None;
+                    if (c == 'A') o.TableFormat = FrequencyTableFormat::Automatic;
+                    if (c == 'E') o.TableFormat = FrequencyTableFormat::Expanded;
+                    if (c == 'C') o.TableFormat = FrequencyTableFormat::Compressed;
+                })
+        .YesNo("PN", &FrequencyOptions::PrintNumber)
+        .YesNo("CP", &FrequencyOptions::CumulativePercents)
+        .Own("DP", ReadPlaces)
+        .Own("LB", ReadLabeling)
+        .Own("PB", ReadPercentBase<multipleResponse>)
+        .Own("CT", ReadCriticalT)
+        .YesNo("PC", &FrequencyOptions::PrintCodes)
+        .Letter("CC",
+                [](FrequencyOptions& o, char c) {
+                    o.CategoriesFromData = c == 'D';
+                    o.CategoriesChosen = true;
+                })
+        .Own("CI", ReadConfidence)
+        .Own("FP", ReadPopulation)
+        .Letter("ME",
+                [](FrequencyOptions& o, char c) {
+                    if (c == 'N') o.Mean = MeanLine::None;
+                    if (c == 'Y') o.Mean = MeanLine::Mean;
+                    if (c == 'S') o.Mean = MeanLine::MeanAndDeviation;
+                })
+        .Own("M1", ReadMeanPlaces)
+        .Own("MN", ReadMinimumValid)
+        .YesNo("PP", &FrequencyOptions::PercentSymbol)
+        .YesNo("ES", &FrequencyOptions::ExtraSpacing)
+        .InRange("ZF", [](FrequencyOptions& o, double zoom) { o.Zoom = zoom / 100; })
+        .YesNo("TL", &FrequencyOptions::TruncateLabels);
+    if (multipleResponse) reader.Own("MX", ReadDichotomyMark);
+    return reader;
+}
+
+const OptionReader<FrequencyOptions>& FrequencyReader(bool multipleResponse) {
+    static const OptionReader<FrequencyOptions> single = MakeFrequencyReader<false>();
+    static const OptionReader<FrequencyOptions> group = MakeFrequencyReader<true>();
+    return multipleResponse ? group : single;
 }
 
 } // namespace
 
 void ApplyFrequencyOptions(FrequencyOptions& o, std::string_view text, bool localZoom,
                            bool multipleResponse) {
-    if (const auto v = ItemValue(text, "ST")) {
-        KeptCount(*v, o.KeptCount);
-        if (v->front() == 'N') o.SortType = FrequencySort::None;
-        if (v->front() == 'C') o.SortType = FrequencySort::ByCode;
-        if (v->front() == 'F') o.SortType = FrequencySort::ByCount;
-    }
-    if (const auto v = ItemValue(text, "SO")) {
-        KeptCount(*v, o.KeptCount);
-        if (v->front() == 'A') o.Descending = false;
-        if (v->front() == 'D') o.Descending = true;
-        if (v->front() == 'N') o.SortType = FrequencySort::None;
-    }
-    YesNo(text, "ZV", o.KeepZeroValues);
-    if (const auto v = ItemValue(text, "TF")) {
-        switch (v->front()) {
-        case 'N':
-            o.TableFormat = FrequencyTableFormat::None;
-            break;
-        case 'A':
-            o.TableFormat = FrequencyTableFormat::Automatic;
-            break;
-        case 'E':
-            o.TableFormat = FrequencyTableFormat::Expanded;
-            break;
-        case 'C':
-            o.TableFormat = FrequencyTableFormat::Compressed;
-            break;
-        default:
-            break;
-        }
-    }
-    YesNo(text, "PN", o.PrintNumber);
-    YesNo(text, "CP", o.CumulativePercents);
-    if (const auto v = ItemValue(text, "DP")) {
-        const double n = Val(std::string_view(*v).substr(0, 1));
-        if (n >= 0 && n <= 2) o.DecimalPlaces = static_cast<int>(n);
-    }
-    if (const auto v = ItemValue(text, "LB")) {
-        switch (v->front()) {
-        case 'E':
-        case 'L':
-            o.Labeling = FrequencyLabeling::Expanded;
-            break;
-        case 'N':
-            o.Labeling = FrequencyLabeling::Normal;
-            break;
-        case 'C':
-        case 'V':
-            o.Labeling = FrequencyLabeling::Compressed;
-            break;
-        default:
-            break;
-        }
-    }
-    if (const auto v = ItemValue(text, "PB")) {
-        if (v->front() == 'N') o.Base = PercentBase::Cases;
-        if (v->front() == 'R') o.Base = PercentBase::Responses;
-        if (v->front() == 'V' && multipleResponse) o.Base = PercentBase::ValidCases;
-    }
-    if (const auto v = ItemValue(text, "CT")) {
-        const double n = Val(*v);
-        o.CriticalT = n >= 0.0001 && n <= 1 ? n : 0;
-    }
-    YesNo(text, "PC", o.PrintCodes);
-    if (const auto v = ItemValue(text, "CC")) {
-        if (v->front() == 'L') o.CategoriesFromData = false;
-        if (v->front() == 'D') o.CategoriesFromData = true;
-        if (v->front() == 'L' || v->front() == 'D') o.CategoriesChosen = true;
-    }
-    if (const auto v = ItemValue(text, "CI")) {
-        const double n = Val(*v) / 100;
-        o.ConfidenceLevel = n >= 0.0001 && n <= 1 ? n : 0;
-    }
-    if (const auto v = ItemValue(text, "FP")) {
-        const double n = Val(*v);
-        if (n > 10) o.Population = n;
-    }
-    if (const auto v = ItemValue(text, "ME")) {
-        if (v->front() == 'N') o.Mean = MeanLine::None;
-        if (v->front() == 'Y') o.Mean = MeanLine::Mean;
-        if (v->front() == 'S') o.Mean = MeanLine::MeanAndDeviation;
-    }
-    if (const auto v = ItemValue(text, "M1")) {
-        const double n = Val(*v);
-        if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
-    }
-    if (const auto v = ItemValue(text, "MN")) {
-        const double n = Val(*v);
-        if (n >= 0 && n <= 100) o.MinimumValid = n;
-    }
-    YesNo(text, "PP", o.PercentSymbol);
-    YesNo(text, "ES", o.ExtraSpacing);
-    if (const auto v = ItemValue(text, "ZF")) {
-        const double n = Val(*v);
-        if (localZoom && n >= 25 && n <= 200) o.Zoom = n / 100;
-    }
-    YesNo(text, "TL", o.TruncateLabels);
-    if (multipleResponse) {
-        if (const auto v = ItemValue(text, "MX")) o.DichotomyMark = v->front();
-    }
+    FrequencyReader(multipleResponse).Read(o, text, localZoom ? 1 : 0);
 }
 
 FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_view procedureOptions,

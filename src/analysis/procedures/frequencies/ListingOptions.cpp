@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -26,11 +26,6 @@ std::vector<int> ListItems(std::string_view list) {
         from = comma + 1;
     }
     return items;
-}
-
-void ReadYesNo(const std::string& value, int& field) {
-    if (value.front() == 'Y') field = 1;
-    if (value.front() == 'N') field = 0;
 }
 
 } // namespace
@@ -115,94 +110,132 @@ std::string MarkVariableGroups(std::string_view groupList, std::string_view vari
     return list.substr(1);
 }
 
+namespace {
+
+// What one option text changes: the options, and the variable and combine
+// lists that MR and CB mark as they come.
+struct ListingReading {
+    ListingOptions* Options;
+    ListingLists* Lists;
+};
+
+// LB: the row's letters (0 no heading row, X none and no page breaks), and
+// the older L (question) and V (number).
+void ReadLabeling(ListingReading& r, std::string_view value) {
+    ListingOptions& o = *r.Options;
+    switch (value.front()) {
+    case 'E':
+    case 'L':
+        o.Labeling = 1;
+        break;
+    case 'N':
+        o.Labeling = 2;
+        break;
+    case 'C':
+    case 'V':
+        o.Labeling = 3;
+        break;
+    case 'B':
+        o.Labeling = 4;
+        break;
+    case '0':
+        o.Labeling = 0;
+        break;
+    case 'X':
+        o.Labeling = 0;
+        o.NoPageBreaks = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// CS, RL and CW take wider ranges than their rows offer: a spacing above 0
+// up to 3 inches, a heading of up to 50 rows, columns from 0.1 inch.
+void ReadColumnSpacing(ListingReading& r, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n <= 3) r.Options->ColumnSpacing = n;
+}
+void ReadHeadingRowLimit(ListingReading& r, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n <= 50) r.Options->HeadingRowLimit = n;
+}
+void ReadMinColumnWidth(ListingReading& r, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.1 && n <= 3) r.Options->MinColumnWidth = ToSingle(n);
+}
+
+// MP: 0 is the largest limit; a negative limit makes no sense and is passed
+// over.
+void ReadMaxPages(ListingReading& r, std::string_view value) {
+    const double n = Val(value);
+    if (n == 0) {
+        r.Options->MaxPages = kUnlimitedPagesValue;
+    } else if (n > 0) {
+        const std::optional<int32_t> pages = CLng(n);
+        r.Options->MaxPages = pages && *pages < kUnlimitedPagesValue ? *pages : kUnlimitedPagesValue;
+    }
+}
+
+// MR: Y for every variable, else the groups marked in the variable list.
+void ReadMultipleResponse(ListingReading& r, std::string_view value) {
+    if (value.front() == 'Y')
+        r.Options->MultipleResponseAll = true;
+    else
+        r.Lists->variables = MarkVariableGroups(value, r.Lists->variables);
+}
+
+// SH: the quoted text; quotes become blanks, and blanks at the ends go.
+void ReadSupplementalHeading(ListingReading& r, std::string_view value) {
+    std::string heading;
+    if (value.size() >= 2 && value.front() == '"') {
+        const size_t close = value.find('"', 1);
+        heading = value.substr(0, close == std::string_view::npos ? std::string_view::npos : close + 1);
+    }
+    for (char& c : heading)
+        if (c == '"') c = ' ';
+    r.Options->SupplementalHeading = Trim(heading);
+}
+
+// CB: Y for every variable, else the groups marked in the given list.
+void ReadCombine(ListingReading& r, std::string_view value) {
+    if (value.front() == 'Y')
+        r.Options->CombineAll = true;
+    else
+        r.Lists->combine = MarkVariableGroups(value, r.Lists->given);
+    r.Options->CombineGiven = true;
+}
+
+// A switch kept as 1 or 0.
+template <int ListingOptions::*field> void ReadSwitch(ListingReading& r, char c) {
+    r.Options->*field = c == 'Y' ? 1 : 0;
+}
+
+const OptionReader<ListingReading>& ListingReader() {
+    // Codes are read in this order; MR and CB act on the lists as they come.
+    static const OptionReader<ListingReading> reader =
+        OptionReader<ListingReading>("LI")
+            .Own("LB", ReadLabeling)
+            .Own("CS", ReadColumnSpacing)
+            .Letter("BL", ReadSwitch<&ListingOptions::BlankLine>)
+            .Own("MP", ReadMaxPages)
+            .Own("MR", ReadMultipleResponse)
+            .InRange("MW", [](ListingReading& r, double n) { r.Options->MaxColumnWidth = ToSingle(n); })
+            .Own("RL", ReadHeadingRowLimit)
+            .Own("CW", ReadMinColumnWidth)
+            .InRange("ZF", [](ListingReading& r, double n) { r.Options->ListZoom = n / 100; })
+            .Letter("BJ", ReadSwitch<&ListingOptions::BottomJustify>)
+            .Own("SH", ReadSupplementalHeading)
+            .Own("CB", ReadCombine)
+            .Letter("PM", ReadSwitch<&ListingOptions::PrintMissing>);
+    return reader;
+}
+
+} // namespace
+
 void ReadListingOptions(std::string_view text, bool localZoom, ListingOptions& options, ListingLists& lists) {
-    // A key without a value is passed over.
-    auto value = [&](std::string_view code) { return OptionValue(text, code); };
-    // Keys are read in this order; MR and CB act on the lists as they come.
-    if (const std::string v = value("LB"); !v.empty()) {
-        switch (v.front()) {
-        case 'E':
-        case 'L':
-            options.Labeling = 1;
-            break;
-        case 'N':
-            options.Labeling = 2;
-            break;
-        case 'C':
-        case 'V':
-            options.Labeling = 3;
-            break;
-        case 'B':
-            options.Labeling = 4;
-            break;
-        case '0':
-            options.Labeling = 0;
-            break;
-        case 'X':
-            options.Labeling = 0;
-            options.NoPageBreaks = true;
-            break;
-        default:
-            break;
-        }
-    }
-    if (const std::string v = value("CS"); !v.empty()) {
-        const double n = Val(v);
-        if (n > 0 && n <= 3) options.ColumnSpacing = n;
-    }
-    if (const std::string v = value("BL"); !v.empty()) ReadYesNo(v, options.BlankLine);
-    if (const std::string v = value("MP"); !v.empty()) {
-        const double n = Val(v);
-        // 0 is the largest limit; a negative limit makes no sense and is passed over.
-        if (n == 0) {
-            options.MaxPages = kUnlimitedPagesValue;
-        } else if (n > 0) {
-            const std::optional<int32_t> pages = CLng(n);
-            options.MaxPages = pages && *pages < kUnlimitedPagesValue ? *pages : kUnlimitedPagesValue;
-        }
-    }
-    if (const std::string v = value("MR"); !v.empty()) {
-        if (v.front() == 'Y')
-            options.MultipleResponseAll = true;
-        else
-            lists.variables = MarkVariableGroups(v, lists.variables);
-    }
-    if (const std::string v = value("MW"); !v.empty()) {
-        const double n = Val(v);
-        if (n >= 1 && n <= 10) options.MaxColumnWidth = ToSingle(n);
-    }
-    if (const std::string v = value("RL"); !v.empty()) {
-        const double n = Val(v);
-        if (n > 0 && n <= 50) options.HeadingRowLimit = n;
-    }
-    if (const std::string v = value("CW"); !v.empty()) {
-        const double n = Val(v);
-        if (n >= 0.1 && n <= 3) options.MinColumnWidth = ToSingle(n);
-    }
-    if (const std::string v = value("ZF"); !v.empty()) {
-        const double n = Val(v);
-        if (n >= 25 && n <= 200 && localZoom) options.ListZoom = n / 100;
-    }
-    if (const std::string v = value("BJ"); !v.empty()) ReadYesNo(v, options.BottomJustify);
-    if (const std::string v = value("SH"); !v.empty()) {
-        std::string heading;
-        if (v.size() >= 2 && v.front() == '"') {
-            const size_t close = v.find('"', 1);
-            heading = v.substr(0, close == std::string::npos ? std::string::npos : close + 1);
-        }
-        // Quotes become blanks, and blanks at the ends go.
-        for (char& c : heading)
-            if (c == '"') c = ' ';
-        options.SupplementalHeading = Trim(heading);
-    }
-    if (const std::string v = value("CB"); !v.empty()) {
-        if (v.front() == 'Y')
-            options.CombineAll = true;
-        else
-            lists.combine = MarkVariableGroups(v, lists.given);
-        options.CombineGiven = true;
-    }
-    if (const std::string v = value("PM"); !v.empty()) ReadYesNo(v, options.PrintMissing);
+    ListingReading reading{&options, &lists};
+    ListingReader().Read(reading, text, localZoom ? 1 : 0);
 }
 
 std::vector<ListingColumn> BuildListingColumns(const ListingOptions& options, const ListingLists& lists) {

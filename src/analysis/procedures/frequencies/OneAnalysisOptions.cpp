@@ -3,133 +3,156 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
 namespace {
 
-std::optional<std::string> ItemValue(std::string_view text, std::string_view code) {
-    std::optional<std::string> value = FindOptionValue(text, code);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
+// DP: the first character as a digit (another reads 0), at most 2.
+void ReadPlaces(OneAnalysisOptions& o, std::string_view value) {
+    const int places = FirstDigitOf(value);
+    if (places <= 2) o.DecimalPlaces = places;
 }
 
-void Letters(std::string_view text, std::string_view code, std::string_view letters, int& field) {
-    const auto v = ItemValue(text, code);
-    if (!v) return;
-    const std::size_t at = letters.find(v->front());
-    if (at != std::string_view::npos) field = static_cast<int>(at);
+// LB: the row's letters, and the older L (question) and V (number).
+void ReadLabeling(OneAnalysisOptions& o, std::string_view value) {
+    const char c = value.front();
+    if (c == 'E' || c == 'L') o.Labeling = 1;
+    if (c == 'N') o.Labeling = 2;
+    if (c == 'C' || c == 'V') o.Labeling = 3;
 }
 
-void NumberInRange(std::string_view text, std::string_view code, double low, double high, double& field) {
-    const auto v = ItemValue(text, code);
-    if (!v) return;
-    const double n = Val(*v);
-    if (n >= low && n <= high) field = n;
+// PF: counts (N) and percents (R or P) among the first two letters; neither
+// prints both.
+void ReadPrintFormat(OneAnalysisOptions& o, std::string_view value) {
+    o.PrintCounts = 0;
+    o.PrintPercents = 0;
+    for (std::size_t i = 0; i < value.size() && i < 2; ++i) {
+        const char c = value[i];
+        if (c == 'N') o.PrintCounts = 1;
+        if (c == 'R' || c == 'P') o.PrintPercents = 1;
+    }
+    if (o.PrintCounts == 0 && o.PrintPercents == 0) o.PrintCounts = o.PrintPercents = 1;
 }
 
-void Justification(std::string_view text, std::string_view code, char& field) {
-    const auto v = ItemValue(text, code);
-    if (!v) return;
-    if (v->front() == 'L') field = 'l';
-    if (v->front() == 'R') field = 'r';
-    if (v->front() == 'C') field = 'c';
+// CT: a probability from 0.0001 to 1 in single precision; another value
+// turns the t-tests off.
+void ReadCriticalT(OneAnalysisOptions& o, std::string_view value) {
+    const float n = ToSingle(Val(value));
+    o.CriticalT = n >= ToSingle(0.0001) && n <= 1 ? n : 0;
+}
+
+// SV: the kept rows after the letter, then A or D (another letter: no sort).
+void ReadSortVariables(OneAnalysisOptions& o, std::string_view value) {
+    o.SortVariables = 0;
+    o.SortKeptRows = 0;
+    if (value.size() > 1) {
+        const double n = Val(value.substr(1));
+        o.SortKeptRows = n > 0 && n < 1e9 ? static_cast<int>(n) : 0;
+    }
+    if (value.front() == 'A') o.SortVariables = 1;
+    if (value.front() == 'D') o.SortVariables = 2;
+}
+
+// MR: Y for the whole list, else one more text of groups.
+void ReadMultipleResponse(OneAnalysisOptions& o, std::string_view value) {
+    if (value.front() == 'Y')
+        o.MultipleResponseAll = 1;
+    else
+        o.MultipleResponseGroups.emplace_back(value);
+}
+
+// LW, BL, CS and CW take wider ranges than their rows offer (a label up to
+// 10 inches, up to 10 blank lines, a spacing above 0 up to 3 inches, columns
+// from 0.1 to 3 inches); S1 has no row.
+void ReadLabelWidth(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.5 && n <= 10) o.LabelWidth = ToSingle(n);
+}
+void ReadBlankLines(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0 && n <= 10) o.BlankLines = n;
+}
+void ReadColumnSpacing(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n <= 3) o.ColumnSpacing = n;
+}
+void ReadColumnWidth(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.1 && n <= 3) o.ColumnWidth = ToSingle(n);
+}
+void ReadHeadingBlankLines(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0 && n <= 10) o.HeadingBlankLines = n;
+}
+
+// SH: the quoted text with its quotes (a value without a closing quote
+// clears it).
+void ReadSupplementalHeading(OneAnalysisOptions& o, std::string_view value) {
+    o.SupplementalHeading.clear();
+    if (value.size() > 1 && value.front() == '"') {
+        const std::size_t close = value.find('"', 1);
+        if (close != std::string_view::npos) o.SupplementalHeading = value.substr(0, close + 1);
+    }
+}
+
+// M1: the whole value's number, 0 to 4 places.
+void ReadMeanPlaces(OneAnalysisOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
+}
+
+char LowerLetter(char c) {
+    return static_cast<char>(c - 'A' + 'a');
+}
+
+const OptionReader<OneAnalysisOptions>& OneAnalysisReader() {
+    static const OptionReader<OneAnalysisOptions> reader =
+        OptionReader<OneAnalysisOptions>("FR")
+            .LetterIndex("ST", &OneAnalysisOptions::SortType)
+            .LetterIndex("SO", &OneAnalysisOptions::SortOrder)
+            .LetterIndex("ZV", &OneAnalysisOptions::ZeroValues)
+            .LetterIndex("TF", &OneAnalysisOptions::TableFormat)
+            .Own("DP", ReadPlaces)
+            .LetterIndex("OA", &OneAnalysisOptions::OneAnalysis)
+            .Own("LB", ReadLabeling)
+            .Own("PF", ReadPrintFormat)
+            .LetterIndex("PT", &OneAnalysisOptions::PrintTotal)
+            .Own("CT", ReadCriticalT)
+            .LetterIndex("PC", &OneAnalysisOptions::PrintCodes)
+            .LetterIndex("PB", &OneAnalysisOptions::PercentBase)
+            .LetterIndex("CC", &OneAnalysisOptions::CategoryCreation)
+            .Own("SV", ReadSortVariables)
+            .Own("MR", ReadMultipleResponse)
+            .Own("LW", ReadLabelWidth)
+            .LetterIndex("EW", &OneAnalysisOptions::ExactWidth)
+            .Own("SH", ReadSupplementalHeading)
+            .LetterIndex("PP", &OneAnalysisOptions::PercentSymbol)
+            .InRange("MD", [](OneAnalysisOptions& o, double n) { o.MinimumDenominator = n; })
+            .LetterIndex("ME", &OneAnalysisOptions::PrintMean)
+            .Letter("MC",
+                    [](OneAnalysisOptions& o, char c) {
+                        if (c == 'L') o.MeanColumnPosition = 0;
+                        if (c == 'F') o.MeanColumnPosition = 1;
+                    })
+            .Own("BL", ReadBlankLines)
+            .Own("CS", ReadColumnSpacing)
+            .Own("CW", ReadColumnWidth)
+            .Own("S1", ReadHeadingBlankLines)
+            .Letter("LJ", [](OneAnalysisOptions& o, char c) { o.LabelJustification = LowerLetter(c); })
+            .Letter("CJ", [](OneAnalysisOptions& o, char c) { o.CodeJustification = LowerLetter(c); })
+            .LetterIndex("ES", &OneAnalysisOptions::ExtraSpacing)
+            .Own("M1", ReadMeanPlaces)
+            .InRange("ZF", [](OneAnalysisOptions& o, double zoom) { o.TableZoom = zoom / 100; });
+    return reader;
 }
 
 } // namespace
 
 void ApplyOneAnalysisOptions(OneAnalysisOptions& o, std::string_view text, bool localZoom) {
-    Letters(text, "ST", "NCF", o.SortType);
-    Letters(text, "SO", "AD", o.SortOrder);
-    Letters(text, "ZV", "NY", o.ZeroValues);
-    Letters(text, "TF", "NAEC", o.TableFormat);
-    if (const auto v = ItemValue(text, "DP")) {
-        const double n = Val(std::string_view(*v).substr(0, 1));
-        if (n >= 0 && n <= 2) o.DecimalPlaces = static_cast<int>(n);
-    }
-    Letters(text, "OA", "NY", o.OneAnalysis);
-    if (const auto v = ItemValue(text, "LB")) {
-        const char c = v->front();
-        if (c == 'E' || c == 'L') o.Labeling = 1;
-        if (c == 'N') o.Labeling = 2;
-        if (c == 'C' || c == 'V') o.Labeling = 3;
-    }
-    if (const auto v = ItemValue(text, "PF")) {
-        o.PrintCounts = 0;
-        o.PrintPercents = 0;
-        for (std::size_t i = 0; i < v->size() && i < 2; ++i) {
-            const char c = (*v)[i];
-            if (c == 'N') o.PrintCounts = 1;
-            if (c == 'R' || c == 'P') o.PrintPercents = 1;
-        }
-        if (o.PrintCounts == 0 && o.PrintPercents == 0) o.PrintCounts = o.PrintPercents = 1;
-    }
-    Letters(text, "PT", "NY", o.PrintTotal);
-    if (const auto v = ItemValue(text, "CT")) {
-        const float n = ToSingle(Val(*v));
-        o.CriticalT = n >= ToSingle(0.0001) && n <= 1 ? n : 0;
-    }
-    Letters(text, "PC", "NY", o.PrintCodes);
-    Letters(text, "PB", "NR", o.PercentBase);
-    Letters(text, "CC", "LD", o.CategoryCreation);
-    if (const auto v = ItemValue(text, "SV")) {
-        o.SortVariables = 0;
-        o.SortKeptRows = 0;
-        if (v->size() > 1) {
-            const double n = Val(std::string_view(*v).substr(1));
-            o.SortKeptRows = n > 0 && n < 1e9 ? static_cast<int>(n) : 0;
-        }
-        if (v->front() == 'A') o.SortVariables = 1;
-        if (v->front() == 'D') o.SortVariables = 2;
-    }
-    if (const auto v = ItemValue(text, "MR")) {
-        if (v->front() == 'Y')
-            o.MultipleResponseAll = 1;
-        else
-            o.MultipleResponseGroups.push_back(*v);
-    }
-    if (const auto v = ItemValue(text, "LW")) {
-        const double n = Val(*v);
-        if (n >= 0.5 && n <= 10) o.LabelWidth = ToSingle(n);
-    }
-    Letters(text, "EW", "NY", o.ExactWidth);
-    if (const auto v = ItemValue(text, "SH")) {
-        o.SupplementalHeading.clear();
-        if (v->size() > 1 && v->front() == '"') {
-            const std::size_t close = v->find('"', 1);
-            if (close != std::string::npos) o.SupplementalHeading = v->substr(0, close + 1);
-        }
-    }
-    Letters(text, "PP", "NY", o.PercentSymbol);
-    NumberInRange(text, "MD", 0, 100, o.MinimumDenominator);
-    Letters(text, "ME", "NYS", o.PrintMean);
-    if (const auto v = ItemValue(text, "MC")) {
-        if (v->front() == 'L') o.MeanColumnPosition = 0;
-        if (v->front() == 'F') o.MeanColumnPosition = 1;
-    }
-    NumberInRange(text, "BL", 0, 10, o.BlankLines);
-    if (const auto v = ItemValue(text, "CS")) {
-        const double n = Val(*v);
-        if (n > 0 && n <= 3) o.ColumnSpacing = n;
-    }
-    if (const auto v = ItemValue(text, "CW")) {
-        const double n = Val(*v);
-        if (n >= 0.1 && n <= 3) o.ColumnWidth = ToSingle(n);
-    }
-    NumberInRange(text, "S1", 0, 10, o.HeadingBlankLines);
-    Justification(text, "LJ", o.LabelJustification);
-    Justification(text, "CJ", o.CodeJustification);
-    Letters(text, "ES", "NY", o.ExtraSpacing);
-    if (const auto v = ItemValue(text, "M1")) {
-        const double n = Val(*v);
-        if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
-    }
-    if (const auto v = ItemValue(text, "ZF")) {
-        const double n = Val(*v);
-        if (localZoom && n >= 25 && n <= 200) o.TableZoom = n / 100;
-    }
+    OneAnalysisReader().Read(o, text, localZoom ? 1 : 0);
 }
 
 OneAnalysisOptions ReadOneAnalysisOptions(std::string_view defaults, std::string_view procedureOptions,
