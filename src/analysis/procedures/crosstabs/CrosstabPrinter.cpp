@@ -6,7 +6,6 @@
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/crosstabs/CrosstabInteraction.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 
 namespace {
 

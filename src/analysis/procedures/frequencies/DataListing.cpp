@@ -12,7 +12,6 @@
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/frequencies/ListingLayout.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -209,8 +208,7 @@ CaseEnd Listing::RunDefaultListing(CaseReader& data) {
              DefaultListingLines(record, cb, count, headings, labels, options_.PrintMissing != 0)) {
             WrappedLineArray lines;
             const int n = writer_.WrapLabel(text, fontSize, w_.PrintableWidth - 1, lines);
-            if (!ecology && w_.PagePosition + static_cast<int64_t>(n) * w_.LineHeight >
-                                w_.PageBottom - w_.FootnoteHeight) {
+            if (!table_.Room(n)) {
                 ++pageCount_;
                 if (pastLimit()) {
                     ended = true;

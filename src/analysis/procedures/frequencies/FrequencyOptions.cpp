@@ -164,6 +164,8 @@ FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_vie
     return o;
 }
 
+// OA and OE look at every item of their code, not the first only, so they
+// stay outside the option reader.
 bool AsksOneAnalysis(std::string_view procedureOptions) {
     bool yes = false;
     for (const OptionItem& item : SplitOptionItems(procedureOptions)) {

@@ -6,7 +6,6 @@
 #include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/TextHelpers.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "analysis/procedures/DataFields.h"
 #include "analysis/procedures/ResultsTable.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "study/CodebookTables.h"
 

@@ -17,7 +17,6 @@
 #include "analysis/procedures/frequencies/OneAnalysisTable.h"
 #include "analysis/stats/FrequencyStatistics.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
