@@ -111,10 +111,10 @@ test-tsan: deps
 		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
-	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; \
+	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
 	  if (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
 	      --gtest_filter=-$(TSAN_SKIP)) >$$log 2>&1; then r=passed; else r=FAILED; touch $$log.failed; fi; \
-	  echo "== {} ($$r)"; cat $$log'
+	  echo "== {} ($$r, $$(($$(date +%s) - start)) s)"; cat $$log'
 	@failed=$$(cd $(TSAN_DIR)/tsan-logs && ls *.failed 2>/dev/null | sed 's/\.log\.failed//'); \
 	  if [ -n "$$failed" ]; then echo "ThreadSanitizer or test failures in:" $$failed >&2; exit 1; fi
 

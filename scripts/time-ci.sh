@@ -9,7 +9,8 @@
 #
 # The machine's load average is printed at the start and the end of each run:
 # on a shared machine it says how far the figure is from a quiet one's.
-# CORES picks the processors (default 0,1); KEEP=1 keeps the work folder.
+# CORES picks the processors (default 0,1); KEEP=1 keeps the work folder
+# (with each run's build logs: see keep_logs).
 # The clones, their builds and the cache live in a folder under /tmp, and
 # each run's output goes to a log file there. Every run clones into the same
 # folder, as CI's clean clones land in one place; FOLDERS=other gives each
@@ -27,6 +28,19 @@ export CCACHE_DIR="$work/ccache"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
+# keep_logs NAME CLONE: each build folder's .ninja_log (every compile and
+# link with its start and end, in ms) and the ThreadSanitizer run's logs go
+# to NAME-<folder>.ninja_log and NAME-tsan-logs in the work folder (KEEP=1).
+keep_logs() {
+    local dir
+    for dir in "$2"/build*/; do
+        dir=${dir%/}
+        [ -f "$dir/.ninja_log" ] && cp "$dir/.ninja_log" "$work/$1-${dir##*/}.ninja_log"
+        [ -d "$dir/tsan-logs" ] && cp -r "$dir/tsan-logs" "$work/$1-tsan-logs"
+    done
+    return 0
+}
+
 # timed_run NAME [COMMAND...]: COMMAND (default .ci/run) in a clean clone.
 timed_run() {
     local name=$1 clone="$work/checkout"
@@ -40,11 +54,14 @@ timed_run() {
     if ! (cd "$clone" && taskset -c "$cores" "$@") >"$work/$name.log" 2>&1; then
         echo "$name: $* failed after $(($(date +%s) - start)) s; the end of its log:"
         tail -n 30 "$work/$name.log"
+        grep -E '^make [a-z-]*: [0-9]+ s' "$work/$name.log" | sed 's/^/    /' || true
+        keep_logs "$name" "$clone"
         exit 1
     fi
     local seconds=$(($(date +%s) - start))
     echo "$name: $seconds s ($((seconds / 60)) min $((seconds % 60)) s) on cores $cores, load average at the end $(load)"
     grep -E 'tests passed|Hits:|Misses:|^make [a-z-]*: [0-9]+ s' "$work/$name.log" | sed 's/^/    /' || true
+    keep_logs "$name" "$clone"
     # The build folders are big; the cache is what the warm run needs.
     rm -rf "$clone"
 }
