@@ -44,6 +44,14 @@ set(ORVALIS_PCH_TESTS
   <string_view> <vector>)
 set(ORVALIS_PCH_WIDGET_TESTS ${ORVALIS_PCH_QT} ${ORVALIS_PCH_TESTS})
 list(REMOVE_DUPLICATES ORVALIS_PCH_WIDGET_TESTS)
+# Under clang the standard library headers alone take about two seconds of
+# every file's compile (C++20): the libraries without headers of their own
+# above (the core modules, the document layer, the test helpers, the
+# programs' libraries) load these, in the clang builds only (see
+# _orvalis_libraries_pch).
+set(ORVALIS_PCH_LIBS
+  <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <vector>)
 
 # Makes (once) the host `host` of the precompiled headers listed in the
 # variable `headers`, compiled as a target of the same kind as `target` (a
@@ -90,8 +98,27 @@ function(_orvalis_qt_pch target host)
   _orvalis_pch(${target} ${host} ORVALIS_PCH_QT ${ARGN})
 endfunction()
 
+# In the clang builds the libraries found in a module's folder (pkg-config's,
+# CURL, Eigen, Qt) are made visible to the whole tree once the folder ends,
+# so that _orvalis_libraries_pch can see the flags they bring.
+function(_orvalis_share_imported)
+  get_property(_imported DIRECTORY PROPERTY IMPORTED_TARGETS)
+  foreach(_target ${_imported})
+    get_target_property(_global ${_target} IMPORTED_GLOBAL)
+    if(NOT _global)
+      set_property(TARGET ${_target} PROPERTY IMPORTED_GLOBAL TRUE)
+    endif()
+  endforeach()
+endfunction()
+macro(_orvalis_share_imported_at_end)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    cmake_language(DEFER CALL _orvalis_share_imported)
+  endif()
+endmacro()
+
 function(orvalis_core_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  _orvalis_share_imported_at_end()
   _orvalis_sources(_src)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${ORVALIS_SOURCE_ROOT})
@@ -108,6 +135,7 @@ endfunction()
 
 function(orvalis_qt_module name)
   cmake_parse_arguments(M "FORMS" "" "DEPS" ${ARGN})
+  _orvalis_share_imported_at_end()
   _orvalis_sources(_src)
   add_library(${name} STATIC ${_src})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -132,6 +160,123 @@ function(_orvalis_qt_modules_pch)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_qt_modules_pch)
+
+# Sets `out` to the imported libraries that `target` compiles with, followed
+# through every link, that bring compile flags (definitions, options,
+# position-independent code, language features): a header precompiled for
+# the target must see the same. Sets `out` to "-" when something else could
+# change its flags (a generator expression, one of our libraries with
+# compile options for its users).
+function(_orvalis_flag_libs out target)
+  get_target_property(_pending ${target} LINK_LIBRARIES)
+  if(NOT _pending)
+    set(_pending "")
+  endif()
+  set(_seen "")
+  set(_found "")
+  while(_pending)
+    list(POP_FRONT _pending _lib)
+    # A library linked privately by one we link brings us no flags.
+    if(_lib MATCHES "^\\$<LINK_ONLY:")
+      continue()
+    endif()
+    # Qt names optional libraries so.
+    string(REGEX REPLACE "^\\$<TARGET_NAME_IF_EXISTS:(.*)>$" "\\1" _lib "${_lib}")
+    if(_lib MATCHES "\\$<")
+      set(${out} "-" PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET "${_lib}" OR _lib IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_lib})
+    get_target_property(_imported ${_lib} IMPORTED)
+    set(_flags "")
+    foreach(_property INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS
+                      INTERFACE_POSITION_INDEPENDENT_CODE INTERFACE_COMPILE_FEATURES)
+      get_target_property(_value ${_lib} ${_property})
+      if(_value)
+        set(_flags TRUE)
+      endif()
+    endforeach()
+    if(_flags AND _imported)
+      list(APPEND _found ${_lib})
+    elseif(NOT _imported)
+      get_target_property(_options ${_lib} INTERFACE_COMPILE_OPTIONS)
+      if(_options)
+        set(${out} "-" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+    get_target_property(_more ${_lib} INTERFACE_LINK_LIBRARIES)
+    if(_more)
+      list(APPEND _pending ${_more})
+    endif()
+  endwhile()
+  list(SORT _found)
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# Every static library of the tree (ours: not imported, not a header host)
+# that loads no precompiled headers yet, in the given folder and below.
+function(_orvalis_libraries_without_pch out dir)
+  set(_result "")
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_headers ${_target} PRECOMPILE_HEADERS)
+    get_target_property(_reuse ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(_type STREQUAL "STATIC_LIBRARY" AND NOT _headers AND NOT _reuse AND NOT _target MATCHES "^orvalis_pch_")
+      list(APPEND _result ${_target})
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_subdir ${_subdirs})
+    _orvalis_libraries_without_pch(_more ${_subdir})
+    list(APPEND _result ${_more})
+  endforeach()
+  set(${out} "${_result}" PARENT_SCOPE)
+endfunction()
+
+# In the clang builds (sanitizers, threads) every such library loads the
+# standard headers precompiled: one host per set of flags (the folder's
+# compile options, the flag-bringing libraries linked). A core module's file
+# compiles in about half the time (the twelve CROSSTABS files 47 s of CPU
+# without, 24 s with). The g++ build is left as it is: its compile is
+# another matter, and clang checks everything a header was made under.
+function(_orvalis_libraries_pch)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  _orvalis_libraries_without_pch(_libraries ${PROJECT_SOURCE_DIR})
+  set(_signatures "")
+  foreach(_library ${_libraries})
+    _orvalis_flag_libs(_flag_libs ${_library})
+    if(_flag_libs STREQUAL "-")
+      continue()
+    endif()
+    get_target_property(_options ${_library} COMPILE_OPTIONS)
+    if(NOT _options)
+      set(_options "")
+    endif()
+    string(REPLACE ";" "," _signature "${_options}|${_flag_libs}")
+    list(FIND _signatures "${_signature}" _index)
+    if(_index EQUAL -1)
+      list(LENGTH _signatures _index)
+      list(APPEND _signatures "${_signature}")
+    endif()
+    set(_host orvalis_pch_libs_${_index})
+    set(_new FALSE)
+    if(NOT TARGET ${_host})
+      set(_new TRUE)
+    endif()
+    _orvalis_pch(${_library} ${_host} ORVALIS_PCH_LIBS ${_flag_libs})
+    if(_new)
+      set_property(TARGET ${_host} PROPERTY COMPILE_OPTIONS "${_options}")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_libraries_pch)
 
 # Sets `out` to the first way from the libraries to a Qt library, followed
 # through every target they link ("study -> document -> Qt6::Gui"), or to ""
