@@ -8,7 +8,10 @@
 #                                           (make TARGET JOBS=2, say test-tsan)
 #
 # The machine's load average is printed at the start and the end of each run:
-# on a shared machine it says how far the figure is from a quiet one's.
+# on a shared machine it says how far the figure is from a quiet one's. The
+# CPU time of the run (and of each step, which .ci/run prints) counts the
+# same under any load: half of it is what the run takes at the least on two
+# idle cores (more where a step leaves a core idle, as a lone long test does).
 # CORES picks the processors (default 0,1); KEEP=1 keeps the work folder
 # (with each run's build logs: see keep_logs).
 # The clones, their builds and the cache live in a folder under /tmp, and
@@ -27,6 +30,8 @@ work=$(mktemp -d /tmp/orvalis-ci-time.XXXXXX)
 export CCACHE_DIR="$work/ccache"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# CPU seconds (user and system) of this shell's finished children.
+children_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz }' /proc/$$/stat; }
 
 # keep_logs NAME CLONE: each build folder's .ninja_log (every compile and
 # link with its start and end, in ms) and the ThreadSanitizer run's logs go
@@ -48,8 +53,9 @@ timed_run() {
     [ $# -gt 0 ] || set -- .ci/run
     [ "${FOLDERS:-same}" = same ] || clone="$work/$name"
     git clone -q "$repo" "$clone"
-    local start
+    local start cpu
     start=$(date +%s)
+    cpu=$(children_cpu)
     echo "$name: started $(date -u +%H:%M:%S) UTC, load average $(load)"
     if ! (cd "$clone" && taskset -c "$cores" "$@") >"$work/$name.log" 2>&1; then
         echo "$name: $* failed after $(($(date +%s) - start)) s; the end of its log:"
@@ -59,7 +65,9 @@ timed_run() {
         exit 1
     fi
     local seconds=$(($(date +%s) - start))
+    cpu=$(($(children_cpu) - cpu))
     echo "$name: $seconds s ($((seconds / 60)) min $((seconds % 60)) s) on cores $cores, load average at the end $(load)"
+    echo "$name: CPU $cpu s; on two idle cores at least $((cpu / 2)) s ($((cpu / 120)) min $((cpu / 2 % 60)) s)"
     grep -E 'tests passed|Hits:|Misses:|^make [a-z-]*: [0-9]+ s' "$work/$name.log" | sed 's/^/    /' || true
     keep_logs "$name" "$clone"
     # The build folders are big; the cache is what the warm run needs.
