@@ -4,8 +4,10 @@
 # another folder, served by the cache the first run filled).
 #
 #   scripts/time-ci.sh [cold|warm|both]     (default both)
-#   scripts/time-ci.sh step TARGET          one make target alone, cold
-#                                           (make TARGET JOBS=2, say test-tsan)
+#   scripts/time-ci.sh step TARGET [ARGS]   one make target alone, cold
+#                                           (make TARGET JOBS=2 ARGS, say
+#                                           test-tsan, or test with .ci/run's
+#                                           OPT_FLAGS="-O2 -DNDEBUG")
 #
 # The machine's load average is printed at the start and the end of each run:
 # on a shared machine it says how far the figure is from a quiet one's. The
@@ -87,11 +89,11 @@ both)
     timed_run warm
     ;;
 step)
-    [ -n "${2:-}" ] || { echo "usage: $0 step TARGET" >&2; exit 2; }
-    timed_run "$2" make "$2" JOBS=2
+    [ -n "${2:-}" ] || { echo "usage: $0 step TARGET [MAKE ARGUMENTS...]" >&2; exit 2; }
+    timed_run "$2" make "$2" JOBS=2 "${@:3}"
     ;;
 *)
-    echo "usage: $0 [cold|warm|both] | step TARGET" >&2
+    echo "usage: $0 [cold|warm|both] | step TARGET [MAKE ARGUMENTS...]" >&2
     exit 2
     ;;
 esac
