@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
@@ -125,7 +126,14 @@ bool DataEntrySession::OpenDataFile(const std::string& path, OpenServices& servi
 }
 
 void DataEntrySession::StartOpen(const std::string& path, OpenReading& reading) {
-    if (Settings().AutoCompactDataFile != 0 && IsOpen()) AutoCompact();
+    // The file open so far is compacted by the reading, before it reads.
+    if (AskAutoCompact()) {
+        reading.CompactFirst = std::make_unique<DataFileStore>();
+        reading.CompactFirst->Adopt(store_);
+        reading.CompactRecordLength = EntryRecordLength;
+    }
+    // The deletions were of the file open so far.
+    DeletionCount = 0;
     // Nothing of the file open so far is kept: no record of it can be written
     // through the new codebook.
     CloseDataFile();
@@ -139,12 +147,21 @@ void DataEntrySession::StartOpen(const std::string& path, OpenReading& reading) 
     reading.ForceCompile = Settings().ForceCompile != 0;
 }
 
-void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop) {
+void ReadForOpen(OpenReading& reading, OpenServices& services, TaskControl* control) {
     auto fail = [&reading](std::string message) {
         reading.Ok = false;
         reading.Message = std::move(message);
     };
-    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
+    auto stopped = [control] { return control != nullptr && control->StopRequested(); };
+    if (reading.CompactFirst) {
+        if (control != nullptr) control->ReportStatus("Compacting the data file");
+        const CompactionResult compacted =
+            CompactDataFile(*reading.CompactFirst, reading.CompactRecordLength, control);
+        if (!compacted.Ok && !compacted.Cancelled) reading.CompactError = compacted.Error;
+        reading.CompactFirst.reset();
+        if (control != nullptr) control->ReportStatus("Reading the form and the codebook");
+    }
+    if (stopped()) return fail({});
     if (services.files == nullptr) return fail("No form file reader is available.");
     const std::string& path = reading.DataFilePath;
     std::string folder, dataFileName;
@@ -220,10 +237,35 @@ void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl
         }
     }
     if (content.fields.size() > 2000) return fail("The form file has more than 2000 fields.");
+
+    if (stopped()) return fail({});
+    // The data file: a lock another copy holds is waited out here, the wait
+    // ended by a stop request.
+    reading.Store = std::make_unique<DataFileStore>();
+    std::unique_ptr<TaskLockWaiter> waiter;
+    if (control != nullptr) {
+        waiter = std::make_unique<TaskLockWaiter>(*control);
+        reading.Store->SetWaiter(waiter.get());
+    }
+    auto dataFailed = [&](const std::string& message) {
+        reading.Store.reset();
+        return fail(stopped() ? std::string() : message);
+    };
+    if (!reading.Store->Open(reading.DataFilePath)) return dataFailed(reading.Store->ErrorMessage());
+    const int32_t recordLength = EntryRecordLength(*reading.Tables);
+    if (!reading.Store->Count(recordLength, reading.RecordCount))
+        return dataFailed(reading.Store->ErrorMessage());
+    if (reading.RecordCount > 0) {
+        int16_t endFlag = 0;
+        if (!reading.Store->Read(recordLength, 1, reading.FirstRecord, endFlag))
+            return dataFailed(reading.Store->ErrorMessage());
+    }
+    reading.Store->SetWaiter(nullptr);
     reading.Ok = true;
 }
 
 bool DataEntrySession::FinishOpen(OpenReading& reading, OpenServices& services) {
+    if (!reading.CompactError.empty()) ShowMessage(reading.CompactError, "Error", kStyleError);
     if (!reading.Ok) return FailOpen(reading.Message);
     FormPath = reading.FormPath;
     std::string formFolder;
@@ -260,16 +302,12 @@ bool DataEntrySession::FinishOpen(OpenReading& reading, OpenServices& services) 
     PageDocument = std::move(content.page);
     InitializeContents();
 
-    if (!store_.Open(DataFilePath)) return FailOpen(store_.ErrorMessage());
+    store_.Adopt(*reading.Store);
+    reading.Store.reset();
     if (!RecordSizeMatches()) return false;
-    int32_t count = 0;
-    if (!CountDataRecords(count)) return FailOpen({});
+    const int32_t count = reading.RecordCount;
     CurrentRecord = 1;
-    if (count > 0) {
-        if (!ShowRecord(1)) return FailOpen({});
-    } else {
-        DisplayRecord({});
-    }
+    DisplayRecord(count > 0 ? std::string_view(reading.FirstRecord) : std::string_view());
     // A file without records opens on a new record (also one that holds only
     // its end mark).
     NewRecord = count == 0;
@@ -655,63 +693,77 @@ void DataEntrySession::ToggleVerification() {
     }
 }
 
-CommandResult DataEntrySession::CompactCommand() {
-    if (!IsOpen()) return CommandResult::kDone;
+CompactionResult CompactDataFile(DataFileStore& store, int32_t recordLength, TaskControl* control) {
+    std::unique_ptr<TaskLockWaiter> waiter;
+    if (control != nullptr) {
+        waiter = std::make_unique<TaskLockWaiter>(*control);
+        store.SetWaiter(waiter.get());
+    }
+    CompactionResult result;
+    result.Ok = store.Compact(recordLength, result.Eliminated, result.Kept, control);
+    store.SetWaiter(nullptr);
+    if (!result.Ok) {
+        result.Cancelled = store.Cancelled() && control != nullptr && control->StopRequested();
+        result.Error = store.ErrorMessage();
+    }
+    return result;
+}
+
+bool DataEntrySession::AskCompact() {
+    if (!IsOpen()) return false;
     const int answer = ShowMessage("This process will eliminate blank records from" + kCrLf +
                                        "the data file. Record numbers will change." + kCrLf + kCrLf +
                                        "Do you want to compact the data file?",
                                    "Warning", kStyleYesNo + kStyleSecondDefault);
-    if (answer != kAnswerYes) return CommandResult::kDone;
-    int32_t eliminated = 0;
-    int32_t kept = 0;
-    if (!store_.Compact(EntryRecordLength, eliminated, kept)) {
-        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
+    return answer == kAnswerYes;
+}
+
+bool DataEntrySession::AskAutoCompact() {
+    if (Settings().AutoCompactDataFile == 0 || DeletionCount == 0 || !IsOpen()) return false;
+    if (Settings().AutoCompactDataFile == 2) {
+        const int answer = ShowMessage("Do you want to compact the data file?", "Warning",
+                                       kStyleYesNo + kStyleSecondDefault);
+        if (answer != kAnswerYes) return false;
+    }
+    return true;
+}
+
+CommandResult DataEntrySession::AfterCompaction(const CompactionResult& result, bool report) {
+    if (!result.Ok) {
+        // A compaction stopped by the user says nothing; the file is as it was.
+        if (!result.Cancelled) ShowMessage(result.Error, "Error", kStyleError);
         if (!store_.IsOpen()) CloseDataFile();
         return CommandResult::kFailed;
     }
+    DeletionCount = 0;
     NewRecord = false;
     CurrentField = FirstField;
+    CurrentRecord = 1;
     int32_t count = 0;
     if (!CountDataRecords(count)) return CommandResult::kFailed;
-    CurrentRecord = 1;
     if (count > 0) {
         ShowRecord(1);
     } else {
         DisplayRecord({});
         NewRecord = true;
     }
-    ShowMessage("The data file has been compacted." + kCrLf + kCrLf + Digits(eliminated) +
-                    " records were deleted." + kCrLf + "The data file now contains " + Digits(kept) +
-                    " records.",
-                "File Information", kStyleInformation);
+    if (report) {
+        ShowMessage("The data file has been compacted." + kCrLf + kCrLf + Digits(result.Eliminated) +
+                        " records were deleted." + kCrLf + "The data file now contains " +
+                        Digits(result.Kept) + " records.",
+                    "File Information", kStyleInformation);
+    }
     return CommandResult::kDone;
 }
 
+CommandResult DataEntrySession::CompactCommand() {
+    if (!AskCompact()) return CommandResult::kDone;
+    return AfterCompaction(CompactDataFile(store_, EntryRecordLength, nullptr), true);
+}
+
 void DataEntrySession::AutoCompact() {
-    if (DeletionCount == 0 || !IsOpen()) return;
-    if (Settings().AutoCompactDataFile == 2) {
-        const int answer = ShowMessage("Do you want to compact the data file?", "Warning",
-                                       kStyleYesNo + kStyleSecondDefault);
-        if (answer != kAnswerYes) return;
-    }
-    int32_t eliminated = 0;
-    int32_t kept = 0;
-    if (!store_.Compact(EntryRecordLength, eliminated, kept)) {
-        ShowMessage(store_.ErrorMessage(), "Error", kStyleError);
-        if (!store_.IsOpen()) CloseDataFile();
-        return;
-    }
-    NewRecord = false;
-    CurrentField = FirstField;
-    CurrentRecord = 1;
-    int32_t count = 0;
-    if (CountDataRecords(count) && count > 0) {
-        ShowRecord(1);
-    } else {
-        DisplayRecord({});
-        NewRecord = true;
-    }
-    DeletionCount = 0;
+    if (!AskAutoCompact()) return;
+    AfterCompaction(CompactDataFile(store_, EntryRecordLength, nullptr), false);
 }
 
 // --- Find and go to --------------------------------------------------------------------------

@@ -41,13 +41,19 @@ struct OpenServices {
 };
 
 // What opening a data file reads before the session takes it: the form, the
-// codebook (into tables and a file context of its own) and the compiled
-// form. Read on any thread (a window's worker): neither the session nor the
-// program's tables change meanwhile.
+// codebook (into tables and a file context of its own), the compiled form and
+// the data file, opened (another copy's lock waited out) with its record
+// count and first record. Read on any thread (a window's worker): neither the
+// session nor the program's tables change meanwhile.
 struct OpenReading {
     std::string DataFilePath;
     CodebookContext Io; // a copy of the program's, taken before the reading
     bool ForceCompile = false;
+    // The file open so far when it is compacted before the new one is read
+    // (the automatic compaction after deletions), and its record length.
+    std::unique_ptr<DataFileStore> CompactFirst;
+    int32_t CompactRecordLength = 0;
+    std::string CompactError; // why that compaction failed (shown before the open goes on)
 
     bool Ok = false;
     std::string Message; // why the open failed (empty: a dialog was cancelled)
@@ -58,14 +64,32 @@ struct OpenReading {
     bool Compile = false;
     std::shared_ptr<CodebookTables> Tables;
     std::array<std::string, kCodebookTableSize> ValidCodes;
+    std::unique_ptr<DataFileStore> Store; // open on the data file
+    int32_t RecordCount = 0;
+    std::string FirstRecord; // record 1's text when there is one
 };
 
-// Reads what `reading` names (DataFilePath, Io and ForceCompile set): the
-// form (its dialog asked through services.chooseForm when it is missing),
-// the codebook beside it or the one services.chooseCodebook gives, and the
-// compiled form unless it must be compiled again. A stop request (tested
-// between the files) ends it as a cancelled open.
-void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop = nullptr);
+// What a compaction left: read on the window's thread afterwards.
+struct CompactionResult {
+    bool Ok = false;
+    bool Cancelled = false; // stopped by a stop request (a wait for another copy included)
+    int32_t Eliminated = 0;
+    int32_t Kept = 0;
+    std::string Error;
+};
+
+// Compacts the data file `store` has open (any thread; a worker's waits for
+// another copy's lock go through `control`, which may stop it).
+CompactionResult CompactDataFile(DataFileStore& store, int32_t recordLength, TaskControl* control);
+
+// Reads what `reading` names (DataFilePath, Io and ForceCompile set): first
+// compacts the file open so far when StartOpen handed it over, then reads the
+// form (its dialog asked through services.chooseForm when it is missing), the
+// codebook beside it or the one services.chooseCodebook gives, the compiled
+// form unless it must be compiled again, and opens the data file. A stop
+// request (tested between the files, and while another copy's lock is waited
+// out) ends it as a cancelled open; `control` also gets the status.
+void ReadForOpen(OpenReading& reading, OpenServices& services, TaskControl* control = nullptr);
 
 class DataEntrySession {
 public:
@@ -168,6 +192,12 @@ public:
     CommandResult CompactCommand();
     // The automatic compaction after deletions (setting AutoCompactDataFile).
     void AutoCompact();
+    // The same two in steps, for a window that compacts on a worker: the
+    // question (false: no compaction), CompactDataFile on Store(), then what
+    // follows it here (record 1 shown; `report` says what was removed).
+    bool AskCompact();
+    bool AskAutoCompact();
+    CommandResult AfterCompaction(const CompactionResult& result, bool report);
 
     // --- Find and go to ------------------------------------------------------
     // One Find Next step with the search text as typed; searchStart is the
@@ -184,7 +214,7 @@ public:
 private:
     bool FailOpen(const std::string& message);
     static bool ReadForm(FormFileAccess& files, const std::string& path, FormFileContent& content);
-    friend void ReadForOpen(OpenReading& reading, OpenServices& services, const StopControl* stop);
+    friend void ReadForOpen(OpenReading& reading, OpenServices& services, TaskControl* control);
     void InitializeContents();
     bool RecordSizeMatches();
     bool ScanFor(int32_t from, int32_t to, const std::string& findText, bool numeric, double value,

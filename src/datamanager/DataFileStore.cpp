@@ -9,10 +9,12 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/NumberText.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "datamanager/EntryRules.h"
 #include "study/DataRecords.h"
 
@@ -135,6 +137,24 @@ bool DataFileStore::Open(const std::string& path) {
     return OpenFile();
 }
 
+void DataFileStore::Adopt(DataFileStore& other) {
+    if (&other == this) return;
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = other.path_;
+    error_.clear();
+    cancelled_ = false;
+    replaced_ = false;
+}
+
+bool TaskLockWaiter::KeepWaiting(int) {
+    if (!told_) {
+        control_.ReportStatus("Waiting for another user to finish with the data file...");
+        told_ = true;
+    }
+    return !control_.StopRequested();
+}
+
 void DataFileStore::Close() {
     if (fd_ >= 0) ::close(fd_); // releases every lock of this descriptor
     fd_ = -1;
@@ -200,7 +220,7 @@ bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string
     return true;
 }
 
-bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept) {
+bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept, TaskControl* control) {
     eliminated = 0;
     kept = 0;
     error_.clear();
@@ -257,7 +277,15 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
 
     SafeFileWriter writer;
     FileResult result = writer.Open(path_);
+    bool stopped = false;
     for (int64_t i = 0; result && i < count; ++i) {
+        if (control != nullptr && (i & 4095) == 0) {
+            control->ReportProgress(i, count);
+            if (control->StopRequested()) {
+                stopped = true;
+                break;
+            }
+        }
         std::string_view record = std::string_view(data).substr(static_cast<size_t>(i * recordLength));
         const size_t cr = record.find('\r');
         const size_t stop = std::min({cr, record.find(kDataEndMark), record.size()});
@@ -269,6 +297,14 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
         ++kept;
         result = writer.Write(record);
         if (result) result = writer.Write(kCrLf);
+    }
+    if (stopped) {
+        writer.Abort();
+        release();
+        eliminated = 0;
+        kept = 0;
+        cancelled_ = true;
+        return Fail("Stopped.");
     }
     if (result) result = writer.Write(std::string_view(&kDataEndMark, 1));
     if (result) result = writer.Commit();

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,20 @@ class LockWaiter {
 public:
     virtual ~LockWaiter() = default;
     virtual bool KeepWaiting(int waitedMilliseconds) = 0;
+};
+
+class TaskControl;
+
+// The wait of a job on a worker thread: told in the job's status while it
+// lasts, ended by a stop request.
+class TaskLockWaiter : public LockWaiter {
+public:
+    explicit TaskLockWaiter(TaskControl& control) : control_(control) {}
+    bool KeepWaiting(int waitedMilliseconds) override;
+
+private:
+    TaskControl& control_;
+    bool told_ = false;
 };
 
 class DataFileStore {
@@ -46,6 +61,9 @@ public:
     // writing, and marks it open for the other copies.
     bool Open(const std::string& path);
     void Close();
+    // Takes the file `other` has open (closing its own first); `other` is
+    // left closed. A store opened on a worker is handed to the window so.
+    void Adopt(DataFileStore& other);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     int Descriptor() const { return fd_; }
@@ -59,8 +77,11 @@ public:
     // (Replaced() tells), as the number may now stand for another record.
     bool Put(int32_t recordLength, int32_t& recordNumber, std::string_view text, bool append);
     // Removes the blank records; refused while another copy has the file open.
-    // The store is open on the new file afterwards.
-    bool Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept);
+    // The store is open on the new file afterwards. `control` gets the
+    // progress (records written of the records) and may stop it before the
+    // new file takes the name: the file is then left as it was and
+    // Cancelled() tells.
+    bool Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept, TaskControl* control = nullptr);
 
     const std::string& ErrorMessage() const { return error_; }
     bool Cancelled() const { return cancelled_; }

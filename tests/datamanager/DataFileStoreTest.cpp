@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "study/DataRecords.h"
 #include "support/TempDir.h"
 #include "support/state/ProgramState.h"
@@ -107,6 +110,61 @@ TEST_F(DataFileStoreTest, OtherFailuresAreReportedAtOnce) {
         EXPECT_FALSE(readOnly.Open(path));
         EXPECT_NE(readOnly.ErrorMessage().find("cannot be opened"), std::string::npos);
     }
+}
+
+// A job's wait and a job's compaction: the wait is told in the job's status
+// and ends with a stop; a compaction reports its progress, and a stop before
+// the new file takes the name leaves the file as it was.
+TEST_F(DataFileStoreTest, AJobsWaitAndCompactionStopWhenAsked) {
+    std::string records;
+    for (int i = 0; i < 10000; ++i)
+        records += i % 2 == 0 ? "ABCD\r\n" : "    \r\n";
+    const std::string path = dir.Write("Study.dat", records);
+    DataFileStore store;
+    ASSERT_TRUE(store.Open(path));
+    OtherCopy other(path);
+    ASSERT_TRUE(other.LockData());
+    TaskControl control;
+    std::vector<std::string> statuses;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        if (statuses.empty() || statuses.back() != progress.Status) statuses.push_back(progress.Status);
+        if (progress.Status == "Waiting for another user to finish with the data file...")
+            control.RequestStop();
+    });
+    TaskLockWaiter waiter(control);
+    store.SetWaiter(&waiter);
+    int32_t eliminated = 0;
+    int32_t kept = 0;
+    EXPECT_FALSE(store.Compact(6, eliminated, kept, &control));
+    EXPECT_TRUE(store.Cancelled());
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Waiting for another user to finish with the data file..."}));
+    other.Release();
+
+    // Stopped part way: the first report comes before any record is written.
+    control.ClearStop();
+    int64_t lastDone = -1;
+    int64_t total = 0;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        lastDone = progress.Done;
+        total = progress.Total;
+        if (progress.Done >= 4096) control.RequestStop();
+    });
+    EXPECT_FALSE(store.Compact(6, eliminated, kept, &control));
+    EXPECT_TRUE(store.Cancelled());
+    EXPECT_EQ(store.ErrorMessage(), "Stopped.");
+    EXPECT_EQ(lastDone, 4096);
+    EXPECT_EQ(total, 10000);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, records);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.dat"}));
+
+    control.ClearStop();
+    control.SetProgressCallback({});
+    ASSERT_TRUE(store.Compact(6, eliminated, kept, &control)) << store.ErrorMessage();
+    EXPECT_EQ(eliminated, 5000);
+    EXPECT_EQ(kept, 5000);
 }
 
 } // namespace

@@ -62,34 +62,6 @@ QString ColourName(int32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF).name();
 }
 
-// Shows a cancellable wait while another copy holds the data file's lock.
-class WaitingForOtherUser : public LockWaiter {
-public:
-    explicit WaitingForOtherUser(QWidget* owner) : owner_(owner) {}
-    bool KeepWaiting(int) override {
-        if (!dialog_) {
-            dialog_ = new QProgressDialog(
-                QStringLiteral("Waiting for another user to finish with the data file..."),
-                QStringLiteral("Cancel"), 0, 0, owner_);
-            dialog_->setWindowTitle(QStringLiteral("Data Manager"));
-            dialog_->setMinimumDuration(0);
-            dialog_->show();
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        const bool goOn = !dialog_->wasCanceled();
-        if (!goOn) Done();
-        return goOn;
-    }
-    void Done() {
-        if (dialog_) dialog_->deleteLater();
-        dialog_ = nullptr;
-    }
-
-private:
-    QWidget* owner_;
-    QProgressDialog* dialog_ = nullptr;
-};
-
 // The form page's control: in page view the document is laid out page by
 // page (each page with its margins) and a gap of the desk's colour is painted
 // between two pages. The editor lays the document out as one long sheet
@@ -600,17 +572,58 @@ void DBMForm::DBMFileOpen() {
 }
 
 bool DBMForm::Opening() const {
-    return openRunner_ && openRunner_->Running();
+    return runner_ && runner_->Running() && job_ == Job::Opening;
+}
+
+bool DBMForm::Compacting() const {
+    return runner_ && runner_->Running() && job_ == Job::Compacting;
 }
 
 void DBMForm::StopOpening() {
-    if (openRunner_) openRunner_->RequestStop();
+    if (Opening()) runner_->RequestStop();
+}
+
+void DBMForm::StopCompacting() {
+    if (Compacting()) runner_->RequestStop();
+}
+
+TaskRunner* DBMForm::StartJob(Job job, Task work, TaskRunner::Done done) {
+    if (runner_ && runner_->Running()) return nullptr;
+    if (!runner_) runner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = runner_.get();
+    job_ = job;
+    runner->Start(std::move(work), std::move(done));
+    runner->DisableWhileRunning({centralWidget(), menuBar(), ToolBarPanel});
+    // A quick job shows no progress window.
+    QTimer::singleShot(400, runner, [this, runner] {
+        if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Data Manager"));
+    });
+    return runner;
+}
+
+void DBMForm::CompactOnWorker(bool report, std::function<void()> then) {
+    auto result = std::make_shared<CompactionResult>();
+    DataFileStore* store = &Session.Store();
+    const int32_t recordLength = Session.EntryRecordLength;
+    StartJob(
+        Job::Compacting,
+        [store, recordLength, result](TaskControl& control) {
+            control.ReportStatus("Compacting the data file");
+            *result = CompactDataFile(*store, recordLength, &control);
+        },
+        [this, result, report, then = std::move(then)](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) {
+                result->Ok = false;
+                result->Cancelled = false;
+                result->Error = end.Error;
+            }
+            ApplyResult(Session.AfterCompaction(*result, report));
+            if (then) then();
+        });
 }
 
 bool DBMForm::OpenDataFile(const std::string& path) {
-    if (Opening()) return false;
-    if (!openRunner_) openRunner_ = std::make_unique<TaskRunner>();
-    TaskRunner* runner = openRunner_.get();
+    if (runner_ && runner_->Running()) return false;
     auto reading = std::make_shared<OpenReading>();
     // The file open so far is closed first (its compaction asked about here).
     Session.StartOpen(path, *reading);
@@ -619,6 +632,8 @@ bool DBMForm::OpenDataFile(const std::string& path) {
     RefreshVariableNames();
     EnableRecordControls(false);
     MakeCaption();
+    if (!runner_) runner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = runner_.get();
     // The worker reads; the open dialogs it needs are shown on this thread.
     auto services = std::make_shared<OpenServices>();
     services->files = files_;
@@ -632,7 +647,8 @@ bool DBMForm::OpenDataFile(const std::string& path) {
         runner->RunOnWindowThread([&] { picked = choose && choose(chosen); });
         return picked;
     };
-    runner->Start(
+    StartJob(
+        Job::Opening,
         [reading, services](TaskControl& control) {
             control.ReportStatus("Reading the form and the codebook");
             ReadForOpen(*reading, *services, &control);
@@ -644,17 +660,10 @@ bool DBMForm::OpenDataFile(const std::string& path) {
             }
             FinishOpening(*reading);
         });
-    runner->DisableWhileRunning({centralWidget(), menuBar(), ToolBarPanel});
-    // A quick open shows no progress window.
-    QTimer::singleShot(400, runner, [this, runner] {
-        if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Data Manager"));
-    });
     return true;
 }
 
 void DBMForm::FinishOpening(OpenReading& reading) {
-    WaitingForOtherUser waiter(this);
-    Session.Store().SetWaiter(&waiter);
     OpenServices services;
     services.files = files_;
     services.compiler = &compiler_;
@@ -664,11 +673,7 @@ void DBMForm::FinishOpening(OpenReading& reading) {
         isVisible() ? TXTextControl1->viewport()->height()
                     : height() - menuBar()->sizeHint().height() - ToolBarPanel->sizeHint().height() - 16;
     compiler_.ViewHeight = std::max(pageHeight, 0) * 15.0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = Session.FinishOpen(reading, services);
-    QApplication::restoreOverrideCursor();
-    waiter.Done();
-    Session.Store().SetWaiter(nullptr);
     UpdateDBMFileMenu();
     LoadPage();
     RefreshVariableNames();
@@ -813,14 +818,27 @@ void DBMForm::DBMFilePrint() {
 void DBMForm::closeEvent(QCloseEvent* event) {
     if (Opening()) {
         // A file still being read is not opened.
-        openRunner_->RequestStop();
-        openRunner_->Wait();
+        runner_->RequestStop();
+        runner_->Wait();
     }
-    if (Session.IsOpen()) {
+    // A compaction ends first (its progress window has Stop).
+    if (Compacting()) {
+        event->ignore();
+        return;
+    }
+    if (Session.IsOpen() && !std::exchange(closeCompacted_, false)) {
         Session.InputText = ToCp1252(InputControl->text());
         Session.SaveContents();
         Session.PutDataRecord();
-        if (Settings().AutoCompactDataFile != 0) Session.AutoCompact();
+        if (Session.AskAutoCompact()) {
+            // The window closes once the compaction on the worker has ended.
+            event->ignore();
+            CompactOnWorker(false, [this] {
+                closeCompacted_ = true;
+                close();
+            });
+            return;
+        }
     }
     Session.CloseDataFile();
     SettingsValues& s = Settings();
@@ -1356,12 +1374,11 @@ void DBMForm::DBMOptionsVerification_Click() {
 }
 
 void DBMForm::DBMOptionsCDF_Click() {
-    WaitingForOtherUser waiter(this);
-    Session.Store().SetWaiter(&waiter);
-    const CommandResult result = Session.CompactCommand();
-    waiter.Done();
-    Session.Store().SetWaiter(nullptr);
-    ApplyResult(result);
+    if (!Session.AskCompact()) {
+        ApplyResult(CommandResult::kDone);
+        return;
+    }
+    CompactOnWorker(true, {});
 }
 
 void DBMForm::DBMOptionsCompile_Click() {

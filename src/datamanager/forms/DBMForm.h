@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TaskControl.h"
 #include "datamanager/DataEntrySession.h"
 #include "datamanager/forms/FormPageCompiler.h"
 #include "document/ZoomDevice.h"
@@ -148,6 +149,11 @@ public:
     bool Opening() const;
     // Asks the open that is reading to stop: no file is opened.
     void StopOpening();
+    // A compaction (Compact Data File, or the automatic one before the
+    // window closes) runs on the worker.
+    bool Compacting() const;
+    // Asks it to stop: the file is left as it was.
+    void StopCompacting();
     void DBMFileClose();
     void DBMFileExit();
     void DBMFileOpenPrevious(int place);
@@ -220,6 +226,13 @@ private:
 
     // The end of an open, on this thread: the page built from what was read.
     void FinishOpening(OpenReading& reading);
+    // The window's one job at a time on the worker, with its progress window
+    // after a moment; null while another runs.
+    enum class Job { Opening, Compacting };
+    TaskRunner* StartJob(Job job, Task work, std::function<void(const TaskResult&)> done);
+    // Compacts the open file on the worker, then shows record 1 (and what
+    // was removed, when `report`) and runs `then`.
+    void CompactOnWorker(bool report, std::function<void()> then);
 
     FormFileAccess* files_ = nullptr;
     FormPageCompiler compiler_;
@@ -231,6 +244,9 @@ private:
     bool inAutoAdvance_ = false;
     bool relayoutQueued_ = false;
     ZoomDevice zoomDevice_; // the page view is laid out for it: 96 dpi is 100 %
-    // Last: it goes first, waiting for a worker still reading.
-    std::unique_ptr<TaskRunner> openRunner_;
+    Job job_ = Job::Opening;
+    // The automatic compaction before closing has run: the close goes on.
+    bool closeCompacted_ = false;
+    // Last: it goes first, waiting for a worker still reading or compacting.
+    std::unique_ptr<TaskRunner> runner_;
 };

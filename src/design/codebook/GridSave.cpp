@@ -1,5 +1,9 @@
 #include "design/codebook/GridSave.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "base/FileCommit.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -15,42 +19,46 @@ namespace {
 constexpr const char* kAdjustTitle = "Codebook & Data File Adjustment";
 const std::string kTwoBreaks = "\r\n\r\n";
 
-// Every file is read and checked first; only when all of them can take the
-// new layout is any rewritten, so a bad file stops the save with nothing
-// changed on disk.
-bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state,
-                     GridSaveInteraction& interaction) {
-    const CodebookTables& cb = Codebook();
+// One change: each data file in its new layout and the codebook are written
+// and synced beside the old files, then all take their names together
+// (FileCommit.h). Each file is read once, in its rewrite; a value that would
+// not fit, a file that cannot be read or written, or a stop leaves every old
+// file as it was. `path` is the codebook's, given back as WriteCodeBook
+// gives it.
+bool CommitCodebookWithDataFiles(const std::vector<std::string>& files, std::string& path,
+                                 GridSaveState& state, GridSaveInteraction& interaction) {
+    CodebookTables& cb = Codebook();
     const std::string studyData = cb.DataFilePath;
+    std::vector<std::unique_ptr<SafeFileWriter>> writers;
+    auto failed = [&](const std::string& error) {
+        writers.clear();
+        interaction.ShowWait(false);
+        ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + error, "Error", kStyleError);
+        return false;
+    };
     interaction.ShowWait(true);
     for (const std::string& file : files) {
-        RestructureOptions check;
-        check.CheckOnly = true;
-        check.Control = interaction.Control();
-        const RestructureResult result = RestructureDataFile(file, cb, check);
-        if (!result.ok()) {
-            interaction.ShowWait(false);
-            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
-                        kStyleError);
-            return false;
-        }
-    }
-    bool ok = true;
-    for (const std::string& file : files) {
-        RestructureOptions rewrite;
-        rewrite.Control = interaction.Control();
-        const RestructureResult result = RestructureDataFile(file, cb, rewrite);
+        const bool named = std::any_of(writers.begin(), writers.end(),
+                                       [&](const auto& w) { return SameFile(w->TargetPath(), file); });
+        if (named) continue;
+        auto writer = std::make_unique<SafeFileWriter>();
+        const RestructureResult result =
+            RestructureDataFile(file, cb, {.Control = interaction.Control(), .Into = writer.get()});
         if (result.FileMissing && file == studyData) state.DataFileExists = false;
-        if (!result.ok()) {
-            ok = false;
-            interaction.ShowWait(false);
-            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
-                        kStyleError);
-            break;
-        }
+        if (!result.ok()) return failed(result.Error);
+        if (!result.FileMissing) writers.push_back(std::move(writer));
     }
+    SafeFileWriter& codebookWriter = *writers.emplace_back(std::make_unique<SafeFileWriter>());
+    if (FileResult staged = StageCodeBook(path, codebookWriter); !staged) return failed(staged.error);
+    std::vector<SafeFileWriter*> all;
+    for (const auto& w : writers)
+        all.push_back(w.get());
+    if (FileResult committed = CommitFiles(codebookWriter.TargetPath(), all); !committed)
+        return failed(committed.error);
     interaction.ShowWait(false);
-    return ok;
+    cb.CodebookSaved = -1;
+    cb.CodebookChanged = 0;
+    return true;
 }
 
 } // namespace
@@ -104,7 +112,7 @@ GridSaveOutcome SaveCodebookFromGrid(GridSaveState& state, GridSaveInteraction& 
         ShowMessage(CodebookSafetyRefusalMessage(), kAdjustTitle, kStyleError);
         return GridSaveOutcome::Refused;
     case DataFileStep::AdjustStudyDataFile:
-        if (!AdjustDataFiles({decision.StudyDataFile}, state, interaction)) return GridSaveOutcome::Failed;
+        adjustedFiles = {decision.StudyDataFile};
         break;
     case DataFileStep::QueryDataFiles: {
         std::vector<std::string> files;
@@ -113,7 +121,6 @@ GridSaveOutcome SaveCodebookFromGrid(GridSaveState& state, GridSaveInteraction& 
             ShowMessage("The changes to the codebook have NOT been saved.", "Cancelled", kStyleError);
             return GridSaveOutcome::Cancelled;
         }
-        if (!AdjustDataFiles(files, state, interaction)) return GridSaveOutcome::Failed;
         adjusted = true;
         adjustedFiles = files;
         break;
@@ -121,10 +128,9 @@ GridSaveOutcome SaveCodebookFromGrid(GridSaveState& state, GridSaveInteraction& 
     }
 
     std::string path = target;
-    if (!WriteCodeBook(path)) {
-        // The data files already follow the new layout when they were
-        // adjusted; the tables keep it as their old layout then.
-        if (decision.Step == DataFileStep::AdjustStudyDataFile || !adjustedFiles.empty()) TakeOldLayout();
+    if (adjustedFiles.empty()) {
+        if (!WriteCodeBook(path)) return GridSaveOutcome::Failed;
+    } else if (!CommitCodebookWithDataFiles(adjustedFiles, path, state, interaction)) {
         return GridSaveOutcome::Failed;
     }
     TakeOldLayout();

@@ -2,8 +2,10 @@
 // The design grid's Save command: check every format, close gaps between the
 // fields, choose the file, protect or adjust the data files when the data
 // record's layout changed (settings CodebookSafety and DataQuery), then
-// write the codebook. Data files are all read and checked before any of them
-// is rewritten, and success is reported only once the codebook is written.
+// write the codebook. The rewritten data files and the codebook are one
+// change (FileCommit.h): each data file is read once, into its new file
+// beside the old one, and a failure anywhere leaves every old file as it
+// was; success is reported only once all of them have taken their names.
 
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,7 +24,9 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 #include "WindowTest.h"
 #include "base/Paths.h"
@@ -34,6 +37,7 @@
 #include "document/PageLayout.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
+#include "study/DataRecords.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "support/state/ProgramState.h"
@@ -41,6 +45,52 @@
 namespace {
 
 using namespace dmtest;
+
+// Another copy of the program holding a lock on a data file: the write lock
+// on the data, or the open mark taken as a compaction takes it.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~OtherCopy() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool LockData() { return Set(F_WRLCK, 0, kDataWriteLockLength); }
+    bool LockOpenMark() { return Set(F_WRLCK, kDataOpenMarkOffset, 1); }
+    void Release() {
+        Set(F_UNLCK, 0, kDataWriteLockLength);
+        Set(F_UNLCK, kDataOpenMarkOffset, 1);
+    }
+
+private:
+    bool Set(short type, int64_t start, int64_t length) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(start);
+        lock.l_len = static_cast<off_t>(length);
+        return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+    }
+    int fd_;
+};
+
+// The label of the job's progress window once it reads `text`.
+bool ProgressSays(QWidget* window, const QString& text) {
+    return WaitFor([&] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+        return progress != nullptr && progress->isVisible() && progress->labelText() == text;
+    });
+}
+
+void ClickStop(QWidget* window) {
+    auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(progress, nullptr);
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+}
+
+const QString kWaitingText = QStringLiteral("Waiting for another user to finish with the data file...");
 
 std::string FileContents(const std::string& path) {
     std::string text;
@@ -409,12 +459,131 @@ TEST_F(DataManagerWindow, VerifiesByDoubleEntryAndCompacts) {
     // Compact: the blank record goes.
     platform.messages.QueueAnswer(kAnswerYes);
     window->DBMOptionsCDF->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Compacting(); }));
     EXPECT_EQ(platform.messages.Last().title, "File Information");
     EXPECT_EQ(Records(DataPath()),
               (std::vector<std::string>{SampleRecord("21", "2", "1", "ANN", "", "1", "A"),
                                         SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
     EXPECT_EQ(window->Session.CurrentRecord, 1);
     EXPECT_EQ(window->Contents[4]->text(), QStringLiteral("ANN"));
+}
+
+// Compact Data File runs on the worker: the command returns at once, another
+// copy's write lock is waited out there (the wait told in the progress
+// window, whose Stop leaves the file as it was and says nothing), and once
+// the lock is gone the blank records go and record 1 is shown.
+TEST_F(DataManagerWindow, CompactsOnTheWorkerWaitingOutAnotherCopy) {
+    const std::string data = DataOf({SampleRecord("21", "1", "1", "ANN", "", "1", "A"), std::string(22, ' '),
+                                     SampleRecord("23", "2", "1", "BOB", "", "2", "B")});
+    dir.Write("Survey.dat", data);
+    ASSERT_TRUE(Open(*window, DataPath()));
+    OtherCopy other(DataPath());
+    ASSERT_TRUE(other.LockData());
+    const size_t messages = platform.messages.Shown().size();
+    platform.messages.QueueAnswer(kAnswerYes);
+    window->DBMOptionsCDF->trigger();
+    ASSERT_TRUE(window->Compacting()) << "the command returned only after the compaction";
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-compact-waiting"));
+    ClickStop(window.get());
+    ASSERT_TRUE(WaitFor([&] { return !window->Compacting(); }));
+    EXPECT_EQ(platform.messages.Shown().size(), messages + 1) << "only the question: a stop says nothing";
+    EXPECT_EQ(FileContents(DataPath()), data);
+    EXPECT_TRUE(window->Session.IsOpen());
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+
+    platform.messages.QueueAnswer(kAnswerYes);
+    window->DBMOptionsCDF->trigger();
+    ASSERT_TRUE(window->Compacting());
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    other.Release();
+    ASSERT_TRUE(WaitFor([&] { return !window->Compacting(); }));
+    EXPECT_EQ(platform.messages.Last().title, "File Information");
+    EXPECT_EQ(Records(DataPath()),
+              (std::vector<std::string>{SampleRecord("21", "1", "1", "ANN", "", "1", "A"),
+                                        SampleRecord("23", "2", "1", "BOB", "", "2", "B")}));
+    EXPECT_EQ(window->Session.CurrentRecord, 1);
+    EXPECT_EQ(window->Contents[4]->text(), QStringLiteral("ANN"));
+}
+
+// The automatic compaction after deletions runs on the worker: before
+// another file is opened (as the open's first step) and before the window
+// closes (the window closing once it has ended).
+TEST_F(DataManagerWindow, AutomaticCompactionRunsOnTheWorkerBeforeOpeningAndClosing) {
+    Settings().AutoCompactDataFile = 1;
+    auto threeRecords = [] {
+        return DataOf({SampleRecord("1", "1", "1", "ANN", "", "1", "A"),
+                       SampleRecord("2", "1", "1", "BOB", "", "2", "B"),
+                       SampleRecord("3", "1", "1", "CY", "", "3", "C")});
+    };
+    const std::vector<std::string> compacted{SampleRecord("1", "1", "1", "ANN", "", "1", "A"),
+                                             SampleRecord("3", "1", "1", "CY", "", "3", "C")};
+    dir.Write("Survey.dat", threeRecords());
+    const std::string second = dir.Write("Second.dat", threeRecords());
+    dir.Write("Second.frm", FakeFormFiles::Serialize(SampleForm("Survey", SampleVariables())));
+    auto deleteRecordTwo = [&] {
+        Press(Qt::Key_PageDown);
+        ASSERT_EQ(window->Session.CurrentRecord, 2);
+        window->Session.CurrentField = 4; // NAME: a blank passes its check
+        window->GoToField();
+        QTest::mouseClick(window->DelButton, Qt::LeftButton);
+        Press(Qt::Key_PageUp); // stored blank
+        ASSERT_EQ(Records(DataPath())[1], std::string(22, ' '));
+    };
+
+    ASSERT_TRUE(Open(*window, DataPath()));
+    deleteRecordTwo();
+    // Another copy holds the write lock: the compaction waits on the worker.
+    OtherCopy other(DataPath());
+    ASSERT_TRUE(other.LockData());
+    ASSERT_TRUE(window->OpenDataFile(second));
+    ASSERT_TRUE(window->Opening());
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    other.Release();
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
+    EXPECT_EQ(Records(DataPath()), compacted);
+    ASSERT_TRUE(window->Session.IsOpen());
+    EXPECT_EQ(window->Session.DataFilePath, second);
+    EXPECT_EQ(window->Session.DeletionCount, 0);
+
+    dir.Write("Survey.dat", threeRecords());
+    ASSERT_TRUE(Open(*window, DataPath()));
+    deleteRecordTwo();
+    EXPECT_FALSE(window->close()) << "the window waits for the compaction";
+    ASSERT_TRUE(window->Compacting());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->Compacting());
+    EXPECT_EQ(Records(DataPath()), compacted);
+    EXPECT_FALSE(window->Session.IsOpen());
+}
+
+// Another copy compacting the data file holds its open mark: the open waits
+// on the worker, telling so in its progress window, whose Stop opens nothing
+// and says nothing; once the mark is free the file opens.
+TEST_F(DataManagerWindow, AnOpenWaitsOutAnotherCopyOnTheWorker) {
+    const std::string data = DataOf({SampleRecord("1", "1", "1", "SMITH", "", "5", "A")});
+    dir.Write("Survey.dat", data);
+    OtherCopy other(DataPath());
+    ASSERT_TRUE(other.LockOpenMark());
+    const size_t messages = platform.messages.Shown().size();
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    EXPECT_TRUE(window->Opening()) << "the wait is the worker's";
+    ClickStop(window.get());
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
+    EXPECT_FALSE(window->Session.IsOpen());
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+    EXPECT_EQ(Codebook().VarCount, 0);
+
+    ASSERT_TRUE(window->OpenDataFile(DataPath()));
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    other.Release();
+    ASSERT_TRUE(WaitFor([&] { return !window->Opening(); }));
+    ASSERT_TRUE(window->Session.IsOpen());
+    EXPECT_EQ(window->Session.Contents[4].substr(0, 5), "SMITH");
+    EXPECT_EQ(FileContents(DataPath()), data);
 }
 
 TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {

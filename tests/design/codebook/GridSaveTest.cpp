@@ -5,9 +5,11 @@
 #include "CodebookSetup.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "design/codebook/GridSave.h"
 #include "design/codebook/StructureEdits.h"
 #include "study/CodebookFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -28,6 +30,7 @@ public:
         return true;
     }
     void ShowWait(bool shown) override { waits.push_back(shown); }
+    TaskControl* Control() override { return control; }
 
     std::string answerPath;
     int pathAsked = 0;
@@ -35,6 +38,7 @@ public:
     std::vector<std::string> offered;
     std::vector<std::string> chosen;
     std::vector<bool> waits;
+    TaskControl* control = nullptr;
 };
 
 class GridSaveTest : public CodebookStateTest {
@@ -157,6 +161,77 @@ TEST_F(GridSaveTest, AFileThatCannotTakeTheLayoutStopsTheSaveBeforeAnyFileChange
     EXPECT_EQ(Read("Study.dat"), " 1abc\r\n22xyz\r\n");
     EXPECT_EQ(Read("Study.cod"), "");
     EXPECT_EQ(platform.messages.Last().style, kStyleError);
+}
+
+// The data files and the codebook are one change: each file is read once
+// (no pass that only checks), and the second file failing to be written
+// leaves the first file and the codebook as they were.
+TEST_F(GridSaveTest, TheDataFilesAndTheCodebookAreOneChangeReadOnce) {
+    SavedStudy();
+    dir.Write("Study.cod", "old codebook");
+    state.CodebookSafety = 3;
+    Codebook().VarFormats[1] = "N3";
+    RenumberGridRows();
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "12abc\r\n";
+    const std::string big = dir.Write("Big.dat", many);
+    TaskControl control;
+    int reads = 0;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        if (progress.Done <= 7) ++reads; // a report at a file's first record
+    });
+    interaction.control = &control;
+    interaction.chosen = {dir.File("Study.dat"), big};
+    GridSaveOutcome outcome;
+    {
+        FileSizeLimit limit(64 * 1024);
+        outcome = SaveCodebookFromGrid(state, interaction);
+    }
+    EXPECT_EQ(outcome, GridSaveOutcome::Failed);
+    EXPECT_EQ(platform.messages.Last().text.rfind("The codebook was not saved.", 0), 0u)
+        << platform.messages.Last().text;
+    EXPECT_EQ(Read("Study.dat"), " 1abc\r\n22xyz\r\n");
+    EXPECT_EQ(Read("Big.dat"), many);
+    EXPECT_EQ(Read("Study.cod"), "old codebook");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Big.dat", "Study.cod", "Study.dat"}));
+    EXPECT_EQ(interaction.waits, (std::vector<bool>{true, false}));
+
+    // Once the files can be written the same save goes through, each file
+    // read once.
+    reads = 0;
+    interaction.waits.clear();
+    EXPECT_EQ(SaveCodebookFromGrid(state, interaction), GridSaveOutcome::Saved);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(Read("Study.dat"), "  1abc\r\n 22xyz\r\n");
+    EXPECT_EQ(Read("Big.dat").substr(0, 8), " 12abc\r\n");
+    EXPECT_NE(Read("Study.cod").find("Format = N3"), std::string::npos);
+    EXPECT_EQ(Codebook().CodebookChanged, 0);
+    EXPECT_EQ(interaction.waits, (std::vector<bool>{true, false}));
+}
+
+// A stop as the second file is rewritten, the first already written beside
+// its old one, leaves every file as it was.
+TEST_F(GridSaveTest, AStopLeavesEveryFile) {
+    SavedStudy();
+    dir.Write("Study.cod", "old codebook");
+    const std::string other = dir.Write("Other.dat", "12abc\r\n");
+    state.CodebookSafety = 3;
+    Codebook().VarFormats[1] = "N3";
+    RenumberGridRows();
+    TaskControl control;
+    int reads = 0;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        if (progress.Done <= 7 && ++reads == 2) control.RequestStop();
+    });
+    interaction.control = &control;
+    interaction.chosen = {dir.File("Study.dat"), other};
+    EXPECT_EQ(SaveCodebookFromGrid(state, interaction), GridSaveOutcome::Failed);
+    EXPECT_EQ(platform.messages.Last().text, "The codebook was not saved.\r\n\r\nStopped.");
+    EXPECT_EQ(Read("Study.dat"), " 1abc\r\n22xyz\r\n");
+    EXPECT_EQ(Read("Other.dat"), "12abc\r\n");
+    EXPECT_EQ(Read("Study.cod"), "old codebook");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Other.dat", "Study.cod", "Study.dat"}));
 }
 
 } // namespace
