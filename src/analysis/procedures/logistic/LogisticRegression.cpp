@@ -1,7 +1,5 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -29,6 +27,7 @@
 #include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
+#include "analysis/procedures/logistic/FittedSample.h"
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LogitModelMath.h"
@@ -51,164 +50,175 @@ using stats::BinaryLink;
 // 30 MiB: with the rest of a run the peak stays below 64 MiB.
 constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
+std::atomic<std::size_t> gBlockRows{FittedSample::kDefaultBlockRows};
 
-// The fitted sample as numbers, read from the text once and gone over on
-// every iteration: per row the weight (negative for an outcome of 0), then
-// the independent variables. The rows are kept in the parts a split pass of
-// the data file reads, so that every sum adds up in the order such a pass
-// gives (the parts merged in order). What does not fit the memory limit goes, row after row, to a
-// binary work file per part, read back in order.
-class FittedCases {
-public:
-    FittedCases() = default;
-    FittedCases(const FittedCases&) = delete;
-    FittedCases& operator=(const FittedCases&) = delete;
-    ~FittedCases() { Clear(); }
-
-    void Start(std::size_t width, int parts, std::size_t memoryLimit, std::string workPath) {
-        Clear();
-        width_ = width;
-        left_ = memoryLimit / sizeof(double);
-        workPath_ = std::move(workPath);
-        parts_.clear();
-        parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
-    }
-    int Parts() const { return static_cast<int>(parts_.size()); }
-    std::size_t Width() const { return width_; }
-
-    FileResult Add(int part, const double* row) {
-        Part& p = parts_[static_cast<std::size_t>(part)];
-        if (!p.Writer && left_ >= width_) {
-            // Blocks of a fixed size: a growing array would need twice its
-            // size while it moves.
-            if (p.Memory.empty() || p.Memory.back().Used + width_ > p.Memory.back().Size) {
-                const std::size_t size = std::min(left_, kBlockBytes / sizeof(double)) / width_ * width_;
-                p.Memory.push_back(Block{NewBlock(), 0, size});
-            }
-            Block& block = p.Memory.back();
-            std::memcpy(block.Values.get() + block.Used, row, width_ * sizeof(double));
-            block.Used += width_;
-            left_ -= width_;
-            return {};
-        }
-        if (!p.Writer) {
-            p.Path = workPath_ + IntegerText(part + 1);
-            p.Writer = std::make_unique<SafeFileWriter>();
-            if (FileResult r = p.Writer->Open(p.Path, Durability::RenameOnly); !r) return r;
-        }
-        ++p.FileRows;
-        return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(row), width_ * sizeof(double)));
-    }
-
-    // The work files are written out; read them with Read from then on.
-    FileResult Finish() {
-        for (Part& p : parts_)
-            if (p.Writer) {
-                FileResult r = p.Writer->Commit();
-                p.Writer.reset();
-                if (!r) return r;
-                p.Committed = true;
-            }
-        return {};
-    }
-
-    // Calls each(row) for the part's rows in the order they came; `poll`
-    // every so many rows, which stops the reading when it returns false.
-    // False with `error` when a work file cannot be read back.
-    template <typename Each, typename Poll>
-    bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
-        const Part& p = parts_[static_cast<std::size_t>(part)];
-        const std::size_t chunk = kChunkRows * width_;
-        for (const Block& block : p.Memory)
-            for (std::size_t from = 0; from < block.Used; from += chunk) {
-                if (!poll()) return true;
-                const std::size_t to = std::min(block.Used, from + chunk);
-                for (std::size_t at = from; at < to; at += width_)
-                    each(block.Values.get() + at);
-            }
-        if (!p.Committed) return true;
-        std::FILE* file = std::fopen(p.Path.c_str(), "rb");
-        if (!file) {
-            error = "The work file " + p.Path + " could not be read.";
-            return false;
-        }
-        std::vector<double> buffer(kChunkRows * width_);
-        std::size_t done = 0;
-        while (done < p.FileRows) {
-            const std::size_t want = std::min<std::size_t>(kChunkRows, p.FileRows - done);
-            if (std::fread(buffer.data(), sizeof(double) * width_, want, file) != want) {
-                std::fclose(file);
-                error = "The work file " + p.Path + " could not be read.";
-                return false;
-            }
-            if (!poll()) break;
-            for (std::size_t r = 0; r < want; ++r)
-                each(buffer.data() + r * width_);
-            done += want;
-        }
-        std::fclose(file);
-        return true;
-    }
-
-private:
-    // Blocks of 2 MiB, each in pages of that size where the system gives
-    // them: the sample in memory then costs a few page faults, not
-    // thousands.
-    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
-    static constexpr std::size_t kChunkRows = 4096;
-    struct FreeBlock {
-        void operator()(double* values) const { std::free(values); }
-    };
-    struct Block {
-        std::unique_ptr<double[], FreeBlock> Values;
-        std::size_t Used = 0, Size = 0;
-    };
-    static std::unique_ptr<double[], FreeBlock> NewBlock() {
-        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
-        if (!memory) throw std::bad_alloc();
-        // Only a hint: without large pages the block is used as it is.
-        madvise(memory, kBlockBytes, MADV_HUGEPAGE);
-        return std::unique_ptr<double[], FreeBlock>(static_cast<double*>(memory));
-    }
-    struct Part {
-        std::vector<Block> Memory;
-        std::unique_ptr<SafeFileWriter> Writer;
-        std::string Path;
-        std::size_t FileRows = 0;
-        bool Committed = false;
-    };
-    void Clear() {
-        for (Part& p : parts_) {
-            p.Writer.reset();
-            if (p.Committed) {
-                std::error_code ignored;
-                std::filesystem::remove(p.Path, ignored);
-            }
-        }
-        parts_.clear();
-    }
-    std::size_t width_ = 0;
-    std::size_t left_ = 0;
-    std::string workPath_;
-    std::vector<Part> parts_;
-};
-
-// row[j] += a * x[j] for j below n, two elements at a time: each element
-// gets the same product and sum as in a plain loop, so the sums do not change
-// by a bit.
+// row[j] += a * x[j] for j below n, four elements at a time (two and one at
+// the end): each element gets the same product and sum as in a plain loop,
+// so the sums do not change by a bit.
 [[gnu::always_inline]] inline void AddScaled(double* row, double a, const double* x, std::size_t n) {
+    using Quad = double __attribute__((vector_size(32)));
     using Pair = double __attribute__((vector_size(16)));
-    const Pair scale = {a, a};
     std::size_t j = 0;
-    for (; j + 2 <= n; j += 2) {
+    if (n >= 4) {
+        const Quad scale = {a, a, a, a};
+        for (; j + 4 <= n; j += 4) {
+            Quad sums, values;
+            std::memcpy(&sums, row + j, sizeof sums);
+            std::memcpy(&values, x + j, sizeof values);
+            sums += scale * values;
+            std::memcpy(row + j, &sums, sizeof sums);
+        }
+    }
+    if (j + 2 <= n) {
+        const Pair scale = {a, a};
         Pair sums, values;
         std::memcpy(&sums, row + j, sizeof sums);
         std::memcpy(&values, x + j, sizeof values);
         sums += scale * values;
         std::memcpy(row + j, &sums, sizeof sums);
+        j += 2;
     }
-    for (; j < n; ++j)
-        row[j] += a * x[j];
+    if (j < n) row[j] += a * x[j];
+}
+
+// What the rows of one part add to an estimation pass, apart from the score
+// and the information (plain arrays: the score, then the information's upper
+// triangle row by row).
+struct RowSums {
+    double LogLikelihood = 0;
+    double ExtremeCases = 0;
+    std::array<std::array<double, 11>, 2> Classes{};
+    std::optional<double> LastProbability;
+};
+
+// A fitted probability this close to 0 or 1 is a case predicted with
+// certainty: the mark of an outcome separated by the predictors.
+constexpr double kCertainty = 1e-6;
+
+// Adds `count` rows of the fitted sample (columns[0]: the signed weights,
+// columns[1..]: the independent variables) at the coefficients `beta` (m of
+// them, the constant first). `M` is m where it is known when compiled, so
+// that the loops over the terms unroll; 0 where it is not.
+template <std::size_t M>
+[[gnu::always_inline]] inline void AddFittedRowsOf(stats::BinaryLink link, const double* beta, std::size_t m,
+                                                   const double* const* columns, std::size_t count,
+                                                   double* score, double* information, RowSums& sums) {
+    const std::size_t mm = M != 0 ? M : m;
+    double x[M != 0 ? M : 64];
+    std::vector<double> wide;
+    double* xs = x;
+    if (M == 0 && mm > 64) {
+        wide.resize(mm);
+        xs = wide.data();
+    }
+    xs[0] = 1;
+    for (std::size_t r = 0; r < count; ++r) {
+        const double stored = columns[0][r];
+        const double w = std::abs(stored);
+        const double y = stored > 0 ? 1 : 0;
+#pragma GCC unroll 16
+        for (std::size_t i = 1; i < mm; ++i)
+            xs[i] = columns[i][r];
+        double eta = 0;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < mm; ++i)
+            eta += beta[i] * xs[i];
+        const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
+        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+        const double s = w * v.ScoreWeight(y);
+        const double h = w * v.InformationWeight;
+        AddScaled(score, s, xs, mm);
+        // Unrolled where m is known: each row's length is then known too.
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < mm; ++i)
+            AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
+        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+        // Bands of a tenth; the probability as a single-precision value.
+        const double p1 = static_cast<double>(ToSingle(v.P1));
+        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+        sums.LastProbability = v.P1;
+    }
+}
+
+// Wider vectors where the processor has them: the same operations on each
+// element, so the same sums.
+[[gnu::target_clones("avx2", "default")]] void AddFittedRows(stats::BinaryLink link, const double* beta,
+                                                             std::size_t m, const double* const* columns,
+                                                             std::size_t count, double* score,
+                                                             double* information, RowSums& sums) {
+    switch (m) {
+#define ORVALIS_FITTED_ROWS(n)                                                                               \
+    case n:                                                                                                  \
+        AddFittedRowsOf<n>(link, beta, m, columns, count, score, information, sums);                         \
+        return;
+        ORVALIS_FITTED_ROWS(2)
+        ORVALIS_FITTED_ROWS(3)
+        ORVALIS_FITTED_ROWS(4)
+        ORVALIS_FITTED_ROWS(5)
+        ORVALIS_FITTED_ROWS(6)
+        ORVALIS_FITTED_ROWS(7)
+        ORVALIS_FITTED_ROWS(8)
+        ORVALIS_FITTED_ROWS(9)
+        ORVALIS_FITTED_ROWS(10)
+        ORVALIS_FITTED_ROWS(11)
+        ORVALIS_FITTED_ROWS(12)
+#undef ORVALIS_FITTED_ROWS
+    default:
+        AddFittedRowsOf<0>(link, beta, m, columns, count, score, information, sums);
+    }
+}
+
+// What a case of the fitted sample adds to the screening's sums: the
+// weighted running means and sums of products of deviations of `values` (the
+// IVs, then the DV; n of them), and its outcome group's sums and products of
+// x (1, then the IVs). `valid` is the weight up to this case. `M` is n where
+// it is known when compiled, so that the loops unroll; 0 where it is not.
+template <std::size_t M>
+[[gnu::always_inline]] inline void
+AddScreenedRowOf(std::size_t count, double w, double valid, const double* values, const double* x,
+                 double* means, double* deviations, double* comoments, double* group, double* products) {
+    const std::size_t n = M != 0 ? M : count;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i) {
+        deviations[i] = values[i] - means[i];
+        means[i] += w * deviations[i] / valid;
+    }
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i)
+        AddScaled(comoments + i * n + i, w * (values[i] - means[i]), deviations + i, n - i);
+    group[0] += w;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        group[i + 1] += w * values[i];
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i)
+        AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+}
+
+[[gnu::target_clones("avx2", "default")]] void
+AddScreenedRow(std::size_t n, double w, double valid, const double* values, const double* x, double* means,
+               double* deviations, double* comoments, double* group, double* products) {
+    switch (n) {
+#define ORVALIS_SCREENED_ROW(size)                                                                           \
+    case size:                                                                                               \
+        AddScreenedRowOf<size>(n, w, valid, values, x, means, deviations, comoments, group, products);       \
+        return;
+        ORVALIS_SCREENED_ROW(2)
+        ORVALIS_SCREENED_ROW(3)
+        ORVALIS_SCREENED_ROW(4)
+        ORVALIS_SCREENED_ROW(5)
+        ORVALIS_SCREENED_ROW(6)
+        ORVALIS_SCREENED_ROW(7)
+        ORVALIS_SCREENED_ROW(8)
+        ORVALIS_SCREENED_ROW(9)
+        ORVALIS_SCREENED_ROW(10)
+        ORVALIS_SCREENED_ROW(11)
+        ORVALIS_SCREENED_ROW(12)
+#undef ORVALIS_SCREENED_ROW
+    default:
+        AddScreenedRowOf<0>(n, w, valid, values, x, means, deviations, comoments, group, products);
+    }
 }
 
 // The parts the fitted sample is kept in: one for every 16 MiB of the data
@@ -222,9 +232,6 @@ int FittedParts(uint64_t bytes) {
 }
 
 constexpr int kMaxHalvings = 19;
-// A fitted probability this close to 0 or 1 is a case predicted with
-// certainty: the mark of an outcome separated by the predictors.
-constexpr double kCertainty = 1e-6;
 // The probability the starting values' grid is kept within.
 constexpr double kSmallestProbability = 1e-8;
 
@@ -383,7 +390,12 @@ private:
     double lastProbability_ = 0;
     std::array<std::array<double, 11>, 2> classes_{};
     int passes_ = 0;
-    FittedCases fitted_;
+    // The fitted sample, read from the text once and gone over on every
+    // iteration: per row the weight (negative for an outcome of 0), then the
+    // independent variables. It is kept in the parts a split pass of the data
+    // file reads, so that every sum adds up in the order such a pass gives
+    // (the parts merged in order).
+    FittedSample fitted_;
     std::vector<std::optional<double>> values_;
 };
 
@@ -595,7 +607,7 @@ bool BinaryRegressionRun::SecondPass() {
         if (cuts.size() <= 2) cuts.clear();
     }
     fitted_.Start(k_ + 1, cuts.empty() ? 1 : static_cast<int>(cuts.size()) - 1, gCaseMemory.load(),
-                  JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"));
+                  JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"), gBlockRows.load());
     std::vector<double> stored(k_ + 1);
     int part = 0;
     while (cases.Next()) {
@@ -629,23 +641,11 @@ bool BinaryRegressionRun::SecondPass() {
         for (std::size_t i = 0; i < k_; ++i)
             values[i] = row.X[i + 1];
         values[k_] = row.Y;
-        // Weighted running means and sums of products of deviations.
-        for (std::size_t i = 0; i < n; ++i) {
-            deviations[i] = values[i] - means_[i];
-            means_[i] += w * deviations[i] / valid_;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            AddScaled(comoments.data() + i * n + i, w * (values[i] - means_[i]), deviations.data() + i,
-                      n - i);
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
         std::vector<double>& products = row.Y == 1 ? products1 : products0;
         if (row.Y == 1) ones_ += w;
-        group[0] += w;
-        for (std::size_t i = 0; i < k_; ++i)
-            group[i + 1] += w * values[i];
-        const double* x = row.X.data();
-        for (std::size_t i = 0; i < n; ++i)
-            AddScaled(products.data() + i * n + i, w * x[i], x + i, n - i);
+        AddScreenedRow(n, w, valid_, values.data(), row.X.data(), means_.data(), deviations.data(),
+                       comoments.data(), group.data(), products.data());
     }
     // The upper triangles into the matrices.
     for (std::size_t i = 0; i < n; ++i)
@@ -909,34 +909,23 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
 
 bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
                                          const std::function<bool()>& poll, std::string& error) const {
-    const auto m = static_cast<stats::Index>(k_ + 1);
-    std::vector<double> x(k_ + 1, 1.0);
+    const std::size_t mm = k_ + 1;
+    std::vector<double> b(mm);
+    for (std::size_t i = 0; i < mm; ++i)
+        b[i] = beta(static_cast<stats::Index>(i));
     // Plain arrays in the loop; each element adds up as it did in the matrices.
-    const auto mm = static_cast<std::size_t>(m);
     std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
-    const auto each = [&](const double* stored) {
-        const double w = std::abs(stored[0]);
-        const double y = stored[0] > 0 ? 1 : 0;
-        std::copy(stored + 1, stored + k_ + 1, x.begin() + 1);
-        double eta = 0;
-        for (stats::Index i = 0; i < m; ++i)
-            eta += beta(i) * x[static_cast<std::size_t>(i)];
-        const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
-        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-        const double s = w * v.ScoreWeight(y);
-        const double h = w * v.InformationWeight;
-        const double* xs = x.data();
-        AddScaled(score.data(), s, xs, mm);
-        for (std::size_t i = 0; i < mm; ++i)
-            AddScaled(information.data() + i * mm + i, h * xs[i], xs + i, mm - i);
-        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value.
-        const double p1 = static_cast<double>(ToSingle(v.P1));
-        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-        sums.LastProbability = v.P1;
+    RowSums rowSums;
+    const auto rows = [&](const double* const* columns, std::size_t count) {
+        if (!poll()) return false;
+        AddFittedRows(p_.Link, b.data(), mm, columns, count, score.data(), information.data(), rowSums);
+        return true;
     };
-    if (!fitted_.Read(part, each, poll, error)) return false;
+    if (!fitted_.Read(part, rows, error)) return false;
+    sums.LogLikelihood = rowSums.LogLikelihood;
+    sums.ExtremeCases = rowSums.ExtremeCases;
+    sums.Classes = rowSums.Classes;
+    sums.LastProbability = rowSums.LastProbability;
     for (std::size_t i = 0; i < mm; ++i) {
         sums.Score(static_cast<stats::Index>(i)) = score[i];
         for (std::size_t j = i; j < mm; ++j)
@@ -1586,6 +1575,7 @@ void RunProbitRegression(RunContext& run) {
     BinaryRegressionRun(run, kProbit).Run();
 }
 
-void SetBinaryRegressionCaseMemory(std::size_t bytes) {
+void SetBinaryRegressionCaseMemory(std::size_t bytes, std::size_t blockRows) {
     gCaseMemory.store(bytes == 0 ? kDefaultCaseMemory : bytes);
+    gBlockRows.store(blockRows == 0 ? FittedSample::kDefaultBlockRows : blockRows);
 }
