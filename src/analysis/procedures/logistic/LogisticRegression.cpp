@@ -23,6 +23,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/TableFormats.h"
@@ -33,7 +34,6 @@
 #include "analysis/stats/LogitModelMath.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -294,7 +294,8 @@ struct CaseRow {
 class BinaryRegressionRun {
 public:
     BinaryRegressionRun(RunContext& run, const Procedure& p)
-        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)) {}
+        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -343,7 +344,7 @@ private:
     std::string VariableName(std::size_t listPosition) const;
 
     void PrintDescriptives();
-    void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
+    void PrintDescriptiveHeading(const std::vector<TabStop>& stops);
     bool ScreenCorrelations();
     bool PrintCorrelationMatrix();
     bool PrintCoefficientTable();
@@ -351,13 +352,14 @@ private:
     bool PrintChangeTable();
     bool PrintClassificationTable();
     void PrintTabbedHeading(const std::vector<std::string>& headings, const std::string& first);
-    std::string TabbedStops(const std::vector<std::string>& headings) const;
+    std::vector<TabStop> TabbedStops(const std::vector<std::string>& headings) const;
 
     RunContext& run_;
     const Procedure& p_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     LogisticOptions o_;
     float fontSize_ = 10;
 
@@ -411,10 +413,10 @@ bool BinaryRegressionRun::SetUp() {
     s.SavedVariablesHandling = 2;
     const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
         o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyLogisticOptionText(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)],
-                                localZoom);
-        ApplyLogisticOptionText(o_, s.ProcedureOptions, localZoom);
+        const int localZoom = run_.Settings.LocalZoom != 0 ? 1 : 0;
+        const OptionReader<LogisticOptions>& reader = LogisticOptionReader(p_.Code);
+        reader.Read(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)], localZoom);
+        reader.Read(o_, s.ProcedureOptions, localZoom);
         if (o_.Zoom != 1) {
             o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
             o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
@@ -672,22 +674,20 @@ bool BinaryRegressionRun::SecondPass() {
 }
 
 bool BinaryRegressionRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
+    return table_.Room(lines);
 }
 
 void BinaryRegressionRun::KeepTogether(int lines) {
     if (!RoomFor(lines)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
         return;
     }
-    writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-    writer_.EndLine();
-    writer_.EndLine();
+    frame_.WriteFont();
+    table_.BlankLines(2);
 }
 
 void BinaryRegressionRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
+    table_.Line(text);
 }
 
 void BinaryRegressionRun::FailInResults(const std::string& message) {
@@ -702,14 +702,15 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
 
 // --- Variables in the analysis ------------------------------------------------
 
-void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
+void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
     Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
-    writer_.EndLine();
-    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r", "r", "r"}));
-    writer_.PrintResults("\\ul Variable\\tab ");
-    if (o_.Descriptives) writer_.PrintResults("DV=0\\tab DV=1\\tab Overall\\tab SD");
-    writer_.PrintResults("\\ulnone ");
-    writer_.EndLine();
+    table_.Line();
+    table_.Stops(stops);
+    if (o_.Descriptives) {
+        table_.UnderlinedRow({"Variable", "DV=0", "DV=1", "Overall", "SD"});
+    } else {
+        table_.UnderlinedRow({"Variable", ""});
+    }
 }
 
 void BinaryRegressionRun::PrintDescriptives() {
@@ -735,37 +736,43 @@ void BinaryRegressionRun::PrintDescriptives() {
     labelArea = std::min(labelArea, widest + 2 * spacing);
     const int32_t wrapWidth = std::max<int32_t>(labelArea - spacing, 720);
     const int32_t t1 = 1080 + labelArea + spacing + statWidth;
-    const std::vector<int32_t> stops = {t1, t1 + statWidth, t1 + 2 * statWidth, t1 + 3 * statWidth};
-    const std::string rowTabs =
-        writer_.SetTabStops({1080, stops[0], stops[1], stops[2], stops[3]}, {"l", "r", "r", "r", "r"});
+    const std::vector<TabStop> stops = {{t1, CellAlign::Right},
+                                        {t1 + statWidth, CellAlign::Right},
+                                        {t1 + 2 * statWidth, CellAlign::Right},
+                                        {t1 + 3 * statWidth, CellAlign::Right}};
+    std::vector<TabStop> rowStops = {{1080, CellAlign::Left}};
+    rowStops.insert(rowStops.end(), stops.begin(), stops.end());
 
     PrintDescriptiveHeading(stops);
-    writer_.PrintResults(rowTabs);
+    table_.Stops(rowStops);
     WrappedLineArray lines{};
-    const auto printLabel = [&](int count) {
-        for (int i = 1; i < count; ++i)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(count, 1))]));
+    // The variable's name, then its label's lines at the first stop; the
+    // row's figures follow the last line.
+    const auto printLabel = [&](const std::string& name, int count) {
+        std::vector<std::string> label;
+        for (int i = 1; i <= std::max(count, 1); ++i)
+            label.push_back(Indented(Plain(lines[static_cast<std::size_t>(i)])));
+        label.front() = name + label.front();
+        table_.LabelLines(label);
     };
-    writer_.PrintResults(VariableName(0));
-    printLabel(writer_.WrapLabel(vars_[k_].Label, fontSize_, wrapWidth, lines));
-    writer_.EndLine();
+    printLabel(VariableName(0), writer_.WrapLabel(vars_[k_].Label, fontSize_, wrapWidth, lines));
+    table_.Line();
     const double zeros = valid_ - ones_;
     for (std::size_t i = 0; i < k_; ++i) {
         const int count = writer_.WrapLabel(vars_[i].Label, fontSize_, wrapWidth, lines);
         if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintDescriptiveHeading(stops);
-            writer_.PrintResults(rowTabs);
+            table_.Stops(rowStops);
         }
-        writer_.PrintResults(VariableName(i + 1));
-        printLabel(count);
+        printLabel(VariableName(i + 1), count);
+        std::vector<std::string> figures = {""};
         if (o_.Descriptives) {
             for (double value :
                  {groupSums0_[i + 1] / zeros, groupSums1_[i + 1] / ones_, firstMeans_[i], sd_[i]})
-                writer_.PrintResults("\\tab " + Fixed(value, d));
+                figures.push_back(Fixed(value, d));
         }
-        writer_.EndLine();
+        table_.Row(figures);
     }
 
     KeepTogether(8);
@@ -820,28 +827,29 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
     const int columns = static_cast<int>(k_);
     for (int first = 1; first <= columns; first += perBlock) {
         const int last = std::min(columns, first + perBlock - 1);
-        const auto rowDefinition = [&](const std::string& border) {
-            std::string def = "\\trowd \\trgaph72 \\cellx" + IntegerText(labelWidth);
-            if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
-            def += "\\cellx" + IntegerText(labelWidth + 600);
+        // The label cell, the r/p cell (ruled on its right in the rows
+        // below the heading), then the block's columns (ruled below in the
+        // heading).
+        const auto rowDefinition = [&](bool heading) {
+            std::vector<CellBoundary> cells = {{labelWidth, false, false},
+                                               {labelWidth + 600, !heading, false}};
             int32_t x = labelWidth + 600;
             for (int c = first; c <= last; ++c) {
                 x += cellWidth;
-                def += border + "\\cellx" + IntegerText(x);
+                cells.push_back({x, false, heading});
             }
-            return def + "\\pard \\widctlpar\\intbl \\pard ";
+            return GappedCellRowDefinition(72, cells);
         };
-        std::string heading =
-            rowDefinition("\\clbrdrb\\brdrs\\brdrw20") + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+        std::string heading = rowDefinition(true) + CellParagraph(CellAlign::Left) + CellEnd() +
+                              NextCellParagraph(CellAlign::Right) + CellEnd();
         for (int c = first; c <= last; ++c)
-            heading += VariableName(static_cast<std::size_t>(c - 1)) + "\\cell ";
+            heading += VariableName(static_cast<std::size_t>(c - 1)) + CellEnd();
         // Every block, and every page of a block, starts with the title and
         // the heading row.
         const auto printTop = [&] {
-            Line("\\ul Simple Correlation Matrix\\ulnone ");
-            writer_.EndLine();
-            writer_.PrintResults(heading);
-            writer_.EndTableRow();
+            table_.UnderlinedLine("Simple Correlation Matrix");
+            table_.Line();
+            table_.CellRowOf(heading);
         };
         const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
         if (first == 1 && w_.EcologyFlag == 0) {
@@ -850,34 +858,35 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
             // longer than a page goes on over the pages after).
             const int32_t room = w_.PageBottom - w_.FootnoteHeight - w_.PagePosition - w_.MeasuredLineHeight;
             const int32_t fit = (room - 4 * w_.LineHeight) / std::max(rowLines * w_.MeasuredLineHeight, 1);
-            if (fit < columns) writer_.NewResultsPage();
+            if (fit < columns) table_.NewPage();
         }
         KeepTogether(6);
         printTop();
-        const std::string plain = rowDefinition("");
+        const std::string plain = rowDefinition(false);
         for (int r = first + 1; r <= columns + 1; ++r) {
             if (w_.EcologyFlag == 0 &&
                 w_.PagePosition + rowLines * w_.MeasuredLineHeight > w_.PageBottom - w_.FootnoteHeight) {
-                writer_.NewResultsPage();
+                table_.NewPage();
                 printTop();
             }
             if (o_.SpacerRows) {
-                std::string spacer =
-                    plain + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+                std::string spacer = plain + CellParagraph(CellAlign::Left) + CellEnd() +
+                                     NextCellParagraph(CellAlign::Centre) + CellEnd() +
+                                     NextCellParagraph(CellAlign::Right);
                 for (int c = first; c <= last; ++c)
-                    spacer += "\\cell ";
-                writer_.PrintResults(spacer);
-                writer_.EndTableRow();
+                    spacer += CellEnd();
+                table_.CellRowOf(spacer);
             }
             for (int line = 1; line <= lines; ++line) {
-                std::string text = plain + "\\intbl \\qj ";
+                std::string text = plain + CellParagraph(CellAlign::Justified);
                 text +=
-                    (line == 1 ? VariableName(static_cast<std::size_t>(r - 1)) : std::string()) + "\\cell ";
-                text += "\\pard \\intbl \\qr ";
-                text += o_.CorrelationProbabilities ? (line == 1 ? " r \\cell " : " p \\cell ") : "\\cell ";
+                    (line == 1 ? VariableName(static_cast<std::size_t>(r - 1)) : std::string()) + CellEnd();
+                text += NextCellParagraph(CellAlign::Right);
+                if (o_.CorrelationProbabilities) text += line == 1 ? " r " : " p ";
+                text += CellEnd();
                 for (int c = first; c <= last; ++c) {
                     if (c >= r) {
-                        text += "\\cell ";
+                        text += CellEnd();
                         continue;
                     }
                     const double rho = correlations_(at(static_cast<std::size_t>(r - 1)),
@@ -890,17 +899,16 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
                         const double t = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
                         text += Fixed(ProbabilityOfT(t, df), std::max(d, 3));
                     }
-                    text += "\\cell ";
+                    text += CellEnd();
                 }
-                writer_.PrintResults(text);
-                writer_.EndTableRow();
+                table_.CellRowOf(text);
                 if (frame_.Stopped()) {
                     Stop();
                     return false;
                 }
             }
         }
-        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+        frame_.WriteFont();
     }
     return true;
 }
@@ -1155,7 +1163,7 @@ bool BinaryRegressionRun::Estimate() {
     int halvings = 0;
     for (;;) {
         if (passes_ > o_.IterationLimit) {
-            writer_.EndLine();
+            table_.Line();
             Line("Maximum number of iterations reached.");
             break;
         }
@@ -1192,7 +1200,7 @@ bool BinaryRegressionRun::Estimate() {
         KeepTogether(6);
         Line("Results are not based on the last iteration but on the previous iteration,");
         Line("which had a higher value for the Log likelihood function.");
-        writer_.EndLine();
+        table_.Line();
         Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
     }
     covariance_ = information_;
@@ -1222,44 +1230,41 @@ bool BinaryRegressionRun::Estimate() {
 
 // --- Tables -----------------------------------------------------------------------
 
-std::string BinaryRegressionRun::TabbedStops(const std::vector<std::string>& headings) const {
-    std::vector<int32_t> positions;
-    std::vector<std::string> alignments;
+std::vector<TabStop> BinaryRegressionRun::TabbedStops(const std::vector<std::string>& headings) const {
+    std::vector<TabStop> stops;
     int32_t next = 1440;
     for (const std::string& heading : headings) {
-        positions.push_back(next + writer_.MeasureTextWidth(heading, fontSize_));
-        alignments.emplace_back("r");
-        next = positions.back() + 770;
+        stops.push_back({next + writer_.MeasureTextWidth(heading, fontSize_), CellAlign::Right});
+        next = stops.back().Position + 770;
     }
-    return writer_.SetTabStops(positions, alignments);
+    return stops;
 }
 
 void BinaryRegressionRun::PrintTabbedHeading(const std::vector<std::string>& headings,
                                              const std::string& first) {
-    writer_.PrintResults(TabbedStops(headings));
-    std::string text = "\\ul " + first;
-    for (const std::string& heading : headings)
-        text += "\\tab " + heading;
-    Line(text + "\\ulnone ");
-    writer_.PrintResults(TabbedStops(headings));
+    const std::vector<TabStop> stops = TabbedStops(headings);
+    table_.Stops(stops);
+    std::vector<std::string> cells = {first};
+    cells.insert(cells.end(), headings.begin(), headings.end());
+    table_.UnderlinedRow(cells);
+    table_.Stops(stops);
 }
 
 bool BinaryRegressionRun::PrintCoefficientTable() {
     const int d = o_.DecimalPlaces;
     const int d3 = std::max(d, 3);
     if (!RoomFor(static_cast<int>(k_) + 5)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    Line(std::string("\\ul ") + p_.CoefficientTitle + "\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine(p_.CoefficientTitle);
+    table_.Line();
     const std::vector<std::string> headings = {"Coeff.", "Std. Error", "T-Ratio", "Prob."};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t j = 0; j <= k_; ++j) {
         if (j > 0 && !RoomFor(1)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
         const auto i = static_cast<stats::Index>(j);
@@ -1270,10 +1275,8 @@ bool BinaryRegressionRun::PrintCoefficientTable() {
             t = b / se;
             p = 2 * stats::NormalCdf(-std::abs(t));
         }
-        std::string text = j == 0 ? "Const." : VariableName(j);
-        text += "\\tab " + Fixed(b, d) + "\\tab " + Fixed(se, d);
-        text += "\\tab " + Fixed(t, j == 0 ? d3 : d) + "\\tab " + Fixed(p, d3);
-        Line(text);
+        table_.Row({j == 0 ? "Const." : VariableName(j), Fixed(b, d), Fixed(se, d), Fixed(t, j == 0 ? d3 : d),
+                    Fixed(p, d3)});
         if (frame_.Stopped()) {
             Stop();
             return false;
@@ -1306,26 +1309,25 @@ bool BinaryRegressionRun::PrintChangeTable() {
         slopes[j] = stats::EvaluateBinaryLink(p_.Link, eta).Density;
     }
     if (!RoomFor(static_cast<int>(k_) + 6)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
     } else {
-        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-        writer_.EndLine();
-        writer_.EndLine();
+        frame_.WriteFont();
+        table_.BlankLines(2);
     }
-    Line("\\ul Change in Probability Table\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Change in Probability Table");
+    table_.Line();
     const std::vector<std::string> headings = {
         "P=" + Fixed(share, std::max(d, 3)), "P=.1", "P=.3", "P=.5", "P=.7", "P=.9"};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t i = 1; i <= k_; ++i) {
         if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
-        std::string text = VariableName(i);
+        std::vector<std::string> row = {VariableName(i)};
         for (double slope : slopes)
-            text += "\\tab " + PrintNumber(Val(Fixed(beta_(static_cast<stats::Index>(i)) * slope, d)));
-        Line(text);
+            row.push_back(PrintNumber(Val(Fixed(beta_(static_cast<stats::Index>(i)) * slope, d))));
+        table_.Row(row);
         if (frame_.Stopped()) {
             Stop();
             return false;
@@ -1338,8 +1340,8 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     static const std::array<const char*, 10> kBands = {"0-.09",  ".1-.19", ".2-.29", ".3-.39", ".4-.49",
                                                        ".5-.59", ".6-.69", ".7-.79", ".8-.89", ".9-1.0"};
     KeepTogether(10);
-    Line("\\ul Classification Table\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Classification Table");
+    table_.Line();
     // The row labels keep their own column, and the bands close up (down to
     // the least gap) rather than run past the right margin.
     int32_t bands = 0;
@@ -1348,38 +1350,37 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     const int32_t label = std::max({1080 - 288, writer_.MeasureTextWidth("Observed", fontSize_),
                                     writer_.MeasureTextWidth("% Correct", fontSize_)});
     const int32_t gap = std::clamp((w_.PrintableWidth - label - bands) / 10, kMinimumColumnGap, 288);
-    std::vector<int32_t> positions;
+    std::vector<TabStop> stops;
     int32_t x = label;
     for (const char* band : kBands) {
         x += gap + writer_.MeasureTextWidth(band, fontSize_);
-        positions.push_back(x);
+        stops.push_back({x, CellAlign::Right});
     }
-    const std::string stops = writer_.SetTabStops(positions, std::vector<std::string>(10, "r"));
-    writer_.PrintResults(stops);
-    Line("\\tab \\tab \\tab \\tab \\tab Predicted");
-    writer_.EndLine();
-    std::string heading = "\\ul Observed";
-    for (const char* band : kBands)
-        heading += std::string("\\tab ") + band;
-    Line(heading + "\\ulnone ");
-    writer_.PrintResults(stops);
+    table_.Stops(stops);
+    // "Predicted" at the fifth band's stop.
+    table_.Row({"", "", "", "", "", "Predicted"});
+    table_.Line();
+    std::vector<std::string> heading = {"Observed"};
+    heading.insert(heading.end(), kBands.begin(), kBands.end());
+    table_.UnderlinedRow(heading);
+    table_.Stops(stops);
     for (int outcome = 0; outcome <= 1; ++outcome) {
-        std::string row = outcome == 0 ? "DV=0" : "DV=1";
+        std::vector<std::string> row = {outcome == 0 ? "DV=0" : "DV=1"};
         for (std::size_t band = 1; band <= 10; ++band)
-            row += "\\tab " + NumberToText(classes_[static_cast<std::size_t>(outcome)][band]);
-        Line(row);
+            row.push_back(NumberToText(classes_[static_cast<std::size_t>(outcome)][band]));
+        table_.Row(row);
     }
     double rightZeros = 0, missedOnes = 0, rightOnes = 0, missedZeros = 0;
-    std::string row = "% Correct";
+    std::vector<std::string> row = {"% Correct"};
     for (std::size_t band = 1; band <= 10; ++band) {
         const bool predictsOne = band >= 6;
         const double right = classes_[predictsOne ? 1 : 0][band];
         const double wrong = classes_[predictsOne ? 0 : 1][band];
         (predictsOne ? rightOnes : rightZeros) += right;
         (predictsOne ? missedZeros : missedOnes) += wrong;
-        row += "\\tab " + (right + wrong > 0 ? Fixed(100 * right / (right + wrong), 1) : std::string("---"));
+        row.push_back(right + wrong > 0 ? Fixed(100 * right / (right + wrong), 1) : std::string("---"));
     }
-    Line(row);
+    table_.Row(row);
     if (frame_.Stopped()) {
         Stop();
         return false;
@@ -1410,8 +1411,7 @@ bool BinaryRegressionRun::SavePass() {
     const std::string version = ProgramVersionText();
     if (!ReplaceFile(s.SavedVariablesPath + ".cod",
                      SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        Line(EscapeRtfText("The predicted probabilities could not be saved in " + s.SavedVariablesPath +
-                           ".cod."));
+        Line(Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -1453,7 +1453,7 @@ bool BinaryRegressionRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.error));
+        Line(Plain("The predicted probabilities could not be saved: " + result.error));
         return true;
     }
     s.SavedVariablesWritten = -1;
@@ -1475,7 +1475,7 @@ void BinaryRegressionRun::WriteModelFile() {
     model.LastProbability = lastProbability_;
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
-        Line(EscapeRtfText("The prediction model could not be saved: " + r.error));
+        Line(Plain("The prediction model could not be saved: " + r.error));
         return;
     }
     StateOf(run_).PredictFileWritten = -1;
@@ -1509,7 +1509,7 @@ void BinaryRegressionRun::Run() {
         if (!frame_.OpenResults()) return;
         run_.Errors.ErrorMessage =
             "The following variables were alpha: " + alpha + ". All variables must be numeric.";
-        Line(EscapeRtfText(run_.Errors.ErrorMessage));
+        Line(Plain(run_.Errors.ErrorMessage));
         frame_.FinishResults();
         return;
     }
@@ -1544,7 +1544,7 @@ void BinaryRegressionRun::Run() {
 
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(expandedTitle_);
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     PrintDescriptives();
     if (frame_.Stopped()) return Stop();
     if (zeroVariance) {
