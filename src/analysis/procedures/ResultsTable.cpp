@@ -316,3 +316,13 @@ void ResultsTable::CellRowOf(std::string_view rtf) {
     writer_.PrintResults(rtf);
     writer_.EndTableRow();
 }
+
+std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries) {
+    std::string row = "\\trowd \\trgaph" + IntegerText(gap) + " ";
+    for (const CellBoundary& b : boundaries) {
+        if (b.RuleRight) row += "\\clbrdrr\\brdrs\\brdrw20";
+        if (b.RuleBelow) row += "\\clbrdrb\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(b.Right);
+    }
+    return row + "\\pard \\widctlpar\\intbl \\pard ";
+}

@@ -207,3 +207,6 @@ std::string CellLineBreak();
 std::string CellRowEnd();
 // The lines of one cell with line breaks between them.
 std::string CellLines(const std::vector<std::string>& lines);
+// The same with a gap of `gap` twips between each cell's edge and its text
+// (a matrix whose cells keep apart).
+std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries);

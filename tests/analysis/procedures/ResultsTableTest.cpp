@@ -202,6 +202,15 @@ TEST_F(ResultsTableTest, RowsStatedPieceByPiece) {
     EXPECT_EQ(LineEnds(2), "\\par \\par ");
 }
 
+TEST_F(ResultsTableTest, AMatrixRowKeepsAGapInItsCells) {
+    // A correlation matrix's row: the label cell, the r/p cell ruled on its
+    // right, a column ruled below.
+    EXPECT_EQ(GappedCellRowDefinition(72, {{2160, false, false}, {2760, true, false}, {3840, false, true}}),
+              "\\trowd \\trgaph72 \\cellx2160\\clbrdrr\\brdrs\\brdrw20\\cellx2760"
+              "\\clbrdrb\\brdrs\\brdrw20\\cellx3840\\pard \\widctlpar\\intbl \\pard ");
+    EXPECT_EQ(GappedCellRowDefinition(0, {}), "\\trowd \\trgaph0 \\pard \\widctlpar\\intbl \\pard ");
+}
+
 TEST_F(ResultsTableTest, RoomWithATwipBelowAndRoomWhileSavingPaper) {
     ResultsWriterState& w = writer.State();
     w.FootnoteHeight = 40;

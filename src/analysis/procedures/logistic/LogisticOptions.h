@@ -1,8 +1,8 @@
 #pragma once
 // The options of LOGIT and PROBIT, read from option texts (the stored
-// defaults first, then the procedure's own items). A key counts at its first
-// item that has "=" after it, in exact case; a value outside the accepted
-// ones leaves the option as it was.
+// defaults first, then the procedure's own items) by the option reader from
+// the procedure's rows. A code counts at its first item, in exact case; an
+// empty value, or one outside the accepted ones, leaves the option as it was.
 //
 // The iteration limit, the tolerance, the decimals and the column widths
 // have built-in defaults, so a user whose stored defaults lack them still
@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "analysis/options/OptionReader.h"
 #include "analysis/procedures/MatrixTableOptions.h"
 
 struct LogisticOptions : MatrixTableOptions {
@@ -24,6 +25,10 @@ struct LogisticOptions : MatrixTableOptions {
     bool SaveProbabilities = false;   // SP
 };
 
+// The reader of the procedure's options ("LO" or "PR").
+const OptionReader<LogisticOptions>& LogisticOptionReader(std::string_view procedureCode);
+
 // Applies one option text. `localZoom` is the LocalZoom setting: a ZF item
 // counts only while it is on.
-void ApplyLogisticOptionText(LogisticOptions& options, std::string_view text, bool localZoom);
+void ApplyLogisticOptionText(LogisticOptions& options, std::string_view text, bool localZoom,
+                             std::string_view procedureCode = "LO");

@@ -1,7 +1,5 @@
 #include "analysis/procedures/logistic/LogisticRegression.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,16 +23,17 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/logistic/BinaryModelFile.h"
+#include "analysis/procedures/logistic/FittedSample.h"
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LogitModelMath.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -51,164 +50,175 @@ using stats::BinaryLink;
 // 30 MiB: with the rest of a run the peak stays below 64 MiB.
 constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
+std::atomic<std::size_t> gBlockRows{FittedSample::kDefaultBlockRows};
 
-// The fitted sample as numbers, read from the text once and gone over on
-// every iteration: per row the weight (negative for an outcome of 0), then
-// the independent variables. The rows are kept in the parts a split pass of
-// the data file reads, so that every sum adds up in the order such a pass
-// gives (the parts merged in order). What does not fit the memory limit goes, row after row, to a
-// binary work file per part, read back in order.
-class FittedCases {
-public:
-    FittedCases() = default;
-    FittedCases(const FittedCases&) = delete;
-    FittedCases& operator=(const FittedCases&) = delete;
-    ~FittedCases() { Clear(); }
-
-    void Start(std::size_t width, int parts, std::size_t memoryLimit, std::string workPath) {
-        Clear();
-        width_ = width;
-        left_ = memoryLimit / sizeof(double);
-        workPath_ = std::move(workPath);
-        parts_.clear();
-        parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
-    }
-    int Parts() const { return static_cast<int>(parts_.size()); }
-    std::size_t Width() const { return width_; }
-
-    FileResult Add(int part, const double* row) {
-        Part& p = parts_[static_cast<std::size_t>(part)];
-        if (!p.Writer && left_ >= width_) {
-            // Blocks of a fixed size: a growing array would need twice its
-            // size while it moves.
-            if (p.Memory.empty() || p.Memory.back().Used + width_ > p.Memory.back().Size) {
-                const std::size_t size = std::min(left_, kBlockBytes / sizeof(double)) / width_ * width_;
-                p.Memory.push_back(Block{NewBlock(), 0, size});
-            }
-            Block& block = p.Memory.back();
-            std::memcpy(block.Values.get() + block.Used, row, width_ * sizeof(double));
-            block.Used += width_;
-            left_ -= width_;
-            return {};
-        }
-        if (!p.Writer) {
-            p.Path = workPath_ + IntegerText(part + 1);
-            p.Writer = std::make_unique<SafeFileWriter>();
-            if (FileResult r = p.Writer->Open(p.Path, Durability::RenameOnly); !r) return r;
-        }
-        ++p.FileRows;
-        return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(row), width_ * sizeof(double)));
-    }
-
-    // The work files are written out; read them with Read from then on.
-    FileResult Finish() {
-        for (Part& p : parts_)
-            if (p.Writer) {
-                FileResult r = p.Writer->Commit();
-                p.Writer.reset();
-                if (!r) return r;
-                p.Committed = true;
-            }
-        return {};
-    }
-
-    // Calls each(row) for the part's rows in the order they came; `poll`
-    // every so many rows, which stops the reading when it returns false.
-    // False with `error` when a work file cannot be read back.
-    template <typename Each, typename Poll>
-    bool Read(int part, Each&& each, Poll&& poll, std::string& error) const {
-        const Part& p = parts_[static_cast<std::size_t>(part)];
-        const std::size_t chunk = kChunkRows * width_;
-        for (const Block& block : p.Memory)
-            for (std::size_t from = 0; from < block.Used; from += chunk) {
-                if (!poll()) return true;
-                const std::size_t to = std::min(block.Used, from + chunk);
-                for (std::size_t at = from; at < to; at += width_)
-                    each(block.Values.get() + at);
-            }
-        if (!p.Committed) return true;
-        std::FILE* file = std::fopen(p.Path.c_str(), "rb");
-        if (!file) {
-            error = "The work file " + p.Path + " could not be read.";
-            return false;
-        }
-        std::vector<double> buffer(kChunkRows * width_);
-        std::size_t done = 0;
-        while (done < p.FileRows) {
-            const std::size_t want = std::min<std::size_t>(kChunkRows, p.FileRows - done);
-            if (std::fread(buffer.data(), sizeof(double) * width_, want, file) != want) {
-                std::fclose(file);
-                error = "The work file " + p.Path + " could not be read.";
-                return false;
-            }
-            if (!poll()) break;
-            for (std::size_t r = 0; r < want; ++r)
-                each(buffer.data() + r * width_);
-            done += want;
-        }
-        std::fclose(file);
-        return true;
-    }
-
-private:
-    // Blocks of 2 MiB, each in pages of that size where the system gives
-    // them: the sample in memory then costs a few page faults, not
-    // thousands.
-    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
-    static constexpr std::size_t kChunkRows = 4096;
-    struct FreeBlock {
-        void operator()(double* values) const { std::free(values); }
-    };
-    struct Block {
-        std::unique_ptr<double[], FreeBlock> Values;
-        std::size_t Used = 0, Size = 0;
-    };
-    static std::unique_ptr<double[], FreeBlock> NewBlock() {
-        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
-        if (!memory) throw std::bad_alloc();
-        // Only a hint: without large pages the block is used as it is.
-        madvise(memory, kBlockBytes, MADV_HUGEPAGE);
-        return std::unique_ptr<double[], FreeBlock>(static_cast<double*>(memory));
-    }
-    struct Part {
-        std::vector<Block> Memory;
-        std::unique_ptr<SafeFileWriter> Writer;
-        std::string Path;
-        std::size_t FileRows = 0;
-        bool Committed = false;
-    };
-    void Clear() {
-        for (Part& p : parts_) {
-            p.Writer.reset();
-            if (p.Committed) {
-                std::error_code ignored;
-                std::filesystem::remove(p.Path, ignored);
-            }
-        }
-        parts_.clear();
-    }
-    std::size_t width_ = 0;
-    std::size_t left_ = 0;
-    std::string workPath_;
-    std::vector<Part> parts_;
-};
-
-// row[j] += a * x[j] for j below n, two elements at a time: each element
-// gets the same product and sum as in a plain loop, so the sums do not change
-// by a bit.
+// row[j] += a * x[j] for j below n, four elements at a time (two and one at
+// the end): each element gets the same product and sum as in a plain loop,
+// so the sums do not change by a bit.
 [[gnu::always_inline]] inline void AddScaled(double* row, double a, const double* x, std::size_t n) {
+    using Quad = double __attribute__((vector_size(32)));
     using Pair = double __attribute__((vector_size(16)));
-    const Pair scale = {a, a};
     std::size_t j = 0;
-    for (; j + 2 <= n; j += 2) {
+    if (n >= 4) {
+        const Quad scale = {a, a, a, a};
+        for (; j + 4 <= n; j += 4) {
+            Quad sums, values;
+            std::memcpy(&sums, row + j, sizeof sums);
+            std::memcpy(&values, x + j, sizeof values);
+            sums += scale * values;
+            std::memcpy(row + j, &sums, sizeof sums);
+        }
+    }
+    if (j + 2 <= n) {
+        const Pair scale = {a, a};
         Pair sums, values;
         std::memcpy(&sums, row + j, sizeof sums);
         std::memcpy(&values, x + j, sizeof values);
         sums += scale * values;
         std::memcpy(row + j, &sums, sizeof sums);
+        j += 2;
     }
-    for (; j < n; ++j)
-        row[j] += a * x[j];
+    if (j < n) row[j] += a * x[j];
+}
+
+// What the rows of one part add to an estimation pass, apart from the score
+// and the information (plain arrays: the score, then the information's upper
+// triangle row by row).
+struct RowSums {
+    double LogLikelihood = 0;
+    double ExtremeCases = 0;
+    std::array<std::array<double, 11>, 2> Classes{};
+    std::optional<double> LastProbability;
+};
+
+// A fitted probability this close to 0 or 1 is a case predicted with
+// certainty: the mark of an outcome separated by the predictors.
+constexpr double kCertainty = 1e-6;
+
+// Adds `count` rows of the fitted sample (columns[0]: the signed weights,
+// columns[1..]: the independent variables) at the coefficients `beta` (m of
+// them, the constant first). `M` is m where it is known when compiled, so
+// that the loops over the terms unroll; 0 where it is not.
+template <std::size_t M>
+[[gnu::always_inline]] inline void AddFittedRowsOf(stats::BinaryLink link, const double* beta, std::size_t m,
+                                                   const double* const* columns, std::size_t count,
+                                                   double* score, double* information, RowSums& sums) {
+    const std::size_t mm = M != 0 ? M : m;
+    double x[M != 0 ? M : 64];
+    std::vector<double> wide;
+    double* xs = x;
+    if (M == 0 && mm > 64) {
+        wide.resize(mm);
+        xs = wide.data();
+    }
+    xs[0] = 1;
+    for (std::size_t r = 0; r < count; ++r) {
+        const double stored = columns[0][r];
+        const double w = std::abs(stored);
+        const double y = stored > 0 ? 1 : 0;
+#pragma GCC unroll 16
+        for (std::size_t i = 1; i < mm; ++i)
+            xs[i] = columns[i][r];
+        double eta = 0;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < mm; ++i)
+            eta += beta[i] * xs[i];
+        const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
+        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+        const double s = w * v.ScoreWeight(y);
+        const double h = w * v.InformationWeight;
+        AddScaled(score, s, xs, mm);
+        // Unrolled where m is known: each row's length is then known too.
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < mm; ++i)
+            AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
+        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+        // Bands of a tenth; the probability as a single-precision value.
+        const double p1 = static_cast<double>(ToSingle(v.P1));
+        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+        sums.LastProbability = v.P1;
+    }
+}
+
+// Wider vectors where the processor has them: the same operations on each
+// element, so the same sums.
+[[gnu::target_clones("avx2", "default")]] void AddFittedRows(stats::BinaryLink link, const double* beta,
+                                                             std::size_t m, const double* const* columns,
+                                                             std::size_t count, double* score,
+                                                             double* information, RowSums& sums) {
+    switch (m) {
+#define ORVALIS_FITTED_ROWS(n)                                                                               \
+    case n:                                                                                                  \
+        AddFittedRowsOf<n>(link, beta, m, columns, count, score, information, sums);                         \
+        return;
+        ORVALIS_FITTED_ROWS(2)
+        ORVALIS_FITTED_ROWS(3)
+        ORVALIS_FITTED_ROWS(4)
+        ORVALIS_FITTED_ROWS(5)
+        ORVALIS_FITTED_ROWS(6)
+        ORVALIS_FITTED_ROWS(7)
+        ORVALIS_FITTED_ROWS(8)
+        ORVALIS_FITTED_ROWS(9)
+        ORVALIS_FITTED_ROWS(10)
+        ORVALIS_FITTED_ROWS(11)
+        ORVALIS_FITTED_ROWS(12)
+#undef ORVALIS_FITTED_ROWS
+    default:
+        AddFittedRowsOf<0>(link, beta, m, columns, count, score, information, sums);
+    }
+}
+
+// What a case of the fitted sample adds to the screening's sums: the
+// weighted running means and sums of products of deviations of `values` (the
+// IVs, then the DV; n of them), and its outcome group's sums and products of
+// x (1, then the IVs). `valid` is the weight up to this case. `M` is n where
+// it is known when compiled, so that the loops unroll; 0 where it is not.
+template <std::size_t M>
+[[gnu::always_inline]] inline void
+AddScreenedRowOf(std::size_t count, double w, double valid, const double* values, const double* x,
+                 double* means, double* deviations, double* comoments, double* group, double* products) {
+    const std::size_t n = M != 0 ? M : count;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i) {
+        deviations[i] = values[i] - means[i];
+        means[i] += w * deviations[i] / valid;
+    }
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i)
+        AddScaled(comoments + i * n + i, w * (values[i] - means[i]), deviations + i, n - i);
+    group[0] += w;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        group[i + 1] += w * values[i];
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < n; ++i)
+        AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+}
+
+[[gnu::target_clones("avx2", "default")]] void
+AddScreenedRow(std::size_t n, double w, double valid, const double* values, const double* x, double* means,
+               double* deviations, double* comoments, double* group, double* products) {
+    switch (n) {
+#define ORVALIS_SCREENED_ROW(size)                                                                           \
+    case size:                                                                                               \
+        AddScreenedRowOf<size>(n, w, valid, values, x, means, deviations, comoments, group, products);       \
+        return;
+        ORVALIS_SCREENED_ROW(2)
+        ORVALIS_SCREENED_ROW(3)
+        ORVALIS_SCREENED_ROW(4)
+        ORVALIS_SCREENED_ROW(5)
+        ORVALIS_SCREENED_ROW(6)
+        ORVALIS_SCREENED_ROW(7)
+        ORVALIS_SCREENED_ROW(8)
+        ORVALIS_SCREENED_ROW(9)
+        ORVALIS_SCREENED_ROW(10)
+        ORVALIS_SCREENED_ROW(11)
+        ORVALIS_SCREENED_ROW(12)
+#undef ORVALIS_SCREENED_ROW
+    default:
+        AddScreenedRowOf<0>(n, w, valid, values, x, means, deviations, comoments, group, products);
+    }
 }
 
 // The parts the fitted sample is kept in: one for every 16 MiB of the data
@@ -222,9 +232,6 @@ int FittedParts(uint64_t bytes) {
 }
 
 constexpr int kMaxHalvings = 19;
-// A fitted probability this close to 0 or 1 is a case predicted with
-// certainty: the mark of an outcome separated by the predictors.
-constexpr double kCertainty = 1e-6;
 // The probability the starting values' grid is kept within.
 constexpr double kSmallestProbability = 1e-8;
 
@@ -287,7 +294,8 @@ struct CaseRow {
 class BinaryRegressionRun {
 public:
     BinaryRegressionRun(RunContext& run, const Procedure& p)
-        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)) {}
+        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -336,7 +344,7 @@ private:
     std::string VariableName(std::size_t listPosition) const;
 
     void PrintDescriptives();
-    void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
+    void PrintDescriptiveHeading(const std::vector<TabStop>& stops);
     bool ScreenCorrelations();
     bool PrintCorrelationMatrix();
     bool PrintCoefficientTable();
@@ -344,13 +352,14 @@ private:
     bool PrintChangeTable();
     bool PrintClassificationTable();
     void PrintTabbedHeading(const std::vector<std::string>& headings, const std::string& first);
-    std::string TabbedStops(const std::vector<std::string>& headings) const;
+    std::vector<TabStop> TabbedStops(const std::vector<std::string>& headings) const;
 
     RunContext& run_;
     const Procedure& p_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     LogisticOptions o_;
     float fontSize_ = 10;
 
@@ -383,7 +392,12 @@ private:
     double lastProbability_ = 0;
     std::array<std::array<double, 11>, 2> classes_{};
     int passes_ = 0;
-    FittedCases fitted_;
+    // The fitted sample, read from the text once and gone over on every
+    // iteration: per row the weight (negative for an outcome of 0), then the
+    // independent variables. It is kept in the parts a split pass of the data
+    // file reads, so that every sum adds up in the order such a pass gives
+    // (the parts merged in order).
+    FittedSample fitted_;
     std::vector<std::optional<double>> values_;
 };
 
@@ -399,10 +413,10 @@ bool BinaryRegressionRun::SetUp() {
     s.SavedVariablesHandling = 2;
     const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
         o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyLogisticOptionText(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)],
-                                localZoom);
-        ApplyLogisticOptionText(o_, s.ProcedureOptions, localZoom);
+        const int localZoom = run_.Settings.LocalZoom != 0 ? 1 : 0;
+        const OptionReader<LogisticOptions>& reader = LogisticOptionReader(p_.Code);
+        reader.Read(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)], localZoom);
+        reader.Read(o_, s.ProcedureOptions, localZoom);
         if (o_.Zoom != 1) {
             o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
             o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
@@ -595,7 +609,7 @@ bool BinaryRegressionRun::SecondPass() {
         if (cuts.size() <= 2) cuts.clear();
     }
     fitted_.Start(k_ + 1, cuts.empty() ? 1 : static_cast<int>(cuts.size()) - 1, gCaseMemory.load(),
-                  JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"));
+                  JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"), gBlockRows.load());
     std::vector<double> stored(k_ + 1);
     int part = 0;
     while (cases.Next()) {
@@ -629,23 +643,11 @@ bool BinaryRegressionRun::SecondPass() {
         for (std::size_t i = 0; i < k_; ++i)
             values[i] = row.X[i + 1];
         values[k_] = row.Y;
-        // Weighted running means and sums of products of deviations.
-        for (std::size_t i = 0; i < n; ++i) {
-            deviations[i] = values[i] - means_[i];
-            means_[i] += w * deviations[i] / valid_;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            AddScaled(comoments.data() + i * n + i, w * (values[i] - means_[i]), deviations.data() + i,
-                      n - i);
         std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
         std::vector<double>& products = row.Y == 1 ? products1 : products0;
         if (row.Y == 1) ones_ += w;
-        group[0] += w;
-        for (std::size_t i = 0; i < k_; ++i)
-            group[i + 1] += w * values[i];
-        const double* x = row.X.data();
-        for (std::size_t i = 0; i < n; ++i)
-            AddScaled(products.data() + i * n + i, w * x[i], x + i, n - i);
+        AddScreenedRow(n, w, valid_, values.data(), row.X.data(), means_.data(), deviations.data(),
+                       comoments.data(), group.data(), products.data());
     }
     // The upper triangles into the matrices.
     for (std::size_t i = 0; i < n; ++i)
@@ -672,22 +674,20 @@ bool BinaryRegressionRun::SecondPass() {
 }
 
 bool BinaryRegressionRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
+    return table_.Room(lines);
 }
 
 void BinaryRegressionRun::KeepTogether(int lines) {
     if (!RoomFor(lines)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
         return;
     }
-    writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-    writer_.EndLine();
-    writer_.EndLine();
+    frame_.WriteFont();
+    table_.BlankLines(2);
 }
 
 void BinaryRegressionRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
+    table_.Line(text);
 }
 
 void BinaryRegressionRun::FailInResults(const std::string& message) {
@@ -702,14 +702,15 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
 
 // --- Variables in the analysis ------------------------------------------------
 
-void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
+void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
     Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
-    writer_.EndLine();
-    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r", "r", "r"}));
-    writer_.PrintResults("\\ul Variable\\tab ");
-    if (o_.Descriptives) writer_.PrintResults("DV=0\\tab DV=1\\tab Overall\\tab SD");
-    writer_.PrintResults("\\ulnone ");
-    writer_.EndLine();
+    table_.Line();
+    table_.Stops(stops);
+    if (o_.Descriptives) {
+        table_.UnderlinedRow({"Variable", "DV=0", "DV=1", "Overall", "SD"});
+    } else {
+        table_.UnderlinedRow({"Variable", ""});
+    }
 }
 
 void BinaryRegressionRun::PrintDescriptives() {
@@ -735,37 +736,43 @@ void BinaryRegressionRun::PrintDescriptives() {
     labelArea = std::min(labelArea, widest + 2 * spacing);
     const int32_t wrapWidth = std::max<int32_t>(labelArea - spacing, 720);
     const int32_t t1 = 1080 + labelArea + spacing + statWidth;
-    const std::vector<int32_t> stops = {t1, t1 + statWidth, t1 + 2 * statWidth, t1 + 3 * statWidth};
-    const std::string rowTabs =
-        writer_.SetTabStops({1080, stops[0], stops[1], stops[2], stops[3]}, {"l", "r", "r", "r", "r"});
+    const std::vector<TabStop> stops = {{t1, CellAlign::Right},
+                                        {t1 + statWidth, CellAlign::Right},
+                                        {t1 + 2 * statWidth, CellAlign::Right},
+                                        {t1 + 3 * statWidth, CellAlign::Right}};
+    std::vector<TabStop> rowStops = {{1080, CellAlign::Left}};
+    rowStops.insert(rowStops.end(), stops.begin(), stops.end());
 
     PrintDescriptiveHeading(stops);
-    writer_.PrintResults(rowTabs);
+    table_.Stops(rowStops);
     WrappedLineArray lines{};
-    const auto printLabel = [&](int count) {
-        for (int i = 1; i < count; ++i)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(count, 1))]));
+    // The variable's name, then its label's lines at the first stop; the
+    // row's figures follow the last line.
+    const auto printLabel = [&](const std::string& name, int count) {
+        std::vector<std::string> label;
+        for (int i = 1; i <= std::max(count, 1); ++i)
+            label.push_back(Indented(Plain(lines[static_cast<std::size_t>(i)])));
+        label.front() = name + label.front();
+        table_.LabelLines(label);
     };
-    writer_.PrintResults(VariableName(0));
-    printLabel(writer_.WrapLabel(vars_[k_].Label, fontSize_, wrapWidth, lines));
-    writer_.EndLine();
+    printLabel(VariableName(0), writer_.WrapLabel(vars_[k_].Label, fontSize_, wrapWidth, lines));
+    table_.Line();
     const double zeros = valid_ - ones_;
     for (std::size_t i = 0; i < k_; ++i) {
         const int count = writer_.WrapLabel(vars_[i].Label, fontSize_, wrapWidth, lines);
         if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintDescriptiveHeading(stops);
-            writer_.PrintResults(rowTabs);
+            table_.Stops(rowStops);
         }
-        writer_.PrintResults(VariableName(i + 1));
-        printLabel(count);
+        printLabel(VariableName(i + 1), count);
+        std::vector<std::string> figures = {""};
         if (o_.Descriptives) {
             for (double value :
                  {groupSums0_[i + 1] / zeros, groupSums1_[i + 1] / ones_, firstMeans_[i], sd_[i]})
-                writer_.PrintResults("\\tab " + Fixed(value, d));
+                figures.push_back(Fixed(value, d));
         }
-        writer_.EndLine();
+        table_.Row(figures);
     }
 
     KeepTogether(8);
@@ -820,28 +827,29 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
     const int columns = static_cast<int>(k_);
     for (int first = 1; first <= columns; first += perBlock) {
         const int last = std::min(columns, first + perBlock - 1);
-        const auto rowDefinition = [&](const std::string& border) {
-            std::string def = "\\trowd \\trgaph72 \\cellx" + IntegerText(labelWidth);
-            if (border.empty()) def += "\\clbrdrr\\brdrs\\brdrw20";
-            def += "\\cellx" + IntegerText(labelWidth + 600);
+        // The label cell, the r/p cell (ruled on its right in the rows
+        // below the heading), then the block's columns (ruled below in the
+        // heading).
+        const auto rowDefinition = [&](bool heading) {
+            std::vector<CellBoundary> cells = {{labelWidth, false, false},
+                                               {labelWidth + 600, !heading, false}};
             int32_t x = labelWidth + 600;
             for (int c = first; c <= last; ++c) {
                 x += cellWidth;
-                def += border + "\\cellx" + IntegerText(x);
+                cells.push_back({x, false, heading});
             }
-            return def + "\\pard \\widctlpar\\intbl \\pard ";
+            return GappedCellRowDefinition(72, cells);
         };
-        std::string heading =
-            rowDefinition("\\clbrdrb\\brdrs\\brdrw20") + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+        std::string heading = rowDefinition(true) + CellParagraph(CellAlign::Left) + CellEnd() +
+                              NextCellParagraph(CellAlign::Right) + CellEnd();
         for (int c = first; c <= last; ++c)
-            heading += VariableName(static_cast<std::size_t>(c - 1)) + "\\cell ";
+            heading += VariableName(static_cast<std::size_t>(c - 1)) + CellEnd();
         // Every block, and every page of a block, starts with the title and
         // the heading row.
         const auto printTop = [&] {
-            Line("\\ul Simple Correlation Matrix\\ulnone ");
-            writer_.EndLine();
-            writer_.PrintResults(heading);
-            writer_.EndTableRow();
+            table_.UnderlinedLine("Simple Correlation Matrix");
+            table_.Line();
+            table_.CellRowOf(heading);
         };
         const int rowLines = lines + (o_.SpacerRows ? 1 : 0);
         if (first == 1 && w_.EcologyFlag == 0) {
@@ -850,34 +858,35 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
             // longer than a page goes on over the pages after).
             const int32_t room = w_.PageBottom - w_.FootnoteHeight - w_.PagePosition - w_.MeasuredLineHeight;
             const int32_t fit = (room - 4 * w_.LineHeight) / std::max(rowLines * w_.MeasuredLineHeight, 1);
-            if (fit < columns) writer_.NewResultsPage();
+            if (fit < columns) table_.NewPage();
         }
         KeepTogether(6);
         printTop();
-        const std::string plain = rowDefinition("");
+        const std::string plain = rowDefinition(false);
         for (int r = first + 1; r <= columns + 1; ++r) {
             if (w_.EcologyFlag == 0 &&
                 w_.PagePosition + rowLines * w_.MeasuredLineHeight > w_.PageBottom - w_.FootnoteHeight) {
-                writer_.NewResultsPage();
+                table_.NewPage();
                 printTop();
             }
             if (o_.SpacerRows) {
-                std::string spacer =
-                    plain + "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+                std::string spacer = plain + CellParagraph(CellAlign::Left) + CellEnd() +
+                                     NextCellParagraph(CellAlign::Centre) + CellEnd() +
+                                     NextCellParagraph(CellAlign::Right);
                 for (int c = first; c <= last; ++c)
-                    spacer += "\\cell ";
-                writer_.PrintResults(spacer);
-                writer_.EndTableRow();
+                    spacer += CellEnd();
+                table_.CellRowOf(spacer);
             }
             for (int line = 1; line <= lines; ++line) {
-                std::string text = plain + "\\intbl \\qj ";
+                std::string text = plain + CellParagraph(CellAlign::Justified);
                 text +=
-                    (line == 1 ? VariableName(static_cast<std::size_t>(r - 1)) : std::string()) + "\\cell ";
-                text += "\\pard \\intbl \\qr ";
-                text += o_.CorrelationProbabilities ? (line == 1 ? " r \\cell " : " p \\cell ") : "\\cell ";
+                    (line == 1 ? VariableName(static_cast<std::size_t>(r - 1)) : std::string()) + CellEnd();
+                text += NextCellParagraph(CellAlign::Right);
+                if (o_.CorrelationProbabilities) text += line == 1 ? " r " : " p ";
+                text += CellEnd();
                 for (int c = first; c <= last; ++c) {
                     if (c >= r) {
-                        text += "\\cell ";
+                        text += CellEnd();
                         continue;
                     }
                     const double rho = correlations_(at(static_cast<std::size_t>(r - 1)),
@@ -890,17 +899,16 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
                         const double t = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
                         text += Fixed(ProbabilityOfT(t, df), std::max(d, 3));
                     }
-                    text += "\\cell ";
+                    text += CellEnd();
                 }
-                writer_.PrintResults(text);
-                writer_.EndTableRow();
+                table_.CellRowOf(text);
                 if (frame_.Stopped()) {
                     Stop();
                     return false;
                 }
             }
         }
-        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
+        frame_.WriteFont();
     }
     return true;
 }
@@ -909,34 +917,23 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
 
 bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
                                          const std::function<bool()>& poll, std::string& error) const {
-    const auto m = static_cast<stats::Index>(k_ + 1);
-    std::vector<double> x(k_ + 1, 1.0);
+    const std::size_t mm = k_ + 1;
+    std::vector<double> b(mm);
+    for (std::size_t i = 0; i < mm; ++i)
+        b[i] = beta(static_cast<stats::Index>(i));
     // Plain arrays in the loop; each element adds up as it did in the matrices.
-    const auto mm = static_cast<std::size_t>(m);
     std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
-    const auto each = [&](const double* stored) {
-        const double w = std::abs(stored[0]);
-        const double y = stored[0] > 0 ? 1 : 0;
-        std::copy(stored + 1, stored + k_ + 1, x.begin() + 1);
-        double eta = 0;
-        for (stats::Index i = 0; i < m; ++i)
-            eta += beta(i) * x[static_cast<std::size_t>(i)];
-        const stats::LinkValues v = stats::EvaluateBinaryLink(p_.Link, eta);
-        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-        const double s = w * v.ScoreWeight(y);
-        const double h = w * v.InformationWeight;
-        const double* xs = x.data();
-        AddScaled(score.data(), s, xs, mm);
-        for (std::size_t i = 0; i < mm; ++i)
-            AddScaled(information.data() + i * mm + i, h * xs[i], xs + i, mm - i);
-        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value.
-        const double p1 = static_cast<double>(ToSingle(v.P1));
-        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-        sums.LastProbability = v.P1;
+    RowSums rowSums;
+    const auto rows = [&](const double* const* columns, std::size_t count) {
+        if (!poll()) return false;
+        AddFittedRows(p_.Link, b.data(), mm, columns, count, score.data(), information.data(), rowSums);
+        return true;
     };
-    if (!fitted_.Read(part, each, poll, error)) return false;
+    if (!fitted_.Read(part, rows, error)) return false;
+    sums.LogLikelihood = rowSums.LogLikelihood;
+    sums.ExtremeCases = rowSums.ExtremeCases;
+    sums.Classes = rowSums.Classes;
+    sums.LastProbability = rowSums.LastProbability;
     for (std::size_t i = 0; i < mm; ++i) {
         sums.Score(static_cast<stats::Index>(i)) = score[i];
         for (std::size_t j = i; j < mm; ++j)
@@ -1166,7 +1163,7 @@ bool BinaryRegressionRun::Estimate() {
     int halvings = 0;
     for (;;) {
         if (passes_ > o_.IterationLimit) {
-            writer_.EndLine();
+            table_.Line();
             Line("Maximum number of iterations reached.");
             break;
         }
@@ -1203,7 +1200,7 @@ bool BinaryRegressionRun::Estimate() {
         KeepTogether(6);
         Line("Results are not based on the last iteration but on the previous iteration,");
         Line("which had a higher value for the Log likelihood function.");
-        writer_.EndLine();
+        table_.Line();
         Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
     }
     covariance_ = information_;
@@ -1233,44 +1230,41 @@ bool BinaryRegressionRun::Estimate() {
 
 // --- Tables -----------------------------------------------------------------------
 
-std::string BinaryRegressionRun::TabbedStops(const std::vector<std::string>& headings) const {
-    std::vector<int32_t> positions;
-    std::vector<std::string> alignments;
+std::vector<TabStop> BinaryRegressionRun::TabbedStops(const std::vector<std::string>& headings) const {
+    std::vector<TabStop> stops;
     int32_t next = 1440;
     for (const std::string& heading : headings) {
-        positions.push_back(next + writer_.MeasureTextWidth(heading, fontSize_));
-        alignments.emplace_back("r");
-        next = positions.back() + 770;
+        stops.push_back({next + writer_.MeasureTextWidth(heading, fontSize_), CellAlign::Right});
+        next = stops.back().Position + 770;
     }
-    return writer_.SetTabStops(positions, alignments);
+    return stops;
 }
 
 void BinaryRegressionRun::PrintTabbedHeading(const std::vector<std::string>& headings,
                                              const std::string& first) {
-    writer_.PrintResults(TabbedStops(headings));
-    std::string text = "\\ul " + first;
-    for (const std::string& heading : headings)
-        text += "\\tab " + heading;
-    Line(text + "\\ulnone ");
-    writer_.PrintResults(TabbedStops(headings));
+    const std::vector<TabStop> stops = TabbedStops(headings);
+    table_.Stops(stops);
+    std::vector<std::string> cells = {first};
+    cells.insert(cells.end(), headings.begin(), headings.end());
+    table_.UnderlinedRow(cells);
+    table_.Stops(stops);
 }
 
 bool BinaryRegressionRun::PrintCoefficientTable() {
     const int d = o_.DecimalPlaces;
     const int d3 = std::max(d, 3);
     if (!RoomFor(static_cast<int>(k_) + 5)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    Line(std::string("\\ul ") + p_.CoefficientTitle + "\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine(p_.CoefficientTitle);
+    table_.Line();
     const std::vector<std::string> headings = {"Coeff.", "Std. Error", "T-Ratio", "Prob."};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t j = 0; j <= k_; ++j) {
         if (j > 0 && !RoomFor(1)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
         const auto i = static_cast<stats::Index>(j);
@@ -1281,10 +1275,8 @@ bool BinaryRegressionRun::PrintCoefficientTable() {
             t = b / se;
             p = 2 * stats::NormalCdf(-std::abs(t));
         }
-        std::string text = j == 0 ? "Const." : VariableName(j);
-        text += "\\tab " + Fixed(b, d) + "\\tab " + Fixed(se, d);
-        text += "\\tab " + Fixed(t, j == 0 ? d3 : d) + "\\tab " + Fixed(p, d3);
-        Line(text);
+        table_.Row({j == 0 ? "Const." : VariableName(j), Fixed(b, d), Fixed(se, d), Fixed(t, j == 0 ? d3 : d),
+                    Fixed(p, d3)});
         if (frame_.Stopped()) {
             Stop();
             return false;
@@ -1317,26 +1309,25 @@ bool BinaryRegressionRun::PrintChangeTable() {
         slopes[j] = stats::EvaluateBinaryLink(p_.Link, eta).Density;
     }
     if (!RoomFor(static_cast<int>(k_) + 6)) {
-        writer_.NewResultsPage();
+        table_.NewPage();
     } else {
-        writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-        writer_.EndLine();
-        writer_.EndLine();
+        frame_.WriteFont();
+        table_.BlankLines(2);
     }
-    Line("\\ul Change in Probability Table\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Change in Probability Table");
+    table_.Line();
     const std::vector<std::string> headings = {
         "P=" + Fixed(share, std::max(d, 3)), "P=.1", "P=.3", "P=.5", "P=.7", "P=.9"};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t i = 1; i <= k_; ++i) {
         if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+            table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
-        std::string text = VariableName(i);
+        std::vector<std::string> row = {VariableName(i)};
         for (double slope : slopes)
-            text += "\\tab " + PrintNumber(Val(Fixed(beta_(static_cast<stats::Index>(i)) * slope, d)));
-        Line(text);
+            row.push_back(PrintNumber(Val(Fixed(beta_(static_cast<stats::Index>(i)) * slope, d))));
+        table_.Row(row);
         if (frame_.Stopped()) {
             Stop();
             return false;
@@ -1349,8 +1340,8 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     static const std::array<const char*, 10> kBands = {"0-.09",  ".1-.19", ".2-.29", ".3-.39", ".4-.49",
                                                        ".5-.59", ".6-.69", ".7-.79", ".8-.89", ".9-1.0"};
     KeepTogether(10);
-    Line("\\ul Classification Table\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Classification Table");
+    table_.Line();
     // The row labels keep their own column, and the bands close up (down to
     // the least gap) rather than run past the right margin.
     int32_t bands = 0;
@@ -1359,38 +1350,37 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     const int32_t label = std::max({1080 - 288, writer_.MeasureTextWidth("Observed", fontSize_),
                                     writer_.MeasureTextWidth("% Correct", fontSize_)});
     const int32_t gap = std::clamp((w_.PrintableWidth - label - bands) / 10, kMinimumColumnGap, 288);
-    std::vector<int32_t> positions;
+    std::vector<TabStop> stops;
     int32_t x = label;
     for (const char* band : kBands) {
         x += gap + writer_.MeasureTextWidth(band, fontSize_);
-        positions.push_back(x);
+        stops.push_back({x, CellAlign::Right});
     }
-    const std::string stops = writer_.SetTabStops(positions, std::vector<std::string>(10, "r"));
-    writer_.PrintResults(stops);
-    Line("\\tab \\tab \\tab \\tab \\tab Predicted");
-    writer_.EndLine();
-    std::string heading = "\\ul Observed";
-    for (const char* band : kBands)
-        heading += std::string("\\tab ") + band;
-    Line(heading + "\\ulnone ");
-    writer_.PrintResults(stops);
+    table_.Stops(stops);
+    // "Predicted" at the fifth band's stop.
+    table_.Row({"", "", "", "", "", "Predicted"});
+    table_.Line();
+    std::vector<std::string> heading = {"Observed"};
+    heading.insert(heading.end(), kBands.begin(), kBands.end());
+    table_.UnderlinedRow(heading);
+    table_.Stops(stops);
     for (int outcome = 0; outcome <= 1; ++outcome) {
-        std::string row = outcome == 0 ? "DV=0" : "DV=1";
+        std::vector<std::string> row = {outcome == 0 ? "DV=0" : "DV=1"};
         for (std::size_t band = 1; band <= 10; ++band)
-            row += "\\tab " + NumberToText(classes_[static_cast<std::size_t>(outcome)][band]);
-        Line(row);
+            row.push_back(NumberToText(classes_[static_cast<std::size_t>(outcome)][band]));
+        table_.Row(row);
     }
     double rightZeros = 0, missedOnes = 0, rightOnes = 0, missedZeros = 0;
-    std::string row = "% Correct";
+    std::vector<std::string> row = {"% Correct"};
     for (std::size_t band = 1; band <= 10; ++band) {
         const bool predictsOne = band >= 6;
         const double right = classes_[predictsOne ? 1 : 0][band];
         const double wrong = classes_[predictsOne ? 0 : 1][band];
         (predictsOne ? rightOnes : rightZeros) += right;
         (predictsOne ? missedZeros : missedOnes) += wrong;
-        row += "\\tab " + (right + wrong > 0 ? Fixed(100 * right / (right + wrong), 1) : std::string("---"));
+        row.push_back(right + wrong > 0 ? Fixed(100 * right / (right + wrong), 1) : std::string("---"));
     }
-    Line(row);
+    table_.Row(row);
     if (frame_.Stopped()) {
         Stop();
         return false;
@@ -1421,8 +1411,7 @@ bool BinaryRegressionRun::SavePass() {
     const std::string version = ProgramVersionText();
     if (!ReplaceFile(s.SavedVariablesPath + ".cod",
                      SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        Line(EscapeRtfText("The predicted probabilities could not be saved in " + s.SavedVariablesPath +
-                           ".cod."));
+        Line(Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -1464,7 +1453,7 @@ bool BinaryRegressionRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.error));
+        Line(Plain("The predicted probabilities could not be saved: " + result.error));
         return true;
     }
     s.SavedVariablesWritten = -1;
@@ -1486,7 +1475,7 @@ void BinaryRegressionRun::WriteModelFile() {
     model.LastProbability = lastProbability_;
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
-        Line(EscapeRtfText("The prediction model could not be saved: " + r.error));
+        Line(Plain("The prediction model could not be saved: " + r.error));
         return;
     }
     StateOf(run_).PredictFileWritten = -1;
@@ -1520,7 +1509,7 @@ void BinaryRegressionRun::Run() {
         if (!frame_.OpenResults()) return;
         run_.Errors.ErrorMessage =
             "The following variables were alpha: " + alpha + ". All variables must be numeric.";
-        Line(EscapeRtfText(run_.Errors.ErrorMessage));
+        Line(Plain(run_.Errors.ErrorMessage));
         frame_.FinishResults();
         return;
     }
@@ -1555,7 +1544,7 @@ void BinaryRegressionRun::Run() {
 
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(expandedTitle_);
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     PrintDescriptives();
     if (frame_.Stopped()) return Stop();
     if (zeroVariance) {
@@ -1586,6 +1575,7 @@ void RunProbitRegression(RunContext& run) {
     BinaryRegressionRun(run, kProbit).Run();
 }
 
-void SetBinaryRegressionCaseMemory(std::size_t bytes) {
+void SetBinaryRegressionCaseMemory(std::size_t bytes, std::size_t blockRows) {
     gCaseMemory.store(bytes == 0 ? kDefaultCaseMemory : bytes);
+    gBlockRows.store(blockRows == 0 ? FittedSample::kDefaultBlockRows : blockRows);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,10 +39,17 @@ TEST(LogisticOptionsTest, ItemsAreReadByTheirRules) {
         {" DP=9", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 3); }},
         {" DP=6.6", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 7); }},
         {" DP=2.5", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 2); }},
+        // An item's value ends at its blank: "MS=" and "IT=" are empty here.
         {" MS= Y IT= 50", false,
          [](const LogisticOptions& o) {
              EXPECT_FALSE(o.MeanSubstitution);
+             EXPECT_EQ(o.IterationLimit, 25);
+         }},
+        {" MS=Y IT=50 XDP=5", false,
+         [](const LogisticOptions& o) {
+             EXPECT_TRUE(o.MeanSubstitution);
              EXPECT_EQ(o.IterationLimit, 50);
+             EXPECT_EQ(o.DecimalPlaces, 3) << "XDP is no DP item";
          }},
         {" SP=y ms=Y", false,
          [](const LogisticOptions& o) {
@@ -79,6 +87,19 @@ TEST(LogisticOptionsTest, ItemsAreReadByTheirRules) {
         ApplyLogisticOptionText(options, c.text, c.localZoom);
         c.check(options);
     }
+}
+
+TEST(LogisticOptionsTest, EveryCodeReadThroughARowHasOneInBothTables) {
+    for (const char* code : {"LO", "PR"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(LogisticOptionReader(code).MissingRows(1), std::vector<std::string>{});
+        // The zoom's row is built only while LocalZoom is on.
+        EXPECT_EQ(LogisticOptionReader(code).MissingRows(0), std::vector<std::string>{"ZF"});
+    }
+    // PROBIT reads LOGIT's rows: a zoom in its text counts.
+    LogisticOptions options;
+    ApplyLogisticOptionText(options, " ZF=50", true, "PR");
+    EXPECT_DOUBLE_EQ(options.Zoom, 0.5);
 }
 
 TEST(LogisticOptionsTest, TheProcedureItemsOverrideTheStoredDefaults) {

@@ -483,10 +483,10 @@ TEST_F(LogisticRegressionTest, SavedProbabilitiesAndTheModelFileReadBack) {
 }
 
 TEST_F(LogisticRegressionTest, TheWorkFilesGiveTheFiguresOfTheSampleInMemory) {
-    // A memory limit of five rows puts the rest of the fitted sample into
-    // binary work files, one per part of a split pass; the document and the
-    // model file (every digit of the coefficients) are those of the sample
-    // held in memory, and no work file is left behind.
+    // A memory limit of two blocks of two rows puts the rest of the fitted
+    // sample into binary work files, one per part of a split pass; the
+    // document and the model file (every digit of the coefficients) are
+    // those of the sample held in memory, and no work file is left behind.
     struct Reset {
         ~Reset() {
             SetBinaryRegressionCaseMemory(0);
@@ -506,7 +506,7 @@ TEST_F(LogisticRegressionTest, TheWorkFilesGiveTheFiguresOfTheSampleInMemory) {
             ForceSplitDataPassParts(parts);
             std::string model[2], document[2];
             for (int inFiles = 0; inFiles < 2; ++inFiles) {
-                SetBinaryRegressionCaseMemory(inFiles ? 5 * 3 * sizeof(double) : 0);
+                SetBinaryRegressionCaseMemory(inFiles ? 160 : 0, inFiles ? 2 : 0);
                 EXPECT_EQ(Run(" DP=4 CT=Y PT=Y PR=Y MS=Y", probit), "");
                 document[inFiles] = rtf;
                 EXPECT_TRUE(ReadWholeFile(project.Path() + "/analyst-Predict", model[inFiles]));
@@ -524,7 +524,7 @@ TEST_F(LogisticRegressionTest, TheWorkFilesGiveTheFiguresOfTheSampleInMemory) {
     SetBinaryRegressionCaseMemory(0);
     EXPECT_EQ(Run(" DP=4"), "");
     std::filesystem::remove(project.Path() + "/analyst.rtf");
-    SetBinaryRegressionCaseMemory(5 * 3 * sizeof(double));
+    SetBinaryRegressionCaseMemory(160, 2);
     EXPECT_NE(Run(" DP=4"), "");
     EXPECT_EQ(run->Errors.ErrorFlag, -1);
     EXPECT_FALSE(Has("Logistic Regression Coefficients"));
