@@ -316,3 +316,18 @@ void ResultsTable::CellRowOf(std::string_view rtf) {
     writer_.PrintResults(rtf);
     writer_.EndTableRow();
 }
+
+std::string PlainFont(double halfPoints, HalfPoints written) {
+    std::string size;
+    switch (written) {
+    case HalfPoints::Nearest:
+        return BodyFontRTF(halfPoints);
+    case HalfPoints::Truncated:
+        size = IntegerText(static_cast<int64_t>(halfPoints));
+        break;
+    case HalfPoints::AsNumber:
+        size = NumberToText(halfPoints);
+        break;
+    }
+    return "\\plain \\f0\\fs" + size + " ";
+}

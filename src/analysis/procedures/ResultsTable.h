@@ -207,3 +207,12 @@ std::string CellLineBreak();
 std::string CellRowEnd();
 // The lines of one cell with line breaks between them.
 std::string CellLines(const std::vector<std::string>& lines);
+
+// --- Font changes inside a document ----------------------------------------
+
+// How a font size's half points are written: made whole to the nearest (as
+// the document's own font line), cut to whole, or as the number's shortest
+// text (a quarter-point size keeps its fraction).
+enum class HalfPoints { Nearest, Truncated, AsNumber };
+// The plain results font at `halfPoints` half points.
+std::string PlainFont(double halfPoints, HalfPoints written = HalfPoints::Nearest);
