@@ -40,7 +40,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/factor/Factor.cpp",
     "src/analysis/procedures/logistic/LogisticRegression.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",
-    "src/analysis/procedures/regression/Stepwise.cpp",
 ]
 
 # A backslash (written "\\\\" in the source) and letters, inside a string literal.
