@@ -36,11 +36,8 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/cluster/ClusterAnalysis.cpp",
     "src/analysis/procedures/components/PerceptualMap.cpp",
     "src/analysis/procedures/components/PrincipalComponents.cpp",
-    "src/analysis/procedures/discriminant/Discriminant.cpp",
     "src/analysis/procedures/factor/Factor.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",
-    "src/analysis/procedures/regression/Regression.cpp",
-    "src/analysis/procedures/regression/Stepwise.cpp",
 ]
 
 # A backslash (written "\\\\" in the source) and letters, inside a string literal.

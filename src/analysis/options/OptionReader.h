@@ -129,6 +129,16 @@ public:
         });
     }
 
+    // The value's number made single, when the row's range, its ends made
+    // single too, holds it (a comparison in single precision).
+    OptionReader& InRangeAsSingle(std::string_view code, float Options::*field) {
+        return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
+            const float number = ToSingle(Val(value));
+            const auto range = RangeOfRow(*row);
+            if (range && number >= ToSingle(range->Low) && number <= ToSingle(range->High)) o.*field = number;
+        });
+    }
+
 private:
     enum class Kind { Any, Row };
     using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;

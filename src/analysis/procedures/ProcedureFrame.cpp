@@ -184,3 +184,18 @@ void ProcedureFrame::FailInResults(const std::string& message) {
         FinishWithMessage(State().ExpandedTitle, message);
     }
 }
+
+bool ProcedureFrame::EndOfPassInResults(CaseEnd end, const std::string& error) {
+    switch (end) {
+    case CaseEnd::Finished:
+        return true;
+    case CaseEnd::Failed:
+        FailInResults(error);
+        run_.Errors.Fail(error);
+        break;
+    case CaseEnd::Stopped:
+        Discard();
+        break;
+    }
+    return false;
+}

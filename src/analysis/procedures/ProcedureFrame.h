@@ -123,6 +123,10 @@ public:
     ResultsWriter& Writer();
     ResultsWriterState& State();
     bool Stopped() const;
+    // The end of a pass whose failure is told in the document: true when it
+    // was read to the end; a stopped pass discards the document; a failed
+    // one ends it with `error` (FailInResults) and makes `error` the run's.
+    bool EndOfPassInResults(CaseEnd end, const std::string& error);
 
 private:
     void SetFont();

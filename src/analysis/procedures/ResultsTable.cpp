@@ -326,3 +326,18 @@ std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>
     }
     return row + "\\pard \\widctlpar\\intbl \\pard ";
 }
+
+std::string PlainFont(double halfPoints, HalfPoints written) {
+    std::string size;
+    switch (written) {
+    case HalfPoints::Nearest:
+        return BodyFontRTF(halfPoints);
+    case HalfPoints::Truncated:
+        size = IntegerText(static_cast<int64_t>(halfPoints));
+        break;
+    case HalfPoints::AsNumber:
+        size = NumberToText(halfPoints);
+        break;
+    }
+    return "\\plain \\f0\\fs" + size + " ";
+}

@@ -210,3 +210,12 @@ std::string CellLines(const std::vector<std::string>& lines);
 // The same with a gap of `gap` twips between each cell's edge and its text
 // (a matrix whose cells keep apart).
 std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries);
+
+// --- Font changes inside a document ----------------------------------------
+
+// How a font size's half points are written: made whole to the nearest (as
+// the document's own font line), cut to whole, or as the number's shortest
+// text (a quarter-point size keeps its fraction).
+enum class HalfPoints { Nearest, Truncated, AsNumber };
+// The plain results font at `halfPoints` half points.
+std::string PlainFont(double halfPoints, HalfPoints written = HalfPoints::Nearest);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,31 @@ TEST(OptionReader, LetterPlacesAmongTheRowsLetters) {
         EXPECT_EQ(p.Unknown, -1);
     }
     EXPECT_EQ(reader.MissingRows(0), std::vector<std::string>{"XX"});
+}
+
+TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
+    // DESCRIPTIVE's CS row: .01 to 2. A value just past an end is refused
+    // as a double and held once made single (2.00000001 is 2 in single
+    // precision); one further past is refused both ways; the low end holds
+    // itself either way (.01 made single lies below .01 as a double).
+    struct Spacing {
+        float Double = -1;
+        float Single = -1;
+    };
+    const OptionReader<Spacing> reader =
+        OptionReader<Spacing>("DE").InRange("CS", &Spacing::Double).InRangeAsSingle("CS", &Spacing::Single);
+    const std::tuple<const char*, float, float> cases[] = {{"CS=2", 2, 2},
+                                                           {"CS=2.00000001", -1, 2},
+                                                           {"CS=2.001", -1, -1},
+                                                           {"CS=.005", -1, -1},
+                                                           {"CS=.01", 0.01f, 0.01f}};
+    for (const auto& [text, asDouble, asSingle] : cases) {
+        SCOPED_TRACE(text);
+        Spacing s;
+        reader.Read(s, text, 0);
+        EXPECT_FLOAT_EQ(s.Double, asDouble);
+        EXPECT_FLOAT_EQ(s.Single, asSingle);
+    }
 }
 
 } // namespace

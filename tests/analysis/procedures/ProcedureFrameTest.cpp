@@ -294,6 +294,41 @@ TEST_F(ProcedureFrameTest, AFailureInTheResultsEndsTheDocumentWithItsMessage) {
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
 }
 
+TEST_F(ProcedureFrameTest, APassWhoseFailureIsToldInTheDocument) {
+    // Read to the end: the document goes on. Stopped: the old results stay.
+    // Failed: what was printed, a blank line and the message, and the
+    // message is the run's error too.
+    struct Case {
+        CaseEnd end;
+        bool goesOn;
+        const char* error;
+        const char* kept;
+    };
+    for (const Case c :
+         {Case{CaseEnd::Finished, true, "", "first pass\\par "}, Case{CaseEnd::Stopped, false, "", nullptr},
+          Case{CaseEnd::Failed, false, "The data {file} cannot be read.",
+               "first pass\\par \\par The data \\{file\\} cannot be read.\\par "}}) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        OldResults();
+        NewRun();
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        ASSERT_TRUE(frame.OpenResults());
+        frame.Line("first pass");
+        EXPECT_EQ(frame.EndOfPassInResults(c.end, "The data {file} cannot be read."), c.goesOn);
+        EXPECT_EQ(run->Errors.ErrorMessage, c.error);
+        EXPECT_FALSE(frame.IsOpen() && !c.goesOn);
+        if (c.goesOn) {
+            EXPECT_TRUE(frame.FinishResults());
+        }
+        ReadResults();
+        if (c.kept)
+            EXPECT_TRUE(Has(c.kept)) << rtf;
+        else
+            EXPECT_EQ(rtf, "old results");
+    }
+}
+
 TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
     NewRun();
     ProcedureFrame frame(*run, Style());

@@ -228,4 +228,29 @@ TEST_F(ResultsTableTest, RoomWithATwipBelowAndRoomWhileSavingPaper) {
     EXPECT_FALSE(table.RoomOnPage(5));
 }
 
+TEST(ResultsFont, HalfPointsWrittenEachWay) {
+    // A whole size reads the same each way; a quarter-point size (19.5 half
+    // points) is made whole to the nearest (halves away from 0), cut, or
+    // kept as its number.
+    struct Case {
+        double halfPoints;
+        HalfPoints written;
+        const char* rtf;
+    };
+    const Case cases[] = {
+        {20, HalfPoints::Nearest, "\\plain \\f0\\fs20 "},
+        {20, HalfPoints::Truncated, "\\plain \\f0\\fs20 "},
+        {20, HalfPoints::AsNumber, "\\plain \\f0\\fs20 "},
+        {19.5, HalfPoints::Nearest, "\\plain \\f0\\fs20 "},
+        {19.5, HalfPoints::Truncated, "\\plain \\f0\\fs19 "},
+        {19.5, HalfPoints::AsNumber, "\\plain \\f0\\fs19.5 "},
+        {18.25, HalfPoints::Nearest, "\\plain \\f0\\fs18 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.halfPoints) + " " + std::to_string(static_cast<int>(c.written)));
+        EXPECT_EQ(PlainFont(c.halfPoints, c.written), c.rtf);
+    }
+    EXPECT_EQ(PlainFont(21), "\\plain \\f0\\fs21 ");
+}
+
 } // namespace

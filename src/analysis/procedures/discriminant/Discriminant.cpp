@@ -15,6 +15,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/ValueTally.h"
@@ -24,7 +25,6 @@
 #include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -137,7 +137,8 @@ private:
 class DiscriminantRun {
 public:
     explicit DiscriminantRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -169,11 +170,6 @@ private:
     bool SaveVariables();
     bool WriteModelFile();
 
-    void Fatal(const std::string& message);
-    void Line(const std::string& text);
-    bool Stopped();
-    bool NeedsPage(int lines) const;
-    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
     std::string FontText() const;
     bool PrintTable(PanelTable& table);
     std::string Shown(int variable) const;
@@ -182,10 +178,10 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     DiscriminantOptions options_;
     DiscriminantSettings settings_;
     float fontSize_ = 10;
-    bool open_ = false;
 
     Variable dependent_;
     std::string dependentTitle_;
@@ -215,53 +211,18 @@ private:
 };
 
 std::string DiscriminantRun::FontText() const {
-    return "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
+    return PlainFont(2 * fontSize_, HalfPoints::Truncated);
 }
 
 bool DiscriminantRun::PrintTable(PanelTable& t) {
     t.TitleFont = t.BodyFont = FontText();
     t.FontSize = fontSize_;
     t.Pitch = PanelPitch(settings_.ColumnSpacing, settings_.ColumnWidth);
-    return PrintPanelTable(writer_, t, [this] { return Stopped(); });
+    return PrintPanelTable(writer_, t, [this] { return frame_.DiscardWhenStopped(); });
 }
 
 std::string DiscriminantRun::Shown(int variable) const {
     return "V" + IntegerText(vars_[static_cast<std::size_t>(variable)].Shown);
-}
-
-void DiscriminantRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
-void DiscriminantRun::Fatal(const std::string& message) {
-    frame_.FinishAfterMessage(message);
-    open_ = false;
-}
-
-bool DiscriminantRun::Stopped() {
-    if (!run_.StopRequested()) return false;
-    frame_.Discard();
-    open_ = false;
-    return true;
-}
-
-bool DiscriminantRun::NeedsPage(int lines) const {
-    if (w_.EcologyFlag != 0) return false;
-    return static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight >
-           static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
-}
-
-void DiscriminantRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    int n = 0;
-    for (const auto& [position, alignment] : stops) {
-        ++n;
-        positions[static_cast<std::size_t>(n)] = position;
-        alignments[static_cast<std::size_t>(n)] = alignment;
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
 }
 
 void DiscriminantRun::SetUpVariables() {
@@ -389,19 +350,12 @@ bool DiscriminantRun::FirstPass() {
         }
     };
     const CasePassResult pass = ReadCasesInParts(source, Parts(), partsMade, count);
-    if (pass.End == CaseEnd::Failed) {
-        Fatal(pass.Error);
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
-    if (pass.End == CaseEnd::Stopped) {
-        Stopped();
-        return false;
-    }
+    if (!frame_.EndOfPassInResults(pass.End, pass.Error)) return false;
     // The parts' data groups in record order, then their sums.
     for (int part = 0; part < pass.UsedParts; ++part)
         if (parts[static_cast<std::size_t>(part)].TooMany) {
-            Fatal("There are more than" + Str(kMaxGroups) + " groups for the dependent variable.");
+            frame_.FailInResults("There are more than" + Str(kMaxGroups) +
+                                 " groups for the dependent variable.");
             return false;
         }
     GroupIndex index(numericGroups_, groups_);
@@ -432,7 +386,7 @@ bool DiscriminantRun::FirstPass() {
         }
     }
     if (groups_.size() > kMaxGroups) {
-        Fatal("There are more than" + Str(kMaxGroups) + " groups for the dependent variable.");
+        frame_.FailInResults("There are more than" + Str(kMaxGroups) + " groups for the dependent variable.");
         return false;
     }
     // Groups without any data leave; a sum of small weights is data too.
@@ -466,19 +420,20 @@ bool DiscriminantRun::CheckGroups() {
     for (Index j = 0; j < p; ++j)
         for (Index g = 0; g < groups; ++g) {
             if (firstCounts_(g, j) < 1e-14) {
-                writer_.EndLine();
-                Line("Independent variable" + NumberText(static_cast<double>(j + 1)) +
-                     " does not have any valid data for");
-                Line("category" + NumberText(static_cast<double>(g + 1)) + "of the dependent variable.");
-                Line("The data value that defines this category is: " +
-                     EscapeRtfText(groups_[static_cast<std::size_t>(g)].Code));
-                Fatal(kCannotContinue);
+                table_.Line();
+                table_.Line("Independent variable" + NumberText(static_cast<double>(j + 1)) +
+                            " does not have any valid data for");
+                table_.Line("category" + NumberText(static_cast<double>(g + 1)) +
+                            "of the dependent variable.");
+                table_.Line("The data value that defines this category is: " +
+                            Plain(groups_[static_cast<std::size_t>(g)].Code));
+                frame_.FailInResults(kCannotContinue);
                 return false;
             }
             firstMeans_(g, j) = firstSums_(g, j) / firstCounts_(g, j);
         }
     if (groups < 2) {
-        Fatal("There are fewer than 2 groups for the dependent variable.");
+        frame_.FailInResults("There are fewer than 2 groups for the dependent variable.");
         return false;
     }
     return true;
@@ -548,15 +503,7 @@ bool DiscriminantRun::SecondPass() {
         }
     };
     const CasePassResult pass = ReadCasesInParts(Source(), Parts(), partsMade, count);
-    if (pass.End == CaseEnd::Failed) {
-        Fatal(pass.Error);
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
-    if (pass.End == CaseEnd::Stopped) {
-        Stopped();
-        return false;
-    }
+    if (!frame_.EndOfPassInResults(pass.End, pass.Error)) return false;
     stats::GroupMoments total(groups, p);
     groupMissing_.assign(static_cast<std::size_t>(groups), 0.0);
     groupSubstitutions_.assign(static_cast<std::size_t>(groups), 0.0);
@@ -606,20 +553,20 @@ bool DiscriminantRun::CheckStatistics() {
     const auto groups = static_cast<Index>(groups_.size());
     for (Index g = 0; g < groups; ++g) {
         if (stats_.Weights(g) - static_cast<double>(p) < 2) {
-            Line("Not enough cases in category" + NumberText(static_cast<double>(g + 1)));
-            Line("The data value that defines this category is: " +
-                 EscapeRtfText(groups_[static_cast<std::size_t>(g)].Code));
-            Line("");
-            Line("The number of records for each category must be at least");
-            Line("2 greater than the number of independent variables.");
-            Fatal(kCannotContinue);
+            table_.Line("Not enough cases in category" + NumberText(static_cast<double>(g + 1)));
+            table_.Line("The data value that defines this category is: " +
+                        Plain(groups_[static_cast<std::size_t>(g)].Code));
+            table_.Line();
+            table_.Line("The number of records for each category must be at least");
+            table_.Line("2 greater than the number of independent variables.");
+            frame_.FailInResults(kCannotContinue);
             return false;
         }
     }
     for (Index j = 0; j < p; ++j)
         if (!(stats_.Within(j, j) >= 1e-14)) {
-            Fatal("The standard deviation of independent variable" + Str(static_cast<double>(j + 1)) +
-                  " is zero.");
+            frame_.FailInResults("The standard deviation of independent variable" +
+                                 Str(static_cast<double>(j + 1)) + " is zero.");
             return false;
         }
     correlations_ = Matrix::Identity(p, p);
@@ -632,8 +579,9 @@ bool DiscriminantRun::CheckStatistics() {
     // A prior of 0 has no logarithm: its group could never be predicted.
     for (Index g = 0; g < groups; ++g)
         if (!(priors_(g) > 0)) {
-            Fatal("The prior probability of group " + groups_[static_cast<std::size_t>(g)].Code +
-                  " is zero. Every group needs a prior probability above 0.");
+            frame_.FailInResults("The prior probability of group " +
+                                 groups_[static_cast<std::size_t>(g)].Code +
+                                 " is zero. Every group needs a prior probability above 0.");
             return false;
         }
     return true;
@@ -647,33 +595,29 @@ bool DiscriminantRun::PrintGroupTable() {
     const auto s = static_cast<int32_t>(settings_.ColumnSpacing * 1440);
     const int32_t labelWidth =
         std::max<int32_t>(std::min(w_.PrintableWidth - 1440 - 2 * (s + c), nameWidth), 1440);
+    const std::vector<TabStop> stops{{1440, CellAlign::Left},
+                                     {1440 + labelWidth + s + c, CellAlign::Right},
+                                     {1440 + labelWidth + s + 2 * c, CellAlign::Right}};
     const auto heading = [&] {
-        writer_.PrintResults("\\ul Dependent Variable:\\ulnone ");
-        PrintTabs({{writer_.MeasureTextWidth("Dependent Variable:", fontSize_) + 360, "l"}});
+        table_.Text(Underlined("Dependent Variable:"));
+        table_.Stops({{writer_.MeasureTextWidth("Dependent Variable:", fontSize_) + 360, CellAlign::Left}});
         WrappedLineArray lines{};
         const int n = std::clamp(writer_.WrapLabel(dependent_.Label, fontSize_, labelWidth, lines), 1, 25);
         for (int line = 1; line <= n; ++line)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
-        writer_.EndLine();
-        PrintTabs({{1440, "l"}, {1440 + labelWidth + s + c, "r"}, {1440 + labelWidth + s + 2 * c, "r"}});
-        Line("\\ul Group Code\\tab Group Name\\tab N\\tab Prior Prob.\\ulnone ");
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(line)]));
+        table_.Line();
+        table_.Stops(stops);
+        table_.UnderlinedRow({"Group Code", "Group Name", "N", "Prior Prob."});
+        table_.Stops(stops);
     };
-    const auto rowTabs = [&] {
-        PrintTabs({{1440, "l"}, {1440 + labelWidth + s + c, "r"}, {1440 + labelWidth + s + 2 * c, "r"}});
-    };
-    writer_.PrintResults(FontText());
+    table_.Text(FontText());
     heading();
-    rowTabs();
     const int dp = settings_.DecimalPlaces;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-        if (NeedsPage(1)) {
-            writer_.NewResultsPage();
-            heading();
-            rowTabs();
-        }
-        Line(TableCellText(groups_[g].Code) + "\\tab " + TableCellText(groups_[g].Name) + "\\tab " +
-             BareNumber(stats_.Weights(static_cast<Index>(g))) + "\\tab " +
-             ValueText(priors_(static_cast<Index>(g)), dp));
+        table_.KeepRoom(1, heading);
+        table_.Row({PlainCell(groups_[g].Code), PlainCell(groups_[g].Name),
+                    BareNumber(stats_.Weights(static_cast<Index>(g))),
+                    ValueText(priors_(static_cast<Index>(g)), dp)});
     }
     return true;
 }
@@ -709,41 +653,38 @@ bool DiscriminantRun::PrintDescriptives(int group) {
     std::string title = ds == 0     ? std::string("Independent Variables in the Analysis")
                         : group < 0 ? std::string("Descriptive Statistics for All Groups")
                                     : "Descriptive Statistics for Group:  " +
-                                          EscapeRtfText(groups_[static_cast<std::size_t>(group)].Name);
+                                          Plain(groups_[static_cast<std::size_t>(group)].Name);
     const auto heading = [&] {
-        Line("\\ul " + title + "\\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{meanStop, "r"}, {meanStop + s + c, "r"}});
-        Line(std::string("\\ul Variable\\tab ") + (ds != 0 ? "Mean\\tab SD" : "") + "\\ulnone ");
-        PrintTabs({{indent, "l"}, {meanStop, "r"}, {meanStop + s + c, "r"}});
+        table_.UnderlinedLine(title);
+        table_.Line();
+        table_.Stops({{meanStop, CellAlign::Right}, {meanStop + s + c, CellAlign::Right}});
+        table_.UnderlinedLine(ds != 0 ? Cells({"Variable", "Mean", "SD"}) : Cells({"Variable", ""}));
+        table_.Stops(
+            {{indent, CellAlign::Left}, {meanStop, CellAlign::Right}, {meanStop + s + c, CellAlign::Right}});
     };
-    if (!NeedsPage(7)) {
-        writer_.EndLine();
-        writer_.EndLine();
-    } else {
-        writer_.NewResultsPage();
-    }
+    if (frame_.Room(7))
+        table_.BlankLines(2);
+    else
+        table_.NewPage();
     heading();
     for (std::size_t j = 0; j < vars_.size(); ++j) {
         WrappedLineArray lines{};
         const int n = std::clamp(writer_.WrapLabel(vars_[j].Label, fontSize_, labelWidth, lines), 1, 25);
-        if (NeedsPage(n)) {
-            writer_.NewResultsPage();
-            heading();
-        }
-        writer_.PrintResults(Shown(static_cast<int>(j)));
+        table_.KeepRoom(n, heading);
+        table_.Text(Shown(static_cast<int>(j)));
         for (int line = 1; line < n; ++line)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
-        std::string last = "\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(n)]);
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(line)]));
+        std::vector<std::string> last{"", Plain(lines[static_cast<std::size_t>(n)])};
         if (ds != 0) {
             const auto [mean, sd] = meanAndSd(j);
-            last += "\\tab " + ValueText(mean, dp) + "\\tab " + ValueText(sd, dp);
+            last.push_back(ValueText(mean, dp));
+            last.push_back(ValueText(sd, dp));
         }
-        Line(last);
-        if (Stopped()) return false;
+        table_.Row(last);
+        if (frame_.DiscardWhenStopped()) return false;
     }
-    if (NeedsPage(4)) writer_.NewResultsPage();
-    writer_.EndLine();
+    table_.KeepRoom(4);
+    table_.Line();
     const std::string suffix = group < 0 ? "" : " for Group";
     const double valid = group < 0 ? validCases_ : stats_.Weights(group);
     const double missing = group < 0 ? missingCases_ : groupMissing_[static_cast<std::size_t>(group)];
@@ -751,13 +692,13 @@ bool DiscriminantRun::PrintDescriptives(int group) {
                                : options_.MeanSubstitution
                                    ? groupSubstitutions_[static_cast<std::size_t>(group)]
                                    : 0;
-    Line("Number of Valid Cases" + suffix + " = " + NumberText(valid));
-    Line("Number of Missing Cases" + suffix + " = " + NumberText(missing));
+    table_.Line("Number of Valid Cases" + suffix + " = " + NumberText(valid));
+    table_.Line("Number of Missing Cases" + suffix + " = " + NumberText(missing));
     std::string percent = "Response Percent" + suffix + " = " +
                           Format(valid + missing > 0 ? 100 * valid / (valid + missing) : 0, "0.0") + " %";
     if (options_.MeanSubstitution && substituted > 0)
         percent += "  (Mean substitution used" + NumberText(substituted) + "times)";
-    Line(percent);
+    table_.Line(percent);
     return true;
 }
 
@@ -793,7 +734,7 @@ bool DiscriminantRun::PrintCorrelations() {
         const double tv = x * std::sqrt(n - 2) / std::sqrt(1 - x * x);
         return ValueText(ProbabilityOfT(tv, n - 2), std::max(dp, 3));
     };
-    writer_.PrintResults(FontText());
+    table_.Text(FontText());
     return PrintTable(t);
 }
 
@@ -807,29 +748,31 @@ bool DiscriminantRun::PrintStep(const stats::SelectionStep& step, int number) {
     double df1 = step.Rao.Df1;
     double df2 = step.Rao.Df2;
     const double probability = ProbabilityOfF(step.Rao.F, df1, df2);
-    if (NeedsPage(p - forced + 5)) writer_.NewResultsPage();
-    writer_.EndLine();
-    PrintTabs({{1080, "l"}, {3600, "l"}});
-    writer_.PrintResults("\\ul Step" + IntegerText(number) + "\\ulnone \\tab Variable " +
-                         Shown(step.Variable) + " " + label +
-                         "\\tab Wilks Lambda =" + ValueText(step.Lambda, dp) + "   \\ul F\\ulnone (" +
-                         BareNumber(df1) + "," + BareNumber(df2) + ")=" + ValueText(step.Rao.F, dp) +
-                         ", \\ul p\\ulnone =" + ValueText(probability, std::max(dp, 3)));
-    writer_.EndLine();
-    writer_.EndLine();
+    table_.KeepRoom(p - forced + 5);
+    table_.Line();
+    table_.Stops({{1080, CellAlign::Left}, {3600, CellAlign::Left}});
+    table_.Row({Underlined("Step" + IntegerText(number)), "Variable " + Shown(step.Variable) + " " + label,
+                "Wilks Lambda =" + ValueText(step.Lambda, dp) + "   " + Underlined("F") + "(" +
+                    BareNumber(df1) + "," + BareNumber(df2) + ")=" + ValueText(step.Rao.F, dp) + ", " +
+                    Underlined("p") + "=" + ValueText(probability, std::max(dp, 3))});
+    table_.Line();
     const int32_t w1 = writer_.MeasureTextWidth("Constant", fontSize_);
     const int32_t w2 = writer_.MeasureTextWidth("F-to-Remove", fontSize_);
     const int32_t w3 = writer_.MeasureTextWidth("F-to-Enter", fontSize_);
     const int32_t x = 1440 + w1 + 770;
-    PrintTabs({{1440, "l"}, {x + w2, "r"}, {x + w2 + 770 + w3, "r"}});
-    Line("\\tab \\ul Var.\\tab F-to-Remove\\tab F-to-Enter\\ulnone ");
-    PrintTabs({{1440, "l"}, {x + w2, "r"}, {x + w2 + 770 + w3, "r"}});
+    const std::vector<TabStop> stops{
+        {1440, CellAlign::Left}, {x + w2, CellAlign::Right}, {x + w2 + 770 + w3, CellAlign::Right}};
+    table_.Stops(stops);
+    table_.IndentedLine(Underlined(Cells({"Var.", "F-to-Remove", "F-to-Enter"})));
+    table_.Stops(stops);
     for (int v = forced; v < p; ++v) {
-        if (NeedsPage(1)) writer_.NewResultsPage();
-        std::string text = "\\tab " + Shown(v) + "\\tab ";
-        if (step.Inside[static_cast<std::size_t>(v)] == 0) text += "\\tab ";
-        text += ValueText(step.FValues[static_cast<std::size_t>(v)], dp);
-        Line(text);
+        table_.KeepRoom(1);
+        // F-to-Remove for a variable in the model, F-to-Enter for one outside.
+        const std::string f = ValueText(step.FValues[static_cast<std::size_t>(v)], dp);
+        if (step.Inside[static_cast<std::size_t>(v)] == 0)
+            table_.Row({"", Shown(v), "", f});
+        else
+            table_.Row({"", Shown(v), f});
     }
     return true;
 }
@@ -839,12 +782,10 @@ bool DiscriminantRun::Select() {
     const int groups = static_cast<int>(groups_.size());
     bool printSteps = options_.PrintSteps;
     if (printSteps) {
-        if (NeedsPage(7)) {
-            writer_.NewResultsPage();
-        } else {
-            writer_.EndLine();
-            writer_.EndLine();
-        }
+        if (!frame_.Room(7))
+            table_.NewPage();
+        else
+            table_.BlankLines(2);
     }
     if (settings_.Forced >= p) {
         settings_.Forced = p;
@@ -853,7 +794,7 @@ bool DiscriminantRun::Select() {
         options_.PrintSteps = false;
     }
     if (identical_) {
-        Fatal("At least two variables are identical.");
+        frame_.FailInResults("At least two variables are identical.");
         return false;
     }
     stats::SelectionSettings s;
@@ -864,39 +805,39 @@ bool DiscriminantRun::Select() {
     selection_ = stats::SelectVariables(stats_.Within, stats_.Total, stats_.N, groups, s,
                                         [this] { return run_.StopRequested(); });
     if (selection_.End == stats::SelectionEnd::Stopped) {
-        Stopped();
+        frame_.DiscardWhenStopped();
         return false;
     }
     if (printSteps)
         for (std::size_t k = 0; k < selection_.Steps.size(); ++k) {
             if (!PrintStep(selection_.Steps[k], static_cast<int>(k + 1))) return false;
-            if (Stopped()) return false;
+            if (frame_.DiscardWhenStopped()) return false;
         }
     switch (selection_.End) {
     case stats::SelectionEnd::NoneEntered:
-        writer_.EndLine();
-        Line("No variables met the significance level for entry.");
+        table_.Line();
+        table_.Line("No variables met the significance level for entry.");
         return true;
     case stats::SelectionEnd::NothingQualifies:
         if (printSteps) {
-            if (NeedsPage(2)) writer_.NewResultsPage();
-            writer_.EndLine();
-            Line("No other variables met the significance level for entry or removal");
+            table_.KeepRoom(2);
+            table_.Line();
+            table_.Line("No other variables met the significance level for entry or removal");
         }
         haveModel_ = true;
         return true;
     case stats::SelectionEnd::MaximumSteps:
-        if (NeedsPage(2)) writer_.NewResultsPage();
-        writer_.EndLine();
-        Line("Maximum number of steps reached.");
+        table_.KeepRoom(2);
+        table_.Line();
+        table_.Line("Maximum number of steps reached.");
         haveModel_ = !selection_.Model.empty();
         return true;
     case stats::SelectionEnd::Tolerance:
         // Said, not silent: the document would otherwise look complete.
-        writer_.EndLine();
-        Line("Variable " + Shown(selection_.ToleranceVariable) +
-             " has no variance within the groups beyond what the variables before it hold, and cannot "
-             "enter the model. The selection ends here.");
+        table_.Line();
+        table_.Line("Variable " + Shown(selection_.ToleranceVariable) +
+                    " has no variance within the groups beyond what the variables before it hold, and cannot "
+                    "enter the model. The selection ends here.");
         return true;
     case stats::SelectionEnd::Stopped:
         break;
@@ -907,38 +848,36 @@ bool DiscriminantRun::Select() {
 bool DiscriminantRun::PrintSummary() {
     const int dp = settings_.DecimalPlaces;
     const auto steps = static_cast<int>(selection_.Steps.size());
-    if (NeedsPage(steps + 6)) {
-        writer_.NewResultsPage();
-    } else {
-        writer_.EndLine();
-        writer_.EndLine();
-    }
-    writer_.PrintResults(FontText());
-    Line("\\ul Stepwise Discriminant Function Analysis Summary\\ulnone ");
-    writer_.EndLine();
+    if (!frame_.Room(steps + 6))
+        table_.NewPage();
+    else
+        table_.BlankLines(2);
+    table_.Text(FontText());
+    table_.UnderlinedLine("Stepwise Discriminant Function Analysis Summary");
+    table_.Line();
+    const std::vector<TabStop> stops{{1440, CellAlign::Right},
+                                     {2880, CellAlign::Right},
+                                     {4320, CellAlign::Right},
+                                     {6480, CellAlign::Right},
+                                     {7920, CellAlign::Right}};
     const auto heading = [&] {
-        PrintTabs({{1800, "c"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
-        Line("Step\\tab Variable\\tab Wilkes\\tab F-Value to");
-        PrintTabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
-        Line("\\ul No.\\tab Entered\\tab Removed\\tab Lambda\\tab Enter/Remove\\tab No. of IVs\\ulnone ");
-        PrintTabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {6480, "r"}, {7920, "r"}});
+        table_.Stops({{1800, CellAlign::Centre},
+                      {4320, CellAlign::Right},
+                      {6480, CellAlign::Right},
+                      {7920, CellAlign::Right}});
+        table_.Row({"Step", "Variable", "Wilkes", "F-Value to"});
+        table_.Stops(stops);
+        table_.UnderlinedRow({"No.", "Entered", "Removed", "Lambda", "Enter/Remove", "No. of IVs"});
+        table_.Stops(stops);
     };
     heading();
     for (int k = 0; k < steps; ++k) {
         const stats::SelectionStep& s = selection_.Steps[static_cast<std::size_t>(k)];
-        if (NeedsPage(1)) {
-            writer_.NewResultsPage();
-            heading();
-        }
-        std::string text = IntegerText(k + 1) + "\\tab ";
-        if (s.Kind == stats::StepKind::Removed)
-            text += "\\tab " + Shown(s.Variable);
-        else
-            text += Shown(s.Variable) + "\\tab ";
-        text += "\\tab " + ValueText(s.Lambda, dp) + "\\tab " + ValueText(s.F, dp) + "\\tab " +
-                IntegerText(s.InModel);
-        Line(text);
-        if (Stopped()) return false;
+        table_.KeepRoom(1, heading);
+        const bool removed = s.Kind == stats::StepKind::Removed;
+        table_.Row({IntegerText(k + 1), removed ? "" : Shown(s.Variable), removed ? Shown(s.Variable) : "",
+                    ValueText(s.Lambda, dp), ValueText(s.F, dp), IntegerText(s.InModel)});
+        if (frame_.DiscardWhenStopped()) return false;
     }
     return true;
 }
@@ -971,11 +910,10 @@ bool DiscriminantRun::Classify() {
     const auto p = static_cast<Index>(vars_.size());
     const bool list = options_.IncorrectClassifications;
     if (list) {
-        if (NeedsPage(7)) writer_.NewResultsPage();
-        writer_.EndLine();
-        writer_.EndLine();
-        Line("\\ul Incorrect Classifications\\ulnone ");
-        writer_.EndLine();
+        table_.KeepRoom(7);
+        table_.BlankLines(2);
+        table_.UnderlinedLine("Incorrect Classifications");
+        table_.Line();
     }
     // Weighted counts: row 0 all cases by predicted group, then each actual group.
     Matrix counts = Matrix::Zero(groups + 1, groups);
@@ -986,11 +924,7 @@ bool DiscriminantRun::Classify() {
     std::vector<std::size_t> fields;
     for (const Variable& v : vars_)
         fields.push_back(cases.AddField(v.Field));
-    if (!cases.Open()) {
-        Fatal(cases.Error());
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!cases.Open()) return frame_.EndOfPassInResults(CaseEnd::Failed, cases.Error());
     GroupIndex index(numericGroups_, groups_);
     std::vector<double> x(static_cast<std::size_t>(p));
     double running = 0;
@@ -1036,26 +970,17 @@ bool DiscriminantRun::Classify() {
             correct(0) += w;
             correct(g + 1) += w;
         } else if (list) {
-            if (NeedsPage(1)) {
-                writer_.NewResultsPage();
-                Line("\\ul Incorrect Classifications (continued)\\ulnone ");
-                writer_.EndLine();
-            }
-            Line("Record " + NumberText(static_cast<double>(cases.Records())) + " from group " +
-                 TableCellText(groups_[static_cast<std::size_t>(g)].Code) +
-                 " was incorrectly classified in group " +
-                 TableCellText(groups_[static_cast<std::size_t>(best)].Code));
+            table_.KeepRoom(1, [&] {
+                table_.UnderlinedLine("Incorrect Classifications (continued)");
+                table_.Line();
+            });
+            table_.Line("Record " + NumberText(static_cast<double>(cases.Records())) + " from group " +
+                        PlainCell(groups_[static_cast<std::size_t>(g)].Code) +
+                        " was incorrectly classified in group " +
+                        PlainCell(groups_[static_cast<std::size_t>(best)].Code));
         }
     }
-    if (cases.End() == CaseEnd::Stopped) {
-        Stopped();
-        return false;
-    }
-    if (cases.End() == CaseEnd::Failed) {
-        Fatal(cases.Error());
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.EndOfPassInResults(cases.End(), cases.Error())) return false;
     if (!options_.ClassificationMatrix) return true;
     bool fractional = false;
     for (Index r = 0; r <= groups; ++r)
@@ -1090,60 +1015,58 @@ bool DiscriminantRun::Canonical() {
     const int groups = static_cast<int>(groups_.size());
     canonical_ = stats::CanonicalFunctionsOf(stats_.Within, stats_.Total, selection_.Model, groups, stats_.N);
     if (canonical_.Failed == stats::CanonicalFunctions::Failure::Decomposition) {
-        Fatal("Unable to decompose. The matrix is singular");
+        frame_.FailInResults("Unable to decompose. The matrix is singular");
         return false;
     }
     if (canonical_.Failed == stats::CanonicalFunctions::Failure::Eigen) {
-        Fatal("Unable to find eigen values. The matrix is singular");
+        frame_.FailInResults("Unable to find eigen values. The matrix is singular");
         return false;
     }
     haveCanonical_ = true;
     const int dp = settings_.DecimalPlaces;
     const auto functions = static_cast<int>(canonical_.Eigenvalues.size());
     if (options_.CanonicalVariables) {
-        if (NeedsPage(groups + 7)) {
-            writer_.NewResultsPage();
-        } else {
-            writer_.EndLine();
-            writer_.EndLine();
-        }
+        if (!frame_.Room(groups + 7))
+            table_.NewPage();
+        else
+            table_.BlankLines(2);
+        const std::vector<TabStop> stops{{2160, CellAlign::Right},
+                                         {3600, CellAlign::Right},
+                                         {5040, CellAlign::Right},
+                                         {7560, CellAlign::Right}};
         const auto heading = [&] {
-            Line("\\ul Canonical Variable Summary\\ulnone ");
-            writer_.EndLine();
-            PrintTabs({{2160, "r"}, {3600, "r"}, {5040, "r"}, {7560, "r"}});
-            Line("\\ul \\tab Eigenvalue\\tab Proportion\\tab Cumulative\\tab Canonical Correlation\\ulnone ");
-            PrintTabs({{2160, "r"}, {3600, "r"}, {5040, "r"}, {7560, "r"}});
+            table_.UnderlinedLine("Canonical Variable Summary");
+            table_.Line();
+            table_.Stops(stops);
+            table_.UnderlinedRow({"", "Eigenvalue", "Proportion", "Cumulative", "Canonical Correlation"});
+            table_.Stops(stops);
         };
         heading();
         const double total = canonical_.Eigenvalues.sum();
         double cumulative = 0;
         for (int k = 0; k < functions; ++k) {
-            if (NeedsPage(3)) {
-                writer_.NewResultsPage();
-                heading();
-            }
+            table_.KeepRoom(3, heading);
             // Rounding can leave an eigenvalue a hair below 0.
             const double lambda = std::max(canonical_.Eigenvalues(k), 0.0);
             const double proportion = total > 0 ? lambda / total : 0;
             cumulative = std::min(cumulative + proportion, 1.0);
             const double shown = std::min(lambda, 99999999.999999);
             const double correlation = std::sqrt(lambda / (lambda + 1));
-            Line("CANO" + IntegerText(k + 1) + "\\tab " + ValueText(shown, dp) + "\\tab " +
-                 Format(100 * proportion, "0.#0") + "\\tab " + Format(100 * cumulative, "0.#0") + "\\tab " +
-                 ValueText(correlation, dp));
-            if (Stopped()) return false;
+            table_.Row({"CANO" + IntegerText(k + 1), ValueText(shown, dp), Format(100 * proportion, "0.#0"),
+                        Format(100 * cumulative, "0.#0"), ValueText(correlation, dp)});
+            if (frame_.DiscardWhenStopped()) return false;
         }
-        writer_.EndLine();
-        Line("Total variance = " + ValueText(total, dp));
+        table_.Line();
+        table_.Line("Total variance = " + ValueText(total, dp));
         if (functions < groups - 1) {
             // With fewer model variables than G - 1 there are no more functions.
-            Line("The model has " + IntegerText(functions) + " canonical variable" +
-                 (functions == 1 ? "" : "s") + ": one for each variable in the model.");
+            table_.Line("The model has " + IntegerText(functions) + " canonical variable" +
+                        (functions == 1 ? "" : "s") + ": one for each variable in the model.");
         }
         if (!PrintCanonicalTable(1)) return false;
     }
     if (options_.GroupMeans && !PrintCanonicalTable(2)) return false;
-    return !Stopped();
+    return !frame_.DiscardWhenStopped();
 }
 
 bool DiscriminantRun::PrintCanonicalTable(int mode) {
@@ -1250,7 +1173,10 @@ bool DiscriminantRun::SaveVariables() {
     CaseEnd end = pass([&](const Saved& v) {
         if (v.Group >= 0) largest = std::max({largest, std::abs(v.First), std::abs(v.Second)});
     });
-    if (end != CaseEnd::Finished) return end == CaseEnd::Stopped ? (Stopped(), false) : false;
+    if (end != CaseEnd::Finished) {
+        if (end == CaseEnd::Stopped) frame_.DiscardWhenStopped();
+        return false;
+    }
     const std::size_t n = static_cast<std::size_t>(dependent_.Number);
     const std::string format =
         dependent_.Number >= 1 && dependent_.Number < kCodebookTableSize ? cb.VarFormats[n] : "N1";
@@ -1284,7 +1210,7 @@ bool DiscriminantRun::SaveVariables() {
         if (end == CaseEnd::Finished)
             run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ": " +
                              written.error);
-        if (end == CaseEnd::Stopped) Stopped();
+        if (end == CaseEnd::Stopped) frame_.DiscardWhenStopped();
         return false;
     }
     s.SavedVariablesWritten = -1;
@@ -1359,14 +1285,14 @@ void DiscriminantRun::Run() {
                  "\t" + Str(w_.PageNumber);
 
     if (!frame_.OpenResults()) return;
-    open_ = true;
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     frame_.WriteHeading(w_.ExpandedTitle);
-    if (!labelsFit) return Fatal("Too many different value labels for the dependent variable.");
+    if (!labelsFit)
+        return frame_.FailInResults("Too many different value labels for the dependent variable.");
     if (!alphaList_.empty())
-        return Fatal("The following variables were alpha: " + alphaList_.substr(2) +
-                     ". All variables must be numeric.");
-    if (vars_.empty()) return Fatal("There must be at least one independent variable.");
+        return frame_.FailInResults("The following variables were alpha: " + alphaList_.substr(2) +
+                                    ". All variables must be numeric.");
+    if (vars_.empty()) return frame_.FailInResults("There must be at least one independent variable.");
 
     if (!FirstPass() || !CheckGroups() || !SecondPass()) return;
     SetPriors();
@@ -1391,19 +1317,19 @@ void DiscriminantRun::Run() {
         if ((options_.CanonicalVariables || options_.GroupMeans || options_.SaveVariables) && !Canonical())
             return;
     } else if (options_.SaveVariables || options_.PredictMode) {
-        writer_.EndLine();
-        Line("No predicted groups or prediction model were saved: the selection ended without a model.");
+        table_.Line();
+        table_.Line(
+            "No predicted groups or prediction model were saved: the selection ended without a model.");
     }
     if (haveFunctions_ && haveCanonical_ && options_.SaveVariables && !SaveVariables()) {
-        if (open_) Fatal(run_.Errors.ErrorMessage);
+        if (frame_.IsOpen()) frame_.FailInResults(run_.Errors.ErrorMessage);
         return;
     }
     if (haveFunctions_ && options_.PredictMode && !WriteModelFile()) {
-        if (open_) Fatal(run_.Errors.ErrorMessage);
+        if (frame_.IsOpen()) frame_.FailInResults(run_.Errors.ErrorMessage);
         return;
     }
     frame_.FinishResults();
-    open_ = false;
 }
 
 } // namespace

@@ -2,20 +2,11 @@
 
 #include <cmath>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
 namespace {
-
-constexpr std::string_view kKeys[] = {"MS", "DS", "CM", "CO", "IC", "SC", "CV", "GM", "FE", "FR",
-                                      "FO", "SL", "PS", "ST", "PR", "PP", "SP", "CC", "LB", "DP",
-                                      "CS", "CW", "LW", "EW", "ZF", "DW", "C1", "FH", "CP"};
-
-void YesNo(bool& flag, char c) {
-    if (c == 'Y') flag = true;
-    if (c == 'N') flag = false;
-}
 
 int HalfEven(double v) {
     return static_cast<int>(std::nearbyint(v));
@@ -39,76 +30,102 @@ std::string WithoutCommasAndBlanks(std::string_view text) {
     return out;
 }
 
-void ApplyKey(DiscriminantOptions& o, std::string_view key, std::string_view value, bool localZoom) {
+// FE, FR, FO and SL: any number (the rows: 0 to 30, 0 to 1000, 1 to 1000);
+// the settings tell a given F or step limit from none.
+void ReadFEnter(DiscriminantOptions& o, std::string_view value) {
+    o.FEnter = Val(value);
+    o.HasFEnter = true;
+}
+void ReadFRemove(DiscriminantOptions& o, std::string_view value) {
+    o.FRemove = Val(value);
+    o.HasFRemove = true;
+}
+void ReadForced(DiscriminantOptions& o, std::string_view value) {
+    o.Forced = Val(value);
+}
+void ReadStepLimit(DiscriminantOptions& o, std::string_view value) {
+    o.StepLimit = Val(value);
+    o.HasStepLimit = true;
+}
+
+// LB: the row's letters, and the older L (question) and V (number).
+void ReadLabeling(DiscriminantOptions& o, std::string_view value) {
     const char c = value.front();
+    if (c == 'E' || c == 'L') o.Labeling = 1;
+    if (c == 'N') o.Labeling = 2;
+    if (c == 'C' || c == 'V') o.Labeling = 3;
+}
+
+// DP: a number from 1 to below 7, made whole halves to even (the row: 1 to 6).
+void ReadPlaces(DiscriminantOptions& o, std::string_view value) {
     const double n = Val(value);
-    if (key == "MS")
-        YesNo(o.MeanSubstitution, c);
-    else if (key == "DS") {
-        if (c == 'N') o.Descriptives = 0;
-        if (c == 'Y') o.Descriptives = 1;
-        if (c == 'C') o.Descriptives = 2;
-        if (c == 'B') o.Descriptives = 3;
-    } else if (key == "CM")
-        YesNo(o.ClassificationMatrix, c);
-    else if (key == "CO")
-        YesNo(o.CoefficientsTable, c);
-    else if (key == "SC")
-        YesNo(o.SimpleCorrelations, c);
-    else if (key == "CV")
-        YesNo(o.CanonicalVariables, c);
-    else if (key == "GM")
-        YesNo(o.GroupMeans, c);
-    else if (key == "IC")
-        YesNo(o.IncorrectClassifications, c);
-    else if (key == "FE") {
-        o.FEnter = n;
-        o.HasFEnter = true;
-    } else if (key == "FR") {
-        o.FRemove = n;
-        o.HasFRemove = true;
-    } else if (key == "FO")
-        o.Forced = n;
-    else if (key == "SL") {
-        o.StepLimit = n;
-        o.HasStepLimit = true;
-    } else if (key == "PS")
-        YesNo(o.PrintSteps, c);
-    else if (key == "ST")
-        YesNo(o.SummaryTable, c);
-    else if (key == "PR")
-        YesNo(o.PredictMode, c);
-    else if (key == "PP")
-        ApplyPriorOption(o, value);
-    else if (key == "SP")
-        YesNo(o.SaveVariables, c);
-    else if (key == "CC") {
-        if (c == 'L') o.GroupsFromData = false;
-        if (c == 'D') o.GroupsFromData = true;
-    } else if (key == "LB") {
-        if (c == 'E' || c == 'L') o.Labeling = 1;
-        if (c == 'N') o.Labeling = 2;
-        if (c == 'C' || c == 'V') o.Labeling = 3;
-    } else if (key == "DP") {
-        if (n >= 1 && n < 7) o.DecimalPlaces = HalfEven(n);
-    } else if (key == "CS") {
-        if (n > 0 && n <= 3) o.ColumnSpacing = static_cast<float>(n);
-    } else if (key == "CW") {
-        if (n >= 0.1 && n <= 3) o.ColumnWidth = static_cast<float>(n);
-    } else if (key == "LW") {
-        if (n >= 0.25 && n <= 10) o.LabelWidth = static_cast<float>(n);
-    } else if (key == "EW")
-        YesNo(o.ExtraWidth, c);
-    else if (key == "ZF") {
-        if (localZoom && n >= 25 && n <= 200) o.Zoom = n / 100;
-    } else if (key == "DW") {
-        if (n >= 0.5 && n <= 1.5) o.DescriptiveWidth = HalfEven(n * 1440);
-    } else if (key == "C1")
-        YesNo(o.BlankRowBeforeCorrelations, c);
-    else if (key == "FH") {
-        if (n == 1 || n == 2 || n == 3) o.SavedVariablesHandling = static_cast<int>(n);
-    } else if (key == "CP")
-        YesNo(o.CorrelationProbabilities, c);
+    if (n >= 1 && n < 7) o.DecimalPlaces = HalfEven(n);
+}
+
+// CS: above 0 and up to 3 inches (the row: .01 to 2).
+void ReadColumnSpacing(DiscriminantOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n <= 3) o.ColumnSpacing = static_cast<float>(n);
+}
+
+// CW: .1 to 3 inches (the row: .25 to 7).
+void ReadColumnWidth(DiscriminantOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.1 && n <= 3) o.ColumnWidth = static_cast<float>(n);
+}
+
+// LW: .25 to 10 inches (the row: 1 to 6).
+void ReadLabelWidth(DiscriminantOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.25 && n <= 10) o.LabelWidth = static_cast<float>(n);
+}
+
+// DW (no row): the data columns of the descriptive tables, .5 to 1.5
+// inches, in twips.
+void ReadDescriptiveWidth(DiscriminantOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 0.5 && n <= 1.5) o.DescriptiveWidth = HalfEven(n * 1440);
+}
+
+// FH (no row): 1 never merge, 2 ask, 3 merge.
+void ReadSavedHandling(DiscriminantOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n == 1 || n == 2 || n == 3) o.SavedVariablesHandling = static_cast<int>(n);
+}
+
+const OptionReader<DiscriminantOptions>& DiscriminantReader() {
+    static const OptionReader<DiscriminantOptions> reader =
+        OptionReader<DiscriminantOptions>("DI")
+            .YesNo("MS", &DiscriminantOptions::MeanSubstitution)
+            .LetterIndex("DS", &DiscriminantOptions::Descriptives)
+            .YesNo("CM", &DiscriminantOptions::ClassificationMatrix)
+            .YesNo("CO", &DiscriminantOptions::CoefficientsTable)
+            .YesNo("IC", &DiscriminantOptions::IncorrectClassifications)
+            .YesNo("SC", &DiscriminantOptions::SimpleCorrelations)
+            .YesNo("CV", &DiscriminantOptions::CanonicalVariables)
+            .YesNo("GM", &DiscriminantOptions::GroupMeans)
+            .Own("FE", ReadFEnter)
+            .Own("FR", ReadFRemove)
+            .Own("FO", ReadForced)
+            .Own("SL", ReadStepLimit)
+            .YesNo("PS", &DiscriminantOptions::PrintSteps)
+            .YesNo("ST", &DiscriminantOptions::SummaryTable)
+            .YesNo("PR", &DiscriminantOptions::PredictMode)
+            .Own("PP", ApplyPriorOption)
+            .YesNo("SP", &DiscriminantOptions::SaveVariables)
+            .Letter("CC", [](DiscriminantOptions& o, char c) { o.GroupsFromData = c == 'D'; })
+            .Own("LB", ReadLabeling)
+            .Own("DP", ReadPlaces)
+            .Own("CS", ReadColumnSpacing)
+            .Own("CW", ReadColumnWidth)
+            .Own("LW", ReadLabelWidth)
+            .YesNo("EW", &DiscriminantOptions::ExtraWidth)
+            .InRange("ZF", [](DiscriminantOptions& o, double zoom) { o.Zoom = zoom / 100; })
+            .Own("DW", ReadDescriptiveWidth)
+            .YesNo("C1", &DiscriminantOptions::BlankRowBeforeCorrelations)
+            .Own("FH", ReadSavedHandling)
+            .YesNo("CP", &DiscriminantOptions::CorrelationProbabilities);
+    return reader;
 }
 
 } // namespace
@@ -156,12 +173,7 @@ void ApplyPriorOption(DiscriminantOptions& o, std::string_view value) {
 }
 
 void ApplyDiscriminantOptionText(DiscriminantOptions& options, std::string_view text, bool localZoom) {
-    for (const auto key : kKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, localZoom);
-    }
+    DiscriminantReader().Read(options, text, localZoom ? 1 : 0);
 }
 
 DiscriminantSettings SettingsOf(const DiscriminantOptions& o) {

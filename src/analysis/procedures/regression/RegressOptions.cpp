@@ -3,73 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
+#include "analysis/procedures/regression/RegressionReadings.h"
 #include "base/NumberText.h"
 
 namespace {
 
 // The codes in the order they are applied (LB's second entry and the codes
 // that change nothing are left out).
-constexpr std::string_view kOptionKeys[] = {"AC", "TX", "TY", "ST", "DT", "SR", "PR", "EX", "CI",
-                                            "CL", "CZ", "LB", "DP", "ZF", "FH", "AR", "OA", "OD"};
-
-void ApplyYesNo(bool& flag, char c) {
-    if (c == 'Y') flag = true;
-    if (c == 'N') flag = false;
-}
-
-void ApplyTransform(int& transform, char c) {
-    if (c >= 'A' && c <= 'I') transform = c - 'A';
-}
-
-void ApplyKey(RegressOptions& o, std::string_view key, std::string_view value, bool localZoom) {
-    const char c = value.front();
-    const double number = Val(value);
-    if (key == "AC") {
-        ApplyYesNo(o.AutocorrelationTable, c);
-    } else if (key == "TX") {
-        ApplyTransform(o.IVTransform, c);
-    } else if (key == "TY") {
-        ApplyTransform(o.DVTransform, c);
-    } else if (key == "ST") {
-        ApplyYesNo(o.ShowStatistics, c);
-    } else if (key == "DT") {
-        ApplyYesNo(o.ShowDataTable, c);
-    } else if (key == "SR") {
-        ApplyYesNo(o.SaveResiduals, c);
-    } else if (key == "PR") {
-        ApplyYesNo(o.PredictMode, c);
-    } else if (key == "EX") {
-        ApplyYesNo(o.ExpandingLimits, c);
-    } else if (key == "CI") {
-        if (c == 'N') o.IntervalKind = 0;
-        if (c == 'Y' || c == 'C') o.IntervalKind = 1;
-        if (c == 'P') o.IntervalKind = 2;
-    } else if (key == "CL") {
-        const float level = ToSingle(number);
-        if (level >= 0 && level < 99.95f) o.ConfidenceLevel = level;
-    } else if (key == "CZ") {
-        ApplyYesNo(o.ForceZeroConstant, c);
-    } else if (key == "LB") {
-        if (c == 'E' || c == 'L') o.LabelStyle = 1;
-        if (c == 'N') o.LabelStyle = 2;
-        if (c == 'C' || c == 'V') o.LabelStyle = 3;
-    } else if (key == "DP") {
-        if (number >= 1 && number < 7) o.DecimalPlaces = CIntClamped(number);
-    } else if (key == "ZF") {
-        if (localZoom && number >= 25 && number <= 200) o.ZoomRatio = number / 100;
-    } else if (key == "FH") {
-        if (number == 1 || number == 2 || number == 3) o.SavedVariablesHandling = static_cast<int>(number);
-    } else if (key == "AR") {
-        ApplyYesNo(o.AdjustedRSquared, c);
-    } else if (key == "OA") {
-        if (c == 'N') o.OutlierHandling = 0;
-        if (c == 'D') o.OutlierHandling = 1;
-        if (c == 'A') o.OutlierHandling = 2;
-    } else if (key == "OD") {
-        const float limit = ToSingle(number);
-        if (limit >= 1 && limit <= 3) o.OutlierDefinition = limit;
-    }
+const OptionReader<RegressOptions>& RegressReader() {
+    static const OptionReader<RegressOptions> reader =
+        OptionReader<RegressOptions>("RE")
+            .YesNo("AC", &RegressOptions::AutocorrelationTable)
+            .LetterIndex("TX", &RegressOptions::IVTransform)
+            .LetterIndex("TY", &RegressOptions::DVTransform)
+            .YesNo("ST", &RegressOptions::ShowStatistics)
+            .YesNo("DT", &RegressOptions::ShowDataTable)
+            .YesNo("SR", &RegressOptions::SaveResiduals)
+            .YesNo("PR", &RegressOptions::PredictMode)
+            .YesNo("EX", &RegressOptions::ExpandingLimits)
+            .Own("CI", ReadIntervalKind<RegressOptions>)
+            .Own("CL", ReadConfidenceLevel<RegressOptions>)
+            .YesNo("CZ", &RegressOptions::ForceZeroConstant)
+            .Own("LB", ReadLabelStyle<RegressOptions>)
+            .Own("DP", ReadDecimalPlaces<RegressOptions>)
+            .InRange("ZF", [](RegressOptions& o, double zoom) { o.ZoomRatio = zoom / 100; })
+            .Own("FH", ReadSavedHandling<RegressOptions>)
+            .YesNo("AR", &RegressOptions::AdjustedRSquared)
+            .LetterIndex("OA", &RegressOptions::OutlierHandling)
+            .InRangeAsSingle("OD", &RegressOptions::OutlierDefinition);
+    return reader;
 }
 
 std::string Hashes(int count) {
@@ -79,12 +42,7 @@ std::string Hashes(int count) {
 } // namespace
 
 void ApplyRegressOptionText(RegressOptions& options, std::string_view text, bool localZoom) {
-    for (const auto key : kOptionKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, localZoom);
-    }
+    RegressReader().Read(options, text, localZoom ? 1 : 0);
 }
 
 void DeriveRegressSettings(RegressOptions& o, int& savedHandling) {

@@ -11,6 +11,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/regression/RegressOptions.h"
 #include "analysis/procedures/regression/RegressionFiles.h"
@@ -19,7 +20,6 @@
 #include "analysis/stats/LeastSquares.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -56,7 +56,7 @@ class RegressionRun {
 public:
     RegressionRun(RunContext& run, const RegressionLimits& limits)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, RegressionFrameStyle()),
-          limits_(limits) {}
+          table_(run.Writer), limits_(limits) {}
     void Run();
     int64_t CasesRoom() const { return casesRoom_; }
 
@@ -74,9 +74,6 @@ private:
     bool ReadData();
     // The cases of the fit again from the data file (a model fitted from sums).
     bool PassOverCases(const RegressionModel::CaseVisitor& each);
-    bool RoomFor(int lines) const;
-    void EnsureRoom(int lines);
-    void Line(const std::string& text);
     void PrintWrappedLabel(const std::string& text);
     void WriteRSquaredTable(const RSquaredTable& table);
     void WriteReport();
@@ -94,6 +91,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     RegressionLimits limits_;
     RegressOptions options_;
     float fontSize_ = 10;
@@ -346,160 +344,140 @@ bool RegressionRun::PassOverCases(const RegressionModel::CaseVisitor& each) {
     return read;
 }
 
-bool RegressionRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void RegressionRun::EnsureRoom(int lines) {
-    if (!RoomFor(lines)) writer_.NewResultsPage();
-}
-
-void RegressionRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
 void RegressionRun::PrintWrappedLabel(const std::string& text) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = kLabelTab;
-    alignments[1] = "l";
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
+    table_.Stops({{kLabelTab, CellAlign::Left}});
     if (text.empty()) return;
     WrappedLineArray lines{};
     const int count = writer_.WrapLabel(text, fontSize_, w_.PrintableWidth - 1, lines);
     for (int i = 1; i < count; ++i)
-        Line(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-    writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(count, 1))]));
-    Line("\\ulnone ");
+        table_.Line(Plain(lines[static_cast<std::size_t>(i)]));
+    table_.UnderlinedLine(Plain(lines[static_cast<std::size_t>(std::max(count, 1))]));
 }
 
 void RegressionRun::WriteRSquaredTable(const RSquaredTable& table) {
     const bool ivAutomatic = table.Columns.size() > 1;
-    Line("\\ul Table of Transformations and R-Squared Statistics\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Table of Transformations and R-Squared Statistics");
+    table_.Line();
     const int32_t c = std::min<int32_t>(CLngClamped((w_.PrintableWidth - 1440 - kColumnGap * 7) / 8.0), 1440);
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    positions[1] = ivAutomatic ? CLngClamped(1440 + 7 * (c + kColumnGap) / 2.0) : 1440;
-    alignments[1] = ivAutomatic ? "c" : "l";
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 1));
-    Line("\\tab \\ul Transformation To IV\\ulnone ");
-    writer_.EndLine();
-    for (int i = 1; i <= 8; ++i) {
-        positions[static_cast<std::size_t>(i)] = 1440 + i * (c + kColumnGap) - 100;
-        alignments[static_cast<std::size_t>(i)] = "r";
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, 8));
+    if (ivAutomatic)
+        table_.Stops({{CLngClamped(1440 + 7 * (c + kColumnGap) / 2.0), CellAlign::Centre}});
+    else
+        table_.Stops({{1440, CellAlign::Left}});
+    table_.IndentedLine(Underlined("Transformation To IV"));
+    table_.Line();
+    std::vector<TabStop> stops;
+    for (int i = 1; i <= 8; ++i)
+        stops.push_back({1440 + i * (c + kColumnGap) - 100, CellAlign::Right});
+    table_.Stops(stops);
     if (ivAutomatic) {
-        Line("\\tab \\tab \\tab Recip.");
-        Line("Transformation\\tab \\tab Recip.\\tab Fourth\\tab \\tab Fourth\\tab Square\\tab ");
-        Line("\\ul To DV\\tab Recip.\\tab Root\\tab Root\\tab Log\\tab Root\\tab Root\\tab None\\ulnone ");
+        table_.Row({"", "", "", "Recip."});
+        table_.Row({"Transformation", "", "Recip.", "Fourth", "", "Fourth", "Square", ""});
+        table_.UnderlinedRow({"To DV", "Recip.", "Root", "Root", "Log", "Root", "Root", "None"});
     } else {
         switch (table.Columns.front()) {
         case 1:
-            Line("Transformation\\tab ");
-            Line("\\ul To DV\\tab Recip.\\ulnone ");
+            table_.Row({"Transformation", ""});
+            table_.UnderlinedRow({"To DV", "Recip."});
             break;
         case 2:
-            Line("Transformation\\tab Recip.");
-            Line("\\ul To DV\\tab Root\\ulnone ");
+            table_.Row({"Transformation", "Recip."});
+            table_.UnderlinedRow({"To DV", "Root"});
             break;
         case 3:
-            Line("\\tab Recip.");
-            Line("Transformation\\tab Fourth");
-            Line("\\ul To DV\\tab Root\\ulnone ");
+            table_.Row({"", "Recip."});
+            table_.Row({"Transformation", "Fourth"});
+            table_.UnderlinedRow({"To DV", "Root"});
             break;
         case 4:
-            Line("Transformation");
-            Line("\\ul To DV\\tab Log\\ulnone ");
+            table_.Line("Transformation");
+            table_.UnderlinedRow({"To DV", "Log"});
             break;
         case 5:
-            Line("Transformation\\tab Fourth");
-            Line("\\ul To DV\\tab Root\\ulnone ");
+            table_.Row({"Transformation", "Fourth"});
+            table_.UnderlinedRow({"To DV", "Root"});
             break;
         case 6:
-            Line("Transformation\\tab Square");
-            Line("\\ul To DV\\tab Root\\ulnone ");
+            table_.Row({"Transformation", "Square"});
+            table_.UnderlinedRow({"To DV", "Root"});
             break;
         default:
-            Line("Transformation");
-            Line("\\ul To DV\\tab None\\ulnone ");
+            table_.Line("Transformation");
+            table_.UnderlinedRow({"To DV", "None"});
             break;
         }
     }
     for (std::size_t row = 0; row < table.Rows.size(); ++row) {
-        std::string text = TransformRowLabel(table.Rows[row]);
+        std::vector<std::string> cells{TransformRowLabel(table.Rows[row])};
         for (double value : table.Values[row])
-            text += "\\tab " + Format(value, "#.###0");
-        Line(text);
+            cells.push_back(Format(value, "#.###0"));
+        table_.Row(cells);
     }
-    writer_.EndLine();
-    Line("Transformations Selected:       IV=" + TransformName(model_->IVTransform.Index) +
-         "       DV=" + TransformName(model_->DVTransform.Index));
-    writer_.EndLine();
+    table_.Line();
+    table_.Line("Transformations Selected:       IV=" + TransformName(model_->IVTransform.Index) +
+                "       DV=" + TransformName(model_->DVTransform.Index));
+    table_.Line();
 }
 
 void RegressionRun::WriteReport() {
     const RegressionModel& m = *model_;
     const double n = m.CaseCount();
-    EnsureRoom(5);
+    table_.KeepRoom(5);
     PrintWrappedLabel("IV = " + iv_.Label);
-    Line("\\tab Mean = " + Statistic(raw_.IVMean));
-    Line("\\tab Standard Deviation = " +
-         Statistic(raw_.IVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.IVVariance)));
+    table_.IndentedLine("Mean = " + Statistic(raw_.IVMean));
+    table_.IndentedLine("Standard Deviation = " +
+                        Statistic(raw_.IVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.IVVariance)));
     const auto transformLine = [&](const Transformation& t, const char* variable) {
         if (options_.RobustFit || t.Index == kTransformNone) return;
-        std::string text = "\\tab Transformation = " + TransformName(t.Index);
+        std::string text = "Transformation = " + TransformName(t.Index);
         if (t.Shift > 1e-14) text += std::string(" of (") + variable + " + " + NumberToText(t.Shift) + ")";
-        Line(text);
+        table_.IndentedLine(text);
     };
     transformLine(m.IVTransform, "IV");
-    writer_.EndLine();
-    EnsureRoom(6);
+    table_.Line();
+    table_.KeepRoom(6);
     PrintWrappedLabel("DV = " + dv_.Label);
     const double dvSD = raw_.DVVariance < 1e-14 ? 0.0 : std::sqrt(raw_.DVVariance);
-    Line("\\tab Mean = " + Statistic(raw_.DVMean));
-    Line("\\tab Standard Deviation = " + Statistic(dvSD));
+    table_.IndentedLine("Mean = " + Statistic(raw_.DVMean));
+    table_.IndentedLine("Standard Deviation = " + Statistic(dvSD));
     if (m.OutliersDeleted || m.OutliersAdjusted) {
-        Line("\\tab Adjusted Mean = " + Statistic(m.AdjustedDVMean));
-        Line("\\tab Adjusted Standard Deviation = " + Statistic(std::sqrt(m.AdjustedDVVariance)));
+        table_.IndentedLine("Adjusted Mean = " + Statistic(m.AdjustedDVMean));
+        table_.IndentedLine("Adjusted Standard Deviation = " + Statistic(std::sqrt(m.AdjustedDVVariance)));
     }
     transformLine(m.DVTransform, "DV");
 
-    if (!RoomFor(7))
-        writer_.NewResultsPage();
+    if (!frame_.Room(7))
+        table_.NewPage();
     else
-        writer_.EndLine();
-    Line("\\ul Goodness Of Fit\\ulnone ");
-    Line("\\tab Mean of Residuals = " + Statistic(m.ResidualMean));
-    Line("\\tab Standard Deviation of Residuals = " + Statistic(m.ResidualStandardDeviation));
-    Line("\\tab Mean Absolute Percent Error = " + Statistic(m.MeanAbsolutePercentError) + "%");
-    Line("\\tab Mean Percent Error = " + Statistic(m.MeanPercentError) + "%");
-    Line("\\tab Mean Square Error = " + Statistic(m.MeanSquareError));
+        table_.Line();
+    table_.UnderlinedLine("Goodness Of Fit");
+    table_.IndentedLine("Mean of Residuals = " + Statistic(m.ResidualMean));
+    table_.IndentedLine("Standard Deviation of Residuals = " + Statistic(m.ResidualStandardDeviation));
+    table_.IndentedLine("Mean Absolute Percent Error = " + Statistic(m.MeanAbsolutePercentError) + "%");
+    table_.IndentedLine("Mean Percent Error = " + Statistic(m.MeanPercentError) + "%");
+    table_.IndentedLine("Mean Square Error = " + Statistic(m.MeanSquareError));
 
-    if (!RoomFor(11))
-        writer_.NewResultsPage();
+    if (!frame_.Room(11))
+        table_.NewPage();
     else
-        writer_.EndLine();
-    Line("\\ul Regression Statistics\\ulnone ");
-    Line("\\tab Valid Cases =" + PrintNumber(n));
-    Line("\\tab Missing Cases =" + PrintNumber(m.Raw.MissingCount));
-    Line("\\tab Correlation Coefficient = " + Statistic(m.CorrelationR));
-    Line("\\tab Degrees of Freedom =" + Str(m.DegreesOfFreedom));
+        table_.Line();
+    table_.UnderlinedLine("Regression Statistics");
+    table_.IndentedLine("Valid Cases =" + PrintNumber(n));
+    table_.IndentedLine("Missing Cases =" + PrintNumber(m.Raw.MissingCount));
+    table_.IndentedLine("Correlation Coefficient = " + Statistic(m.CorrelationR));
+    table_.IndentedLine("Degrees of Freedom =" + Str(m.DegreesOfFreedom));
     // Through the origin R-squared is the uncentred one of the line drawn.
     const double r2 = m.RSquared;
     if (options_.AdjustedRSquared && n < 100 && !options_.ForceZeroConstant) {
         const double adjusted = std::max(0.0, 1 - (1 - r2) * (n - 1) / (n - 2));
-        Line("\\tab Adjusted R-Squared = " + Statistic(adjusted));
+        table_.IndentedLine("Adjusted R-Squared = " + Statistic(adjusted));
     } else {
-        Line("\\tab R-Squared = " + Statistic(r2));
+        table_.IndentedLine("R-Squared = " + Statistic(r2));
     }
-    Line("\\tab Standard Error of the Estimate = " + Statistic(m.EstimateStandardError));
-    writer_.EndLine();
+    table_.IndentedLine("Standard Error of the Estimate = " + Statistic(m.EstimateStandardError));
+    table_.Line();
     if (options_.RobustFit) {
-        Line("\\tab Intercept = " + Statistic(m.Intercept));
-        Line("\\tab Slope = " + Statistic(m.Slope));
+        table_.IndentedLine("Intercept = " + Statistic(m.Intercept));
+        table_.IndentedLine("Slope = " + Statistic(m.Slope));
         return;
     }
     WriteCoefficients();
@@ -507,36 +485,32 @@ void RegressionRun::WriteReport() {
 
 void RegressionRun::WriteCoefficients() {
     const RegressionModel& m = *model_;
-    EnsureRoom(5);
+    table_.KeepRoom(5);
     const char* headings[] = {"Coefficient", "Estd. Std. Error", "T-Value", "Significance"};
-    Line("\\ul Regression Coefficients Table\\ulnone ");
-    writer_.EndLine();
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
+    table_.UnderlinedLine("Regression Coefficients Table");
+    table_.Line();
+    std::vector<TabStop> stops;
+    std::vector<std::string> heading{""};
     int32_t stop = 1440;
     for (int i = 1; i <= 4; ++i) {
         const int32_t width = writer_.MeasureTextWidth(headings[i - 1], fontSize_);
         stop = i == 1 ? 1440 + width : stop + 770 + width;
-        positions[static_cast<std::size_t>(i)] = stop;
-        alignments[static_cast<std::size_t>(i)] = "r";
+        stops.push_back({stop, CellAlign::Right});
+        heading.emplace_back(headings[i - 1]);
     }
-    const std::string stops = writer_.SetTabStops(positions, alignments, 4);
-    writer_.PrintResults(stops);
-    std::string heading = "\\ul ";
-    for (const char* h : headings)
-        heading += std::string("\\tab ") + h;
-    Line(heading + "\\ulnone ");
-    writer_.PrintResults(stops);
+    table_.Stops(stops);
+    table_.UnderlinedRow(heading);
+    table_.Stops(stops);
     const auto row = [&](const char* name, double value, double error, bool full) {
-        std::string text = std::string(name) + "\\tab " + Statistic(value);
+        std::vector<std::string> cells{name, Statistic(value)};
         if (full) {
             const double t = error > 1e-14 ? value / error : 9999.0;
             const double p = ProbabilityOfT(t, m.DegreesOfFreedom);
-            text += "\\tab " + Statistic(error);
-            text += "\\tab " + (std::abs(t) > 9998 ? std::string("9999+") : Statistic(t));
-            text += "\\tab " + Format(p, options_.SignificanceFormat);
+            cells.push_back(Statistic(error));
+            cells.push_back(std::abs(t) > 9998 ? std::string("9999+") : Statistic(t));
+            cells.push_back(Format(p, options_.SignificanceFormat));
         }
-        Line(text);
+        table_.Row(cells);
     };
     row("Intercept", m.Intercept, m.InterceptStandardError, !options_.ForceZeroConstant);
     row("Slope", m.Slope, m.SlopeStandardError, true);
@@ -567,23 +541,20 @@ void RegressionRun::FitColumnsToPage(std::vector<Column>& columns, bool observed
 }
 
 void RegressionRun::PrintColumnHeadings(const std::vector<Column>& columns) {
-    writer_.PrintResults("\\plain \\f0\\fs" + NumberToText(2.0 * tableFontSize_) + " ");
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
+    table_.Text(PlainFont(2.0 * tableFontSize_, HalfPoints::AsNumber));
+    std::vector<TabStop> stops;
     int32_t stop = columns.front().Width;
     const int n = std::min<int>(static_cast<int>(columns.size()) - 1, kTabStopsSize - 1);
     for (int i = 1; i <= n; ++i) {
         stop += kColumnGap + columns[static_cast<std::size_t>(i)].Width;
-        positions[static_cast<std::size_t>(i)] = stop;
-        alignments[static_cast<std::size_t>(i)] = "r";
+        stops.push_back({stop, CellAlign::Right});
     }
-    const std::string stops = writer_.SetTabStops(positions, alignments, n);
-    writer_.PrintResults(stops);
-    std::string heading = "\\ul " + EscapeRtfText(columns.front().Heading);
-    for (std::size_t k = 1; k < columns.size(); ++k)
-        heading += "\\tab " + EscapeRtfText(columns[k].Heading);
-    Line(heading + "\\ulnone ");
-    writer_.PrintResults(stops);
+    table_.Stops(stops);
+    std::vector<std::string> heading;
+    for (const Column& c : columns)
+        heading.push_back(Plain(c.Heading));
+    table_.UnderlinedRow(heading);
+    table_.Stops(stops);
 }
 
 double RegressionRun::HalfWidth(double transformedIV) const {
@@ -595,14 +566,12 @@ double RegressionRun::HalfWidth(double transformedIV) const {
 
 bool RegressionRun::WriteObservedTable() {
     const RegressionModel& m = *model_;
-    if (!RoomFor(10)) {
-        writer_.NewResultsPage();
-    } else {
-        writer_.EndLine();
-        writer_.EndLine();
-    }
-    Line("\\ul Table of Observed Data, Predicted Data, and Error\\ulnone ");
-    writer_.EndLine();
+    if (!frame_.Room(10))
+        table_.NewPage();
+    else
+        table_.BlankLines(2);
+    table_.UnderlinedLine("Table of Observed Data, Predicted Data, and Error");
+    table_.Line();
     std::vector<Column> columns = {{"Rec", formats_.Record},          {"IV", formats_.IVValue},
                                    {"DV", formats_.DVValue},          {"Predicted", formats_.Predicted},
                                    {"Residual", formats_.Residual},   {"Std. Resid.", formats_.Standardized},
@@ -618,42 +587,38 @@ bool RegressionRun::WriteObservedTable() {
     bool overflow = false;
     const double sd = m.ResidualStandardDeviation;
     const bool all = m.ForEachFittedCase([&](const RegressionCase& c) {
-        if (w_.PagePosition + w_.LineHeight > w_.PageBottom - w_.FootnoteHeight && w_.EcologyFlag == 0) {
-            writer_.NewResultsPage();
-            PrintColumnHeadings(columns);
-        }
+        table_.KeepRoom(1, [&] { PrintColumnHeadings(columns); });
         const double e = c.DV - c.Work;
-        std::string text = PrintNumber(std::abs(c.Number));
-        text += "\\tab " + FormatWithPattern(c.IV, formats_.IVValue);
-        text += "\\tab " + std::string(m.OutliersAdjusted && c.Number < 0 ? "*" : "") +
-                FormatWithPattern(c.DV, formats_.DVValue);
-        text += "\\tab " + FormatWithPattern(c.Work, formats_.Predicted);
-        text += "\\tab " + FormatWithPattern(e, formats_.Residual);
-        text += "\\tab " + (sd > 0 ? FormatWithPattern(e / sd, formats_.Standardized) : std::string("---"));
+        std::vector<std::string> cells{PrintNumber(std::abs(c.Number)),
+                                       FormatWithPattern(c.IV, formats_.IVValue),
+                                       std::string(m.OutliersAdjusted && c.Number < 0 ? "*" : "") +
+                                           FormatWithPattern(c.DV, formats_.DVValue),
+                                       FormatWithPattern(c.Work, formats_.Predicted),
+                                       FormatWithPattern(e, formats_.Residual),
+                                       sd > 0 ? FormatWithPattern(e / sd, formats_.Standardized)
+                                              : std::string("---")};
         const double p = c.DV == 0 ? 1e36 : 100 * e / c.DV;
         if (std::abs(p) / 10000 <= 1) {
-            text += "\\tab " + FormatWithPattern(p, formats_.PercentError);
+            cells.push_back(FormatWithPattern(p, formats_.PercentError));
         } else {
-            text += "\\tab ***";
+            cells.emplace_back("***");
             overflow = true;
         }
         if (options_.IntervalKind != 0) {
             const double x = m.TransformedIV(c);
             const auto [lower, upper] = IntervalLimits(m, x, HalfWidth(x));
-            text += "\\tab " + FormatWithPattern(lower, formats_.Predicted);
-            text += "\\tab " + FormatWithPattern(upper, formats_.Predicted);
+            cells.push_back(FormatWithPattern(lower, formats_.Predicted));
+            cells.push_back(FormatWithPattern(upper, formats_.Predicted));
         }
-        Line(text);
+        table_.Row(cells);
     });
     if (!all) return false;
     const int notes = (m.OutliersAdjusted ? 1 : 0) + (overflow ? 1 : 0);
     if (notes > 0) {
-        if (w_.EcologyFlag == 0 &&
-            w_.PagePosition + (notes + 1) * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
-            writer_.NewResultsPage();
-        writer_.EndLine();
-        if (m.OutliersAdjusted) Line("* = Adjusted DV");
-        if (overflow) Line("*** = Percent Exceeds 9999.9%");
+        table_.KeepRoom(notes + 1);
+        table_.Line();
+        if (m.OutliersAdjusted) table_.Line("* = Adjusted DV");
+        if (overflow) table_.Line("*** = Percent Exceeds 9999.9%");
     }
     return true;
 }
@@ -671,14 +636,12 @@ bool RegressionRun::WriteAutocorrelationTable() {
     if (!m.ForEachFittedCase([&](const RegressionCase& c) { sums.Add(c.DV - c.Work); })) return false;
     const std::vector<double> r = sums.Autocorrelations(m.ResidualMean, m.ResidualVariance);
 
-    if (!RoomFor(lagCount + 5)) {
-        writer_.NewResultsPage();
-    } else {
-        writer_.EndLine();
-        writer_.EndLine();
-    }
-    Line("\\ul Residual Autocorrelation Function Table\\ulnone ");
-    writer_.EndLine();
+    if (!frame_.Room(lagCount + 5))
+        table_.NewPage();
+    else
+        table_.BlankLines(2);
+    table_.UnderlinedLine("Residual Autocorrelation Function Table");
+    table_.Line();
     std::vector<Column> columns = {
         {"Lag", "##"}, {"Value", pattern}, {"T-Value", pattern}, {"1 SE", pattern}, {"2 SE", pattern}};
     FitColumnsToPage(columns, false);
@@ -693,15 +656,16 @@ bool RegressionRun::WriteAutocorrelationTable() {
             se *= std::sqrt(1 + 2 * expanding);
         }
         squares += value * value;
-        Line(Format(k, "##") + "\\tab " + FormatWithPattern(value, pattern) + "\\tab " +
-             FormatWithPattern(value / se, pattern) + "\\tab " + FormatWithPattern(se, pattern) + "\\tab " +
-             FormatWithPattern(2 * se, pattern));
+        table_.Row({Format(k, "##"), FormatWithPattern(value, pattern),
+                    FormatWithPattern(value / se, pattern), FormatWithPattern(se, pattern),
+                    FormatWithPattern(2 * se, pattern)});
     }
     const double q = n * squares;
     const double p = ProbabilityOfChiSquare(q, lagCount);
-    writer_.EndLine();
-    Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, chiPattern));
-    Line("Probability = " + Format(p, chiPattern));
+    table_.Line();
+    table_.Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) +
+                ") = " + Format(q, chiPattern));
+    table_.Line("Probability = " + Format(p, chiPattern));
     return true;
 }
 
@@ -802,8 +766,7 @@ void RegressionRun::Run() {
         failed = "There is not enough data for a regression analysis.";
     if (!failed.empty()) {
         // Neither file is written: there is no model to save or predict with.
-        writer_.PrintResults(failed + "\r\n");
-        writer_.EndLine();
+        table_.Line(failed + "\r\n");
         frame_.FinishResults();
         return;
     }
@@ -840,10 +803,7 @@ void RegressionRun::Run() {
         frame_.Discard();
         return;
     }
-    if (run_.StopRequested()) {
-        frame_.Discard();
-        return;
-    }
+    if (frame_.DiscardWhenStopped()) return;
     if (!frame_.FinishResults()) return;
     WriteFiles();
 }

@@ -12,6 +12,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/regression/StepwiseModelFile.h"
@@ -21,7 +22,6 @@
 #include "analysis/stats/Sweep.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -110,7 +110,7 @@ class StepwiseRun {
 public:
     StepwiseRun(RunContext& run, std::optional<int> forcedOverride, std::optional<StepwiseSums> sums)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, StepwiseFrameStyle()),
-          forcedOverride_(forcedOverride), sums_(std::move(sums)) {}
+          table_(run.Writer), forcedOverride_(forcedOverride), sums_(std::move(sums)) {}
     RunEnd Run();
     int IndependentCount() const { return k_; }
     // The sums of the first data pass (once it is done).
@@ -125,10 +125,6 @@ private:
     // The sums an earlier run's data passes left, in place of the passes.
     bool ReuseSums();
     void Fold(const std::vector<double>& x, double w);
-    bool RoomFor(int lines) const;
-    void EnsureRoom(int lines);
-    void Line(const std::string& text);
-    void Tabs(const std::vector<std::pair<int32_t, const char*>>& stops);
     std::string Value(double x) const { return ValueText(x, options_.DecimalPlaces); }
     std::string Probability(double x) const { return ValueText(x, std::max(options_.DecimalPlaces, 3)); }
     std::string Percent(double x) const { return Format(x, IntegerHashes(x) + "0.0"); }
@@ -175,6 +171,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     std::optional<int> forcedOverride_;
     std::optional<StepwiseSums> sums_;
     StepwiseOptions options_;
@@ -336,11 +333,7 @@ bool StepwiseRun::SubstitutionPass() {
             }
         }
     }
-    if (reader.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
-    if (reader.End() != CaseEnd::Finished) return false;
+    if (!frame_.EndOfPass(reader.End(), reader.Error())) return false;
     substitutionMeans_.assign(vars_.size(), 0.0);
     // The dependent first, then the independents in list order.
     for (std::size_t step = 0; step < vars_.size(); ++step) {
@@ -349,8 +342,8 @@ bool StepwiseRun::SubstitutionPass() {
             const std::string what = i == vars_.size() - 1
                                          ? "the dependent variable."
                                          : "independent variable " + Numbered(static_cast<int>(i)) + ".";
-            writer_.EndLine();
-            Line(EscapeRtfText("There is no numerical data for " + what));
+            table_.Line();
+            table_.Line(Plain("There is no numerical data for " + what));
             return false;
         }
         substitutionMeans_[i] = RoundToFifteenDigits(sums[i] / weights[i]);
@@ -444,11 +437,7 @@ bool StepwiseRun::MainPass() {
         }
         Fold(x, w);
     }
-    if (reader.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
-    return reader.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(reader.End(), reader.Error());
 }
 
 bool StepwiseRun::ReuseSums() {
@@ -464,38 +453,14 @@ bool StepwiseRun::ReuseSums() {
     return true;
 }
 
-bool StepwiseRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void StepwiseRun::EnsureRoom(int lines) {
-    if (!RoomFor(lines)) writer_.NewResultsPage();
-}
-
-void StepwiseRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
-void StepwiseRun::Tabs(const std::vector<std::pair<int32_t, const char*>>& stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        positions[i + 1] = stops[i].first;
-        alignments[i + 1] = stops[i].second;
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, static_cast<int>(stops.size())));
-}
-
 void StepwiseRun::WriteTitleBlock() {
     WrappedLineArray lines{};
     const int n = writer_.WrapLabel("Multiple Regression To Predict:  " + vars_.back().Label, fontSize_,
                                     w_.PrintableWidth, lines);
     for (int i = 1; i < n; ++i)
-        Line(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-    writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(n, 1))]));
-    writer_.EndLine();
-    writer_.EndLine();
+        table_.Line(Plain(lines[static_cast<std::size_t>(i)]));
+    table_.Line(UnderlineOn() + Plain(lines[static_cast<std::size_t>(std::max(n, 1))]));
+    table_.Line();
 }
 
 void StepwiseRun::WriteVariablesTable() {
@@ -521,29 +486,29 @@ void StepwiseRun::WriteVariablesTable() {
     const auto heading = [&] {
         std::string title = "Variables in the Analysis";
         if (ds) title += " - Descriptive Statistics";
-        Line(title + titleSuffix_);
-        writer_.EndLine();
-        Tabs({{first, "r"}, {first + gap + data, "r"}});
-        Line(std::string("\\ul Variable\\tab ") + (ds ? "Mean\\tab SD" : "") + "\\ulnone ");
-        Tabs({{kNumberColumn, "l"}, {first, "r"}, {first + gap + data, "r"}});
+        table_.Line(title + titleSuffix_);
+        table_.Line();
+        table_.Stops({{first, CellAlign::Right}, {first + gap + data, CellAlign::Right}});
+        table_.UnderlinedLine(ds ? Cells({"Variable", "Mean", "SD"}) : Cells({"Variable", ""}));
+        table_.Stops({{kNumberColumn, CellAlign::Left},
+                      {first, CellAlign::Right},
+                      {first + gap + data, CellAlign::Right}});
     };
     heading();
     const auto row = [&](std::size_t i, const std::string& number) {
         WrappedLineArray lines{};
         const int n = writer_.WrapLabel(vars_[i].Label, fontSize_, labelWidth, lines);
-        if (!RoomFor(n)) {
-            writer_.NewResultsPage();
-            heading();
-        }
-        writer_.PrintResults(number);
+        table_.KeepRoom(n, heading);
+        table_.Text(number);
         for (int l = 1; l < n; ++l)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(l)]));
-        std::string text = "\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(std::max(n, 1))]);
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(l)]));
+        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(std::max(n, 1))])};
         if (ds) {
             const double sd = options_.ForceZeroConstant ? originSpread_[i] : sds_[i];
-            text += "\\tab " + Format(means_[i], valueFormat_) + "\\tab " + Format(sd, valueFormat_);
+            cells.push_back(Format(means_[i], valueFormat_));
+            cells.push_back(Format(sd, valueFormat_));
         }
-        Line(text);
+        table_.Row(cells);
     };
     row(vars_.size() - 1, "DV" + IntegerText(vars_.back().Original));
     for (int j = 0; j < k_; ++j)
@@ -603,13 +568,14 @@ void StepwiseRun::WriteStepReport() {
     int inEquation = 0;
     for (int j = 0; j <= k_; ++j)
         if (sweep_(j, j) < 0) ++inEquation;
-    EnsureRoom(inEquation + 5);
-    Tabs({{1080, "l"}, {3600, "l"}});
-    writer_.EndLine();
-    Line("\\ul Step" + Format(static_cast<double>(steps_.size() - 1), "###") + "\\ulnone \\tab Variable " +
-         Numbered(lastVariable_) + " " + word + "\\tab R-Squared =" + Value(r2) + "   \\ul F\\ulnone (" +
-         Bare(df1) + "," + Bare(df2) + ")=" + Value(f) + ", \\ul p\\ulnone =" + Probability(p));
-    writer_.EndLine();
+    table_.KeepRoom(inEquation + 5);
+    table_.Stops({{1080, CellAlign::Left}, {3600, CellAlign::Left}});
+    table_.Line();
+    table_.Row({Underlined("Step" + Format(static_cast<double>(steps_.size() - 1), "###")),
+                "Variable " + Numbered(lastVariable_) + " " + word,
+                "R-Squared =" + Value(r2) + "   " + Underlined("F") + "(" + Bare(df1) + "," + Bare(df2) +
+                    ")=" + Value(f) + ", " + Underlined("p") + "=" + Probability(p)});
+    table_.Line();
 
     const char* headings[] = {"Var.", "Coeff.", "Beta", "F-Ratio", "Prob."};
     std::vector<std::array<std::string, 5>> rows;
@@ -634,23 +600,22 @@ void StepwiseRun::WriteStepReport() {
         for (const auto& cells : rows)
             widths[h] = std::max(widths[h], writer_.MeasureTextWidth(cells[h], fontSize_));
     }
-    std::vector<std::pair<int32_t, const char*>> stops{{1440, "l"}};
+    std::vector<TabStop> stops{{1440, CellAlign::Left}};
     int32_t position = 1440 + widths[0] + 770;
     for (std::size_t h = 1; h < 5; ++h) {
         const int32_t stop = position + widths[h];
-        stops.emplace_back(stop, "r");
+        stops.push_back({stop, CellAlign::Right});
         position = stop + 770;
     }
-    Tabs(stops);
-    Line("\\tab \\ul Var.\\tab Coeff.\\tab Beta\\tab F-Ratio\\tab Prob.\\ulnone ");
-    Tabs(stops);
+    table_.Stops(stops);
+    table_.IndentedLine(Underlined(Cells({"Var.", "Coeff.", "Beta", "F-Ratio", "Prob."})));
+    table_.Stops(stops);
     for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
         const auto& cells = rows[r];
-        EnsureRoom(1);
-        Line("\\tab " + cells[0] + "\\tab " + cells[1] + "\\tab " + cells[2] + "\\tab " + cells[3] +
-             "\\tab " + cells[4]);
+        table_.KeepRoom(1);
+        table_.Row({"", cells[0], cells[1], cells[2], cells[3], cells[4]});
     }
-    Line("\\tab Constant\\tab " + rows.back()[1]);
+    table_.Row({"", "Constant", rows.back()[1]});
 }
 
 StepwiseRun::SelectionEnd StepwiseRun::Select() {
@@ -709,42 +674,45 @@ StepwiseRun::SelectionEnd StepwiseRun::Select() {
 }
 
 void StepwiseRun::WriteSummaryTable() {
-    EnsureRoom(static_cast<int>(steps_.size()) + 5);
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(std::lround(fontSize_ * 2))) +
-                         " ");
-    Line("\\ul Stepwise Regression Summary Table" + titleSuffix_ + "\\ulnone ");
-    writer_.EndLine();
+    table_.KeepRoom(static_cast<int>(steps_.size()) + 5);
+    table_.BlankLines(2);
+    table_.Text(PlainFont(fontSize_ * 2));
+    table_.UnderlinedLine("Stepwise Regression Summary Table" + titleSuffix_);
+    table_.Line();
     const auto heading = [&] {
-        Tabs({{1800, "c"}, {4824, "c"}, {7200, "r"}});
-        Line("Step\\tab \\ul Variable\\ulnone \\tab \\ul Multiple\\ulnone \\tab Increase");
-        Tabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {5760, "r"}, {7200, "r"}, {8640, "r"}});
-        Line("\\ul No.\\tab Entered\\tab Removed\\tab R\\tab RSQ\\tab In RSQ\\tab No. of IVs\\ulnone ");
-        Tabs({{1440, "r"}, {2880, "r"}, {4320, "r"}, {5760, "r"}, {7200, "r"}, {8208, "r"}});
+        table_.Stops({{1800, CellAlign::Centre}, {4824, CellAlign::Centre}, {7200, CellAlign::Right}});
+        table_.Row({"Step", Underlined("Variable"), Underlined("Multiple"), "Increase"});
+        table_.Stops({{1440, CellAlign::Right},
+                      {2880, CellAlign::Right},
+                      {4320, CellAlign::Right},
+                      {5760, CellAlign::Right},
+                      {7200, CellAlign::Right},
+                      {8640, CellAlign::Right}});
+        table_.UnderlinedRow({"No.", "Entered", "Removed", "R", "RSQ", "In RSQ", "No. of IVs"});
+        table_.Stops({{1440, CellAlign::Right},
+                      {2880, CellAlign::Right},
+                      {4320, CellAlign::Right},
+                      {5760, CellAlign::Right},
+                      {7200, CellAlign::Right},
+                      {8208, CellAlign::Right}});
     };
     heading();
     int count = 0;
     for (std::size_t s = 1; s < steps_.size(); ++s) {
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
-            heading();
-        }
+        table_.KeepRoom(1, heading);
         const StepRecord& step = steps_[s];
         const double increase = step.RSquared - steps_[s - 1].RSquared;
         count -= step.Action;
-        std::string text = IntegerText(static_cast<int64_t>(s)) + "\\tab ";
-        text += step.Action <= 0 ? Numbered(step.Variable) + "\\tab " : "\\tab " + Numbered(step.Variable);
-        text += "\\tab " + Value(std::sqrt(std::max(step.RSquared, 0.0))) + "\\tab " + Value(step.RSquared) +
-                "\\tab " + Value(increase) + "\\tab " + IntegerText(count);
-        Line(text);
+        const std::string variable = Numbered(step.Variable);
+        table_.Row({IntegerText(static_cast<int64_t>(s)), step.Action <= 0 ? variable : "",
+                    step.Action <= 0 ? "" : variable, Value(std::sqrt(std::max(step.RSquared, 0.0))),
+                    Value(step.RSquared), Value(increase), IntegerText(count)});
     }
 }
 
 void StepwiseRun::ErrorEnd(const std::string& message) {
-    writer_.EndLine();
-    writer_.PrintResults(EscapeRtfText(message));
-    writer_.EndLine();
+    table_.Line();
+    table_.Line(Plain(message));
 }
 
 // The final equation in the dependent's units; false on a singular matrix.
@@ -753,11 +721,10 @@ bool StepwiseRun::WriteStatistics() {
     const double p = equationSize_;
     const bool rs = options_.RegressionStatistics && !options_.ForceZeroConstant;
     if (rs) {
-        EnsureRoom(13);
-        writer_.EndLine();
-        writer_.EndLine();
-        Line("\\ul Regression Statistics" + titleSuffix_ + "\\ulnone ");
-        writer_.EndLine();
+        table_.KeepRoom(13);
+        table_.BlankLines(2);
+        table_.UnderlinedLine("Regression Statistics" + titleSuffix_);
+        table_.Line();
     }
     if (singular_) {
         ErrorEnd("* * *  M A T R I X  I S  S I N G U L A R  * * *");
@@ -784,51 +751,51 @@ bool StepwiseRun::WriteStatistics() {
     if (rs) {
         const bool corrected = options_.AdjustedRSquared && n < 100;
         const double adjusted = std::max(0.0, 1 - (1 - finalR2_) * (n - 1) / (n - (p + 1)));
-        Line("Coefficient of Multiple Determination = " + Value(finalR2_) +
-             (corrected ? " ( Corrected = " + Value(adjusted) + " )" : std::string()));
-        Line("Coefficient of Multiple Correlation   = " + Value(std::sqrt(finalR2_)) +
-             (corrected ? " ( Corrected = " + Value(adjusted > 0 ? std::sqrt(adjusted) : 0.0) + " )"
-                        : std::string()));
+        table_.Line("Coefficient of Multiple Determination = " + Value(finalR2_) +
+                    (corrected ? " ( Corrected = " + Value(adjusted) + " )" : std::string()));
+        table_.Line("Coefficient of Multiple Correlation   = " + Value(std::sqrt(finalR2_)) +
+                    (corrected ? " ( Corrected = " + Value(adjusted > 0 ? std::sqrt(adjusted) : 0.0) + " )"
+                               : std::string()));
         // The standard error already divides by the error degrees of
         // freedom: it has no corrected form.
-        Line("Standard Error of the Multiple Estimate = " + Value(estimateSE_));
-        writer_.EndLine();
-        Line("F-Ratio = " + Value(regressionF_));
-        Line("Degrees of Freedom = " + PrintNumber(p) + "&" + PrintNumber(errorDF_));
-        Line("Probability of Chance = " + Probability(chance_));
-        writer_.EndLine();
+        table_.Line("Standard Error of the Multiple Estimate = " + Value(estimateSE_));
+        table_.Line();
+        table_.Line("F-Ratio = " + Value(regressionF_));
+        table_.Line("Degrees of Freedom = " + PrintNumber(p) + "&" + PrintNumber(errorDF_));
+        table_.Line("Probability of Chance = " + Probability(chance_));
+        table_.Line();
     }
-    Line("Number of Valid Cases = " + PrintNumber(n));
-    Line("Number of Missing Cases = " + PrintNumber(missingCount_));
+    table_.Line("Number of Valid Cases = " + PrintNumber(n));
+    table_.Line("Number of Missing Cases = " + PrintNumber(missingCount_));
     const double percent = n / (n + missingCount_) * 100;
-    Line("Response Percent = " + Percent(percent) + " %");
+    table_.Line("Response Percent = " + Percent(percent) + " %");
     if (options_.MeanSubstitution && substitutionCount_ > 0)
-        Line("(Mean Substitution Used" + Str(substitutionCount_) + " Times)");
-    writer_.EndLine();
+        table_.Line("(Mean Substitution Used" + Str(substitutionCount_) + " Times)");
+    table_.Line();
     return true;
 }
 
 void StepwiseRun::WriteCoefficientsTable() {
-    if (!RoomFor(k_ + 5)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(k_ + 5)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.Line();
+        table_.Line();
     }
     const char* headers[] = {"Coeff.", "Beta", "F-Ratio", "Prob.", "Std. Error"};
-    std::vector<std::pair<int32_t, const char*>> stops;
+    std::vector<TabStop> stops;
     int32_t position = 1440;
     for (const char* h : headers) {
         const int32_t stop = position + writer_.MeasureTextWidth(h, fontSize_);
-        stops.emplace_back(stop, "r");
+        stops.push_back({stop, CellAlign::Right});
         position = stop + 770;
     }
-    Line("\\ul Regression Coefficients Table" + titleSuffix_ + "\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Regression Coefficients Table" + titleSuffix_);
+    table_.Line();
     const auto heading = [&] {
-        Tabs(stops);
-        Line("\\ul Var.\\tab Coeff.\\tab Beta\\tab F-Ratio\\tab Prob.\\tab Std. Error\\ulnone ");
-        Tabs(stops);
+        table_.Stops(stops);
+        table_.UnderlinedRow({"Var.", "Coeff.", "Beta", "F-Ratio", "Prob.", "Std. Error"});
+        table_.Stops(stops);
     };
     heading();
     const double fr = options_.FToRemove >= options_.FToEnter ? options_.FToEnter - 0.1 : options_.FToRemove;
@@ -838,14 +805,11 @@ void StepwiseRun::WriteCoefficientsTable() {
         inEquation.push_back(j);
         const auto ju = static_cast<std::size_t>(j);
         if (j >= forced_ && fToRemove_[ju] < fr) continue;
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
-            heading();
-        }
+        table_.KeepRoom(1, heading);
         const double b = rawCoefficients_[ju];
         const double f = fToRemove_[ju];
-        Line(Numbered(j) + "\\tab " + Value(b) + "\\tab " + Value(sweep_(j, k_)) + "\\tab " + Value(f) +
-             "\\tab " + Probability(ProbabilityF(f, 1, errorDF_)) + "\\tab " + Value(std::sqrt(b * b / f)));
+        table_.Row({Numbered(j), Value(b), Value(sweep_(j, k_)), Value(f),
+                    Probability(ProbabilityF(f, 1, errorDF_)), Value(std::sqrt(b * b / f))});
     }
     if (options_.ForceZeroConstant) return;
     // The constant's standard error is that of the fitted value at 0: the
@@ -866,8 +830,8 @@ void StepwiseRun::WriteCoefficientsTable() {
     const double s = stats::IntervalHalfWidth(inverse, x, means, caseCount_, 1.0, estimateSE_,
                                               stats::IntervalKind::Confidence);
     const double f = (constant_ / s) * (constant_ / s);
-    Line("Const.\\tab " + Value(constant_) + "\\tab \\tab " + Value(f) + "\\tab " +
-         Probability(ProbabilityF(f, 1, errorDF_)) + "\\tab " + Value(s));
+    table_.Row(
+        {"Const.", Value(constant_), "", Value(f), Probability(ProbabilityF(f, 1, errorDF_)), Value(s)});
 }
 
 std::vector<int> StepwiseRun::ReportedVariables() const {
@@ -910,16 +874,14 @@ void StepwiseRun::PrintCorrelationMatrix(const MatrixTable& t) {
     const int linesPerRow = (emptyRows ? 1 : 0) + (twoRows ? 2 : 1);
     const int rowCount = static_cast<int>(t.RowLabels.size());
     const int columnCount = static_cast<int>(t.ColumnLabels.size());
-    const std::string font = "\\plain \\f0\\fs" + IntegerText(std::lround(fontSize_ * 2)) + " ";
+    const std::string font = PlainFont(fontSize_ * 2);
+    // The label cell, the r/p cell ruled on its right below the heading,
+    // then the columns, ruled below in the heading.
     const auto rowDefinition = [&](int first, int last, bool header) {
-        std::string text = "\\trowd\\trgaph0\\trleft-0 \\cellx" + IntegerText(labelWidth);
-        if (!header) text += "\\clbrdrr\\brdrs\\brdrw20";
-        text += "\\cellx" + IntegerText(labelWidth + 600);
-        for (int c = first; c <= last; ++c) {
-            if (header) text += "\\clbrdrb\\brdrs\\brdrw20";
-            text += "\\cellx" + IntegerText(labelWidth + 600 + (c - first + 1) * pitch);
-        }
-        return text + "\\pard \\widctlpar\\intbl \\pard ";
+        std::vector<CellBoundary> boundaries{{labelWidth}, {labelWidth + 600, !header}};
+        for (int c = first; c <= last; ++c)
+            boundaries.push_back({labelWidth + 600 + (c - first + 1) * pitch, false, header});
+        return CellRowDefinition(boundaries);
     };
     bool newPageTaken = false;
     for (int first = 0; first < columnCount; first += perBlock) {
@@ -939,51 +901,48 @@ void StepwiseRun::PrintCorrelationMatrix(const MatrixTable& t) {
                 end = std::min(rowCount - 1, row + fit() - 1);
                 if (end < rowCount - 1 && !newPageTaken) {
                     newPageTaken = true;
-                    writer_.NewResultsPage();
+                    table_.NewPage();
                     end = std::min(rowCount - 1, row + fit() - 1);
                 }
             }
-            writer_.PrintResults(font);
-            writer_.EndLine();
-            writer_.EndLine();
-            writer_.PrintResults("\\ul " + t.Title + titleSuffix_ + "\\ulnone ");
-            writer_.EndLine();
-            writer_.EndLine();
-            writer_.PrintResults(font);
-            std::string header =
-                rowDefinition(first, last, true) + "\\intbl \\ql \\cell \\pard \\intbl \\qr \\cell ";
+            table_.Text(font);
+            table_.BlankLines(2);
+            table_.UnderlinedLine(t.Title + titleSuffix_);
+            table_.Line();
+            table_.Text(font);
+            std::string header = rowDefinition(first, last, true) + CellParagraph(CellAlign::Left) +
+                                 CellEnd() + NextCellParagraph(CellAlign::Right) + CellEnd();
             for (int c = first; c <= last; ++c)
-                header += t.ColumnLabels[static_cast<std::size_t>(c)] + "\\cell ";
-            writer_.PrintResults(header + "\\intbl \\row\\pard ");
-            w_.PagePosition += w_.MeasuredLineHeight;
+                header += t.ColumnLabels[static_cast<std::size_t>(c)] + CellEnd();
+            table_.CellRowOf(header);
             for (int r = row; r <= end; ++r) {
                 const auto ru = static_cast<std::size_t>(r);
                 if (emptyRows) {
-                    std::string text = rowDefinition(first, last, false) +
-                                       "\\intbl \\ql \\cell \\pard \\intbl \\qc \\cell \\pard \\intbl \\qr ";
+                    std::string text = rowDefinition(first, last, false) + CellParagraph(CellAlign::Left) +
+                                       CellEnd() + NextCellParagraph(CellAlign::Centre) + CellEnd() +
+                                       NextCellParagraph(CellAlign::Right);
                     for (int c = first; c <= last; ++c)
-                        text += "\\cell ";
-                    writer_.PrintResults(text);
-                    writer_.EndTableRow();
+                        text += CellEnd();
+                    table_.CellRowOf(text);
                 }
                 for (int sub = 0; sub < (twoRows ? 2 : 1); ++sub) {
                     const auto& cells = sub == 0 ? t.Cells : t.Probabilities;
-                    std::string text = rowDefinition(first, last, false) + "\\intbl \\qj " +
-                                       (sub == 0 ? EscapeRtfText(t.RowLabels[ru]) : std::string()) +
-                                       "\\cell \\pard \\intbl \\qr ";
+                    std::string text = rowDefinition(first, last, false) +
+                                       CellParagraph(CellAlign::Justified) +
+                                       (sub == 0 ? Plain(t.RowLabels[ru]) : std::string()) + CellEnd() +
+                                       NextCellParagraph(CellAlign::Right);
                     if (twoRows) text += sub == 0 ? " r " : " p ";
-                    text += "\\cell ";
+                    text += CellEnd();
                     for (int c = first; c <= last; ++c)
-                        text += cells[ru][static_cast<std::size_t>(c)] + "\\cell ";
-                    writer_.PrintResults(text);
-                    writer_.EndTableRow();
+                        text += cells[ru][static_cast<std::size_t>(c)] + CellEnd();
+                    table_.CellRowOf(text);
                 }
             }
-            writer_.PrintResults(font);
+            table_.Text(font);
             row = end + 1;
             const bool lastBlock = last == columnCount - 1;
             if (row >= rowCount && lastBlock) return;
-            writer_.NewResultsPage();
+            table_.NewPage();
         }
     }
 }
@@ -1029,7 +988,7 @@ bool StepwiseRun::WriteMatrices() {
         for (std::size_t a = 0; a < m; ++a)
             for (std::size_t b = a; b < m; ++b)
                 if (at(a, a) * at(b, b) <= 0) {
-                    writer_.PrintResults("* * *  MATRIX IS SINGULAR  * * *\r\n");
+                    table_.Text("* * *  MATRIX IS SINGULAR  * * *\r\n");
                     return false;
                 }
         MatrixTable t;
@@ -1065,15 +1024,11 @@ bool StepwiseRun::WriteMatrices() {
 }
 
 void StepwiseRun::WriteDataTableHeading() {
-    const auto font = [&](float size) {
-        return "\\plain \\f0\\fs" + IntegerText(std::lround(size * 2)) + " ";
-    };
-    EnsureRoom(static_cast<int>(caseCount_) + 3);
-    writer_.PrintResults(font(fontSize_));
-    writer_.EndLine();
-    writer_.EndLine();
-    Line("\\ul Table of Observed Data, Predicted Data, and Error" + titleSuffix_ + "\\ulnone ");
-    writer_.EndLine();
+    table_.KeepRoom(static_cast<int>(caseCount_) + 3);
+    table_.Text(PlainFont(fontSize_ * 2));
+    table_.BlankLines(2);
+    table_.UnderlinedLine("Table of Observed Data, Predicted Data, and Error" + titleSuffix_);
+    table_.Line();
     const int dp = std::max(options_.DecimalPlaces, 1);
     const std::string value = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
     const std::string wide = "#" + value;
@@ -1107,19 +1062,16 @@ void StepwiseRun::WriteDataTableHeading() {
 // The column heading alone: the table's first page and every page after a
 // break inside the table (the title is not repeated).
 void StepwiseRun::WriteDataColumnHeading() {
-    writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(std::lround(tableFontSize_ * 2)) + " ");
-    std::vector<std::pair<int32_t, const char*>> stops;
+    table_.Text(PlainFont(tableFontSize_ * 2));
+    std::vector<TabStop> stops;
     int32_t position = dataWidths_[0];
     for (std::size_t c = 1; c < dataWidths_.size(); ++c) {
         position += 360 + dataWidths_[c];
-        stops.emplace_back(position, "r");
+        stops.push_back({position, CellAlign::Right});
     }
-    Tabs(stops);
-    std::string heading = "\\ul Rec";
-    for (std::size_t c = 1; c < dataHeaders_.size(); ++c)
-        heading += "\\tab " + dataHeaders_[c];
-    Line(heading + "\\ulnone ");
-    Tabs(stops);
+    table_.Stops(stops);
+    table_.UnderlinedRow(dataHeaders_); // "Rec" first
+    table_.Stops(stops);
 }
 
 // Reads the data once more: the predicted value, residual and interval of
@@ -1191,12 +1143,8 @@ bool StepwiseRun::EachFit(const std::function<void(const RecordFit&)>& use, int6
         }
         use(fit);
     }
-    if (reader.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
     lines = reader.Records();
-    return reader.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(reader.End(), reader.Error());
 }
 
 bool StepwiseRun::ResidualPass() {
@@ -1228,29 +1176,28 @@ bool StepwiseRun::ResidualPass() {
             if (!options_.DataTable) return;
             // TV leaves out the rows whose residual is at most TV in size.
             if (options_.DataTableLimit > 0 && std::abs(e) <= options_.DataTableLimit) return;
-            if (!RoomFor(1)) {
-                writer_.NewResultsPage();
-                WriteDataColumnHeading();
-            }
-            std::string row = PrintNumber(static_cast<double>(fit.Line)) + "\\tab " +
-                              (fit.Adjusted ? "* " : "") + Format(y, valueFormat_) + "\\tab " + Value(p) +
-                              "\\tab " + Value(e) + "\\tab " + (marked && !fit.Adjusted ? "* " : "") +
-                              Value(z);
+            table_.KeepRoom(1, [this] { WriteDataColumnHeading(); });
             const double q = y == 0 ? 1e36 : e / y * 100;
-            row += "\\tab " + (std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0"));
-            if (options_.IntervalKind != 0)
-                row += "\\tab " + Value(p - halfWidth) + "\\tab " + Value(p + halfWidth);
-            Line(row);
+            std::vector<std::string> row{PrintNumber(static_cast<double>(fit.Line)),
+                                         (fit.Adjusted ? "* " : "") + Format(y, valueFormat_),
+                                         Value(p),
+                                         Value(e),
+                                         (marked && !fit.Adjusted ? "* " : "") + Value(z),
+                                         std::abs(q / 10000) > 1 ? std::string("***") : Format(q, "###0.0")};
+            if (options_.IntervalKind != 0) {
+                row.push_back(Value(p - halfWidth));
+                row.push_back(Value(p + halfWidth));
+            }
+            table_.Row(row);
         },
         lines);
     if (!read) return false;
     if (options_.DataTable && outliersFound_) {
-        writer_.EndLine();
-        writer_.PrintResults(outlierPass_ < 0
-                                 ? "Note: * represents a residual exceeding" +
-                                       StrSingle(options_.OutlierDefinition) + " standard error units.\r\n"
-                                 : std::string("Note: * represents an adjusted dependent variable.\r\n"));
-        writer_.EndLine();
+        table_.Line();
+        table_.Line(outlierPass_ < 0
+                        ? "Note: * represents a residual exceeding" + StrSingle(options_.OutlierDefinition) +
+                              " standard error units.\r\n"
+                        : std::string("Note: * represents an adjusted dependent variable.\r\n"));
     }
     return true;
 }
@@ -1400,14 +1347,12 @@ void StepwiseRun::WriteAutocorrelationTable() {
     // weights or the records read, sets the lags and the limits.
     const auto n = static_cast<double>(residuals_.size());
     const int lagCount = std::min(52, static_cast<int>(residuals_.size() / 3));
-    if (!RoomFor(lagCount + 5)) {
-        writer_.NewResultsPage();
-    } else {
-        writer_.EndLine();
-        writer_.EndLine();
-    }
-    Line("\\ul Residual Autocorrelation Function Table" + titleSuffix_ + "\\ulnone ");
-    writer_.EndLine();
+    if (!frame_.Room(lagCount + 5))
+        table_.NewPage();
+    else
+        table_.BlankLines(2);
+    table_.UnderlinedLine("Residual Autocorrelation Function Table" + titleSuffix_);
+    table_.Line();
     const int dp = std::max(options_.DecimalPlaces, 1);
     const std::string pattern = "###." + Hashes(dp - 1) + "0";
     const char* headers[] = {"Lag", "Value", "T-Value", "1 SE", "2 SE"};
@@ -1419,17 +1364,17 @@ void StepwiseRun::WriteAutocorrelationTable() {
         total += widths.back();
     }
     const float size = total > w_.PrintableWidth ? fontSize_ - 1 : fontSize_;
-    std::vector<std::pair<int32_t, const char*>> stops;
+    std::vector<TabStop> stops;
     int32_t position = widths[0];
     for (std::size_t c = 1; c < widths.size(); ++c) {
         position += 360 + widths[c];
-        stops.emplace_back(position, "r");
+        stops.push_back({position, CellAlign::Right});
     }
     const auto heading = [&] {
-        writer_.PrintResults("\\plain \\f0\\fs" + IntegerText(std::lround(size * 2)) + " ");
-        Tabs(stops);
-        Line("\\ul Lag\\tab Value\\tab T-Value\\tab 1 SE\\tab 2 SE\\ulnone ");
-        Tabs(stops);
+        table_.Text(PlainFont(size * 2));
+        table_.Stops(stops);
+        table_.UnderlinedRow({"Lag", "Value", "T-Value", "1 SE", "2 SE"});
+        table_.Stops(stops);
     };
     heading();
     const std::vector<double> r =
@@ -1444,23 +1389,21 @@ void StepwiseRun::WriteAutocorrelationTable() {
                 expansion += r[static_cast<std::size_t>(lag - 2)] * r[static_cast<std::size_t>(lag - 2)];
             se *= std::sqrt(1 + 2 * expansion);
         }
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
-            heading();
-        }
-        Line(Format(lag, "###") + "\\tab " + Format(value, pattern) + "\\tab " + Format(value / se, pattern) +
-             "\\tab " + Format(se, pattern) + "\\tab " + Format(2 * se, pattern));
+        table_.KeepRoom(1, heading);
+        table_.Row({Format(lag, "###"), Format(value, pattern), Format(value / se, pattern),
+                    Format(se, pattern), Format(2 * se, pattern)});
     }
-    writer_.EndLine();
+    table_.Line();
     const double q = q0 * n;
     const double probability = ProbabilityOfChiSquare(q, lagCount);
-    EnsureRoom(5);
+    table_.KeepRoom(5);
     const std::string summary = "###0." + std::string(static_cast<std::size_t>(dp), '0');
-    Line("Number of Residuals =" + PrintNumber(n));
-    Line("Standard Deviation of the Residuals = " + Format(std::sqrt(residualVariance_), summary));
-    if (const auto dw = stats::DurbinWatson(residuals_)) Line("Durbin-Watson Statistic = " + Value(*dw));
-    Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, summary));
-    Line("Probability = " + Format(probability, summary));
+    table_.Line("Number of Residuals =" + PrintNumber(n));
+    table_.Line("Standard Deviation of the Residuals = " + Format(std::sqrt(residualVariance_), summary));
+    if (const auto dw = stats::DurbinWatson(residuals_))
+        table_.Line("Durbin-Watson Statistic = " + Value(*dw));
+    table_.Line("Box-Pierce Chi-Square Statistic (DF=" + IntegerText(lagCount) + ") = " + Format(q, summary));
+    table_.Line("Probability = " + Format(probability, summary));
 }
 
 RunEnd StepwiseRun::Run() {
@@ -1484,13 +1427,11 @@ RunEnd StepwiseRun::Run() {
     for (const VariableInfo& v : vars_)
         if (v.Alpha) alpha += (alpha.empty() ? "" : ", ") + IntegerText(v.Original);
     if (!alpha.empty() || k_ > kMaxIndependent || k_ < 1) {
-        writer_.EndLine();
+        table_.Line();
         if (!alpha.empty())
-            writer_.PrintResults("The following variables were alpha: " + alpha +
-                                 ". All variables must be numeric.");
+            table_.Line("The following variables were alpha: " + alpha + ". All variables must be numeric.");
         else
-            writer_.PrintResults("A multiple regression takes 1 to 200 independent variables.");
-        writer_.EndLine();
+            table_.Line("A multiple regression takes 1 to 200 independent variables.");
         frame_.FinishResults();
         return RunEnd::Done;
     }
@@ -1499,17 +1440,11 @@ RunEnd StepwiseRun::Run() {
     for (;;) {
         if (!ReuseSums()) {
             if (options_.MeanSubstitution && !SubstitutionPass()) {
-                if (run_.StopRequested()) {
-                    frame_.Discard();
-                    return RunEnd::Done;
-                }
-                frame_.FinishResults();
+                // A stopped or failed pass has discarded the document.
+                if (!frame_.DiscardWhenStopped() && frame_.IsOpen()) frame_.FinishResults();
                 return RunEnd::Done;
             }
-            if (!MainPass()) {
-                frame_.Discard();
-                return RunEnd::Done;
-            }
+            if (!MainPass()) return RunEnd::Done;
             if (outlierPass_ < 0)
                 sums_ =
                     StepwiseSums{caseCount_,    missingCount_, substitutionCount_, substitutionMeans_, means_,
@@ -1518,10 +1453,10 @@ RunEnd StepwiseRun::Run() {
         const int dp = std::max(options_.DecimalPlaces, 1);
         valueFormat_ = Hashes(dependentWidth_) + "0." + Hashes(dp - 1) + "0";
         if (caseCount_ - k_ < 2) {
-            writer_.EndLine();
-            Line("* * *  N O T   E N O U G H   C A S E S  * * *");
-            Line("The number of records analyzed must be at least 2 greater");
-            Line("than the number of independent variables.");
+            table_.Line();
+            table_.Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+            table_.Line("The number of records analyzed must be at least 2 greater");
+            table_.Line("than the number of independent variables.");
             s.PassCount = 0;
             frame_.FinishResults();
             return RunEnd::Done;
@@ -1541,12 +1476,12 @@ RunEnd StepwiseRun::Run() {
         WriteTitleBlock();
         WriteVariablesTable();
         if (constantFound_) {
-            Line("* * *  At least one independent variable is a constant.  * * *");
-            writer_.EndLine();
+            table_.Line("* * *  At least one independent variable is a constant.  * * *");
+            table_.Line();
             frame_.FinishResults();
             return RunEnd::Done;
         }
-        if (options_.PrintSteps) writer_.EndLine();
+        if (options_.PrintSteps) table_.Line();
         ConvertToCorrelations();
         forced_ = static_cast<int>(std::clamp(options_.ForcedCount, 0.0, double(kMaxIndependent)));
         if (forced_ >= k_) {
@@ -1569,10 +1504,10 @@ RunEnd StepwiseRun::Run() {
             return RunEnd::Done;
         }
         if (equationSize_ == 0 && end == SelectionEnd::Normal) {
-            writer_.EndLine();
-            Line("No variables met the significance level for entry.");
+            table_.Line();
+            table_.Line("No variables met the significance level for entry.");
             if (forced_ >= k_) {
-                writer_.PrintResults("No variables were entered into the equation.");
+                table_.Text("No variables were entered into the equation.");
                 s.PassCount = 0;
                 frame_.FinishResults();
                 return RunEnd::Done;
@@ -1583,11 +1518,11 @@ RunEnd StepwiseRun::Run() {
         criticalT_ =
             stats::CriticalTOfPercent(options_.ConfidenceLevel, caseCount_ - equationSize_ - 1).value_or(0.0);
         if (end == SelectionEnd::StepLimit) {
-            writer_.EndLine();
-            Line("Maximum number of steps reached.");
+            table_.Line();
+            table_.Line("Maximum number of steps reached.");
         } else if (options_.PrintSteps) {
-            writer_.EndLine();
-            Line("No other variables met the significance level for entry or removal");
+            table_.Line();
+            table_.Line("No other variables met the significance level for entry or removal");
         }
         if (options_.SummaryTable) WriteSummaryTable();
         bool restart = false;
@@ -1612,11 +1547,9 @@ RunEnd StepwiseRun::Run() {
             PrepareOutlierPass();
             continue;
         }
-        if (run_.StopRequested()) {
-            frame_.Discard();
-            return RunEnd::Done;
-        }
-        frame_.FinishResults();
+        if (frame_.DiscardWhenStopped()) return RunEnd::Done;
+        // A failed pass over the data has discarded the document.
+        if (frame_.IsOpen()) frame_.FinishResults();
         return RunEnd::Done;
     }
 }
@@ -1652,7 +1585,7 @@ void StepwiseRun::PrepareOutlierPass() {
     singular_ = false;
     residuals_.clear();
     halfWidth_ = 0;
-    writer_.NewResultsPage();
+    table_.NewPage();
 }
 
 } // namespace

@@ -2,108 +2,96 @@
 
 #include <string>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
+#include "analysis/procedures/regression/RegressionReadings.h"
 #include "base/NumberText.h"
 
 namespace {
 
-constexpr std::string_view kOptionKeys[] = {"AC", "EX", "MS", "CZ", "DS", "RS", "RC", "SC", "PC",
-                                            "IC", "DT", "FE", "FR", "FO", "SL", "PS", "ST", "SR",
-                                            "CI", "CL", "PR", "LB", "TV", "CS", "CW", "LW", "ZF",
-                                            "DW", "C1", "FH", "AR", "OA", "OD", "DP", "CP"};
-
-void ApplyYesNo(bool& flag, char c) {
-    if (c == 'Y') flag = true;
-    if (c == 'N') flag = false;
+// FE, FR, FO, SL and TV: any number (the rows: 0 to 30, 0 to 1000, 1 to
+// 1000; TV has no row).
+template <double StepwiseOptions::*field> void ReadNumber(StepwiseOptions& o, std::string_view value) {
+    o.*field = Val(value);
 }
 
-void ApplyKey(StepwiseOptions& o, std::string_view key, std::string_view value, bool localZoom) {
-    const char c = value.front();
-    const double number = Val(value);
-    const float single = ToSingle(number);
-    struct FlagKey {
-        std::string_view code;
-        bool StepwiseOptions::*flag;
-    };
-    static constexpr FlagKey kFlags[] = {
-        {"AC", &StepwiseOptions::AutocorrelationTable},
-        {"EX", &StepwiseOptions::ExpandingLimits},
-        {"MS", &StepwiseOptions::MeanSubstitution},
-        {"CZ", &StepwiseOptions::ForceZeroConstant},
-        {"DS", &StepwiseOptions::DescriptiveStatistics},
-        {"RS", &StepwiseOptions::RegressionStatistics},
-        {"RC", &StepwiseOptions::RegressionCoefficients},
-        {"SC", &StepwiseOptions::SimpleCorrelations},
-        {"PC", &StepwiseOptions::PartialCorrelations},
-        {"IC", &StepwiseOptions::InverseCorrelations},
-        {"DT", &StepwiseOptions::DataTable},
-        {"PS", &StepwiseOptions::PrintSteps},
-        {"ST", &StepwiseOptions::SummaryTable},
-        {"SR", &StepwiseOptions::SaveResiduals},
-        {"PR", &StepwiseOptions::PredictMode},
-        {"C1", &StepwiseOptions::SpacedMatrixRows},
-        {"AR", &StepwiseOptions::AdjustedRSquared},
-        {"CP", &StepwiseOptions::CorrelationProbabilities},
-    };
-    for (const FlagKey& f : kFlags) {
-        if (key == f.code) {
-            ApplyYesNo(o.*f.flag, c);
-            return;
-        }
-    }
-    if (key == "FE") {
-        o.FToEnter = number;
-    } else if (key == "FR") {
-        o.FToRemove = number;
-    } else if (key == "FO") {
-        o.ForcedCount = number;
-    } else if (key == "SL") {
-        o.StepLimit = number;
-    } else if (key == "CI") {
-        if (c == 'N') o.IntervalKind = 0;
-        if (c == 'Y' || c == 'C') o.IntervalKind = 1;
-        if (c == 'P') o.IntervalKind = 2;
-    } else if (key == "CL") {
-        if (single >= 0 && single < 99.95f) o.ConfidenceLevel = single;
-    } else if (key == "LB") {
-        if (c == 'E' || c == 'L') o.LabelStyle = 1;
-        if (c == 'N') o.LabelStyle = 2;
-        if (c == 'C' || c == 'V') o.LabelStyle = 3;
-    } else if (key == "TV") {
-        o.DataTableLimit = number;
-    } else if (key == "CS") {
-        if (single > 0 && single <= 3) o.ColumnSpacing = single;
-    } else if (key == "CW") {
-        if (single >= 0.1f && single <= 3) o.ColumnWidth = single;
-    } else if (key == "LW") {
-        if (single >= 0.25f && single <= 10) o.LabelWidth = single;
-    } else if (key == "ZF") {
-        if (localZoom && number >= 25 && number <= 200) o.ZoomRatio = number / 100;
-    } else if (key == "DW") {
-        if (single >= 0.5f && single <= 1.5f)
-            o.DescriptiveWidth = CIntClamped(static_cast<double>(single) * 1440);
-    } else if (key == "FH") {
-        if (number == 1 || number == 2 || number == 3) o.SavedVariablesHandling = static_cast<int>(number);
-    } else if (key == "OA") {
-        if (c == 'N') o.OutlierHandling = 0;
-        if (c == 'D') o.OutlierHandling = 1;
-        if (c == 'A') o.OutlierHandling = 2;
-    } else if (key == "OD") {
-        if (single >= 0.5f && single <= 3) o.OutlierDefinition = single;
-    } else if (key == "DP") {
-        if (number >= 1 && number < 7) o.DecimalPlaces = CIntClamped(number);
-    }
+// The value in single precision into `field` when `low` (or above it, with
+// `aboveLow`) to `high` hold it.
+void ReadSingle(float& field, std::string_view value, float low, float high, bool aboveLow = false) {
+    const float number = ToSingle(Val(value));
+    if ((aboveLow ? number > low : number >= low) && number <= high) field = number;
+}
+
+// CS: above 0 and up to 3 inches (the row: .01 to 2).
+void ReadColumnSpacing(StepwiseOptions& o, std::string_view value) {
+    ReadSingle(o.ColumnSpacing, value, 0, 3, true);
+}
+// CW: .1 to 3 inches (the row: .25 to 7).
+void ReadColumnWidth(StepwiseOptions& o, std::string_view value) {
+    ReadSingle(o.ColumnWidth, value, 0.1f, 3);
+}
+// LW (no row): .25 to 10 inches.
+void ReadLabelWidth(StepwiseOptions& o, std::string_view value) {
+    ReadSingle(o.LabelWidth, value, 0.25f, 10);
+}
+// OD: .5 to 3 standard errors (the row: 1 to 3).
+void ReadOutlierDefinition(StepwiseOptions& o, std::string_view value) {
+    ReadSingle(o.OutlierDefinition, value, 0.5f, 3);
+}
+
+// DW (no row): the data columns of the table of variables, .5 to 1.5
+// inches, in twips.
+void ReadDescriptiveWidth(StepwiseOptions& o, std::string_view value) {
+    const float inches = ToSingle(Val(value));
+    if (inches >= 0.5f && inches <= 1.5f)
+        o.DescriptiveWidth = CIntClamped(static_cast<double>(inches) * 1440);
+}
+
+// The codes in table order.
+const OptionReader<StepwiseOptions>& StepwiseReader() {
+    static const OptionReader<StepwiseOptions> reader =
+        OptionReader<StepwiseOptions>("ST")
+            .YesNo("AC", &StepwiseOptions::AutocorrelationTable)
+            .YesNo("EX", &StepwiseOptions::ExpandingLimits)
+            .YesNo("MS", &StepwiseOptions::MeanSubstitution)
+            .YesNo("CZ", &StepwiseOptions::ForceZeroConstant)
+            .YesNo("DS", &StepwiseOptions::DescriptiveStatistics)
+            .YesNo("RS", &StepwiseOptions::RegressionStatistics)
+            .YesNo("RC", &StepwiseOptions::RegressionCoefficients)
+            .YesNo("SC", &StepwiseOptions::SimpleCorrelations)
+            .YesNo("PC", &StepwiseOptions::PartialCorrelations)
+            .YesNo("IC", &StepwiseOptions::InverseCorrelations)
+            .YesNo("DT", &StepwiseOptions::DataTable)
+            .Own("FE", ReadNumber<&StepwiseOptions::FToEnter>)
+            .Own("FR", ReadNumber<&StepwiseOptions::FToRemove>)
+            .Own("FO", ReadNumber<&StepwiseOptions::ForcedCount>)
+            .Own("SL", ReadNumber<&StepwiseOptions::StepLimit>)
+            .YesNo("PS", &StepwiseOptions::PrintSteps)
+            .YesNo("ST", &StepwiseOptions::SummaryTable)
+            .YesNo("SR", &StepwiseOptions::SaveResiduals)
+            .Own("CI", ReadIntervalKind<StepwiseOptions>)
+            .Own("CL", ReadConfidenceLevel<StepwiseOptions>)
+            .YesNo("PR", &StepwiseOptions::PredictMode)
+            .Own("LB", ReadLabelStyle<StepwiseOptions>)
+            .Own("TV", ReadNumber<&StepwiseOptions::DataTableLimit>)
+            .Own("CS", ReadColumnSpacing)
+            .Own("CW", ReadColumnWidth)
+            .Own("LW", ReadLabelWidth)
+            .InRange("ZF", [](StepwiseOptions& o, double zoom) { o.ZoomRatio = zoom / 100; })
+            .Own("DW", ReadDescriptiveWidth)
+            .YesNo("C1", &StepwiseOptions::SpacedMatrixRows)
+            .Own("FH", ReadSavedHandling<StepwiseOptions>)
+            .YesNo("AR", &StepwiseOptions::AdjustedRSquared)
+            .LetterIndex("OA", &StepwiseOptions::OutlierHandling)
+            .Own("OD", ReadOutlierDefinition)
+            .Own("DP", ReadDecimalPlaces<StepwiseOptions>)
+            .YesNo("CP", &StepwiseOptions::CorrelationProbabilities);
+    return reader;
 }
 
 } // namespace
 
 void ApplyStepwiseOptionText(StepwiseOptions& options, std::string_view text, bool localZoom) {
-    for (const auto key : kOptionKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, localZoom);
-    }
+    StepwiseReader().Read(options, text, localZoom ? 1 : 0);
 }
 
 void DeriveStepwiseSettings(StepwiseOptions& o, int& savedHandling) {

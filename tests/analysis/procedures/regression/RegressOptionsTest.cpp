@@ -46,6 +46,8 @@ TEST(RegressOptions, ValuesRangesAndTheLaterText) {
     EXPECT_EQ(d.options.DecimalPlaces, 3); // both DP items out of range (the first counts anyway)
     EXPECT_FLOAT_EQ(d.options.ConfidenceLevel, 99.9f);
     EXPECT_FLOAT_EQ(d.options.OutlierDefinition, 2.0f);
+    // OD's range holds a value that rounds into it in single precision.
+    EXPECT_FLOAT_EQ(Parse("OD=2", "OD=3.00000001").options.OutlierDefinition, 3.0f);
     EXPECT_EQ(d.options.IntervalKind, 2);
     EXPECT_EQ(d.options.OutlierHandling, 1);
     EXPECT_EQ(d.options.SignificanceFormat, "0.###0");
