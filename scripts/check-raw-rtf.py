@@ -37,7 +37,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/components/PerceptualMap.cpp",
     "src/analysis/procedures/components/PrincipalComponents.cpp",
     "src/analysis/procedures/discriminant/Discriminant.cpp",
-    "src/analysis/procedures/factor/Factor.cpp",
     "src/analysis/procedures/logistic/LogisticRegression.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",
     "src/analysis/procedures/regression/Regression.cpp",
