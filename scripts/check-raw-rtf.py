@@ -34,8 +34,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/cluster/BlockTables.cpp",
     "src/analysis/procedures/cluster/CanonicalAnalysis.cpp",
     "src/analysis/procedures/cluster/ClusterAnalysis.cpp",
-    "src/analysis/procedures/components/PerceptualMap.cpp",
-    "src/analysis/procedures/components/PrincipalComponents.cpp",
     "src/analysis/procedures/discriminant/Discriminant.cpp",
     "src/analysis/procedures/logistic/LogisticRegression.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",

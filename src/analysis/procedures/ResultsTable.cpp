@@ -316,3 +316,11 @@ void ResultsTable::CellRowOf(std::string_view rtf) {
     writer_.PrintResults(rtf);
     writer_.EndTableRow();
 }
+
+void ResultsTable::PageBreak() {
+    writer_.PrintResults("\\page ");
+}
+
+std::string NextCellParagraph() {
+    return "\\pard " + InTable();
+}

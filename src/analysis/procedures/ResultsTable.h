@@ -170,6 +170,9 @@ public:
     // A row of RTF table cells stated piece by piece (CellRowDefinition,
     // CellParagraph, CellEnd below), then the row's end.
     void CellRowOf(std::string_view rtf);
+    // A page break of the document alone, the page model left as it is (a
+    // document taken up again below a page that was finished already).
+    void PageBreak();
 
 private:
     ResultsWriter& writer_;
@@ -207,3 +210,5 @@ std::string CellLineBreak();
 std::string CellRowEnd();
 // The lines of one cell with line breaks between them.
 std::string CellLines(const std::vector<std::string>& lines);
+// A new paragraph inside the table without an alignment of its own.
+std::string NextCellParagraph();
