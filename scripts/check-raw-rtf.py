@@ -31,7 +31,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/PanelTable.cpp",
     "src/analysis/procedures/banners/BannerMeans.cpp",
     "src/analysis/procedures/banners/BannerPrinter.cpp",
-    "src/analysis/procedures/cluster/CanonicalAnalysis.cpp",
     "src/analysis/procedures/discriminant/Discriminant.cpp",
     "src/analysis/procedures/logistic/LogisticRegression.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",
