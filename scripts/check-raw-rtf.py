@@ -31,12 +31,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/PanelTable.cpp",
     "src/analysis/procedures/banners/BannerMeans.cpp",
     "src/analysis/procedures/banners/BannerPrinter.cpp",
-    "src/analysis/procedures/cluster/BlockTables.cpp",
-    "src/analysis/procedures/cluster/CanonicalAnalysis.cpp",
-    "src/analysis/procedures/cluster/ClusterAnalysis.cpp",
-    "src/analysis/procedures/components/PerceptualMap.cpp",
-    "src/analysis/procedures/components/PrincipalComponents.cpp",
-    "src/analysis/procedures/factor/Factor.cpp",
     "src/analysis/procedures/means/Breakdown.cpp",
 ]
 

@@ -199,3 +199,8 @@ bool ProcedureFrame::EndOfPassInResults(CaseEnd end, const std::string& error) {
     }
     return false;
 }
+
+void ProcedureFrame::FailInResultsKeepingMessage(const std::string& message) {
+    run_.Errors.ErrorMessage = message;
+    FailInResults(message);
+}

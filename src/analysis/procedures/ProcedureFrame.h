@@ -115,6 +115,9 @@ public:
     // Whether a document is open (OpenResults, and not yet finished or
     // discarded).
     bool IsOpen() const { return open_; }
+    // FailInResults, with `message` kept as the run's error message too (the
+    // run does not fail: the document tells what went wrong).
+    void FailInResultsKeepingMessage(const std::string& message);
 
     const PrintOptions& Print() const { return print_; }
     // The zoom the font size was made with.

@@ -341,3 +341,11 @@ std::string PlainFont(double halfPoints, HalfPoints written) {
     }
     return "\\plain \\f0\\fs" + size + " ";
 }
+
+void ResultsTable::PageBreak() {
+    writer_.PrintResults("\\page ");
+}
+
+std::string NextCellParagraph() {
+    return "\\pard " + InTable();
+}

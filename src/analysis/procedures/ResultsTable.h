@@ -170,6 +170,9 @@ public:
     // A row of RTF table cells stated piece by piece (CellRowDefinition,
     // CellParagraph, CellEnd below), then the row's end.
     void CellRowOf(std::string_view rtf);
+    // A page break of the document alone, the page model left as it is (a
+    // document taken up again below a page that was finished already).
+    void PageBreak();
 
 private:
     ResultsWriter& writer_;
@@ -219,3 +222,5 @@ std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>
 enum class HalfPoints { Nearest, Truncated, AsNumber };
 // The plain results font at `halfPoints` half points.
 std::string PlainFont(double halfPoints, HalfPoints written = HalfPoints::Nearest);
+// A new paragraph inside the table without an alignment of its own.
+std::string NextCellParagraph();

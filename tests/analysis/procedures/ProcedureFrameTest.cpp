@@ -329,6 +329,22 @@ TEST_F(ProcedureFrameTest, APassWhoseFailureIsToldInTheDocument) {
     }
 }
 
+TEST_F(ProcedureFrameTest, AFailureKeepingItsMessageTellsTheRunWithoutFailingIt) {
+    NewRun();
+    {
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        ASSERT_TRUE(frame.OpenResults());
+        frame.Line("Design");
+        frame.FailInResultsKeepingMessage("Matrix is singular.");
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    EXPECT_EQ(run->Errors.ErrorMessage, "Matrix is singular.");
+    EXPECT_FALSE(run->Errors.Failed());
+    ReadResults();
+    EXPECT_TRUE(Has("Design\\par \\par Matrix is singular.\\par ")) << rtf;
+}
+
 TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
     NewRun();
     ProcedureFrame frame(*run, Style());

@@ -253,4 +253,19 @@ TEST(ResultsFont, HalfPointsWrittenEachWay) {
     EXPECT_EQ(PlainFont(21), "\\plain \\f0\\fs21 ");
 }
 
+TEST_F(ResultsTableTest, APageBreakAloneAndACellParagraphWithoutAnAlignment) {
+    // A document taken up again below a finished page: the break only, the
+    // page model as it was.
+    table.PageBreak();
+    EXPECT_EQ(Text(), "\\page ");
+    EXPECT_EQ(writer.State().PagePosition, 1000);
+    // A set's name spanning a block table: the row's one cell underlined,
+    // then a paragraph in the table that states no alignment.
+    table.CellRowOf(CellRowDefinition({{2500}}) + CellParagraph(CellAlign::Justified) + Underlined("Set 1") +
+                    CellEnd() + NextCellParagraph());
+    EXPECT_EQ(Text(), "\\page \\trowd\\trgaph0\\trleft-0 \\cellx2500\\pard \\widctlpar\\intbl \\pard "
+                      "\\intbl \\qj \\ul Set 1\\ulnone \\cell \\pard \\intbl \\intbl \\row\\pard ");
+    EXPECT_EQ(NextCellParagraph(), "\\pard \\intbl ");
+}
+
 } // namespace

@@ -1,23 +1,17 @@
 #include "analysis/procedures/cluster/BlockTables.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
-#include "base/NumberText.h"
-
-namespace {
-
-constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
-constexpr const char* kRowStart = "\\trowd\\trgaph0\\trleft-0 ";
-constexpr const char* kRowEnd = "\\pard \\widctlpar\\intbl \\pard ";
-
-} // namespace
 
 bool PrintBlockTable(ResultsWriter& writer, ProcedureFrame& frame, const BlockLayout& layout,
                      const BlockTable& t) {
     ResultsWriterState& w = writer.State();
+    ResultsTable table(writer);
     const auto labelWidth = static_cast<int32_t>(layout.LabelWidth * 1440);
     // Narrow CS and CW options widen the columns to their widest entry and a
     // blank before it.
@@ -35,21 +29,17 @@ bool PrintBlockTable(ResultsWriter& writer, ProcedureFrame& frame, const BlockLa
     const int perBlock = std::max(1, (w.PrintableWidth - labelWidth - 100) / std::max(pitch, 1));
     w.MeasuredLineHeight = static_cast<int16_t>(writer.MeasureText("A", layout.FontSize, w.PrintableWidth));
     const int32_t h = std::max<int32_t>(w.MeasuredLineHeight, 1);
-    const auto line = [&](const std::string& text) {
-        writer.PrintResults(text);
-        writer.EndLine();
-    };
-    const auto font = [&](float size) { writer.PrintResults(BodyFontRTF(2.0 * size)); };
-    const auto definition = [&](int c1, int c2, bool heading) {
-        std::string def = kRowStart;
-        if (!heading) def += "\\clbrdrr\\brdrs\\brdrw20";
-        def += "\\cellx" + IntegerText(labelWidth + 100);
+    const auto font = [&](float size) { table.Text(BodyFontRTF(2.0 * size)); };
+    // The heading row rules its value cells below, a body row its label cell
+    // on the right.
+    const auto boundaries = [&](int c1, int c2, bool heading) {
+        std::vector<CellBoundary> cells{{labelWidth + 100, !heading, false}};
         int32_t x = labelWidth + 100;
         for (int c = c1; c <= c2; ++c) {
             x += pitch;
-            def += std::string(heading ? kBottomBorder : "") + "\\cellx" + IntegerText(x);
+            cells.push_back({x, false, heading});
         }
-        return def + kRowEnd;
+        return cells;
     };
     bool firstLayout = true;
     int c1 = 1;
@@ -64,43 +54,37 @@ bool PrintBlockTable(ResultsWriter& writer, ProcedureFrame& frame, const BlockLa
         };
         int r2 = fit();
         if (r2 < t.Rows && firstLayout) {
-            writer.NewResultsPage();
+            table.NewPage();
             firstLayout = false;
             r2 = fit();
         }
         font(layout.TitleFontSize);
-        writer.EndLine();
-        writer.EndLine();
-        line("\\ul " + t.Title + "\\ulnone ");
-        writer.EndLine();
+        table.BlankLines(2);
+        table.UnderlinedLine(t.Title);
+        table.BlankLines(1);
         font(layout.FontSize);
-        std::string heading =
-            definition(c1, c2, true) + "\\intbl \\ql " + t.Corner + "\\cell \\pard \\intbl \\qr ";
+        std::vector<TableCell> heading{{t.Corner, CellAlign::Left}};
         for (int c = c1; c <= c2; ++c)
-            heading += t.Heading(c) + "\\cell ";
-        writer.PrintResults(heading);
-        writer.EndTableRow();
-        const std::string plain = definition(c1, c2, false);
+            heading.push_back({t.Heading(c), CellAlign::Right});
+        table.CellRow(boundaries(c1, c2, true), heading);
+        const std::vector<CellBoundary> plain = boundaries(c1, c2, false);
         int32_t right = labelWidth + 100 + (c2 - c1 + 1) * pitch;
         for (int r = r1; r <= r2; ++r) {
             if (t.GroupBefore) {
                 const std::string group = t.GroupBefore(r);
-                if (!group.empty()) {
-                    writer.PrintResults(std::string(kRowStart) + "\\cellx" + IntegerText(right) + kRowEnd +
-                                        "\\intbl \\qj \\ul " + group + "\\ulnone \\cell \\pard \\intbl ");
-                    writer.EndTableRow();
-                }
+                if (!group.empty())
+                    table.CellRowOf(CellRowDefinition({{right}}) + CellParagraph(CellAlign::Justified) +
+                                    Underlined(group) + CellEnd() + NextCellParagraph());
             }
-            std::string row = plain + "\\intbl \\qj " + t.RowLabel(r) + "\\cell \\pard \\intbl \\qr ";
+            std::vector<TableCell> row{{t.RowLabel(r), CellAlign::Justified}};
             for (int c = c1; c <= c2; ++c)
-                row += t.Cell(r, c) + "\\cell ";
-            writer.PrintResults(row);
-            writer.EndTableRow();
+                row.push_back({t.Cell(r, c), CellAlign::Right});
+            table.CellRow(plain, row);
             if (frame.Stopped()) return false;
         }
         font(layout.FontSize);
         if (c2 == t.Columns && r2 == t.Rows) return true;
-        writer.NewResultsPage();
+        table.NewPage();
         if (r2 < t.Rows) {
             r1 = r2 + 1;
         } else {

@@ -11,6 +11,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/cluster/BlockTables.h"
@@ -20,7 +21,6 @@
 #include "analysis/stats/Distributions.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -56,7 +56,8 @@ std::string JoinList(const std::vector<std::string>& parts) {
 class CanonicalRun {
 public:
     explicit CanonicalRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -73,10 +74,6 @@ private:
     bool FirstPass();
     bool MainPass();
 
-    bool RoomFor(int lines) const;
-    void Line(const std::string& text);
-    void Stop() { frame_.Discard(); }
-    void FailInResults(const std::string& message);
     std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
     std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
     int32_t WidestLabel() const;
@@ -95,6 +92,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     CanonicalOptions o_;
     float fontSize_ = 10;
     std::string expandedTitle_;
@@ -159,11 +157,7 @@ bool CanonicalRun::FirstPass() {
             weights[i] += w;
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     validWeights_ = weights;
     substitutes_.assign(n_, 0);
     // Every variable gets its own mean, whatever its label says.
@@ -211,29 +205,10 @@ bool CanonicalRun::MainPass() {
                 deviations_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += w * after * d[j];
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     deviations_.triangularView<Eigen::StrictlyLower>() =
         deviations_.transpose().triangularView<Eigen::StrictlyLower>();
     return true;
-}
-
-bool CanonicalRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void CanonicalRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
-void CanonicalRun::FailInResults(const std::string& message) {
-    // The message is part of the results the user reads.
-    run_.Errors.ErrorMessage = message;
-    frame_.FinishAfterMessage(message);
 }
 
 int32_t CanonicalRun::WidestLabel() const {
@@ -266,43 +241,44 @@ void CanonicalRun::PrintVariables() {
     const int32_t label =
         std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - a - 3 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
-    const std::vector<int32_t> stops = {t1, t1 + c + dw, t1 + 2 * (c + dw)};
-    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1], stops[2]}, {"l", "r", "r", "r"});
+    const std::vector<TabStop> stops = {
+        {t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}, {t1 + 2 * (c + dw), CellAlign::Right}};
+    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1], stops[2]};
     const auto heading = [&] {
-        Line(std::string("\\ul Variables in the Analysis") +
-             (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r", "r"}));
-        Line(std::string("\\ul Variable\\tab Set\\tab ") + (o_.Descriptives ? "Mean\\tab SD" : "") +
-             "\\ulnone ");
-        writer_.PrintResults(rowTabs);
+        table_.UnderlinedLine(std::string("Variables in the Analysis") +
+                              (o_.Descriptives ? " - Descriptive Statistics" : ""));
+        table_.BlankLines(1);
+        table_.Stops(stops);
+        table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Set", "Mean", "SD"}
+                                             : std::vector<std::string>{"Variable", "Set", ""});
+        table_.Stops(rowStops);
     };
     heading();
     WrappedLineArray lines{};
     for (std::size_t i = 0; i < n_; ++i) {
         const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(count)) {
+            table_.NewPage();
             heading();
         }
-        writer_.PrintResults(Shown(i));
+        table_.Text(Shown(i));
         for (int k = 1; k < count; ++k)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) + "\\tab " +
-                             PrintNumber(static_cast<int>(i) < k1_ ? 1 : 2));
-        if (o_.Descriptives) writer_.PrintResults("\\tab " + Value(means_[i]) + "\\tab " + Value(sd_[i]));
-        writer_.EndLine();
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
+        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)]),
+                                       PrintNumber(static_cast<int>(i) < k1_ ? 1 : 2)};
+        if (o_.Descriptives) cells.insert(cells.end(), {Value(means_[i]), Value(sd_[i])});
+        table_.Row(cells);
     }
-    if (!RoomFor(6)) writer_.NewResultsPage();
-    writer_.EndLine();
-    Line("Number of Variables In Set 1 :" + PrintNumber(k1_));
-    Line("Number of Variables In Set 2 :" + PrintNumber(k2_));
-    Line("Number of Valid Cases =" + PrintNumber(valid_));
-    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    if (!frame_.Room(6)) table_.NewPage();
+    table_.Line();
+    table_.Line("Number of Variables In Set 1 :" + PrintNumber(k1_));
+    table_.Line("Number of Variables In Set 2 :" + PrintNumber(k2_));
+    table_.Line("Number of Valid Cases =" + PrintNumber(valid_));
+    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
     std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
     if (o_.MeanSubstitution && substitutions_ > 0)
         response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    Line(response);
+    table_.Line(response);
 }
 
 bool CanonicalRun::PrintCorrelations() {
@@ -340,7 +316,7 @@ bool CanonicalRun::PrintCorrelations() {
         return Fixed(ProbabilityOfT(tv, df), std::max(d, 3));
     };
     if (PrintPanelTable(writer_, t, [this] { return frame_.Stopped(); })) return true;
-    Stop();
+    frame_.Discard();
     return false;
 }
 
@@ -353,33 +329,32 @@ void CanonicalRun::PrintRSquared(const std::vector<double>& squared) {
         std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - 1080 - 3 * (width + spacing)), 720);
     const int32_t x1 = 1080 + label + spacing + width;
     const int32_t x2 = x1 + spacing + width;
-    writer_.PrintResults(BodyFontRTF(2.0 * fontSize_));
-    if (!RoomFor(8)) {
-        writer_.NewResultsPage();
+    table_.Text(BodyFontRTF(2.0 * fontSize_));
+    if (!frame_.Room(8)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
     const auto heading = [&] {
-        Line("\\ul R-Squared Table\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(writer_.SetTabStops({x1, x2}, {"r", "r"}));
-        Line("\\ul Variable\\tab IV's From Set\\tab R-Squared\\ulnone ");
-        writer_.PrintResults(writer_.SetTabStops({1080, x1, x2}, {"l", "r", "r"}));
+        table_.UnderlinedLine("R-Squared Table");
+        table_.BlankLines(1);
+        table_.Stops({{x1, CellAlign::Right}, {x2, CellAlign::Right}});
+        table_.UnderlinedRow({"Variable", "IV's From Set", "R-Squared"});
+        table_.Stops({{1080, CellAlign::Left}, {x1, CellAlign::Right}, {x2, CellAlign::Right}});
     };
     heading();
     WrappedLineArray lines{};
     for (std::size_t k = 0; k < n_; ++k) {
         const int count = std::max(writer_.WrapLabel(vars_[k].Label, fontSize_, label, lines), 1);
-        if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(count)) {
+            table_.NewPage();
             heading();
         }
-        writer_.PrintResults(Shown(k));
+        table_.Text(Shown(k));
         for (int i = 1; i < count; ++i)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-        Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) + "\\tab " +
-             PrintNumber(static_cast<int>(k) < k1_ ? 2 : 1) + "\\tab " + Value(squared[k]));
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(i)]));
+        table_.Row({"", Plain(lines[static_cast<std::size_t>(count)]),
+                    PrintNumber(static_cast<int>(k) < k1_ ? 2 : 1), Value(squared[k])});
     }
 }
 
@@ -399,7 +374,7 @@ bool CanonicalRun::PrintWeights(const stats::CanonicalSolution& s) {
         return std::string();
     };
     if (PrintBlockTable(writer_, frame_, Layout(), t)) return true;
-    Stop();
+    frame_.Discard();
     return false;
 }
 
@@ -414,73 +389,72 @@ bool CanonicalRun::PrintLoadings(const stats::Matrix& loadings, int set) {
     t.RowLabel = [&](int r) { return Shown(static_cast<std::size_t>(offset + r - 1)); };
     t.Cell = [&](int r, int c) { return Value(loadings(r - 1, c - 1)); };
     if (PrintBlockTable(writer_, frame_, Layout(), t)) return true;
-    Stop();
+    frame_.Discard();
     return false;
 }
 
 void CanonicalRun::PrintRedundancy(const stats::Vector& extracted, const stats::Vector& redundancy, int set) {
     const std::string self = set == 1 ? "First" : "Second";
     const std::string other = set == 1 ? "Second" : "First";
-    writer_.PrintResults(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
-    if (!RoomFor(k2_ + 6)) {
-        writer_.NewResultsPage();
+    table_.Text(BodyFontRTF(2.0 * run_.Settings.ResultsFontSize));
+    if (!frame_.Room(k2_ + 6)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
     const auto heading = [&] {
-        Line("\\ul Redundancy Table for " + self + " Set of Variables, Given the " + other + " Set\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(writer_.SetTabStops({2160, 5040, 5760}, {"c", "c", "r"}));
-        Line("\\tab Proportion of Total\\tab Redundancy of " + self + " Set,");
-        Line("\\ul Factor\\tab Variance Extracted\\tab Given the " + other + " Set\\tab \\ulnone ");
-        writer_.PrintResults(writer_.SetTabStops({2520, 5760}, {"r", "r"}));
+        table_.UnderlinedLine("Redundancy Table for " + self + " Set of Variables, Given the " + other +
+                              " Set");
+        table_.BlankLines(1);
+        table_.Stops({{2160, CellAlign::Centre}, {5040, CellAlign::Centre}, {5760, CellAlign::Right}});
+        table_.Row({"", "Proportion of Total", "Redundancy of " + self + " Set,"});
+        table_.UnderlinedRow({"Factor", "Variance Extracted", "Given the " + other + " Set", ""});
+        table_.Stops({{2520, CellAlign::Right}, {5760, CellAlign::Right}});
     };
     heading();
     double totalExtracted = 0, totalRedundancy = 0;
     for (int k = 0; k < k2_; ++k) {
-        if (!RoomFor(2)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(2)) {
+            table_.NewPage();
             heading();
         }
         // A variate without a set-1 counterpart adds nothing.
         if (std::isfinite(extracted(k))) totalExtracted += extracted(k);
         if (std::isfinite(redundancy(k))) totalRedundancy += redundancy(k);
-        Line("CANO" + IntegerText(k + 1) + "\\tab " + Value(extracted(k)) + "\\tab " + Value(redundancy(k)));
+        table_.Row({"CANO" + IntegerText(k + 1), Value(extracted(k)), Value(redundancy(k))});
     }
-    Line("Total\\tab " + Value(totalExtracted) + "\\tab " + Value(totalRedundancy));
+    table_.Row({"Total", Value(totalExtracted), Value(totalRedundancy)});
 }
 
 void CanonicalRun::PrintRao(const stats::CanonicalSolution& s, const std::vector<stats::RaoTest>& tests) {
     const int m = k2_;
-    if (!RoomFor(m + 4)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(m + 4)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    const std::string tabs =
-        writer_.SetTabStops({2520, 3960, 5400, 6840, 8280, 9720}, {"r", "r", "r", "r", "r", "r"});
+    const std::vector<TabStop> stops = {{2520, CellAlign::Right}, {3960, CellAlign::Right},
+                                        {5400, CellAlign::Right}, {6840, CellAlign::Right},
+                                        {8280, CellAlign::Right}, {9720, CellAlign::Right}};
     const auto heading = [&] {
-        Line("\\ul Rao's F-Statistic with Successive Roots Removed\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(tabs);
-        Line("Roots\\tab Canonical\\tab Canonical\\tab Rao's\\tab \\tab \\tab Wilk's");
-        Line("\\ul Removed\\tab Correlation\\tab R-Squared\\tab F-Statistic\\tab DF\\tab Prob.\\tab "
-             "Lambda\\ulnone ");
-        writer_.PrintResults(tabs);
+        table_.UnderlinedLine("Rao's F-Statistic with Successive Roots Removed");
+        table_.BlankLines(1);
+        table_.Stops(stops);
+        table_.Row({"Roots", "Canonical", "Canonical", "Rao's", "", "", "Wilk's"});
+        table_.UnderlinedRow({"Removed", "Correlation", "R-Squared", "F-Statistic", "DF", "Prob.", "Lambda"});
+        table_.Stops(stops);
     };
     heading();
     const int d = o_.DecimalPlaces;
     for (int k = 0; k < m; ++k) {
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(1)) {
+            table_.NewPage();
             heading();
         }
         const stats::RaoTest& t = tests[static_cast<std::size_t>(k)];
-        Line(IntegerText(k) + "\\tab " + Value(s.Correlations(k)) + "\\tab " + Value(s.Roots(k)) + "\\tab " +
-             Value(t.F) + "\\tab " + IntegerText(static_cast<int64_t>(t.Df1)) + " & " + Fixed(t.Df2, 1) +
-             "\\tab " + Fixed(t.Probability, std::max(d, 3)) + "\\tab " + Value(t.Lambda));
+        table_.Row({IntegerText(k), Value(s.Correlations(k)), Value(s.Roots(k)), Value(t.F),
+                    IntegerText(static_cast<int64_t>(t.Df1)) + " & " + Fixed(t.Df2, 1),
+                    Fixed(t.Probability, std::max(d, 3)), Value(t.Lambda)});
     }
 }
 
@@ -497,8 +471,8 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
     }
     const auto failed = [&](const std::string& error) {
-        writer_.EndLine();
-        Line(EscapeRtfText("The canonical variable pair could not be saved: " + error));
+        table_.Line();
+        table_.Line(Plain("The canonical variable pair could not be saved: " + error));
         return true;
     };
     if (FileResult r = ReplaceFile(state.SavedVariablesPath + ".cod", codebook); !r) return failed(r.error);
@@ -539,7 +513,7 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
     }
     if (cases.End() == CaseEnd::Stopped) {
         out.Abort();
-        Stop();
+        frame_.Discard();
         return false;
     }
     if (cases.End() == CaseEnd::Failed) {
@@ -576,7 +550,7 @@ void CanonicalRun::Run() {
     const auto failEarly = [&](const std::string& message) {
         if (!frame_.OpenResults()) return;
         frame_.WriteHeading(expandedTitle_);
-        FailInResults(message);
+        frame_.FailInResultsKeepingMessage(message);
     };
     if (!alpha.empty())
         return failEarly("The following variables were alpha: " + alpha + ". All variables must be numeric.");
@@ -584,10 +558,7 @@ void CanonicalRun::Run() {
     if (k2_ < 2) return failEarly("The second set does not contain at least 2 variables.");
     if (k1_ + k2_ != static_cast<int>(n_)) return failEarly("Missing variable list.");
     // The means to substitute need a pass of their own.
-    if ((o_.MeanSubstitution && !FirstPass()) || !MainPass()) {
-        if (frame_.Stopped()) Stop();
-        return;
-    }
+    if ((o_.MeanSubstitution && !FirstPass()) || !MainPass()) return;
     for (std::size_t i = 0; i < n_; ++i)
         if (validWeights_[i] < 1e-14)
             return failEarly("There is no numerical data for independent variable " + Shown(i) + ".");
@@ -615,15 +586,15 @@ void CanonicalRun::Run() {
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(expandedTitle_);
     PrintVariables();
-    if (frame_.Stopped()) return Stop();
+    if (frame_.DiscardWhenStopped()) return;
     if (o_.SimpleCorrelations && !PrintCorrelations()) return;
     if (o_.RSquared) {
         const std::vector<double> squared = stats::SquaredMultipleCorrelations(correlations_, k1_, k2_);
-        if (squared.empty()) return FailInResults(kSingular);
+        if (squared.empty()) return frame_.FailInResultsKeepingMessage(kSingular);
         PrintRSquared(squared);
     }
     const stats::CanonicalSolution solution = stats::SolveCanonical(correlations_, k1_, k2_);
-    if (solution.Singular) return FailInResults(kSingular);
+    if (solution.Singular) return frame_.FailInResultsKeepingMessage(kSingular);
     if (o_.Coefficients && !PrintWeights(solution)) return;
     if (o_.Loadings && !PrintLoadings(solution.SetOneLoadings, 1)) return;
     if (o_.Redundancy) PrintRedundancy(solution.SetOneExtracted, solution.SetOneRedundancy, 1);

@@ -1,14 +1,26 @@
 #include "analysis/procedures/cluster/CanonicalOptions.h"
 
+#include "analysis/options/OptionReader.h"
+
+namespace {
+
+const OptionReader<CanonicalOptions>& CanonicalReader() {
+    static const OptionReader<CanonicalOptions> reader =
+        WithMatrixTableReadings(OptionReader<CanonicalOptions>("CA")
+                                    .YesNo("MS", &CanonicalOptions::MeanSubstitution)
+                                    .YesNo("DS", &CanonicalOptions::Descriptives)
+                                    .YesNo("SC", &CanonicalOptions::SimpleCorrelations)
+                                    .YesNo("RS", &CanonicalOptions::RSquared)
+                                    .YesNo("CT", &CanonicalOptions::Coefficients)
+                                    .YesNo("CL", &CanonicalOptions::Loadings)
+                                    .YesNo("RT", &CanonicalOptions::Redundancy)
+                                    .YesNo("RF", &CanonicalOptions::RaoTable)
+                                    .YesNo("SP", &CanonicalOptions::SavePair));
+    return reader;
+}
+
+} // namespace
+
 void ApplyCanonicalOptionText(CanonicalOptions& o, std::string_view text, bool localZoom) {
-    ApplyYesNoItem(o.MeanSubstitution, OptionItemValue(text, "MS"));
-    ApplyYesNoItem(o.Descriptives, OptionItemValue(text, "DS"));
-    ApplyYesNoItem(o.SimpleCorrelations, OptionItemValue(text, "SC"));
-    ApplyYesNoItem(o.RSquared, OptionItemValue(text, "RS"));
-    ApplyYesNoItem(o.Coefficients, OptionItemValue(text, "CT"));
-    ApplyYesNoItem(o.Loadings, OptionItemValue(text, "CL"));
-    ApplyYesNoItem(o.Redundancy, OptionItemValue(text, "RT"));
-    ApplyYesNoItem(o.RaoTable, OptionItemValue(text, "RF"));
-    ApplyYesNoItem(o.SavePair, OptionItemValue(text, "SP"));
-    ApplyMatrixTableOptionText(o, text, localZoom);
+    CanonicalReader().Read(o, text, localZoom ? 1 : 0);
 }

@@ -11,6 +11,7 @@
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/cluster/BlockTables.h"
@@ -18,7 +19,6 @@
 #include "analysis/procedures/cluster/ClusterOptions.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -43,7 +43,8 @@ std::string Fixed(double value, int decimals) {
 class ClusterRun {
 public:
     explicit ClusterRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -59,16 +60,12 @@ private:
     bool FirstPass();
     bool SecondPass();
 
-    bool RoomFor(int lines) const;
-    void Line(const std::string& text);
-    void Font() { writer_.PrintResults(BodyFontRTF(2.0 * fontSize_)); }
-    void Stop() { frame_.Discard(); }
-    void FailInResults(const std::string& message);
+    void Font() { table_.Text(BodyFontRTF(2.0 * fontSize_)); }
     std::string Shown(std::size_t position) const { return "V" + IntegerText(vars_[position].Original); }
     std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
 
     void PrintVariables();
-    void PrintVariablesHeading(const std::vector<int32_t>& stops);
+    void PrintVariablesHeading(const std::vector<TabStop>& stops);
     void PrintTree(const MergeTree& tree);
     bool PrintBlocks(const BlockTable& table);
     void PrintSizes(const std::vector<int32_t>& sizes);
@@ -85,6 +82,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     ClusterOptions o_;
     float fontSize_ = 10;
     std::string expandedTitle_;
@@ -158,11 +156,7 @@ bool ClusterRun::FirstPass() {
                 validWeights_[i] += w;
             }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    return cases.End() == CaseEnd::Finished;
+    return frame_.EndOfPass(cases.End(), cases.Error());
 }
 
 bool ClusterRun::SecondPass() {
@@ -217,11 +211,7 @@ bool ClusterRun::SecondPass() {
             squares[i] += w * d * (x[i] - means_[i]);
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     recordCase_.resize(static_cast<std::size_t>(cases.Records()), -1);
     sd_.assign(nv_, 0);
     for (std::size_t i = 0; i < nv_; ++i) {
@@ -231,32 +221,15 @@ bool ClusterRun::SecondPass() {
     return true;
 }
 
-bool ClusterRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void ClusterRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
-void ClusterRun::FailInResults(const std::string& message) {
-    // The message is part of the results the user reads.
-    run_.Errors.ErrorMessage = message;
-    frame_.FinishAfterMessage(message);
-}
-
 // --- Variables in the analysis ------------------------------------------------
 
-void ClusterRun::PrintVariablesHeading(const std::vector<int32_t>& stops) {
-    Line(std::string("\\ul Variables in the Analysis") +
-         (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
-    writer_.EndLine();
-    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r"}));
-    writer_.PrintResults("\\ul Variable\\tab ");
-    if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
-    writer_.PrintResults("\\ulnone ");
-    writer_.EndLine();
+void ClusterRun::PrintVariablesHeading(const std::vector<TabStop>& stops) {
+    table_.UnderlinedLine(std::string("Variables in the Analysis") +
+                          (o_.Descriptives ? " - Descriptive Statistics" : ""));
+    table_.BlankLines(1);
+    table_.Stops(stops);
+    table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Mean", "SD"}
+                                         : std::vector<std::string>{"Variable", ""});
 }
 
 void ClusterRun::PrintVariables() {
@@ -272,38 +245,38 @@ void ClusterRun::PrintVariables() {
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
     const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
-    const std::vector<int32_t> stops = {t1, t1 + c + dw};
-    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1]}, {"l", "r", "r"});
+    const std::vector<TabStop> stops = {{t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}};
+    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1]};
     PrintVariablesHeading(stops);
-    writer_.PrintResults(rowTabs);
+    table_.Stops(rowStops);
     WrappedLineArray lines{};
     for (std::size_t i = 0; i < nv_; ++i) {
         const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(count)) {
+            table_.NewPage();
             PrintVariablesHeading(stops);
-            writer_.PrintResults(rowTabs);
+            table_.Stops(rowStops);
         }
-        writer_.PrintResults(Shown(i));
+        table_.Text(Shown(i));
         for (int k = 1; k < count; ++k)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]));
-        if (o_.Descriptives) writer_.PrintResults("\\tab " + Value(means_[i]) + "\\tab " + Value(sd_[i]));
-        writer_.EndLine();
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
+        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)])};
+        if (o_.Descriptives) cells.insert(cells.end(), {Value(means_[i]), Value(sd_[i])});
+        table_.Row(cells);
     }
-    if (!RoomFor(4)) writer_.NewResultsPage();
-    writer_.EndLine();
-    Line("Number of Valid Cases =" + PrintNumber(n_));
-    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    if (!frame_.Room(4)) table_.NewPage();
+    table_.Line();
+    table_.Line("Number of Valid Cases =" + PrintNumber(n_));
+    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
     std::string response = "Response Percent = " + Fixed(100 * n_ / (n_ + missing_), 1) + " %";
     if (o_.MeanSubstitution && substitutions_ > 0)
         response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    Line(response);
-    writer_.EndLine();
+    table_.Line(response);
+    table_.Line();
     if (o_.Standardize) {
-        if (!RoomFor(2)) writer_.NewResultsPage();
-        writer_.EndLine();
-        Line("The data will be standardized.");
+        if (!frame_.Room(2)) table_.NewPage();
+        table_.Line();
+        table_.Line("The data will be standardized.");
     }
 }
 
@@ -311,14 +284,13 @@ void ClusterRun::PrintVariables() {
 
 void ClusterRun::PrintTree(const MergeTree& tree) {
     for (const std::string& failure : tree.Failures)
-        Line(failure);
-    writer_.EndLine();
-    writer_.EndLine();
-    Line("\\ul Hierarchical Tree Diagram\\ulnone ");
-    writer_.EndLine();
-    Line("Scaled Distance (Criterion) Function");
+        table_.Line(failure);
+    table_.BlankLines(2);
+    table_.UnderlinedLine("Hierarchical Tree Diagram");
+    table_.BlankLines(1);
+    table_.Line("Scaled Distance (Criterion) Function");
     for (const std::string& line : TreeDiagramLines(tree))
-        Line(line);
+        table_.Line(line);
 }
 
 // --- Tables -----------------------------------------------------------------------
@@ -331,32 +303,30 @@ bool ClusterRun::PrintBlocks(const BlockTable& t) {
     layout.TitleFontSize = fontSize_;
     layout.FontSize = fontSize_;
     if (PrintBlockTable(writer_, frame_, layout, t)) return true;
-    Stop();
+    frame_.Discard();
     return false;
 }
 
 void ClusterRun::PrintSizes(const std::vector<int32_t>& sizes) {
     const int k = static_cast<int>(sizes.size()) - 1;
-    if (w_.EcologyFlag == 0 &&
-        w_.PagePosition + (k + 4) * w_.LineHeight >= w_.PageBottom - w_.FootnoteHeight) {
-        writer_.NewResultsPage();
+    if (!frame_.RoomBelow(k + 4)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    Line("\\ul Cluster Size Table\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine("Cluster Size Table");
+    table_.BlankLines(1);
     const auto heading = [&] {
-        writer_.PrintResults(writer_.SetTabStops({1440, 2880}, {"r", "r"}));
-        Line("\\ul \\tab Cluster #\\tab Size\\ulnone ");
+        table_.Stops({{1440, CellAlign::Right}, {2880, CellAlign::Right}});
+        table_.UnderlinedRow({"", "Cluster #", "Size"});
     };
     heading();
     for (int j = 1; j <= k; ++j) {
-        if (w_.EcologyFlag == 0 && w_.PagePosition + w_.LineHeight >= w_.PageBottom - w_.FootnoteHeight) {
-            writer_.NewResultsPage();
+        if (!frame_.RoomBelow(1)) {
+            table_.NewPage();
             heading();
         }
-        Line("\\tab " + IntegerText(j) + "\\tab " + PrintNumber(sizes[static_cast<std::size_t>(j)]));
+        table_.Row({"", IntegerText(j), PrintNumber(sizes[static_cast<std::size_t>(j)])});
     }
 }
 
@@ -375,50 +345,48 @@ bool ClusterRun::PrintCentroids(const std::vector<double>& centroids) {
 }
 
 void ClusterRun::PrintMembershipTitle() {
-    if (!RoomFor(6)) writer_.NewResultsPage();
+    if (!frame_.Room(6)) table_.NewPage();
     Font();
-    writer_.EndLine();
-    writer_.EndLine();
-    Line("\\ul Breakdown of Cluster Membership and Euclidian Distance to Centroid\\ulnone ");
-    writer_.EndLine();
+    table_.BlankLines(2);
+    table_.UnderlinedLine("Breakdown of Cluster Membership and Euclidian Distance to Centroid");
+    table_.BlankLines(1);
 }
 
 void ClusterRun::PrintMembershipHeading() {
     Font();
-    writer_.PrintResults(writer_.SetTabStops({2160, 4320}, {"r", "r"}));
-    Line("\\ul Cluster\\tab Case #\\tab Distance\\ulnone ");
+    table_.Stops({{2160, CellAlign::Right}, {4320, CellAlign::Right}});
+    table_.UnderlinedRow({"Cluster", "Case #", "Distance"});
 }
 
 void ClusterRun::PrintMembershipRow(int cluster, int caseNumber, double distance) {
-    if (!RoomFor(1)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(1)) {
+        table_.NewPage();
         PrintMembershipHeading();
     }
-    Line(IntegerText(cluster) + "\\tab " + IntegerText(caseNumber) + "\\tab " + Value(distance));
+    table_.Row({IntegerText(cluster), IntegerText(caseNumber), Value(distance)});
 }
 
 void ClusterRun::PrintIterationHeading() {
-    writer_.PrintResults(writer_.SetTabStops({1440}, {"l"}));
-    Line("\\ul Iteration\\tab Moves Across Clusters\\ulnone ");
-    writer_.PrintResults(writer_.SetTabStops({576, 2520}, {"r", "r"}));
+    table_.Stops({{1440, CellAlign::Left}});
+    table_.UnderlinedRow({"Iteration", "Moves Across Clusters"});
+    table_.Stops({{576, CellAlign::Right}, {2520, CellAlign::Right}});
 }
 
 bool ClusterRun::KMeansSolution(const ClusterCut& cut) {
     const auto nv = static_cast<int>(nv_);
     const std::vector<double> start = ClusterCentroids(data_, nv, cut.CaseCluster, clusters_);
     const KMeansResult km = ConvergentKMeans(data_, n_, nv, start, clusters_, o_.IterationLimit);
-    if (!RoomFor(8)) writer_.NewResultsPage();
-    writer_.EndLine();
-    writer_.EndLine();
-    Line("\\ul Summary of Iterations\\ulnone ");
-    writer_.EndLine();
+    if (!frame_.Room(8)) table_.NewPage();
+    table_.BlankLines(2);
+    table_.UnderlinedLine("Summary of Iterations");
+    table_.BlankLines(1);
     PrintIterationHeading();
     for (std::size_t i = 0; i < km.Moves.size(); ++i) {
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(1)) {
+            table_.NewPage();
             PrintIterationHeading();
         }
-        Line("\\tab " + PrintNumber(static_cast<double>(i + 1)) + "\\tab " + PrintNumber(km.Moves[i]));
+        table_.Row({"", PrintNumber(static_cast<double>(i + 1)), PrintNumber(km.Moves[i])});
     }
     PrintSizes(km.Counts);
     if (o_.Centroids && !PrintCentroids(km.Centroids)) return false;
@@ -475,8 +443,8 @@ void ClusterRun::SaveMembership() {
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
         // The document is still finished, with the failure in it.
-        writer_.EndLine();
-        Line(EscapeRtfText("The cluster membership variable could not be saved: " + result.error));
+        table_.Line();
+        table_.Line(Plain("The cluster membership variable could not be saved: " + result.error));
         return;
     }
     s.SavedVariablesWritten = -1;
@@ -498,14 +466,11 @@ void ClusterRun::Run() {
     const auto failEarly = [&](const std::string& message) {
         if (!frame_.OpenResults()) return;
         frame_.WriteHeading(expandedTitle_);
-        FailInResults(message);
+        frame_.FailInResultsKeepingMessage(message);
     };
     if (!alpha.empty())
         return failEarly("The following variables were alpha: " + alpha + ". All variables must be numeric.");
-    if (!FirstPass()) {
-        if (frame_.Stopped()) Stop();
-        return;
-    }
+    if (!FirstPass()) return;
     substitutes_.assign(nv_, 0);
     // Every variable needs data and gets its own mean, whatever its label.
     for (std::size_t i = 0; i < nv_; ++i) {
@@ -513,25 +478,23 @@ void ClusterRun::Run() {
             return failEarly("There is no numerical data for independent variable " + Shown(i) + ".");
         substitutes_[i] = RoundToFifteenDigits(validSums_[i] / validWeights_[i]);
     }
-    if (!SecondPass()) {
-        if (frame_.Stopped()) Stop();
-        return;
-    }
+    if (!SecondPass()) return;
     if (o_.ClusterCount > n_) o_.ClusterCount = n_;
     clusters_ = o_.ClusterCount;
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(expandedTitle_);
     if (n_ < static_cast<int>(nv_) + 2) {
-        writer_.EndLine();
-        Line("* * *  N O T   E N O U G H   C A S E S  * * *");
-        Line("The number of records analyzed must be at least 2 greater");
-        Line("than the number of independent variables.");
+        table_.Line();
+        table_.Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+        table_.Line("The number of records analyzed must be at least 2 greater");
+        table_.Line("than the number of independent variables.");
         frame_.FinishResults();
         return;
     }
-    if (nv_ < 2) return FailInResults("There must be at least two variables in the analysis.");
+    if (nv_ < 2)
+        return frame_.FailInResultsKeepingMessage("There must be at least two variables in the analysis.");
     PrintVariables();
-    if (frame_.Stopped()) return Stop();
+    if (frame_.DiscardWhenStopped()) return;
     data_ = raw_;
     if (o_.Standardize)
         for (std::size_t i = 0; i < data_.size(); ++i) {
@@ -545,7 +508,8 @@ void ClusterRun::Run() {
     {
         std::vector<double> sums = data_;
         const auto method = static_cast<MergeMethod>(ClusterMergeMethod(o_.ClusteringType));
-        if (!MergeClusters(sums, n_, nv, method, history, [&] { return frame_.Stopped(); })) return Stop();
+        if (!MergeClusters(sums, n_, nv, method, history, [&] { return frame_.Stopped(); }))
+            return frame_.Discard();
     }
     const MergeTree tree = BuildMergeTree(history);
     const bool hierarchical = o_.ClusteringType <= 3;

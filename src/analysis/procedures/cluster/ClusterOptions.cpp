@@ -1,35 +1,59 @@
 #include "analysis/procedures/cluster/ClusterOptions.h"
 
 #include <cmath>
-#include <optional>
 
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 
+namespace {
+
+// TY as a number from 1 to 6 (its row offers the letters 1 to 6): only a
+// whole type names its method's title; the merging rounds it.
+void ReadClusteringType(ClusterOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if (x >= 1 && x <= 6) o.ClusteringType = x;
+}
+
+// NC: 1 to 24 clusters, or 99 for every level (its row's range holds every
+// count up to 99).
+void ReadClusterCount(ClusterOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if ((x >= 1 && x <= kMaxClusters) || x == kAllClusters) o.ClusterCount = static_cast<int>(x);
+}
+
+// IT: 1 to 99 passes of k-means (its row offers up to 1000).
+void ReadIterationLimit(ClusterOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if (x >= 1 && x <= 99) o.IterationLimit = static_cast<int>(x);
+}
+
+// DC: the row's N and Y, and the older P for Y.
+void ReadDecomposition(ClusterOptions& o, std::string_view value) {
+    if (value.front() == 'N') o.Decomposition = false;
+    if (value.front() == 'Y' || value.front() == 'P') o.Decomposition = true;
+}
+
+const OptionReader<ClusterOptions>& ClusterReader() {
+    static const OptionReader<ClusterOptions> reader =
+        WithMatrixTableReadings(OptionReader<ClusterOptions>("CL")
+                                    .YesNo("MS", &ClusterOptions::MeanSubstitution)
+                                    .Own("TY", ReadClusteringType)
+                                    .YesNo("TD", &ClusterOptions::TreeDiagram)
+                                    .Own("NC", ReadClusterCount)
+                                    .YesNo("SV", &ClusterOptions::Standardize)
+                                    .YesNo("CC", &ClusterOptions::Centroids)
+                                    .YesNo("CM", &ClusterOptions::Membership)
+                                    .Own("IT", ReadIterationLimit)
+                                    .YesNo("SM", &ClusterOptions::SaveMembership)
+                                    .Own("DC", ReadDecomposition)
+                                    .YesNo("DS", &ClusterOptions::Descriptives));
+    return reader;
+}
+
+} // namespace
+
 void ApplyClusterOptionText(ClusterOptions& o, std::string_view text, bool localZoom) {
-    ApplyYesNoItem(o.MeanSubstitution, OptionItemValue(text, "MS"));
-    if (auto v = OptionItemValue(text, "TY")) {
-        const double x = Val(*v);
-        if (x >= 1 && x <= 6) o.ClusteringType = x;
-    }
-    ApplyYesNoItem(o.TreeDiagram, OptionItemValue(text, "TD"));
-    if (auto v = OptionItemValue(text, "NC")) {
-        const double x = Val(*v);
-        if ((x >= 1 && x <= kMaxClusters) || x == kAllClusters) o.ClusterCount = static_cast<int>(x);
-    }
-    ApplyYesNoItem(o.Standardize, OptionItemValue(text, "SV"));
-    ApplyYesNoItem(o.Centroids, OptionItemValue(text, "CC"));
-    ApplyYesNoItem(o.Membership, OptionItemValue(text, "CM"));
-    if (auto v = OptionItemValue(text, "IT")) {
-        const double x = Val(*v);
-        if (x >= 1 && x <= 99) o.IterationLimit = static_cast<int>(x);
-    }
-    ApplyYesNoItem(o.SaveMembership, OptionItemValue(text, "SM"));
-    if (auto v = OptionItemValue(text, "DC")) {
-        if (v->front() == 'N') o.Decomposition = false;
-        if (v->front() == 'Y' || v->front() == 'P') o.Decomposition = true;
-    }
-    ApplyYesNoItem(o.Descriptives, OptionItemValue(text, "DS"));
-    ApplyMatrixTableOptionText(o, text, localZoom);
+    ClusterReader().Read(o, text, localZoom ? 1 : 0);
 }
 
 void SettleClusterOptions(ClusterOptions& o) {

@@ -1,34 +1,31 @@
 #include "analysis/procedures/components/ComponentOptions.h"
 
-#include <optional>
+#include "analysis/options/OptionReader.h"
 
-#include "base/NumberText.h"
+namespace {
+
+void ReadMatrix(ComponentOptions& o, char c) {
+    static constexpr ComponentMatrix kMatrices[] = {ComponentMatrix::Correlation, ComponentMatrix::Covariance,
+                                                    ComponentMatrix::RawCrossProducts, ComponentMatrix::None};
+    o.Matrix = kMatrices[c - 'A'];
+}
+
+const OptionReader<ComponentOptions>& ComponentsReader() {
+    static const OptionReader<ComponentOptions> reader =
+        WithMatrixTableReadings(OptionReader<ComponentOptions>("PC")
+                                    .YesNo("MS", &ComponentOptions::MeanSubstitution)
+                                    .YesNo("SC", &ComponentOptions::SimpleCorrelations)
+                                    .YesNo("VI", &ComponentOptions::InflationFactors)
+                                    .YesNo("CD", &ComponentOptions::CollinearityDiagnostics)
+                                    .YesNo("IC", &ComponentOptions::IncludeIntercept)
+                                    .Letter("PC", ReadMatrix)
+                                    .YesNo("DS", &ComponentOptions::Descriptives)
+                                    .YesNo("SS", &ComponentOptions::SaveScores));
+    return reader;
+}
+
+} // namespace
 
 void ApplyComponentOptionText(ComponentOptions& o, std::string_view text, bool localZoom) {
-    ApplyYesNoItem(o.MeanSubstitution, OptionItemValue(text, "MS"));
-    ApplyYesNoItem(o.SimpleCorrelations, OptionItemValue(text, "SC"));
-    ApplyYesNoItem(o.InflationFactors, OptionItemValue(text, "VI"));
-    ApplyYesNoItem(o.CollinearityDiagnostics, OptionItemValue(text, "CD"));
-    ApplyYesNoItem(o.IncludeIntercept, OptionItemValue(text, "IC"));
-    if (auto v = OptionItemValue(text, "PC")) {
-        switch (v->front()) {
-        case 'A':
-            o.Matrix = ComponentMatrix::Correlation;
-            break;
-        case 'B':
-            o.Matrix = ComponentMatrix::Covariance;
-            break;
-        case 'C':
-            o.Matrix = ComponentMatrix::RawCrossProducts;
-            break;
-        case 'D':
-            o.Matrix = ComponentMatrix::None;
-            break;
-        default:
-            break;
-        }
-    }
-    ApplyYesNoItem(o.Descriptives, OptionItemValue(text, "DS"));
-    ApplyYesNoItem(o.SaveScores, OptionItemValue(text, "SS"));
-    ApplyMatrixTableOptionText(o, text, localZoom);
+    ComponentsReader().Read(o, text, localZoom ? 1 : 0);
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/banners/BannerOptions.h"
 #include "analysis/procedures/banners/MapWorkFile.h"
@@ -17,7 +18,6 @@
 #include "analysis/stats/CorrespondenceAnalysis.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -35,46 +35,44 @@ struct MapOptions {
     int NumberWidth = 1080;     // DW, twips
 };
 
-// The value of an item of the option text, through the one reader every
-// procedure uses: a code counts only where an item begins, never inside
-// another word or a quoted value.
-std::optional<std::string> ValueOf(std::string_view text, std::string_view key) {
-    std::optional<std::string> value = FindOptionValue(text, key);
-    if (value && value->empty()) return std::nullopt;
-    return value;
+// PL: the leading letters among A to D (at most four), as they are given.
+void ReadPlots(MapOptions& o, std::string_view value) {
+    std::string_view letters = value.substr(0, std::min<std::size_t>(4, value.size()));
+    const std::size_t cut = letters.find_first_not_of("ABCD");
+    if (cut != std::string_view::npos) letters = letters.substr(0, cut);
+    o.Plots = std::string(letters);
 }
 
-void YesNo(bool& setting, const std::optional<std::string>& value) {
-    if (!value) return;
-    if (value->front() == 'Y') setting = true;
-    if (value->front() == 'N') setting = false;
+// DG by its whole value rounded (its row reads places from 1 to 6).
+void ReadDecimals(MapOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if (x >= 1 && x < 7) o.Decimals = CIntClamped(x);
 }
 
-void ApplyMapOptionText(MapOptions& o, std::string_view text, bool localZoom) {
-    YesNo(o.Abbreviate, ValueOf(text, "AB"));
-    YesNo(o.Rescale, ValueOf(text, "CG"));
-    if (auto v = ValueOf(text, "PL")) {
-        std::string_view letters = std::string_view(*v).substr(0, std::min<std::size_t>(4, v->size()));
-        const std::size_t cut = letters.find_first_not_of("ABCD");
-        if (cut != std::string_view::npos) letters = letters.substr(0, cut);
-        o.Plots = std::string(letters);
-    }
-    if (auto v = ValueOf(text, "DG")) {
-        const double x = Val(*v);
-        if (x >= 1 && x < 7) o.Decimals = CIntClamped(x);
-    }
-    if (auto v = ValueOf(text, "ZF")) {
-        const double x = Val(*v);
-        if (localZoom && x >= 25 && x <= 200) o.Zoom = x / 100;
-    }
-    if (auto v = ValueOf(text, "CS")) {
-        const double x = Val(*v);
-        if (x > 0 && x <= 3) o.ColumnSpacing = static_cast<float>(x);
-    }
-    if (auto v = ValueOf(text, "DW")) {
-        const double x = Val(*v);
-        if (x >= 0.5 && x <= 1.5) o.NumberWidth = CLngClamped(x * 1440);
-    }
+// CS takes a wider range than its row offers: above 0 up to 3 inches.
+void ReadColumnSpacing(MapOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if (x > 0 && x <= 3) o.ColumnSpacing = static_cast<float>(x);
+}
+
+// DW (no row of its own): the number columns from half an inch to an inch
+// and a half, in twips.
+void ReadNumberWidth(MapOptions& o, std::string_view value) {
+    const double x = Val(value);
+    if (x >= 0.5 && x <= 1.5) o.NumberWidth = CLngClamped(x * 1440);
+}
+
+const OptionReader<MapOptions>& MapReader() {
+    static const OptionReader<MapOptions> reader =
+        OptionReader<MapOptions>("MA")
+            .YesNo("AB", &MapOptions::Abbreviate)
+            .YesNo("CG", &MapOptions::Rescale)
+            .Own("PL", ReadPlots)
+            .Own("DG", ReadDecimals)
+            .InRange("ZF", [](MapOptions& o, double zoom) { o.Zoom = zoom / 100; })
+            .Own("CS", ReadColumnSpacing)
+            .Own("DW", ReadNumberWidth);
+    return reader;
 }
 
 std::string Fixed(double value, int decimals) {
@@ -93,7 +91,8 @@ stats::Matrix TableOf(const std::vector<std::vector<double>>& cells, std::size_t
 class MapRun {
 public:
     explicit MapRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -103,11 +102,6 @@ private:
         style.Rounding = ZoomRounding::TowardZero;
         style.FontSizeForPassOnly = true;
         return style;
-    }
-    bool RoomFor(int lines) const { return writer_.RoomForLines(lines); }
-    void Line(const std::string& text) {
-        writer_.PrintResults(text);
-        writer_.EndLine();
     }
     void LabelSummary();
     bool EigenvalueSummary();
@@ -119,6 +113,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     MapOptions o_;
     MapWorkFile map_;
     stats::CorrespondenceDecomposition d_;
@@ -127,18 +122,16 @@ private:
 
 void MapRun::LabelSummary() {
     const int all = static_cast<int>(map_.RowsA.size() + map_.ColumnsC.size());
-    if (!RoomFor(all + 5)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(all + 5)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    const std::string tabs = writer_.SetTabStops({2880, 4320}, {"r", "l"});
     const auto heading = [&] {
-        Line("\\ul Summary of Row and Column Labels for Plots\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(tabs);
-        Line("\\ul Row/Column\\tab Plot No.\\tab Value Label\\ulnone ");
+        table_.UnderlinedLine("Summary of Row and Column Labels for Plots");
+        table_.BlankLines(1);
+        table_.Stops({{2880, CellAlign::Right}, {4320, CellAlign::Left}});
+        table_.UnderlinedRow({"Row/Column", "Plot No.", "Value Label"});
     };
     heading();
     int number = 0;
@@ -150,42 +143,40 @@ void MapRun::LabelSummary() {
                     {"Passive Rows", map_.RowsB},
                     {"Passive Columns", map_.ColumnsD}};
     for (const auto& section : sections) {
-        if (!RoomFor(static_cast<int>(section.labels.size()))) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(static_cast<int>(section.labels.size()))) {
+            table_.NewPage();
             heading();
         }
         for (std::size_t k = 0; k < section.labels.size(); ++k) {
-            if (!RoomFor(1)) {
-                writer_.NewResultsPage();
+            if (!frame_.Room(1)) {
+                table_.NewPage();
                 heading();
             }
-            Line((k == 0 ? std::string(section.name) : std::string()) + "\\tab " + Format(++number, "##0") +
-                 "\\tab " + EscapeRtfText(section.labels[k]));
+            table_.Row({k == 0 ? std::string(section.name) : std::string(), Format(++number, "##0"),
+                        Plain(section.labels[k])});
         }
     }
 }
 
 bool MapRun::EigenvalueSummary() {
     const auto n = static_cast<int>(d_.Eigenvalues.size());
-    if (!RoomFor(n + 6)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(n + 6)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    const std::string tabs = writer_.SetTabStops({2160, 3600, 5040}, {"r", "r", "r"});
     const auto heading = [&] {
-        Line("\\ul Correspondence Analysis Eigenvalue Summary\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(tabs);
-        Line("\\ul \\tab Eigenvalue\\tab Proportion\\tab Cumulative\\ulnone ");
+        table_.UnderlinedLine("Correspondence Analysis Eigenvalue Summary");
+        table_.BlankLines(1);
+        table_.Stops({{2160, CellAlign::Right}, {3600, CellAlign::Right}, {5040, CellAlign::Right}});
+        table_.UnderlinedRow({"", "Eigenvalue", "Proportion", "Cumulative"});
     };
     heading();
     const double total = d_.TotalInertia;
     double cumulative = 0;
     for (int k = 0; k + 1 < n; ++k) {
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(1)) {
+            table_.NewPage();
             heading();
         }
         double e = d_.Eigenvalues(k);
@@ -193,28 +184,27 @@ bool MapRun::EigenvalueSummary() {
         // A table without inertia has no shares to show.
         const double share = total > 0 ? e / total : 0;
         cumulative += share;
-        Line("FACT" + IntegerText(k + 1) + "\\tab " + Fixed(e, o_.Decimals) + "\\tab " +
-             Fixed(100 * share, 2) + "\\tab " + Fixed(100 * cumulative, 2));
+        table_.Row({"FACT" + IntegerText(k + 1), Fixed(e, o_.Decimals), Fixed(100 * share, 2),
+                    Fixed(100 * cumulative, 2)});
         if (frame_.Stopped()) return false;
     }
-    writer_.EndLine();
-    Line("Total variance = " + Fixed(total, o_.Decimals));
+    table_.Line();
+    table_.Line("Total variance = " + Fixed(total, o_.Decimals));
     return true;
 }
 
 bool MapRun::PointSummary() {
     const int nA = static_cast<int>(map_.RowsA.size());
     const int nC = static_cast<int>(map_.ColumnsC.size());
-    if (!RoomFor(nA + nC + 8)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(nA + nC + 8)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
     float size = run_.Settings.ResultsFontSize;
-    Line(std::string("\\ul Correspondence Analysis Summary of Row and Column Points") +
-         (o_.Rescale ? " with Carroll-Green-Schaffer Scaling" : "") + "\\ulnone ");
-    writer_.EndLine();
+    table_.UnderlinedLine(std::string("Correspondence Analysis Summary of Row and Column Points") +
+                          (o_.Rescale ? " with Carroll-Green-Schaffer Scaling" : ""));
+    table_.BlankLines(1);
     const int dg = o_.Decimals;
     // Coordinate, squared correlation and contribution of point i on factor k.
     const auto figures = [&](const stats::Matrix& coordinates, const stats::Vector& masses, std::size_t i,
@@ -249,43 +239,44 @@ bool MapRun::PointSummary() {
     const int32_t t1 =
         std::max(1080 + label + column, writer_.MeasureTextWidth("Value Label", size) + kMinimumColumnGap +
                                             writer_.MeasureTextWidth("Coordinate", size));
-    const std::string headingTabs = writer_.SetTabStops({t1, t1 + column, t1 + 2 * column}, {"r", "r", "r"});
-    const std::string rowTabs =
-        writer_.SetTabStops({1080, t1, t1 + column, t1 + 2 * column}, {"l", "r", "r", "r"});
+    const std::vector<TabStop> headingStops = {
+        {t1, CellAlign::Right}, {t1 + column, CellAlign::Right}, {t1 + 2 * column, CellAlign::Right}};
+    const std::vector<TabStop> rowStops = {
+        {1080, CellAlign::Left}, headingStops[0], headingStops[1], headingStops[2]};
     const auto heading = [&] {
-        writer_.PrintResults(headingTabs);
-        Line("\\ul Value Label\\tab Coordinate\\tab Corr.\\tab Contr.\\ulnone ");
-        writer_.PrintResults(rowTabs);
+        table_.Stops(headingStops);
+        table_.UnderlinedRow({"Value Label", "Coordinate", "Corr.", "Contr."});
+        table_.Stops(rowStops);
     };
     for (stats::Index k = 0; k < 2; ++k) {
         if (k == 1) {
-            if (!RoomFor(nC + 4)) {
-                writer_.NewResultsPage();
+            if (!frame_.Room(nC + 4)) {
+                table_.NewPage();
             } else {
-                writer_.EndLine();
+                table_.Line();
             }
         }
-        Line("\\ul Factor " + IntegerText(k + 1) + "\\ulnone ");
-        writer_.EndLine();
+        table_.UnderlinedLine("Factor " + IntegerText(k + 1));
+        table_.BlankLines(1);
         heading();
         const auto block = [&](const char* prefix, const std::vector<std::string>& labels,
                                const stats::Matrix& coordinates, const stats::Vector& masses) {
             for (std::size_t i = 0; i < labels.size(); ++i) {
-                if (!RoomFor(1)) {
-                    writer_.NewResultsPage();
+                if (!frame_.Room(1)) {
+                    table_.NewPage();
                     heading();
                 }
                 const std::array<std::string, 3> f = figures(coordinates, masses, i, k);
-                Line(prefix + IntegerText(static_cast<int64_t>(i + 1)) + "\\tab " + EscapeRtfText(labels[i]) +
-                     "\\tab " + f[0] + "\\tab " + f[1] + "\\tab " + f[2]);
+                table_.Row(
+                    {prefix + IntegerText(static_cast<int64_t>(i + 1)), Plain(labels[i]), f[0], f[1], f[2]});
             }
         };
         block("C", map_.ColumnsC, points_.Columns, d_.ColumnMasses);
-        if (!RoomFor(nA + 1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(nA + 1)) {
+            table_.NewPage();
             heading();
         } else {
-            writer_.EndLine();
+            table_.Line();
         }
         block("R", map_.RowsA, points_.Rows, d_.RowMasses);
     }
@@ -342,23 +333,20 @@ bool MapRun::DrawMaps() {
 void MapRun::DrawMap(char kind, const std::vector<MapPoint>& points) {
     static const char* const titles[] = {"Two Dimension Row-Column Map", "One Dimension Row-Column Map",
                                          "Two Dimension Row Map", "Two Dimension Column Map"};
-    writer_.NewResultsPage();
-    Line(std::string("\\ul ") + titles[kind - 'A'] + "\\ulnone ");
-    writer_.EndLine();
+    table_.NewPage();
+    table_.UnderlinedLine(titles[kind - 'A']);
+    table_.BlankLines(1);
     for (const MapLine& line : CharacterMapLines(points, w_.PrintableWidth, w_.PageBottom, w_.LineHeight)) {
-        for (int i = 0; i < line.EmptyLinesBefore; ++i)
-            writer_.EndLine();
-        std::vector<int32_t> tabs;
-        std::vector<std::string> alignments;
+        table_.BlankLines(line.EmptyLinesBefore);
+        std::vector<TabStop> stops;
         std::string text;
         for (const MapMark& mark : line.Marks) {
-            tabs.push_back(mark.Tab);
-            alignments.emplace_back(1, mark.Alignment);
-            const std::string label = EscapeRtfText(mark.Label);
-            text += mark.Alignment == 'r' ? "\\tab " + label + " +" : "\\tab + " + label;
+            stops.push_back({mark.Tab, AlignOfLetter(std::string_view(&mark.Alignment, 1))});
+            const std::string label = Plain(mark.Label);
+            text += Indented(mark.Alignment == 'r' ? label + " +" : "+ " + label);
         }
-        writer_.PrintResults(writer_.SetTabStops(tabs, alignments) + text);
-        writer_.EndLine();
+        table_.Stops(stops);
+        table_.Line(text);
     }
 }
 
@@ -367,9 +355,9 @@ void MapRun::Run() {
     s.ProcedureCode = "MA";
     const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
         o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyMapOptionText(o_, run_.Settings.DefaultOptions[19], localZoom);
-        ApplyMapOptionText(o_, s.ProcedureOptions, localZoom);
+        const int localZoom = run_.Settings.LocalZoom != 0 ? 1 : 0;
+        MapReader().Read(o_, run_.Settings.DefaultOptions[19], localZoom);
+        MapReader().Read(o_, s.ProcedureOptions, localZoom);
         if (o_.Zoom != 1) o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
         return o_.Zoom;
     });
@@ -401,30 +389,28 @@ void MapRun::Run() {
         run_.Errors.Fail(r.error);
         return;
     }
-    writer_.PrintResults(document);
+    table_.Text(document);
     std::string caption = "Perceptual Mapping";
     std::string title = s.ProcedureTitle;
     ReplaceFirst(title, "(#)", caption);
     // The table pass has already finished its last page (footnote and all),
     // so the analysis starts on a page of its own rather than below the
     // table at the saved position, which would run past the footnote.
-    writer_.PrintResults("\\page ");
+    table_.PageBreak();
     w_.ExpandedTitle = title;
     frame_.WriteHeading(title);
     if (!s.TOCEntry.empty()) s.TOCEntry += "\r\n";
     s.TOCEntry += !title.empty() ? title : caption;
 
+    // The document was taken up again rather than opened by the frame: a
+    // failure ends it after what it holds.
     const auto fail = [&](const std::string& message) {
         run_.Errors.ErrorMessage = message;
-        writer_.EndLine();
-        Line(EscapeRtfText(message));
-        frame_.FinishResults();
+        frame_.FinishAfterMessage(message);
     };
     if (means) {
         // Said in the document; the run goes on with the next procedure.
-        writer_.EndLine();
-        Line(EscapeRtfText(kMeansNotMapped));
-        frame_.FinishResults();
+        frame_.FinishAfterMessage(kMeansNotMapped);
         return;
     }
     if (map_.RowsA.size() < 3 || map_.ColumnsC.size() < 3)

@@ -12,6 +12,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/components/ComponentOptions.h"
@@ -19,7 +20,6 @@
 #include "analysis/stats/SymmetricEigen.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -46,7 +46,8 @@ std::string Nines(int decimals) {
 class ComponentsRun {
 public:
     explicit ComponentsRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -66,16 +67,12 @@ private:
     bool MainPass();
     bool SavePass();
 
-    bool RoomFor(int lines) const;
-    void Line(const std::string& text);
-    void Stop() { frame_.Discard(); }
-    void FailInResults(const std::string& message);
     std::string Shown(int position) const {
         return "V" + IntegerText(vars_[static_cast<std::size_t>(position - 1)].Original);
     }
 
     void PrintDescriptives();
-    void PrintDescriptiveHeading(const std::vector<int32_t>& stops);
+    void PrintDescriptiveHeading(const std::vector<TabStop>& stops);
     bool PrintPanels(PanelTable& table);
     bool Correlations();
     bool InflationFactors();
@@ -87,6 +84,7 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     ComponentOptions o_;
     float fontSize_ = 10;
     std::string expandedTitle_;
@@ -157,19 +155,15 @@ bool ComponentsRun::MeanPass() {
             presentWeights_[i] += w;
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     substitutes_.assign(n_, 0);
     // Every variable gets its own mean, whatever its label says.
     for (std::size_t i = 0; i < n_; ++i) {
         if (presentWeights_[i] < 1e-14) {
             if (!frame_.OpenResults()) return false;
             frame_.WriteHeading(expandedTitle_);
-            FailInResults("There is no numerical data for independent variable " +
-                          Shown(static_cast<int>(i + 1)) + ".");
+            frame_.FailInResultsKeepingMessage("There is no numerical data for independent variable " +
+                                               Shown(static_cast<int>(i + 1)) + ".");
             return false;
         }
         substitutes_[i] = RoundToFifteenDigits(presentSums_[i] / presentWeights_[i]);
@@ -215,43 +209,22 @@ bool ComponentsRun::MainPass() {
             }
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() == CaseEnd::Stopped) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     deviations_.triangularView<Eigen::StrictlyLower>() =
         deviations_.transpose().triangularView<Eigen::StrictlyLower>();
     raw_.triangularView<Eigen::StrictlyLower>() = raw_.transpose().triangularView<Eigen::StrictlyLower>();
     return true;
 }
 
-bool ComponentsRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void ComponentsRun::Line(const std::string& text) {
-    writer_.PrintResults(text);
-    writer_.EndLine();
-}
-
-void ComponentsRun::FailInResults(const std::string& message) {
-    // The message is part of the results the user reads.
-    run_.Errors.ErrorMessage = message;
-    frame_.FinishAfterMessage(message);
-}
-
 // --- Variables in the analysis ------------------------------------------------
 
-void ComponentsRun::PrintDescriptiveHeading(const std::vector<int32_t>& stops) {
-    Line(std::string("\\ul Variables in the Analysis") +
-         (o_.Descriptives ? " - Descriptive Statistics" : "") + "\\ulnone ");
-    writer_.EndLine();
-    writer_.PrintResults(writer_.SetTabStops(stops, {"r", "r"}));
-    writer_.PrintResults("\\ul Variable\\tab ");
-    if (o_.Descriptives) writer_.PrintResults("Mean\\tab SD");
-    writer_.PrintResults("\\ulnone ");
-    writer_.EndLine();
+void ComponentsRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
+    table_.UnderlinedLine(std::string("Variables in the Analysis") +
+                          (o_.Descriptives ? " - Descriptive Statistics" : ""));
+    table_.BlankLines(1);
+    table_.Stops(stops);
+    table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Mean", "SD"}
+                                         : std::vector<std::string>{"Variable", ""});
 }
 
 void ComponentsRun::PrintDescriptives() {
@@ -268,35 +241,34 @@ void ComponentsRun::PrintDescriptives() {
         widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
     const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
     const int32_t t1 = a + label + c + dw;
-    const std::vector<int32_t> stops = {t1, t1 + c + dw};
-    const std::string rowTabs = writer_.SetTabStops({a, stops[0], stops[1]}, {"l", "r", "r"});
+    const std::vector<TabStop> stops = {{t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}};
+    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1]};
     PrintDescriptiveHeading(stops);
-    writer_.PrintResults(rowTabs);
+    table_.Stops(rowStops);
     WrappedLineArray lines{};
     for (std::size_t i = 0; i < n_; ++i) {
         const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!RoomFor(count)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(count)) {
+            table_.NewPage();
             PrintDescriptiveHeading(stops);
-            writer_.PrintResults(rowTabs);
+            table_.Stops(rowStops);
         }
-        writer_.PrintResults(Shown(static_cast<int>(i + 1)));
+        table_.Text(Shown(static_cast<int>(i + 1)));
         for (int k = 1; k < count; ++k)
-            Line("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
-        writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(count)]));
-        if (o_.Descriptives)
-            writer_.PrintResults("\\tab " + Fixed(means_[i], d) + "\\tab " + Fixed(sd_[i], d));
-        writer_.EndLine();
+            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
+        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)])};
+        if (o_.Descriptives) cells.insert(cells.end(), {Fixed(means_[i], d), Fixed(sd_[i], d)});
+        table_.Row(cells);
     }
-    if (!RoomFor(4)) writer_.NewResultsPage();
-    writer_.EndLine();
-    Line("Number of Valid Cases =" + PrintNumber(valid_));
-    Line("Number of Missing Cases =" + PrintNumber(missing_));
+    if (!frame_.Room(4)) table_.NewPage();
+    table_.Line();
+    table_.Line("Number of Valid Cases =" + PrintNumber(valid_));
+    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
     std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
     if (o_.MeanSubstitution && substitutions_ > 0)
         response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    Line(response);
-    writer_.EndLine();
+    table_.Line(response);
+    table_.Line();
 }
 
 // --- Matrix tables ------------------------------------------------------------------
@@ -308,7 +280,7 @@ bool ComponentsRun::PrintPanels(PanelTable& t) {
     t.Paging = PanelPaging::FlowingRows;
     t.Pitch = PanelPitch(o_.ColumnSpacing, o_.ColumnWidth);
     if (PrintPanelTable(writer_, t, [this] { return frame_.Stopped(); })) return true;
-    Stop();
+    frame_.Discard();
     return false;
 }
 
@@ -352,7 +324,7 @@ bool ComponentsRun::Correlations() {
         if (!PrintPanels(t)) return false;
     }
     if (same) {
-        FailInResults("Two variables are the same. Check the correlation matrix.");
+        frame_.FailInResultsKeepingMessage("Two variables are the same. Check the correlation matrix.");
         return false;
     }
     return true;
@@ -361,7 +333,7 @@ bool ComponentsRun::Correlations() {
 bool ComponentsRun::InflationFactors() {
     const std::optional<stats::Matrix> inverse = stats::InvertBySweeps(correlations_);
     if (!inverse) {
-        FailInResults("Matrix is singular. Try a different set of variables.");
+        frame_.FailInResultsKeepingMessage("Matrix is singular. Try a different set of variables.");
         return false;
     }
     vif_ = inverse->diagonal();
@@ -387,7 +359,7 @@ bool ComponentsRun::Diagnostics() {
     }
     const stats::SymmetricEigenResult e = stats::DecomposeSymmetric(x);
     if (!e.PositiveDefinite()) {
-        FailInResults("Unable to find eigenvalues. Matrix is singular.");
+        frame_.FailInResultsKeepingMessage("Unable to find eigenvalues. Matrix is singular.");
         return false;
     }
     // phi(i, r) = v(i, r)^2 / d(r); each coefficient's shares add up to 1.
@@ -444,25 +416,27 @@ bool ComponentsRun::Diagnostics() {
 bool ComponentsRun::PrintVarianceTable(double total) {
     const int p = static_cast<int>(n_);
     const int d = o_.DecimalPlaces;
-    if (!RoomFor(p + 7)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(p + 7)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
-    const std::string tabs = writer_.SetTabStops({1800, 3240, 4680, 6120}, {"r", "r", "r", "r"});
+    const std::vector<TabStop> stops = {{1800, CellAlign::Right},
+                                        {3240, CellAlign::Right},
+                                        {4680, CellAlign::Right},
+                                        {6120, CellAlign::Right}};
     const auto heading = [&] {
-        Line("\\ul Variance and Proportions\\ulnone ");
-        writer_.EndLine();
-        writer_.PrintResults(tabs);
-        Line("\\ul \\tab Eigenvalue\\tab Difference\\tab Proportion\\tab Cumulative\\ulnone ");
-        writer_.PrintResults(tabs);
+        table_.UnderlinedLine("Variance and Proportions");
+        table_.BlankLines(1);
+        table_.Stops(stops);
+        table_.UnderlinedRow({"", "Eigenvalue", "Difference", "Proportion", "Cumulative"});
+        table_.Stops(stops);
     };
     heading();
     double cumulative = 0;
     for (int i = 0; i < p; ++i) {
-        if (!RoomFor(1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(1)) {
+            table_.NewPage();
             heading();
         }
         const double value = eigenvalues_(i);
@@ -470,15 +444,12 @@ bool ComponentsRun::PrintVarianceTable(double total) {
         const double share = value / total;
         cumulative = std::min(cumulative + share, 1.0);
         const double shown = value > 99999999.9999991 ? 99999999.999999 : value;
-        Line("PRIN" + IntegerText(i + 1) + "\\tab " + Fixed(shown, d) + "\\tab " + Fixed(value - next, d) +
-             "\\tab " + Fixed(100 * share, 2) + "\\tab " + Fixed(100 * cumulative, 2));
-        if (frame_.Stopped()) {
-            Stop();
-            return false;
-        }
+        table_.Row({"PRIN" + IntegerText(i + 1), Fixed(shown, d), Fixed(value - next, d),
+                    Fixed(100 * share, 2), Fixed(100 * cumulative, 2)});
+        if (frame_.DiscardWhenStopped()) return false;
     }
-    writer_.EndLine();
-    Line("Total variance =" + PrintNumber(total));
+    table_.Line();
+    table_.Line("Total variance =" + PrintNumber(total));
     return true;
 }
 
@@ -500,7 +471,7 @@ bool ComponentsRun::Components() {
     }
     const stats::SymmetricEigenResult e = stats::DecomposeSymmetric(m);
     if (!e.PositiveDefinite()) {
-        FailInResults("Unable to find eigenvalues. Matrix is singular.");
+        frame_.FailInResultsKeepingMessage("Unable to find eigenvalues. Matrix is singular.");
         return false;
     }
     eigenvalues_ = e.Values;
@@ -534,7 +505,7 @@ bool ComponentsRun::SavePass() {
         codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
     }
     if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
-        Line(EscapeRtfText("The principal component scores could not be saved: " + r.error));
+        table_.Line(Plain("The principal component scores could not be saved: " + r.error));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -574,25 +545,19 @@ bool ComponentsRun::SavePass() {
         }
         result = out.Write(line + "\r\n");
     }
-    if (cases.End() == CaseEnd::Stopped) {
+    if (cases.End() != CaseEnd::Finished) {
         out.Abort();
-        Stop();
-        return false;
-    }
-    if (cases.End() == CaseEnd::Failed) {
-        out.Abort();
-        run_.Errors.Fail(cases.Error());
-        return false;
+        return frame_.EndOfPass(cases.End(), cases.Error());
     }
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        Line(EscapeRtfText("The principal component scores could not be saved: " + result.error));
+        table_.Line(Plain("The principal component scores could not be saved: " + result.error));
         return true;
     }
     if (unfit > 0) {
-        writer_.EndLine();
-        Line("Scores too wide for their field were saved as missing:" + PrintNumber(unfit));
+        table_.Line();
+        table_.Line("Scores too wide for their field were saved as missing:" + PrintNumber(unfit));
     }
     s.SavedVariablesWritten = -1;
     return true;
@@ -617,26 +582,20 @@ void ComponentsRun::Run() {
     if (!alpha.empty() || n_ > kMaxVariables) {
         if (!frame_.OpenResults()) return;
         frame_.WriteHeading(expandedTitle_);
-        FailInResults(!alpha.empty() ? "The following variables were alpha: " + alpha +
-                                           ". All variables must be numeric."
-                                     : "At most 201 variables can be analysed.");
+        frame_.FailInResultsKeepingMessage(!alpha.empty() ? "The following variables were alpha: " + alpha +
+                                                                ". All variables must be numeric."
+                                                          : "At most 201 variables can be analysed.");
         return;
     }
-    if (o_.MeanSubstitution && !MeanPass()) {
-        if (frame_.Stopped()) Stop();
-        return;
-    }
-    if (!MainPass()) {
-        if (frame_.Stopped()) Stop();
-        return;
-    }
+    if (o_.MeanSubstitution && !MeanPass()) return;
+    if (!MainPass()) return;
     if (!frame_.OpenResults()) return;
     frame_.WriteHeading(expandedTitle_);
     if (valid_ - static_cast<double>(n_) < 2) {
-        writer_.EndLine();
-        Line("* * *  N O T   E N O U G H   C A S E S  * * *");
-        Line("The number of records analyzed must be at least 2 greater");
-        Line("than the number of independent variables.");
+        table_.Line();
+        table_.Line("* * *  N O T   E N O U G H   C A S E S  * * *");
+        table_.Line("The number of records analyzed must be at least 2 greater");
+        table_.Line("than the number of independent variables.");
         frame_.FinishResults();
         return;
     }
@@ -652,10 +611,10 @@ void ComponentsRun::Run() {
         }
     }
     PrintDescriptives();
-    if (frame_.Stopped()) return Stop();
+    if (frame_.DiscardWhenStopped()) return;
     if (constant) {
-        FailInResults("The standard deviation of independent variable " +
-                      Shown(static_cast<int>(*constant + 1)) + " is zero.");
+        frame_.FailInResultsKeepingMessage("The standard deviation of independent variable " +
+                                           Shown(static_cast<int>(*constant + 1)) + " is zero.");
         return;
     }
     if (!Correlations()) return;

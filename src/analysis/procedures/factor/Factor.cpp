@@ -13,6 +13,7 @@
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/factor/FactorOptions.h"
@@ -21,7 +22,6 @@
 #include "analysis/stats/FactorMath.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
-#include "base/RtfText.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -73,7 +73,8 @@ struct Variable {
 class FactorRun {
 public:
     explicit FactorRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -83,12 +84,8 @@ private:
         return style;
     }
     bool SetUpVariables();
-    enum class Pass { Done, Stopped, Failed };
-    Pass ReadData();
-    void Fatal(const std::string& message);
-    bool Stopped();
-    bool NeedsPage(int lines) const;
-    void PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops);
+    // False when the pass was stopped or failed (the document discarded).
+    bool ReadData();
 
     bool PrintDescriptives();
     bool PrintTable(PanelTable& table);
@@ -103,10 +100,10 @@ private:
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     FactorOptions options_;
     FactorSettings settings_;
     float fontSize_ = 10;
-    bool open_ = false;
     std::vector<Variable> vars_;
     std::string alphaList_;
 
@@ -145,7 +142,7 @@ bool FactorRun::SetUpVariables() {
     return true;
 }
 
-FactorRun::Pass FactorRun::ReadData() {
+bool FactorRun::ReadData() {
     const std::size_t p = vars_.size();
     std::vector<NumericVariable> variables;
     for (const Variable& v : vars_)
@@ -169,17 +166,12 @@ FactorRun::Pass FactorRun::ReadData() {
         },
         summary);
     missingCases_ = summary.DroppedWeight;
-    if (end == CaseEnd::Stopped) return Pass::Stopped;
-    if (end == CaseEnd::Failed) {
-        frame_.Discard();
-        run_.Errors.Fail(summary.Error);
-        return Pass::Failed;
-    }
+    if (!frame_.EndOfPass(end, summary.Error)) return false;
     firstMeans_ = Vector::Zero(static_cast<stats::Index>(p));
     for (std::size_t i = 0; i < p; ++i) {
         if (summary.ValidWeight[i] < 1e-14) {
             noDataVariable_ = static_cast<int>(i);
-            return Pass::Done;
+            return true;
         }
         firstMeans_(static_cast<stats::Index>(i)) = summary.Means[i];
     }
@@ -193,37 +185,7 @@ FactorRun::Pass FactorRun::ReadData() {
         }
         correlations_ = stats::CorrelationOf(cp);
     }
-    return Pass::Done;
-}
-
-void FactorRun::Fatal(const std::string& message) {
-    frame_.FinishAfterMessage(message);
-    open_ = false;
-}
-
-bool FactorRun::Stopped() {
-    if (!run_.StopRequested()) return false;
-    frame_.Discard();
-    open_ = false;
     return true;
-}
-
-bool FactorRun::NeedsPage(int lines) const {
-    if (w_.EcologyFlag != 0) return false;
-    return static_cast<int64_t>(w_.PagePosition) + static_cast<int64_t>(lines) * w_.LineHeight >
-           static_cast<int64_t>(w_.PageBottom) - w_.FootnoteHeight;
-}
-
-void FactorRun::PrintTabs(std::initializer_list<std::pair<int32_t, const char*>> stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    int n = 0;
-    for (const auto& [position, alignment] : stops) {
-        ++n;
-        positions[static_cast<std::size_t>(n)] = position;
-        alignments[static_cast<std::size_t>(n)] = alignment;
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
 }
 
 bool FactorRun::PrintDescriptives() {
@@ -243,54 +205,54 @@ bool FactorRun::PrintDescriptives() {
     const int32_t labelWidth = std::max<int32_t>(std::min(available, widest), 1);
     const int32_t meanStop = 1080 + labelWidth + g + c;
     const auto heading = [&] {
-        writer_.PrintResults(std::string("\\ul Variables in the Analysis") +
-                             (ds ? " - Descriptive Statistics" : "") + "\\ulnone ");
-        writer_.EndLine();
-        writer_.EndLine();
-        PrintTabs({{meanStop, "r"}, {meanStop + g + c, "r"}});
-        writer_.PrintResults(std::string("\\ul Variable\\tab ") + (ds ? "Mean\\tab SD" : "") + "\\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{1080, "l"}, {meanStop, "r"}, {meanStop + g + c, "r"}});
+        table_.UnderlinedLine(std::string("Variables in the Analysis") +
+                              (ds ? " - Descriptive Statistics" : ""));
+        table_.BlankLines(1);
+        table_.Stops({{meanStop, CellAlign::Right}, {meanStop + g + c, CellAlign::Right}});
+        table_.UnderlinedRow(ds ? std::vector<std::string>{"Variable", "Mean", "SD"}
+                                : std::vector<std::string>{"Variable", ""});
+        table_.Stops(
+            {{1080, CellAlign::Left}, {meanStop, CellAlign::Right}, {meanStop + g + c, CellAlign::Right}});
     };
     heading();
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         WrappedLineArray lines{};
         const int n = std::clamp(writer_.WrapLabel(vars_[i].Label, fontSize_, labelWidth, lines), 1, 25);
-        if (NeedsPage(n)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(n)) {
+            table_.NewPage();
             heading();
         }
-        writer_.PrintResults("V" + IntegerText(vars_[i].Shown));
+        table_.Text("V" + IntegerText(vars_[i].Shown));
         for (int line = 1; line <= n; ++line) {
-            writer_.PrintResults("\\tab " + EscapeRtfText(lines[static_cast<std::size_t>(line)]));
-            if (line == n && ds)
-                writer_.PrintResults("\\tab " + ValueText(means_(static_cast<stats::Index>(i)), dp) +
-                                     "\\tab " + ValueText(sds_(static_cast<stats::Index>(i)), dp));
-            writer_.EndLine();
+            std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(line)])};
+            if (line == n && ds) {
+                cells.push_back(ValueText(means_(static_cast<stats::Index>(i)), dp));
+                cells.push_back(ValueText(sds_(static_cast<stats::Index>(i)), dp));
+            }
+            table_.Row(cells);
         }
-        if (Stopped()) return false;
+        if (frame_.DiscardWhenStopped()) return false;
     }
-    if (NeedsPage(4)) writer_.NewResultsPage();
-    writer_.EndLine();
-    writer_.PrintResults("Number of Valid Cases = " + NumberText(validCases_));
-    writer_.EndLine();
-    writer_.PrintResults("Number of Missing Cases = " + NumberText(missingCases_));
-    writer_.EndLine();
+    if (!frame_.Room(4)) table_.NewPage();
+    table_.Line();
+    table_.Line("Number of Valid Cases = " + NumberText(validCases_));
+    table_.Line("Number of Missing Cases = " + NumberText(missingCases_));
     const double total = validCases_ + missingCases_;
-    writer_.PrintResults("Response Percent = " + Format(total > 0 ? 100 * validCases_ / total : 0, "0.0") +
-                         " %");
+    std::string response =
+        "Response Percent = " + Format(total > 0 ? 100 * validCases_ / total : 0, "0.0") + " %";
     if (options_.MeanSubstitution && substitutions_ > 0)
-        writer_.PrintResults("(Mean Substitution Used" + Str(substitutions_) + " Times)");
-    writer_.EndLine();
-    writer_.EndLine();
+        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
+    table_.Line(response);
+    table_.Line();
     return true;
 }
 
 bool FactorRun::PrintTable(PanelTable& t) {
-    t.TitleFont = t.BodyFont = "\\plain \\f0\\fs" + IntegerText(static_cast<int64_t>(2 * fontSize_)) + " ";
+    // The font's half points made whole toward zero.
+    t.TitleFont = t.BodyFont = BodyFontRTF(static_cast<double>(static_cast<int64_t>(2 * fontSize_)));
     t.FontSize = fontSize_;
     t.Pitch = PanelPitch(settings_.ColumnSpacing, settings_.ColumnWidth);
-    return PrintPanelTable(writer_, t, [this] { return Stopped(); });
+    return PrintPanelTable(writer_, t, [this] { return frame_.DiscardWhenStopped(); });
 }
 
 bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
@@ -363,44 +325,44 @@ bool FactorRun::PrintVariance(int kind) {
     const stats::Index k = loadings_.cols();
     const Vector variances = stats::FactorVariancesOf(loadings_);
     const std::string prefix = kind == kPrincipal ? "  PRIN" : "FACTOR";
+    const std::vector<TabStop> stops{{1800, CellAlign::Right},
+                                     {3960, CellAlign::Right},
+                                     {5400, CellAlign::Right},
+                                     {6840, CellAlign::Right},
+                                     {8280, CellAlign::Right}};
     const auto heading = [&] {
-        PrintTabs({{6120, "c"}});
-        writer_.PrintResults("\\tab \\ul Variance and Proportions\\ulnone ");
-        writer_.EndLine();
-        writer_.EndLine();
-        PrintTabs({{1800, "r"}, {3960, "r"}, {5400, "r"}, {6840, "r"}, {8280, "r"}});
-        writer_.PrintResults(
-            "\\ul \\tab Communalities\\ulnone \\tab \\tab \\ul Variance\\tab Proportion\\tab "
-            "Cumulative\\ulnone ");
-        writer_.EndLine();
-        PrintTabs({{1800, "r"}, {3960, "r"}, {5400, "r"}, {6840, "r"}, {8280, "r"}});
+        table_.Stops({{6120, CellAlign::Centre}});
+        table_.IndentedLine(Underlined("Variance and Proportions"));
+        table_.BlankLines(1);
+        table_.Stops(stops);
+        table_.Line(Underlined(Cells({"", "Communalities"})) +
+                    Cells({"", "", Underlined(Cells({"Variance", "Proportion", "Cumulative"}))}));
+        table_.Stops(stops);
     };
-    if (NeedsPage(static_cast<int>(p) + 5)) {
-        writer_.NewResultsPage();
+    if (!frame_.Room(static_cast<int>(p) + 5)) {
+        table_.NewPage();
     } else {
-        writer_.EndLine();
-        writer_.EndLine();
+        table_.BlankLines(2);
     }
     heading();
     double cumulative = 0;
     for (stats::Index r = 0; r < p; ++r) {
-        if (NeedsPage(1)) {
-            writer_.NewResultsPage();
+        if (!frame_.Room(1)) {
+            table_.NewPage();
             heading();
         }
-        std::string line = "V" + IntegerText(vars_[static_cast<std::size_t>(r)].Shown) + "\\tab " +
-                           ValueText(communalities_(r), dp);
+        std::vector<std::string> cells{"V" + IntegerText(vars_[static_cast<std::size_t>(r)].Shown),
+                                       ValueText(communalities_(r), dp)};
         if (r < k) {
             const double v = variances(r);
             // A reduced matrix without common variance has no proportions.
             const double percent = totalVariance_ > 0 ? v * 100 / totalVariance_ : 0;
             cumulative = std::min(cumulative + percent, 100.0);
-            line += "\\tab " + prefix + IntegerText(r + 1) + "\\tab " + ValueText(v, dp) + "\\tab " +
-                    Format(percent, "0.0") + "\\tab " + Format(cumulative, "0.0");
+            cells.insert(cells.end(), {prefix + IntegerText(r + 1), ValueText(v, dp), Format(percent, "0.0"),
+                                       Format(cumulative, "0.0")});
         }
-        writer_.PrintResults(line);
-        writer_.EndLine();
-        if (Stopped()) return false;
+        table_.Row(cells);
+        if (frame_.DiscardWhenStopped()) return false;
     }
     return true;
 }
@@ -416,23 +378,22 @@ bool FactorRun::Extract() {
     s.MinimumShare = settings_.MinimumProportion;
     const auto result = stats::ExtractByPowerIteration(reduced_, s, [this] { return run_.StopRequested(); });
     if (result.Stopped) {
-        Stopped();
+        frame_.DiscardWhenStopped();
         return false;
     }
     totalVariance_ = result.TotalVariance;
     if (result.FailedComponent == 1) {
-        Fatal("The first principal component would not converge. " + std::string(kConvergenceHint));
+        frame_.FailInResults("The first principal component would not converge. " +
+                             std::string(kConvergenceHint));
         return false;
     }
     if (result.FailedComponent > 1) {
-        writer_.EndLine();
-        writer_.PrintResults("Warning. Component" + Str(result.FailedComponent) + " would not converge.");
-        writer_.EndLine();
-        writer_.PrintResults(kConvergenceHint);
-        writer_.EndLine();
+        table_.Line();
+        table_.Line("Warning. Component" + Str(result.FailedComponent) + " would not converge.");
+        table_.Line(kConvergenceHint);
     }
     if (result.Eigenvalues.size() == 0) {
-        Fatal("No component explains the minimum proportion of the variance.");
+        frame_.FailInResults("No component explains the minimum proportion of the variance.");
         return false;
     }
     loadings_ = result.Loadings;
@@ -451,12 +412,12 @@ bool FactorRun::Rotate() {
         s.MinimumShare = settings_.MinimumProportion;
         const auto vectors = stats::ExtractPowerVectors(reduced_, s, stop);
         if (vectors.Stopped) {
-            Stopped();
+            frame_.DiscardWhenStopped();
             return false;
         }
         totalVariance_ = vectors.TotalVariance;
         if (vectors.Loadings.cols() == 0) {
-            Fatal("No factor explains the minimum proportion of the variance.");
+            frame_.FailInResults("No factor explains the minimum proportion of the variance.");
             return false;
         }
         loadings_ = vectors.Loadings;
@@ -471,7 +432,7 @@ bool FactorRun::Rotate() {
         return true;
     }
     if (stats::RotateVarimax(loadings_, settings_.RotationAngle, settings_.IterationLimit, stop) < 0) {
-        Stopped();
+        frame_.DiscardWhenStopped();
         return false;
     }
     communalities_ = stats::CommunalitiesOf(loadings_);
@@ -602,9 +563,8 @@ void FactorRun::Run() {
 
     if (!alphaList_.empty()) {
         if (!frame_.OpenResults()) return;
-        open_ = true;
-        return Fatal("The following variables were alpha: " + alphaList_.substr(2) +
-                     ". All variables must be numeric.");
+        return frame_.FailInResults("The following variables were alpha: " + alphaList_.substr(2) +
+                                    ". All variables must be numeric.");
     }
 
     w_.ExpandedTitle = s.ProcedureTitle;
@@ -612,13 +572,10 @@ void FactorRun::Run() {
     s.TOCEntry =
         (!w_.ExpandedTitle.empty() ? w_.ExpandedTitle : "Factor Analysis") + "\t" + Str(w_.PageNumber);
 
-    const Pass pass = ReadData();
-    if (pass == Pass::Stopped) return frame_.Discard();
-    if (pass == Pass::Failed) return;
+    if (!ReadData()) return;
 
     if (!frame_.OpenResults()) return;
-    open_ = true;
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     frame_.WriteHeading(w_.ExpandedTitle);
     const auto p = static_cast<int>(vars_.size());
     if (noDataVariable_ >= 0) {
@@ -627,22 +584,25 @@ void FactorRun::Run() {
         const int original = known && s.VarOriginalNumbers[static_cast<std::size_t>(v.Number)] != 0
                                  ? s.VarOriginalNumbers[static_cast<std::size_t>(v.Number)]
                                  : v.Number;
-        return Fatal("There is no numerical data for independent variable V" + IntegerText(original) + ".");
+        return frame_.FailInResults("There is no numerical data for independent variable V" +
+                                    IntegerText(original) + ".");
     }
     if (validCases_ < p + 2)
-        return Fatal("Not enough cases. The number of records must be at least 2 greater than the number of "
-                     "variables.");
-    if (p < 2) return Fatal("There must be at least two variables.");
+        return frame_.FailInResults(
+            "Not enough cases. The number of records must be at least 2 greater than the number of "
+            "variables.");
+    if (p < 2) return frame_.FailInResults("There must be at least two variables.");
     if (!PrintDescriptives()) return;
     for (int i = p - 1; i >= 0; --i)
-        if (sds_(i) <= 0) return Fatal("The standard deviation of variable" + Str(i + 1) + " is zero.");
+        if (sds_(i) <= 0)
+            return frame_.FailInResults("The standard deviation of variable" + Str(i + 1) + " is zero.");
 
     if (options_.SimpleCorrelations && !PrintCorrelations(false, correlations_)) return;
 
     reduced_ = correlations_;
     if (!stats::PutCommunalityEstimates(reduced_,
                                         static_cast<stats::CommunalityEstimate>(settings_.Diagonal)))
-        return Fatal(
+        return frame_.FailInResults(
             "The correlation matrix is singular: the squared multiple correlations cannot be "
             "estimated. Leave out a variable that depends on the others, or use other communalities.");
     totalVariance_ = reduced_.trace();
@@ -666,16 +626,15 @@ void FactorRun::Run() {
 
     if (options_.Oblique) {
         const auto oblique = stats::RotateOblique(loadings_, correlations_, settings_.ObliqueTolerance);
-        if (oblique.FactorWithoutMarker > 0) return Fatal("Rerun with fewer factors.");
+        if (oblique.FactorWithoutMarker > 0) return frame_.FailInResults("Rerun with fewer factors.");
         if (oblique.Singular)
-            return Fatal(
+            return frame_.FailInResults(
                 "The marker variables of the factors are linearly dependent. Rerun with fewer factors.");
         loadings_ = oblique.Loadings;
         if (!PrintLoadings(kOblique)) return;
         if (options_.ObliqueCorrelations && !PrintCorrelations(true, oblique.ColumnCorrelations)) return;
     }
     frame_.FinishResults();
-    open_ = false;
     // Scores only from a complete run: never after an error or a stop.
     if (options_.SaveScores) SaveScores();
 }

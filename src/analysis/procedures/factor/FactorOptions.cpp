@@ -2,101 +2,105 @@
 
 #include <cmath>
 
-#include "analysis/options/OptionText.h"
+#include "analysis/options/OptionReader.h"
+#include "analysis/procedures/MatrixTableOptions.h"
 #include "base/NumberText.h"
 
 namespace {
-
-// In the order they are read.
-constexpr std::string_view kKeys[] = {"MS", "DS", "SC", "TY", "DI", "PC", "IT", "NF", "TL", "MP",
-                                      "RF", "EX", "PR", "CR", "OS", "OC", "OT", "SS", "CS", "CW",
-                                      "LW", "EW", "ZF", "DW", "C1", "DP", "CP", "FH", "LB"};
-
-void YesNo(bool& flag, char c) {
-    if (c == 'Y') flag = true;
-    if (c == 'N') flag = false;
-}
 
 int HalfEven(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-void ApplyKey(FactorOptions& o, std::string_view key, std::string_view value, bool localZoom) {
-    const char c = value.front();
+// DI as a number from 1 to 3 (its row offers the letters 1, 2 and 3): a
+// fraction such as 2.5 names no estimate, and the run takes units.
+void ReadDiagonal(FactorOptions& o, std::string_view value) {
     const double n = Val(value);
-    if (key == "MS")
-        YesNo(o.MeanSubstitution, c);
-    else if (key == "DS")
-        YesNo(o.Descriptives, c);
-    else if (key == "SC")
-        YesNo(o.SimpleCorrelations, c);
-    else if (key == "TY") {
-        if (c == 'V') o.SolutionType = 1;
-        if (c == 'P') o.SolutionType = 2;
-    } else if (key == "DI") {
-        if (n >= 1 && n <= 3) o.Diagonal = n;
-    } else if (key == "PC")
-        YesNo(o.PrincipalComponents, c);
-    else if (key == "IT") {
-        if (n >= 1 && n <= 1e6) o.IterationLimit = 10 * n;
-    } else if (key == "NF") {
-        if (n >= 1 && n <= 1e6) o.FactorCount = o.RotationFactorCount = HalfEven(n);
-    } else if (key == "TL") {
-        if (n > 0) o.Tolerance = n;
-    } else if (key == "MP") {
-        if (n > 0 && n < 100) o.MinimumProportion = n;
-    } else if (key == "RF") {
-        if (n > 0 && n < 360) o.RotationAngle = static_cast<float>(n);
-    } else if (key == "EX") {
-        if (n >= 1 && n <= 3) o.ExitCriterion = n;
-    } else if (key == "PR") {
-        if (n > 0 && n < 100) o.ProportionToExplain = n;
-    } else if (key == "CR")
-        YesNo(o.CrossFactor, c);
-    else if (key == "OS")
-        YesNo(o.Oblique, c);
-    else if (key == "OC")
-        YesNo(o.ObliqueCorrelations, c);
-    else if (key == "OT") {
-        if (n > 0) o.ObliqueTolerance = n;
-    } else if (key == "SS")
-        YesNo(o.SaveScores, c);
-    else if (key == "CS") {
-        if (n > 0 && n <= 3) o.ColumnSpacing = static_cast<float>(n);
-    } else if (key == "CW") {
-        if (n >= 0.1 && n <= 3) o.ColumnWidth = static_cast<float>(n);
-    } else if (key == "LW") {
-        if (n >= 0.25 && n <= 10) o.LabelWidth = static_cast<float>(n);
-    } else if (key == "EW")
-        YesNo(o.ExtraWidth, c);
-    else if (key == "ZF") {
-        if (localZoom && n >= 25 && n <= 200) o.Zoom = n / 100;
-    } else if (key == "DW") {
-        if (n >= 0.5 && n <= 1.5) o.DescriptiveWidth = HalfEven(n * 1440);
-    } else if (key == "C1")
-        YesNo(o.BlankRowBeforeCorrelations, c);
-    else if (key == "DP") {
-        if (n >= 1 && n < 7) o.DecimalPlaces = HalfEven(n);
-    } else if (key == "CP")
-        YesNo(o.CorrelationProbabilities, c);
-    else if (key == "FH") {
-        if (n == 1 || n == 2 || n == 3) o.SavedVariablesHandling = static_cast<int>(n);
-    } else if (key == "LB") {
-        if (c == 'E' || c == 'L') o.Labeling = 1;
-        if (c == 'N') o.Labeling = 2;
-        if (c == 'C' || c == 'V') o.Labeling = 3;
-    }
+    if (n >= 1 && n <= 3) o.Diagonal = n;
+}
+
+// IT and NF take counts up to a million, wider than their rows; IT bounds
+// each component and rotation at ten times the count.
+void ReadIterationLimit(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 1 && n <= 1e6) o.IterationLimit = 10 * n;
+}
+void ReadFactorCount(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 1 && n <= 1e6) o.FactorCount = o.RotationFactorCount = HalfEven(n);
+}
+
+// TL, MP, RF, PR and OT take any positive value below their own ceilings
+// rather than their rows' ranges.
+void ReadTolerance(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0) o.Tolerance = n;
+}
+void ReadMinimumProportion(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n < 100) o.MinimumProportion = n;
+}
+void ReadRotationAngle(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n < 360) o.RotationAngle = static_cast<float>(n);
+}
+void ReadProportionToExplain(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0 && n < 100) o.ProportionToExplain = n;
+}
+void ReadObliqueTolerance(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n > 0) o.ObliqueTolerance = n;
+}
+
+// EX as a number from 1 to 3 (its row offers the letters 1, 2 and 3).
+void ReadExitCriterion(FactorOptions& o, std::string_view value) {
+    const double n = Val(value);
+    if (n >= 1 && n <= 3) o.ExitCriterion = n;
+}
+
+// The table items, read as the matrix procedures read theirs.
+const TableItemFields<FactorOptions> kTableItems{&FactorOptions::Labeling,
+                                                 &FactorOptions::ColumnSpacing,
+                                                 &FactorOptions::ColumnWidth,
+                                                 &FactorOptions::LabelWidth,
+                                                 &FactorOptions::ExtraWidth,
+                                                 &FactorOptions::Zoom,
+                                                 &FactorOptions::DescriptiveWidth,
+                                                 &FactorOptions::BlankRowBeforeCorrelations,
+                                                 &FactorOptions::DecimalPlaces,
+                                                 &FactorOptions::CorrelationProbabilities,
+                                                 &FactorOptions::SavedVariablesHandling};
+
+const OptionReader<FactorOptions>& FactorReader() {
+    static const OptionReader<FactorOptions> reader = WithTableItemReadings(
+        OptionReader<FactorOptions>("FA")
+            .YesNo("MS", &FactorOptions::MeanSubstitution)
+            .YesNo("DS", &FactorOptions::Descriptives)
+            .YesNo("SC", &FactorOptions::SimpleCorrelations)
+            .Letter("TY", [](FactorOptions& o, char c) { o.SolutionType = c == 'V' ? 1 : 2; })
+            .Own("DI", ReadDiagonal)
+            .YesNo("PC", &FactorOptions::PrincipalComponents)
+            .Own("IT", ReadIterationLimit)
+            .Own("NF", ReadFactorCount)
+            .Own("TL", ReadTolerance)
+            .Own("MP", ReadMinimumProportion)
+            .Own("RF", ReadRotationAngle)
+            .Own("EX", ReadExitCriterion)
+            .Own("PR", ReadProportionToExplain)
+            .YesNo("CR", &FactorOptions::CrossFactor)
+            .YesNo("OS", &FactorOptions::Oblique)
+            .YesNo("OC", &FactorOptions::ObliqueCorrelations)
+            .Own("OT", ReadObliqueTolerance)
+            .YesNo("SS", &FactorOptions::SaveScores),
+        kTableItems);
+    return reader;
 }
 
 } // namespace
 
 void ApplyFactorOptionText(FactorOptions& options, std::string_view text, bool localZoom) {
-    for (const auto key : kKeys) {
-        bool found = false;
-        const std::string value = OptionValue(text, key, &found);
-        if (!found || value.empty()) continue;
-        ApplyKey(options, key, value, localZoom);
-    }
+    FactorReader().Read(options, text, localZoom ? 1 : 0);
 }
 
 void FinishFactorOptions(FactorOptions& options) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/procedures/cluster/CanonicalOptions.h"
 #include "analysis/procedures/cluster/CommaLists.h"
 
 namespace {
@@ -35,6 +36,44 @@ TEST(ClusterOptionsTest, RangesAndOverriding) {
     const ClusterOptions all = Read("", "MS=Y TD=Y SV=Y CC=Y CM=Y SM=Y DS=Y");
     EXPECT_TRUE(all.MeanSubstitution && all.TreeDiagram && all.Standardize && all.Centroids &&
                 all.Membership && all.SaveMembership && all.Descriptives);
+}
+
+TEST(ClusterOptionsTest, TableItemsZoomAndItemsOnlyWhereTheyBegin) {
+    // The table items CLUSTER, CANONICAL and PCA read alike.
+    const ClusterOptions o = Read("", "LB=V CS=2.5 CW=.1 LW=10 EW=Y DW=1.25 C1=Y CP=Y FH=2 DP=2");
+    EXPECT_EQ(o.Labeling, 3);
+    EXPECT_FLOAT_EQ(o.ColumnSpacing, 2.5f);
+    EXPECT_FLOAT_EQ(o.ColumnWidth, 0.1f);
+    EXPECT_FLOAT_EQ(o.LabelWidth, 10.0f);
+    EXPECT_TRUE(o.ExtraWidth && o.SpacerRows && o.CorrelationProbabilities);
+    EXPECT_EQ(o.StatisticWidth, 1800);
+    EXPECT_EQ(o.FileHandling, 2);
+    EXPECT_EQ(o.DecimalPlaces, 2);
+    const ClusterOptions outside = Read("CS=1 LW=2", "CS=4 CW=3.5 LW=.2 DW=2 FH=4 LB=X");
+    EXPECT_FLOAT_EQ(outside.ColumnSpacing, 1.0f);
+    EXPECT_FLOAT_EQ(outside.ColumnWidth, 0.75f);
+    EXPECT_FLOAT_EQ(outside.LabelWidth, 2.0f);
+    EXPECT_EQ(outside.StatisticWidth, 1080);
+    EXPECT_EQ(outside.FileHandling, 0);
+    EXPECT_EQ(outside.Labeling, 0);
+    // The zoom only while local zoom is on, within 25 to 200.
+    ClusterOptions zoomed;
+    ApplyClusterOptionText(zoomed, "ZF=50", false);
+    EXPECT_EQ(zoomed.Zoom, 1);
+    ApplyClusterOptionText(zoomed, "ZF=50", true);
+    EXPECT_EQ(zoomed.Zoom, 0.5);
+    ApplyClusterOptionText(zoomed, "ZF=300", true);
+    EXPECT_EQ(zoomed.Zoom, 0.5);
+    // A code inside another item is no item of its own.
+    EXPECT_EQ(Read("", "XNC=5").ClusterCount, kAllClusters);
+    EXPECT_EQ(Read("", "ANC=5 NC=4").ClusterCount, 4);
+    // CANONICAL's significance table is on until an item turns it off.
+    CanonicalOptions canonical;
+    ApplyCanonicalOptionText(canonical, "CT=Y CL=Y", false);
+    EXPECT_TRUE(canonical.RaoTable && canonical.Coefficients && canonical.Loadings);
+    ApplyCanonicalOptionText(canonical, "RF=N DP=5", false);
+    EXPECT_FALSE(canonical.RaoTable);
+    EXPECT_EQ(canonical.DecimalPlaces, 5);
 }
 
 TEST(ClusterOptionsTest, AllLevelsTurnKMeansIntoItsHierarchy) {
