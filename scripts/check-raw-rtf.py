@@ -39,7 +39,6 @@ NOT_YET_MOVED = [
     "src/analysis/procedures/discriminant/Discriminant.cpp",
     "src/analysis/procedures/factor/Factor.cpp",
     "src/analysis/procedures/logistic/LogisticRegression.cpp",
-    "src/analysis/procedures/means/Breakdown.cpp",
     "src/analysis/procedures/regression/Regression.cpp",
     "src/analysis/procedures/regression/Stepwise.cpp",
 ]

@@ -184,3 +184,8 @@ void ProcedureFrame::FailInResults(const std::string& message) {
         FinishWithMessage(State().ExpandedTitle, message);
     }
 }
+
+void ProcedureFrame::FailInResultsAndNote(const std::string& message) {
+    run_.Errors.ErrorMessage = message;
+    FailInResults(message);
+}

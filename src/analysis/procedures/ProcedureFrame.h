@@ -124,6 +124,10 @@ public:
     ResultsWriterState& State();
     bool Stopped() const;
 
+    // FailInResults, with `message` kept as the run's message too (the run
+    // shows it beside the document; the run does not count as failed).
+    void FailInResultsAndNote(const std::string& message);
+
 private:
     void SetFont();
 

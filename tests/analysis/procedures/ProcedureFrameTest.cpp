@@ -294,6 +294,22 @@ TEST_F(ProcedureFrameTest, AFailureInTheResultsEndsTheDocumentWithItsMessage) {
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
 }
 
+TEST_F(ProcedureFrameTest, AFailureNotedKeepsItsMessageForTheRunWithoutFailingIt) {
+    NewRun();
+    {
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        run->Writer.State().ExpandedTitle = "Ages";
+        frame.FailInResultsAndNote("Too many subgroups.");
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    EXPECT_EQ(run->Errors.ErrorMessage, "Too many subgroups.");
+    EXPECT_FALSE(run->Errors.Failed());
+    ReadResults();
+    EXPECT_TRUE(Has("Ages"));
+    EXPECT_TRUE(Has("Too many subgroups.\\par ")) << rtf;
+}
+
 TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
     NewRun();
     ProcedureFrame frame(*run, Style());
