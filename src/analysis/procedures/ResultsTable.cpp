@@ -1,6 +1,7 @@
 #include "analysis/procedures/ResultsTable.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/TableFormats.h"
@@ -315,4 +316,40 @@ void ResultsTable::TextLine(std::string_view rtf) {
 void ResultsTable::CellRowOf(std::string_view rtf) {
     writer_.PrintResults(rtf);
     writer_.EndTableRow();
+}
+
+std::string ShownText(std::string_view rtf) {
+    std::string shown;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{' || c == '}') continue;
+        if (c != '\\' || i + 1 >= rtf.size()) {
+            shown += c;
+            continue;
+        }
+        const char next = rtf[i + 1];
+        if (next == '\'' && i + 3 < rtf.size()) {
+            const auto hex = [](char h) {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return 0;
+            };
+            shown += static_cast<char>(hex(rtf[i + 2]) * 16 + hex(rtf[i + 3]));
+            i += 3;
+        } else if (std::isalpha(static_cast<unsigned char>(next))) {
+            std::size_t j = i + 1;
+            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == '-') ++j;
+            while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == ' ') ++j;
+            i = j - 1;
+        } else {
+            shown += next;
+            ++i;
+        }
+    }
+    return shown;
 }

@@ -207,3 +207,7 @@ std::string CellLineBreak();
 std::string CellRowEnd();
 // The lines of one cell with line breaks between them.
 std::string CellLines(const std::vector<std::string>& lines);
+
+// The text an RTF fragment shows: its control words and groups dropped,
+// escaped characters (\'hh, \{, \\) kept as the characters they stand for.
+std::string ShownText(std::string_view rtf);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -217,6 +218,24 @@ TEST_F(ResultsTableTest, RoomWithATwipBelowAndRoomWhileSavingPaper) {
     EXPECT_TRUE(table.Room(5));
     EXPECT_TRUE(table.RoomBelow(5));
     EXPECT_FALSE(table.RoomOnPage(5));
+}
+
+TEST_F(ResultsTableTest, TextAFragmentShows) {
+    // What a cell shows is measured: control words (with a sign, digits and
+    // the blank after them) and groups drop out; escaped characters stay as
+    // the characters they stand for.
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\ul 1.000\\ulnone ", "1.000"},
+        {"{\\b Factor}\\line 1", "Factor1"},
+        {"\\li-120 x\\fs20y", "xy"},
+        {"\\{a\\}\\\\b", "{a}\\b"},
+        {"caf\\'e9", "caf\xe9"},
+        {"\\'4", "'4"}, // too short for a character code: the quote stands as it is
+        {"end\\", "end\\"},
+        {"", ""},
+    };
+    for (const auto& [rtf, shown] : cases)
+        EXPECT_EQ(ShownText(rtf), shown) << rtf;
 }
 
 } // namespace
