@@ -28,8 +28,6 @@ BUILDER = "src/analysis/procedures/ResultsTable.cpp"
 # The files not yet moved onto the table builder. Remove a file from this
 # list when it is moved; never add one.
 NOT_YET_MOVED = [
-    "src/analysis/procedures/banners/BannerMeans.cpp",
-    "src/analysis/procedures/banners/BannerPrinter.cpp",
     "src/analysis/procedures/cluster/BlockTables.cpp",
     "src/analysis/procedures/cluster/CanonicalAnalysis.cpp",
     "src/analysis/procedures/cluster/ClusterAnalysis.cpp",

@@ -353,3 +353,27 @@ std::string ShownText(std::string_view rtf) {
     }
     return shown;
 }
+
+void ResultsTable::PageHeading(const std::string& expandedTitle) {
+    writer_.ReplaceHeadingFields(expandedTitle);
+    writer_.PrintResults(writer_.State().PageHeadingRTF);
+}
+
+std::string GappedCellRowDefinition(const std::vector<CellBoundary>& boundaries, int32_t halfGap) {
+    const std::string gap = IntegerText(halfGap);
+    std::string row = "\\trowd\\trgaph" + gap + "\\trleft-" + gap + " ";
+    for (const CellBoundary& b : boundaries) {
+        if (b.RuleRight) row += "\\clbrdrr\\brdrs\\brdrw20";
+        if (b.RuleBelow) row += "\\clbrdrb\\brdrs\\brdrw20";
+        row += "\\cellx" + IntegerText(b.Right);
+    }
+    return row + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+std::string CellAlignment(CellAlign align) {
+    return std::string("\\q") + AlignLetter(align) + " ";
+}
+
+std::string SideIndent(std::string_view letter, int32_t twips) {
+    return "\\" + std::string(letter) + "i" + IntegerText(twips) + " ";
+}

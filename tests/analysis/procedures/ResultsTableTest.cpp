@@ -238,4 +238,26 @@ TEST_F(ResultsTableTest, TextAFragmentShows) {
         EXPECT_EQ(ShownText(rtf), shown) << rtf;
 }
 
+TEST_F(ResultsTableTest, CellsThatKeepAGapAndAPageHeading) {
+    // A banner row: cells keeping 60 twips each side, the value cells ruled
+    // below; its value paragraph aligned and indented on one side.
+    EXPECT_EQ(GappedCellRowDefinition({{2000}, {2100}, {3000, false, true}}, 60),
+              "\\trowd\\trgaph60\\trleft-60 \\cellx2000\\cellx2100\\clbrdrb\\brdrs\\brdrw20\\cellx3000"
+              "\\pard \\widctlpar\\intbl \\pard ");
+    EXPECT_EQ(GappedCellRowDefinition({{720, true}}, 0), CellRowDefinition({{720, true}}));
+    EXPECT_EQ(CellAlignment(CellAlign::Right) + SideIndent("r", 60), "\\qr \\ri60 ");
+    EXPECT_EQ(NextCellParagraph("l") + SideIndent("l", 0), "\\pard \\intbl \\ql \\li0 ");
+    // The first page's heading: the title in its field, no font line after.
+    ResultsWriterState& w = writer.State();
+    w.HeadingTemplateRTF = "[(HEADING)]";
+    w.TitleTemplateRTF = "<(TITLE)>";
+    w.Texts.HeadingText = "Survey";
+    w.Texts.ProcedureTitle = "(#)";
+    table.PageHeading("Sales");
+    EXPECT_EQ(Text(), w.PageHeadingRTF);
+    EXPECT_NE(Text().find("[Survey]"), std::string::npos) << Text();
+    EXPECT_NE(Text().find("<Sales>"), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("\\fs"), std::string::npos) << Text();
+}
+
 } // namespace
