@@ -1,14 +1,18 @@
-#!/usr/bin/env python3
-"""Keeps RTF control words out of the procedures' files.
+#!/ usr / bin / env python3
+""
+    "Keeps RTF control words out of the procedures' files.
 
-A procedure states its tables (columns, stops, cells, headings, notes) and the
-table builder, src/analysis/procedures/ResultsTable.cpp, writes them as RTF:
-it is the one procedure file that spells a control word (a backslash and
-letters inside a string literal, such as "\\\\tab " or "\\\\ul "). This check reads
-the C++ files under src/analysis/procedures and fails on each line of any
-other file that spells one, one line per fault.
+    A procedure states its tables(columns, stops, cells, headings, notes) and
+    the table builder,
+    src / analysis / procedures / ResultsTable.cpp,
+    writes them as RTF
+    : it is the one procedure file that spells a control
+      word(a backslash and letters inside a string literal, such as "\\\\tab " or "\\\\ul ")
+          .This check reads the C++ files under src
+        / analysis / procedures and fails on each line of any other file that spells one,
+    one line per fault.
 
-NOT_YET_MOVED lists the files still written by hand; each later move onto the
+    NOT_YET_MOVED lists the files still written by hand; each later move onto the
 builder takes its files off the list, which only ever shrinks. A listed file
 that no longer spells a control word fails too, so the list stays the truth.
 
@@ -25,16 +29,12 @@ SOURCE_SUFFIXES = (".cpp", ".h")
 PROCEDURES = "src/analysis/procedures"
 BUILDER = "src/analysis/procedures/ResultsTable.cpp"
 
-# The files not yet moved onto the table builder. Remove a file from this
-# list when it is moved; never add one.
+#The files not yet moved onto the table builder.Remove a file from this
+#list when it is moved; never add one.
 NOT_YET_MOVED = [
-    "src/analysis/procedures/PanelTable.cpp",
-    "src/analysis/procedures/banners/BannerMeans.cpp",
-    "src/analysis/procedures/banners/BannerPrinter.cpp",
-    "src/analysis/procedures/means/Breakdown.cpp",
 ]
 
-# A backslash (written "\\\\" in the source) and letters, inside a string literal.
+#A backslash(written "\\\\" in the source) and letters, inside a string literal.
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 CONTROL_WORD = re.compile(r"\\\\[a-z]")
 

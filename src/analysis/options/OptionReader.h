@@ -139,6 +139,32 @@ public:
         });
     }
 
+    // "Y" sets a switch kept as a number to 1, "N" to 0.
+    OptionReader& YesNo(std::string_view code, int Options::*field) {
+        return Add(code, Kind::Any, [field](Options& o, std::string_view value, const OptionRowDef*) {
+            if (value.front() == 'Y') o.*field = 1;
+            if (value.front() == 'N') o.*field = 0;
+        });
+    }
+
+    // Finds the value of `code` in a text, or nothing.
+    using ValueFinder =
+        std::function<std::optional<std::string>(std::string_view text, std::string_view code)>;
+    // Applies one option text as Read does, with the values `find` finds (a
+    // procedure whose texts hold their values another way than as items).
+    void ReadWith(Options& options, std::string_view text, int localZoom, const ValueFinder& find) const {
+        for (const Item& item : items_) {
+            const std::optional<std::string> value = find(text, item.Code);
+            if (!value || value->empty()) continue;
+            std::optional<OptionRowDef> row;
+            if (item.Needs == Kind::Row) {
+                row = OwnOptionRow(procedure_, item.Code, localZoom);
+                if (!row) continue;
+            }
+            item.Apply(options, *value, row ? &*row : nullptr);
+        }
+    }
+
 private:
     enum class Kind { Any, Row };
     using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;

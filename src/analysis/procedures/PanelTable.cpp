@@ -1,89 +1,52 @@
 #include "analysis/procedures/PanelTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+#include <vector>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
-#include "base/NumberText.h"
 
 namespace {
 
-constexpr const char* kRule = "\\clbrdrr\\brdrs\\brdrw20";
-constexpr const char* kBottomBorder = "\\clbrdrb\\brdrs\\brdrw20";
-
 enum class RowKind { Header, LastHeader, Body };
 
-// The text a cell shows: its RTF control words and groups dropped, escaped
-// characters kept.
-std::string ShownText(const std::string& rtf) {
-    std::string shown;
-    for (std::size_t i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c == '{' || c == '}') continue;
-        if (c != '\\' || i + 1 >= rtf.size()) {
-            shown += c;
-            continue;
-        }
-        const char next = rtf[i + 1];
-        if (next == '\'' && i + 3 < rtf.size()) {
-            const auto hex = [](char h) {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                return 0;
-            };
-            shown += static_cast<char>(hex(rtf[i + 2]) * 16 + hex(rtf[i + 3]));
-            i += 3;
-        } else if (std::isalpha(static_cast<unsigned char>(next))) {
-            std::size_t j = i + 1;
-            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
-                ++j;
-            if (j < rtf.size() && rtf[j] == '-') ++j;
-            while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
-                ++j;
-            if (j < rtf.size() && rtf[j] == ' ') ++j;
-            i = j - 1;
-        } else {
-            shown += next;
-            ++i;
-        }
-    }
-    return shown;
-}
-
+// The row's cells: the label, the statistic cell, the value columns. A body
+// row rules the label cell's right side (or the next cell's: its left); the
+// last header row rules the value cells below.
 std::string RowDefinition(const PanelTable& t, int32_t pitch, int c1, int c2, RowKind kind) {
     const bool body = kind == RowKind::Body;
-    std::string row = "\\trowd\\trgaph0\\trleft-0 ";
-    if (body && t.RuleOnLabel) row += kRule;
-    row += "\\cellx" + IntegerText(t.LabelWidth);
-    if (body && !t.RuleOnLabel) row += kRule;
+    std::vector<CellBoundary> cells;
+    cells.push_back({t.LabelWidth, body && t.RuleOnLabel, false});
+    bool ruleNext = body && !t.RuleOnLabel;
     int32_t x = t.LabelWidth + t.SecondWidth;
-    if (t.SecondWidth > 0) row += "\\cellx" + IntegerText(x);
+    if (t.SecondWidth > 0) {
+        cells.push_back({x, ruleNext, false});
+        ruleNext = false;
+    }
     for (int c = c1; c <= c2; ++c) {
         x += pitch;
-        if (kind == RowKind::LastHeader) row += kBottomBorder;
-        row += "\\cellx" + IntegerText(x);
+        cells.push_back({x, ruleNext, kind == RowKind::LastHeader});
+        ruleNext = false;
     }
-    return row + "\\pard \\widctlpar\\intbl \\pard ";
+    return CellRowDefinition(cells);
 }
 
 // The label and statistic cells of a row; the value cells follow, right aligned.
-std::string RowStart(const PanelTable& t, char labelAlign, const std::string& label, char secondAlign,
-                     const std::string& second) {
-    if (t.SecondWidth == 0) secondAlign = 'r';
-    std::string text = std::string("\\intbl \\q") + labelAlign + " " + label + "\\cell \\pard \\intbl \\q" +
-                       secondAlign + " ";
-    if (t.SecondWidth > 0) text += second + "\\cell ";
-    if (secondAlign != 'r') text += "\\pard \\intbl \\qr ";
+std::string RowStart(const PanelTable& t, CellAlign labelAlign, const std::string& label,
+                     CellAlign secondAlign, const std::string& second) {
+    if (t.SecondWidth == 0) secondAlign = CellAlign::Right;
+    std::string text = CellParagraph(labelAlign) + label + CellEnd() + NextCellParagraph(secondAlign);
+    if (t.SecondWidth > 0) text += second + CellEnd();
+    if (secondAlign != CellAlign::Right) text += NextCellParagraph(CellAlign::Right);
     return text;
 }
 
 class PanelPrinter {
 public:
     PanelPrinter(ResultsWriter& writer, const PanelTable& t, const std::function<bool()>& stopped)
-        : writer_(writer), w_(writer.State()), t_(t), stopped_(stopped) {}
+        : writer_(writer), table_(writer), w_(writer.State()), t_(t), stopped_(stopped) {}
 
     bool Print();
 
@@ -96,6 +59,7 @@ private:
     bool PrintRow(int r, int c1, int c2, const std::string& definition);
 
     ResultsWriter& writer_;
+    ResultsTable table_;
     ResultsWriterState& w_;
     const PanelTable& t_;
     const std::function<bool()>& stopped_;
@@ -132,7 +96,7 @@ int PanelPrinter::BlockEnd(int r1) {
     int re = fitting();
     if (re < t_.LastRow && !broken_) {
         broken_ = true;
-        writer_.NewResultsPage();
+        table_.NewPage();
         re = fitting();
     }
     return std::max(re, r1);
@@ -145,39 +109,38 @@ bool PanelPrinter::PageFull() const {
 }
 
 void PanelPrinter::PrintTop(int c1, int c2) {
-    writer_.PrintResults(t_.TitleFont);
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults("\\ul " + t_.Title + "\\ulnone ");
-    writer_.EndLine();
-    writer_.EndLine();
-    writer_.PrintResults(t_.BodyFont);
+    table_.Text(t_.TitleFont);
+    table_.BlankLines(2);
+    table_.UnderlinedLine(t_.Title);
+    table_.BlankLines(1);
+    table_.Text(t_.BodyFont);
     for (std::size_t k = 0; k < t_.Headers.size(); ++k) {
         const bool last = k + 1 == t_.Headers.size();
-        std::string row = RowDefinition(t_, pitch_, c1, c2, last ? RowKind::LastHeader : RowKind::Header) +
-                          RowStart(t_, 'l', last ? t_.HeadLabel : std::string(), 'r', "");
+        std::string row =
+            RowDefinition(t_, pitch_, c1, c2, last ? RowKind::LastHeader : RowKind::Header) +
+            RowStart(t_, CellAlign::Left, last ? t_.HeadLabel : std::string(), CellAlign::Right, "");
         for (int c = c1; c <= c2; ++c)
-            row += t_.Headers[k](c) + "\\cell ";
-        writer_.PrintResults(row);
-        writer_.EndTableRow();
+            row += t_.Headers[k](c) + CellEnd();
+        table_.CellRowOf(row);
     }
 }
 
 bool PanelPrinter::PrintRow(int r, int c1, int c2, const std::string& definition) {
     if (t_.Spacer) {
-        std::string blank = definition + RowStart(t_, 'l', "", t_.SpacerCentred ? 'c' : 'r', "");
+        std::string blank =
+            definition +
+            RowStart(t_, CellAlign::Left, "", t_.SpacerCentred ? CellAlign::Centre : CellAlign::Right, "");
         for (int c = c1; c <= c2; ++c)
-            blank += "\\cell ";
-        writer_.PrintResults(blank);
-        writer_.EndTableRow();
+            blank += CellEnd();
+        table_.CellRowOf(blank);
     }
     for (int line = 1; line <= t_.LinesPerRow; ++line) {
-        std::string text = definition + RowStart(t_, 'j', t_.RowLabel(r, line), 'r',
-                                                 t_.SecondWidth > 0 ? t_.Second(r, line) : std::string());
+        std::string text =
+            definition + RowStart(t_, CellAlign::Justified, t_.RowLabel(r, line), CellAlign::Right,
+                                  t_.SecondWidth > 0 ? t_.Second(r, line) : std::string());
         for (int c = c1; c <= c2; ++c)
-            text += t_.Cell(r, c, line) + "\\cell ";
-        writer_.PrintResults(text);
-        writer_.EndTableRow();
+            text += t_.Cell(r, c, line) + CellEnd();
+        table_.CellRowOf(text);
         if (stopped_ && stopped_()) return false;
     }
     return true;
@@ -198,25 +161,25 @@ bool PanelPrinter::Print() {
         if (Counted()) {
             blockEnd = BlockEnd(r);
         } else {
-            if (c1 > 1 && w_.EcologyFlag == 0) writer_.NewResultsPage();
+            if (c1 > 1 && w_.EcologyFlag == 0) table_.NewPage();
             const int head = 6 + static_cast<int>(t_.Headers.size()) + rowLines_;
             if (w_.EcologyFlag == 0 &&
                 w_.PagePosition + head * w_.LineHeight > w_.PageBottom - w_.FootnoteHeight)
-                writer_.NewResultsPage();
+                table_.NewPage();
         }
         PrintTop(c1, c2);
         const std::string definition = RowDefinition(t_, pitch_, c1, c2, RowKind::Body);
         for (; r <= t_.LastRow; ++r) {
             if (Counted() ? r > blockEnd : PageFull()) {
-                if (Counted()) writer_.PrintResults(t_.TitleFont);
-                writer_.NewResultsPage();
+                if (Counted()) table_.Text(t_.TitleFont);
+                table_.NewPage();
                 if (Counted()) blockEnd = BlockEnd(r);
                 PrintTop(c1, c2);
             }
             if (!PrintRow(r, c1, c2, definition)) return false;
         }
-        writer_.PrintResults(t_.TitleFont);
-        if (Counted() && c2 < t_.Columns) writer_.NewResultsPage();
+        table_.Text(t_.TitleFont);
+        if (Counted() && c2 < t_.Columns) table_.NewPage();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "analysis/procedures/ResultsTable.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/TableFormats.h"
@@ -317,14 +318,64 @@ void ResultsTable::CellRowOf(std::string_view rtf) {
     writer_.EndTableRow();
 }
 
-std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries) {
-    std::string row = "\\trowd \\trgaph" + IntegerText(gap) + " ";
+std::string ShownText(std::string_view rtf) {
+    std::string shown;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{' || c == '}') continue;
+        if (c != '\\' || i + 1 >= rtf.size()) {
+            shown += c;
+            continue;
+        }
+        const char next = rtf[i + 1];
+        if (next == '\'' && i + 3 < rtf.size()) {
+            const auto hex = [](char h) {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return 0;
+            };
+            shown += static_cast<char>(hex(rtf[i + 2]) * 16 + hex(rtf[i + 3]));
+            i += 3;
+        } else if (std::isalpha(static_cast<unsigned char>(next))) {
+            std::size_t j = i + 1;
+            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == '-') ++j;
+            while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
+                ++j;
+            if (j < rtf.size() && rtf[j] == ' ') ++j;
+            i = j - 1;
+        } else {
+            shown += next;
+            ++i;
+        }
+    }
+    return shown;
+}
+
+void ResultsTable::PageHeading(const std::string& expandedTitle) {
+    writer_.ReplaceHeadingFields(expandedTitle);
+    writer_.PrintResults(writer_.State().PageHeadingRTF);
+}
+
+// A row definition's start followed by its cells' rules and right edges.
+static std::string RowOfCells(std::string row, const std::vector<CellBoundary>& boundaries) {
     for (const CellBoundary& b : boundaries) {
         if (b.RuleRight) row += "\\clbrdrr\\brdrs\\brdrw20";
         if (b.RuleBelow) row += "\\clbrdrb\\brdrs\\brdrw20";
         row += "\\cellx" + IntegerText(b.Right);
     }
     return row + "\\pard \\widctlpar\\intbl \\pard ";
+}
+
+std::string SpacedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries) {
+    return RowOfCells("\\trowd \\trgaph" + IntegerText(gap) + " ", boundaries);
+}
+
+std::string GappedCellRowDefinition(const std::vector<CellBoundary>& boundaries, int32_t halfGap) {
+    const std::string gap = IntegerText(halfGap);
+    return RowOfCells("\\trowd\\trgaph" + gap + "\\trleft-" + gap + " ", boundaries);
 }
 
 std::string PlainFont(double halfPoints, HalfPoints written) {
@@ -348,4 +399,12 @@ void ResultsTable::PageBreak() {
 
 std::string NextCellParagraph() {
     return "\\pard " + InTable();
+}
+
+std::string CellAlignment(CellAlign align) {
+    return std::string("\\q") + AlignLetter(align) + " ";
+}
+
+std::string SideIndent(std::string_view letter, int32_t twips) {
+    return "\\" + std::string(letter) + "i" + IntegerText(twips) + " ";
 }

@@ -174,6 +174,10 @@ public:
     // document taken up again below a page that was finished already).
     void PageBreak();
 
+    // The page heading with the title's fields filled in, without the font
+    // line (a procedure that sets its tables' font itself).
+    void PageHeading(const std::string& expandedTitle);
+
 private:
     ResultsWriter& writer_;
 };
@@ -212,7 +216,7 @@ std::string CellRowEnd();
 std::string CellLines(const std::vector<std::string>& lines);
 // The same with a gap of `gap` twips between each cell's edge and its text
 // (a matrix whose cells keep apart).
-std::string GappedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries);
+std::string SpacedCellRowDefinition(int32_t gap, const std::vector<CellBoundary>& boundaries);
 
 // --- Font changes inside a document ----------------------------------------
 
@@ -224,3 +228,18 @@ enum class HalfPoints { Nearest, Truncated, AsNumber };
 std::string PlainFont(double halfPoints, HalfPoints written = HalfPoints::Nearest);
 // A new paragraph inside the table without an alignment of its own.
 std::string NextCellParagraph();
+
+// The text an RTF fragment shows: its control words and groups dropped,
+// escaped characters (\'hh, \{, \\) kept as the characters they stand for.
+std::string ShownText(std::string_view rtf);
+
+// --- Cells that keep a gap beside their text -------------------------------
+
+// An RTF table row's definition whose cells keep `halfGap` twips of blank on
+// each side of their text (the row starting that far left of the margin).
+std::string GappedCellRowDefinition(const std::vector<CellBoundary>& boundaries, int32_t halfGap);
+// A cell paragraph's alignment changed within the paragraph.
+std::string CellAlignment(CellAlign align);
+// An indent of `twips` on the side an alignment letter names ("l" left, "r"
+// right; another letter is written as it is and readers pass it over).
+std::string SideIndent(std::string_view letter, int32_t twips);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -146,6 +148,51 @@ TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
         EXPECT_FLOAT_EQ(s.Double, asDouble);
         EXPECT_FLOAT_EQ(s.Single, asSingle);
     }
+}
+
+TEST(OptionReader, ValuesFoundAnotherWayStillMeetTheirRows) {
+    // A finder of "code:value" pairs: the rows' ranges and letters, the
+    // numeric switches and the empty value behave as with items.
+    struct Found {
+        int Quartiles = -1;
+        float Spacing = 0;
+        char Labeling = 0;
+    };
+    const OptionReader<Found> reader = OptionReader<Found>("DE")
+                                           .YesNo("QT", &Found::Quartiles)
+                                           .InRange("CS", &Found::Spacing)
+                                           .Letter("LB", [](Found& f, char c) { f.Labeling = c; });
+    const auto pairs = [](std::string_view text, std::string_view code) -> std::optional<std::string> {
+        const std::size_t at = text.find(std::string(code) + ":");
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::size_t start = at + code.size() + 1;
+        return std::string(text.substr(start, text.find(';', start) - start));
+    };
+    struct Case {
+        const char* text;
+        int quartiles;
+        float spacing;
+        char labeling;
+    };
+    const Case cases[] = {
+        {"QT:Y;CS:.5;LB:N;", 1, 0.5f, 'N'},
+        {"QT:N;CS:3;LB:X;", 0, 0, 0},
+        {"QT:;CS:;LB:;", -1, 0, 0},
+        {"QT=Y CS=.5 LB=N", -1, 0, 0}, // items are not this finder's pairs
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        Found f;
+        reader.ReadWith(f, k.text, 0, pairs);
+        EXPECT_EQ(f.Quartiles, k.quartiles);
+        EXPECT_FLOAT_EQ(f.Spacing, k.spacing);
+        EXPECT_EQ(f.Labeling, k.labeling);
+    }
+    // Read finds the items.
+    Found items;
+    reader.Read(items, "QT=Y CS=.5 LB=N", 0);
+    EXPECT_EQ(items.Quartiles, 1);
+    EXPECT_EQ(items.Labeling, 'N');
 }
 
 } // namespace

@@ -345,6 +345,22 @@ TEST_F(ProcedureFrameTest, AFailureKeepingItsMessageTellsTheRunWithoutFailingIt)
     EXPECT_TRUE(Has("Design\\par \\par Matrix is singular.\\par ")) << rtf;
 }
 
+TEST_F(ProcedureFrameTest, AFailureNotedKeepsItsMessageForTheRunWithoutFailingIt) {
+    NewRun();
+    {
+        ProcedureFrame frame(*run, Style());
+        ASSERT_TRUE(frame.Start());
+        run->Writer.State().ExpandedTitle = "Ages";
+        frame.FailInResultsKeepingMessage("Too many subgroups.");
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    EXPECT_EQ(run->Errors.ErrorMessage, "Too many subgroups.");
+    EXPECT_FALSE(run->Errors.Failed());
+    ReadResults();
+    EXPECT_TRUE(Has("Ages"));
+    EXPECT_TRUE(Has("Too many subgroups.\\par ")) << rtf;
+}
+
 TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
     NewRun();
     ProcedureFrame frame(*run, Style());

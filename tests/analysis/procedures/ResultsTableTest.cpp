@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -205,10 +206,10 @@ TEST_F(ResultsTableTest, RowsStatedPieceByPiece) {
 TEST_F(ResultsTableTest, AMatrixRowKeepsAGapInItsCells) {
     // A correlation matrix's row: the label cell, the r/p cell ruled on its
     // right, a column ruled below.
-    EXPECT_EQ(GappedCellRowDefinition(72, {{2160, false, false}, {2760, true, false}, {3840, false, true}}),
+    EXPECT_EQ(SpacedCellRowDefinition(72, {{2160, false, false}, {2760, true, false}, {3840, false, true}}),
               "\\trowd \\trgaph72 \\cellx2160\\clbrdrr\\brdrs\\brdrw20\\cellx2760"
               "\\clbrdrb\\brdrs\\brdrw20\\cellx3840\\pard \\widctlpar\\intbl \\pard ");
-    EXPECT_EQ(GappedCellRowDefinition(0, {}), "\\trowd \\trgaph0 \\pard \\widctlpar\\intbl \\pard ");
+    EXPECT_EQ(SpacedCellRowDefinition(0, {}), "\\trowd \\trgaph0 \\pard \\widctlpar\\intbl \\pard ");
 }
 
 TEST_F(ResultsTableTest, RoomWithATwipBelowAndRoomWhileSavingPaper) {
@@ -266,6 +267,46 @@ TEST_F(ResultsTableTest, APageBreakAloneAndACellParagraphWithoutAnAlignment) {
     EXPECT_EQ(Text(), "\\page \\trowd\\trgaph0\\trleft-0 \\cellx2500\\pard \\widctlpar\\intbl \\pard "
                       "\\intbl \\qj \\ul Set 1\\ulnone \\cell \\pard \\intbl \\intbl \\row\\pard ");
     EXPECT_EQ(NextCellParagraph(), "\\pard \\intbl ");
+}
+
+TEST_F(ResultsTableTest, TextAFragmentShows) {
+    // What a cell shows is measured: control words (with a sign, digits and
+    // the blank after them) and groups drop out; escaped characters stay as
+    // the characters they stand for.
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\ul 1.000\\ulnone ", "1.000"},
+        {"{\\b Factor}\\line 1", "Factor1"},
+        {"\\li-120 x\\fs20y", "xy"},
+        {"\\{a\\}\\\\b", "{a}\\b"},
+        {"caf\\'e9", "caf\xe9"},
+        {"\\'4", "'4"}, // too short for a character code: the quote stands as it is
+        {"end\\", "end\\"},
+        {"", ""},
+    };
+    for (const auto& [rtf, shown] : cases)
+        EXPECT_EQ(ShownText(rtf), shown) << rtf;
+}
+
+TEST_F(ResultsTableTest, CellsThatKeepAGapAndAPageHeading) {
+    // A banner row: cells keeping 60 twips each side, the value cells ruled
+    // below; its value paragraph aligned and indented on one side.
+    EXPECT_EQ(GappedCellRowDefinition({{2000}, {2100}, {3000, false, true}}, 60),
+              "\\trowd\\trgaph60\\trleft-60 \\cellx2000\\cellx2100\\clbrdrb\\brdrs\\brdrw20\\cellx3000"
+              "\\pard \\widctlpar\\intbl \\pard ");
+    EXPECT_EQ(GappedCellRowDefinition({{720, true}}, 0), CellRowDefinition({{720, true}}));
+    EXPECT_EQ(CellAlignment(CellAlign::Right) + SideIndent("r", 60), "\\qr \\ri60 ");
+    EXPECT_EQ(NextCellParagraph("l") + SideIndent("l", 0), "\\pard \\intbl \\ql \\li0 ");
+    // The first page's heading: the title in its field, no font line after.
+    ResultsWriterState& w = writer.State();
+    w.HeadingTemplateRTF = "[(HEADING)]";
+    w.TitleTemplateRTF = "<(TITLE)>";
+    w.Texts.HeadingText = "Survey";
+    w.Texts.ProcedureTitle = "(#)";
+    table.PageHeading("Sales");
+    EXPECT_EQ(Text(), w.PageHeadingRTF);
+    EXPECT_NE(Text().find("[Survey]"), std::string::npos) << Text();
+    EXPECT_NE(Text().find("<Sales>"), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("\\fs"), std::string::npos) << Text();
 }
 
 } // namespace

@@ -5,19 +5,19 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CategoryCodes.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/banners/BannerPages.h"
 #include "analysis/procedures/banners/BannerTests.h"
 #include "analysis/procedures/means/MeansLetters.h"
 #include "analysis/procedures/means/MeansSort.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 
 namespace {
 
-std::string FontRTF(float size) {
-    return "\\plain \\f0\\fs" + std::to_string(static_cast<int>(std::lround(2 * size))) + " ";
+std::string FontOfSize(float size) {
+    return BodyFontRTF(2.0 * size);
 }
 
 std::string_view TrimmedField(std::string_view field) {
@@ -228,20 +228,23 @@ std::vector<std::string> WrappedLines(const ResultsWriter& w, std::string_view t
     return out;
 }
 
+// Lines of a cell, after `padding` empty lines (a text justified to the
+// bottom of its cell).
 std::string JoinedLines(const std::vector<std::string>& lines, std::size_t padding = 0) {
     std::string text;
     for (std::size_t i = 0; i < padding; ++i)
-        text += "\\line ";
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\\line " : "") + EscapeRtfText(lines[i]);
-    return text;
+        text += CellLineBreak();
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        shown.push_back(Plain(line));
+    return text + CellLines(shown);
 }
 
 class MeansPrinter {
 public:
     MeansPrinter(ResultsWriter& w, const BannerMeansTable& t, const BannerAxis& banner,
                  const BannerOptions& o, const MeansLayout& g)
-        : w_(w), t_(t), banner_(banner), o_(o), g_(g) {
+        : w_(w), table_(w), t_(t), banner_(banner), o_(o), g_(g) {
         showD_ = o.MeanDispersion == 1 || o.MeanDispersion == 3;
         showE_ = o.MeanDispersion == 2 || o.MeanDispersion == 3;
         if (o.AltFormatGiven) {
@@ -320,10 +323,10 @@ public:
             if (c != a_ && Item(c) != Item(c - 1)) tableWidth_ += g_.VariableGap;
             if (!Hidden(c)) tableWidth_ += g_.ColumnWidth;
         }
-        w_.PrintResults(FontRTF(g_.FontSize));
+        table_.Text(FontOfSize(g_.FontSize));
         if (!o_.SupplementalHeadingText.empty()) {
-            w_.PrintResults(EscapeRtfText(o_.SupplementalHeadingText) + "\\par \\par ");
-            w_.State().PagePosition += 2 * w_.State().MeasuredLineHeight;
+            table_.TextLine(Plain(o_.SupplementalHeadingText));
+            table_.TextLine();
         }
         HeadingRows();
         for (std::size_t s = firstRow; s <= lastRow; ++s) {
@@ -338,30 +341,30 @@ public:
                     BlankRow();
         }
         if (tests_) {
-            w_.PrintResults("\\par " + EscapeRtfText(SignificanceNote(levels_)) + "\\par ");
-            w_.State().PagePosition += 2 * w_.State().MeasuredLineHeight;
+            table_.TextLine();
+            table_.TextLine(Plain(SignificanceNote(levels_)));
         }
-        w_.PrintResults(FontRTF(g_.ResultsFontSize));
+        table_.Text(FontOfSize(g_.ResultsFontSize));
     }
 
 private:
     bool CodesShown() const { return o_.BannerCodesShown != 0 || tests_; }
 
-    std::string Definition(const std::string& border) const {
-        std::string d = "\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(g_.StubWidth) + "\\cellx" +
-                        std::to_string(g_.StubWidth + g_.VariableGap);
+    // The block's row definition, its value cells ruled below or not.
+    std::string Definition(bool ruled) const {
+        std::vector<CellBoundary> cells{{g_.StubWidth}, {g_.StubWidth + g_.VariableGap}};
         int x = g_.StubWidth + g_.VariableGap;
         for (int c = a_; c <= f_; ++c) {
             if (c != a_ && Item(c) != Item(c - 1)) {
                 x += g_.VariableGap;
-                d += "\\cellx" + std::to_string(x);
+                cells.push_back({x});
             }
             if (!Hidden(c)) {
                 x += g_.ColumnWidth;
-                d += border + "\\cellx" + std::to_string(x);
+                cells.push_back({x, false, ruled});
             }
         }
-        return d + "\\pard \\widctlpar\\intbl \\pard ";
+        return CellRowDefinition(cells);
     }
     int Item(int c) const { return t_.Columns[static_cast<std::size_t>(c)].Item; }
     bool Hidden(int c) const { return t_.Columns[static_cast<std::size_t>(c)].Hidden; }
@@ -369,21 +372,20 @@ private:
 
     // The cells of one row from their texts, with the separator after each
     // banner variable that is not the block's last.
-    void Cells(const std::function<std::string(int)>& text) {
+    std::string ValueCells(const std::function<std::string(int)>& text) const {
+        std::string cells;
         for (int c = a_; c <= f_; ++c) {
-            if (!Hidden(c)) w_.PrintResults(text(c) + "\\cell ");
-            if (c != f_ && Item(c) != Item(c + 1)) w_.PrintResults("\\cell ");
+            if (!Hidden(c)) cells += text(c) + CellEnd();
+            if (c != f_ && Item(c) != Item(c + 1)) cells += CellEnd();
         }
+        return cells;
     }
-    void Row(const std::string& stubText, const std::string& align,
-             const std::function<std::string(int)>& text) {
-        w_.PrintResults(Definition("") + "\\intbl \\q" + align + " " + stubText +
-                        "\\cell \\cell \\pard \\intbl \\qr ");
-        Cells(text);
-        w_.EndTableRow();
+    void Row(const std::string& stubText, CellAlign align, const std::function<std::string(int)>& text) {
+        table_.CellRowOf(Definition(false) + CellParagraph(align) + stubText + CellEnd() + CellEnd() +
+                         NextCellParagraph(CellAlign::Right) + ValueCells(text));
     }
     void BlankRow() {
-        Row("", "j", [](int) { return std::string(); });
+        Row("", CellAlign::Justified, [](int) { return std::string(); });
     }
 
     // Each column's heading: its category label wrapped to the column, at
@@ -401,11 +403,10 @@ private:
     }
 
     void HeadingRows() {
-        const std::string under = "\\clbrdrb\\brdrs\\brdrw20";
+        const bool under = o_.UnderlineBannerHeadings != 0;
         // Banner variable headings: one cell over each group of visible
         // columns, the label wrapped to the group, at most B9 lines.
-        std::string d = "\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(g_.StubWidth) + "\\cellx" +
-                        std::to_string(g_.StubWidth + g_.VariableGap);
+        std::vector<CellBoundary> cells{{g_.StubWidth}, {g_.StubWidth + g_.VariableGap}};
         int x = g_.StubWidth + g_.VariableGap;
         std::vector<std::vector<std::string>> groups;
         int groupStart = x;
@@ -418,52 +419,50 @@ private:
         for (int c = a_; c <= f_; ++c) {
             if (c != a_ && Item(c) != Item(c - 1)) {
                 closeGroup();
-                d += (o_.UnderlineBannerHeadings ? under : "") + "\\cellx" + std::to_string(x);
+                cells.push_back({x, false, under});
                 x += g_.VariableGap;
-                d += "\\cellx" + std::to_string(x);
+                cells.push_back({x});
                 groupStart = x;
             }
             if (c == a_ || Item(c) != Item(c - 1)) groupFirst_ = c;
             if (!Hidden(c)) x += g_.ColumnWidth;
         }
         closeGroup();
-        d += (o_.UnderlineBannerHeadings ? under : "") + "\\cellx" + std::to_string(x);
+        cells.push_back({x, false, under});
         std::size_t tallest = 1;
         for (const auto& g : groups)
             tallest = std::max(tallest, g.size());
-        w_.PrintResults(d + "\\pard \\widctlpar\\intbl \\pard \\intbl " + EscapeRtfText(o_.NEqualsText) +
-                        "\\cell \\cell \\pard \\intbl \\q" + o_.HeadingJustification + " ");
+        std::string row = CellRowDefinition(cells) + InTable() + Plain(o_.NEqualsText) + CellEnd() +
+                          CellEnd() + NextCellParagraph(o_.HeadingJustification);
         for (std::size_t i = 0; i < groups.size(); ++i)
-            w_.PrintResults(JoinedLines(groups[i], o_.BottomJustifyHeading ? tallest - groups[i].size() : 0) +
-                            "\\cell " + (i + 1 < groups.size() ? "\\cell " : ""));
-        w_.EndTableRow();
+            row += JoinedLines(groups[i], o_.BottomJustifyHeading ? tallest - groups[i].size() : 0) +
+                   CellEnd() + (i + 1 < groups.size() ? CellEnd() : std::string());
+        table_.CellRowOf(row);
         AddLines(static_cast<int>(tallest) - 1);
         // Category labels (the statistics' names beside them with KY), then
         // the codes (the column letters with tests).
         std::size_t lines = o_.KeyShown ? static_cast<std::size_t>(contents_) : 1;
         for (int c = a_; c <= f_; ++c)
             if (!Hidden(c)) lines = std::max(lines, columnHeadings_[static_cast<std::size_t>(c)].size());
-        w_.PrintResults(Definition(o_.UnderlineBannerLabels && !CodesShown() ? under : "") + "\\intbl \\ql " +
-                        statisticsHeading_ + "\\cell \\cell \\pard \\intbl \\q" + o_.LabelJustification +
-                        " ");
-        Cells([&](int c) {
-            const std::vector<std::string>& heading = columnHeadings_[static_cast<std::size_t>(c)];
-            return JoinedLines(heading, o_.BottomJustifyLabels ? lines - heading.size() : 0);
-        });
-        w_.EndTableRow();
+        table_.CellRowOf(Definition(o_.UnderlineBannerLabels && !CodesShown()) +
+                         CellParagraph(CellAlign::Left) + statisticsHeading_ + CellEnd() + CellEnd() +
+                         NextCellParagraph(o_.LabelJustification) + ValueCells([&](int c) {
+                             const std::vector<std::string>& heading =
+                                 columnHeadings_[static_cast<std::size_t>(c)];
+                             return JoinedLines(heading, o_.BottomJustifyLabels ? lines - heading.size() : 0);
+                         }));
         AddLines(static_cast<int>(lines) - 1);
         if (CodesShown()) {
-            w_.PrintResults(Definition(o_.UnderlineBannerLabels ? under : "") +
-                            "\\intbl \\ql \\cell \\cell \\pard \\intbl \\q" + o_.CodeJustification + " ");
-            Cells([&](int c) {
-                const MeansColumn& col = t_.Columns[static_cast<std::size_t>(c)];
-                if (col.Total) return std::string();
-                if (tests_) return letters_[static_cast<std::size_t>(c)];
-                return EscapeRtfText(banner_.Items[static_cast<std::size_t>(col.Item)]
-                                         .Categories[static_cast<std::size_t>(col.Category)]
-                                         .Code);
-            });
-            w_.EndTableRow();
+            table_.CellRowOf(Definition(o_.UnderlineBannerLabels != 0) + CellParagraph(CellAlign::Left) +
+                             CellEnd() + CellEnd() + NextCellParagraph(o_.CodeJustification) +
+                             ValueCells([&](int c) {
+                                 const MeansColumn& col = t_.Columns[static_cast<std::size_t>(c)];
+                                 if (col.Total) return std::string();
+                                 if (tests_) return letters_[static_cast<std::size_t>(c)];
+                                 return Plain(banner_.Items[static_cast<std::size_t>(col.Item)]
+                                                  .Categories[static_cast<std::size_t>(col.Category)]
+                                                  .Code);
+                             }));
         }
         BlankRow();
     }
@@ -502,11 +501,11 @@ private:
 
     void TotalRows(std::size_t s) {
         const std::vector<CellMoments>& cells = t_.Cells[s];
-        Row(EscapeRtfText(t_.Stub[s].Label), "l",
+        Row(Plain(t_.Stub[s].Label), CellAlign::Left,
             [&](int c) { return CountText(cells[static_cast<std::size_t>(c)].Count()); });
         if (o_.TotalCountsOnly) return;
         const std::string sign = o_.PercentSymbolShown ? "%" : "";
-        Row("Percent", "l", [&](int c) {
+        Row("Percent", CellAlign::Left, [&](int c) {
             double base = t_.WeightedRecordCount;
             if (o_.PercentBaseByVariable) {
                 base = 0;
@@ -522,13 +521,13 @@ private:
     // label has a row of its own and they name the statistics (the label's
     // lines with KY, whose heading names them); without SL the label's
     // lines, the rest of a longer label on the last row or cut with dots (TS).
-    std::vector<std::string> StubTexts(const std::string& label, std::string& align) {
+    std::vector<std::string> StubTexts(const std::string& label, CellAlign& align) {
         const int width = (o_.StubHeadingRows ? tableWidth_ : g_.StubWidth) - g_.ColumnGap;
         std::vector<std::string> lines = WrappedLines(w_, label, g_.FontSize, width, 0);
         std::vector<std::string> texts;
-        align = "l";
+        align = CellAlign::Left;
         if (o_.StubHeadingRows && !o_.KeyShown) {
-            align = "r";
+            align = CellAlign::Right;
             if (showN_) texts.emplace_back("N");
             if (showM_) texts.emplace_back("Mean");
             if (showD_) texts.emplace_back("SD");
@@ -547,14 +546,14 @@ private:
                 lines.resize(rows - 1);
                 lines.push_back("");
                 for (std::size_t i = 0; i < rest.size(); ++i)
-                    lines.back() += (i ? "\\line " : "") + EscapeRtfText(rest[i]);
+                    lines.back() += (i ? CellLineBreak() : std::string()) + Plain(rest[i]);
                 for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-                    lines[i] = EscapeRtfText(lines[i]);
+                    lines[i] = Plain(lines[i]);
                 return lines;
             }
         }
         for (std::string& line : lines)
-            texts.push_back(EscapeRtfText(line));
+            texts.push_back(Plain(line));
         return texts;
     }
 
@@ -566,15 +565,12 @@ private:
             // The label on a row across the table, then a blank row.
             const int lines =
                 static_cast<int>(WrappedLines(w_, label, g_.FontSize, tableWidth_ - g_.ColumnGap, 0).size());
-            w_.PrintResults("\\trowd\\trgaph0\\trleft-0 \\cellx" + std::to_string(tableWidth_) +
-                            "\\pard \\widctlpar\\intbl \\pard \\intbl " +
-                            (o_.UnderlineHeadings ? "\\ul " : "") + EscapeRtfText(label) +
-                            (o_.UnderlineHeadings ? "\\ulnone " : "") + "\\cell ");
-            w_.EndTableRow();
+            table_.CellRowOf(CellRowDefinition({{tableWidth_}}) + InTable() +
+                             (o_.UnderlineHeadings ? Underlined(Plain(label)) : Plain(label)) + CellEnd());
             AddLines(lines - 1);
             BlankRow();
         }
-        std::string align;
+        CellAlign align = CellAlign::Left;
         const std::vector<std::string> texts = StubTexts(label, align);
         std::size_t next = 0;
         const auto stub = [&]() { return next < texts.size() ? texts[next++] : std::string(); };
@@ -596,7 +592,8 @@ private:
         bool any = false;
         for (int c = a_; c <= f_; ++c)
             any = any || (!Hidden(c) && !cellLetters_[s][static_cast<std::size_t>(c)].empty());
-        if (any) Row("", "r", [&](int c) { return cellLetters_[s][static_cast<std::size_t>(c)]; });
+        if (any)
+            Row("", CellAlign::Right, [&](int c) { return cellLetters_[s][static_cast<std::size_t>(c)]; });
     }
 
     void PrepareLetters() {
@@ -624,6 +621,7 @@ private:
     }
 
     ResultsWriter& w_;
+    ResultsTable table_;
     const BannerMeansTable& t_;
     const BannerAxis& banner_;
     const BannerOptions& o_;
@@ -647,6 +645,7 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
                       const BannerOptions& options, const MeansLayout& layout, const std::string& title,
                       const std::function<bool()>& stop) {
     ResultsWriterState& w = writer.State();
+    ResultsTable pages(writer);
     MeansPrinter printer(writer, table, banner, options, layout);
     PanelPlan panels;
     for (const MeansColumn& c : table.Columns) {
@@ -670,11 +669,12 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
         if (lastColumn == columns - 1) {
             lastColumn = -1;
             firstRow = first ? 0 : lastRow + 1;
-            writer.ReplaceHeadingFields(title);
-            if (first)
-                writer.PrintResults(w.PageHeadingRTF);
-            else
-                writer.NewResultsPage();
+            if (first) {
+                pages.PageHeading(title);
+            } else {
+                writer.ReplaceHeadingFields(title);
+                pages.NewPage();
+            }
             int y = w.PagePosition + headingLines * w.MeasuredLineHeight;
             lastRow = firstRow;
             for (std::size_t s = firstRow; s < rows; ++s) {
@@ -684,7 +684,7 @@ bool PrintBannerMeans(ResultsWriter& writer, const BannerMeansTable& table, cons
                 lastRow = s;
             }
         } else {
-            writer.NewResultsPage();
+            pages.NewPage();
         }
         first = false;
         const int firstColumn = lastColumn + 1;

@@ -1,16 +1,19 @@
 #include "analysis/procedures/banners/BannerOptions.h"
 
+#include <optional>
 #include <vector>
 
+#include "analysis/options/OptionReader.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
 namespace {
 
-// The value after the first "KEY=" that stands outside a quoted text; the
-// value runs to the end of the string. Nothing when the key is missing or
-// nothing follows its "=".
-bool FindValue(std::string_view text, std::string_view key, std::string_view& value) {
+// A banner text's value of `key`: after the first "KEY=" that stands outside
+// a quoted text (anywhere, not only where an item begins), running to the
+// end of the text. Nothing when the key is missing or nothing follows its
+// "=".
+std::optional<std::string> BannerOptionValue(std::string_view text, std::string_view key) {
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '"') {
@@ -18,28 +21,10 @@ bool FindValue(std::string_view text, std::string_view key, std::string_view& va
             continue;
         }
         if (quoted || text.compare(i, 2, key) != 0) continue;
-        if (text.size() - i < 4) return false;
-        if (text[i + 2] == '=') {
-            value = text.substr(i + 3);
-            return true;
-        }
+        if (text.size() - i < 4) return std::nullopt;
+        if (text[i + 2] == '=') return std::string(text.substr(i + 3));
     }
-    return false;
-}
-
-char Letter(std::string_view value) {
-    return value.empty() ? '\0' : value[0];
-}
-
-bool YesNo(std::string_view value, int& into) {
-    const char c = Letter(value);
-    if (c == 'Y')
-        into = 1;
-    else if (c == 'N')
-        into = 0;
-    else
-        return false;
-    return true;
+    return std::nullopt;
 }
 
 // A quoted text with its quotes blanked and trimmed.
@@ -54,193 +39,306 @@ std::string Quoted(std::string_view value) {
     return std::string(TrimBlanks(text));
 }
 
-void Justification(std::string_view value, std::string& into) {
-    const char c = Letter(value);
-    if (c == 'L') into = "l";
-    if (c == 'R') into = "r";
-    if (c == 'C') into = "c";
+std::string JustificationOf(char c) {
+    return std::string(1, static_cast<char>(c - 'A' + 'a'));
+}
+
+// PF: the leading letters among N, R, C and T (at most four); none prints
+// counts.
+void ReadPrintFormat(BannerOptions& o, std::string_view v) {
+    std::size_t run = 0;
+    while (run < v.size() && run < 4 && std::string_view("NRCT").find(v[run]) != std::string_view::npos)
+        ++run;
+    const std::string_view kept = v.substr(0, run);
+    o.ShowCounts = kept.find('N') != std::string_view::npos;
+    o.ShowRowPercents = kept.find('R') != std::string_view::npos;
+    o.ShowColumnPercents = kept.find('C') != std::string_view::npos;
+    o.ShowTotalPercents = kept.find('T') != std::string_view::npos;
+    if (!o.ShowCounts && !o.ShowRowPercents && !o.ShowColumnPercents && !o.ShowTotalPercents)
+        o.ShowCounts = 1;
+}
+
+// SS: N, A or D and the count of closing rows kept in place; C sorts the
+// categories by code instead (a letter the row does not offer).
+void ReadSortStub(BannerOptions& o, std::string_view v) {
+    o.SortStubFixedRows = 0;
+    o.SortCategoriesByCode = 0;
+    if (v.size() >= 2) o.SortStubFixedRows = static_cast<int>(Val(v.substr(1)));
+    switch (v.front()) {
+    case 'N':
+        o.SortStub = 0;
+        break;
+    case 'A':
+        o.SortStub = 1;
+        break;
+    case 'D':
+        o.SortStub = 2;
+        break;
+    case 'C':
+        o.SortStub = 0;
+        o.SortCategoriesByCode = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+// CS, VS, CW and LW take other ranges than their rows offer: a column
+// spacing from 0 to 1 inch, a variable spacing above 0 up to 1, a column
+// from 0.1 to 3 inches, a label from 0.5 to 10.
+void ReadColumnSpacing(BannerOptions& o, std::string_view v) {
+    const double inches = Val(v);
+    if (inches >= 0 && inches <= 1) o.ColumnSpacingInches = inches;
+}
+void ReadVariableSpacingInches(BannerOptions& o, std::string_view v) {
+    const double inches = Val(v);
+    if (inches > 0 && inches <= 1) o.VariableSpacingInches = inches;
+}
+void ReadColumnWidth(BannerOptions& o, std::string_view v) {
+    const double inches = Val(v);
+    if (inches >= 0.1 && inches <= 3) o.ColumnWidthInches = inches;
+}
+void ReadLabelingWidth(BannerOptions& o, std::string_view v) {
+    const double inches = Val(v);
+    if (inches >= 0.5 && inches <= 10) o.LabelingWidthInches = inches;
+}
+
+// LY and VY (no rows): blank rows between rows and between variables, 0 to 20.
+void ReadLineSpacing(BannerOptions& o, std::string_view v) {
+    const double rows = Val(v);
+    if (rows >= 0 && rows <= 20) o.LineSpacing = static_cast<int>(rows);
+}
+void ReadVariableSpacing(BannerOptions& o, std::string_view v) {
+    const double rows = Val(v);
+    if (rows >= 0 && rows <= 20) o.VariableSpacing = static_cast<int>(rows);
+}
+
+void ReadCodesShown(BannerOptions& o, char c) {
+    if (c == 'N') o.BannerCodesShown = 0, o.StubCodesShown = 0;
+    if (c == 'Y') o.BannerCodesShown = 1, o.StubCodesShown = 1;
+    if (c == 'S') o.BannerCodesShown = 0, o.StubCodesShown = 1;
+}
+
+// CO: N, P, Y or B by place (the row offers S where this reads P).
+void ReadCompress(BannerOptions& o, std::string_view v) {
+    const std::size_t at = std::string_view("NPYB").find(v.front());
+    if (at != std::string_view::npos) o.CompressOutput = static_cast<int>(at);
+}
+
+// AF: the letters up to the first blank.
+void ReadAltFormat(BannerOptions& o, std::string_view v) {
+    o.AltFormat = std::string(v.substr(0, v.find(' ')));
+    o.AltFormatGiven = true;
+}
+
+void ReadSortBanner(BannerOptions& o, char c) {
+    if (c == 'N') o.SortBanner = 0;
+    if (c == 'C') o.SortBanner = 1;
+    if (c == 'F') o.SortBanner = 2;
+}
+
+// MR: the rest of the text, groups of multiple-response variables.
+void ReadMultipleResponse(BannerOptions& o, std::string_view v) {
+    o.MultipleResponseText = std::string(v);
+    o.MultipleResponseGiven = true;
+}
+
+void ReadTests(BannerOptions& o, char c) {
+    o.ChiSquareAllPairs = c == 'C' || c == 'A';
+    o.PercentTests = c == 'T' || c == 'P' || c == 'A';
+    o.MeanTests = c == 'T' || c == 'M' || c == 'A';
+    o.SignificanceTests = o.PercentTests || o.MeanTests;
+}
+
+// LB: the row's letters, and the older L (label) and V (number).
+void ReadLabeling(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'E' || c == 'L') o.LabelingMode = 1;
+    if (c == 'N') o.LabelingMode = 2;
+    if (c == 'C' || c == 'V') o.LabelingMode = 3;
+}
+
+// SD: the row's letters, and Y for D.
+void ReadDispersion(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'N') o.MeanDispersion = 0;
+    if (c == 'Y' || c == 'D') o.MeanDispersion = 1;
+    if (c == 'E') o.MeanDispersion = 2;
+    if (c == 'B') o.MeanDispersion = 3;
+}
+
+// DP: exactly 0 or 1 percentage places.
+void ReadPercentDecimals(BannerOptions& o, std::string_view v) {
+    const double places = Val(v);
+    if (places == 0 || places == 1) o.PercentDecimals = static_cast<int>(places);
+}
+
+void ReadSupplementalHeading(BannerOptions& o, std::string_view v) {
+    o.SupplementalHeadingText = Quoted(v);
+}
+
+// IN: Y shows index values; any other letter turns them off.
+void ReadIndex(BannerOptions& o, std::string_view v) {
+    o.IndexValues = v.front() == 'Y' ? -1 : 0;
+}
+
+// C1 and C2: a level above 0 up to .5 (the rows start at .0001).
+void ReadLevel1(BannerOptions& o, std::string_view v) {
+    const double level = Val(v);
+    if (level > 0 && level <= 0.5) o.ConfidenceLevel1 = ToSingle(level);
+}
+void ReadLevel2(BannerOptions& o, std::string_view v) {
+    const double level = Val(v);
+    if (level > 0 && level <= 0.5) o.ConfidenceLevel2 = ToSingle(level);
+}
+
+// B1 and B2 (no rows): the most stub entries, above 100, and banner points,
+// above 50, up to 10000.
+void ReadMaxStubEntries(BannerOptions& o, std::string_view v) {
+    const double most = Val(v);
+    if (most > 100 && most <= 10000) o.MaxStubEntries = static_cast<int>(most);
+}
+void ReadMaxBannerPoints(BannerOptions& o, std::string_view v) {
+    const double most = Val(v);
+    if (most > 50 && most <= 10000) o.MaxBannerPoints = static_cast<int>(most);
+}
+
+// FP: a population above 10, without the row's upper end.
+void ReadFinitePopulation(BannerOptions& o, std::string_view v) {
+    const double population = Val(v);
+    if (population > 10) o.FinitePopulation = population;
+}
+
+// M1: 0 to 4 places, made whole (the row offers 0 to 2).
+void ReadMeanDecimals(BannerOptions& o, std::string_view v) {
+    const double places = Val(v);
+    if (places >= 0 && places <= 4) o.MeanDecimals = CIntClamped(places);
+}
+
+// B5 (no row): Y marks a cell without data "---", N leaves it empty.
+void ReadNoDataMark(BannerOptions& o, std::string_view v) {
+    if (v.front() == 'N') o.NoDataMark.clear();
+    if (v.front() == 'Y') o.NoDataMark = "---";
+}
+
+// B9 and A1 (no rows): at most 1 to 10 heading and label lines.
+void ReadHeadingLines(BannerOptions& o, std::string_view v) {
+    const double lines = Val(v);
+    if (lines > 0 && lines <= 10) o.BannerHeadingLines = static_cast<int>(lines);
+}
+void ReadLabelLines(BannerOptions& o, std::string_view v) {
+    const double lines = Val(v);
+    if (lines > 0 && lines <= 10) o.BannerLabelLines = static_cast<int>(lines);
+}
+
+void ReadNEquals(BannerOptions& o, std::string_view v) {
+    o.NEqualsText = Quoted(v);
+}
+
+// TY: the row's C and P, and the older N, O (counts) and I, R (means).
+void ReadStubType(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'C' || c == 'N' || c == 'O') o.StubParametric = 0;
+    if (c == 'I' || c == 'R' || c == 'P') o.StubParametric = 1;
+}
+
+// NT: quoted codes, packed between slashes ("8 / 9" reads "/8/9/").
+void ReadNetCodes(BannerOptions& o, std::string_view v) {
+    o.NetCodes.clear();
+    if (v.size() >= 2 && v[0] == '"') {
+        const std::size_t close = v.find('"', 1);
+        std::string codes(
+            TrimBlanks(v.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+        std::string packed;
+        for (char c : codes)
+            if (c != ' ') packed += c;
+        if (packed.empty() || packed.front() != '/') packed.insert(packed.begin(), '/');
+        if (packed.back() != '/') packed += '/';
+        o.NetCodes = packed;
+    }
+}
+
+// WT (no row): code weights follow unless the value is N.
+void ReadCodeWeightsGiven(BannerOptions& o, std::string_view v) {
+    o.CodeWeightsGiven = v.front() == 'N' ? 0 : 1;
+}
+
+const OptionReader<BannerOptions>& BannerReader() {
+    static const OptionReader<BannerOptions> reader =
+        OptionReader<BannerOptions>("BA")
+            .Own("PF", ReadPrintFormat)
+            .Own("SS", ReadSortStub)
+            .Own("CS", ReadColumnSpacing)
+            .Own("LY", ReadLineSpacing)
+            .Own("VS", ReadVariableSpacingInches)
+            .Own("VY", ReadVariableSpacing)
+            .Own("CW", ReadColumnWidth)
+            .Own("LW", ReadLabelingWidth)
+            .YesNo("PX", &BannerOptions::BannerHeadingRows)
+            .YesNo("SL", &BannerOptions::StubHeadingRows)
+            .Letter("PC", ReadCodesShown)
+            .Own("CO", ReadCompress)
+            .YesNo("ZR", &BannerOptions::ZeroRows)
+            .YesNo("ZC", &BannerOptions::ZeroColumns)
+            .YesNo("UL", &BannerOptions::UnderlineHeadings)
+            .Own("AF", ReadAltFormat)
+            .Letter("SB", ReadSortBanner)
+            .Letter("SO", [](BannerOptions& o, char c) { o.SortDescending = c == 'D' ? 1 : 0; })
+            .Own("MR", ReadMultipleResponse)
+            .Letter("PB", [](BannerOptions& o, char c) { o.PercentBaseByVariable = c == 'R' ? 1 : 0; })
+            .Letter("ST", ReadTests)
+            .YesNo("YA", &BannerOptions::YatesCorrection)
+            .Own("LB", ReadLabeling)
+            .Own("SD", ReadDispersion)
+            .Own("DP", ReadPercentDecimals)
+            .Letter("HJ", [](BannerOptions& o, char c) { o.HeadingJustification = JustificationOf(c); })
+            .Own("SH", ReadSupplementalHeading)
+            .YesNo("AT", &BannerOptions::AutoTotals)
+            .YesNo("AM", &BannerOptions::AutoMeans)
+            .Letter("TP", [](BannerOptions& o, char c) { o.TotalFirst = c == 'F' ? 1 : 0; })
+            .YesNo("PP", &BannerOptions::PercentSymbolShown)
+            .InRange("MC", [](BannerOptions& o, double count) { o.MinimumCount = count; })
+            .YesNo("KY", &BannerOptions::KeyShown)
+            .InRange("MD", [](BannerOptions& o, double base) { o.MinimumBase = base; })
+            .YesNo("TC", &BannerOptions::TotalCountsOnly)
+            .Own("IN", ReadIndex)
+            .Own("C1", ReadLevel1)
+            .Own("C2", ReadLevel2)
+            .Own("B1", ReadMaxStubEntries)
+            .Own("B2", ReadMaxBannerPoints)
+            .InRange("ZF", [](BannerOptions& o, double zoom) { o.TableZoom = zoom / 100; })
+            .YesNo("EW", &BannerOptions::ExactWidth)
+            .YesNo("B3", &BannerOptions::UpperCaseLabels)
+            .Own("FP", ReadFinitePopulation)
+            .LetterIndex("TR", &BannerOptions::TotalPercentSwap)
+            .Own("M1", ReadMeanDecimals)
+            .Own("B5", ReadNoDataMark)
+            .YesNo("TA", &BannerOptions::TotalAdjustment)
+            .Letter("LJ", [](BannerOptions& o, char c) { o.LabelJustification = JustificationOf(c); })
+            .Letter("CJ", [](BannerOptions& o, char c) { o.CodeJustification = JustificationOf(c); })
+            .YesNo("LU", &BannerOptions::UnderlineBannerHeadings)
+            .YesNo("CU", &BannerOptions::UnderlineBannerLabels)
+            .YesNo("BL", &BannerOptions::BottomJustifyLabels)
+            .Own("B9", ReadHeadingLines)
+            .Own("A1", ReadLabelLines)
+            .YesNo("BH", &BannerOptions::BottomJustifyHeading)
+            .YesNo("MM", &BannerOptions::MinMax)
+            .YesNo("TS", &BannerOptions::TruncateStub)
+            .Own("NE", ReadNEquals)
+            .Own("TY", ReadStubType)
+            .Own("NT", ReadNetCodes)
+            .YesNo("ES", &BannerOptions::ExtraSpacing)
+            .YesNo("TD", &BannerOptions::TotalRowRecordBase)
+            .LetterIndex("TT", &BannerOptions::TotalTotalBase)
+            .Letter("CC", [](BannerOptions& o, char c) { o.CategoriesFromData = c == 'D' ? 1 : 0; })
+            .Own("WT", ReadCodeWeightsGiven);
+    return reader;
 }
 
 } // namespace
 
 void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom) {
+    // Each text says afresh whether code weights follow.
     o.CodeWeightsGiven = 0;
-    std::string_view v;
-    auto has = [&](std::string_view key) { return FindValue(text, key, v); };
-    auto number = [&]() { return Val(v); };
-
-    if (has("PF")) {
-        std::size_t run = 0;
-        while (run < v.size() && run < 4 && std::string_view("NRCT").find(v[run]) != std::string_view::npos)
-            ++run;
-        const std::string_view kept = v.substr(0, run);
-        o.ShowCounts = kept.find('N') != std::string_view::npos;
-        o.ShowRowPercents = kept.find('R') != std::string_view::npos;
-        o.ShowColumnPercents = kept.find('C') != std::string_view::npos;
-        o.ShowTotalPercents = kept.find('T') != std::string_view::npos;
-        if (!o.ShowCounts && !o.ShowRowPercents && !o.ShowColumnPercents && !o.ShowTotalPercents)
-            o.ShowCounts = 1;
-    }
-    if (has("SS")) {
-        o.SortStubFixedRows = 0;
-        o.SortCategoriesByCode = 0;
-        if (v.size() >= 2) o.SortStubFixedRows = static_cast<int>(Val(v.substr(1)));
-        switch (Letter(v)) {
-        case 'N':
-            o.SortStub = 0;
-            break;
-        case 'A':
-            o.SortStub = 1;
-            break;
-        case 'D':
-            o.SortStub = 2;
-            break;
-        case 'C':
-            o.SortStub = 0;
-            o.SortCategoriesByCode = 1;
-            break;
-        default:
-            break;
-        }
-    }
-    if (has("CS") && number() >= 0 && number() <= 1) o.ColumnSpacingInches = number();
-    if (has("LY") && number() >= 0 && number() <= 20) o.LineSpacing = static_cast<int>(number());
-    if (has("VS") && number() > 0 && number() <= 1) o.VariableSpacingInches = number();
-    if (has("VY") && number() >= 0 && number() <= 20) o.VariableSpacing = static_cast<int>(number());
-    if (has("CW") && number() >= 0.1 && number() <= 3) o.ColumnWidthInches = number();
-    if (has("LW") && number() >= 0.5 && number() <= 10) o.LabelingWidthInches = number();
-    if (has("PX")) YesNo(v, o.BannerHeadingRows);
-    if (has("SL")) YesNo(v, o.StubHeadingRows);
-    if (has("PC")) {
-        const char c = Letter(v);
-        if (c == 'N') o.BannerCodesShown = 0, o.StubCodesShown = 0;
-        if (c == 'Y') o.BannerCodesShown = 1, o.StubCodesShown = 1;
-        if (c == 'S') o.BannerCodesShown = 0, o.StubCodesShown = 1;
-    }
-    if (has("CO")) {
-        const std::size_t at = std::string_view("NPYB").find(Letter(v));
-        if (Letter(v) != '\0' && at != std::string_view::npos) o.CompressOutput = static_cast<int>(at);
-    }
-    if (has("ZR")) YesNo(v, o.ZeroRows);
-    if (has("ZC")) YesNo(v, o.ZeroColumns);
-    if (has("UL")) YesNo(v, o.UnderlineHeadings);
-    if (has("AF")) {
-        o.AltFormat = std::string(v.substr(0, v.find(' ')));
-        o.AltFormatGiven = true;
-    }
-    if (has("SB")) {
-        const char c = Letter(v);
-        if (c == 'N') o.SortBanner = 0;
-        if (c == 'C') o.SortBanner = 1;
-        if (c == 'F') o.SortBanner = 2;
-    }
-    if (has("SO")) {
-        if (Letter(v) == 'A') o.SortDescending = 0;
-        if (Letter(v) == 'D') o.SortDescending = 1;
-    }
-    if (has("MR")) {
-        o.MultipleResponseText = std::string(v);
-        o.MultipleResponseGiven = true;
-    }
-    if (has("PB")) {
-        if (Letter(v) == 'N') o.PercentBaseByVariable = 0;
-        if (Letter(v) == 'R') o.PercentBaseByVariable = 1;
-    }
-    if (has("ST")) {
-        const char c = Letter(v);
-        if (c != '\0' && std::string_view("NTPMCA").find(c) != std::string_view::npos) {
-            o.ChiSquareAllPairs = c == 'C' || c == 'A';
-            o.PercentTests = c == 'T' || c == 'P' || c == 'A';
-            o.MeanTests = c == 'T' || c == 'M' || c == 'A';
-            o.SignificanceTests = o.PercentTests || o.MeanTests;
-        }
-    }
-    if (has("YA")) YesNo(v, o.YatesCorrection);
-    if (has("LB")) {
-        const char c = Letter(v);
-        if (c == 'E' || c == 'L') o.LabelingMode = 1;
-        if (c == 'N') o.LabelingMode = 2;
-        if (c == 'C' || c == 'V') o.LabelingMode = 3;
-    }
-    if (has("SD")) {
-        const char c = Letter(v);
-        if (c == 'N') o.MeanDispersion = 0;
-        if (c == 'Y' || c == 'D') o.MeanDispersion = 1;
-        if (c == 'E') o.MeanDispersion = 2;
-        if (c == 'B') o.MeanDispersion = 3;
-    }
-    if (has("DP") && (number() == 0 || number() == 1)) o.PercentDecimals = static_cast<int>(number());
-    if (has("HJ")) Justification(v, o.HeadingJustification);
-    if (has("SH")) o.SupplementalHeadingText = Quoted(v);
-    if (has("AT")) YesNo(v, o.AutoTotals);
-    if (has("AM")) YesNo(v, o.AutoMeans);
-    if (has("TP")) {
-        if (Letter(v) == 'L') o.TotalFirst = 0;
-        if (Letter(v) == 'F') o.TotalFirst = 1;
-    }
-    if (has("PP")) YesNo(v, o.PercentSymbolShown);
-    if (has("MC") && number() >= 0 && number() <= 100) o.MinimumCount = number();
-    if (has("KY")) YesNo(v, o.KeyShown);
-    if (has("MD") && number() >= 0 && number() <= 100) o.MinimumBase = number();
-    if (has("TC")) YesNo(v, o.TotalCountsOnly);
-    if (has("IN")) o.IndexValues = Letter(v) == 'Y' ? -1 : 0;
-    if (has("C1") && number() > 0 && number() <= 0.5) o.ConfidenceLevel1 = ToSingle(number());
-    if (has("C2") && number() > 0 && number() <= 0.5) o.ConfidenceLevel2 = ToSingle(number());
-    if (has("B1") && number() > 100 && number() <= 10000) o.MaxStubEntries = static_cast<int>(number());
-    if (has("B2") && number() > 50 && number() <= 10000) o.MaxBannerPoints = static_cast<int>(number());
-    if (has("ZF") && localZoom && number() >= 25 && number() <= 200) o.TableZoom = number() / 100;
-    if (has("EW")) YesNo(v, o.ExactWidth);
-    if (has("B3")) YesNo(v, o.UpperCaseLabels);
-    if (has("FP") && number() > 10) o.FinitePopulation = number();
-    if (has("TR")) {
-        const std::size_t at = std::string_view("NYA").find(Letter(v));
-        if (Letter(v) != '\0' && at != std::string_view::npos) o.TotalPercentSwap = static_cast<int>(at);
-    }
-    if (has("M1") && number() >= 0 && number() <= 4) o.MeanDecimals = CIntClamped(number());
-    if (has("B5")) {
-        if (Letter(v) == 'N') o.NoDataMark.clear();
-        if (Letter(v) == 'Y') o.NoDataMark = "---";
-    }
-    if (has("TA")) YesNo(v, o.TotalAdjustment);
-    if (has("LJ")) Justification(v, o.LabelJustification);
-    if (has("CJ")) Justification(v, o.CodeJustification);
-    if (has("LU")) YesNo(v, o.UnderlineBannerHeadings);
-    if (has("CU")) YesNo(v, o.UnderlineBannerLabels);
-    if (has("BL")) YesNo(v, o.BottomJustifyLabels);
-    if (has("B9") && number() > 0 && number() <= 10) o.BannerHeadingLines = static_cast<int>(number());
-    if (has("A1") && number() > 0 && number() <= 10) o.BannerLabelLines = static_cast<int>(number());
-    if (has("BH")) YesNo(v, o.BottomJustifyHeading);
-    if (has("MM")) YesNo(v, o.MinMax);
-    if (has("TS")) YesNo(v, o.TruncateStub);
-    if (has("NE")) o.NEqualsText = Quoted(v);
-    if (has("TY")) {
-        const char c = Letter(v);
-        if (c == 'C' || c == 'N' || c == 'O') o.StubParametric = 0;
-        if (c == 'I' || c == 'R' || c == 'P') o.StubParametric = 1;
-    }
-    if (has("NT")) {
-        o.NetCodes.clear();
-        if (v.size() >= 2 && v[0] == '"') {
-            const std::size_t close = v.find('"', 1);
-            std::string codes(TrimBlanks(
-                v.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
-            std::string packed;
-            for (char c : codes)
-                if (c != ' ') packed += c;
-            if (packed.empty() || packed.front() != '/') packed.insert(packed.begin(), '/');
-            if (packed.back() != '/') packed += '/';
-            o.NetCodes = packed;
-        }
-    }
-    if (has("ES")) YesNo(v, o.ExtraSpacing);
-    if (has("TD")) YesNo(v, o.TotalRowRecordBase);
-    if (has("TT")) {
-        const std::size_t at = std::string_view("RCN").find(Letter(v));
-        if (Letter(v) != '\0' && at != std::string_view::npos) o.TotalTotalBase = static_cast<int>(at);
-    }
-    if (has("CC")) {
-        if (Letter(v) == 'L') o.CategoriesFromData = 0;
-        if (Letter(v) == 'D') o.CategoriesFromData = 1;
-    }
-    if (has("WT")) o.CodeWeightsGiven = Letter(v) == 'N' ? 0 : 1;
+    BannerReader().ReadWith(o, text, localZoom ? 1 : 0, BannerOptionValue);
 }

@@ -6,17 +6,12 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 
 namespace {
 
-std::string Digits(int value) {
-    return std::to_string(value);
-}
-
-std::string FontRTF(float size) {
-    return "\\plain \\f0\\fs" + std::to_string(static_cast<int>(std::lround(2 * size))) + " ";
+std::string FontOfSize(float size) {
+    return BodyFontRTF(2.0 * size);
 }
 
 // A level as the legend writes it: ".05".
@@ -35,7 +30,7 @@ std::string CellKeyText(const BannerOptions& o) {
     if (o.ShowCounts) key = "Number";
     if (o.IndexValues) key = "Index";
     auto add = [&key](const char* word) {
-        if (!key.empty()) key += "\\line ";
+        if (!key.empty()) key += CellLineBreak();
         key += word;
     };
     if (o.ShowRowPercents) add("Row %");
@@ -46,8 +41,9 @@ std::string CellKeyText(const BannerOptions& o) {
 
 BannerPrinter::BannerPrinter(ResultsWriter& writer, const BannerTable& table, const BannerOptions& options,
                              const BannerMarks& marks, const BannerGeometry& geometry, int rows, int columns)
-    : w_(writer), t_(table), o_(options), m_(marks), g_(geometry), rows_(rows), columns_(columns) {
-    halfGap_ = Digits(g_.ColumnGap / 2);
+    : w_(writer), table_(writer), t_(table), o_(options), m_(marks), g_(geometry), rows_(rows),
+      columns_(columns) {
+    halfGap_ = g_.ColumnGap / 2;
     statLines_ =
         std::max(1, o_.ShowCounts + o_.ShowRowPercents + o_.ShowColumnPercents + o_.ShowTotalPercents);
     countFormat_ = g_.FractionalCounts && t_.Weighted ? "######0.0" : "########0";
@@ -111,7 +107,7 @@ std::string BannerPrinter::StubRowLabel(int r) const {
 std::string BannerPrinter::WrappedText(const std::string& label, int width, int most, int& n) const {
     WrappedLineArray lines;
     n = std::max(1, w_.WrapLabel(label, g_.FontSize, width, lines));
-    if (n == 1) return EscapeRtfText(label);
+    if (n == 1) return Plain(label);
     if (n > most) {
         // The last line kept takes the rest, cut with dots to fit.
         n = most;
@@ -119,10 +115,10 @@ std::string BannerPrinter::WrappedText(const std::string& label, int width, int 
         w_.TruncateWithDots(last, g_.FontSize, width);
         lines[static_cast<std::size_t>(n)] = last;
     }
-    std::string text;
+    std::vector<std::string> shown;
     for (int k = 1; k <= n; ++k)
-        text += (k > 1 ? "\\line " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]);
-    return text;
+        shown.push_back(Plain(lines[static_cast<std::size_t>(k)]));
+    return CellLines(shown);
 }
 
 void BannerPrinter::PrepareColumnHeadings() {
@@ -164,51 +160,51 @@ int BannerPrinter::RowLines(int r) const {
     return lines + m_.RowLettersFlag[static_cast<std::size_t>(r)];
 }
 
-std::string BannerPrinter::RowFormat() const {
-    return "\\trgaph" + halfGap_ + "\\trleft-" + halfGap_ + " ";
-}
-
-std::string BannerPrinter::DefineTableRow(const std::string& border) const {
-    std::string d = "\\trowd" + RowFormat() + "\\cellx" + Digits(g_.StubWidth) + "\\cellx" +
-                    Digits(g_.StubWidth + g_.VariableGap);
+std::string BannerPrinter::DefineTableRow(bool ruled) const {
+    std::vector<CellBoundary> cells{{g_.StubWidth}, {g_.StubWidth + g_.VariableGap}};
     int right = g_.StubWidth + g_.VariableGap;
     int previous = firstColumn_;
     for (int c = firstColumn_; c <= lastColumn_; ++c) {
         if (m_.ColumnHidden[static_cast<std::size_t>(c)]) continue;
         if (t_.ColumnItem(c) != t_.ColumnItem(previous)) {
             right += g_.VariableGap;
-            d += "\\cellx" + Digits(right);
+            cells.push_back({right});
             previous = c;
         }
         right += g_.ColumnWidth;
-        d += border + "\\cellx" + Digits(right);
+        cells.push_back({right, false, ruled});
     }
-    return d + "\\pard \\widctlpar\\intbl \\pard ";
+    return GappedCellRowDefinition(cells, halfGap_);
 }
 
-void BannerPrinter::Spacer(int c) {
-    if (c < lastColumn_ && t_.ColumnItem(c) != t_.ColumnItem(c + 1)) w_.PrintResults("\\cell ");
+std::string BannerPrinter::StubCells(std::string_view label, std::string_view align) const {
+    return rowDefinition_ + CellParagraph(CellAlign::Left) + std::string(label) + CellEnd() + CellEnd() +
+           NextCellParagraph(align) + SideIndent(align, halfGap_);
+}
+
+std::string BannerPrinter::Spacer(int c) const {
+    return c < lastColumn_ && t_.ColumnItem(c) != t_.ColumnItem(c + 1) ? CellEnd() : std::string();
 }
 
 void BannerPrinter::WriteEmptyTableRow() {
-    w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\qr \\ri" + halfGap_ + " ");
+    std::string row = StubCells("", "r");
     for (int c = firstColumn_; c <= lastColumn_; ++c) {
-        if (!m_.ColumnHidden[static_cast<std::size_t>(c)]) w_.PrintResults("\\cell ");
-        Spacer(c);
+        if (!m_.ColumnHidden[static_cast<std::size_t>(c)]) row += CellEnd();
+        row += Spacer(c);
     }
-    w_.EndTableRow();
+    table_.CellRowOf(row);
 }
 
 void BannerPrinter::PrintSupplementalHeading(const std::string& text) {
     if (text.empty()) return;
-    w_.PrintResults(FontRTF(g_.FontSize) + EscapeRtfText(text) + "\\par \\par ");
-    w_.State().PagePosition += 2 * w_.State().MeasuredLineHeight;
+    table_.Text(FontOfSize(g_.FontSize));
+    table_.TextLine(Plain(text));
+    table_.TextLine();
 }
 
 bool BannerPrinter::WriteHeadingRows() {
     ResultsWriterState& s = w_.State();
     const int line = s.MeasuredLineHeight;
-    const std::string rule = "\\clbrdrb\\brdrs\\brdrw20";
     // Runs of visible columns of one banner item.
     struct Run {
         int First, Last, Visible;
@@ -225,31 +221,28 @@ bool BannerPrinter::WriteHeadingRows() {
         c = e + 1;
     }
     // Row 1: the banner item headings, one merged cell per run.
-    const std::string border = o_.UnderlineBannerHeadings ? rule : "";
-    std::string d = "\\trowd" + RowFormat() + "\\cellx" + Digits(g_.StubWidth) + "\\cellx" +
-                    Digits(g_.StubWidth + g_.VariableGap);
+    std::vector<CellBoundary> cells{{g_.StubWidth}, {g_.StubWidth + g_.VariableGap}};
     int right = g_.StubWidth + g_.VariableGap;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         if (k > 0) {
             right += g_.VariableGap;
-            d += "\\cellx" + Digits(right);
+            cells.push_back({right});
         }
         right += runs[k].Visible * g_.ColumnWidth;
-        d += border + "\\cellx" + Digits(right);
+        cells.push_back({right, false, o_.UnderlineBannerHeadings != 0});
     }
-    d += "\\pard \\widctlpar\\intbl \\pard ";
     const std::string& hj = o_.HeadingJustification;
-    w_.PrintResults(d + "\\intbl " + EscapeRtfText(o_.NEqualsText) + "\\cell \\cell \\pard \\intbl \\q" + hj +
-                    " \\" + hj + "i" + halfGap_ + " ");
+    table_.Text(GappedCellRowDefinition(cells, halfGap_) + InTable() + Plain(o_.NEqualsText) + CellEnd() +
+                CellEnd() + NextCellParagraph(hj) + SideIndent(hj, halfGap_));
     const int most = std::max(1, o_.BannerHeadingLines);
     int headingLines = 1;
     for (const Run& run : runs) {
         if (run.Visible == 0) {
             // A banner item without a printable column in this panel.
-            w_.PrintResults("\\par Unable to print table - At least one banner variable does not have value "
-                            "labels.\\par ");
-            s.PagePosition += 2 * line;
-            w_.PrintResults(FontRTF(g_.FontSize));
+            table_.TextLine();
+            table_.TextLine(
+                "Unable to print table - At least one banner variable does not have value labels.");
+            table_.Text(FontOfSize(g_.FontSize));
             return false;
         }
         WrappedLineArray lines;
@@ -257,6 +250,7 @@ bool BannerPrinter::WriteHeadingRows() {
         headingLines = std::max(headingLines, std::min(most, w_.WrapLabel(t_.Banner.ItemAt(run.First).Heading,
                                                                           g_.FontSize, width, lines)));
     }
+    std::string row;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const std::string& heading = t_.Banner.ItemAt(runs[k].First).Heading;
         const int width = runs[k].Visible * g_.ColumnWidth - g_.ColumnGap;
@@ -264,11 +258,12 @@ bool BannerPrinter::WriteHeadingRows() {
         std::string text = WrappedText(heading, width, most, n);
         if (o_.BottomJustifyHeading)
             for (int i = n; i < headingLines; ++i)
-                text = "\\line " + text;
-        w_.PrintResults(text + "\\cell ");
-        if (k + 1 < runs.size()) w_.PrintResults("\\cell ");
+                text = CellLineBreak() + text;
+        row += text + CellEnd();
+        if (k + 1 < runs.size()) row += CellEnd();
     }
-    w_.PrintResults("\\intbl \\row\\pard ");
+    // The row's height is its tallest heading's.
+    table_.Text(row + CellRowEnd());
     s.PagePosition += headingLines * line;
 
     // Row 2: the value labels (the key at the left).
@@ -276,40 +271,36 @@ bool BannerPrinter::WriteHeadingRows() {
     for (int c = firstColumn_; c <= lastColumn_; ++c)
         if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
             labelLines = std::max(labelLines, labelLines_[static_cast<std::size_t>(c)]);
-    rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels && !o_.BannerCodesShown ? rule : "");
-    const std::string& lj = o_.LabelJustification;
-    w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + CellKeyText(o_) + "\\cell \\cell \\pard \\intbl \\q" +
-                    lj + " \\" + lj + "i" + halfGap_ + " ");
+    rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels && !o_.BannerCodesShown);
+    row = StubCells(CellKeyText(o_), o_.LabelJustification);
     for (int c = firstColumn_; c <= lastColumn_; ++c) {
         const auto cs = static_cast<std::size_t>(c);
         if (!m_.ColumnHidden[cs]) {
             std::string text = headings_[cs];
             if (o_.BottomJustifyLabels)
                 for (int i = labelLines_[cs]; i < labelLines; ++i)
-                    text = "\\line " + text;
-            if (o_.ExtraSpacing) text = "\\line " + text + "\\line ";
-            w_.PrintResults(text + "\\cell ");
+                    text = CellLineBreak() + text;
+            if (o_.ExtraSpacing) text = CellLineBreak() + text + CellLineBreak();
+            row += text + CellEnd();
         }
-        Spacer(c);
+        row += Spacer(c);
     }
-    w_.PrintResults("\\intbl \\row\\pard ");
+    table_.Text(row + CellRowEnd());
     s.PagePosition += labelLines * line;
 
     // Row 3: the codes (the letters when tests run).
     if (o_.BannerCodesShown || o_.SignificanceTests) {
-        rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels ? rule : "");
-        const std::string& cj = o_.CodeJustification;
-        w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\q" + cj + " \\" + cj +
-                        "i" + halfGap_ + " ");
+        rowDefinition_ = DefineTableRow(o_.UnderlineBannerLabels != 0);
+        row = StubCells("", o_.CodeJustification);
         for (int c = firstColumn_; c <= lastColumn_; ++c) {
             if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
-                w_.PrintResults(EscapeRtfText(m_.ColumnCodes[static_cast<std::size_t>(c)]) + "\\cell ");
-            Spacer(c);
+                row += Plain(m_.ColumnCodes[static_cast<std::size_t>(c)]) + CellEnd();
+            row += Spacer(c);
         }
-        w_.PrintResults("\\intbl \\row\\pard ");
+        table_.Text(row + CellRowEnd());
         s.PagePosition += line;
     }
-    rowDefinition_ = DefineTableRow("");
+    rowDefinition_ = DefineTableRow(false);
     WriteEmptyTableRow();
     return true;
 }
@@ -371,12 +362,14 @@ void BannerPrinter::WriteStatisticLine(int r, int kind, const std::vector<std::s
     const std::string label = static_cast<std::size_t>(labelIndex) < labelLines.size()
                                   ? labelLines[static_cast<std::size_t>(labelIndex)]
                                   : std::string();
-    w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + label + "\\cell \\cell \\qr \\ri" + halfGap_ + " ");
+    // The value cells stay in the stub's paragraph, aligned right.
+    std::string row = rowDefinition_ + CellParagraph(CellAlign::Left) + label + CellEnd() + CellEnd() +
+                      CellAlignment(CellAlign::Right) + SideIndent("r", halfGap_);
     ++labelIndex;
     ++lineNumber;
     for (int c = firstColumn_; c <= lastColumn_; ++c) {
         if (m_.ColumnHidden[static_cast<std::size_t>(c)]) {
-            Spacer(c);
+            row += Spacer(c);
             continue;
         }
         if (t_.ColumnKind(c) == ItemKind::Mean) {
@@ -393,21 +386,20 @@ void BannerPrinter::WriteStatisticLine(int r, int kind, const std::vector<std::s
                 else
                     text = Number(o_.MeanDispersion == 1 ? mm.StdDev : mm.StdError, meanFormat_);
             }
-            w_.PrintResults(text + "\\cell ");
-            Spacer(c);
+            row += text + CellEnd() + Spacer(c);
             continue;
         }
         bool noPercent = false;
         const std::string text = CellText(r, c, kind, firstLine, noPercent);
         if ((t_.RowKind(r) == ItemKind::Total || t_.ColumnKind(c) == ItemKind::Total) && o_.TotalCountsOnly &&
             !firstLine)
-            w_.PrintResults("\\cell ");
+            row += CellEnd();
         else
-            w_.PrintResults(prefix + text + "\\cell ");
-        Spacer(c);
+            row += prefix + text + CellEnd();
+        row += Spacer(c);
     }
     w_.State().PagePosition += extraLines * w_.State().MeasuredLineHeight;
-    w_.EndTableRow();
+    table_.CellRowOf(row);
     firstLine = false;
     prefix.clear();
     extraLines = 0;
@@ -415,8 +407,7 @@ void BannerPrinter::WriteStatisticLine(int r, int kind, const std::vector<std::s
 
 void BannerPrinter::WriteMeanRows(int r) {
     auto row = [&](const std::string& label, int which) {
-        w_.PrintResults(rowDefinition_ + "\\intbl \\ql " + label + "\\cell \\cell \\pard \\intbl \\qr \\ri" +
-                        halfGap_ + " ");
+        std::string cells = StubCells(label, "r");
         for (int c = firstColumn_; c <= lastColumn_; ++c) {
             if (!m_.ColumnHidden[static_cast<std::size_t>(c)]) {
                 const MeanMoments& mm =
@@ -429,11 +420,11 @@ void BannerPrinter::WriteMeanRows(int r) {
                     text = o_.NoDataMark;
                 else
                     text = Number(which == 0 ? mm.Mean : which == 1 ? mm.StdDev : mm.StdError, meanFormat_);
-                w_.PrintResults(text + "\\cell ");
+                cells += text + CellEnd();
             }
-            Spacer(c);
+            cells += Spacer(c);
         }
-        w_.EndTableRow();
+        table_.CellRowOf(cells);
     };
     row("Mean", 0);
     if (o_.MeanDispersion == 1 || o_.MeanDispersion == 3) row("SD", 1);
@@ -462,11 +453,10 @@ void BannerPrinter::WriteBody() {
             if (r == firstRow_ && r > 0 && t_.RowItem(r - 1) == t_.RowItem(r)) heading += "  (Cont.)";
             WrappedLineArray lines;
             const int n = std::max(1, w_.WrapLabel(heading, g_.FontSize, tableWidth - g_.ColumnGap, lines));
-            const std::string definition = "\\trowd" + RowFormat() + "\\cellx" + Digits(tableWidth) +
-                                           "\\pard \\widctlpar\\intbl \\pard ";
-            w_.PrintResults(definition + "\\intbl " + (o_.UnderlineHeadings ? "\\ul " : "") +
-                            EscapeRtfText(heading) + (o_.UnderlineHeadings ? "\\ulnone " : "") +
-                            "\\cell \\intbl \\row\\pard ");
+            const std::string text = o_.UnderlineHeadings ? Underlined(Plain(heading)) : Plain(heading);
+            // One cell across the table, as tall as the heading's lines.
+            table_.Text(GappedCellRowDefinition({{tableWidth}}, halfGap_) + InTable() + text + CellEnd() +
+                        CellRowEnd());
             s.PagePosition += n * line;
             WriteEmptyTableRow();
         }
@@ -477,7 +467,7 @@ void BannerPrinter::WriteBody() {
         int n = std::max(1, w_.WrapLabel(label, g_.FontSize, g_.StubWidth - g_.ColumnGap, wrapped));
         std::vector<std::string> lines;
         for (int k = 1; k <= n; ++k)
-            lines.push_back(EscapeRtfText(wrapped[static_cast<std::size_t>(k)]));
+            lines.push_back(Plain(wrapped[static_cast<std::size_t>(k)]));
         std::string prefix;
         int extra = 0;
         if (n > statLines_) {
@@ -486,14 +476,14 @@ void BannerPrinter::WriteBody() {
                                    wrapped[static_cast<std::size_t>(statLines_ + 1)];
                 w_.TruncateWithDots(last, g_.FontSize, g_.StubWidth - g_.ColumnGap);
                 lines.resize(static_cast<std::size_t>(statLines_));
-                lines.back() = EscapeRtfText(last);
+                lines.back() = Plain(last);
             } else {
                 extra = n - statLines_;
                 for (int k = 0; k < extra; ++k)
-                    prefix += "\\line ";
+                    prefix += CellLineBreak();
                 std::string first = lines[0];
                 for (int k = 1; k <= extra; ++k)
-                    first += "\\line " + lines[static_cast<std::size_t>(k)];
+                    first += CellLineBreak() + lines[static_cast<std::size_t>(k)];
                 std::vector<std::string> joined{first};
                 for (int k = extra + 1; k < n; ++k)
                     joined.push_back(lines[static_cast<std::size_t>(k)]);
@@ -520,17 +510,14 @@ void BannerPrinter::WriteBody() {
             for (int c = firstColumn_; c <= lastColumn_; ++c)
                 some = some || !m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].empty();
             if (some) {
-                w_.PrintResults(rowDefinition_ + "\\intbl \\ql \\cell \\cell \\pard \\intbl \\qr \\ri" +
-                                halfGap_ + " ");
+                std::string row = StubCells("", "r");
                 for (int c = firstColumn_; c <= lastColumn_; ++c) {
                     if (!m_.ColumnHidden[static_cast<std::size_t>(c)])
-                        w_.PrintResults(
-                            EscapeRtfText(
-                                m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) +
-                            "\\cell ");
-                    Spacer(c);
+                        row += Plain(m_.Letters[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) +
+                               CellEnd();
+                    row += Spacer(c);
                 }
-                w_.EndTableRow();
+                table_.CellRowOf(row);
             }
         }
         if (r != lastRow_) {
@@ -542,12 +529,12 @@ void BannerPrinter::WriteBody() {
         }
     }
     if (o_.SignificanceTests && m_.TestsRun) {
-        w_.PrintResults("\\par Significance Tests Between Columns:   Lower case: p<" +
+        table_.TextLine();
+        table_.TextLine("Significance Tests Between Columns:   Lower case: p<" +
                         LevelText(o_.ConfidenceLevel1) + "   Upper case: p<" +
-                        LevelText(o_.ConfidenceLevel2) + "\\par ");
-        s.PagePosition += 2 * line;
+                        LevelText(o_.ConfidenceLevel2));
     }
-    w_.PrintResults(FontRTF(g_.ResultsFontSize));
+    table_.Text(FontOfSize(g_.ResultsFontSize));
 }
 
 void BannerPrinter::PrintPage(int firstRow, int lastRow, int firstColumn, int lastColumn) {
@@ -555,7 +542,7 @@ void BannerPrinter::PrintPage(int firstRow, int lastRow, int firstColumn, int la
     lastRow_ = lastRow;
     firstColumn_ = firstColumn;
     lastColumn_ = lastColumn;
-    w_.PrintResults(FontRTF(g_.FontSize));
+    table_.Text(FontOfSize(g_.FontSize));
     if (!WriteHeadingRows()) return;
     WriteBody();
 }
@@ -565,24 +552,19 @@ void BannerPrinter::WriteChiSquareSection(int sigPrecision) {
     const int width = std::min(s.PrintableWidth, 11520);
     const int labelWidth = width - 3600;
     auto heading = [&] {
-        w_.PrintResults(FontRTF(g_.ResultsFontSize) +
-                        "\\ul Chi-square statistics for all variable pairs\\ulnone ");
-        w_.EndLine();
-        w_.EndLine();
-        TabPositionArray positions{};
-        TabAlignmentArray alignments;
-        positions[1] = labelWidth + 1440;
-        positions[2] = labelWidth + 2160;
-        positions[3] = labelWidth + 3600;
-        alignments[1] = alignments[2] = alignments[3] = "r";
-        w_.PrintResults(w_.SetTabStops(positions, alignments, 3) +
-                        "\\ul Rows -by- Columns\\tab Chi-Square\\tab DF\\tab Probability\\ulnone ");
-        w_.EndLine();
-        positions[1] -= 240;
-        positions[3] -= 240;
-        w_.PrintResults(w_.SetTabStops(positions, alignments, 3));
+        table_.Text(FontOfSize(g_.ResultsFontSize));
+        table_.UnderlinedLine("Chi-square statistics for all variable pairs");
+        table_.BlankLines(1);
+        table_.Stops({{labelWidth + 1440, CellAlign::Right},
+                      {labelWidth + 2160, CellAlign::Right},
+                      {labelWidth + 3600, CellAlign::Right}});
+        table_.UnderlinedRow({"Rows -by- Columns", "Chi-Square", "DF", "Probability"});
+        // The values stand a little left of their headings' ends.
+        table_.Stops({{labelWidth + 1440 - 240, CellAlign::Right},
+                      {labelWidth + 2160, CellAlign::Right},
+                      {labelWidth + 3600 - 240, CellAlign::Right}});
     };
-    w_.NewResultsPage();
+    table_.NewPage();
     heading();
     for (std::size_t b = 0; b < t_.Banner.Items.size(); ++b) {
         const BannerItem& bi = t_.Banner.Items[b];
@@ -608,20 +590,14 @@ void BannerPrinter::WriteChiSquareSection(int sigPrecision) {
             const std::string title = sItem.Heading + " -by- " + bi.Heading;
             WrappedLineArray lines;
             const int n = std::max(1, w_.WrapLabel(title, g_.ResultsFontSize, labelWidth - 360, lines));
-            if (s.PagePosition + n * s.LineHeight > s.PageBottom - s.FootnoteHeight && s.EcologyFlag == 0) {
-                w_.NewResultsPage();
-                heading();
-            }
-            for (int k = 1; k < n; ++k) {
-                w_.PrintResults((k > 1 ? "   " : "") + EscapeRtfText(lines[static_cast<std::size_t>(k)]));
-                w_.EndLine();
-            }
-            w_.PrintResults((n > 1 ? "   " : "") + EscapeRtfText(lines[static_cast<std::size_t>(n)]) +
-                            "\\tab " +
-                            Format(chi->Statistic, MakeDecimalFormat(chi->Statistic, sigPrecision)) +
-                            "\\tab " + Format(chi->DegreesOfFreedom, "###") + "\\tab " +
-                            Format(chi->Probability, MakeDecimalFormat(chi->Probability, sigPrecision)));
-            w_.EndLine();
+            table_.KeepRoom(n, heading);
+            // The title's later lines stand indented.
+            for (int k = 1; k < n; ++k)
+                table_.Line((k > 1 ? "   " : "") + Plain(lines[static_cast<std::size_t>(k)]));
+            table_.Row({(n > 1 ? "   " : "") + Plain(lines[static_cast<std::size_t>(n)]),
+                        Format(chi->Statistic, MakeDecimalFormat(chi->Statistic, sigPrecision)),
+                        Format(chi->DegreesOfFreedom, "###"),
+                        Format(chi->Probability, MakeDecimalFormat(chi->Probability, sigPrecision))});
         }
     }
 }

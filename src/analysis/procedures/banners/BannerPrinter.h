@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/banners/BannerOptions.h"
 #include "analysis/procedures/banners/BannerTable.h"
 #include "analysis/procedures/banners/BannerTests.h"
@@ -58,10 +60,15 @@ public:
 
 private:
     bool CheckStop() { return stopped_ = stopped_ || (stop_ && stop_()); }
-    std::string RowFormat() const;
-    std::string DefineTableRow(const std::string& border) const;
+    // The current panel's row definition, the value cells ruled below or not.
+    std::string DefineTableRow(bool ruled) const;
+    // A row of that definition up to its value cells: the stub's `label`
+    // and the gap cell, then the value cells' paragraph aligned by `align`
+    // ("l", "c", "r") and indented on that side by half the column gap.
+    std::string StubCells(std::string_view label, std::string_view align) const;
     void WriteEmptyTableRow();
-    void Spacer(int column);
+    // The empty cell between two banner items after `column`, if any.
+    std::string Spacer(int column) const;
     bool WriteHeadingRows();
     void WriteBody();
     void WriteStatisticLine(int row, int kind, const std::vector<std::string>& labelLines, int& labelIndex,
@@ -75,6 +82,7 @@ private:
     std::string WrappedText(const std::string& label, int width, int most, int& n) const;
 
     ResultsWriter& w_;
+    ResultsTable table_;
     const BannerTable& t_;
     const BannerOptions& o_;
     const BannerMarks& m_;
@@ -82,7 +90,7 @@ private:
     int rows_, columns_;
     int firstRow_ = 0, lastRow_ = 0, firstColumn_ = 0, lastColumn_ = 0;
     std::string rowDefinition_;
-    std::string halfGap_;
+    int halfGap_ = 0;
     std::vector<std::string> headings_; // prepared, escaped column headings
     std::vector<int> labelLines_;
     int labelHeight_ = 0;

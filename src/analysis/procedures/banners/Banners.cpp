@@ -7,6 +7,7 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/banners/BannerLists.h"
 #include "analysis/procedures/banners/BannerMeans.h"
 #include "analysis/procedures/banners/BannerOptions.h"
@@ -103,15 +104,7 @@ bool Banners::Tabulate() {
         tabulator.Finish();
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
-    if (pass.End == CaseEnd::Stopped) {
-        frame_.Discard();
-        return false;
-    }
-    if (pass.End == CaseEnd::Failed) {
-        frame_.Discard();
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
+    if (!frame_.EndOfPass(pass.End, pass.Error)) return false;
     for (int p = 1; p < pass.UsedParts; ++p) {
         const BannerTable& part = parts[static_cast<std::size_t>(p - 1)];
         table_.RecordCount += part.RecordCount;
@@ -148,15 +141,7 @@ bool Banners::AddCategoriesFromData() {
         }
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, collect);
-    if (pass.End == CaseEnd::Stopped) {
-        frame_.Discard();
-        return false;
-    }
-    if (pass.End == CaseEnd::Failed) {
-        frame_.Discard();
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
+    if (!frame_.EndOfPass(pass.End, pass.Error)) return false;
     for (int p = 1; p < pass.UsedParts; ++p) {
         banner.Merge(laterBanner[static_cast<std::size_t>(p - 1)]);
         stub.Merge(laterStub[static_cast<std::size_t>(p - 1)]);
@@ -190,15 +175,7 @@ bool Banners::ScanByTexts() {
             into.AddRecord(cases.Record(), cases.Weight(), textWeighted_);
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
-    if (pass.End == CaseEnd::Stopped) {
-        frame_.Discard();
-        return false;
-    }
-    if (pass.End == CaseEnd::Failed) {
-        frame_.Discard();
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
+    if (!frame_.EndOfPass(pass.End, pass.Error)) return false;
     if (const auto used = static_cast<std::size_t>(std::max(pass.UsedParts, 0)); used < textParts_.size())
         textParts_.erase(textParts_.begin() + static_cast<std::ptrdiff_t>(used), textParts_.end());
     if (textParts_.empty()) textParts_.emplace_back(table_, kMostTextCells);
@@ -241,15 +218,8 @@ void Banners::RunMeans() {
             AddMeansRecord(into, table_.Banner, cases.Record(), cases.Weight(), weighted);
     };
     const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, add);
-    if (pass.End == CaseEnd::Stopped || run_.StopRequested()) {
-        frame_.Discard();
-        return;
-    }
-    if (pass.End == CaseEnd::Failed) {
-        frame_.Discard();
-        run_.Errors.Fail(pass.Error);
-        return;
-    }
+    // A stop asked for while the pass ended discards the table too.
+    if (frame_.DiscardWhenStopped() || !frame_.EndOfPass(pass.End, pass.Error)) return;
     for (int p = 1; p < pass.UsedParts; ++p)
         MergeMeansTable(means, parts[static_cast<std::size_t>(p - 1)]);
     if (o_.ZeroColumns != 1 || o_.CategoriesFromData) RemoveEmptyMeansColumns(means);
@@ -409,10 +379,7 @@ void Banners::Run() {
         table_.WeightedRecordCount = 0;
         if (!Tabulate()) return;
     }
-    if (run_.StopRequested()) {
-        frame_.Discard();
-        return;
-    }
+    if (frame_.DiscardWhenStopped()) return;
 
     // Empty columns and rows, totals, sorting and means.
     if (table_.Columns() > 0 && table_.Rows() > 0) {
@@ -462,6 +429,7 @@ void Banners::Run() {
     }
 
     if (!frame_.OpenResults()) return;
+    ResultsTable pages(writer_);
     BannerPrinter printer(writer_, table_, o_, marks, g, rows, columns);
     printer.SetStopCheck([this] { return run_.StopRequested(); });
     printer.PrepareColumnHeadings();
@@ -496,7 +464,7 @@ void Banners::Run() {
         firstColumn = lastColumn + 1;
         lastColumn = NextPanel(panels, firstColumn).LastColumn;
         if (firstColumn != 0) {
-            writer_.NewResultsPage();
+            pages.NewPage();
             printer.PrintSupplementalHeading(o_.SupplementalHeadingText);
         } else {
             firstRow = lastRow + 1;
@@ -507,10 +475,9 @@ void Banners::Run() {
             if (table_.RowKind(labelRow) == ItemKind::Mean) labelRow = std::max(labelRow - 1, 0);
             SetPageTitle(firstRow, table_.Stub.ItemAt(labelRow).Heading);
             if (firstRow != 0) {
-                writer_.NewResultsPage();
+                pages.NewPage();
             } else {
-                writer_.ReplaceHeadingFields(w_.ExpandedTitle);
-                writer_.PrintResults(w_.PageHeadingRTF);
+                pages.PageHeading(w_.ExpandedTitle);
             }
             s_.TOCEntry += "\t" + Str(w_.PageNumber);
             printer.PrintSupplementalHeading(o_.SupplementalHeadingText);

@@ -838,7 +838,7 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
                 x += cellWidth;
                 cells.push_back({x, false, heading});
             }
-            return GappedCellRowDefinition(72, cells);
+            return SpacedCellRowDefinition(72, cells);
         };
         std::string heading = rowDefinition(true) + CellParagraph(CellAlign::Left) + CellEnd() +
                               NextCellParagraph(CellAlign::Right) + CellEnd();

@@ -14,13 +14,13 @@
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/means/BreakdownCharts.h"
 #include "analysis/procedures/means/BreakdownGroups.h"
 #include "analysis/procedures/means/BreakdownOptions.h"
 #include "analysis/procedures/means/BreakdownTable.h"
 #include "base/NumberText.h"
-#include "base/RtfText.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
@@ -101,14 +101,6 @@ struct HeldBreakdown : HeldPassData {
     }
 };
 
-// A label on one table line: a TAB, CR or LF of a label or data value
-// would move the numbers to other columns or lines.
-std::string LineText(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    return EscapeRtfText(text);
-}
-
 std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -119,7 +111,8 @@ std::string UpperCase(std::string_view text) {
 class BreakdownRun {
 public:
     explicit BreakdownRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, BreakdownFrameStyle()) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, BreakdownFrameStyle()),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -134,15 +127,14 @@ private:
     bool WriteTable();
     void HeadingBlock();
     void RowStops();
-    void PrintStops(const std::vector<std::pair<int32_t, std::string>>& stops);
-    bool RoomFor(int lines) const;
+    std::vector<std::string> Statistics(const CellMoments& m) const;
     std::string Percent(double count, double base) const;
-    void Fatal(const std::string& message);
 
     RunContext& run_;
     ResultsWriter& writer_;
     ResultsWriterState& w_;
     ProcedureFrame frame_;
+    ResultsTable table_;
     BreakdownOptions options_;
     BreakdownChartSettings chart_;
     SubgroupRules rules_;
@@ -263,16 +255,11 @@ bool BreakdownRun::ChooseVariables() {
         ResetLookups(v);
         variables_.push_back(std::move(v));
         if (variables_.back().Groups.size() > rules_.MaxSubgroups) {
-            Fatal(TooManySubgroupsMessage(static_cast<int>(variables_.size())));
+            frame_.FailInResultsKeepingMessage(TooManySubgroupsMessage(static_cast<int>(variables_.size())));
             return false;
         }
     }
     return true;
-}
-
-void BreakdownRun::Fatal(const std::string& message) {
-    run_.Errors.ErrorMessage = message;
-    frame_.FinishWithMessage(w_.ExpandedTitle, message);
 }
 
 SubgroupLayout BreakdownRun::Layout() const {
@@ -331,7 +318,7 @@ bool BreakdownRun::FirstPass() {
         }
     }
     if (mine->FullAt != 0) {
-        Fatal(TooManySubgroupsMessage(mine->FullAt));
+        frame_.FailInResultsKeepingMessage(TooManySubgroupsMessage(mine->FullAt));
         return false;
     }
     entire_ = mine->Entire;
@@ -488,11 +475,7 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
         ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_);
     };
     const CasePassResult pass = ReadCasesInParts(CaseSourceOf(run_, BreakdownWeights()), 0, partsMade, count);
-    if (pass.End == CaseEnd::Failed) {
-        run_.Errors.Fail(pass.Error);
-        return false;
-    }
-    if (pass.End != CaseEnd::Finished || parts.empty()) return false;
+    if (!frame_.EndOfPass(pass.End, pass.Error) || parts.empty()) return false;
     for (int part = 1; part < pass.UsedParts; ++part)
         for (std::size_t c = 0; c < tallies.size(); ++c)
             MergeTally(parts.front().Tallies[c], parts[static_cast<std::size_t>(part)].Tallies[c],
@@ -536,16 +519,12 @@ bool BreakdownRun::ValuesPass() {
                 variables_[j].Groups[static_cast<std::size_t>(index)].Values.push_back(single);
         }
     }
-    if (cases.End() == CaseEnd::Failed) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
-    if (cases.End() != CaseEnd::Finished) return false;
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     std::sort(entireValues_.begin(), entireValues_.end());
     for (SubgroupVariable& v : variables_)
         for (Subgroup& g : v.Groups)
             std::sort(g.Values.begin(), g.Values.end());
-    return !run_.StopRequested();
+    return !frame_.DiscardWhenStopped();
 }
 
 void BreakdownRun::Measure() {
@@ -584,56 +563,45 @@ void BreakdownRun::Measure() {
         labelWidth_ = CLngClamped(spacing_ + kIndent + widest);
 }
 
-bool BreakdownRun::RoomFor(int lines) const {
-    return writer_.RoomForLines(lines);
-}
-
-void BreakdownRun::PrintStops(const std::vector<std::pair<int32_t, std::string>>& stops) {
-    TabPositionArray positions{};
-    TabAlignmentArray alignments;
-    const int n = std::min<int>(static_cast<int>(stops.size()), kTabStopsSize - 1);
-    for (int k = 1; k <= n; ++k) {
-        positions[static_cast<std::size_t>(k)] = stops[static_cast<std::size_t>(k - 1)].first;
-        alignments[static_cast<std::size_t>(k)] = stops[static_cast<std::size_t>(k - 1)].second;
-    }
-    writer_.PrintResults(writer_.SetTabStops(positions, alignments, n));
-}
-
 void BreakdownRun::HeadingBlock() {
     // Without an LJ letter the headings stand right, over their numbers.
     const std::string align = options_.Justification.empty() ? "r" : options_.Justification;
-    std::vector<std::pair<int32_t, std::string>> stops;
+    std::vector<TabStop> stops;
     double x = labelWidth_;
     for (const int32_t width : widths_) {
         double at = x + spacing_;
         if (align == "r") at += width;
         if (align == "c") at += width / 2.0;
-        stops.emplace_back(static_cast<int32_t>(std::lround(at)), align);
+        stops.push_back({static_cast<int32_t>(std::lround(at)), AlignOfLetter(align)});
         x += spacing_ + width;
     }
-    if (align != "r") stops.emplace_back(static_cast<int32_t>(std::lround(x + 1)), "r");
-    PrintStops(stops);
+    if (align != "r") stops.push_back({static_cast<int32_t>(std::lround(x + 1)), CellAlign::Right});
+    table_.Stops(stops);
 
     WrappedLineArray lines{};
     const int count = writer_.WrapLabel(tableLabel_, fontSize_, labelWidth_, lines);
-    for (int i = 1; i < count; ++i) {
-        writer_.PrintResults(EscapeRtfText(lines[static_cast<std::size_t>(i)]));
-        writer_.EndLine();
-    }
-    writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(count)]));
-    writer_.PrintResults("\\tab Mean\\tab SD\\tab N\\tab Pct.\r\n");
-    writer_.PrintResults("\\tab \\ulnone ");
-    writer_.EndLine();
+    for (int i = 1; i < count; ++i)
+        table_.Line(Plain(lines[static_cast<std::size_t>(i)]));
+    // The underline runs on through a line end in the text to the edge stop.
+    table_.Text(UnderlineOn() + Plain(lines[static_cast<std::size_t>(count)]) +
+                Cells({"", "Mean", "SD", "N", "Pct."}) + "\r\n");
+    table_.Line(Cells({"", ""}) + UnderlineOff());
 }
 
 void BreakdownRun::RowStops() {
-    std::vector<std::pair<int32_t, std::string>> stops = {{kIndent, "l"}};
+    std::vector<TabStop> stops = {{kIndent, CellAlign::Left}};
     double x = labelWidth_;
     for (const int32_t width : widths_) {
         x += spacing_ + width;
-        stops.emplace_back(static_cast<int32_t>(std::lround(x)), "r");
+        stops.push_back({static_cast<int32_t>(std::lround(x)), CellAlign::Right});
     }
-    PrintStops(stops);
+    table_.Stops(stops);
+}
+
+// The mean and standard deviation cells; empty without a mean.
+std::vector<std::string> BreakdownRun::Statistics(const CellMoments& m) const {
+    if (!m.Mean()) return {"", ""};
+    return {Format(*m.Mean(), meanPicture_), Format(m.StdDeviation(), meanPicture_)};
 }
 
 std::string BreakdownRun::Percent(double count, double base) const {
@@ -645,48 +613,40 @@ bool BreakdownRun::WriteTable() {
     frame_.WriteHeading(w_.ExpandedTitle);
     HeadingBlock();
     RowStops();
-
-    const auto statistics = [&](const CellMoments& m) {
-        if (!m.Mean()) return std::string("\\tab \\tab ");
-        return "\\tab " + Format(*m.Mean(), meanPicture_) + "\\tab " + Format(m.StdDeviation(), meanPicture_);
+    // The headings again on each new page.
+    const auto headings = [&] {
+        HeadingBlock();
+        RowStops();
     };
+
     const int extra = options_.ExtraSpacing ? 1 : 0;
-    if (extra) writer_.EndLine();
+    table_.BlankLines(extra);
     const double n = entire_.Count();
     // An empty data file has no base: its percentage is 0.
     const double entireBase = options_.ResponseBase ? n : n + missing_;
-    writer_.PrintResults(EscapeRtfText(caption_) + statistics(entire_) + "\\tab " + Format(n, countPicture_) +
-                         "\\tab " + Percent(n, entireBase));
-    writer_.EndLine();
+    const std::vector<std::string> entire = Statistics(entire_);
+    table_.Row({Plain(caption_), entire[0], entire[1], Format(n, countPicture_), Percent(n, entireBase)});
 
     for (const SubgroupVariable& v : variables_) {
         WrappedLineArray lines{};
-        int count = writer_.WrapLabel(v.Label, fontSize_, labelWidth_, lines);
-        if (!RoomFor(options_.BlankLines + count + extra + 2)) {
-            writer_.NewResultsPage();
-            HeadingBlock();
-            RowStops();
-            count = writer_.WrapLabel(v.Label, fontSize_, labelWidth_, lines);
-        }
-        for (int i = 0; i < options_.BlankLines; ++i)
-            writer_.EndLine();
+        const int count = writer_.WrapLabel(v.Label, fontSize_, labelWidth_, lines);
+        table_.KeepRoom(options_.BlankLines + count + extra + 2, headings);
+        table_.BlankLines(options_.BlankLines);
         if (count == 1) {
-            writer_.PrintResults("\\ul " + EscapeRtfText(lines[1]));
+            table_.Text(UnderlineOn() + Plain(lines[1]));
         } else {
             int32_t widest = 0;
             for (int i = 1; i < count; ++i) {
                 const std::string& line = lines[static_cast<std::size_t>(i)];
-                writer_.PrintResults(EscapeRtfText(line));
-                writer_.EndLine();
+                table_.Line(Plain(line));
                 widest = std::max(widest, writer_.MeasureTextWidth(line, fontSize_));
             }
-            PrintStops({{widest, "l"}});
-            writer_.PrintResults("\\ul " + EscapeRtfText(lines[static_cast<std::size_t>(count)]) + "\\tab ");
+            table_.Stops({{widest, CellAlign::Left}});
+            table_.RowText({UnderlineOn() + Plain(lines[static_cast<std::size_t>(count)]), ""});
         }
-        writer_.PrintResults("\\ulnone ");
-        writer_.EndLine();
+        table_.Line(UnderlineOff());
         RowStops();
-        if (extra) writer_.EndLine();
+        table_.BlankLines(extra);
 
         double base = 0;
         for (const Subgroup& g : v.Groups)
@@ -697,19 +657,14 @@ bool BreakdownRun::WriteTable() {
             if (UpperCase(label) == "HIDE" || (groupCount == 0 && options_.FromData) ||
                 (g.Entry.front() == '=' && !options_.PrintMissing))
                 continue;
-            if (!RoomFor(1)) {
-                writer_.NewResultsPage();
-                HeadingBlock();
-                RowStops();
-            }
+            table_.KeepRoom(1, headings);
             if (options_.PrintCodes) label = g.Entry;
             writer_.TruncateWithDots(label, fontSize_, labelWidth_ - kIndent);
             const double percentBase = base == 0 ? 0 : options_.ResponseBase ? base : n;
-            writer_.PrintResults("\\tab " + LineText(label) + statistics(g.Moments) + "\\tab " +
-                                 Format(groupCount, countPicture_) + "\\tab " +
-                                 Percent(groupCount, percentBase));
-            writer_.EndLine();
-            if (run_.StopRequested()) return false;
+            const std::vector<std::string> statistics = Statistics(g.Moments);
+            table_.Row({"", PlainCell(label), statistics[0], statistics[1], Format(groupCount, countPicture_),
+                        Percent(groupCount, percentBase)});
+            if (frame_.Stopped()) return false;
         }
     }
     return true;
@@ -731,7 +686,7 @@ void BreakdownRun::Run() {
     }
     Measure();
     if (!frame_.OpenResults()) return;
-    writer_.PrintResults("\r\n");
+    table_.Text("\r\n");
     if (!WriteTable()) {
         frame_.Discard();
         return;

@@ -106,6 +106,30 @@ TEST(BannerOptionsTest, EdgeCasesOfTheReader) {
         {"", "SH=\"Say PP=Y", [](const BannerOptions& o) { return o.PercentSymbolShown == 0; },
          "key after an unclosed quote"},
         {"", "ZF=50", [](const BannerOptions& o) { return o.TableZoom == 1; }, "ZF without the local zoom"},
+        // A banner text's value runs to the end of the text, and a key
+        // counts wherever it stands outside quotes.
+        {"", "MR=(V1-V3) PF=NR",
+         [](const BannerOptions& o) {
+             return o.MultipleResponseText == "(V1-V3) PF=NR" && o.ShowRowPercents;
+         },
+         "MR takes the rest of the text"},
+        {"", "XZR=Y", [](const BannerOptions& o) { return o.ZeroRows == 1; }, "a key inside a word"},
+        // The rows' letters and ranges, and what differs from them.
+        {"TR=A TT=N", "",
+         [](const BannerOptions& o) { return o.TotalPercentSwap == 2 && o.TotalTotalBase == 2; },
+         "TR and TT by their rows' letters"},
+        {"TR=Y", "TR=X", [](const BannerOptions& o) { return o.TotalPercentSwap == 1; }, "TR=X ignored"},
+        {"MC=5 MD=20", "MC=101 MD=-1",
+         [](const BannerOptions& o) { return o.MinimumCount == 5 && o.MinimumBase == 20; },
+         "MC and MD within 0-100"},
+        {"CO=B", "", [](const BannerOptions& o) { return o.CompressOutput == 3; }, "CO by place in NPYB"},
+        {"SD=B", "SD=Y", [](const BannerOptions& o) { return o.MeanDispersion == 1; }, "SD=Y is D"},
+        {"HJ=C LJ=R CJ=L", "HJ=X",
+         [](const BannerOptions& o) {
+             return o.HeadingJustification == "c" && o.LabelJustification == "r" &&
+                    o.CodeJustification == "l";
+         },
+         "justifications"},
     };
     for (const OptionCase& c : cases)
         EXPECT_TRUE(c.holds(Read(c.defaults, c.own))) << c.what << ": " << c.defaults << " | " << c.own;
