@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <queue>
 
@@ -94,8 +95,8 @@ void PutOrderedDouble(unsigned char* out, double value) {
 
 // Sorts entries of fixed size in 64-bit words: the key bytes (as their
 // big-endian words, so that words compare as the bytes do), then the
-// record's position (which makes equal keys keep the input order) and its
-// length, with the record's number in the input above the length's 32 bits.
+// record's number in the input (which makes equal keys keep the input
+// order) and its length.
 class EntryLayout {
 public:
     EntryLayout(const std::vector<SortKeyField>& keys, bool descending)
@@ -107,8 +108,7 @@ public:
     }
     size_t Words() const { return keyWords_ + 2; }
 
-    void Encode(std::string_view record, uint64_t position, uint32_t length, uint32_t ordinal,
-                uint64_t* out) const {
+    void Encode(std::string_view record, uint64_t ordinal, uint32_t length, uint64_t* out) const {
         unsigned char* bytes = scratch_.data();
         unsigned char* p = bytes;
         for (const auto& k : keys_) {
@@ -138,16 +138,13 @@ public:
         std::memset(p, 0, keyWords_ * 8 - keyBytes_); // the same padding for every entry
         for (size_t w = 0; w < keyWords_; ++w)
             out[w] = GetBigEndian(bytes + 8 * w, 8);
-        out[keyWords_] = position;
-        out[keyWords_ + 1] = (static_cast<uint64_t>(ordinal) << 32) | length;
+        out[keyWords_] = ordinal;
+        out[keyWords_ + 1] = length;
     }
 
-    uint64_t Position(const uint64_t* entry) const { return entry[keyWords_]; }
+    uint64_t Ordinal(const uint64_t* entry) const { return entry[keyWords_]; }
     uint32_t Length(const uint64_t* entry) const { return static_cast<uint32_t>(entry[keyWords_ + 1]); }
-    uint32_t Ordinal(const uint64_t* entry) const {
-        return static_cast<uint32_t>(entry[keyWords_ + 1] >> 32);
-    }
-    // Keys first, then the position.
+    // Keys first, then the record's number.
     bool Less(const uint64_t* a, const uint64_t* b) const {
         for (size_t w = 0; w <= keyWords_; ++w)
             if (a[w] != b[w]) return a[w] < b[w];
@@ -162,7 +159,12 @@ private:
     mutable std::vector<unsigned char> scratch_;
 };
 
-// An unnamed temporary file beside `near` (removed by the system when closed).
+// A record's bytes in a run file, rounded up to whole words.
+size_t PaddedLength(uint32_t length) {
+    return (static_cast<size_t>(length) + 7) & ~size_t{7};
+}
+
+// An unnamed temporary file in `folder` (removed by the system when closed).
 bool MakeRunFile(const std::string& folder, Fd& out, std::string& error) {
     std::string pattern = JoinPath(folder.empty() ? "." : folder, ".sortrun.XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -177,53 +179,102 @@ bool MakeRunFile(const std::string& folder, Fd& out, std::string& error) {
     return true;
 }
 
-// Reads a run file entry by entry through a buffer.
-class RunReader {
+// Writes the items of a run file (an entry's words, then its record padded
+// to whole words) through a buffer.
+class RunWriter {
 public:
-    RunReader(int fd, size_t words) : fd_(fd), words_(words) { buffer_.resize(words * 4096); }
-    bool Start() { return ::lseek(fd_, 0, SEEK_SET) == 0 && Fill(); }
-    const uint64_t* Current() const { return buffer_.data() + pos_; }
-    bool AtEnd() const { return pos_ >= filled_; }
-    bool Advance() {
-        pos_ += words_;
-        if (pos_ >= filled_) return Fill();
+    explicit RunWriter(int fd) : fd_(fd) { buffer_.reserve(kSize); }
+    bool Add(const uint64_t* entry, size_t words, const char* record, uint32_t length) {
+        const size_t padded = PaddedLength(length);
+        if (buffer_.size() + words * 8 + padded > kSize && !Flush()) return false;
+        const auto* e = reinterpret_cast<const char*>(entry);
+        buffer_.insert(buffer_.end(), e, e + words * 8);
+        buffer_.insert(buffer_.end(), record, record + length);
+        buffer_.resize(buffer_.size() + padded - length, '\0');
         return true;
     }
-    bool failed = false;
+    bool Flush() {
+        const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
 
 private:
-    bool Fill() {
-        const size_t size = buffer_.size() * sizeof(uint64_t);
-        auto* bytes = reinterpret_cast<char*>(buffer_.data());
-        size_t got = 0;
-        while (got < size) {
-            ssize_t n = ::read(fd_, bytes + got, size - got);
+    static constexpr size_t kSize = size_t{1} << 20;
+    int fd_;
+    std::vector<char> buffer_;
+};
+
+// Reads the items of a run file one by one through a buffer.
+class RunReader {
+public:
+    RunReader(int fd, size_t words, size_t bufferBytes) : fd_(fd), headerBytes_(words * sizeof(uint64_t)) {
+        buffer_.resize(std::max(bufferBytes, headerBytes_ * 2) / sizeof(uint64_t) + 1);
+    }
+    bool Start() {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        begin_ = end_ = 0;
+        return Load();
+    }
+    bool AtEnd() const { return atEnd_; }
+    const uint64_t* Current() const { return buffer_.data() + begin_ / sizeof(uint64_t); }
+    const char* Record() const { return Bytes() + begin_ + headerBytes_; }
+    // False when the file cannot be read or ends inside an item.
+    bool Advance() {
+        begin_ += itemBytes_;
+        return Load();
+    }
+
+private:
+    char* Bytes() { return reinterpret_cast<char*>(buffer_.data()); }
+    const char* Bytes() const { return reinterpret_cast<const char*>(buffer_.data()); }
+    bool Load() {
+        if (!Ensure(headerBytes_)) {
+            if (failed_ || end_ != begin_) return false;
+            atEnd_ = true;
+            return true;
+        }
+        const uint64_t length = Current()[headerBytes_ / sizeof(uint64_t) - 1];
+        itemBytes_ = headerBytes_ + PaddedLength(static_cast<uint32_t>(length));
+        return Ensure(itemBytes_);
+    }
+    // The next `need` bytes in the buffer; false at the end of the file
+    // before them or when it cannot be read.
+    bool Ensure(size_t need) {
+        while (end_ - begin_ < need) {
+            if (eof_) return false;
+            if (begin_ > 0) {
+                std::memmove(Bytes(), Bytes() + begin_, end_ - begin_);
+                end_ -= begin_;
+                begin_ = 0;
+            }
+            if (need > buffer_.size() * sizeof(uint64_t)) buffer_.resize(need / sizeof(uint64_t) + 1);
+            const ssize_t n = ::read(fd_, Bytes() + end_, buffer_.size() * sizeof(uint64_t) - end_);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                failed = true;
+                failed_ = true;
                 return false;
             }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
+            if (n == 0) eof_ = true;
+            end_ += static_cast<size_t>(n);
         }
-        const size_t words = got / sizeof(uint64_t);
-        filled_ = words - words % words_;
-        pos_ = 0;
         return true;
     }
     int fd_;
-    size_t words_;
+    size_t headerBytes_;
     std::vector<uint64_t> buffer_;
-    size_t pos_ = 0;
-    size_t filled_ = 0;
+    size_t begin_ = 0, end_ = 0, itemBytes_ = 0;
+    bool eof_ = false, atEnd_ = false, failed_ = false;
 };
 
-// Merges runs, handing each entry in order to `sink`.
+// Merges runs, handing each entry and its record in order to `sink`.
 template <typename Sink>
-bool MergeRuns(std::vector<Fd>& runs, const EntryLayout& layout, Sink&& sink, std::string& error) {
+bool MergeRuns(std::vector<Fd>& runs, const EntryLayout& layout, size_t memoryBudget, Sink&& sink,
+               std::string& error) {
     std::vector<std::unique_ptr<RunReader>> readers;
+    const size_t bufferBytes = std::max<size_t>(memoryBudget / (runs.size() + 1), size_t{64} << 10);
     for (auto& r : runs) {
-        readers.push_back(std::make_unique<RunReader>(r.fd, layout.Words()));
+        readers.push_back(std::make_unique<RunReader>(r.fd, layout.Words(), bufferBytes));
         if (!readers.back()->Start()) {
             error = SystemError("Cannot read a sort run file");
             return false;
@@ -238,7 +289,7 @@ bool MergeRuns(std::vector<Fd>& runs, const EntryLayout& layout, Sink&& sink, st
     while (!heap.empty()) {
         size_t i = heap.top();
         heap.pop();
-        if (!sink(readers[i]->Current())) return false;
+        if (!sink(readers[i]->Current(), readers[i]->Record())) return false;
         if (!readers[i]->Advance()) {
             error = SystemError("Cannot read a sort run file");
             return false;
@@ -282,22 +333,36 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         result.error = std::move(message);
         return result;
     };
-    // Mapped, so that the records are copied out in their new order straight
-    // from memory.
     DataFileReader input;
-    if (!input.OpenMapped(inputPath)) return fail(input.ErrorMessage());
+    if (!input.Open(inputPath)) return fail(input.ErrorMessage());
 
+    // A chunk of records (their bytes, their entries and where each record
+    // starts) fills the budget; sorted, it is written out at once when it
+    // holds the whole file, else as a run of entries with their records,
+    // and the runs are merged.
     const EntryLayout layout(keys, descending);
     const size_t words = layout.Words();
-    const size_t entryBytes = words * sizeof(uint64_t);
-    const size_t chunkEntries = std::max<size_t>(memoryBudget / (entryBytes + sizeof(uint32_t)), 16);
-    std::vector<uint64_t> chunk; // `count` entries of `words` words
+    const size_t perRecord = words * sizeof(uint64_t) + sizeof(uint64_t) + sizeof(uint32_t);
+    const size_t maxEntries = std::max<size_t>(memoryBudget / perRecord, 1) + 1;
+    std::vector<uint64_t> entries; // `count` entries of `words` words
+    std::vector<uint64_t> starts;  // each record's place in `bytes`
+    std::vector<char> bytes;
     size_t count = 0;
     std::vector<uint32_t> order;
     std::vector<Fd> runs;
     std::string folder = outputPath.substr(0, FindPathSeparator(outputPath));
     std::string error;
-    auto entry = [&](size_t i) { return chunk.data() + i * words; };
+    auto entry = [&](size_t i) { return entries.data() + i * words; };
+    // Room for a full chunk is set aside once (no more than the file needs):
+    // only what is filled takes memory, and nothing is copied as it grows.
+    {
+        std::error_code sizeError;
+        const auto fileBytes = std::filesystem::file_size(inputPath, sizeError);
+        const size_t most = sizeError ? size_t{1} << 20 : static_cast<size_t>(fileBytes) + 1;
+        bytes.reserve(std::min(memoryBudget, most));
+        entries.reserve(std::min(maxEntries, most) * words);
+        starts.reserve(std::min(maxEntries, most));
+    }
 
     auto sortChunk = [&]() {
         order.resize(count);
@@ -306,46 +371,43 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         std::sort(order.begin(), order.end(),
                   [&](uint32_t a, uint32_t b) { return layout.Less(entry(a), entry(b)); });
     };
-    auto writeWords = [&](int fd, const std::vector<uint64_t>& buf) {
-        return WriteAll(fd, reinterpret_cast<const char*>(buf.data()), buf.size() * sizeof(uint64_t));
-    };
     auto spill = [&]() -> bool {
         sortChunk();
         Fd run;
         if (!MakeRunFile(folder, run, error)) return false;
-        std::vector<uint64_t> out;
-        out.reserve(std::min<size_t>(count * words, size_t{1} << 19));
+        RunWriter out(run.fd);
         for (uint32_t i : order) {
-            out.insert(out.end(), entry(i), entry(i) + words);
-            if (out.size() >= (size_t{1} << 19)) {
-                if (!writeWords(run.fd, out)) {
-                    error = SystemError("Cannot write a sort run file");
-                    return false;
-                }
-                out.clear();
+            if (!out.Add(entry(i), words, bytes.data() + starts[i], layout.Length(entry(i)))) {
+                error = SystemError("Cannot write a sort run file");
+                return false;
             }
         }
-        if (!writeWords(run.fd, out)) {
+        if (!out.Flush()) {
             error = SystemError("Cannot write a sort run file");
             return false;
         }
         runs.push_back(std::move(run));
         count = 0;
+        bytes.clear();
         return true;
     };
 
-    // Read the records in order, keying each one straight into the chunk.
+    // Read the records in order, keying each one into the chunk.
     uint64_t ordinal = 0;
     while (input.Next()) {
         const std::string_view text = input.Record();
         if (text.size() > UINT32_MAX) return fail("A record of " + inputPath + " is too long to sort.");
         if (!ordinalsPath.empty() && ordinal > UINT32_MAX)
             return fail(inputPath + " has too many records to trace through a sort.");
-        if (count == chunkEntries && !spill()) return fail(error);
-        if (chunk.size() < (count + 1) * words)
-            chunk.resize(std::min(std::max(chunk.size() * 2, words * 4096), chunkEntries * words));
-        layout.Encode(text, input.RecordOffset(), static_cast<uint32_t>(text.size()),
-                      static_cast<uint32_t>(ordinal), entry(count));
+        if (count > 0 && (count + 1) * perRecord + bytes.size() + text.size() > memoryBudget && !spill())
+            return fail(error);
+        if (entries.size() < (count + 1) * words) {
+            entries.resize((count + 1) * words);
+            starts.resize(count + 1);
+        }
+        starts[count] = bytes.size();
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        layout.Encode(text, ordinal, static_cast<uint32_t>(text.size()), entry(count));
         ++count;
         ++ordinal;
     }
@@ -357,12 +419,8 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
     if (!ordinalsPath.empty())
         if (FileResult opened = ordinals.Open(ordinalsPath); !opened) return fail(opened.error);
     // Each record goes straight into the writer's buffer with its CR LF.
-    auto emit = [&](const uint64_t* e) -> bool {
-        std::string_view record;
-        if (!input.RecordAt(layout.Position(e), layout.Length(e), record)) {
-            error = input.ErrorMessage();
-            return false;
-        }
+    auto emit = [&](const uint64_t* e, const char* data) -> bool {
+        const std::string_view record(data, layout.Length(e));
         const FileResult w = writer.WriteInPlace(record.size() + 2, [record](char* out) {
             std::memcpy(out, record.data(), record.size());
             out[record.size()] = '\r';
@@ -373,7 +431,7 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
             return false;
         }
         if (!ordinalsPath.empty()) {
-            const uint32_t number = layout.Ordinal(e);
+            const auto number = static_cast<uint32_t>(layout.Ordinal(e));
             const FileResult o = ordinals.WriteInPlace(
                 sizeof number, [number](char* out) { std::memcpy(out, &number, sizeof number); });
             if (!o) {
@@ -387,10 +445,12 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
     if (runs.empty()) {
         sortChunk();
         for (uint32_t i : order)
-            if (!emit(entry(i))) return fail(error);
+            if (!emit(entry(i), bytes.data() + starts[i])) return fail(error);
     } else {
         if (count > 0 && !spill()) return fail(error);
-        chunk = {};
+        entries = {};
+        starts = {};
+        bytes = {};
         order = {};
         // Merge in stages when there are more runs than files worth keeping open.
         while (runs.size() > kMaxMergeFanIn) {
@@ -401,25 +461,20 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
                     group.push_back(std::move(runs[j]));
                 Fd merged;
                 if (!MakeRunFile(folder, merged, error)) return fail(error);
-                std::vector<uint64_t> buf;
+                RunWriter out(merged.fd);
                 bool ok = MergeRuns(
-                    group, layout,
-                    [&](const uint64_t* e) {
-                        buf.insert(buf.end(), e, e + words);
-                        if (buf.size() >= (size_t{1} << 19)) {
-                            if (!writeWords(merged.fd, buf)) return false;
-                            buf.clear();
-                        }
-                        return true;
+                    group, layout, memoryBudget,
+                    [&](const uint64_t* e, const char* record) {
+                        return out.Add(e, words, record, layout.Length(e));
                     },
                     error);
-                if (!ok || !writeWords(merged.fd, buf))
+                if (!ok || !out.Flush())
                     return fail(error.empty() ? SystemError("Cannot write a sort run file") : error);
                 next.push_back(std::move(merged));
             }
             runs = std::move(next);
         }
-        if (!MergeRuns(runs, layout, emit, error)) return fail(error);
+        if (!MergeRuns(runs, layout, memoryBudget, emit, error)) return fail(error);
     }
     if (!ordinalsPath.empty())
         if (FileResult c = ordinals.Commit(); !c) return fail(c.error);

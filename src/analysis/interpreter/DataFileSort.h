@@ -1,8 +1,9 @@
 #pragma once
 // The SORT command: records of a fixed-column data file ordered by key
-// variables. Keys and record positions are sorted in memory up to a budget;
-// beyond it sorted runs go to unnamed temporary files and are merged. The
-// records themselves are copied once, by position, into the replacement file.
+// variables. Records and their keys are sorted in memory up to a budget;
+// beyond it sorted runs of them go to unnamed temporary files and are
+// merged into the replacement file, so the memory stays within the budget
+// whatever the file's size.
 
 #include <cstddef>
 #include <string>

@@ -221,8 +221,9 @@ struct DataPassState {
     std::unique_ptr<SafeFileWriter> WorkDataFile;
 
     // --- Set by the caller, kept across passes ------------------------------
-    // Memory the sort may hold before it spills sorted runs to disk.
-    size_t SortMemoryBudget = size_t{256} << 20;
+    // Memory the sort may hold (records and their keys) before it spills
+    // sorted runs to disk.
+    size_t SortMemoryBudget = size_t{32} << 20;
     // Seed of the pass's random numbers (WEIGHT fractions, RND); when unset,
     // each pass seeds from the clock.
     bool FixedSeedGiven = false;

@@ -64,6 +64,7 @@ private:
     bool SetUp();
     VariableInfo Describe(int number) const;
     bool NeedsCases() const;
+    bool NeedsCaseFile() const;
     bool NeedsCasePass() const;
     void WantSums();
     CaseSource Source() const;
@@ -101,6 +102,8 @@ private:
     // Without stored cases the fits come from these sums.
     bool keepCases_ = true;
     TransformedLineSums sums_;
+    // The cases in compact form for a run that reads them many times.
+    std::optional<RegressionCaseFile> caseFile_;
     int64_t casesRoom_ = 0;
     RawStatistics raw_;
     FieldWidths widths_;
@@ -192,14 +195,21 @@ void AddWeighted(double x, double w, double totalWeight, double& mean, double& v
     mean = (w * x + mean * before) / totalWeight;
 }
 
-// What needs the cases kept: the robust fit (medians of the residuals,
-// reweighting) and the outlier pass (each standardized residual, then a
-// refit). Everything else is fitted from sums; what goes over the cases
-// after the fit (the report's percent errors, the observed table, the
-// autocorrelations, the saved variables) reads them from the data file
-// again, so the memory does not grow with the cases.
+// The cases are kept in memory only when the limits ask for it. The fit
+// comes from sums; what goes over the cases after the fit (the report's
+// percent errors, the observed table, the autocorrelations, the saved
+// variables) reads them from the data file again, so the memory does not
+// grow with the cases.
 bool RegressionRun::NeedsCases() const {
-    return limits_.KeepCases || options_.RobustFit || options_.OutlierHandling != 0;
+    return limits_.KeepCases;
+}
+
+// The robust fit (medians of the residuals, reweighting, up to 50 times)
+// and the outlier pass (each standardized residual, then a refit) go over
+// the cases many times: they read them from a compact copy made in the data
+// pass rather than from the data file.
+bool RegressionRun::NeedsCaseFile() const {
+    return !keepCases_ && (options_.RobustFit || options_.OutlierHandling != 0);
 }
 
 // A model fitted from sums reads the cases again for what goes over them.
@@ -275,6 +285,8 @@ bool RegressionRun::ReadData() {
     double validWeight = 0;
     int32_t stored = 0;
     bool sized = false;
+    caseFile_.reset();
+    if (NeedsCaseFile()) caseFile_.emplace(run_.Settings.ProjectPath, limits_.CaseMemory);
     const bool read = ReadRecords(reader, widths_, raw_.MissingCount, [&](double w, double x, double y) {
         if (!sized && keepCases_) {
             // Room for one case per record, so the table never doubles past it.
@@ -305,15 +317,21 @@ bool RegressionRun::ReadData() {
             return false;
         }
         if (!keepCases_) {
-            for (double k = 0; k < copies; ++k)
+            for (double k = 0; k < copies; ++k) {
                 sums_.Add(x, y);
+                if (caseFile_ && !caseFile_->Add(static_cast<int32_t>(reader.Records()), x, y)) {
+                    run_.Errors.Fail(caseFile_->Error());
+                    return false;
+                }
+            }
             return true;
         }
         for (double k = 0; k < copies; ++k)
             cases_.push_back({static_cast<int32_t>(reader.Records()), ++stored, x, y, y});
         return true;
     });
-    casesRoom_ = std::max(casesRoom_, static_cast<int64_t>(cases_.capacity()));
+    casesRoom_ =
+        std::max(casesRoom_, caseFile_ ? caseFile_->InMemory() : static_cast<int64_t>(cases_.capacity()));
     dataLines_ = reader.Records();
     return read;
 }
@@ -744,11 +762,17 @@ void RegressionRun::Run() {
     bool read = ReadData();
     if (read && !keepCases_ && !sums_.Usable(raw_.IVMinimum, raw_.DVMinimum)) {
         // A value of 0 or below asks for a shift the sums did not have: read
-        // again, keeping the cases.
-        keepCases_ = true;
+        // again, gathering the sums with it.
+        sums_ = TransformedLineSums();
+        sums_.SetShifts(TransformShift(raw_.IVMinimum), TransformShift(raw_.DVMinimum));
+        WantSums();
         raw_ = RawStatistics();
         widths_ = FieldWidths();
         read = ReadData();
+        if (read && !sums_.Usable(raw_.IVMinimum, raw_.DVMinimum)) {
+            run_.Errors.Fail("The data file " + run_.Procedure.DataPath + " changed while it was read.");
+            read = false;
+        }
     }
     if (!read) {
         frame_.Discard();
@@ -781,8 +805,15 @@ void RegressionRun::Run() {
     else
         model_.emplace(std::move(sums_), raw_, settings);
     model_->StopRequested = [this] { return run_.StopRequested(); };
-    if (!keepCases_ && NeedsCasePass())
+    if (caseFile_) {
+        model_->CasePass = [this](const RegressionModel::CaseVisitor& each) {
+            if (caseFile_->ForEach(each)) return true;
+            run_.Errors.Fail(caseFile_->Error());
+            return false;
+        };
+    } else if (!keepCases_ && NeedsCasePass()) {
         model_->CasePass = [this](const RegressionModel::CaseVisitor& each) { return PassOverCases(each); };
+    }
     RSquaredTable table;
     const bool automatic = !options_.RobustFit && (options_.IVTransform == kTransformAutomatic ||
                                                    options_.DVTransform == kTransformAutomatic);

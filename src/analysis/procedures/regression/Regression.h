@@ -5,6 +5,7 @@
 // observed and predicted data with intervals, the residual autocorrelations,
 // the saved variables study and the prediction model file.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "analysis/procedure/RunContext.h"
@@ -14,6 +15,9 @@ struct RegressionLimits {
     int64_t StoredCases = 50'000'000;
     // Keep the cases even when nothing asks for them (tests compare both).
     bool KeepCases = false;
+    // Bytes of the compact copy of the cases (robust fit, outlier pass)
+    // held in memory; past them it goes to a work file.
+    std::size_t CaseMemory = std::size_t{16} << 20;
 };
 
 void RunRegressionAnalysis(RunContext& run);

@@ -1,11 +1,17 @@
 #include "analysis/procedures/regression/RegressionFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "analysis/stats/LeastSquares.h"
 #include "base/NumberText.h"
+#include "base/Paths.h"
 
 namespace {
 
@@ -31,7 +37,96 @@ int TransformOfPowerCode(const std::string& code) {
     return 7;
 }
 
+constexpr std::size_t kCaseBytes = 20;
+constexpr std::size_t kCaseReadBytes = kCaseBytes << 15;
+
 } // namespace
+
+RegressionCaseFile::RegressionCaseFile(std::string folder, std::size_t memoryBytes)
+    : folder_(std::move(folder)), memoryBytes_(std::max(memoryBytes, kCaseBytes)) {}
+
+RegressionCaseFile::~RegressionCaseFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t RegressionCaseFile::InMemory() const {
+    return fd_ >= 0 ? 0 : static_cast<int64_t>(held_.size() / kCaseBytes);
+}
+
+bool RegressionCaseFile::Spill() {
+    if (fd_ < 0) {
+        std::string pattern = JoinPath(folder_.empty() ? "." : folder_, ".regress.XXXXXX");
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) {
+            error_ = "Cannot create a work file in " + folder_ + ": " + std::strerror(errno);
+            return false;
+        }
+        ::unlink(name.data());
+    }
+    const char* data = held_.data();
+    std::size_t size = held_.size();
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = std::string("Cannot write a work file: ") + std::strerror(errno);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        fileBytes_ += static_cast<uint64_t>(n);
+    }
+    held_.clear();
+    return true;
+}
+
+bool RegressionCaseFile::Add(int32_t line, double iv, double dv) {
+    // Past the budget the cases go to the work file a read's worth at a time.
+    const std::size_t room = fd_ >= 0 ? std::min(memoryBytes_, kCaseReadBytes) : memoryBytes_;
+    if (held_.size() + kCaseBytes > room && !Spill()) return false;
+    char bytes[kCaseBytes];
+    std::memcpy(bytes, &line, 4);
+    std::memcpy(bytes + 4, &iv, 8);
+    std::memcpy(bytes + 12, &dv, 8);
+    held_.insert(held_.end(), bytes, bytes + kCaseBytes);
+    ++count_;
+    return true;
+}
+
+bool RegressionCaseFile::ForEach(const std::function<void(RegressionCase&)>& each) const {
+    int32_t number = 0;
+    RegressionCase c;
+    const auto visit = [&](const char* bytes, std::size_t size) {
+        for (std::size_t at = 0; at + kCaseBytes <= size; at += kCaseBytes) {
+            std::memcpy(&c.Line, bytes + at, 4);
+            std::memcpy(&c.IV, bytes + at + 4, 8);
+            std::memcpy(&c.DV, bytes + at + 12, 8);
+            c.Number = ++number;
+            c.Work = c.DV;
+            each(c);
+        }
+    };
+    if (fd_ >= 0) {
+        std::vector<char> buffer(std::min<uint64_t>(kCaseReadBytes, fileBytes_));
+        for (uint64_t offset = 0; offset < fileBytes_;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), fileBytes_ - offset));
+            const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || static_cast<std::size_t>(n) % kCaseBytes != 0) {
+                error_ = std::string("Cannot read a work file: ") +
+                         (n < 0 ? std::strerror(errno) : "it ended early");
+                return false;
+            }
+            visit(buffer.data(), static_cast<std::size_t>(n));
+            offset += static_cast<uint64_t>(n);
+        }
+    }
+    visit(held_.data(), held_.size());
+    return true;
+}
 
 std::string DigitPattern(int integer, int decimals) {
     std::string out = Repeat('#', integer - 1) + "0";

@@ -13,6 +13,40 @@
 
 #include "analysis/procedures/regression/RegressionModel.h"
 
+// The cases of a run that keeps none in memory but reads them many times
+// (the robust fit's iterations, the outlier pass): each case's line, IV and
+// DV in 20 bytes, in memory up to a budget, past it in an unnamed work file
+// read back in order.
+class RegressionCaseFile {
+public:
+    // The work file, when one is needed, goes into `folder`.
+    RegressionCaseFile(std::string folder, std::size_t memoryBytes);
+    ~RegressionCaseFile();
+    RegressionCaseFile(const RegressionCaseFile&) = delete;
+    RegressionCaseFile& operator=(const RegressionCaseFile&) = delete;
+
+    // False, with Error(), when the work file cannot be written.
+    bool Add(int32_t line, double iv, double dv);
+    // Every case in order, numbered from 1, Work set to the DV; false, with
+    // Error(), when the work file cannot be read.
+    bool ForEach(const std::function<void(RegressionCase&)>& each) const;
+    int64_t Count() const { return count_; }
+    // The cases held in memory.
+    int64_t InMemory() const;
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Spill();
+
+    std::string folder_;
+    std::size_t memoryBytes_;
+    std::vector<char> held_; // the cases not in the work file, after those that are
+    int fd_ = -1;
+    uint64_t fileBytes_ = 0;
+    int64_t count_ = 0;
+    mutable std::string error_;
+};
+
 // A pattern of "#" and "0" with `integer` digits (the last one always
 // shown) and, when `decimals` is above 0, a point and that many decimals
 // (the last always shown): (3, 2) gives "##0.#0".

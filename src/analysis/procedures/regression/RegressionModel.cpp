@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "analysis/stats/LeastSquares.h"
@@ -38,7 +40,92 @@ double Median(std::vector<double>& values) {
     return (lower + upper) / 2;
 }
 
+// A number as 64 bits that compare as the numbers do (0 and -0 alike).
+uint64_t OrderedBits(double value) {
+    if (value == 0) value = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    constexpr uint64_t sign = uint64_t{1} << 63;
+    return (bits & sign) != 0 ? ~bits : (bits | sign);
+}
+
+double FromOrderedBits(uint64_t key) {
+    constexpr uint64_t sign = uint64_t{1} << 63;
+    const uint64_t bits = (key & sign) != 0 ? (key & ~sign) : ~key;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 } // namespace
+
+bool MedianOfPass(uint64_t count, const ValuePass& pass, double& median, uint64_t held) {
+    median = 0;
+    if (count == 0) return true;
+    const uint64_t rank = count / 2;
+    int bits = 0;        // the bits of the range fixed so far
+    uint64_t prefix = 0; // their value
+    uint64_t below = 0;  // values below the range
+    uint64_t inRange = count;
+    const auto within = [&](uint64_t key) { return bits == 0 || (key >> (64 - bits)) == prefix; };
+    std::vector<uint64_t> counts;
+    while (inRange > held && bits < 64) {
+        counts.assign(65536, 0);
+        const int shift = 48 - bits;
+        if (!pass([&](double v) {
+                const uint64_t key = OrderedBits(v);
+                if (within(key)) ++counts[(key >> shift) & 0xFFFF];
+            }))
+            return false;
+        uint64_t r = rank - below;
+        std::size_t b = 0;
+        while (b < counts.size() && counts[b] <= r) {
+            r -= counts[b];
+            below += counts[b];
+            ++b;
+        }
+        if (b == counts.size()) return false;
+        prefix = (prefix << 16) | b;
+        bits += 16;
+        inRange = counts[b];
+    }
+    std::vector<double> values;
+    if (bits < 64) values.reserve(static_cast<std::size_t>(inRange));
+    double maxBelow = -std::numeric_limits<double>::infinity();
+    uint64_t seenBelow = 0;
+    if (!pass([&](double v) {
+            const uint64_t key = OrderedBits(v);
+            if (within(key)) {
+                if (bits < 64) values.push_back(v);
+            } else if ((key >> (64 - bits)) < prefix) {
+                maxBelow = std::max(maxBelow, v);
+                ++seenBelow;
+            }
+        }))
+        return false;
+    const uint64_t r = rank - below;
+    if (seenBelow != below || (bits < 64 && values.size() != inRange)) return false;
+    double upper = 0;
+    if (bits < 64) {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(r);
+        std::nth_element(values.begin(), middle, values.end());
+        upper = *middle;
+        if (count % 2 == 1) {
+            median = upper;
+            return true;
+        }
+        const double lower = r > 0 ? *std::max_element(values.begin(), middle) : maxBelow;
+        median = (lower + upper) / 2;
+        return true;
+    }
+    upper = FromOrderedBits(prefix);
+    if (count % 2 == 1) {
+        median = upper;
+        return true;
+    }
+    median = ((r > 0 ? upper : maxBelow) + upper) / 2;
+    return true;
+}
 
 const std::string& TransformPowerCode(int transform) {
     return kPowerCodes[Slot(transform)];
@@ -73,12 +160,17 @@ void TransformedLineSums::Want(int ivTransform, int dvTransform) {
     ivWanted_[iv] = dvWanted_[dv] = true;
 }
 
+void TransformedLineSums::SetShifts(double ivShift, double dvShift) {
+    ivShift_ = ivShift;
+    dvShift_ = dvShift;
+}
+
 void TransformedLineSums::Add(double iv, double dv) {
     // Each value transformed once, exactly as the stored-case fit does it.
     std::array<double, kSize> x{}, y{};
     for (std::size_t t = 0; t < kSize; ++t) {
-        if (ivWanted_[t]) x[t] = Transformation{static_cast<int>(t), 0}.Apply(iv);
-        if (dvWanted_[t]) y[t] = Transformation{static_cast<int>(t), 0}.Apply(dv);
+        if (ivWanted_[t]) x[t] = Transformation{static_cast<int>(t), ivShift_}.Apply(iv);
+        if (dvWanted_[t]) y[t] = Transformation{static_cast<int>(t), dvShift_}.Apply(dv);
     }
     for (std::size_t k = 0; k < wanted_.size(); ++k)
         if (wanted_[k]) sums_[k].Add(x[k / kSize], y[k % kSize]);
@@ -92,8 +184,8 @@ const stats::LineSums* TransformedLineSums::Find(int ivTransform, int dvTransfor
 
 bool TransformedLineSums::Usable(double ivMinimum, double dvMinimum) const {
     for (int t = 1; t <= 6; ++t) {
-        if (ivWanted_[static_cast<std::size_t>(t)] && TransformShift(ivMinimum) != 0) return false;
-        if (dvWanted_[static_cast<std::size_t>(t)] && TransformShift(dvMinimum) != 0) return false;
+        if (ivWanted_[static_cast<std::size_t>(t)] && TransformShift(ivMinimum) != ivShift_) return false;
+        if (dvWanted_[static_cast<std::size_t>(t)] && TransformShift(dvMinimum) != dvShift_) return false;
     }
     return true;
 }
@@ -106,7 +198,8 @@ RegressionModel::RegressionModel(TransformedLineSums sums, RawStatistics raw, Re
     : Raw(raw), Settings(settings), summed_(std::move(sums)) {}
 
 double RegressionModel::CaseCount() const {
-    return summed_ ? summed_->Count() : static_cast<double>(Cases.size());
+    if (!summed_) return static_cast<double>(Cases.size());
+    return passCount_ >= 0 ? passCount_ : summed_->Count();
 }
 
 double RegressionModel::TransformedIV(const RegressionCase& c) const {
@@ -269,7 +362,7 @@ bool RegressionModel::ComputeGoodnessOfFit() {
     if (!summed_) {
         for (RegressionCase& c : Cases)
             add(c);
-    } else if (CasePass && !CasePass(add)) {
+    } else if (!Pass(add)) {
         return false;
     }
     MeanAbsolutePercentError = percentCount > 0 ? absolute / percentCount : 0.0;
@@ -285,9 +378,8 @@ bool RegressionModel::ForEachFittedCase(const std::function<void(const Regressio
             each(c);
         return true;
     }
-    if (!CasePass) return true;
     // The predicted DV as the goodness of fit computed it.
-    return CasePass([&](RegressionCase& c) {
+    return Pass([&](RegressionCase& c) {
         c.Work = Predicted(TransformedIV(c));
         each(c);
     });
@@ -343,6 +435,124 @@ bool RegressionModel::MarkOutliers() {
     return true;
 }
 
+bool RegressionModel::Pass(const CaseVisitor& each) const {
+    if (!CasePass) return true;
+    if (!outliers_.Active) return CasePass(each);
+    const OutlierRule& rule = outliers_;
+    // Each case judged by the fit before the outlier pass, as MarkOutliers
+    // judges the stored ones.
+    return CasePass([&](RegressionCase& c) {
+        const double transformedIV = Settings.RobustFit ? c.IV : rule.IV.Apply(c.IV);
+        const double predicted = rule.DV.Back(rule.Slope * transformedIV + rule.Intercept);
+        const double e = c.DV - predicted;
+        const float z = static_cast<float>(std::abs(e / rule.StandardDeviation));
+        if (z > rule.Definition) {
+            if (rule.Handling == 1) return;
+            c.Number = -std::abs(c.Number);
+            c.DV = predicted +
+                   (e > 0 ? 1.0 : -1.0) * static_cast<double>(rule.Definition) * rule.StandardDeviation;
+        }
+        c.Work = c.DV;
+        each(c);
+    });
+}
+
+bool RegressionModel::FitFromPass() {
+    stats::LineSums sums;
+    if (!Pass([&](RegressionCase& c) { sums.Add(TransformedIV(c), DVTransform.Apply(c.DV)); })) return false;
+    FitFrom(sums);
+    return true;
+}
+
+bool RegressionModel::FitRobustlyFromPass() {
+    // FitRobustly over the cases of passes: the medians from MedianOfPass.
+    Slope = Intercept = 0;
+    if (!FitFromPass()) return false;
+    RobustConverged = false;
+    RobustIterations = 0;
+    const auto n = static_cast<uint64_t>(CaseCount());
+    for (int t = 1; t <= 50 && !RobustConverged; ++t) {
+        if (StopRequested && StopRequested()) return false;
+        double median = 0, spread = 0;
+        if (!MedianOfPass(
+                n,
+                [&](const std::function<void(double)>& put) {
+                    return Pass([&](RegressionCase& c) { put(c.DV - (Slope * c.IV + Intercept)); });
+                },
+                median))
+            return false;
+        if (!MedianOfPass(
+                n,
+                [&](const std::function<void(double)>& put) {
+                    return Pass([&](RegressionCase& c) {
+                        put(std::abs(c.DV - (Slope * c.IV + Intercept) - median));
+                    });
+                },
+                spread))
+            return false;
+        const double scale = spread / 0.6745;
+        if (!(scale > 0)) break;
+        double w = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
+        if (!Pass([&](RegressionCase& c) {
+                const double r = std::abs(c.DV - (Slope * c.IV + Intercept));
+                double weight;
+                if (t <= 5) {
+                    weight = r <= 1.5 * scale ? 1.0 : 1.5 * scale / r;
+                } else {
+                    const double u = r / (4.6 * scale);
+                    weight = r <= 4.6 * scale ? (1 - u * u) * (1 - u * u) : 0.0;
+                }
+                w += weight;
+                swx += weight * c.IV;
+                swy += weight * c.DV;
+                swxx += weight * c.IV * c.IV;
+                swxy += weight * c.IV * c.DV;
+            }))
+            return false;
+        const double weightedSpread = w > 0 ? swxx - swx * swx / w : 0.0;
+        if (!(weightedSpread > 0)) break;
+        const double previousSlope = Slope;
+        const double previousIntercept = Intercept;
+        Slope = (swxy - swx * swy / w) / weightedSpread;
+        Intercept = swy / w - Slope * swx / w;
+        RobustIterations = t;
+        RobustConverged =
+            std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
+    }
+    return true;
+}
+
+bool RegressionModel::MarkOutliersInPass() {
+    OutliersDeleted = OutliersAdjusted = false;
+    if (Settings.OutlierHandling == 0 || !(ResidualStandardDeviation > 0)) return true;
+    outliers_ = {
+        true,      Settings.OutlierHandling, Settings.OutlierDefinition, IVTransform, DVTransform, Slope,
+        Intercept, ResidualStandardDeviation};
+    stats::LineSums sums;
+    double kept = 0;
+    bool adjusted = false;
+    if (!Pass([&](RegressionCase& c) {
+            kept += 1;
+            if (c.Number < 0) adjusted = true;
+            sums.Add(c.DV, c.DV);
+        }))
+        return false;
+    const double deleted = CaseCount() - kept;
+    OutliersDeleted = outliers_.Handling == 1 && deleted > 0;
+    OutliersAdjusted = outliers_.Handling == 2 && adjusted;
+    if (!OutliersDeleted && !OutliersAdjusted) {
+        outliers_.Active = false;
+        return true;
+    }
+    if (OutliersDeleted) {
+        Raw.MissingCount += deleted;
+        passCount_ = kept;
+    }
+    AdjustedDVMean = sums.MeanY();
+    AdjustedDVVariance = sums.VarianceY();
+    return true;
+}
+
 bool RegressionModel::ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table) {
     const auto indexes = [](int fixed) {
         std::vector<int> out;
@@ -380,7 +590,9 @@ bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table
     const auto fitOnce = [&]() -> bool {
         if (Settings.RobustFit) {
             SelectTransforms(8, 8);
-            if (!FitRobustly()) return false;
+            if (!(summed_ ? FitRobustlyFromPass() : FitRobustly())) return false;
+        } else if (summed_ && outliers_.Active) {
+            if (!FitFromPass()) return false;
         } else {
             TransformDVColumn();
             Fit();
@@ -401,7 +613,10 @@ bool RegressionModel::Run(int ivTransform, int dvTransform, RSquaredTable* table
     }
     if (!fitOnce()) return false;
     if (Settings.OutlierHandling == 0) return true;
-    MarkOutliers();
+    if (!summed_)
+        MarkOutliers();
+    else if (!MarkOutliersInPass())
+        return false;
     Settings.OutlierHandling = 0;
     // The fit again without the deleted cases or with the adjusted values;
     // a robust fit is robust again.

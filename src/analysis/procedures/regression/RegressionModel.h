@@ -1,6 +1,6 @@
 #pragma once
-// The mathematics of REGRESS on its stored cases (or on a pass over the data
-// that gives them again, for a model fitted from sums): the power and log
+// The mathematics of REGRESS on its stored cases (or on passes over the data
+// that give them again, for a model that keeps none): the power and log
 // transformations and their inverse, the least-squares line (through the
 // origin on request), the checks after a fit, the table of R-squared values
 // that chooses the transformations, the residual statistics, the standard
@@ -73,21 +73,37 @@ struct RawStatistics {
 class TransformedLineSums {
 public:
     void Want(int ivTransform, int dvTransform);
+    // The shifts of the power and log transformations (0 unless the
+    // smallest values read call for one: a second pass gathers the sums
+    // again with them).
+    void SetShifts(double ivShift, double dvShift);
     // One case of raw values.
     void Add(double iv, double dv);
     // The sums of a wanted pair, or nothing.
     const stats::LineSums* Find(int ivTransform, int dvTransform) const;
-    // False when a wanted pair needs a shift that the values read call for.
+    // False when a wanted pair needs a shift other than the one its values
+    // had.
     bool Usable(double ivMinimum, double dvMinimum) const;
     double Count() const { return count_; }
 
 private:
     static constexpr std::size_t kSize = 9;
+    double ivShift_ = 0, dvShift_ = 0;
     std::array<bool, kSize * kSize> wanted_{};
     std::array<bool, kSize> ivWanted_{}, dvWanted_{};
     std::array<stats::LineSums, kSize * kSize> sums_{};
     double count_ = 0;
 };
+
+// Values handed out one by one, as often as asked: false when the pass
+// failed.
+using ValuePass = std::function<bool(const std::function<void(double)>&)>;
+// The median of the `count` values of a pass (the middle one, or the mean of
+// the two middle ones), without holding them all: each pass narrows the
+// range of the middle value's bits by 16 until at most `held` values lie in
+// it, then one pass collects those. False when a pass failed or gave other
+// values than before.
+bool MedianOfPass(uint64_t count, const ValuePass& pass, double& median, uint64_t held = uint64_t{1} << 20);
 
 struct RSquaredTable {
     std::vector<int> Rows;    // DV transformations, in order
@@ -98,8 +114,10 @@ struct RSquaredTable {
 class RegressionModel {
 public:
     RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw, RegressionSettings settings);
-    // A model fitted from sums alone: no robust fit, no outlier pass, and
-    // the residual figures of the goodness of fit stay 0.
+    // A model that keeps no cases: the fit from the sums, and what needs the
+    // cases one by one (the residual figures, the robust fit, the outlier
+    // pass and its refit) from CasePass; without CasePass the residual
+    // figures stay 0 and there is no robust fit or outlier pass.
     RegressionModel(TransformedLineSums sums, RawStatistics raw, RegressionSettings settings);
 
     // The cases of the fit: the stored ones, or those summed.
@@ -108,11 +126,10 @@ public:
     // Polled between fits and robust iterations; true ends the work.
     std::function<bool()> StopRequested;
 
-    // For a model fitted from sums: a pass over the data that gives every
-    // case of the fit again, in the order and with the copies the sums had
-    // (Work set to the DV); false when the pass failed or was stopped. With
-    // it the residual figures are those of the stored cases; without it
-    // they stay 0.
+    // For a model that keeps no cases: a pass over the data that gives every
+    // case again, in the order and with the copies the sums had, numbered
+    // from 1 (Work set to the DV); false when the pass failed or was
+    // stopped. Every figure is then that of the stored cases.
     using CaseVisitor = std::function<void(RegressionCase&)>;
     std::function<bool(const CaseVisitor&)> CasePass;
     // After Run: every case of the fit in order with its predicted DV in
@@ -175,6 +192,25 @@ public:
 private:
     void FitFrom(const stats::LineSums& sums);
     bool ComputeRSquaredTable(int ivTransform, int dvTransform, RSquaredTable& table);
+    // The fit of the cases of a pass: a robust fit, or a fit after the
+    // outlier pass changed the cases; false when the pass failed.
+    bool FitFromPass();
+    bool FitRobustlyFromPass();
+    bool MarkOutliersInPass();
+    // The cases of CasePass as the outlier pass left them: deleted ones
+    // skipped, adjusted ones with their new DV and a negative number.
+    bool Pass(const CaseVisitor& each) const;
 
+    // The rule of the outlier pass over cases that are not kept: the fit
+    // that judged them and how.
+    struct OutlierRule {
+        bool Active = false;
+        int Handling = 0;
+        float Definition = 0;
+        Transformation IV, DV;
+        double Slope = 0, Intercept = 0, StandardDeviation = 0;
+    };
+    OutlierRule outliers_;
     std::optional<TransformedLineSums> summed_;
+    double passCount_ = -1; // the cases left after a deletion; -1 before
 };

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,148 @@ TEST(RegressionModel, FitFromSumsEqualsTheFitFromStoredCases) {
     EXPECT_FALSE(sums.Usable(-3, 0));
     sums.Want(1, 7);
     EXPECT_FALSE(sums.Usable(-3, 0.5));
+}
+
+TEST(RegressionModel, MedianOfPassIsTheMedianOfTheValues) {
+    // The values of each set handed out by a pass, the median found while
+    // holding at most `held` of them, against the median of them all
+    // (nth_element). Sets that end in each way: narrowed to a few values,
+    // to one key shared by many values (all 64 bits fixed), the middle
+    // pair in two ranges, zeros of both signs.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<std::vector<double>> sets = {
+        {5},
+        {3, 1},
+        {2.5, -1, 7, 0, 4},
+        {1, 1, 1, 1, 1, 1, 2},
+        {1, 1, 1, 2, 2, 2},
+        {-0.0, 0.0, -0.0, 0.0},
+        {-3, -0.0, 0.0, 1e300, -1e300, tiny, -tiny, 8},
+        {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 1.0, std::nextafter(1.0, 2.0), 1.0},
+        {0.1, 0.2, 0.30000000000000004, 0.3, 1e-20, -1e-20, 12345.678, 3, 3, 3, 3},
+    };
+    std::vector<double> spread;
+    for (int i = 0; i < 1001; ++i)
+        spread.push_back(std::sin(i * 0.37) * std::pow(10.0, i % 7 - 3));
+    for (int i = 0; i < 400; ++i)
+        spread.push_back(0.25);
+    std::vector<std::vector<double>> all = sets;
+    all.push_back(spread);
+    spread.pop_back();
+    all.push_back(spread);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        std::vector<double> copy = all[k];
+        const auto middle = copy.begin() + static_cast<std::ptrdiff_t>(copy.size() / 2);
+        std::nth_element(copy.begin(), middle, copy.end());
+        const double expected =
+            copy.size() % 2 == 1 ? *middle : (*std::max_element(copy.begin(), middle) + *middle) / 2;
+        for (uint64_t held : {uint64_t{0}, uint64_t{1}, uint64_t{3}, uint64_t{1} << 20}) {
+            int passes = 0;
+            const ValuePass pass = [&](const std::function<void(double)>& put) {
+                ++passes;
+                for (double v : all[k])
+                    put(v);
+                return true;
+            };
+            double median = -99;
+            ASSERT_TRUE(MedianOfPass(all[k].size(), pass, median, held)) << k << " " << held;
+            EXPECT_EQ(median, expected) << k << " " << held;
+            if (held >= all[k].size()) {
+                EXPECT_EQ(passes, 1) << k;
+            }
+        }
+    }
+    // A pass that fails, or gives fewer values than counted.
+    double median = 0;
+    EXPECT_FALSE(MedianOfPass(
+        3, [](const std::function<void(double)>&) { return false; }, median));
+    EXPECT_FALSE(MedianOfPass(
+        4,
+        [](const std::function<void(double)>& put) {
+            put(1);
+            put(2);
+            return true;
+        },
+        median, 1));
+}
+
+TEST(RegressionModel, RobustFitAndOutlierPassFromPassesEqualTheStoredCases) {
+    // The same run on stored cases and on a model that keeps none and reads
+    // them through CasePass: every figure, bit for bit, and the cases after
+    // the fit (numbers, adjusted values, predictions). Negative values make
+    // the power transformations shift.
+    std::vector<double> y40 = kY;
+    y40[5] = 40;
+    std::vector<double> xNegative = kX;
+    for (double& x : xNegative)
+        x -= 5;
+    struct Case {
+        const std::vector<double>* x;
+        const std::vector<double>* y;
+        bool robust;
+        int outliers;
+        int iv, dv;
+    } cases[] = {
+        {&kX, &kY, true, 0, 8, 8},          {&kX, &y40, true, 0, 8, 8},         {&kX, &y40, false, 1, 7, 7},
+        {&kX, &y40, false, 2, 7, 7},        {&kX, &y40, true, 1, 8, 8},         {&kX, &y40, true, 2, 8, 8},
+        {&xNegative, &y40, false, 1, 0, 0}, {&xNegative, &y40, false, 2, 4, 6}, {&kX, &kY, false, 1, 7, 7},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(&c - cases);
+        RegressionSettings settings;
+        settings.RobustFit = c.robust;
+        settings.OutlierHandling = c.outliers;
+        settings.OutlierDefinition = 1.5f;
+        RegressionModel stored = MakeModel(*c.x, *c.y, settings);
+        TransformedLineSums sums;
+        for (int iv = 1; iv <= 8; ++iv)
+            for (int dv = 1; dv <= 8; ++dv)
+                if ((c.iv == 0 || c.iv == iv) && (c.dv == 0 || c.dv == dv)) sums.Want(iv, dv);
+        sums.SetShifts(TransformShift(stored.Raw.IVMinimum), TransformShift(stored.Raw.DVMinimum));
+        for (std::size_t i = 0; i < c.x->size(); ++i)
+            sums.Add((*c.x)[i], (*c.y)[i]);
+        ASSERT_TRUE(sums.Usable(stored.Raw.IVMinimum, stored.Raw.DVMinimum)) << name;
+        RegressionModel passed(sums, stored.Raw, settings);
+        passed.CasePass = [&](const RegressionModel::CaseVisitor& each) {
+            for (std::size_t i = 0; i < c.x->size(); ++i) {
+                RegressionCase one{static_cast<int32_t>(i + 1), static_cast<int32_t>(i + 1), (*c.x)[i],
+                                   (*c.y)[i], (*c.y)[i]};
+                each(one);
+            }
+            return true;
+        };
+        ASSERT_TRUE(stored.Run(c.iv, c.dv, nullptr)) << name;
+        ASSERT_TRUE(passed.Run(c.iv, c.dv, nullptr)) << name;
+        EXPECT_EQ(passed.CaseCount(), stored.CaseCount()) << name;
+        EXPECT_EQ(passed.IVTransform.Index, stored.IVTransform.Index) << name;
+        EXPECT_EQ(passed.DVTransform.Index, stored.DVTransform.Index) << name;
+        EXPECT_EQ(passed.RobustIterations, stored.RobustIterations) << name;
+        EXPECT_EQ(passed.RobustConverged, stored.RobustConverged) << name;
+        EXPECT_EQ(passed.OutliersDeleted, stored.OutliersDeleted) << name;
+        EXPECT_EQ(passed.OutliersAdjusted, stored.OutliersAdjusted) << name;
+        EXPECT_EQ(passed.Raw.MissingCount, stored.Raw.MissingCount) << name;
+        for (auto figure :
+             {&RegressionModel::Slope, &RegressionModel::Intercept, &RegressionModel::CorrelationR,
+              &RegressionModel::RSquared, &RegressionModel::EstimateStandardError,
+              &RegressionModel::TransformedIVMean, &RegressionModel::TransformedIVVariance,
+              &RegressionModel::DegreesOfFreedom, &RegressionModel::SlopeStandardError,
+              &RegressionModel::InterceptStandardError, &RegressionModel::ResidualMeanSquare,
+              &RegressionModel::ResidualMean, &RegressionModel::ResidualVariance,
+              &RegressionModel::MeanAbsolutePercentError, &RegressionModel::MeanSquareError,
+              &RegressionModel::DVMinimum, &RegressionModel::DVMaximum, &RegressionModel::AdjustedDVMean,
+              &RegressionModel::AdjustedDVVariance})
+            EXPECT_EQ(passed.*figure, stored.*figure) << name;
+        std::vector<RegressionCase> fitted;
+        ASSERT_TRUE(passed.ForEachFittedCase([&](const RegressionCase& one) { fitted.push_back(one); }))
+            << name;
+        ASSERT_EQ(fitted.size(), stored.Cases.size()) << name;
+        for (std::size_t i = 0; i < fitted.size(); ++i) {
+            EXPECT_EQ(fitted[i].Number, stored.Cases[i].Number) << name << " " << i;
+            EXPECT_EQ(fitted[i].Line, stored.Cases[i].Line) << name << " " << i;
+            EXPECT_EQ(fitted[i].DV, stored.Cases[i].DV) << name << " " << i;
+            EXPECT_EQ(fitted[i].Work, stored.Cases[i].Work) << name << " " << i;
+        }
+    }
 }
 
 TEST(RegressionModel, ChecksAfterTheFit) {

@@ -445,8 +445,15 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         {"TX=A TY=H PR=Y CI=P CL=90", "2", "3", &dataPath, "Transformations Selected:"},
         {"TX=G TY=E PR=Y CI=C CL=95 DP=2", "2", "", &dataPath, "Production study"},
         {"TX=H TY=H PR=Y CZ=Y", "2", "3", &dataPath, "Production study"},
-        // A DV of 0: its log needs a shift, so the file is read again keeping the cases.
+        // A DV of 0: its log needs a shift, so the file is read again for the sums with it.
         {"TX=A TY=A PR=Y DP=2", "2", "", &zeroDV, "Transformations Selected:"},
+        // The robust fit and the outlier pass read the cases from their
+        // compact copy, held in memory or in a work file.
+        {"TX=I ST=Y DT=Y SR=Y PR=Y", "2", "3", &dataPath, "Goodness Of Fit"},
+        {"TX=I OA=A OD=1.5 ST=Y DT=Y SR=Y", "2", "", &zeroDV, "* = Adjusted DV"},
+        {"TX=I OA=D OD=1.5 ST=Y DT=Y SR=Y AC=Y", "2", "", &zeroDV, "Table of Observed Data"},
+        {"TX=H TY=H OA=D OD=1.5 ST=Y DT=Y SR=Y PR=Y", "2", "", &zeroDV, "Table of Observed Data"},
+        {"TX=A TY=A OA=A OD=1.5 ST=Y DT=Y SR=Y PR=Y", "2", "3", &zeroDV, "* = Adjusted DV"},
         {"TX=H TY=H PR=Y", "4", "", &dataPath, "Data has no variance. An analysis cannot be performed."},
         // What goes over the cases after the fit reads them from the data
         // file again: the report's percent errors, the observed table (with
@@ -472,15 +479,21 @@ TEST_F(RegressionRunTest, FittedFromSumsTheDocumentAndModelFileAreTheSame) {
         const std::string keptDocument = rtf, keptMessage = run->Errors.ErrorMessage;
         const std::string keptModel = File("analyst-Predict");
         const std::string keptSaved = File("analyst-Residuals.dat") + File("analyst-Residuals.cod");
-        removeFiles();
-        const int64_t room = RunWithin(c.options, RegressionLimits{});
-        if (c.data != &zeroDV) {
-            EXPECT_EQ(room, 0) << c.options;
+        const bool compact = std::string(c.options).find("TX=I") != std::string::npos ||
+                             std::string(c.options).find("OA=") != std::string::npos;
+        for (const std::size_t memory : {RegressionLimits{}.CaseMemory, std::size_t{1}}) {
+            removeFiles();
+            RegressionLimits limits;
+            limits.CaseMemory = memory;
+            const int64_t room = RunWithin(c.options, limits);
+            // Past the memory the copy is in the work file.
+            EXPECT_EQ(room > 0, compact && memory > 1) << c.options;
+            EXPECT_EQ(run->Errors.ErrorMessage, keptMessage) << c.options;
+            EXPECT_EQ(rtf, keptDocument) << c.options << " " << memory;
+            EXPECT_EQ(File("analyst-Predict"), keptModel) << c.options;
+            EXPECT_EQ(File("analyst-Residuals.dat") + File("analyst-Residuals.cod"), keptSaved) << c.options;
+            if (!compact) break;
         }
-        EXPECT_EQ(run->Errors.ErrorMessage, keptMessage) << c.options;
-        EXPECT_EQ(rtf, keptDocument) << c.options;
-        EXPECT_EQ(File("analyst-Predict"), keptModel) << c.options;
-        EXPECT_EQ(File("analyst-Residuals.dat") + File("analyst-Residuals.cod"), keptSaved) << c.options;
         EXPECT_EQ(keptSaved.empty(), std::string(c.options).find("SR=Y") == std::string::npos) << c.options;
         EXPECT_TRUE(Has(c.shows)) << c.options << "\n" << rtf;
         // A model file when asked for and the data pass the checks.
@@ -500,10 +513,11 @@ TEST_F(RegressionRunTest, NoCaseIsStoredUnlessTheRunNeedsThem) {
         {"TX=H TY=H PR=Y", &dataPath, false},
         {"TX=A TY=A", &dataPath, false},
         {"TX=C TY=F PR=Y CZ=Y", &dataPath, false},
-        {"TX=A TY=A", &zeroDV, true}, // the log of 0 needs a shift
+        {"TX=A TY=A", &zeroDV, false}, // the log of 0 needs a shift: a second pass
         {"TX=H TY=H ST=Y", &dataPath, false},
         {"TX=H TY=H DT=Y", &dataPath, false},
         {"TX=H TY=H AC=Y", &dataPath, false},
+        // The compact copy of the cases, in memory while it is small.
         {"TX=H TY=H OA=D OD=2", &dataPath, true},
         {"TX=I", &dataPath, true},
         {"TX=H TY=H SR=Y", &dataPath, false},
