@@ -11,6 +11,7 @@
 // is one group: every piece stays inside the first document.
 
 #include <string>
+#include <utility>
 
 #include "base/SafeFile.h"
 
@@ -21,3 +22,29 @@ FileResult AppendBatchResult(const std::string& resultsPath, const std::string& 
 
 // Wraps the batch file into one document; refused for a file without "\plain".
 FileResult FinishBatchResultsFile(const std::string& batchPath);
+
+// The batch results file of one run: the pieces are appended in memory, as
+// AppendBatchResult would append them to the file, and the finished file is
+// put in place once, at the end of the run (one replacement per run instead
+// of one per results document). Until then the file stays as it was, and a
+// run that ends early leaves it untouched.
+class BatchResultsFile {
+public:
+    explicit BatchResultsFile(std::string path) : path_(std::move(path)) {}
+
+    // Appends the results document at `resultsPath`; the first append takes
+    // in the file as it was before the run (when there is one). A failure
+    // leaves what was appended before as it was.
+    FileResult Append(const std::string& resultsPath, bool ecology);
+    // Whether Finish has anything to do: a piece was appended, or the file exists.
+    bool Pending() const;
+    // Wraps the pieces into one document and replaces the file with it
+    // (synced); without an append in this run, the file as it is.
+    FileResult Finish();
+
+private:
+    std::string path_;
+    std::string contents_;
+    bool started_ = false; // contents_ holds the file as it was and the pieces since
+    bool exists_ = false;  // there is a file (before the run, or from a piece)
+};

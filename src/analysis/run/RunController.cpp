@@ -96,6 +96,8 @@ struct RunController::Session {
     RunContext& run;
     RunReport& report;
     std::string resultsPath;
+    // The batch results file, put in place once at the end of the run.
+    BatchResultsFile batch;
 };
 
 int CountProcedures(std::string_view text) {
@@ -192,7 +194,13 @@ void RunController::RunText(const RunRequest& request, RunReport& report) {
     ProcedureState& s = Procedure();
     const RunChoices& c = request.Choices;
     RunContext run(s, Codebook(), Settings(), SettingsFile().LoginName);
-    Session session{request, EditorText(request.ProcedureText), 0, run, report, {}};
+    Session session{request,
+                    EditorText(request.ProcedureText),
+                    0,
+                    run,
+                    report,
+                    {},
+                    BatchResultsFile(request.Choices.batchResultsFile)};
     session.count = CountProcedures(session.text);
     if (!request.ProcedureFile.empty()) {
         std::error_code ec;
@@ -293,10 +301,10 @@ void RunController::RunText(const RunRequest& request, RunReport& report) {
         writer.State().OutputFile.reset();
         writer.State().OutputStatus = FileResult{};
     }
-    if (c.mode == RunMode::Batch && c.output == RunOutput::File && PathExists(c.batchResultsFile)) {
+    if (c.mode == RunMode::Batch && c.output == RunOutput::File && session.batch.Pending()) {
         frontEnd_.ShowPleaseWait(true);
         frontEnd_.Status("Formatting Batch File");
-        if (FileResult r = FinishBatchResultsFile(c.batchResultsFile); !r) {
+        if (FileResult r = session.batch.Finish(); !r) {
             frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
             Fail(report, r.error);
             failed = true;
@@ -534,8 +542,7 @@ bool RunController::ShowAndOffer(Session& session, int number) {
         run.Control.RequestStop();
     } else if (c.batchRun && written) {
         if (c.output == RunOutput::File) {
-            if (FileResult r = AppendBatchResult(session.resultsPath, c.batchResultsFile,
-                                                 run.Writer.State().EcologyFlag != 0);
+            if (FileResult r = session.batch.Append(session.resultsPath, run.Writer.State().EcologyFlag != 0);
                 !r) {
                 frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
                 return Fail(session.report, r.error);

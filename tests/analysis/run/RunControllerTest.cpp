@@ -405,6 +405,51 @@ TEST(BatchResults, PiecesAreAppendedAndWrappedIntoOneGroup) {
     EXPECT_FALSE(AppendBatchResult(broken, batch, false).ok);
 }
 
+TEST(BatchResults, TheRunsFileIsWrittenOnceAsAppendingOneByOneWouldLeaveIt) {
+    TempDir dir;
+    const std::string pieces[] = {
+        dir.Write("a.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain A}\r\n"),
+        dir.Write("b.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain B}"),
+        dir.Write("c.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain C}"),
+    };
+    const std::string broken = dir.Write("x.rtf", "{\\rtf1\\ansi\\plain X");
+    // A new file, and one a run before left (appended to, as before).
+    for (const bool before : {false, true}) {
+        const std::string oneByOne = dir.File(before ? "old1.rtf" : "new1.rtf");
+        const std::string once = dir.File(before ? "old2.rtf" : "new2.rtf");
+        if (before) {
+            for (const std::string& path : {oneByOne, once})
+                dir.Write(path.substr(path.rfind('/') + 1),
+                          "{\\rtf1\\ansi\\deftab720{\\plain Z\\pard \\page } }");
+        }
+        const std::string earlier = before ? Read(once) : std::string();
+        BatchResultsFile batch(once);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(AppendBatchResult(pieces[k], oneByOne, k == 1).ok);
+            ASSERT_TRUE(batch.Append(pieces[k], k == 1).ok);
+            // A document that is not complete is refused and changes nothing.
+            EXPECT_FALSE(batch.Append(broken, false).ok);
+            // Nothing reaches the file before the end of the run.
+            EXPECT_EQ(PathExists(once), before);
+            if (before) {
+                EXPECT_EQ(Read(once), earlier);
+            }
+        }
+        EXPECT_TRUE(batch.Pending());
+        ASSERT_TRUE(FinishBatchResultsFile(oneByOne).ok);
+        ASSERT_TRUE(batch.Finish().ok);
+        EXPECT_EQ(Read(once), Read(oneByOne)) << before;
+    }
+    // Without an append the file is finished as it is, and without a file
+    // there is nothing to do.
+    const std::string kept = dir.Write("kept.rtf", "{\\rtf1\\ansi\\deftab720\\plain K\\pard \\page }");
+    BatchResultsFile untouched(kept);
+    EXPECT_TRUE(untouched.Pending());
+    ASSERT_TRUE(untouched.Finish().ok);
+    EXPECT_EQ(Read(kept), "{\\rtf1\\ansi\\deftab720{\\plain K\\pard \\page } }");
+    EXPECT_FALSE(BatchResultsFile(dir.File("none.rtf")).Pending());
+}
+
 TEST(ProcedureSave, TheTextGoesToItsFileOrTheUsersOwn) {
     TempDir project;
     ProcedureSave save =

@@ -184,11 +184,19 @@ bool CanonicalRun::MainPass() {
     while (cases.Next()) {
         const double w = cases.Weight();
         double substituted = 0;
+        // Without substitution each field is read once: what it counts
+        // towards and, when the case is complete, its value.
+        bool complete = true;
         if (countPresent)
-            for (std::size_t i = 0; i < n_; ++i)
-                if (vars_[i].Number <= 0 || ReadFieldValue(cases.Field(vars_[i].FieldIndex)))
+            for (std::size_t i = 0; i < n_; ++i) {
+                if (const std::optional<double> value = ListValue(cases, vars_[i])) {
                     validWeights_[i] += w;
-        if (!ReadValues(cases, x, &substituted)) {
+                    x[i] = *value;
+                } else {
+                    complete = false;
+                }
+            }
+        if (countPresent ? !complete : !ReadValues(cases, x, &substituted)) {
             missing_ += w;
             continue;
         }
