@@ -1,24 +1,16 @@
-#!/ usr / bin / env python3
-""
-    "Keeps RTF control words out of the procedures' files.
+#!/usr/bin/env python3
+"""Keeps RTF control words out of the procedures' files.
 
-    A procedure states its tables(columns, stops, cells, headings, notes) and
-    the table builder,
-    src / analysis / procedures / ResultsTable.cpp,
-    writes them as RTF
-    : it is the one procedure file that spells a control
-      word(a backslash and letters inside a string literal, such as "\\\\tab " or "\\\\ul ")
-          .This check reads the C++ files under src
-        / analysis / procedures and fails on each line of any other file that spells one,
-    one line per fault.
-
-    NOT_YET_MOVED lists the files still written by hand; each later move onto the
-builder takes its files off the list, which only ever shrinks. A listed file
-that no longer spells a control word fails too, so the list stays the truth.
+A procedure states its tables (columns, stops, cells, headings, notes) and the
+table builder, src/analysis/procedures/ResultsTable.cpp, writes them as RTF:
+it is the one procedure file that spells a control word (a backslash and
+letters inside a string literal, such as "\\\\tab " or "\\\\ul "). This check reads
+the C++ files under src/analysis/procedures and fails on each line of any
+other file that spells one, one line per fault.
 
 Usage: check-raw-rtf.py [TREE]    (default: the checkout this script is in)
-Exit status 0 when no procedure file outside the builder and the list spells
-RTF, 1 otherwise.
+Exit status 0 when no procedure file outside the builder spells RTF, 1
+otherwise.
 """
 
 import os
@@ -29,12 +21,7 @@ SOURCE_SUFFIXES = (".cpp", ".h")
 PROCEDURES = "src/analysis/procedures"
 BUILDER = "src/analysis/procedures/ResultsTable.cpp"
 
-#The files not yet moved onto the table builder.Remove a file from this
-#list when it is moved; never add one.
-NOT_YET_MOVED = [
-]
-
-#A backslash(written "\\\\" in the source) and letters, inside a string literal.
+# A backslash (written "\\\\" in the source) and letters, inside a string literal.
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 CONTROL_WORD = re.compile(r"\\\\[a-z]")
 
@@ -57,7 +44,6 @@ def raw_lines(path):
 
 def main(argv):
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    listed = set(NOT_YET_MOVED)
     faults = []
     for folder, _, files in os.walk(os.path.join(root, PROCEDURES)):
         for name in sorted(files):
@@ -67,16 +53,8 @@ def main(argv):
             relative = os.path.relpath(path, root).replace(os.sep, "/")
             if relative == BUILDER:
                 continue
-            lines = raw_lines(path)
-            if relative in listed:
-                if not lines:
-                    faults.append(f"{relative}: writes no RTF any more; take it off NOT_YET_MOVED")
-                continue
-            for number, line in lines:
+            for number, line in raw_lines(path):
                 faults.append(f"{relative}:{number}: RTF control word outside the table builder: {line}")
-    for relative in sorted(listed):
-        if not os.path.exists(os.path.join(root, relative)):
-            faults.append(f"{relative}: listed in NOT_YET_MOVED but there is no such file")
     for fault in sorted(faults):
         print(fault)
     return 1 if faults else 0

@@ -51,8 +51,8 @@ EXCEPTIONS = [
      "SQLite writes the database into the safe writer's new file; the import opens a database to read it"),
     ("src/utilities/importexport/ConverterCommon.cpp", "temporary file",
      "an import's scratch file (MakeWorkFile), removed when the import ends"),
-    ("src/analysis/interpreter/DataFileSort.cpp", "temporary file",
-     "the sorted runs of a large sort, scratch files removed when the sort ends"),
+    ("src/base/ScratchFile.cpp", "temporary file",
+     "unnamed scratch files (a large sort's runs, REGRESS's copy of its cases), removed when closed"),
     ("src/utilities/datafiles/UtilityFiles.cpp", "copy",
      "the kept copy of a file a utility replaces: a second link (a copy where links cannot be) made while "
      "the file itself stays until its replacement is committed"),

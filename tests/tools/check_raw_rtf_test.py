@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The raw RTF check: the table builder and the files not yet moved may spell control words; any
-other procedure file fails with its line, and a listed file that spells none fails too."""
+"""The raw RTF check: the table builder may spell control words; any other procedure file fails
+with its line."""
 
 import importlib.util
 import os
@@ -14,13 +14,9 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 _spec = importlib.util.spec_from_file_location("check_raw_rtf", CHECKER)
 _checker = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_checker)
-LISTED = list(_checker.NOT_YET_MOVED)
-RAW = 'writer.PrintResults("\\\\tab " + cell);\n'
 
 
 def make_tree(root, files):
-    for path in LISTED:
-        files.setdefault(path, RAW)
     for path, text in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -68,21 +64,6 @@ class RawRtfCheck(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual(len(lines), 1)
                 self.assertTrue(lines[0].startswith(path + ":1: RTF control word"), lines[0])
-
-    def test_a_listed_file_without_rtf_must_leave_the_list(self):
-        with tempfile.TemporaryDirectory() as root:
-            make_tree(root, {**CLEAN, LISTED[0]: "table.Row(cells);\n"})
-            code, lines = run(root)
-            self.assertEqual(code, 1)
-            self.assertEqual(lines, [f"{LISTED[0]}: writes no RTF any more; take it off NOT_YET_MOVED"])
-
-    def test_a_listed_file_that_is_gone_fails(self):
-        with tempfile.TemporaryDirectory() as root:
-            make_tree(root, dict(CLEAN))
-            os.remove(os.path.join(root, LISTED[-1]))
-            code, lines = run(root)
-            self.assertEqual(code, 1)
-            self.assertIn(f"{LISTED[-1]}: listed in NOT_YET_MOVED but there is no such file", lines)
 
 
 if __name__ == "__main__":

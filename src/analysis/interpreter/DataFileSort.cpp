@@ -18,6 +18,7 @@
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/ScratchFile.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -166,15 +167,11 @@ size_t PaddedLength(uint32_t length) {
 
 // An unnamed temporary file in `folder` (removed by the system when closed).
 bool MakeRunFile(const std::string& folder, Fd& out, std::string& error) {
-    std::string pattern = JoinPath(folder.empty() ? "." : folder, ".sortrun.XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    const int fd = OpenUnnamedScratchFile(folder, ".sortrun");
     if (fd < 0) {
         error = SystemError("Cannot create a sort run file in " + folder);
         return false;
     }
-    ::unlink(name.data());
     out = Fd(fd);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "analysis/stats/LeastSquares.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/ScratchFile.h"
 
 namespace {
 
@@ -55,15 +56,11 @@ int64_t RegressionCaseFile::InMemory() const {
 
 bool RegressionCaseFile::Spill() {
     if (fd_ < 0) {
-        std::string pattern = JoinPath(folder_.empty() ? "." : folder_, ".regress.XXXXXX");
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = ::mkstemp(name.data());
+        fd_ = OpenUnnamedScratchFile(folder_, ".regress");
         if (fd_ < 0) {
             error_ = "Cannot create a work file in " + folder_ + ": " + std::strerror(errno);
             return false;
         }
-        ::unlink(name.data());
     }
     const char* data = held_.data();
     std::size_t size = held_.size();
