@@ -5,10 +5,14 @@
 
 #include <string>
 
+class TaskControl;
+
 // Copies every plain, not hidden file of projectPath into projectPath/name
 // (made when missing), replacing files of the same names, then settingsFile
 // as "Orvalis.ini". The name must be one folder name (no separators, not
 // "." or ".."). False with `error` set when something could not be copied;
-// what was copied before stays.
+// what was copied before stays. `control` gets the progress (files copied of
+// the files) and may stop the copy between two files: false, with `error`
+// "Stopped.".
 bool BackupProjectFolder(const std::string& projectPath, const std::string& name,
-                         const std::string& settingsFile, std::string& error);
+                         const std::string& settingsFile, std::string& error, TaskControl* control = nullptr);

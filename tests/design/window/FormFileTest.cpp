@@ -1,9 +1,12 @@
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/StructureEdits.h"
 #include "design/window/Backup.h"
@@ -186,6 +189,23 @@ TEST(Backup, CopiesThePlainFilesAndTheSettings) {
     EXPECT_FALSE(PathExists(backup + "/Backup-03-13-2024")) << "the backup is not copied into itself";
     for (const char* bad : {"", "..", "a/b", "x\\y"})
         EXPECT_FALSE(BackupProjectFolder(project.Path(), bad, settings, error)) << bad;
+
+    // Progress counts the files; a stop between two files ends the copy.
+    TaskControl control;
+    std::vector<TaskProgress> reports;
+    control.SetProgressCallback([&](const TaskProgress& progress) {
+        reports.push_back(progress);
+        if (progress.Done == 1) control.RequestStop();
+    });
+    EXPECT_FALSE(BackupProjectFolder(project.Path(), "Stopped", settings, error, &control));
+    EXPECT_EQ(error, "Stopped.");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].Total, 2); // Study.cod and Study.dat
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(project.File("Stopped")),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the first file was copied";
+    EXPECT_FALSE(PathExists(project.File("Stopped/Orvalis.ini")));
 }
 
 namespace {

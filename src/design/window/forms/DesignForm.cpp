@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "base/Paths.h"
@@ -318,23 +319,27 @@ void DesignForm::Form_Activate() {
     s.ReloadCodebookOnActivate = 0;
 }
 
-int DesignForm::AskToSave() {
+void DesignForm::AskToSaveThen(std::function<void()> then) {
+    if (Saving()) return;
     CommitDetailEdits();
     const int answer = AbortChanges();
-    if (answer != 0) return answer;
-    // The command that asked goes on only after the save: it is made here.
-    SaveCodebookAndWorkspace(false);
-    // A save that was cancelled or failed keeps the changes: the command that
-    // asked does not go on.
-    if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||
-        DesignWindow().FormDocumentChanged != 0)
-        return 2;
-    return 0;
+    if (answer == 2) return;
+    if (answer != 0) return then();
+    // The command that asked goes on only after the save, which runs on the
+    // worker; one that failed, was stopped or cancelled keeps the changes and
+    // the command does not go on.
+    SaveCodebookAndWorkspace([then = std::move(then)] {
+        if ((Codebook().CodebookChanged != 0 && Codebook().VarCount > 0) ||
+            DesignWindow().FormDocumentChanged != 0)
+            return;
+        then();
+    });
 }
 
 void DesignForm::closeEvent(QCloseEvent* event) {
-    // A save rewriting data files ends first (its progress window has Stop).
-    if (Saving()) {
+    // A save rewriting data files ends first (its progress window has Stop),
+    // and so does the form copy (its panel has Stop).
+    if (Saving() || CopyingToForm()) {
         event->ignore();
         return;
     }
@@ -344,9 +349,25 @@ void DesignForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (AskToSave() == 2) {
-        event->ignore();
-        return;
+    if (!std::exchange(closeSaved_, false)) {
+        // No, or nothing to ask: the window closes now. Yes saves on the
+        // worker: the window closes when the save has gone through.
+        enum Step { kAsking, kGoesOnNow, kAsked };
+        auto step = std::make_shared<Step>(kAsking);
+        AskToSaveThen([this, step] {
+            if (*step == kAsking) {
+                *step = kGoesOnNow;
+                return;
+            }
+            closeSaved_ = true;
+            close();
+        });
+        const bool goesOn = *step == kGoesOnNow;
+        *step = kAsked;
+        if (!goesOn) {
+            event->ignore();
+            return;
+        }
     }
     RestoreSavedPageSettings();
     if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);

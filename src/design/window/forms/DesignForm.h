@@ -133,6 +133,9 @@ public:
     void ShowSearchDialog(bool replace);
     // The Stop button of the wait panel of the Data Manager Form copy.
     void StopButton_Click();
+    // The Data Manager Form copy is placing its variables (one a turn of the
+    // event loop; the command has returned).
+    bool CopyingToForm() const;
     // The workspace font (DesignFontName, DesignFontSize) on both text views.
     void ApplyWorkspaceFont();
     void DesignFormatCodebookSafety_Click();
@@ -149,16 +152,16 @@ public:
     bool LoadCodebook();
     // LoadCodebook, then the study's own form file onto the form page.
     bool LoadStudy();
-    // Saves the codebook (in place when the study has a name and inPlace).
-    bool SaveCodebookNow(bool inPlace);
-    // The same save on the window's worker (data files are rewritten there,
-    // with progress and Stop); `then` gets whether it saved.
+    // Saves the codebook (in place when the study has a name and inPlace) on
+    // the window's worker (data files are rewritten there, with progress and
+    // Stop); `then` gets whether it saved.
     void SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> then = {});
-    // A save runs on the worker.
+    // A save, or another of the window's jobs (Data > Backup), runs on the
+    // worker.
     bool Saving() const;
-    // The toolbar's Save: the codebook, then the workspace file; on the
-    // worker, or here for a command that goes on after the save.
-    void SaveCodebookAndWorkspace(bool onWorker);
+    // The toolbar's Save: the codebook on the worker, then the workspace
+    // file; `then` runs after both, whatever they did.
+    void SaveCodebookAndWorkspace(std::function<void()> then = {});
     // Rebuilds the variable list and the name combo from the tables.
     void RefreshVariableNames();
     // Shows variable n in the detail panel.
@@ -173,8 +176,11 @@ public:
     void ShowVariableCount();
     void UpdateViewerHint();
     void ResizeDesignForm();
-    // The save question; 0 Yes (saved first), 1 No, 2 Cancel.
-    int AskToSave();
+    // The save question, then the command that asked (`then`): at once for
+    // No or when nothing changed; for Yes once the save on the worker has
+    // gone through (never when it failed, was stopped or was cancelled, the
+    // changes being kept); never for Cancel.
+    void AskToSaveThen(std::function<void()> then);
 
     // The form page.
     int FindVariableField(int n) const;
@@ -281,6 +287,16 @@ private:
     void UpdateDesignFileMenu();
     void NotBuiltYet(const QString& what);
     void OpenPath(const std::string& path);
+    // What Open, Open Workspace and New do once the save question is settled.
+    void OpenAfterQuestion();
+    void OpenWorkspaceAfterQuestion(int index);
+    void NewAfterQuestion();
+    // The form copy's steps: the next variable placed, and the end (the form saved).
+    void CopyNextVariable();
+    void FinishFormCopy();
+    std::vector<int> copyQueue_;
+    size_t copyNext_ = 0;
+    std::vector<QPointer<QWidget>> copyDisabled_;
     void ShowWorkspaceFile(const std::string& path, bool richText, const std::string& kind);
     void ShowFormDocument(bool shown);
     void SetCodebookLockButtons();
@@ -326,7 +342,8 @@ private:
     QString typedName_; // the name box's text as last typed
     bool ignoreNameClick_ = false;
     bool refreshing_ = false;
-    bool closing_ = false;
+    // The save question before closing was answered and the save went through.
+    bool closeSaved_ = false;
     std::vector<QAction*> recentActions_;
     QAction* exitAction_ = nullptr;
     QLabel* status_ = nullptr;

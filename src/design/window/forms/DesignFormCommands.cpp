@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
 
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -23,6 +26,7 @@
 #include "forms/HelpWindow.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "startup/Settings.h"
 #include "study/CodebookTables.h"
@@ -55,16 +59,35 @@ void DesignForm::DataBackup_Click() {
         QInputDialog::getText(this, QStringLiteral("Backup Folder Specification"),
                               QStringLiteral("Enter a name for the backup folder."), QLineEdit::Normal,
                               Q(DefaultBackupFolderName(today.year, today.month, today.day)), &ok);
-    if (!ok || name.isEmpty()) return;
-    Platform().busy->SetBusy(true);
-    std::string error;
-    const bool done = BackupProjectFolder(Settings().ProjectPath, S(name), SettingsFilePath(), error);
-    Platform().busy->SetBusy(false);
-    if (done)
-        ShowMessage("All files have been copied to the backup folder.", "Backup Complete", kStyleInformation);
-    else
-        ShowMessage("An error occurred while copying files to the backup folder.", "Backup Error",
-                    kStyleError);
+    if (!ok || name.isEmpty() || Saving()) return;
+    // The copy runs on the window's worker, with progress and Stop; a stopped
+    // copy says nothing (what was copied stays).
+    if (!saveRunner_) saveRunner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = saveRunner_.get();
+    auto error = std::make_shared<std::string>();
+    auto done = std::make_shared<bool>(false);
+    runner->Start(
+        [project = Settings().ProjectPath, folder = S(name), settings = SettingsFilePath(), error,
+         done](TaskControl& control) {
+            control.ReportStatus("Copying files to the backup folder");
+            *done = BackupProjectFolder(project, folder, settings, *error, &control);
+        },
+        [done](const TaskResult& end) {
+            if (end.End == TaskEnd::Completed && *done) {
+                ShowMessage("All files have been copied to the backup folder.", "Backup Complete",
+                            kStyleInformation);
+            } else if (end.End != TaskEnd::Stopped) {
+                ShowMessage("An error occurred while copying files to the backup folder.", "Backup Error",
+                            kStyleError);
+            }
+        });
+    std::vector<QWidget*> controls{centralWidget(), menuBar()};
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        controls.push_back(bar);
+    runner->DisableWhileRunning(controls);
+    QTimer::singleShot(400, runner, [this, runner] {
+        if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Please Wait"));
+    });
 }
 
 void DesignForm::DesignFormatCodebookSafety_Click() {

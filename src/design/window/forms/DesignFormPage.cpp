@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -259,8 +261,12 @@ void DesignForm::OpenDataFile(const std::string& path) {
         s.WorkspacePath = form;
         s.WorkspaceName = base;
         s.WorkspaceKind = "frm";
-        SaveButton_Click();
-        MakeCaption();
+        // The data manager opens once the save on the worker has ended.
+        SaveCodebookAndWorkspace([this, path] {
+            MakeCaption();
+            RunDataManager(path);
+        });
+        return;
     }
     RunDataManager(path);
 }
@@ -295,29 +301,66 @@ void DesignForm::DesignOptionsCopyVar_Click() {
     }
     if (choice.Selection == "0") {
         TXTextControl1->setPlainText(QStringLiteral(" "));
-    } else {
-        StopButton->setText(QStringLiteral("Stop"));
-        StopButton->setEnabled(true);
-        DesignStopRequested = false;
-        PleaseWait->adjustSize();
-        PleaseWait->move((width() - PleaseWait->width()) / 2, (height() - PleaseWait->height()) / 2);
-        PleaseWait->show();
-        PleaseWait->raise();
-        for (int v : FormSelectionVariables(choice.Selection)) {
-            Platform().events->DoEvents();
-            if (DesignStopRequested) {
-                // What was copied stays on the page, unsaved.
-                PleaseWait->hide();
-                return;
-            }
-            if (v > cb.VarCount || FindVariableField(v) > 0) continue;
-            s.CurrentVariable = v;
-            PleaseWaitText->setText(QStringLiteral("Copying variable %1 of %2").arg(v).arg(cb.VarCount));
-            if (v - 1 < DetailName->count()) DetailName_Click(v - 1);
-            PlaceVariable(v, true);
-        }
-        PleaseWait->hide();
+        FinishFormCopy();
+        return;
     }
+    StopButton->setText(QStringLiteral("Stop"));
+    StopButton->setEnabled(true);
+    DesignStopRequested = false;
+    PleaseWait->adjustSize();
+    PleaseWait->move((width() - PleaseWait->width()) / 2, (height() - PleaseWait->height()) / 2);
+    PleaseWait->show();
+    PleaseWait->raise();
+    // One variable a step, each step a turn of the window's event loop, so
+    // that the window paints and Stop is seen between two variables; the
+    // controls that could change the page wait until the copy has ended.
+    copyQueue_ = FormSelectionVariables(choice.Selection);
+    copyNext_ = 0;
+    copyDisabled_.clear();
+    std::vector<QWidget*> controls{centralWidget(), menuBar()};
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        controls.push_back(bar);
+    for (QWidget* w : controls) {
+        if (w == nullptr || !w->isEnabled()) continue;
+        w->setEnabled(false);
+        copyDisabled_.push_back(w);
+    }
+    QTimer::singleShot(0, this, &DesignForm::CopyNextVariable);
+}
+
+bool DesignForm::CopyingToForm() const {
+    return !copyQueue_.empty();
+}
+
+void DesignForm::CopyNextVariable() {
+    CodebookTables& cb = Codebook();
+    auto end = [this] {
+        PleaseWait->hide();
+        copyQueue_.clear();
+        for (const QPointer<QWidget>& w : copyDisabled_)
+            if (w) w->setEnabled(true);
+        copyDisabled_.clear();
+    };
+    if (DesignStopRequested) {
+        // What was copied stays on the page, unsaved.
+        end();
+        return;
+    }
+    while (copyNext_ < copyQueue_.size()) {
+        const int v = copyQueue_[copyNext_++];
+        if (v > cb.VarCount || FindVariableField(v) > 0) continue;
+        DesignWindow().CurrentVariable = v;
+        PleaseWaitText->setText(QStringLiteral("Copying variable %1 of %2").arg(v).arg(cb.VarCount));
+        if (v - 1 < DetailName->count()) DetailName_Click(v - 1);
+        PlaceVariable(v, true);
+        QTimer::singleShot(0, this, &DesignForm::CopyNextVariable);
+        return;
+    }
+    end();
+    FinishFormCopy();
+}
+
+void DesignForm::FinishFormCopy() {
     SaveForm();
     MakeCaption();
     UpdateDesignList();

@@ -99,8 +99,11 @@ void DesignForm::SetCodebookLockButtons() {
 }
 
 void DesignForm::OpenButton_Click() {
+    AskToSaveThen([this] { OpenAfterQuestion(); });
+}
+
+void DesignForm::OpenAfterQuestion() {
     DesignWindowState& s = DesignWindow();
-    if (AskToSave() == 2) return;
     ClearOffsets();
     std::string path;
     if (!s.FileToOpen.empty()) {
@@ -179,9 +182,12 @@ void DesignForm::ShowWorkspaceFile(const std::string& path, bool richText, const
 }
 
 void DesignForm::OpenWorkspace_Click(int index) {
-    DesignWindowState& s = DesignWindow();
     // Every kind of File > Open asks about a changed codebook or workspace.
-    if (AskToSave() == 2) return;
+    AskToSaveThen([this, index] { OpenWorkspaceAfterQuestion(index); });
+}
+
+void DesignForm::OpenWorkspaceAfterQuestion(int index) {
+    DesignWindowState& s = DesignWindow();
     ClearOffsets();
     const auto items = OpenWorkspaceItems(Settings().InternetExtension, Settings().ListExtension);
     const OpenWorkspaceItem& item = items[static_cast<size_t>(index)];
@@ -276,10 +282,6 @@ public:
         if (!Doors().DataFilesToAdjust) return std::nullopt;
         return Doors().DataFilesToAdjust(window_, studyDataFile);
     }
-    void ShowWait(bool shown) override {
-        Platform().busy->SetBusy(shown);
-        window_->statusBar()->showMessage(shown ? QStringLiteral("Please Wait") : QString());
-    }
 
 private:
     DesignForm* window_;
@@ -369,19 +371,6 @@ void DesignForm::SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> th
     runner->DisableWhileRunning(controls);
 }
 
-bool DesignForm::SaveCodebookNow(bool inPlace) {
-    CommitDetailEdits();
-    WindowSaveQuestions questions(this);
-    const SaveOutcome outcome = SaveCodebook(questions, inPlace);
-    MakeCaption();
-    if (outcome == SaveOutcome::Saved) {
-        UpdateDesignList();
-        SetCodebookLockButtons();
-        UpdateListEntry(0);
-    }
-    return outcome == SaveOutcome::Saved;
-}
-
 // Save writes the study's own codebook file; only a codebook without one
 // asks for a name. Save As always asks, and asks again before it replaces
 // another codebook.
@@ -394,10 +383,10 @@ void DesignForm::DesignFileSaveCodebookAs() {
 }
 
 void DesignForm::SaveButton_Click() {
-    SaveCodebookAndWorkspace(true);
+    SaveCodebookAndWorkspace();
 }
 
-void DesignForm::SaveCodebookAndWorkspace(bool onWorker) {
+void DesignForm::SaveCodebookAndWorkspace(std::function<void()> then) {
     CommitDetailEdits();
     auto saveWorkspace = [this] {
         DesignWindowState& s = DesignWindow();
@@ -407,18 +396,15 @@ void DesignForm::SaveCodebookAndWorkspace(bool onWorker) {
         DesignFileSaveWorkspace();
         s.SaveInPlace = 0;
     };
-    if (Codebook().VarCount > 0 && !onWorker) {
-        if (FindColumnGaps()) RecalculateStartColumns();
-        if (SaveCodebookNow(true)) saveWorkspace();
-        return;
-    }
     if (Codebook().VarCount > 0) {
-        SaveCodebookOnWorker(true, [saveWorkspace](bool saved) {
+        SaveCodebookOnWorker(true, [saveWorkspace, then = std::move(then)](bool saved) {
             if (saved) saveWorkspace();
+            if (then) then();
         });
         return;
     }
     saveWorkspace();
+    if (then) then();
 }
 
 void DesignForm::DesignFileSaveWorkspace() {
@@ -474,8 +460,11 @@ void DesignForm::DesignFileSaveWorkspace() {
 }
 
 void DesignForm::DesignFileNew() {
+    AskToSaveThen([this] { NewAfterQuestion(); });
+}
+
+void DesignForm::NewAfterQuestion() {
     DesignWindowState& s = DesignWindow();
-    if (AskToSave() == 2) return;
     ClearOffsets();
     refreshing_ = true;
     NewCodeBook();

@@ -13,8 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
@@ -575,25 +577,44 @@ void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool 
 
 void OpenHostingFileManager(QWidget* parent) {
     const HostingService service = ReadHostingService(JoinPath(ConfigFolder(), "hosting.conf"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const HostingReply reply = HostingScriptCall(service, HostingScript::FolderName, {});
-    QApplication::restoreOverrideCursor();
-    std::string folder, email;
-    if (!reply.Ok || !SplitFolderNameReply(reply.Text, folder, email)) {
-        HostingReply shown = reply;
-        if (reply.Ok) shown.Title = "The server's folder name \"" + reply.Text + "\" cannot be used.";
-        ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", kStyleError);
-        return;
-    }
-    HostingFolderState& state = HostingFolder();
-    state.ServerFolderName = folder;
-    state.ServerFolderEmail = email;
-    if (LowerCase(folder) == "guest") {
-        ShowMessageBox(parent, "Sorry. FTP access to the guest folder is not allowed.", "Not Authorized",
-                       kStyleError);
-        return;
-    }
-    if (Doors().FtpFileManager) Doors().FtpFileManager(parent, true, folder);
+    // The server is asked on a worker, with progress and Stop; the answer is
+    // taken here. The runner goes with the window it belongs to (a request
+    // still running is then stopped and its answer dropped), so `parent` is
+    // there whenever the answer arrives.
+    auto* runner = new TaskRunner(parent != nullptr ? static_cast<QObject*>(parent) : qApp);
+    auto reply = std::make_shared<HostingReply>();
+    runner->Start(
+        [service, reply](TaskControl& control) {
+            *reply = HostingScriptCall(service, HostingScript::FolderName, {}, &control);
+        },
+        [runner, reply, parent](const TaskResult& end) {
+            runner->deleteLater();
+            if (end.End == TaskEnd::Stopped) return;
+            if (end.End == TaskEnd::Failed) {
+                reply->Ok = false;
+                reply->Problem = end.Error;
+            }
+            std::string folder, email;
+            if (!reply->Ok || !SplitFolderNameReply(reply->Text, folder, email)) {
+                HostingReply shown = *reply;
+                if (reply->Ok)
+                    shown.Title = "The server's folder name \"" + reply->Text + "\" cannot be used.";
+                ShowMessageBox(parent, CommunicationErrorText(shown), "Communication Error", kStyleError);
+                return;
+            }
+            HostingFolderState& state = HostingFolder();
+            state.ServerFolderName = folder;
+            state.ServerFolderEmail = email;
+            if (LowerCase(folder) == "guest") {
+                ShowMessageBox(parent, "Sorry. FTP access to the guest folder is not allowed.",
+                               "Not Authorized", kStyleError);
+                return;
+            }
+            if (Doors().FtpFileManager) Doors().FtpFileManager(parent, true, folder);
+        });
+    QTimer::singleShot(400, runner, [runner, parent] {
+        if (runner->Running()) runner->ShowProgress(parent, QStringLiteral("Please Wait"));
+    });
 }
 
 void FillHostingDoors() {

@@ -108,8 +108,9 @@ private:
 void OpenHostingTransfer(QWidget* parent, const std::string& codebookPath, bool folderChangeOnly);
 
 // Server > FTP > the hosting server: asks the service for the user's folder
-// (a failure shows the communication message), refuses the shared folder
-// "guest", and opens the file manager on the folder.
+// on a worker (a progress window with Stop after a moment) and returns; when
+// the answer has come, a failure shows the communication message, the shared
+// folder "guest" is refused, and the file manager opens on the folder.
 void OpenHostingFileManager(QWidget* parent);
 
 // Fills the door of the design window's hosting commands.

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -79,6 +80,7 @@ protected:
             QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
         });
         Action("DesignOptionsCopyVar")->trigger();
+        ASSERT_TRUE(WaitFor([this] { return !window->CopyingToForm(); }));
     }
     // The find (or replace) dialog the window has open.
     template <class Dialog> Dialog* OpenDialog() {
@@ -168,6 +170,8 @@ TEST_F(DesignDialogs, FindSelectsTheMatchInTheShownText) {
                 static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
             });
             Action("OpenWorkspace9")->trigger();
+            // A save the question started runs first.
+            ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
             ASSERT_EQ(window->DocumentArea->currentWidget(), window->RTFControl);
         }
         QTextEdit* shown = qobject_cast<QTextEdit*>(window->DocumentArea->currentWidget());
@@ -270,6 +274,41 @@ TEST_F(DesignDialogs, CopyVariablesToFormPlacesTheSelection) {
     CopyToForm(QStringLiteral("0"));
     EXPECT_EQ(window->TXTextControl1->toPlainText(), QStringLiteral(" "));
     EXPECT_TRUE(DocumentFields(*window->TXTextControl1->document()).empty());
+}
+
+// The copy places one variable a turn of the event loop: the command returns
+// at once, the window's controls wait meanwhile, and the page fills while the
+// window goes on handling events.
+TEST_F(DesignDialogs, TheCopyRunsBesideTheWindowsEvents) {
+    LoadSurvey();
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<DesignCopyVar*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->CopySelected, Qt::LeftButton);
+        dialog->VariablesToPrint->setText(QStringLiteral("1-4"));
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    int ticksWhileCopying = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window->CopyingToForm()) ++ticksWhileCopying;
+    });
+    timer.start();
+    Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_TRUE(window->CopyingToForm()) << "the command returned only after the copy";
+    EXPECT_EQ(window->FindVariableField(4), 0);
+    EXPECT_TRUE(window->PleaseWait->isVisible());
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    EXPECT_FALSE(window->close()) << "the copy ends first";
+    ASSERT_TRUE(WaitFor([&] { return !window->CopyingToForm(); }));
+    EXPECT_GT(ticksWhileCopying, 0);
+    EXPECT_FALSE(window->PleaseWait->isVisible());
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    for (int v = 1; v <= 4; ++v)
+        EXPECT_GT(window->FindVariableField(v), 0) << v;
+    EXPECT_EQ(DesignWindow().FormDocumentChanged, 0) << "the form was saved";
+    EXPECT_EQ(ReadFormFile(project.File("Survey.frm")).Status, FormReadStatus::Ok);
 }
 
 // Stop in the wait panel ends the copy before the next variable: what was

@@ -333,6 +333,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
         QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
     Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->CopyingToForm(); }));
     ASSERT_EQ(window->DocumentArea->currentWidget(), window->TXTextControl1);
     EXPECT_GT(window->FindVariableField(1), 0);
     EXPECT_GT(window->FindVariableField(2), 0);
@@ -372,6 +373,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
 
     // A fresh window opens the form with its fields and its codebook.
     window->DesignFileNew();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(window->FindVariableField(1), 0);
     ASSERT_TRUE(window->OpenFormFile(form));
     EXPECT_GT(window->FindVariableField(1), 0);
@@ -393,6 +395,7 @@ TEST_F(DesignWindowTest, AReopenedStudyBringsBackItsSavedForm) {
         QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
     Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->CopyingToForm(); }));
     ASSERT_GT(window->FindVariableField(2), 0);
     window->SaveButton->trigger();
     ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
@@ -519,6 +522,8 @@ TEST_F(DesignWindowTest, ExitAsksAboutChangesAndHonoursCancel) {
     EXPECT_NE(FileContents(SettingsFilePath()).find("\r\nViewMode = 7 \r\n"), std::string::npos);
 }
 
+// Yes to the save question saves on the window's worker: the close waits
+// for the save and happens once it has gone through.
 TEST_F(DesignWindowTest, ExitWithYesSavesFirst) {
     const std::string path = WriteStudy("Survey", "");
     Codebook().CodebookPath = path;
@@ -529,8 +534,70 @@ TEST_F(DesignWindowTest, ExitWithYesSavesFirst) {
     QTest::keyClicks(window->DetailQuestion, "Respondent id");
     window->DetailFormat->setFocus();
     platform.messages.QueueAnswer(kAnswerYes);
-    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->close()) << "the window closes after the save";
+    EXPECT_TRUE(window->Saving()) << "the save runs on the worker";
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 60000));
+    EXPECT_FALSE(window->Saving());
     EXPECT_EQ(ReadBack(path).VarQuestions[1], "Respondent id");
+}
+
+// The save that Yes starts (here rewriting the study's data file) runs on
+// the window's worker and the command that asked goes on once it has gone
+// through; a save that does not go through (refused, or the data files'
+// question cancelled) keeps the changes and the command does not go on.
+TEST_F(DesignWindowTest, YesSavesOnTheWorkerThenTheCommandGoesOn) {
+    const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" +
+                             "   " + "Shelbyville " + "\r\n\x1a";
+    const std::string path = WriteStudy("Survey", data);
+    auto widenTheId = [&] {
+        Codebook().CodebookPath = path;
+        ASSERT_TRUE(window->LoadCodebook());
+        ChooseVariable(1);
+        window->AltFormat->setFocus();
+        window->AltFormat->selectAll();
+        QTest::keyClicks(window->AltFormat, "N6");
+        QTest::keyClick(window->AltFormat, Qt::Key_Return);
+        ASSERT_EQ(Codebook().VarFormats[1], "N6");
+    };
+
+    // Refused by codebook safety: nothing is saved and New does not happen.
+    Settings().CodebookSafety = 0;
+    widenTheId();
+    platform.messages.QueueAnswer(kAnswerYes);
+    Action("DesignFileClose")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
+    EXPECT_EQ(platform.messages.Last().title, "Codebook & Data File Adjustment");
+    EXPECT_EQ(Codebook().VarFormats[1], "N6") << "the study stays open with its change";
+    EXPECT_EQ(Codebook().CodebookChanged, -1);
+    EXPECT_EQ(FileContents(project.File("Survey.dat")), data);
+
+    // The data files' question cancelled on the worker's behalf: the same.
+    Settings().CodebookSafety = 3;
+    struct DoorsBack {
+        WindowDoorTable saved = Doors();
+        ~DoorsBack() { Doors() = saved; }
+    } doorsBack;
+    Doors().DataFilesToAdjust = [](QWidget*, const std::string&) -> std::optional<std::vector<std::string>> {
+        return std::nullopt;
+    };
+    platform.messages.QueueAnswer(kAnswerYes);
+    Action("DesignFileClose")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
+    EXPECT_EQ(platform.messages.Last().text, "The changes to the codebook have NOT been saved.");
+    EXPECT_EQ(Codebook().VarFormats[1], "N6");
+    EXPECT_EQ(FileContents(project.File("Survey.dat")), data);
+
+    // Adjusted: the save runs on the worker, then the study is closed.
+    Settings().CodebookSafety = 2;
+    platform.messages.QueueAnswer(kAnswerYes);
+    Action("DesignFileClose")->trigger();
+    ASSERT_TRUE(window->Saving()) << "the command returned only after the save";
+    EXPECT_GT(Codebook().VarCount, 0) << "the study is closed after the save";
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
+    EXPECT_EQ(Codebook().VarCount, 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis"));
+    EXPECT_EQ(FileContents(project.File("Survey.dat")).substr(0, 6), "     1");
+    EXPECT_EQ(ReadBack(path).VarFormats[1], "N6");
 }
 
 TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
@@ -633,6 +700,8 @@ TEST_F(DesignWindowTest, BackupCopiesTheProjectFolder) {
         input->accept();
     });
     Action("DataBackup")->trigger();
+    EXPECT_TRUE(window->Saving()) << "the copy runs on the window's worker";
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(platform.messages.Last().title, "Backup Complete");
     EXPECT_EQ(FileContents(project.File("Backup-03-13-2024/Survey.dat")), "   1\r\n");
     EXPECT_TRUE(PathExists(project.File("Backup-03-13-2024/Orvalis.ini")));

@@ -220,6 +220,7 @@ TEST_F(WindowDoors, TheAnalysisWindowGetsThePendingFileOrTheCodebooksOrANewText)
         SCOPED_TRACE(c.name);
         if (c.codebook.empty()) {
             window->DesignFileNew();
+            ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
         } else {
             OpenCodebook(c.codebook);
         }
@@ -413,6 +414,30 @@ TEST_F(WindowDoors, TheHandOverSavesOnTheWorkerAndAStoppedSaveHandsNothingOver) 
     EXPECT_EQ(data.substr(0, 7), "    131") << "the ID now five wide";
 }
 
+// Opening a data file that has a codebook but no form: Yes makes the form
+// from every variable, saves it (on the window's worker) and then opens the
+// data manager on the file.
+TEST_F(WindowDoors, ADataFileWithoutAFormGetsOneAndOpensInTheDataManager) {
+    Settings().CodebookSafety = 1; // the data file is left alone
+    Settings().CompileInDesign = 0;
+    Settings().ForceCompile = 0;
+    project.Write("Survey.cod", FileContents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    const std::string data = project.Write("Survey.dat", "");
+    std::string opened;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dm = qobject_cast<DBMForm*>(modal);
+        ASSERT_NE(dm, nullptr);
+        opened = dm->Session.DataFilePath;
+        dm->close();
+    });
+    platform.messages.QueueAnswer(kAnswerYes);
+    window->OpenDataFile(data);
+    EXPECT_EQ(platform.messages.Last().title, "Data Manager Form Required");
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 60000)) << "the data manager did not open";
+    EXPECT_EQ(opened, data);
+    EXPECT_EQ(ReadFormFile(project.File("Survey.frm")).Status, FormReadStatus::Ok);
+}
+
 TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     Settings().CompileInDesign = 0;
     Settings().ForceCompile = 0;
@@ -426,6 +451,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
         QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
     Action("DesignOptionsCopyVar")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->CopyingToForm(); }));
     window->SaveButton->trigger();
     ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     ASSERT_EQ(ReadFormFile(project.File("Survey.frm")).Status, FormReadStatus::Ok);

@@ -1,6 +1,7 @@
 // Server > FTP > the hosting server: the user's folder is asked of the
 // service's stand-in, the shared folder is refused, a failed request says so,
 // and only then does the file manager open on the folder.
+#include <QApplication>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "WindowTest.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowDoors.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
@@ -82,6 +84,10 @@ TEST(HostingFileManagerDoor, AsksForTheFolderAndRefusesTheSharedOne) {
         QString title, text;
         if (!c.title.isEmpty()) boxSeen(title, text);
         OpenHostingFileManager(nullptr);
+        auto* runner = qApp->findChild<TaskRunner*>();
+        ASSERT_NE(runner, nullptr);
+        EXPECT_TRUE(runner->Running()) << "the request runs on a worker";
+        ASSERT_TRUE(WaitFor([] { return qApp->findChild<TaskRunner*>() == nullptr; }));
         EXPECT_EQ(opened, c.opens) << c.script << " " << c.folder;
         if (c.opens) {
             EXPECT_EQ(openedFolder, c.folder);
