@@ -62,10 +62,12 @@ bool WholeAt(double value, int places, int64_t& whole) {
 }
 
 // Stores column `c` of `rows` rows (row after row, `width` values each):
-// its heading at `head`, its values after `data` (grown). `places` is where
-// the search for the places starts, and on return the places used.
-void EncodeColumn(const double* rows, std::size_t count, std::size_t width, std::size_t c, int& places,
+// its heading at `head`, its values after `data` (grown). The places start
+// from none in every block, so that a value of many places (a mean put in
+// for a missing one) costs only its own block.
+void EncodeColumn(const double* rows, std::size_t count, std::size_t width, std::size_t c,
                   std::vector<int64_t>& wholes, ColumnHead& head, std::vector<unsigned char>& data) {
+    int places = 0;
     wholes.resize(count);
     bool whole = true;
     for (std::size_t r = 0; r < count && whole; ++r) {
@@ -224,7 +226,6 @@ void FittedSample::Start(std::size_t width, int parts, std::size_t memoryLimit, 
     left_ = memoryLimit;
     workPath_ = std::move(workPath);
     parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
-    decimalsHint_.assign(width, 0);
 }
 
 FileResult FittedSample::Add(int part, const double* row) {
@@ -246,7 +247,7 @@ FileResult FittedSample::Store(int part) {
     std::memcpy(encoded_.data(), &head, sizeof head);
     for (std::size_t c = 0; c < width_; ++c) {
         ColumnHead column;
-        EncodeColumn(p.Pending.data(), count, width_, c, decimalsHint_[c], wholes_, column, encoded_);
+        EncodeColumn(p.Pending.data(), count, width_, c, wholes_, column, encoded_);
         std::memcpy(encoded_.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
     }
     const std::size_t bytes = encoded_.size();

@@ -86,7 +86,6 @@ private:
     std::size_t left_ = 0; // bytes of memory still allowed
     std::string workPath_;
     std::vector<Part> parts_;
-    std::vector<int> decimalsHint_; // per column, the places of the last block stored
     std::vector<unsigned char> encoded_;
     std::vector<int64_t> wholes_;
 };

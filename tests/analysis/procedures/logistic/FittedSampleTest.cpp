@@ -63,7 +63,7 @@ std::vector<std::vector<double>> ReadAll(const FittedSample& sample) {
             part,
             [&](const double* const* columns, std::size_t count) {
                 for (std::size_t r = 0; r < count; ++r)
-                    for (std::size_t c = 0; c < kWidth; ++c)
+                    for (std::size_t c = 0; c < sample.Width(); ++c)
                         out.push_back(columns[c][r]);
                 return true;
             },
@@ -136,6 +136,26 @@ TEST(FittedSampleTest, DecimalsOfADataFileTakeAFractionOfTheirDoubles) {
     // A byte for the weight and two for each field, and the blocks' headings.
     EXPECT_LT(sample.MemoryBytes(), rows * (1 + 2 * 8) + 5 * (8 + 16 * width) + 5 * 8 * width);
     EXPECT_LT(sample.MemoryBytes() * 4, rows * width * sizeof(double));
+}
+
+TEST(FittedSampleTest, AValueThatIsNoShortDecimalCostsOnlyItsOwnBlock) {
+    // A mean put in for a missing value in the first block (a decimal of 13
+    // places): that block's column is kept as doubles, the blocks after it
+    // as whole numbers of two places again.
+    TempDir dir;
+    const std::size_t rows = 8 * 1024, width = 2;
+    FittedSample sample;
+    sample.Start(width, 1, std::size_t{1} << 30, dir.File("Work"), 1024);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double row[2] = {1, r == 5 ? 42.0833333333333 : static_cast<double>(r % 5000) / 100};
+        ASSERT_TRUE(sample.Add(0, row));
+    }
+    ASSERT_TRUE(sample.Finish());
+    // The first block's doubles, then two bytes a value.
+    EXPECT_LT(sample.MemoryBytes(), 1024 * 8 + rows * 3 + 8 * (8 + 16 * width + 16));
+    const auto read = ReadAll(sample);
+    ASSERT_EQ(read[0].size(), rows * width);
+    EXPECT_TRUE(SameBits(read[0][5 * width + 1], 42.0833333333333));
 }
 
 TEST(FittedSampleTest, AStoppedReadAndALostWorkFile) {
