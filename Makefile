@@ -85,19 +85,24 @@ test-sanitize: deps
 # window) are left out: the sanitizer's runtime (clang 14) stops with a
 # failed check of its own on the clone() that Qt starts a process with,
 # which ends the whole test program.
-TSAN_TESTS = tests/base/test_base tests/study/test_study tests/analysis/procedure/test_procedure \
-	tests/analysis/procedures/test_procedures tests/analysis/procedures/cluster/test_cluster \
-	tests/analysis/procedures/means/test_means tests/analysis/procedures/crosstabs/test_crosstabs \
-	tests/analysis/procedures/banners/test_banners tests/analysis/procedures/logistic/test_logistic \
-	tests/analysis/run/test_run tests/forms/test_forms tests/analysis/window/forms/test_analysis_window_forms \
-	tests/websurvey/hosting/forms/test_hosting_forms tests/websurvey/publish/forms/test_websurvey_publish_forms \
-	tests/websurvey/filemanager/forms/test_websurvey_filemanager_forms tests/email/forms/test_email_forms \
-	tests/utilities/importexport/forms/test_importexport_forms tests/utilities/datafiles/forms/test_datafiles_forms \
-	tests/startup/forms/test_startup_forms tests/coding/forms/test_coding_forms \
-	tests/design/codebook/forms/test_codebook_forms tests/design/window/forms/test_design_window_forms \
-	tests/websurvey/script/forms/test_websurvey_script_forms tests/datamanager/forms/test_datamanager_forms \
-	tests/apps/orvalis/test_orvalis_app tests/apps/test_apps \
-	tests/websurvey/generator/server/web/test_websurvey_server_web
+# Longest first (their times in a run under load: 148 s down to 2 s), so
+# that the JOBS slots run out together rather than one long program ending
+# alone.
+TSAN_TESTS = tests/websurvey/generator/server/web/test_websurvey_server_web tests/base/test_base \
+	tests/websurvey/script/forms/test_websurvey_script_forms \
+	tests/analysis/window/forms/test_analysis_window_forms tests/apps/test_apps \
+	tests/design/window/forms/test_design_window_forms tests/study/test_study \
+	tests/websurvey/hosting/forms/test_hosting_forms tests/analysis/procedures/crosstabs/test_crosstabs \
+	tests/analysis/run/test_run tests/websurvey/publish/forms/test_websurvey_publish_forms \
+	tests/websurvey/filemanager/forms/test_websurvey_filemanager_forms \
+	tests/utilities/datafiles/forms/test_datafiles_forms tests/email/forms/test_email_forms \
+	tests/analysis/procedures/test_procedures tests/apps/orvalis/test_orvalis_app \
+	tests/analysis/procedures/logistic/test_logistic tests/datamanager/forms/test_datamanager_forms \
+	tests/forms/test_forms tests/design/codebook/forms/test_codebook_forms \
+	tests/analysis/procedures/banners/test_banners tests/startup/forms/test_startup_forms \
+	tests/coding/forms/test_coding_forms tests/analysis/procedures/means/test_means \
+	tests/analysis/procedures/cluster/test_cluster tests/utilities/importexport/forms/test_importexport_forms \
+	tests/analysis/procedure/test_procedure
 TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
 	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
 # A test program that hangs is stopped (and fails) after half an hour.

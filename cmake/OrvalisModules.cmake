@@ -240,10 +240,11 @@ endfunction()
 
 # In the clang builds (sanitizers, threads) every such library loads the
 # standard headers precompiled: one host per set of flags (the folder's
-# compile options, the flag-bringing libraries linked). A core module's file
-# compiles in about half the time (the twelve CROSSTABS files 47 s of CPU
-# without, 24 s with). The g++ build is left as it is: its compile is
-# another matter, and clang checks everything a header was made under.
+# compile options, the flag-bringing libraries linked). Such a file takes
+# about 40% less CPU (30 of them in the thread-sanitizer build, one core:
+# 113 s without, 68 s with). The g++ build is left as it is; clang checks
+# everything a header was made under, so a host of other flags would fail
+# the build rather than go unnoticed.
 function(_orvalis_libraries_pch)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
