@@ -943,6 +943,9 @@ struct Column {
     int integerDigits = 0;
     int decimals = 0;
     int start = 1;
+    // The field lies within the record: a value no wider than it is placed
+    // without a test of its own.
+    bool inside = false;
 };
 
 // Copies a data file up to its end mark, ending its last line.
@@ -1058,11 +1061,14 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            for (size_t f = 0; f < fields.size(); ++f) {
-                Column& c = columns[f + 1];
-                c.width = std::max(c.width, static_cast<int>(fields[f].size()));
+            const std::string_view* const values = fields.views.data();
+            Column* const measured = columns.data() + 1;
+            const size_t fieldCount = fields.size();
+            for (size_t f = 0; f < fieldCount; ++f) {
+                Column& c = measured[f];
+                c.width = std::max(c.width, static_cast<int>(values[f].size()));
                 if (c.text) continue;
-                const std::string_view v = WithoutBlanks(fields[f]);
+                const std::string_view v = WithoutBlanks(values[f]);
                 size_t point = std::string::npos;
                 if (!NumberPoint(v, point)) {
                     c.text = true;
@@ -1109,6 +1115,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         recordLength = start - 1;
     }
 
+    for (Column& c : columns)
+        c.inside = c.start >= 1 && c.width >= 0 && c.start - 1 + c.width <= recordLength;
     SafeFileWriter out;
     if (!out.Open(dataPath)) return Failed("Import", failed);
     if (append && !CopyDataUpToEndMark(dataPath, out)) return Failed("Import", failed);
@@ -1131,14 +1139,16 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         ++line;
         if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
-        for (size_t f = 0; f < fields.size(); ++f) {
-            std::string_view v = fields[f];
-            const int variable = static_cast<int>(f) + 1;
-            if (variable > varCount) {
+        const std::string_view* const values = fields.views.data();
+        const Column* const placedColumns = columns.data() + 1;
+        const size_t fieldCount = fields.size();
+        for (size_t f = 0; f < fieldCount; ++f) {
+            std::string_view v = values[f];
+            if (static_cast<int>(f) >= varCount) {
                 if (!v.empty()) refuse(line, f + 1, kTooLong);
                 continue;
             }
-            const Column& c = columns[static_cast<size_t>(variable)];
+            const Column& c = placedColumns[f];
             if (v.empty()) continue;
             if (!c.text) v = WithoutBlanks(v);
             if (v.empty()) continue;
@@ -1164,7 +1174,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     continue;
                 }
                 const int at = c.start + c.width - length;
-                if (at >= 1 && at - 1 + length <= recordLength)
+                if (c.inside || (at >= 1 && at - 1 + length <= recordLength))
                     CopyShort(record.data() + (at - 1), text.data(), text.size());
                 continue;
             }
