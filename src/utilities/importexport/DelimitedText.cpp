@@ -118,11 +118,21 @@ BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t
 // around it. False, with `p` as it was, for any other record or one that
 // reaches within 64 bytes of `end` (ParseRecord's byte-wise way reads those).
 bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
-                 const std::array<uint8_t, 256>& classes, std::vector<std::string_view>& views,
-                 bool& endMark) {
+                 const std::array<uint8_t, 256>& classes, RecordFields& fields, bool& endMark) {
     size_t count = 0;
     size_t start = p;
     bool blanks = false;
+    std::vector<std::string_view>& views = fields.views;
+    std::string_view* out = views.data();
+    size_t room = views.size();
+    const auto add = [&](std::string_view v) {
+        if (count == room) {
+            views.resize(std::max<size_t>(16, 2 * room));
+            out = views.data();
+            room = views.size();
+        }
+        out[count++] = v;
+    };
     for (size_t block = p; block + 64 <= end; block += 64) {
         const BlockMasks m = ClassifyBlock(text + block, delimiter, classes);
         // The bits before the line end, or all of them.
@@ -131,17 +141,17 @@ bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
         if ((m.blanks & before) != 0) blanks = true;
         for (uint64_t d = m.delimiters & before; d != 0; d &= d - 1) {
             const size_t at = block + static_cast<size_t>(__builtin_ctzll(d));
-            if (count == views.size()) views.emplace_back();
-            views[count++] = std::string_view(text + start, at - start);
+            add(std::string_view(text + start, at - start));
             start = at + 1;
         }
         if (m.lineEnds == 0) continue;
         const size_t at = block + static_cast<size_t>(__builtin_ctzll(m.lineEnds));
-        if (count == views.size()) views.emplace_back();
-        views[count++] = std::string_view(text + start, at - start);
-        views.resize(count);
+        add(std::string_view(text + start, at - start));
+        fields.count = count;
+        fields.trimmed = true;
         if (blanks)
-            for (std::string_view& v : views) {
+            for (size_t i = 0; i < count; ++i) {
+                std::string_view& v = out[i];
                 while (!v.empty() && v.front() == ' ')
                     v.remove_prefix(1);
                 while (!v.empty() && v.back() == ' ')
@@ -227,7 +237,8 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
     std::vector<std::string_view>& views = fields.views;
     auto finish = [&](Parse r) {
         if (r != Parse::Record) count = 0;
-        views.resize(count);
+        fields.count = count;
+        fields.trimmed = false; // a quoted field keeps its blanks
         // Views of made fields are taken last: the strings move when the
         // list grows.
         for (size_t i = 0; i < ownedCount && r == Parse::Record; ++i)
@@ -255,7 +266,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
         return finish(Parse::Empty);
     }
-    if (PlainRecord(text, p, end, delimiter, classes, views, endMark)) return Parse::Record;
+    if (PlainRecord(text, p, end, delimiter, classes, fields, endMark)) return Parse::Record;
     FieldScanner scanner(text, end, delimiter, classes);
     size_t at = p;
     for (;;) {
@@ -416,7 +427,8 @@ std::vector<std::string> SplitDelimitedLine(std::string_view line, char delimite
     const Parse r = ParseRecord(line.data(), p, line.size(), true, delimiter, ByteClassesFor(delimiter),
                                 TextEncoding::Windows1252, fields, endMark);
     std::vector<std::string> out;
-    if (r == Parse::Record) out.assign(fields.views.begin(), fields.views.end());
+    if (r == Parse::Record)
+        out.assign(fields.views.begin(), fields.views.begin() + static_cast<std::ptrdiff_t>(fields.count));
     return out;
 }
 
@@ -1064,11 +1076,12 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             const std::string_view* const values = fields.views.data();
             Column* const measured = columns.data() + 1;
             const size_t fieldCount = fields.size();
+            const bool trimmed = fields.trimmed;
             for (size_t f = 0; f < fieldCount; ++f) {
                 Column& c = measured[f];
                 c.width = std::max(c.width, static_cast<int>(values[f].size()));
                 if (c.text) continue;
-                const std::string_view v = WithoutBlanks(values[f]);
+                const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
                 size_t point = std::string::npos;
                 if (!NumberPoint(v, point)) {
                     c.text = true;
@@ -1142,6 +1155,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         const std::string_view* const values = fields.views.data();
         const Column* const placedColumns = columns.data() + 1;
         const size_t fieldCount = fields.size();
+        const bool trimmed = fields.trimmed;
         for (size_t f = 0; f < fieldCount; ++f) {
             std::string_view v = values[f];
             if (static_cast<int>(f) >= varCount) {
@@ -1150,7 +1164,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
             const Column& c = placedColumns[f];
             if (v.empty()) continue;
-            if (!c.text) v = WithoutBlanks(v);
+            if (!c.text && !trimmed) v = WithoutBlanks(v);
             if (v.empty()) continue;
             if (c.text) {
                 if (static_cast<int>(v.size()) > c.width) {
