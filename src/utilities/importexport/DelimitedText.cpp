@@ -125,13 +125,10 @@ bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
     std::vector<std::string_view>& views = fields.views;
     std::string_view* out = views.data();
     size_t room = views.size();
-    const auto add = [&](std::string_view v) {
-        if (count == room) {
-            views.resize(std::max<size_t>(16, 2 * room));
-            out = views.data();
-            room = views.size();
-        }
-        out[count++] = v;
+    const auto grow = [&]() {
+        views.resize(std::max<size_t>(16, 2 * room));
+        out = views.data();
+        room = views.size();
     };
     for (size_t block = p; block + 64 <= end; block += 64) {
         const BlockMasks m = ClassifyBlock(text + block, delimiter, classes);
@@ -141,12 +138,14 @@ bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
         if ((m.blanks & before) != 0) blanks = true;
         for (uint64_t d = m.delimiters & before; d != 0; d &= d - 1) {
             const size_t at = block + static_cast<size_t>(__builtin_ctzll(d));
-            add(std::string_view(text + start, at - start));
+            if (__builtin_expect(count == room, 0)) grow();
+            out[count++] = std::string_view(text + start, at - start);
             start = at + 1;
         }
         if (m.lineEnds == 0) continue;
         const size_t at = block + static_cast<size_t>(__builtin_ctzll(m.lineEnds));
-        add(std::string_view(text + start, at - start));
+        if (count == room) grow();
+        out[count++] = std::string_view(text + start, at - start);
         fields.count = count;
         fields.trimmed = true;
         if (blanks)
