@@ -86,6 +86,7 @@ BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t
                   carriageReturn = _mm_set1_epi8('\r'), endMark = _mm_set1_epi8(kEndMark),
                   quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' ');
     auto bits = [](__m128i x) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x))); };
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
         const int shift = 16 * i;
@@ -649,6 +650,7 @@ bool RecordMasks(const char* s, size_t length, char delimiter, uint64_t* solid) 
         const __m128i blank = _mm_set1_epi8(' '), delimiters = _mm_set1_epi8(delimiter),
                       quote = _mm_set1_epi8('"'), lineFeed = _mm_set1_epi8('\n'),
                       carriageReturn = _mm_set1_epi8('\r');
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             const __m128i x =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 16 * static_cast<size_t>(i)));
