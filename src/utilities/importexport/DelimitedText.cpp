@@ -86,6 +86,7 @@ BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t
                   carriageReturn = _mm_set1_epi8('\r'), endMark = _mm_set1_epi8(kEndMark),
                   quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' ');
     auto bits = [](__m128i x) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x))); };
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
         const int shift = 16 * i;
@@ -118,11 +119,18 @@ BlockMasks ClassifyBlock(const char* s, char delimiter, const std::array<uint8_t
 // around it. False, with `p` as it was, for any other record or one that
 // reaches within 64 bytes of `end` (ParseRecord's byte-wise way reads those).
 bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
-                 const std::array<uint8_t, 256>& classes, std::vector<std::string_view>& views,
-                 bool& endMark) {
+                 const std::array<uint8_t, 256>& classes, RecordFields& fields, bool& endMark) {
     size_t count = 0;
     size_t start = p;
     bool blanks = false;
+    std::vector<std::string_view>& views = fields.views;
+    std::string_view* out = views.data();
+    size_t room = views.size();
+    const auto grow = [&]() {
+        views.resize(std::max<size_t>(16, 2 * room));
+        out = views.data();
+        room = views.size();
+    };
     for (size_t block = p; block + 64 <= end; block += 64) {
         const BlockMasks m = ClassifyBlock(text + block, delimiter, classes);
         // The bits before the line end, or all of them.
@@ -131,17 +139,19 @@ bool PlainRecord(const char* text, size_t& p, size_t end, char delimiter,
         if ((m.blanks & before) != 0) blanks = true;
         for (uint64_t d = m.delimiters & before; d != 0; d &= d - 1) {
             const size_t at = block + static_cast<size_t>(__builtin_ctzll(d));
-            if (count == views.size()) views.emplace_back();
-            views[count++] = std::string_view(text + start, at - start);
+            if (__builtin_expect(count == room, 0)) grow();
+            out[count++] = std::string_view(text + start, at - start);
             start = at + 1;
         }
         if (m.lineEnds == 0) continue;
         const size_t at = block + static_cast<size_t>(__builtin_ctzll(m.lineEnds));
-        if (count == views.size()) views.emplace_back();
-        views[count++] = std::string_view(text + start, at - start);
-        views.resize(count);
+        if (count == room) grow();
+        out[count++] = std::string_view(text + start, at - start);
+        fields.count = count;
+        fields.trimmed = true;
         if (blanks)
-            for (std::string_view& v : views) {
+            for (size_t i = 0; i < count; ++i) {
+                std::string_view& v = out[i];
                 while (!v.empty() && v.front() == ' ')
                     v.remove_prefix(1);
                 while (!v.empty() && v.back() == ' ')
@@ -227,7 +237,8 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
     std::vector<std::string_view>& views = fields.views;
     auto finish = [&](Parse r) {
         if (r != Parse::Record) count = 0;
-        views.resize(count);
+        fields.count = count;
+        fields.trimmed = false; // a quoted field keeps its blanks
         // Views of made fields are taken last: the strings move when the
         // list grows.
         for (size_t i = 0; i < ownedCount && r == Parse::Record; ++i)
@@ -255,7 +266,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
         p += (p + 1 < end && text[p + 1] == '\n') ? 2 : 1;
         return finish(Parse::Empty);
     }
-    if (PlainRecord(text, p, end, delimiter, classes, views, endMark)) return Parse::Record;
+    if (PlainRecord(text, p, end, delimiter, classes, fields, endMark)) return Parse::Record;
     FieldScanner scanner(text, end, delimiter, classes);
     size_t at = p;
     for (;;) {
@@ -416,7 +427,8 @@ std::vector<std::string> SplitDelimitedLine(std::string_view line, char delimite
     const Parse r = ParseRecord(line.data(), p, line.size(), true, delimiter, ByteClassesFor(delimiter),
                                 TextEncoding::Windows1252, fields, endMark);
     std::vector<std::string> out;
-    if (r == Parse::Record) out.assign(fields.views.begin(), fields.views.end());
+    if (r == Parse::Record)
+        out.assign(fields.views.begin(), fields.views.begin() + static_cast<std::ptrdiff_t>(fields.count));
     return out;
 }
 
@@ -638,6 +650,7 @@ bool RecordMasks(const char* s, size_t length, char delimiter, uint64_t* solid) 
         const __m128i blank = _mm_set1_epi8(' '), delimiters = _mm_set1_epi8(delimiter),
                       quote = _mm_set1_epi8('"'), lineFeed = _mm_set1_epi8('\n'),
                       carriageReturn = _mm_set1_epi8('\r');
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             const __m128i x =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 16 * static_cast<size_t>(i)));
@@ -943,6 +956,9 @@ struct Column {
     int integerDigits = 0;
     int decimals = 0;
     int start = 1;
+    // The field lies within the record: a value no wider than it is placed
+    // without a test of its own.
+    bool inside = false;
 };
 
 // Copies a data file up to its end mark, ending its last line.
@@ -1058,11 +1074,15 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            for (size_t f = 0; f < fields.size(); ++f) {
-                Column& c = columns[f + 1];
-                c.width = std::max(c.width, static_cast<int>(fields[f].size()));
+            const std::string_view* const values = fields.views.data();
+            Column* const measured = columns.data() + 1;
+            const size_t fieldCount = fields.size();
+            const bool trimmed = fields.trimmed;
+            for (size_t f = 0; f < fieldCount; ++f) {
+                Column& c = measured[f];
+                c.width = std::max(c.width, static_cast<int>(values[f].size()));
                 if (c.text) continue;
-                const std::string_view v = WithoutBlanks(fields[f]);
+                const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
                 size_t point = std::string::npos;
                 if (!NumberPoint(v, point)) {
                     c.text = true;
@@ -1109,6 +1129,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         recordLength = start - 1;
     }
 
+    for (Column& c : columns)
+        c.inside = c.start >= 1 && c.width >= 0 && c.start - 1 + c.width <= recordLength;
     SafeFileWriter out;
     if (!out.Open(dataPath)) return Failed("Import", failed);
     if (append && !CopyDataUpToEndMark(dataPath, out)) return Failed("Import", failed);
@@ -1131,16 +1153,19 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         ++line;
         if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
-        for (size_t f = 0; f < fields.size(); ++f) {
-            std::string_view v = fields[f];
-            const int variable = static_cast<int>(f) + 1;
-            if (variable > varCount) {
+        const std::string_view* const values = fields.views.data();
+        const Column* const placedColumns = columns.data() + 1;
+        const size_t fieldCount = fields.size();
+        const bool trimmed = fields.trimmed;
+        for (size_t f = 0; f < fieldCount; ++f) {
+            std::string_view v = values[f];
+            if (static_cast<int>(f) >= varCount) {
                 if (!v.empty()) refuse(line, f + 1, kTooLong);
                 continue;
             }
-            const Column& c = columns[static_cast<size_t>(variable)];
+            const Column& c = placedColumns[f];
             if (v.empty()) continue;
-            if (!c.text) v = WithoutBlanks(v);
+            if (!c.text && !trimmed) v = WithoutBlanks(v);
             if (v.empty()) continue;
             if (c.text) {
                 if (static_cast<int>(v.size()) > c.width) {
@@ -1164,7 +1189,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     continue;
                 }
                 const int at = c.start + c.width - length;
-                if (at >= 1 && at - 1 + length <= recordLength)
+                if (c.inside || (at >= 1 && at - 1 + length <= recordLength))
                     CopyShort(record.data() + (at - 1), text.data(), text.size());
                 continue;
             }

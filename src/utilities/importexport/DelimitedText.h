@@ -13,11 +13,17 @@
 
 // The fields of one record: views into the reader's buffer where a field is
 // its text as it stands, else into `owned`; valid until the next record.
+// The first `count` views are the record's (the list keeps the size of the
+// widest record so far, so that a record's fields are stored without a
+// test of its size each).
 struct RecordFields {
     std::vector<std::string_view> views;
+    size_t count = 0;
+    // Every field is without blanks around it (a record of plain fields).
+    bool trimmed = false;
     std::vector<std::string> owned;
     std::vector<size_t> ownedAt;
-    size_t size() const { return views.size(); }
+    size_t size() const { return count; }
     std::string_view operator[](size_t i) const { return views[i]; }
 };
 
