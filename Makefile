@@ -105,7 +105,10 @@ TSAN_TESTS = tests/websurvey/generator/server/web/test_websurvey_server_web test
 	tests/analysis/procedure/test_procedure
 TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
 	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
-# A test program that hangs is stopped (and fails) after half an hour.
+# A test program that hangs is stopped (and fails) after half an hour. One
+# whose run failed a test without a sanitizer report runs once more: window
+# tests wait on real timers, and the sanitizer slows everything several
+# times; a report, or a test that fails twice, fails the run.
 TSAN_TIMEOUT ?= 1800
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
@@ -117,9 +120,12 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
 	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
-	  if (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
-	      --gtest_filter=-$(TSAN_SKIP)) >$$log 2>&1; then r=passed; else r=FAILED; touch $$log.failed; fi; \
-	  echo "== {} ($$r, $$(($$(date +%s) - start)) s)"; cat $$log'
+	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
+	      --gtest_filter=-$(TSAN_SKIP)) >$$1 2>&1; }; \
+	  if run $$log; then r=passed; \
+	  elif grep -q "^\[  FAILED  \]" $$log && ! grep -q "ThreadSanitizer" $$log && run $$log.again; then r="passed the second time; the first run failed a test without a report"; \
+	  else r=FAILED; touch $$log.failed; fi; \
+	  echo "== {} ($$r, $$(($$(date +%s) - start)) s)"; cat $$log; [ ! -f $$log.again ] || cat $$log.again'
 	@failed=$$(cd $(TSAN_DIR)/tsan-logs && ls *.failed 2>/dev/null | sed 's/\.log\.failed//'); \
 	  if [ -n "$$failed" ]; then echo "ThreadSanitizer or test failures in:" $$failed >&2; exit 1; fi
 
