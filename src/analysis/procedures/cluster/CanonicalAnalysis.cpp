@@ -483,6 +483,8 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         }
         result = out.Write(line + "\r\n");
     }
+    // Not the frame's EndOfPass: the half-written file is abandoned first,
+    // and a failure is a line of the document, not the run's error.
     if (cases.End() == CaseEnd::Stopped) {
         out.Abort();
         frame_.Discard();

@@ -1153,6 +1153,8 @@ bool DiscriminantRun::SaveVariables() {
         }
         while (cases.Next())
             each(score(cases, dependentField, fields, static_cast<double>(cases.Records())));
+        // Not the frame's EndOfPass: the saved files are abandoned first, and
+        // the caller tells a failure in the document after what was printed.
         if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
         return cases.End();
     };

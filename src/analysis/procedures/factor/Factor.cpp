@@ -471,6 +471,8 @@ bool FactorRun::SaveScores() {
             if (score(cases))
                 for (double v : scores)
                     width = std::max(width, FixedDecimals(v, dp).size() + 1);
+        // Not the frame's EndOfPass: the scores are written after the document
+        // is finished, and a stop or failure here keeps it.
         if (cases.End() != CaseEnd::Finished) {
             if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
             return false;
