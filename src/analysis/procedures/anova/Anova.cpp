@@ -124,16 +124,11 @@ struct Variable {
 class AnovaRun {
 public:
     explicit AnovaRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("AN", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "AN";
-        return style;
-    }
     Variable Details(int number) const;
     bool ReadDesign();
     void LevelsFromLabels();

@@ -57,18 +57,11 @@ std::string JoinList(const std::vector<std::string>& parts) {
 class CanonicalRun {
 public:
     explicit CanonicalRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("CA", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "CA";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     std::string ReadVariables(const std::string& list);
     bool ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const;

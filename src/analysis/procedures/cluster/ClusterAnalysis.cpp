@@ -44,18 +44,11 @@ std::string Fixed(double value, int decimals) {
 class ClusterRun {
 public:
     explicit ClusterRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("CL", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "CL";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     std::string ReadVariables();
     bool FirstPass();

@@ -87,18 +87,11 @@ stats::Matrix TableOf(const std::vector<std::vector<double>>& cells, std::size_t
 class MapRun {
 public:
     explicit MapRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("MA", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "MA";
-        style.Rounding = ZoomRounding::TowardZero;
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
     void LabelSummary();
     bool EigenvalueSummary();
     bool PointSummary();

@@ -42,18 +42,11 @@ std::string Nines(int decimals) {
 class ComponentsRun {
 public:
     explicit ComponentsRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("PC", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "PC";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     bool ReadVariables(std::string& alpha);
     CaseSource Source() const;

@@ -127,16 +127,11 @@ private:
 class DiscriminantRun {
 public:
     explicit DiscriminantRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("DI", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "DI";
-        return style;
-    }
     void SetUpVariables();
     bool GroupsFromLabels();
     CaseSource Source() const;

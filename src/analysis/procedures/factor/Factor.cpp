@@ -68,16 +68,11 @@ struct Variable {
 class FactorRun {
 public:
     explicit FactorRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("FA", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "FA";
-        return style;
-    }
     bool SetUpVariables();
     // False when the pass was stopped or failed (the document discarded).
     bool ReadData();
