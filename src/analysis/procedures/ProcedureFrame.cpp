@@ -204,3 +204,11 @@ void ProcedureFrame::FailInResultsKeepingMessage(const std::string& message) {
     run_.Errors.ErrorMessage = message;
     FailInResults(message);
 }
+
+ProcedureFrameStyle FrameStyleOf(std::string code, ZoomRounding rounding, bool fontSizeForPassOnly) {
+    ProcedureFrameStyle style;
+    style.ProcedureCode = std::move(code);
+    style.Rounding = rounding;
+    style.FontSizeForPassOnly = fontSizeForPassOnly;
+    return style;
+}

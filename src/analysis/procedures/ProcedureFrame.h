@@ -53,6 +53,10 @@ struct ProcedureFrameStyle {
     std::string DocumentEnd = "}\r\n";
 };
 
+// The style of the procedure with options code `code`, every other field
+// at its default but the two given.
+ProcedureFrameStyle FrameStyleOf(std::string code, ZoomRounding rounding, bool fontSizeForPassOnly);
+
 // Reads the procedure's options once the print options are known (and
 // before the silent Options check normalises the option text); returns the
 // zoom of the procedure's tables, or nothing for the print options' zoom.

@@ -64,3 +64,7 @@ int32_t ColumnGap(double twips) {
 int32_t PitchForWidest(int32_t pitch, int32_t widestEntry) {
     return std::max(pitch, widestEntry + kMinimumColumnGap);
 }
+
+std::string FixedDecimals(double value, int decimals) {
+    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+}

@@ -50,3 +50,7 @@ int32_t ColumnGap(double twips);
 // The pitch of a column (its spacing and its width, in twips) widened, when
 // needed, so that its widest entry keeps kMinimumColumnGap of blank before it.
 int32_t PitchForWidest(int32_t pitch, int32_t widestEntry);
+
+// `value` with `decimals` decimals (at least one) and every integer digit,
+// at least one ("0.250", "-12.0").
+std::string FixedDecimals(double value, int decimals);

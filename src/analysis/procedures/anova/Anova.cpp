@@ -124,20 +124,16 @@ struct Variable {
 class AnovaRun {
 public:
     explicit AnovaRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("AN", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "AN";
-        return style;
-    }
     Variable Details(int number) const;
     bool ReadDesign();
     void LevelsFromLabels();
-    enum class Pass { Done, Stopped, Failed };
+    // Ended: stopped or failed, and the frame has ended the document.
+    enum class Pass { Done, Ended };
     Pass LevelsFromData();
     Pass CollectCells();
     void FinishLabels();
@@ -299,7 +295,7 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
                 if (f.Count() == kAnovaMaxLevels) {
                     frame_.FailInResults("Error. Factor " + IntegerText(k + 1) +
                                          " contains too many levels.");
-                    return Pass::Failed;
+                    return Pass::Ended;
                 }
                 f.Levels.push_back(value + "=" + value);
                 f.Seen.push_back(0);
@@ -309,10 +305,7 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
             f.Seen[static_cast<std::size_t>(level - 1)] = 1;
         }
     }
-    if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
-    if (cases.End() == CaseEnd::Failed) {
-        return ReadFailure(cases.Error());
-    }
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return Pass::Ended;
     // Levels in order of their codes; those no record showed go.
     for (Factor& f : f_) {
         if (!f.Used || f.List) continue;
@@ -378,7 +371,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
             const int number = level[0] + (level[1] - 1) * la + (level[2] - 1) * la * lb;
             if (number > kAnovaMaxCells) {
                 frame_.FailInResults("Too many cells.  The maximum number of cells is" + Str(kAnovaMaxCells));
-                return Pass::Failed;
+                return Pass::Ended;
             }
             cells_->Add(level[0], level[1], level[2], value, weight);
             if (kw)
@@ -388,10 +381,7 @@ AnovaRun::Pass AnovaRun::CollectCells() {
                 }
         }
     }
-    if (cases.End() == CaseEnd::Stopped) return Pass::Stopped;
-    if (cases.End() == CaseEnd::Failed) {
-        return ReadFailure(cases.Error());
-    }
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return Pass::Ended;
     cells_->Complete();
     return Pass::Done;
 }
@@ -417,7 +407,7 @@ void AnovaRun::FinishLabels() {
 
 AnovaRun::Pass AnovaRun::ReadFailure(const std::string& message) {
     frame_.EndOfPass(CaseEnd::Failed, message);
-    return Pass::Failed;
+    return Pass::Ended;
 }
 
 void AnovaRun::PrintWrapped(const std::string& text, int32_t width) {
@@ -833,13 +823,9 @@ void AnovaRun::Run() {
     for (int attempt = 0;; ++attempt) {
         LevelsFromLabels();
         if (options_.LevelsFromData) {
-            const Pass levels = LevelsFromData();
-            if (levels == Pass::Stopped) return frame_.Discard();
-            if (levels == Pass::Failed) return;
+            if (LevelsFromData() != Pass::Done) return;
         }
-        const Pass collected = CollectCells();
-        if (collected == Pass::Stopped) return frame_.Discard();
-        if (collected == Pass::Failed) return;
+        if (CollectCells() != Pass::Done) return;
         // No value matched a value label: the levels come from the data.
         if (cells_->AnyObservation() || options_.LevelsFromData || attempt > 0) break;
         s.ProcedureOptions += " CC=D";

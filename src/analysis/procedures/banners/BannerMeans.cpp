@@ -20,21 +20,13 @@ std::string FontOfSize(float size) {
     return BodyFontRTF(2.0 * size);
 }
 
-std::string_view TrimmedField(std::string_view field) {
-    while (!field.empty() && field.front() == ' ')
-        field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ')
-        field.remove_suffix(1);
-    return field;
-}
-
 bool ColumnMatches(const BannerAxis& banner, const MeansColumn& column, std::string_view record) {
     if (column.Total) return true;
     const BannerItem& item = banner.Items[static_cast<std::size_t>(column.Item)];
     const BannerCategory& category = item.Categories[static_cast<std::size_t>(column.Category)];
     const CodeMatching matching = item.Numeric ? CodeMatching::Numeric : CodeMatching::Text;
     for (const DataField& field : item.Fields)
-        if (CodeMatches(TrimmedField(CutField(record, field)), category.Code, matching)) return true;
+        if (CodeMatches(TrimBlanks(CutField(record, field)), category.Code, matching)) return true;
     return false;
 }
 

@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string Trimmed(std::string_view text) {
-    return std::string(TrimBlanks(text));
-}
-
 bool IsAlphaFormat(const std::string& format) {
     return !format.empty() && format[0] == 'A';
 }
@@ -76,7 +72,7 @@ std::vector<BannerCategory> CategoriesOfLabels(std::string_view responses, bool 
     std::vector<BannerCategory> categories;
     for (const ValueLabelEntry& entry : ReadValueLabelEntries(responses)) {
         BannerCategory c;
-        c.Code = Trimmed(entry.Code);
+        c.Code = Trim(entry.Code);
         c.Label = entry.Label;
         c.NumericCode = numeric ? Val(c.Code) : 0;
         categories.push_back(std::move(c));
@@ -151,7 +147,7 @@ BannerAxis BuildAxis(std::string_view list, const CodebookTables& cb, const Bann
 }
 
 void AddCategoryFromData(BannerItem& item, std::string_view fieldText) {
-    const std::string field = Trimmed(fieldText);
+    const std::string field = Trim(fieldText);
     if (field.empty()) return;
     const CodeMatching matching = item.Numeric ? CodeMatching::Numeric : CodeMatching::Text;
     for (const BannerCategory& c : item.Categories)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/AnalysisVariables.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
@@ -40,7 +41,7 @@ using Variable = ListVariable;
 // value that has none.
 std::string Fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "";
-    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+    return FixedDecimals(value, decimals);
 }
 
 std::string JoinList(const std::vector<std::string>& parts) {
@@ -56,18 +57,11 @@ std::string JoinList(const std::vector<std::string>& parts) {
 class CanonicalRun {
 public:
     explicit CanonicalRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("CA", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "CA";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     std::string ReadVariables(const std::string& list);
     bool ReadValues(const CaseReader& cases, std::vector<double>& x, double* substituted) const;
@@ -239,54 +233,25 @@ BlockLayout CanonicalRun::Layout() const {
 // --- Variables in the analysis ------------------------------------------------
 
 void CanonicalRun::PrintVariables() {
-    const int32_t a = 1080;
-    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
-    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
-    // The Set, Mean and SD columns hold their widest figure.
-    for (std::size_t i = 0; o_.Descriptives && i < n_; ++i)
-        dw = std::max({dw, writer_.MeasureTextWidth(Value(means_[i]), fontSize_),
-                       writer_.MeasureTextWidth(Value(sd_[i]), fontSize_)});
-    const int32_t label =
-        std::max<int32_t>(std::min(WidestLabel(), w_.PrintableWidth - a - 3 * (c + dw)), 720);
-    const int32_t t1 = a + label + c + dw;
-    const std::vector<TabStop> stops = {
-        {t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}, {t1 + 2 * (c + dw), CellAlign::Right}};
-    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1], stops[2]};
-    const auto heading = [&] {
-        table_.UnderlinedLine(std::string("Variables in the Analysis") +
-                              (o_.Descriptives ? " - Descriptive Statistics" : ""));
-        table_.BlankLines(1);
-        table_.Stops(stops);
-        table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Set", "Mean", "SD"}
-                                             : std::vector<std::string>{"Variable", "Set", ""});
-        table_.Stops(rowStops);
-    };
-    heading();
-    WrappedLineArray lines{};
-    for (std::size_t i = 0; i < n_; ++i) {
-        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!frame_.Room(count)) {
-            table_.NewPage();
-            heading();
-        }
-        table_.Text(Shown(i));
-        for (int k = 1; k < count; ++k)
-            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
-        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)]),
-                                       PrintNumber(static_cast<int>(i) < k1_ ? 1 : 2)};
-        if (o_.Descriptives) cells.insert(cells.end(), {Value(means_[i]), Value(sd_[i])});
-        table_.Row(cells);
-    }
-    if (!frame_.Room(6)) table_.NewPage();
-    table_.Line();
-    table_.Line("Number of Variables In Set 1 :" + PrintNumber(k1_));
-    table_.Line("Number of Variables In Set 2 :" + PrintNumber(k2_));
-    table_.Line("Number of Valid Cases =" + PrintNumber(valid_));
-    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
-    std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
-    if (o_.MeanSubstitution && substitutions_ > 0)
-        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    table_.Line(response);
+    AnalysisVariables table;
+    table.Descriptives = o_.Descriptives;
+    table.StatisticWidth = o_.StatisticWidth;
+    table.ColumnSpacing = o_.ColumnSpacing;
+    table.Headings = {"Set"};
+    for (std::size_t i = 0; i < n_; ++i)
+        table.Variables.push_back({Shown(i),
+                                   vars_[i].Label,
+                                   {PrintNumber(static_cast<int>(i) < k1_ ? 1 : 2)},
+                                   o_.Descriptives ? Value(means_[i]) : "",
+                                   o_.Descriptives ? Value(sd_[i]) : ""});
+    table.CountLines = {"Number of Variables In Set 1 :" + PrintNumber(k1_),
+                        "Number of Variables In Set 2 :" + PrintNumber(k2_)};
+    table.Valid = valid_;
+    table.Missing = missing_;
+    table.Substitutions = substitutions_;
+    table.MeanSubstitution = o_.MeanSubstitution;
+    table.ResponsePercent = Fixed(100 * valid_ / (valid_ + missing_), 1);
+    PrintAnalysisVariables(frame_, table_, fontSize_, table);
 }
 
 bool CanonicalRun::PrintCorrelations() {
@@ -519,6 +484,8 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         }
         result = out.Write(line + "\r\n");
     }
+    // Not the frame's EndOfPass: the half-written file is abandoned first,
+    // and a failure is a line of the document, not the run's error.
     if (cases.End() == CaseEnd::Stopped) {
         out.Abort();
         frame_.Discard();

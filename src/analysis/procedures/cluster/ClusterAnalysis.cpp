@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/AnalysisVariables.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/ProcedureFrame.h"
@@ -37,24 +38,17 @@ using Variable = ListVariable;
 // value that has none.
 std::string Fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "";
-    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
+    return FixedDecimals(value, decimals);
 }
 
 class ClusterRun {
 public:
     explicit ClusterRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("CL", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "CL";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     std::string ReadVariables();
     bool FirstPass();
@@ -65,7 +59,6 @@ private:
     std::string Value(double x) const { return Fixed(x, o_.DecimalPlaces); }
 
     void PrintVariables();
-    void PrintVariablesHeading(const std::vector<TabStop>& stops);
     void PrintTree(const MergeTree& tree);
     bool PrintBlocks(const BlockTable& table);
     void PrintSizes(const std::vector<int32_t>& sizes);
@@ -223,56 +216,24 @@ bool ClusterRun::SecondPass() {
 
 // --- Variables in the analysis ------------------------------------------------
 
-void ClusterRun::PrintVariablesHeading(const std::vector<TabStop>& stops) {
-    table_.UnderlinedLine(std::string("Variables in the Analysis") +
-                          (o_.Descriptives ? " - Descriptive Statistics" : ""));
-    table_.BlankLines(1);
-    table_.Stops(stops);
-    table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Mean", "SD"}
-                                         : std::vector<std::string>{"Variable", ""});
-}
-
 void ClusterRun::PrintVariables() {
-    const int32_t a = 1080;
-    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
-    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
-    // The Mean and SD columns hold their widest figure.
-    for (std::size_t i = 0; o_.Descriptives && i < nv_; ++i)
-        dw = std::max({dw, writer_.MeasureTextWidth(Value(means_[i]), fontSize_),
-                       writer_.MeasureTextWidth(Value(sd_[i]), fontSize_)});
-    int32_t widest = 0;
-    for (const Variable& v : vars_)
-        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
-    const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
-    const int32_t t1 = a + label + c + dw;
-    const std::vector<TabStop> stops = {{t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}};
-    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1]};
-    PrintVariablesHeading(stops);
-    table_.Stops(rowStops);
-    WrappedLineArray lines{};
-    for (std::size_t i = 0; i < nv_; ++i) {
-        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!frame_.Room(count)) {
-            table_.NewPage();
-            PrintVariablesHeading(stops);
-            table_.Stops(rowStops);
-        }
-        table_.Text(Shown(i));
-        for (int k = 1; k < count; ++k)
-            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
-        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)])};
-        if (o_.Descriptives) cells.insert(cells.end(), {Value(means_[i]), Value(sd_[i])});
-        table_.Row(cells);
-    }
-    if (!frame_.Room(4)) table_.NewPage();
-    table_.Line();
-    table_.Line("Number of Valid Cases =" + PrintNumber(n_));
-    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
-    std::string response = "Response Percent = " + Fixed(100 * n_ / (n_ + missing_), 1) + " %";
-    if (o_.MeanSubstitution && substitutions_ > 0)
-        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    table_.Line(response);
-    table_.Line();
+    AnalysisVariables table;
+    table.Descriptives = o_.Descriptives;
+    table.StatisticWidth = o_.StatisticWidth;
+    table.ColumnSpacing = o_.ColumnSpacing;
+    for (std::size_t i = 0; i < nv_; ++i)
+        table.Variables.push_back({Shown(i),
+                                   vars_[i].Label,
+                                   {},
+                                   o_.Descriptives ? Value(means_[i]) : "",
+                                   o_.Descriptives ? Value(sd_[i]) : ""});
+    table.Valid = n_;
+    table.Missing = missing_;
+    table.Substitutions = substitutions_;
+    table.MeanSubstitution = o_.MeanSubstitution;
+    table.ResponsePercent = Fixed(100 * n_ / (n_ + missing_), 1);
+    table.BlankLineAfter = true;
+    PrintAnalysisVariables(frame_, table_, fontSize_, table);
     if (o_.Standardize) {
         if (!frame_.Room(2)) table_.NewPage();
         table_.Line();

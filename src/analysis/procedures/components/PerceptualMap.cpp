@@ -75,10 +75,6 @@ const OptionReader<MapOptions>& MapReader() {
     return reader;
 }
 
-std::string Fixed(double value, int decimals) {
-    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
-}
-
 stats::Matrix TableOf(const std::vector<std::vector<double>>& cells, std::size_t rows, std::size_t columns) {
     stats::Matrix m =
         stats::Matrix::Zero(static_cast<stats::Index>(rows), static_cast<stats::Index>(columns));
@@ -91,18 +87,11 @@ stats::Matrix TableOf(const std::vector<std::vector<double>>& cells, std::size_t
 class MapRun {
 public:
     explicit MapRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("MA", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "MA";
-        style.Rounding = ZoomRounding::TowardZero;
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
     void LabelSummary();
     bool EigenvalueSummary();
     bool PointSummary();
@@ -184,12 +173,12 @@ bool MapRun::EigenvalueSummary() {
         // A table without inertia has no shares to show.
         const double share = total > 0 ? e / total : 0;
         cumulative += share;
-        table_.Row({"FACT" + IntegerText(k + 1), Fixed(e, o_.Decimals), Fixed(100 * share, 2),
-                    Fixed(100 * cumulative, 2)});
+        table_.Row({"FACT" + IntegerText(k + 1), FixedDecimals(e, o_.Decimals), FixedDecimals(100 * share, 2),
+                    FixedDecimals(100 * cumulative, 2)});
         if (frame_.Stopped()) return false;
     }
     table_.Line();
-    table_.Line("Total variance = " + Fixed(total, o_.Decimals));
+    table_.Line("Total variance = " + FixedDecimals(total, o_.Decimals));
     return true;
 }
 
@@ -212,8 +201,8 @@ bool MapRun::PointSummary() {
         const auto at = static_cast<stats::Index>(i);
         const double value = k < coordinates.cols() ? coordinates(at, k) : 0;
         return std::array<std::string, 3>{
-            Fixed(value, dg), Fixed(stats::SquaredCosine(coordinates, at, k), dg),
-            Fixed(stats::Contribution(coordinates, masses, points_, o_.Rescale, at, k), dg)};
+            FixedDecimals(value, dg), FixedDecimals(stats::SquaredCosine(coordinates, at, k), dg),
+            FixedDecimals(stats::Contribution(coordinates, masses, points_, o_.Rescale, at, k), dg)};
     };
     // Narrow CS and DW options widen the columns to their widest entry and a
     // blank before it.
@@ -308,7 +297,7 @@ bool MapRun::DrawMaps() {
     // A point is placed by its coordinate as printed.
     const auto printed = [&](const stats::Matrix& m, std::size_t i, stats::Index k) {
         const auto at = static_cast<stats::Index>(i);
-        return k < m.cols() && at < m.rows() ? Val(Fixed(m(at, k), o_.Decimals)) : 0.0;
+        return k < m.cols() && at < m.rows() ? Val(FixedDecimals(m(at, k), o_.Decimals)) : 0.0;
     };
     for (const char kind : std::string("ABCD")) {
         if (o_.Plots.find(kind) == std::string::npos) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/AnalysisVariables.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
@@ -34,11 +35,6 @@ constexpr std::size_t kMaxVariables = 201;
 
 using Variable = ListVariable;
 
-// Fixed decimals with at least one digit before the point.
-std::string Fixed(double value, int decimals) {
-    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
-}
-
 std::string Nines(int decimals) {
     return std::string(static_cast<std::size_t>(decimals), '9');
 }
@@ -46,18 +42,11 @@ std::string Nines(int decimals) {
 class ComponentsRun {
 public:
     explicit ComponentsRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("PC", ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "PC";
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
-
     bool SetUp();
     bool ReadVariables(std::string& alpha);
     CaseSource Source() const;
@@ -72,7 +61,6 @@ private:
     }
 
     void PrintDescriptives();
-    void PrintDescriptiveHeading(const std::vector<TabStop>& stops);
     bool PrintPanels(PanelTable& table);
     bool Correlations();
     bool InflationFactors();
@@ -218,57 +206,25 @@ bool ComponentsRun::MainPass() {
 
 // --- Variables in the analysis ------------------------------------------------
 
-void ComponentsRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
-    table_.UnderlinedLine(std::string("Variables in the Analysis") +
-                          (o_.Descriptives ? " - Descriptive Statistics" : ""));
-    table_.BlankLines(1);
-    table_.Stops(stops);
-    table_.UnderlinedRow(o_.Descriptives ? std::vector<std::string>{"Variable", "Mean", "SD"}
-                                         : std::vector<std::string>{"Variable", ""});
-}
-
 void ComponentsRun::PrintDescriptives() {
     const int d = o_.DecimalPlaces;
-    const int32_t a = 1080;
-    const int32_t c = ColumnGap(o_.ColumnSpacing * 1440);
-    int32_t dw = o_.Descriptives ? o_.StatisticWidth : 100;
-    // The Mean and SD columns hold their widest figure.
-    for (std::size_t i = 0; o_.Descriptives && i < n_; ++i)
-        dw = std::max({dw, writer_.MeasureTextWidth(Fixed(means_[i], d), fontSize_),
-                       writer_.MeasureTextWidth(Fixed(sd_[i], d), fontSize_)});
-    int32_t widest = 0;
-    for (const Variable& v : vars_)
-        widest = std::max(widest, writer_.MeasureTextWidth(v.Label, fontSize_));
-    const int32_t label = std::max<int32_t>(std::min(widest, w_.PrintableWidth - a - 2 * (c + dw)), 720);
-    const int32_t t1 = a + label + c + dw;
-    const std::vector<TabStop> stops = {{t1, CellAlign::Right}, {t1 + c + dw, CellAlign::Right}};
-    const std::vector<TabStop> rowStops = {{a, CellAlign::Left}, stops[0], stops[1]};
-    PrintDescriptiveHeading(stops);
-    table_.Stops(rowStops);
-    WrappedLineArray lines{};
-    for (std::size_t i = 0; i < n_; ++i) {
-        const int count = std::max(writer_.WrapLabel(vars_[i].Label, fontSize_, label, lines), 1);
-        if (!frame_.Room(count)) {
-            table_.NewPage();
-            PrintDescriptiveHeading(stops);
-            table_.Stops(rowStops);
-        }
-        table_.Text(Shown(static_cast<int>(i + 1)));
-        for (int k = 1; k < count; ++k)
-            table_.IndentedLine(Plain(lines[static_cast<std::size_t>(k)]));
-        std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(count)])};
-        if (o_.Descriptives) cells.insert(cells.end(), {Fixed(means_[i], d), Fixed(sd_[i], d)});
-        table_.Row(cells);
-    }
-    if (!frame_.Room(4)) table_.NewPage();
-    table_.Line();
-    table_.Line("Number of Valid Cases =" + PrintNumber(valid_));
-    table_.Line("Number of Missing Cases =" + PrintNumber(missing_));
-    std::string response = "Response Percent = " + Fixed(100 * valid_ / (valid_ + missing_), 1) + " %";
-    if (o_.MeanSubstitution && substitutions_ > 0)
-        response += "(Mean Substitution Used" + Str(substitutions_) + " Times)";
-    table_.Line(response);
-    table_.Line();
+    AnalysisVariables table;
+    table.Descriptives = o_.Descriptives;
+    table.StatisticWidth = o_.StatisticWidth;
+    table.ColumnSpacing = o_.ColumnSpacing;
+    for (std::size_t i = 0; i < n_; ++i)
+        table.Variables.push_back({Shown(static_cast<int>(i + 1)),
+                                   vars_[i].Label,
+                                   {},
+                                   o_.Descriptives ? FixedDecimals(means_[i], d) : "",
+                                   o_.Descriptives ? FixedDecimals(sd_[i], d) : ""});
+    table.Valid = valid_;
+    table.Missing = missing_;
+    table.Substitutions = substitutions_;
+    table.MeanSubstitution = o_.MeanSubstitution;
+    table.ResponsePercent = FixedDecimals(100 * valid_ / (valid_ + missing_), 1);
+    table.BlankLineAfter = true;
+    PrintAnalysisVariables(frame_, table_, fontSize_, table);
 }
 
 // --- Matrix tables ------------------------------------------------------------------
@@ -314,12 +270,12 @@ bool ComponentsRun::Correlations() {
         t.Cell = [&](int r, int c, int line) -> std::string {
             if (c >= r) return "";
             const double rho = correlations_(r - 1, c - 1);
-            if (line == 1) return Fixed(rho, d);
+            if (line == 1) return FixedDecimals(rho, d);
             // A perfect correlation is certain: no t to divide by.
-            if (std::abs(rho) >= 1) return Fixed(0, std::max(d, 3));
+            if (std::abs(rho) >= 1) return FixedDecimals(0, std::max(d, 3));
             if (df < 1) return "";
             const double tv = rho * std::sqrt(df) / std::sqrt(1 - rho * rho);
-            return Fixed(ProbabilityOfT(tv, df), std::max(d, 3));
+            return FixedDecimals(ProbabilityOfT(tv, df), std::max(d, 3));
         };
         if (!PrintPanels(t)) return false;
     }
@@ -402,13 +358,13 @@ bool ComponentsRun::Diagnostics() {
     t.Cell = [&](int r, int c, int) -> std::string {
         if (vi == 1 && r == q + 1) {
             if (c <= 2 + ic) return " ";
-            return Fixed(std::min(vif_(variableOf(c) - 1), vifCap), d);
+            return FixedDecimals(std::min(vif_(variableOf(c) - 1), vifCap), d);
         }
-        if (c == 1) return Fixed(e.Values(r - 1), d);
-        if (c == 2) return Fixed(std::min(std::sqrt(e.Values(0) / e.Values(r - 1)), indexCap), d);
+        if (c == 1) return FixedDecimals(e.Values(r - 1), d);
+        if (c == 2) return FixedDecimals(std::min(std::sqrt(e.Values(0) / e.Values(r - 1)), indexCap), d);
         // The intercept is the last coefficient of the augmented matrix.
         const int coefficient = ic == 1 && c == 3 ? p : variableOf(c) - 1;
-        return Fixed(proportion(coefficient, r - 1), d);
+        return FixedDecimals(proportion(coefficient, r - 1), d);
     };
     return PrintPanels(t);
 }
@@ -444,8 +400,8 @@ bool ComponentsRun::PrintVarianceTable(double total) {
         const double share = value / total;
         cumulative = std::min(cumulative + share, 1.0);
         const double shown = value > 99999999.9999991 ? 99999999.999999 : value;
-        table_.Row({"PRIN" + IntegerText(i + 1), Fixed(shown, d), Fixed(value - next, d),
-                    Fixed(100 * share, 2), Fixed(100 * cumulative, 2)});
+        table_.Row({"PRIN" + IntegerText(i + 1), FixedDecimals(shown, d), FixedDecimals(value - next, d),
+                    FixedDecimals(100 * share, 2), FixedDecimals(100 * cumulative, 2)});
         if (frame_.DiscardWhenStopped()) return false;
     }
     table_.Line();
@@ -485,7 +441,7 @@ bool ComponentsRun::Components() {
     t.LastRow = static_cast<int>(p);
     t.Headers = {[](int c) { return "PRIN" + IntegerText(c); }};
     t.RowLabel = [&](int r, int) { return Shown(r); };
-    t.Cell = [&](int r, int c, int) { return Fixed(loadings_(r - 1, c - 1), d); };
+    t.Cell = [&](int r, int c, int) { return FixedDecimals(loadings_(r - 1, c - 1), d); };
     return PrintPanels(t);
 }
 
@@ -632,7 +588,7 @@ void ComponentsRun::Run() {
 std::string SavedScoreField(double score, bool present, int width, int decimals) {
     const auto blank = std::string(static_cast<std::size_t>(width), ' ');
     if (!present || !std::isfinite(score)) return blank;
-    const std::string text = Fixed(score, decimals);
+    const std::string text = FixedDecimals(score, decimals);
     if (static_cast<int>(text.size()) > width) return blank;
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }

@@ -54,11 +54,6 @@ WeightRule DiscriminantWeights() {
     return rule;
 }
 
-// x with `places` decimals and every integer digit (at least one).
-std::string ValueText(double v, int places) {
-    return Format(v, "0." + std::string(static_cast<std::size_t>(std::max(places, 1)), '0'));
-}
-
 // A number as printed: a blank or the sign, the digits, a blank.
 std::string NumberText(double v) {
     return Str(v) + " ";
@@ -96,7 +91,7 @@ public:
         if (numeric_)
             byValue_.emplace(Val(code), g);
         else
-            byText_.emplace(TrimRight(code), g);
+            byText_.emplace(RTrim(code), g);
         // A text not found before may be found now.
         fields_.clear();
     }
@@ -120,13 +115,8 @@ private:
             const auto it = byValue_.find(ValOfField(field));
             return it == byValue_.end() ? -1 : it->second;
         }
-        const auto it = byText_.find(TrimRight(field));
+        const auto it = byText_.find(RTrim(field));
         return it == byText_.end() ? -1 : it->second;
-    }
-    static std::string TrimRight(std::string_view text) {
-        while (!text.empty() && text.back() == ' ')
-            text.remove_suffix(1);
-        return std::string(text);
     }
     bool numeric_;
     std::unordered_map<double, int> byValue_;
@@ -137,16 +127,11 @@ private:
 class DiscriminantRun {
 public:
     explicit DiscriminantRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("DI", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "DI";
-        return style;
-    }
     void SetUpVariables();
     bool GroupsFromLabels();
     CaseSource Source() const;
@@ -617,7 +602,7 @@ bool DiscriminantRun::PrintGroupTable() {
         table_.KeepRoom(1, heading);
         table_.Row({PlainCell(groups_[g].Code), PlainCell(groups_[g].Name),
                     BareNumber(stats_.Weights(static_cast<Index>(g))),
-                    ValueText(priors_(static_cast<Index>(g)), dp)});
+                    FixedDecimals(priors_(static_cast<Index>(g)), dp)});
     }
     return true;
 }
@@ -642,8 +627,8 @@ bool DiscriminantRun::PrintDescriptives(int group) {
     // The Mean and SD columns hold their widest figure.
     for (std::size_t j = 0; ds != 0 && j < vars_.size(); ++j) {
         const auto [mean, sd] = meanAndSd(j);
-        c = std::max({c, writer_.MeasureTextWidth(ValueText(mean, dp), fontSize_),
-                      writer_.MeasureTextWidth(ValueText(sd, dp), fontSize_)});
+        c = std::max({c, writer_.MeasureTextWidth(FixedDecimals(mean, dp), fontSize_),
+                      writer_.MeasureTextWidth(FixedDecimals(sd, dp), fontSize_)});
     }
     const int32_t s = ColumnGap(settings_.ColumnSpacing * 1440);
     const int32_t indent = 1080;
@@ -677,8 +662,8 @@ bool DiscriminantRun::PrintDescriptives(int group) {
         std::vector<std::string> last{"", Plain(lines[static_cast<std::size_t>(n)])};
         if (ds != 0) {
             const auto [mean, sd] = meanAndSd(j);
-            last.push_back(ValueText(mean, dp));
-            last.push_back(ValueText(sd, dp));
+            last.push_back(FixedDecimals(mean, dp));
+            last.push_back(FixedDecimals(sd, dp));
         }
         table_.Row(last);
         if (frame_.DiscardWhenStopped()) return false;
@@ -728,11 +713,11 @@ bool DiscriminantRun::PrintCorrelations() {
     t.Cell = [&, dp, n](int r, int j, int line) -> std::string {
         if (j >= r) return "";
         const double x = correlations_(r - 1, j - 1);
-        if (line == 1) return ValueText(x, dp);
+        if (line == 1) return FixedDecimals(x, dp);
         // A perfect correlation has no spread left to test against.
-        if (std::abs(x) >= 1 || n <= 2) return ValueText(0, std::max(dp, 3));
+        if (std::abs(x) >= 1 || n <= 2) return FixedDecimals(0, std::max(dp, 3));
         const double tv = x * std::sqrt(n - 2) / std::sqrt(1 - x * x);
-        return ValueText(ProbabilityOfT(tv, n - 2), std::max(dp, 3));
+        return FixedDecimals(ProbabilityOfT(tv, n - 2), std::max(dp, 3));
     };
     table_.Text(FontText());
     return PrintTable(t);
@@ -752,9 +737,9 @@ bool DiscriminantRun::PrintStep(const stats::SelectionStep& step, int number) {
     table_.Line();
     table_.Stops({{1080, CellAlign::Left}, {3600, CellAlign::Left}});
     table_.Row({Underlined("Step" + IntegerText(number)), "Variable " + Shown(step.Variable) + " " + label,
-                "Wilks Lambda =" + ValueText(step.Lambda, dp) + "   " + Underlined("F") + "(" +
-                    BareNumber(df1) + "," + BareNumber(df2) + ")=" + ValueText(step.Rao.F, dp) + ", " +
-                    Underlined("p") + "=" + ValueText(probability, std::max(dp, 3))});
+                "Wilks Lambda =" + FixedDecimals(step.Lambda, dp) + "   " + Underlined("F") + "(" +
+                    BareNumber(df1) + "," + BareNumber(df2) + ")=" + FixedDecimals(step.Rao.F, dp) + ", " +
+                    Underlined("p") + "=" + FixedDecimals(probability, std::max(dp, 3))});
     table_.Line();
     const int32_t w1 = writer_.MeasureTextWidth("Constant", fontSize_);
     const int32_t w2 = writer_.MeasureTextWidth("F-to-Remove", fontSize_);
@@ -768,7 +753,7 @@ bool DiscriminantRun::PrintStep(const stats::SelectionStep& step, int number) {
     for (int v = forced; v < p; ++v) {
         table_.KeepRoom(1);
         // F-to-Remove for a variable in the model, F-to-Enter for one outside.
-        const std::string f = ValueText(step.FValues[static_cast<std::size_t>(v)], dp);
+        const std::string f = FixedDecimals(step.FValues[static_cast<std::size_t>(v)], dp);
         if (step.Inside[static_cast<std::size_t>(v)] == 0)
             table_.Row({"", Shown(v), "", f});
         else
@@ -876,7 +861,7 @@ bool DiscriminantRun::PrintSummary() {
         table_.KeepRoom(1, heading);
         const bool removed = s.Kind == stats::StepKind::Removed;
         table_.Row({IntegerText(k + 1), removed ? "" : Shown(s.Variable), removed ? Shown(s.Variable) : "",
-                    ValueText(s.Lambda, dp), ValueText(s.F, dp), IntegerText(s.InModel)});
+                    FixedDecimals(s.Lambda, dp), FixedDecimals(s.F, dp), IntegerText(s.InModel)});
         if (frame_.DiscardWhenStopped()) return false;
     }
     return true;
@@ -900,7 +885,7 @@ bool DiscriminantRun::PrintCoefficients() {
     t.Cell = [&, q, dp](int r, int j, int) {
         const double v = r <= q ? functions_.Coefficients(j - 1, model[static_cast<std::size_t>(r - 1)])
                                 : functions_.Constants(j - 1);
-        return ValueText(v, dp);
+        return FixedDecimals(v, dp);
     };
     return PrintTable(t);
 }
@@ -1052,12 +1037,13 @@ bool DiscriminantRun::Canonical() {
             cumulative = std::min(cumulative + proportion, 1.0);
             const double shown = std::min(lambda, 99999999.999999);
             const double correlation = std::sqrt(lambda / (lambda + 1));
-            table_.Row({"CANO" + IntegerText(k + 1), ValueText(shown, dp), Format(100 * proportion, "0.#0"),
-                        Format(100 * cumulative, "0.#0"), ValueText(correlation, dp)});
+            table_.Row({"CANO" + IntegerText(k + 1), FixedDecimals(shown, dp),
+                        Format(100 * proportion, "0.#0"), Format(100 * cumulative, "0.#0"),
+                        FixedDecimals(correlation, dp)});
             if (frame_.DiscardWhenStopped()) return false;
         }
         table_.Line();
-        table_.Line("Total variance = " + ValueText(total, dp));
+        table_.Line("Total variance = " + FixedDecimals(total, dp));
         if (functions < groups - 1) {
             // With fewer model variables than G - 1 there are no more functions.
             table_.Line("The model has " + IntegerText(functions) + " canonical variable" +
@@ -1088,12 +1074,12 @@ bool DiscriminantRun::PrintCanonicalTable(int mode) {
         return mode == 1 ? Shown(model[static_cast<std::size_t>(r - 1)]) : IntegerText(r);
     };
     t.Cell = [&, mode, dp](int r, int c, int) {
-        if (mode == 1) return ValueText(canonical_.Coefficients(r - 1, c - 1), dp);
+        if (mode == 1) return FixedDecimals(canonical_.Coefficients(r - 1, c - 1), dp);
         double sum = 0;
         for (std::size_t k = 0; k < model.size(); ++k)
             sum += (stats_.Means(r - 1, model[k]) - stats_.GrandMeans(model[k])) *
                    canonical_.Coefficients(static_cast<Index>(k), c - 1);
-        return ValueText(sum, dp);
+        return FixedDecimals(sum, dp);
     };
     return PrintTable(t);
 }
@@ -1162,6 +1148,8 @@ bool DiscriminantRun::SaveVariables() {
         }
         while (cases.Next())
             each(score(cases, dependentField, fields, static_cast<double>(cases.Records())));
+        // Not the frame's EndOfPass: the saved files are abandoned first, and
+        // the caller tells a failure in the document after what was printed.
         if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
         return cases.End();
     };

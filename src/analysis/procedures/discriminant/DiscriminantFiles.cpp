@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/procedures/TableFormats.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
@@ -13,10 +14,6 @@ constexpr const char* kLineEnd = "\r\n";
 // damaged count would ask the reader to allocate.
 constexpr int kMaxModelGroups = 1000;
 constexpr int kMaxModelVariables = 100000;
-
-std::string CanonicalText(double value, int decimals) {
-    return Format(value, "0." + std::string(static_cast<std::size_t>(std::max(decimals, 1)), '0'));
-}
 
 // Lines of a text, CR LF or LF ended.
 std::vector<std::string_view> LinesOf(std::string_view text) {
@@ -61,7 +58,7 @@ SavedDiscriminantLayout SavedLayoutOf(std::string_view format, std::size_t longe
     layout.CanonicalWidth = layout.DecimalPlaces + 4;
     // A blank before the widest value keeps the fields apart.
     const int needed =
-        static_cast<int>(CanonicalText(-std::abs(largestMagnitude), layout.DecimalPlaces).size()) + 1;
+        static_cast<int>(FixedDecimals(-std::abs(largestMagnitude), layout.DecimalPlaces).size()) + 1;
     layout.CanonicalWidth = std::max(layout.CanonicalWidth, needed);
     return layout;
 }
@@ -104,7 +101,7 @@ std::string SavedDiscriminantLine(const SavedDiscriminantLayout& layout, const s
     else
         line = std::string(width - group.size(), ' ') + group;
     for (const double v : {first, second}) {
-        const std::string text = CanonicalText(v, layout.DecimalPlaces);
+        const std::string text = FixedDecimals(v, layout.DecimalPlaces);
         line += std::string(canonical - std::min(canonical, text.size()), ' ') + text;
     }
     return line;

@@ -53,11 +53,6 @@ WeightRule FactorWeights() {
     return rule;
 }
 
-// x rounded to `places` decimals with every integer digit (at least one).
-std::string ValueText(double v, int places) {
-    return Format(v, "0." + std::string(static_cast<std::size_t>(std::max(places, 1)), '0'));
-}
-
 std::string NumberText(double v) {
     return Str(v) + " ";
 }
@@ -73,16 +68,11 @@ struct Variable {
 class FactorRun {
 public:
     explicit FactorRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("FA", ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "FA";
-        return style;
-    }
     bool SetUpVariables();
     // False when the pass was stopped or failed (the document discarded).
     bool ReadData();
@@ -198,8 +188,8 @@ bool FactorRun::PrintDescriptives() {
     // The Mean and SD columns hold their widest figure.
     for (std::size_t i = 0; ds && i < vars_.size(); ++i)
         c = std::max(
-            {c, writer_.MeasureTextWidth(ValueText(means_(static_cast<stats::Index>(i)), dp), fontSize_),
-             writer_.MeasureTextWidth(ValueText(sds_(static_cast<stats::Index>(i)), dp), fontSize_)});
+            {c, writer_.MeasureTextWidth(FixedDecimals(means_(static_cast<stats::Index>(i)), dp), fontSize_),
+             writer_.MeasureTextWidth(FixedDecimals(sds_(static_cast<stats::Index>(i)), dp), fontSize_)});
     const int32_t g = ColumnGap(1440 * settings_.ColumnSpacing);
     const int32_t available = w_.PrintableWidth - 1080 - 2 * (c + g);
     const int32_t labelWidth = std::max<int32_t>(std::min(available, widest), 1);
@@ -226,8 +216,8 @@ bool FactorRun::PrintDescriptives() {
         for (int line = 1; line <= n; ++line) {
             std::vector<std::string> cells{"", Plain(lines[static_cast<std::size_t>(line)])};
             if (line == n && ds) {
-                cells.push_back(ValueText(means_(static_cast<stats::Index>(i)), dp));
-                cells.push_back(ValueText(sds_(static_cast<stats::Index>(i)), dp));
+                cells.push_back(FixedDecimals(means_(static_cast<stats::Index>(i)), dp));
+                cells.push_back(FixedDecimals(sds_(static_cast<stats::Index>(i)), dp));
             }
             table_.Row(cells);
         }
@@ -288,11 +278,11 @@ bool FactorRun::PrintCorrelations(bool oblique, const Matrix& m) {
     t.Cell = [&, oblique, dp, n](int r, int j, int line) -> std::string {
         if (oblique ? j > r : j >= r) return "";
         const double x = m(r - 1, j - 1);
-        if (line == 1) return ValueText(x, dp);
+        if (line == 1) return FixedDecimals(x, dp);
         // A perfect correlation has no spread left to test against.
-        if (std::abs(x) >= 1 || n <= 2) return ValueText(0, std::max(dp, 3));
+        if (std::abs(x) >= 1 || n <= 2) return FixedDecimals(0, std::max(dp, 3));
         const double t = x * std::sqrt(n - 2) / std::sqrt(1 - x * x);
-        return ValueText(ProbabilityOfT(t, n - 2), std::max(dp, 3));
+        return FixedDecimals(ProbabilityOfT(t, n - 2), std::max(dp, 3));
     };
     return PrintTable(t);
 }
@@ -315,7 +305,7 @@ bool FactorRun::PrintLoadings(int kind) {
     t.RuleOnLabel = true;
     t.Headers = {[kind](int j) { return (kind == kPrincipal ? "PRIN" : "FACT") + IntegerText(j); }};
     t.RowLabel = [&](int r, int) { return "V" + IntegerText(vars_[static_cast<std::size_t>(r - 1)].Shown); };
-    t.Cell = [&, dp](int r, int j, int) { return ValueText(loadings_(r - 1, j - 1), dp); };
+    t.Cell = [&, dp](int r, int j, int) { return FixedDecimals(loadings_(r - 1, j - 1), dp); };
     return PrintTable(t);
 }
 
@@ -352,14 +342,14 @@ bool FactorRun::PrintVariance(int kind) {
             heading();
         }
         std::vector<std::string> cells{"V" + IntegerText(vars_[static_cast<std::size_t>(r)].Shown),
-                                       ValueText(communalities_(r), dp)};
+                                       FixedDecimals(communalities_(r), dp)};
         if (r < k) {
             const double v = variances(r);
             // A reduced matrix without common variance has no proportions.
             const double percent = totalVariance_ > 0 ? v * 100 / totalVariance_ : 0;
             cumulative = std::min(cumulative + percent, 100.0);
-            cells.insert(cells.end(), {prefix + IntegerText(r + 1), ValueText(v, dp), Format(percent, "0.0"),
-                                       Format(cumulative, "0.0")});
+            cells.insert(cells.end(), {prefix + IntegerText(r + 1), FixedDecimals(v, dp),
+                                       Format(percent, "0.0"), Format(cumulative, "0.0")});
         }
         table_.Row(cells);
         if (frame_.DiscardWhenStopped()) return false;
@@ -475,7 +465,9 @@ bool FactorRun::SaveScores() {
         while (cases.Next())
             if (score(cases))
                 for (double v : scores)
-                    width = std::max(width, ValueText(v, dp).size() + 1);
+                    width = std::max(width, FixedDecimals(v, dp).size() + 1);
+        // Not the frame's EndOfPass: the scores are written after the document
+        // is finished, and a stop or failure here keeps it.
         if (cases.End() != CaseEnd::Finished) {
             if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
             return false;
@@ -509,7 +501,7 @@ bool FactorRun::SaveScores() {
             line = blank;
         } else {
             for (double v : scores) {
-                const std::string text = ValueText(v, dp);
+                const std::string text = FixedDecimals(v, dp);
                 line += std::string(width - text.size(), ' ') + text;
             }
         }

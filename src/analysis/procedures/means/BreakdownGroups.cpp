@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view CodeOf(std::string_view entry) {
     const auto equals = entry.find('=');
     return equals == std::string_view::npos ? entry : entry.substr(0, equals);
@@ -34,7 +26,7 @@ std::vector<std::string> SubgroupEntries(std::string_view responses) {
         if (piece.find('=') == std::string_view::npos) continue;
         if (const auto remark = piece.find(';'); remark != std::string_view::npos)
             piece = piece.substr(0, remark);
-        piece = Trimmed(piece);
+        piece = TrimBlanks(piece);
         if (piece.empty()) continue;
         entries.emplace_back(piece);
     }
@@ -43,9 +35,9 @@ std::vector<std::string> SubgroupEntries(std::string_view responses) {
 
 bool EntryMatches(std::string_view entry, std::string_view value, bool alphanumeric) {
     const std::string_view code = CodeOf(entry);
-    if (alphanumeric) return Trimmed(code) == value;
-    const bool codeBlank = Trimmed(code).empty();
-    const bool valueBlank = Trimmed(value).empty();
+    if (alphanumeric) return TrimBlanks(code) == value;
+    const bool codeBlank = TrimBlanks(code).empty();
+    const bool valueBlank = TrimBlanks(value).empty();
     if (codeBlank || valueBlank) return codeBlank && valueBlank;
     return Val(code) == Val(value);
 }
@@ -145,7 +137,7 @@ std::optional<double> CriterionValue(std::string_view field) {
     case PlainField::Other:
         break;
     }
-    field = Trimmed(field);
+    field = TrimBlanks(field);
     if (field.empty() || static_cast<unsigned char>(field.front()) >= ':') return std::nullopt;
     return Val(field);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/stats/CellMoments.h"
+#include "base/AsciiCase.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -12,12 +13,6 @@ std::string LetterOf(int index) {
     for (int n = index + 1; n > 0; n = (n - 1) / 26)
         letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 struct SingleStatistics {
@@ -62,7 +57,7 @@ std::string CellLetters(const std::vector<LetterColumn>& columns, std::size_t g,
         if (!test) continue;
         const float p = ToSingle(test->P);
         if (!(p < levels.Lower)) continue;
-        out += p <= levels.Upper ? letters[c] : Lower(letters[c]);
+        out += p <= levels.Upper ? letters[c] : AsciiLowerCase(letters[c]);
     }
     return out;
 }

@@ -113,18 +113,11 @@ struct MatrixStatistic {
 class CorrelateRun {
 public:
     explicit CorrelateRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("CO", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "CO";
-        style.Rounding = ZoomRounding::TowardZero;
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
     void ChooseVariables();
     std::string LabelOf(int v) const;
     bool ReadData();

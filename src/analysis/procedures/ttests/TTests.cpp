@@ -97,20 +97,13 @@ struct Column {
 class TTestRun {
 public:
     explicit TTestRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, FrameStyleOf("TT", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
 
     void Matched();
     void Independent();
 
 private:
-    static ProcedureFrameStyle FrameStyle() {
-        ProcedureFrameStyle style;
-        style.ProcedureCode = "TT";
-        style.Rounding = ZoomRounding::TowardZero;
-        style.FontSizeForPassOnly = true;
-        return style;
-    }
     bool SetUp();
     std::string LabelOf(int v) const;
     std::string TitleTextOf(int v) const;
