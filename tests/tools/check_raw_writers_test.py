@@ -86,10 +86,10 @@ class RawWriterCheck(unittest.TestCase):
     def test_a_stale_exception_fails(self):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, dict(CLEAN))
-            os.remove(os.path.join(root, "src/analysis/interpreter/DataFileSort.cpp"))
+            os.remove(os.path.join(root, "src/base/ScratchFile.cpp"))
             code, lines = run(root)
             self.assertEqual(code, 1)
-            self.assertEqual(lines, ["src/analysis/interpreter/DataFileSort.cpp: listed as an exception "
+            self.assertEqual(lines, ["src/base/ScratchFile.cpp: listed as an exception "
                                      "(temporary file) but there is no such file"])
 
 
