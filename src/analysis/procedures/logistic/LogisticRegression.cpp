@@ -336,9 +336,7 @@ private:
     bool SavePass();
     void WriteModelFile();
 
-    bool RoomFor(int lines) const;
     void KeepTogether(int lines);
-    void Line(const std::string& text);
     void Stop() { frame_.Discard(); }
     void FailInResults(const std::string& message);
     std::string VariableName(std::size_t listPosition) const;
@@ -673,21 +671,13 @@ bool BinaryRegressionRun::SecondPass() {
     return true;
 }
 
-bool BinaryRegressionRun::RoomFor(int lines) const {
-    return table_.Room(lines);
-}
-
 void BinaryRegressionRun::KeepTogether(int lines) {
-    if (!RoomFor(lines)) {
+    if (!table_.Room(lines)) {
         table_.NewPage();
         return;
     }
     frame_.WriteFont();
     table_.BlankLines(2);
-}
-
-void BinaryRegressionRun::Line(const std::string& text) {
-    table_.Line(text);
 }
 
 void BinaryRegressionRun::FailInResults(const std::string& message) {
@@ -703,7 +693,7 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
 // --- Variables in the analysis ------------------------------------------------
 
 void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
-    Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
+    table_.Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
     table_.Line();
     table_.Stops(stops);
     if (o_.Descriptives) {
@@ -760,7 +750,7 @@ void BinaryRegressionRun::PrintDescriptives() {
     const double zeros = valid_ - ones_;
     for (std::size_t i = 0; i < k_; ++i) {
         const int count = writer_.WrapLabel(vars_[i].Label, fontSize_, wrapWidth, lines);
-        if (!RoomFor(count)) {
+        if (!table_.Room(count)) {
             table_.NewPage();
             PrintDescriptiveHeading(stops);
             table_.Stops(rowStops);
@@ -776,16 +766,16 @@ void BinaryRegressionRun::PrintDescriptives() {
     }
 
     KeepTogether(8);
-    Line("Number of valid cases =" + PrintNumber(valid_));
-    Line("Number of cases where DV is 1 =" + PrintNumber(ones_));
-    Line("Number of cases where DV is 0 =" + PrintNumber(zeros));
-    Line("Number of missing cases =" + PrintNumber(missing_));
-    if (otherOutcomes_ > 0) Line("Missing cases whose DV is neither 0 nor 1 =" + PrintNumber(otherOutcomes_));
+    table_.Line("Number of valid cases =" + PrintNumber(valid_));
+    table_.Line("Number of cases where DV is 1 =" + PrintNumber(ones_));
+    table_.Line("Number of cases where DV is 0 =" + PrintNumber(zeros));
+    table_.Line("Number of missing cases =" + PrintNumber(missing_));
+    if (otherOutcomes_ > 0) table_.Line("Missing cases whose DV is neither 0 nor 1 =" + PrintNumber(otherOutcomes_));
     std::string response = "Response percent = " + Fixed(100 * valid_ / (missing_ + valid_), 1) + " %";
     if (o_.MeanSubstitution && substitutions_ > 0)
         response += "  (Mean substitution used" + PrintNumber(substitutions_) + " times)";
-    Line(response);
-    Line("Mean of dependent variable = " + Fixed(ones_ / valid_, d));
+    table_.Line(response);
+    table_.Line("Mean of dependent variable = " + Fixed(ones_ / valid_, d));
 }
 
 // --- Correlations ---------------------------------------------------------------
@@ -1164,7 +1154,7 @@ bool BinaryRegressionRun::Estimate() {
     for (;;) {
         if (passes_ > o_.IterationLimit) {
             table_.Line();
-            Line("Maximum number of iterations reached.");
+            table_.Line("Maximum number of iterations reached.");
             break;
         }
         if (logLikelihood_ > previous) {
@@ -1173,7 +1163,7 @@ bool BinaryRegressionRun::Estimate() {
             if (std::abs((logLikelihood_ - previous) / logLikelihood_) <= o_.Tolerance) {
                 converged = true;
                 KeepTogether(3);
-                Line("The function converged after" + PrintNumber(passes_) + "iterations.");
+                table_.Line("The function converged after" + PrintNumber(passes_) + "iterations.");
                 break;
             }
             if (logLikelihood_ > best.LogLikelihood) best = point();
@@ -1198,10 +1188,10 @@ bool BinaryRegressionRun::Estimate() {
         extremeCases_ = best.ExtremeCases;
         lastProbability_ = best.LastProbability;
         KeepTogether(6);
-        Line("Results are not based on the last iteration but on the previous iteration,");
-        Line("which had a higher value for the Log likelihood function.");
+        table_.Line("Results are not based on the last iteration but on the previous iteration,");
+        table_.Line("which had a higher value for the Log likelihood function.");
         table_.Line();
-        Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
+        table_.Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
     }
     covariance_ = information_;
     if (!stats::SweepInvert(covariance_)) {
@@ -1253,7 +1243,7 @@ void BinaryRegressionRun::PrintTabbedHeading(const std::vector<std::string>& hea
 bool BinaryRegressionRun::PrintCoefficientTable() {
     const int d = o_.DecimalPlaces;
     const int d3 = std::max(d, 3);
-    if (!RoomFor(static_cast<int>(k_) + 5)) {
+    if (!table_.Room(static_cast<int>(k_) + 5)) {
         table_.NewPage();
     } else {
         table_.BlankLines(2);
@@ -1263,7 +1253,7 @@ bool BinaryRegressionRun::PrintCoefficientTable() {
     const std::vector<std::string> headings = {"Coeff.", "Std. Error", "T-Ratio", "Prob."};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t j = 0; j <= k_; ++j) {
-        if (j > 0 && !RoomFor(1)) {
+        if (j > 0 && !table_.Room(1)) {
             table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
@@ -1291,10 +1281,10 @@ void BinaryRegressionRun::PrintFitStatistics() {
     const double l0 = ones_ * std::log(ones_ / valid_) + zeros * std::log(zeros / valid_);
     const double chi = std::max(0.0, 2 * (logLikelihood_ - l0));
     KeepTogether(6);
-    Line("Log of likelihood function = " + Format(logLikelihood_, "#.######"));
-    Line("Chi-square statistic for significance of equation = " + Fixed(chi, o_.DecimalPlaces));
-    Line("Degrees of freedom =" + PrintNumber(static_cast<double>(k_)));
-    Line("Significance level = " +
+    table_.Line("Log of likelihood function = " + Format(logLikelihood_, "#.######"));
+    table_.Line("Chi-square statistic for significance of equation = " + Fixed(chi, o_.DecimalPlaces));
+    table_.Line("Degrees of freedom =" + PrintNumber(static_cast<double>(k_)));
+    table_.Line("Significance level = " +
          Fixed(ChiSquareUpperTail(chi, static_cast<double>(k_)), std::max(o_.DecimalPlaces, 3)));
 }
 
@@ -1308,7 +1298,7 @@ bool BinaryRegressionRun::PrintChangeTable() {
         const double eta = stats::LinkOfProbability(p_.Link, at[j]);
         slopes[j] = stats::EvaluateBinaryLink(p_.Link, eta).Density;
     }
-    if (!RoomFor(static_cast<int>(k_) + 6)) {
+    if (!table_.Room(static_cast<int>(k_) + 6)) {
         table_.NewPage();
     } else {
         frame_.WriteFont();
@@ -1320,7 +1310,7 @@ bool BinaryRegressionRun::PrintChangeTable() {
         "P=" + Fixed(share, std::max(d, 3)), "P=.1", "P=.3", "P=.5", "P=.7", "P=.9"};
     PrintTabbedHeading(headings, "Var.");
     for (std::size_t i = 1; i <= k_; ++i) {
-        if (!RoomFor(1)) {
+        if (!table_.Room(1)) {
             table_.NewPage();
             PrintTabbedHeading(headings, "Var.");
         }
@@ -1394,13 +1384,13 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     const double all = zeros + ones;
     const double chance = 100 * std::max(ones_, valid_ - ones_) / valid_;
     const double overall = all > 0 ? 100 * (rightZeros + rightOnes) / all : 0;
-    Line("Percent correct when DV is 0 = " + percent(rightZeros, zeros) + " %  (n=" + NumberToText(zeros) +
+    table_.Line("Percent correct when DV is 0 = " + percent(rightZeros, zeros) + " %  (n=" + NumberToText(zeros) +
          ")");
-    Line("Percent correct when DV is 1 = " + percent(rightOnes, ones) + " %  (n=" + NumberToText(ones) + ")");
-    Line("Percent correct overall = " + percent(rightZeros + rightOnes, all) + " %  (n=" + NumberToText(all) +
+    table_.Line("Percent correct when DV is 1 = " + percent(rightOnes, ones) + " %  (n=" + NumberToText(ones) + ")");
+    table_.Line("Percent correct overall = " + percent(rightZeros + rightOnes, all) + " %  (n=" + NumberToText(all) +
          ")");
-    Line("Chance based on frequency distribution = " + Fixed(chance, 1) + " %");
-    Line("Percent improvement over chance = " + Fixed(overall - chance, 1) + " %");
+    table_.Line("Chance based on frequency distribution = " + Fixed(chance, 1) + " %");
+    table_.Line("Percent improvement over chance = " + Fixed(overall - chance, 1) + " %");
     return true;
 }
 
@@ -1411,7 +1401,7 @@ bool BinaryRegressionRun::SavePass() {
     const std::string version = ProgramVersionText();
     if (!ReplaceFile(s.SavedVariablesPath + ".cod",
                      SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        Line(Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
+        table_.Line(Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -1453,7 +1443,7 @@ bool BinaryRegressionRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        Line(Plain("The predicted probabilities could not be saved: " + result.error));
+        table_.Line(Plain("The predicted probabilities could not be saved: " + result.error));
         return true;
     }
     s.SavedVariablesWritten = -1;
@@ -1475,7 +1465,7 @@ void BinaryRegressionRun::WriteModelFile() {
     model.LastProbability = lastProbability_;
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
-        Line(Plain("The prediction model could not be saved: " + r.error));
+        table_.Line(Plain("The prediction model could not be saved: " + r.error));
         return;
     }
     StateOf(run_).PredictFileWritten = -1;
@@ -1509,7 +1499,7 @@ void BinaryRegressionRun::Run() {
         if (!frame_.OpenResults()) return;
         run_.Errors.ErrorMessage =
             "The following variables were alpha: " + alpha + ". All variables must be numeric.";
-        Line(Plain(run_.Errors.ErrorMessage));
+        table_.Line(Plain(run_.Errors.ErrorMessage));
         frame_.FinishResults();
         return;
     }
