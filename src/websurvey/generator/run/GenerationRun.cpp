@@ -31,13 +31,6 @@ namespace {
 constexpr std::string_view kFocusPageAddress = "https://orvalis.example/focus.htm";
 constexpr int kMaxScriptLines = 4500;
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
 bool StartsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
@@ -397,7 +390,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     for (auto& range : state.PopupRanges)
         range = {0, 0, 0};
     for (int n = 1; n <= lineCount; ++n) {
-        const std::string upper = Upper(Trim(state.ScriptLines[static_cast<size_t>(n)]));
+        const std::string upper = AsciiUpperCase(Trim(state.ScriptLines[static_cast<size_t>(n)]));
         AddPipedNames(state, upper);
         if (upper == "NEWPAGE") {
             if (state.InPopup != 0) {
@@ -439,7 +432,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     // Group answer checks.
     for (int n = 1; n <= lineCount; ++n) {
-        const std::string upper = Upper(Trim(state.ScriptLines[static_cast<size_t>(n)]));
+        const std::string upper = AsciiUpperCase(Trim(state.ScriptLines[static_cast<size_t>(n)]));
         std::string keyword;
         for (std::string_view k : {"SUM ", "RANK ", "ATLEAST ", "UPTO ", "EXACTLY "}) {
             if (StartsWith(upper, k)) keyword = std::string(k.substr(0, k.size() - 1));
@@ -468,8 +461,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     // Names whose answers the pages carry along.
     for (int v = 1; v <= state.Codebook.VarCount; ++v) {
-        AddPipedNames(state, Upper(state.Codebook.VarQuestions[static_cast<size_t>(v)]));
-        AddPipedNames(state, Upper(state.Codebook.VarResponses[static_cast<size_t>(v)]));
+        AddPipedNames(state, AsciiUpperCase(state.Codebook.VarQuestions[static_cast<size_t>(v)]));
+        AddPipedNames(state, AsciiUpperCase(state.Codebook.VarResponses[static_cast<size_t>(v)]));
         const std::string& branches = state.ResponseBranches[static_cast<size_t>(v)];
         for (size_t hash = branches.find('#'); hash != std::string::npos;
              hash = branches.find('#', hash + 1)) {
@@ -492,9 +485,9 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         const std::string& line = state.ScriptLines[static_cast<size_t>(n)];
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Upper(Trim(std::string_view(line).substr(0, equals)));
+        const std::string key = AsciiUpperCase(Trim(std::string_view(line).substr(0, equals)));
         const std::string value = Trim(std::string_view(line).substr(equals + 1));
-        const std::string upperValue = Upper(value);
+        const std::string upperValue = AsciiUpperCase(value);
         if (key == "COOKIE" || key == "ONLYONCE") {
             state.Settings.HTML_GiveCookie = 0;
             if (upperValue == "ID") state.Settings.HTML_GiveCookie = 1;
@@ -584,7 +577,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
             int creationLine = 0;
             for (int n = 1; n <= lineCount; ++n) {
                 std::string line = state.ScriptLines[static_cast<size_t>(n)];
-                if (Upper(line).find(kCreationSectionTitle) != std::string::npos) {
+                if (AsciiUpperCase(line).find(kCreationSectionTitle) != std::string::npos) {
                     creationLine = n;
                     break;
                 }
@@ -627,7 +620,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                     break;
                 }
                 std::string line = state.ScriptLines[static_cast<size_t>(next)];
-                if (Upper(line) == "NEWPAGE") {
+                if (AsciiUpperCase(line) == "NEWPAGE") {
                     ++next;
                     BlankLine(state);
                     break;
