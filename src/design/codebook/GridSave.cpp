@@ -30,7 +30,7 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
         const RestructureResult result = RestructureDataFile(file, cb, check);
         if (!result.ok()) {
             interaction.ShowWait(false);
-            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
+            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Message, "Error",
                         kStyleError);
             return false;
         }
@@ -44,7 +44,7 @@ bool AdjustDataFiles(const std::vector<std::string>& files, GridSaveState& state
         if (!result.ok()) {
             ok = false;
             interaction.ShowWait(false);
-            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Error, "Error",
+            ShowMessage(std::string("The codebook was not saved.") + kTwoBreaks + result.Message, "Error",
                         kStyleError);
             break;
         }

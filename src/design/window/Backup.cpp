@@ -29,7 +29,7 @@ bool BackupProjectFolder(const std::string& projectPath, const std::string& name
         if (file.empty() || file[0] == '.') continue;
         if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
         if (FileResult copied = ReplaceWithCopy(entry.path().string(), (target / file).string()); !copied) {
-            error = file + ": " + copied.error;
+            error = file + ": " + copied.Message;
             return false;
         }
     }
@@ -39,7 +39,7 @@ bool BackupProjectFolder(const std::string& projectPath, const std::string& name
     }
     if (!settingsFile.empty() && fs::exists(settingsFile, ec)) {
         if (FileResult copied = ReplaceWithCopy(settingsFile, (target / "Orvalis.ini").string()); !copied) {
-            error = "Orvalis.ini: " + copied.error;
+            error = "Orvalis.ini: " + copied.Message;
             return false;
         }
     }

@@ -787,7 +787,7 @@ bool ResultsForm::SaveToFile(const std::string& path) {
     const FileResult saved = TXTextControl1->SaveRtfFile(path);
     if (!saved) {
         // The document stays marked changed, so no way out loses it.
-        ShowMessage("The results could not be saved to " + path + ": " + saved.error, "Error", kStyleError);
+        ShowMessage("The results could not be saved to " + path + ": " + saved.Message, "Error", kStyleError);
         return false;
     }
     SetDocumentChanged(false);

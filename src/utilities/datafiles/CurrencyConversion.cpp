@@ -200,7 +200,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     reader.SetStopHook([&control] { return control.StopRequested(); });
     SafeFileWriter data;
     if (FileResult opened = data.Open(request.NewDataPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.Message);
         return out;
     }
     std::string errors, changes, line;
@@ -237,7 +237,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     if (reader.Failed() || !state) {
         out.Message = reader.Failed()
                           ? FileProblemMessage("Cannot read", request.SourceData, reader.ErrorMessage())
-                          : FileProblemMessage("Cannot write", request.NewDataPath, state.error);
+                          : FileProblemMessage("Cannot write", request.NewDataPath, state.Message);
         return out;
     }
 
@@ -250,7 +250,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     state = codebook.Open(request.NewCodebookPath);
     if (state) state = codebook.Write(CodebookFileText(*newCb));
     if (!state) {
-        out.Message = FileProblemMessage("Cannot write", request.NewCodebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewCodebookPath, state.Message);
         return out;
     }
     std::vector<std::string> kept;

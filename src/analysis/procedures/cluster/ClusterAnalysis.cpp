@@ -476,7 +476,7 @@ void ClusterRun::SaveMembership() {
     if (!result) {
         // The document is still finished, with the failure in it.
         writer_.EndLine();
-        Line(EscapeRtfText("The cluster membership variable could not be saved: " + result.error));
+        Line(EscapeRtfText("The cluster membership variable could not be saved: " + result.Message));
         return;
     }
     s.SavedVariablesWritten = -1;

@@ -622,7 +622,7 @@ bool BinaryRegressionRun::SecondPass() {
                cases.Data().RecordOffset() >= cuts[static_cast<std::size_t>(part) + 1])
             ++part;
         if (FileResult r = fitted_.Add(part, stored.data()); !r) {
-            run_.Errors.Fail(r.error);
+            run_.Errors.Fail(r.Message);
             return false;
         }
         valid_ += w;
@@ -661,7 +661,7 @@ bool BinaryRegressionRun::SecondPass() {
     }
     if (cases.End() == CaseEnd::Stopped) return false;
     if (FileResult r = fitted_.Finish(); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -1464,7 +1464,7 @@ bool BinaryRegressionRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.error));
+        Line(EscapeRtfText("The predicted probabilities could not be saved: " + result.Message));
         return true;
     }
     s.SavedVariablesWritten = -1;
@@ -1486,7 +1486,7 @@ void BinaryRegressionRun::WriteModelFile() {
     model.LastProbability = lastProbability_;
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
-        Line(EscapeRtfText("The prediction model could not be saved: " + r.error));
+        Line(EscapeRtfText("The prediction model could not be saved: " + r.Message));
         return;
     }
     StateOf(run_).PredictFileWritten = -1;

@@ -734,7 +734,7 @@ void RegressionRun::WriteFiles() {
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {
-            run_.Errors.Fail("An error occured while saving the residual file. " + r.error);
+            run_.Errors.Fail("An error occured while saving the residual file. " + r.Message);
         }
     }
     if (options_.PredictMode) {
@@ -760,7 +760,7 @@ void RegressionRun::WriteFiles() {
         if (FileResult r = ReplaceFile(path, WriteRegressionModelText(model)); r)
             s.PredictFileWritten = -1;
         else
-            run_.Errors.Fail(r.error);
+            run_.Errors.Fail(r.Message);
     }
 }
 

@@ -349,7 +349,7 @@ void DesignForm::closeEvent(QCloseEvent* event) {
         return;
     }
     RestoreSavedPageSettings();
-    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+    if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
     HelpWindow::CloseIfOpen();
     event->accept();
 }

@@ -260,7 +260,7 @@ bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& wr
         const bool page = EndsWithNoCase(path, ".htm");
         if (result) result = writer->Write(page && state.Unicode != 0 ? Cp1252ToUtf8(contents) : contents);
         if (!result) {
-            error = path + ": " + result.error;
+            error = path + ": " + result.Message;
             return false; // the writers left remove their temporary files
         }
         writers.push_back(std::move(writer));
@@ -268,7 +268,7 @@ bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& wr
     for (size_t i = 0; i < writers.size(); ++i) {
         FileResult result = writers[i]->Commit();
         if (!result) {
-            error = state.StagedFiles[i].first + ": " + result.error;
+            error = state.StagedFiles[i].first + ": " + result.Message;
             return false;
         }
         written.push_back(state.StagedFiles[i].first);
@@ -504,7 +504,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     if (!request.ScriptPath.empty()) {
         const FileResult saved = WriteScriptFile(request.ScriptPath, sections);
         if (!saved)
-            return Failure("The survey script could not be saved: " + saved.error, "HTML File Error", false);
+            return Failure("The survey script could not be saved: " + saved.Message, "HTML File Error",
+                           false);
     }
 
     // The pages.
@@ -649,7 +650,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         return Failure("The survey's files could not be written: " + error, "HTML File Error", false);
     }
     RemoveStalePages(state);
-    outcome.Succeeded = true;
+    outcome.Ok = true;
     outcome.LastPagePath = state.LastPagePath;
     if (request.Preview) {
         outcome.PreviewPageCount = state.PageCount;
