@@ -164,7 +164,7 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     if (!(after == settingsBefore)) {
         Settings() = after;
         if (FileResult r = WriteSettings(); !r)
-            Say("the settings could not be saved: " + r.error, kStyleWarning);
+            Say("the settings could not be saved: " + r.Message, kStyleWarning);
     }
 
     if (interrupted.load() || report.End == RunEnd::Stopped) {

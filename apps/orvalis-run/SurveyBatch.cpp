@@ -37,8 +37,8 @@ int RunSurveyBatch(const std::string& codebookPath, const std::string& extraProf
     }
     GenerationRequest request;
     const CutResult cut = CutIntoSections(WithCrLf(text), true, request.Sections);
-    if (!cut.ok) {
-        say(cut.message);
+    if (!cut.Ok) {
+        say(cut.Message);
         return kExitUsage;
     }
     state->StudyName = fs::path(path).stem().string();
@@ -53,7 +53,7 @@ int RunSurveyBatch(const std::string& codebookPath, const std::string& extraProf
     if (!extraProfile.empty()) state->ServerProfilesList.push_back(extraProfile);
     request.ConfirmReplace = false;
     const GenerationOutcome outcome = RunGeneration(*state, request);
-    if (!outcome.Succeeded) {
+    if (!outcome.Ok) {
         say(outcome.Title + ": " + outcome.Message);
         return kExitRunError;
     }

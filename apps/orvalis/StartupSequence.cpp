@@ -47,12 +47,12 @@ bool StartupSequence::Start(const std::string& commandLineFile) {
     if (FileResult r = ReadSettings(); !r) {
         Platform().busy->SetBusy(false);
         splash_.reset();
-        ShowMessage("The settings cannot be read, so Orvalis does not start. " + r.error, "Error",
+        ShowMessage("The settings cannot be read, so Orvalis does not start. " + r.Message, "Error",
                     kStyleError);
         return false;
     }
     if (FileResult r = CompleteFirstStart(QPrinterInfo::defaultPrinterName().toStdString()); !r) {
-        ShowMessage(r.error, "Error", kStyleError);
+        ShowMessage(r.Message, "Error", kStyleError);
     }
     Codebook().VarCapacity = 2000;
     timer1_.start(options_.splashMilliseconds);

@@ -147,7 +147,7 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
         w->Release();
 
     if (FileResult r = RollForward(replacements); !r)
-        return FileFailure(r.error + ". The change will be finished the next time the study is opened.");
+        return FileFailure(r.Message + ". The change will be finished the next time the study is opened.");
     return RemoveJournal(journal);
 }
 

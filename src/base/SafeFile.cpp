@@ -53,8 +53,8 @@ bool WriteAll(int fd, const char* data, size_t size, int& err) {
 
 FileResult FileFailure(std::string text) {
     FileResult r;
-    r.ok = false;
-    r.error = std::move(text);
+    r.Ok = false;
+    r.Message = std::move(text);
     return r;
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 struct FileResult {
-    bool ok = true;
-    std::string error; // what went wrong, for the user
-    explicit operator bool() const { return ok; }
+    bool Ok = true;
+    std::string Message; // what went wrong, for the user
+    explicit operator bool() const { return Ok; }
 };
 
 // A failed result with its message.

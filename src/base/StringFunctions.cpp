@@ -14,6 +14,14 @@ std::string_view TrimBlanks(std::string_view text) {
     return TrimLeftBlanks(TrimRightBlanks(text));
 }
 
+std::string_view TrimAny(std::string_view text, std::string_view lead, std::string_view trail) {
+    const size_t first = text.find_first_not_of(lead);
+    if (first == std::string_view::npos) return {};
+    text.remove_prefix(first);
+    const size_t last = text.find_last_not_of(trail);
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
 bool IsAllBlanks(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }

@@ -7,6 +7,8 @@
 // A blank is a space (code 32) and nothing else: tabs and line ends are text,
 // as the runtime's Trim keeps them.
 
+#include "base/TrimText.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,18 +28,7 @@ constexpr int HexDigitValue(char c) {
     return -1;
 }
 
-// Views of the text without its leading and/or trailing blanks. They point
-// into the text: keep the text alive while the view is used.
-[[nodiscard]] std::string_view TrimBlanks(std::string_view text);
-[[nodiscard]] std::string_view TrimLeftBlanks(std::string_view text);
-[[nodiscard]] std::string_view TrimRightBlanks(std::string_view text);
-// True for the empty text as well.
-bool IsAllBlanks(std::string_view text);
-
-// The runtime's names for the same trims, returning copies.
-[[nodiscard]] std::string Trim(std::string_view text);
-[[nodiscard]] std::string LTrim(std::string_view text);
-[[nodiscard]] std::string RTrim(std::string_view text);
+// The trims (TrimBlanks, Trim, TrimAny ...) are in base/TrimText.h.
 
 // Position of `pattern` at or after `start`; an empty pattern is found at
 // `start` (when start is inside the text or just past it).

@@ -69,7 +69,7 @@ TaskResult RunTask(const Task& task, TaskControl& control) {
     }
     if (control.Failed()) {
         result.End = TaskEnd::Failed;
-        result.Error = control.ErrorMessage();
+        result.Message = control.ErrorMessage();
     } else if (control.StopRequested()) {
         result.End = TaskEnd::Stopped;
     }

@@ -70,7 +70,7 @@ enum class TaskEnd {
 
 struct TaskResult {
     TaskEnd End = TaskEnd::Completed;
-    std::string Error;
+    std::string Message;
 };
 
 // Runs `task` on the calling thread. No exception leaves: one that escapes

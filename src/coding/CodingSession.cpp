@@ -1,4 +1,5 @@
 #include "coding/CodingSession.h"
+#include "base/TrimText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,14 +15,6 @@ namespace {
 
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// As base Trim; base/StringFunctions.h stays out while its InStr clashes with WordLists.h's.
-std::string Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string SevenDigits(double value) {

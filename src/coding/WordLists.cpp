@@ -1,4 +1,5 @@
 #include "coding/WordLists.h"
+#include "base/TrimText.h"
 
 #include <algorithm>
 
@@ -26,14 +27,6 @@ std::vector<std::string> SplitLines(const std::string& contents) {
 
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// As base Trim; base/StringFunctions.h stays out while its InStr clashes with the InStr here.
-std::string TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 bool EndsWith(std::string_view text, std::string_view ending) {
@@ -110,8 +103,8 @@ void EliminateExclusions(std::string& response, const std::vector<std::string>& 
     for (const std::string& entry : exclusions) {
         const std::string whole = " " + entry + " ";
         for (size_t at = response.find(whole); at != std::string::npos; at = response.find(whole)) {
-            const std::string before = TrimBlanks(std::string_view(response).substr(0, at));
-            const std::string after = TrimBlanks(std::string_view(response).substr(at + whole.size()));
+            const std::string before = Trim(std::string_view(response).substr(0, at));
+            const std::string after = Trim(std::string_view(response).substr(at + whole.size()));
             response = " " + before + " " + after + " ";
         }
     }

@@ -314,7 +314,7 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
         eliminated = 0;
         kept = 0;
         return Fail("The data file could not be compacted; it was left as it was." + std::string(kCrLf) +
-                    std::string(kCrLf) + result.error);
+                    std::string(kCrLf) + result.Message);
     }
     Close();
     return OpenFile();

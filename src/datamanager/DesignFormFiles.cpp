@@ -12,7 +12,7 @@ bool DesignFormFiles::ReadForm(const std::string& path, FormFileContent& content
         return false;
     case FormReadStatus::Missing:
     case FormReadStatus::Damaged:
-        error = read.Error;
+        error = read.Message;
         return false;
     }
     const FormFileContents& c = read.Contents;

@@ -946,15 +946,15 @@ public:
                (in_[start] == ' ' || in_[start] == '\t' || in_[start] == '\r' || in_[start] == '\n'))
             ++start;
         if (in_.substr(start, 5) != "{\\rtf") {
-            result.ok = false;
-            result.error = "The file is not an RTF document.";
+            result.Ok = false;
+            result.Message = "The file is not an RTF document.";
             return result;
         }
         pos_ = start;
         Scan();
         Finish();
-        result.ok = error_.empty();
-        result.error = error_;
+        result.Ok = error_.empty();
+        result.Message = error_;
         result.page = page_;
         return result;
     }
@@ -2007,8 +2007,8 @@ RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document) {
     document.clear();
     RtfReadResult result;
     if (rtf.size() > kMaxRtfBytes) {
-        result.ok = false;
-        result.error = "The RTF document is too large.";
+        result.Ok = false;
+        result.Message = "The RTF document is too large.";
     } else {
         QTextCursor cursor(&document);
         // One edit block: QTextDocument rescans its frames after every edit
@@ -2035,13 +2035,13 @@ RtfReadResult InsertRtf(std::string_view rtf, QTextCursor& cursor) {
     RtfReadResult result;
     QTextDocument* document = cursor.document();
     if (!document) {
-        result.ok = false;
-        result.error = "There is no document to insert into.";
+        result.Ok = false;
+        result.Message = "There is no document to insert into.";
         return result;
     }
     if (rtf.size() > kMaxRtfBytes) {
-        result.ok = false;
-        result.error = "The RTF document is too large.";
+        result.Ok = false;
+        result.Message = "The RTF document is too large.";
         return result;
     }
     cursor.beginEditBlock();

@@ -41,10 +41,10 @@ class QTextCursor;
 class QTextDocument;
 
 struct RtfReadResult {
-    bool ok = true;
+    bool Ok = true;
     // What was wrong with the input. The document keeps what was read before
     // the fault.
-    std::string error;
+    std::string Message;
     // Page size and margins the document gives (0 where it gives none).
     PageSetup page;
 };

@@ -193,17 +193,17 @@ RunState InvitationRun::Send(TaskControl& control, const InvitationSetup& entrie
             if (setup_.delayMilliseconds > 0) smtp_->Reconnect(true);
             result = smtp_->Send(message.fromAddress, message.toAddress, mime);
         }
-        if (result.outcome == SmtpOutcome::ConnectionLost || result.outcome == SmtpOutcome::SetupFailed) {
+        if (result.Outcome == SmtpOutcome::ConnectionLost || result.Outcome == SmtpOutcome::SetupFailed) {
             // Not delivered: this record is read again when the run goes on.
             --next_;
             --recordNumber_;
-            stopMessage_ = "The message to " + address + " could not be sent: " + result.explanation;
+            stopMessage_ = "The message to " + address + " could not be sent: " + result.Message;
             return pause();
         }
-        if (result.outcome == SmtpOutcome::Rejected) {
+        if (result.Outcome == SmtpOutcome::Rejected) {
             ++failed_;
             warnings_ += "Skipped email record" + Blank(recordNumber_) + " - E-mail: " + address +
-                         " - Error: " + result.explanation + "\r\n";
+                         " - Error: " + result.Message + "\r\n";
             Log(PrintNumber(static_cast<double>(recordNumber_)) + logTail + "FAILED\t" + address);
             AppendFailedLine(line);
         } else {

@@ -224,8 +224,8 @@ bool WriteListLines(const std::string& path, const std::vector<std::string>& lin
         bytes += "\r\n";
     }
     FileResult result = ReplaceFile(path, bytes);
-    if (!result) error = result.error;
-    return result.ok;
+    if (!result) error = result.Message;
+    return result.Ok;
 }
 
 std::string ReportText(std::string_view heading, size_t ruleLength, std::string_view items) {

@@ -25,13 +25,13 @@ constexpr std::string_view kRn = "\r\n";
 
 ListToolResult Failure(std::string message) {
     ListToolResult r;
-    r.error = std::move(message);
+    r.Message = std::move(message);
     return r;
 }
 
 ListToolResult Success(std::string summary, std::string title = "Operation Successful") {
     ListToolResult r;
-    r.ok = true;
+    r.Ok = true;
     r.summary = std::move(summary);
     r.summaryTitle = std::move(title);
     return r;
@@ -39,8 +39,8 @@ ListToolResult Success(std::string summary, std::string title = "Operation Succe
 
 ListToolResult Stopped() {
     ListToolResult r;
-    r.stopped = true;
-    r.error = "Stopped.";
+    r.Stopped = true;
+    r.Message = "Stopped.";
     return r;
 }
 
@@ -1017,7 +1017,7 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     if (!reader.Open(request.dataPath)) return Failure(reader.ErrorMessage());
     SafeFileWriter writer;
     FileResult state = writer.Open(request.dataPath);
-    if (!state) return Failure(state.error);
+    if (!state) return Failure(state.Message);
     int64_t records = 0, matched = 0;
     const int32_t targetStart = cb.VarStartColumns[at(target)];
     const auto listLines = static_cast<int64_t>(list.size());
@@ -1039,11 +1039,11 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
         }
         record += "\r\n";
         state = writer.Write(record);
-        if (!state) return Failure(state.error);
+        if (!state) return Failure(state.Message);
     }
     if (reader.Failed()) return Failure(reader.ErrorMessage());
     reader.Close();
-    if (endMark && !(state = writer.Write("\x1a"))) return Failure(state.error);
+    if (endMark && !(state = writer.Write("\x1a"))) return Failure(state.Message);
     // The last chance to stop: nothing has been replaced yet.
     if (progressTo(listLines + records, true)) return Stopped();
 
@@ -1053,13 +1053,13 @@ ListToolResult MergeListIntoData(const ListMergeRequest& request) {
     const std::string backup = MergeBackupName(request.dataPath, request.today);
     SafeFileWriter backupWriter(backup);
     if (FileResult r = CopyInto(request.dataPath, backupWriter); !r)
-        return Failure("The backup " + backup + " cannot be written: " + r.error);
+        return Failure("The backup " + backup + " cannot be written: " + r.Message);
     std::string codebookPath = request.codebookPath;
     SafeFileWriter codebookWriter;
     if (!StageCodeBook(codebookPath, codebookWriter))
         return Failure("The codebook " + request.codebookPath + " cannot be written.");
     state = CommitFiles(codebookWriter.TargetPath(), {&backupWriter, &writer, &codebookWriter});
-    if (!state) return Failure(state.error);
+    if (!state) return Failure(state.Message);
     cb.CodebookSaved = -1;
     cb.CodebookChanged = 0;
     std::string summary = Count(records) + " records in the Orvalis data file have been updated.\r\n\r\n" +

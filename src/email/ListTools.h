@@ -21,9 +21,9 @@
 #include "base/TaskControl.h"
 
 struct ListToolResult {
-    bool ok = false;
-    bool stopped = false;     // a stop request ended it; nothing was written
-    std::string error;        // when !ok: the message (title "Error", style 16)
+    bool Ok = false;
+    bool Stopped = false;     // a stop request ended it; nothing was written
+    std::string Message;      // when !ok: the message (title "Error", style 16)
     std::string summary;      // when ok: the closing message
     std::string summaryTitle; // its title
     std::string report;       // Report.Txt text; empty when there is nothing to report

@@ -180,7 +180,7 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
     long serverCode = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &serverCode);
     result.serverCode = serverCode;
-    result.explanation = errorText[0] ? errorText : curl_easy_strerror(code);
+    result.Message = errorText[0] ? errorText : curl_easy_strerror(code);
     switch (code) {
     case CURLE_LOGIN_DENIED:
     case CURLE_USE_SSL_FAILED:
@@ -193,14 +193,14 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
         // Nothing was sent; the run stops until the settings or the server change.
-        result.outcome = SmtpOutcome::SetupFailed;
+        result.Outcome = SmtpOutcome::SetupFailed;
         if (code == CURLE_USE_SSL_FAILED && smtpAuth && !settings_.requireTls)
-            result.explanation = "The SMTP server does not offer an encrypted connection (STARTTLS), so the "
-                                 "password is not sent. " +
-                                 result.explanation;
+            result.Message = "The SMTP server does not offer an encrypted connection (STARTTLS), so the "
+                             "password is not sent. " +
+                             result.Message;
         break;
     default:
-        result.outcome = serverCode >= 400 ? SmtpOutcome::Rejected : SmtpOutcome::ConnectionLost;
+        result.Outcome = serverCode >= 400 ? SmtpOutcome::Rejected : SmtpOutcome::ConnectionLost;
     }
     // A connection that failed is not used again.
     fresh_ = true;

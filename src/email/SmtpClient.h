@@ -35,8 +35,8 @@ enum class SmtpOutcome {
 };
 
 struct SmtpResult {
-    SmtpOutcome outcome = SmtpOutcome::Sent;
-    std::string explanation;
+    SmtpOutcome Outcome = SmtpOutcome::Sent;
+    std::string Message;
     long serverCode = 0;
 };
 

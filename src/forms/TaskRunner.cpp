@@ -53,7 +53,7 @@ bool TaskRunner::Start(std::function<TaskResult()> work, std::function<void()> s
             result = work();
         } catch (...) {
             result.End = TaskEnd::Failed;
-            result.Error = CurrentExceptionText();
+            result.Message = CurrentExceptionText();
         }
         std::lock_guard<std::mutex> lock(mutex_);
         result_ = std::move(result);

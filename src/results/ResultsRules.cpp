@@ -1,4 +1,5 @@
 #include "results/ResultsRules.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,16 +8,7 @@
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 
-namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 ResultsKind ResultsKindOf(std::string_view outputPath, std::string_view headingFile,
                           std::string_view footnoteFile, std::string_view batchResultsFile) {
@@ -44,15 +36,15 @@ std::string ResultsCaption(ResultsFileKind kind, std::string_view outputPath,
         break;
     }
     if (fileName.empty()) return "Results File: None";
-    return "Results File: " + Upper(fileName);
+    return "Results File: " + AsciiUpperCase(fileName);
 }
 
 void UpdateRecentList(std::array<std::string, 11>& list, const std::string& path, int limit) {
     limit = std::clamp(limit, 1, 10);
     std::vector<std::string> kept;
-    const std::string key = Upper(path);
+    const std::string key = AsciiUpperCase(path);
     for (int i = 1; i <= limit; ++i)
-        if (!list[i].empty() && Upper(list[i]) != key) kept.push_back(list[i]);
+        if (!list[i].empty() && AsciiUpperCase(list[i]) != key) kept.push_back(list[i]);
     list[1] = path;
     for (int i = 2; i <= limit; ++i)
         list[i] = static_cast<size_t>(i - 2) < kept.size() ? kept[i - 2] : std::string();

@@ -284,7 +284,7 @@ SecretLookup FileSecretStore::Lookup(const std::string& login, const std::string
                                      std::string* error) {
     StoredPasswords passwords;
     if (FileResult r = LoadPasswords(Path(), passwords); !r) {
-        if (error) *error = r.error;
+        if (error) *error = r.Message;
         return SecretLookup::Failed;
     }
     const auto found = passwords.find({login, name});

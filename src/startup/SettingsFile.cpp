@@ -44,7 +44,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 FileResult Report(FileResult result) {
     if (!result) {
         Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = result.error;
+        Errors().ErrorMessage = result.Message;
     }
     return result;
 }
@@ -99,7 +99,7 @@ std::string PasswordFromFile(const std::string& name, const std::string& fileVal
         SecretStore& store = Secrets();
         if (store.Lookup(state.LoginName, name, secret) != SecretLookup::Found || secret != clear) {
             if (FileResult r = store.Store(state.LoginName, name, clear); !r)
-                notes.problems.push_back(r.error);
+                notes.problems.push_back(r.Message);
         }
         return fileValue;
     }
@@ -324,7 +324,7 @@ struct PasswordWriter {
             if (FileResult r = store.Store(state.LoginName, name, secret); !r) {
                 // Not lost: the file keeps the value as it always did (a clear
                 // one too, rather than losing it; the failure is reported).
-                problems.push_back(r.error);
+                problems.push_back(r.Message);
                 return value;
             }
         }
@@ -348,7 +348,7 @@ struct PasswordWriter {
         std::vector<std::string> names;
         const FileResult listed = store.List(state.LoginName, names);
         if (!listed) {
-            problems.push_back(listed.error);
+            problems.push_back(listed.Message);
             names.clear();
         }
         for (const std::string& name : names) {
@@ -360,7 +360,7 @@ struct PasswordWriter {
             // An empty password the store does not hold (a key the file did
             // not have) needs no removing.
             if (listed && std::find(names.begin(), names.end(), name) == names.end()) continue;
-            if (FileResult r = store.Remove(state.LoginName, name); !r) problems.push_back(r.error);
+            if (FileResult r = store.Remove(state.LoginName, name); !r) problems.push_back(r.Message);
         }
     }
 };
@@ -564,7 +564,7 @@ FileResult WriteSettingsFile() {
         return FileFailure("The settings could not be saved. " + error);
     }
     if (FileResult r = ReplaceFile(path, text); !r)
-        return FileFailure("The settings could not be saved. " + r.error);
+        return FileFailure("The settings could not be saved. " + r.Message);
     passwords.RemoveUnused();
     if (!passwords.problems.empty()) {
         return FileFailure("The settings were saved, but the passwords could not be stored. " +

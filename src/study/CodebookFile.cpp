@@ -176,7 +176,7 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
         !repaired) {
         errorFlag = -1;
         errorMessage = "The last change to this study could not be finished." + std::string(kCrLf) +
-                       std::string(kCrLf) + repaired.error;
+                       std::string(kCrLf) + repaired.Message;
         return false;
     }
 

@@ -117,7 +117,7 @@ bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
     bytes += contents.PageRtf;
     const FileResult written = ReplaceFile(path, bytes);
     if (!written) {
-        error = written.error;
+        error = written.Message;
         return false;
     }
     return true;
@@ -149,12 +149,12 @@ FormReadResult ReadFormFile(const std::string& path) {
     std::string bytes, error;
     if (!PathExists(path)) {
         result.Status = FormReadStatus::Missing;
-        result.Error = "Form file not found:\r\n\r\n" + path;
+        result.Message = "Form file not found:\r\n\r\n" + path;
         return result;
     }
     auto damaged = [&](const std::string& why) {
         result.Status = FormReadStatus::Damaged;
-        result.Error = "The form file " + path + " cannot be read: " + why;
+        result.Message = "The form file " + path + " cannot be read: " + why;
         return result;
     };
     if (!ReadWholeFile(path, bytes, &error)) return damaged(error);
@@ -197,7 +197,7 @@ FormReadResult ReadFormFile(const std::string& path) {
     if (afterNumbers.substr(0, kFormPayloadMarker.size()) != kFormPayloadMarker ||
         c.PageRtf.rfind("{\\rtf", 0) != 0) {
         result.Status = FormReadStatus::OlderFormat;
-        result.Error = OlderFormMessage(path);
+        result.Message = OlderFormMessage(path);
     }
     return result;
 }

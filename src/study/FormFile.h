@@ -73,7 +73,7 @@ bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
 enum class FormReadStatus { Ok, Missing, Damaged, OlderFormat };
 struct FormReadResult {
     FormReadStatus Status = FormReadStatus::Ok;
-    std::string Error; // for the user
+    std::string Message; // for the user
     FormFileContents Contents;
     std::string Header; // the 100 header bytes as read
 };

@@ -60,7 +60,7 @@ TEST(FileCommit, ReplacesEveryFileAndLeavesNothingBehind) {
         ASSERT_TRUE(commit.Add(study.paths[i], study.newContents[i]));
     ASSERT_TRUE(commit.Add(added, "a new file"));
     const FileResult r = commit.Commit();
-    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(r) << r.Message;
     study.ExpectNew();
     EXPECT_EQ(Read(added), "a new file");
     struct stat st {};
@@ -84,9 +84,9 @@ TEST(FileCommit, FailureAtAnyFileLeavesEveryOldFile) {
             FileSizeLimit limit(8192);
             r = study.Commit();
         }
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.error.find(std::strerror(EFBIG)), std::string::npos) << r.error;
-        EXPECT_NE(r.error.find(study.paths[failing]), std::string::npos) << r.error;
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find(std::strerror(EFBIG)), std::string::npos) << r.Message;
+        EXPECT_NE(r.Message.find(study.paths[failing]), std::string::npos) << r.Message;
         study.ExpectOld();
         EXPECT_EQ(study.dir.Entries(), study.OnlyTheStudy()) << "no new file and no journal left";
     }
@@ -97,8 +97,8 @@ TEST(FileCommit, FailureAtAnyFileLeavesEveryOldFile) {
     for (size_t i = 0; i < 3; ++i)
         ASSERT_TRUE(commit.Add(study.paths[i], study.newContents[i]));
     const FileResult r = commit.Commit();
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("no-such-folder"), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("no-such-folder"), std::string::npos) << r.Message;
     study.ExpectOld();
     EXPECT_EQ(study.dir.Entries(), study.OnlyTheStudy());
 
@@ -146,7 +146,7 @@ TEST(FileCommit, CrashBetweenRenamesIsFinishedWhenTheStudyIsOpened) {
 
         // The journal is found whatever the letter case of the name opened.
         const FileResult r = FinishInterruptedCommit(study.dir.File("STUDY.COD"));
-        ASSERT_TRUE(r) << r.error;
+        ASSERT_TRUE(r) << r.Message;
         study.ExpectNew();
         EXPECT_EQ(study.dir.Entries(), study.OnlyTheStudy());
         EXPECT_TRUE(FinishInterruptedCommit(study.paths[0]));
@@ -161,8 +161,8 @@ TEST(FileCommit, JournalThatCannotBeReadIsReportedAndKept) {
          {std::string("Orvalis commit journal\n/tmp/a\n"), std::string("garbage"), std::string()}) {
         ASSERT_TRUE(ReplaceFile(journal, text));
         const FileResult r = FinishInterruptedCommit(study.paths[0]);
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.error.find(journal), std::string::npos) << r.error;
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find(journal), std::string::npos) << r.Message;
         EXPECT_TRUE(PathExists(journal));
         study.ExpectOld();
     }

@@ -43,19 +43,19 @@ TEST(SafeFile, ReplaceFileWritesNewAndExistingFiles) {
     const std::string path = dir.File("study.cod");
 
     FileResult r = ReplaceFile(path, kBinary);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.Ok) << r.Message;
     EXPECT_EQ(Read(path), kBinary);
     EXPECT_EQ(ModeOf(path), 0666 & ~CurrentUmask());
 
     // An existing file keeps its permission bits.
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     r = ReplaceFile(path, "second");
-    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(r) << r.Message;
     EXPECT_EQ(Read(path), "second");
     EXPECT_EQ(ModeOf(path), 0640u);
 
     r = ReplaceFile(path, "");
-    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(r) << r.Message;
     EXPECT_EQ(Read(path), "");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"study.cod"}); // no temporary left
 }
@@ -81,7 +81,7 @@ TEST(SafeFile, WriterChangesNothingBeforeCommit) {
             EXPECT_EQ(writer.TemporaryPath().rfind(dir.Path() + "/", 0), 0u)
                 << "temporary file in the same folder";
             FileResult r = writer.Commit();
-            ASSERT_TRUE(r) << r.error;
+            ASSERT_TRUE(r) << r.Message;
             EXPECT_FALSE(writer.IsOpen());
         }
         EXPECT_EQ(Read(path), expected);
@@ -116,7 +116,7 @@ TEST(SafeFile, BytesWrittenInPlaceAndCopiedInMeetInOrder) {
     }
     ASSERT_GT(expected.size(), size_t{8} << 20);
     const FileResult r = writer.Commit();
-    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(r) << r.Message;
     EXPECT_EQ(Read(path), expected);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"large.dat"});
 }
@@ -143,20 +143,20 @@ TEST(SafeFile, WriterWithoutCommitLeavesTheOldFile) {
 TEST(SafeFile, MissingFolderOrFolderInTheWay) {
     TempDir dir;
     FileResult r = ReplaceFile(dir.File("no-such-folder/study.cod"), "x");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(std::strerror(ENOENT)), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("no-such-folder"), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find(std::strerror(ENOENT)), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find("no-such-folder"), std::string::npos) << r.Message;
 
     dir.Write("study.cod/inside.txt", "kept");
     r = ReplaceFile(dir.File("study.cod"), "x");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("study.cod"), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("study.cod"), std::string::npos) << r.Message;
     EXPECT_EQ(Read(dir.File("study.cod/inside.txt")), "kept");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"study.cod"});
 
     r = ReplaceFile("", "x");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Message.empty());
 }
 
 TEST(SafeFile, FailedWriteKeepsTheOldFileByteForByte) {
@@ -168,9 +168,9 @@ TEST(SafeFile, FailedWriteKeepsTheOldFileByteForByte) {
         FileSizeLimit limit(4096);
         r = ReplaceFile(path, big);
     }
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(std::strerror(EFBIG)), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find(std::strerror(EFBIG)), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find(path), std::string::npos) << r.Message;
     EXPECT_EQ(Read(path), kBinary);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"study.cod"});
 }
@@ -191,8 +191,8 @@ TEST(SafeFile, StreamingFailureIsStickyAndCleansUp) {
     EXPECT_FALSE(writer.WriteInPlace(4, [&filled](char*) { filled = true; }));
     EXPECT_FALSE(filled);
     const FileResult r = writer.Commit();
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(std::strerror(EFBIG)), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find(std::strerror(EFBIG)), std::string::npos) << r.Message;
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
 }
@@ -207,8 +207,8 @@ TEST(SafeFile, FailedRenameRemovesTheTemporaryFile) {
     std::filesystem::create_directory(path);
     dir.Write("data.dat/keep.txt", "kept");
     const FileResult r = writer.Commit();
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find(path), std::string::npos) << r.Message;
     EXPECT_EQ(Read(dir.File("data.dat/keep.txt")), "kept");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.dat"});
 }
@@ -219,7 +219,7 @@ TEST(SafeFile, NamesUpToTheLongestAllowedCanBeReplaced) {
     for (const size_t length : {200u, 248u, 255u}) {
         const std::string path = dir.Write(std::string(length - 4, 'n') + ".cod", "old");
         const FileResult r = ReplaceFile(path, "new");
-        ASSERT_TRUE(r) << length << ": " << r.error;
+        ASSERT_TRUE(r) << length << ": " << r.Message;
         EXPECT_EQ(Read(path), "new");
         SafeFileWriter writer(path);
         ASSERT_TRUE(writer.IsOpen()) << length;
@@ -236,8 +236,8 @@ TEST(SafeFile, ReadOnlyFolderWhenNotRoot) {
     const std::string path = dir.Write("ro/study.cod", "old");
     ASSERT_EQ(chmod(dir.File("ro").c_str(), 0555), 0);
     const FileResult r = ReplaceFile(path, "new");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(std::strerror(EACCES)), std::string::npos) << r.error;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find(std::strerror(EACCES)), std::string::npos) << r.Message;
     EXPECT_EQ(Read(path), "old");
 }
 
@@ -247,7 +247,7 @@ TEST(SafeFile, SymbolicLinkStaysALink) {
     const std::string link = dir.File("link.cod");
     std::filesystem::create_symlink(target, link);
     const FileResult r = ReplaceFile(link, "new");
-    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(r) << r.Message;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(Read(target), "new");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.cod", "real.cod"}));

@@ -43,6 +43,31 @@ TEST(StringFunctions, TrimmedViewsPointIntoTheText) {
     EXPECT_EQ(TrimLeftBlanks(text).data() + TrimLeftBlanks(text).size(), text.data() + text.size());
 }
 
+TEST(StringFunctions, TrimAnyTakesTheNamedCharactersFromEachEnd) {
+    struct Case {
+        std::string text, lead, trail, trimmed;
+    };
+    const Case cases[] = {
+        {" \tname=x\r", " \t\r", " \t\r", "name=x"},
+        // A leading CR stays when only the end takes it (a topline's heading).
+        {"\r\t head \t\r", " \t", " \t\r", "\r\t head"},
+        {"\t \r\n", " \t\r\n", " \t\r\n", ""},
+        {"", " ", " ", ""},
+        {"a\tb", " \t", " \t", "a\tb"},
+        {"\v\fx\n", std::string(kWhiteSpace), std::string(kWhiteSpace), "x"},
+        {"\xA0x ", " ", " ", "\xA0x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrimAny(c.text, c.lead, c.trail), c.trimmed) << '"' << c.text << '"';
+    const std::string text = "\t\tabc";
+    EXPECT_EQ(TrimAny(text, "\t").data(), text.data() + 2);
+}
+
+TEST(StringFunctions, AsciiUpperCaseChangesOnlyAToZ) {
+    EXPECT_EQ(AsciiUpperCase("abc-XYZ_09 z\xe0\xE9\xff [a]@`{"), "ABC-XYZ_09 Z\xe0\xE9\xff [A]@`{");
+    EXPECT_EQ(AsciiUpperCase(""), "");
+}
+
 TEST(StringFunctions, CharacterTests) {
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);

@@ -27,7 +27,7 @@ TEST(TaskControl, ProgressReachesTheCallbackInOrderAndTheJobCompletes) {
         },
         control);
     EXPECT_EQ(result.End, TaskEnd::Completed);
-    EXPECT_TRUE(result.Error.empty());
+    EXPECT_TRUE(result.Message.empty());
     // The status report comes first, before any step was done.
     EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 2, 3}));
     EXPECT_EQ(lastStatus, "Sending");
@@ -89,7 +89,7 @@ TEST(TaskControl, ErrorsAndEscapedExceptionsEndTheJobAsFailed) {
         TaskControl control;
         const TaskResult result = RunTask(c.task, control);
         EXPECT_EQ(result.End, TaskEnd::Failed) << c.name;
-        EXPECT_EQ(result.Error, c.error) << c.name;
+        EXPECT_EQ(result.Message, c.error) << c.name;
         EXPECT_TRUE(control.Failed()) << c.name;
     }
 }

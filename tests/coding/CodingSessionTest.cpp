@@ -207,7 +207,7 @@ TEST_F(CategoryForming, AStopPutsTheSessionBackAndWritesNothing) {
     control.RequestStop();
     const FileResult stopped = session_.FormCategories({RowOf(session_, "car")}, &control);
     EXPECT_FALSE(stopped);
-    EXPECT_EQ(stopped.error, "Stopped.");
+    EXPECT_EQ(stopped.Message, "Stopped.");
     EXPECT_FALSE(session_.CategoriesFormed());
     EXPECT_EQ(session_.CategoryCount(), 0);
     EXPECT_EQ(ListedWords(session_), wordsBefore);

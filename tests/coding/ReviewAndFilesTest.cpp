@@ -147,8 +147,8 @@ TEST(CodingFiles, DamagedFilesAreRefusedWithAMessage) {
         ASSERT_TRUE(ReplaceFile(base + ".Vb2", c.vb2));
         CodingSession s;
         const FileResult r = s.Load(VerbatimSetup(dir, data, true));
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_EQ(r.error, "The coding files " + base + ".Vb1 and .Vb2 cannot be used: " + c.why) << c.name;
+        EXPECT_FALSE(r.Ok) << c.name;
+        EXPECT_EQ(r.Message, "The coding files " + base + ".Vb1 and .Vb2 cannot be used: " + c.why) << c.name;
     }
 }
 
@@ -169,8 +169,8 @@ TEST(CodingData, RecordsCountedToTheEndMarkOrLastLineFeed) {
     EXPECT_EQ(t.RecordCount(), 3);
     CodingSession missing;
     const FileResult r = missing.Load(VerbatimSetup(dir, dir.File("none.dat")));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "The data file " + dir.File("none.dat") + " could not be read.");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, "The data file " + dir.File("none.dat") + " could not be read.");
 }
 
 TEST(CodingData, FieldsJoinWithOneBlank) {

@@ -321,7 +321,7 @@ TEST_F(DataEntrySessionTest, AReplacedFileIsNoticedBeforeWriting) {
     DataEntrySession s;
     ASSERT_TRUE(Open(s));
     // Another program replaces the file (as a sort would).
-    ASSERT_TRUE(ReplaceFile(DataPath(), DataOf({SampleRecord("9", "1", "1", "Z", "", "1", "")})).ok);
+    ASSERT_TRUE(ReplaceFile(DataPath(), DataOf({SampleRecord("9", "1", "1", "Z", "", "1", "")})).Ok);
     s.Contents[4] = "CHANGED";
     platform.messages.QueueAnswer(kAnswerNo);
     EXPECT_EQ(s.LeaveRecord(false), CommandResult::kFailed);

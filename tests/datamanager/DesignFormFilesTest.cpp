@@ -76,7 +76,7 @@ TEST(DesignFormFiles, ReadsTheDesignWindowsFormAndWritesItsCompiledForm) {
     form.page = "{\\rtf1 compiled}";
     ASSERT_TRUE(files.WriteCompiledForm(dir.File("Survey.frc"), form, error)) << error;
     const FormReadResult compiled = ReadFormFile(dir.File("Survey.frc"));
-    ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Error;
+    ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Message;
     EXPECT_EQ(compiled.Header, form.header);
     EXPECT_EQ(compiled.Contents.Count, 3);
     EXPECT_EQ(compiled.Contents.Table.FormFieldLefts[2], 4000);

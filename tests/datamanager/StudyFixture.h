@@ -132,8 +132,8 @@ public:
                            std::string& error) override {
         ++writes;
         const FileResult result = ReplaceFile(path, Serialize(content));
-        error = result.error;
-        return result.ok;
+        error = result.Message;
+        return result.Ok;
     }
     int reads = 0;
     int writes = 0;

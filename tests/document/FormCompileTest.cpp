@@ -79,7 +79,7 @@ TEST(FormCompile, FieldsBecomeBlankInputAreasMeasuredInTwips) {
     // The compiled page: blank input areas without the field colours; the
     // field of no variable stays as it was.
     QTextDocument page;
-    ASSERT_TRUE(ReadRtf(compiled, page).ok);
+    ASSERT_TRUE(ReadRtf(compiled, page).Ok);
     const auto age = FindField(page, f.age);
     const auto name = FindField(page, f.name);
     const auto note = FindField(page, f.note);

@@ -48,7 +48,7 @@ TEST(PageCountByBreaks, CountsBreaksBeforeAndAfter) {
 
 TEST(PagedLayout, FullPagesAndBreaksStartPages) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(Lines(200), document).ok);
+    ASSERT_TRUE(ReadRtf(Lines(200), document).Ok);
     const PagedLayout layout(document, kLetter);
     EXPECT_DOUBLE_EQ(layout.PageHeight(), 12960.0);
     EXPECT_DOUBLE_EQ(layout.PageWidth(), 9360.0);
@@ -66,7 +66,7 @@ TEST(PagedLayout, FullPagesAndBreaksStartPages) {
     EXPECT_EQ(layout.LineAt(document.findBlockByNumber(perPage).position()), perPage + 1);
 
     QTextDocument broken;
-    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\par b\\page c\\par d\\page e}", broken).ok);
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\par b\\page c\\par d\\page e}", broken).Ok);
     const PagedLayout brokenLayout(broken, kLetter);
     EXPECT_EQ(brokenLayout.PageCount(), 3);
     EXPECT_EQ(brokenLayout.PageAt(broken.findBlockByNumber(2).position()), 2);
@@ -79,7 +79,7 @@ TEST(PagedLayout, PlacesTextWhereTheMeasurerSaysItEnds) {
                         "{\\field{\\*\\fldinst ORVFIELD 1 0 0 1}{\\fldrslt [1]}}\\par "
                         "{\\fs40 x}\\par Second: {\\field{\\*\\fldinst ORVFIELD 2 0 0 2}{\\fldrslt [2]}}}",
                         document)
-                    .ok);
+                    .Ok);
     const PagedLayout layout(document, kLetter);
     QtTextMeasurer measurer;
     FontSpec arial;
@@ -102,7 +102,7 @@ TEST(PagedLayout, LongParagraphsWrapIntoLines) {
     for (int i = 0; i < 60; ++i)
         words += "word ";
     ASSERT_TRUE(
-        ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 " + words + "\\par next}", document).ok);
+        ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 " + words + "\\par next}", document).Ok);
     const PagedLayout layout(document, kLetter);
     QtTextMeasurer measurer;
     FontSpec arial;
@@ -117,7 +117,7 @@ TEST(PagedLayout, TheEmptyParagraphAfterTheLastParIsNoPage) {
     // "\par" ends the last line; the empty paragraph after it holds nothing to
     // print, so full pages before it give the count.
     QTextDocument probe;
-    ASSERT_TRUE(ReadRtf(Lines(1), probe).ok);
+    ASSERT_TRUE(ReadRtf(Lines(1), probe).Ok);
     const double line = PagedLayout(probe, kLetter).PlaceOf(probe.findBlockByNumber(1).position()).y();
     ASSERT_GT(line, 0.0);
     const int perPage = static_cast<int>(12960 / line);
@@ -128,7 +128,7 @@ TEST(PagedLayout, TheEmptyParagraphAfterTheLastParIsNoPage) {
     const Case cases[] = {{1, 1}, {perPage - 1, 1}, {perPage, 1}, {perPage + 1, 2}, {3 * perPage, 3}};
     for (const Case& c : cases) {
         QTextDocument document;
-        ASSERT_TRUE(ReadRtf(Lines(c.lines), document).ok);
+        ASSERT_TRUE(ReadRtf(Lines(c.lines), document).Ok);
         ASSERT_EQ(document.lastBlock().text(), QString());
         const PagedLayout layout(document, kLetter);
         EXPECT_EQ(layout.PageCount(), c.pages) << c.lines << " lines";
@@ -137,10 +137,10 @@ TEST(PagedLayout, TheEmptyParagraphAfterTheLastParIsNoPage) {
 
     // Text in the last paragraph, or a page break before it, does start a page.
     QTextDocument full;
-    ASSERT_TRUE(ReadRtf(Lines(perPage).insert(Lines(perPage).size() - 1, "more"), full).ok);
+    ASSERT_TRUE(ReadRtf(Lines(perPage).insert(Lines(perPage).size() - 1, "more"), full).Ok);
     EXPECT_EQ(PagedLayout(full, kLetter).PageCount(), 2);
     QTextDocument broken;
-    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\page }", broken).ok);
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\page }", broken).Ok);
     EXPECT_EQ(PagedLayout(broken, kLetter).PageCount(), 2);
 }
 
@@ -153,7 +153,7 @@ namespace {
 // started by running full or by a page break.
 TEST(PagedLayout, DepthOnPageCountsFromThePagesFirstLine) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(Lines(200), document).ok);
+    ASSERT_TRUE(ReadRtf(Lines(200), document).Ok);
     const PagedLayout layout(document, kLetter);
     const double line = layout.PlaceOf(document.findBlockByNumber(1).position()).y();
     const int perPage = static_cast<int>(12960 / line);
@@ -173,7 +173,7 @@ TEST(PagedLayout, DepthOnPageCountsFromThePagesFirstLine) {
     QTextDocument broken;
     ASSERT_TRUE(
         ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 a\\par b\\page c\\par d\\par e}", broken)
-            .ok);
+            .Ok);
     const PagedLayout brokenLayout(broken, kLetter);
     const double brokenLine = brokenLayout.PlaceOf(broken.findBlockByNumber(1).position()).y();
     EXPECT_NEAR(brokenLayout.DepthOnPage(broken.findBlockByNumber(1).position()), brokenLine, 1.0);
@@ -195,7 +195,7 @@ TEST(PagedLayout, IndentsAndTabsLandAtTheirLength) {
                             "\\pard\\li1440\\fi720 indented\\par \\pard\\tx2880 a\\tab b\\par "
                             "\\pard\\li1440\\tx4320 c\\tab d\\par }",
                             document)
-                        .ok);
+                        .Ok);
         ScaleParagraphs(document, viewScale);
         const PagedLayout layout(document, kLetter);
         EXPECT_NEAR(layout.PlaceOf(0).x(), 2160, 20) << "left indent and first line";

@@ -310,7 +310,7 @@ TEST(ParagraphFrames, FramesSurviveWritingAndReading) {
     EXPECT_NE(rtf.find("\\brdrl\\brdrs\\brdrw20\\brsp0"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find("\\posxr\\dfrmtxtx120\\dfrmtxty30"), std::string::npos) << rtf;
     QTextDocument read;
-    ASSERT_TRUE(ReadRtf(rtf, read).ok);
+    ASSERT_TRUE(ReadRtf(rtf, read).Ok);
     EXPECT_EQ(Structure(read), before);
     // Every frame with all its settings (the text's fonts the reader makes explicit).
     EXPECT_EQ(FrameLines(Describe(read)), FrameLines(Describe(document)));
@@ -338,7 +338,7 @@ TEST(ParagraphFrames, BordersAndPositionsOfOtherWordProcessorsAreRead) {
     };
     for (const Case& c : cases) {
         QTextDocument document;
-        ASSERT_TRUE(ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document).ok) << c.what;
+        ASSERT_TRUE(ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document).Ok) << c.what;
         EXPECT_EQ(Structure(document), c.structure) << c.what;
         const std::string described = Describe(document);
         if (*c.frame)
@@ -397,7 +397,7 @@ TEST(ParagraphFrames, FramesInTableCellsAreReadDrawnAndWrittenBack) {
         "\\pard\\intbl after the nested table\\cell \\row "
         "\\pard after\\par }";
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     QTextTable* table = nullptr;
     for (QTextFrame* child : document.rootFrame()->childFrames())
         if (auto* found = qobject_cast<QTextTable*>(child)) table = found;
@@ -460,7 +460,7 @@ TEST(ParagraphFrames, FramesInTableCellsAreReadDrawnAndWrittenBack) {
     EXPECT_NE(written.find("\\intbl\\itap2\\brdrt\\brdrs\\brdrw30"), std::string::npos) << written;
     EXPECT_NE(written.find("\\intbl\\brdrb\\brdrdb\\brdrw45\\brsp0"), std::string::npos) << written;
     QTextDocument read;
-    ASSERT_TRUE(ReadRtf(written, read).ok);
+    ASSERT_TRUE(ReadRtf(written, read).Ok);
     EXPECT_EQ(FrameLines(Describe(read)), FrameLines(Describe(document)));
     EXPECT_EQ(Describe(read), Describe(document));
     EXPECT_EQ(WriteRtf(read), written);
@@ -511,7 +511,7 @@ TEST(ParagraphFrames, TheParagraphsOfTableCellsAreFramedInsideTheirCells) {
     // Written and read back as made.
     const std::string framed = WriteRtf(document);
     QTextDocument read;
-    ASSERT_TRUE(ReadRtf(framed, read).ok);
+    ASSERT_TRUE(ReadRtf(framed, read).Ok);
     EXPECT_EQ(WriteRtf(read), framed);
 
     // Taken away again from "c" and "d": each whole frame goes, the cells are as before.

@@ -21,7 +21,7 @@ const char* const kIndented = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs2
 // document's own lengths come back exactly, and the RTF is the same at every zoom.
 TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(kIndented, document).ok);
+    ASSERT_TRUE(ReadRtf(kIndented, document).Ok);
     const std::string rtf = WriteRtf(document);
     const std::string described = Describe(document);
     for (const double zoom : {0.75, 1.5, 2.0, 0.1, 4.0}) {
@@ -57,7 +57,7 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         EXPECT_FALSE(block.blockFormat().hasProperty(kParagraphScaleProperty));
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(WriteRtf(document), back).ok);
+    ASSERT_TRUE(ReadRtf(WriteRtf(document), back).Ok);
     EXPECT_EQ(Describe(back), described);
 }
 
@@ -66,7 +66,7 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
 // and the document's lengths are right on either side of it.
 TEST(ParagraphScale, ZoomingIsNoEditToSave) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(kIndented, document).ok);
+    ASSERT_TRUE(ReadRtf(kIndented, document).Ok);
     ASSERT_FALSE(document.isUndoAvailable());
     ScaleParagraphs(document, 2.0);
     EXPECT_FALSE(document.isUndoAvailable());
@@ -97,7 +97,7 @@ TEST(ParagraphScale, ZoomingIsNoEditToSave) {
 // lands as the length asked for.
 TEST(ParagraphScale, ChangesMadeAtAZoomKeepTheirLength) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(kIndented, document).ok);
+    ASSERT_TRUE(ReadRtf(kIndented, document).Ok);
     ScaleParagraphs(document, 1.5);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::NextBlock);

@@ -17,7 +17,7 @@ TEST(PositionTextTest, PositionsAreCursorPositionsAroundTables) {
         "\\trowd\\trgaph60\\cellx2000\\cellx4000\\pard\\intbl Alpha\\cell Beta\\cell\\row"
         "\\trowd\\trgaph60\\cellx2000\\cellx4000\\pard\\intbl Gamma\\cell Delta\\cell\\row"
         "\\pard After the table\\line second\\par Last}";
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     const QString text = PositionText(document);
     EXPECT_EQ(text.size(), document.characterCount() - 1);
     for (const QString& word :

@@ -20,7 +20,7 @@ void ReadAndCheck(const std::string& input, const std::string& what) {
     const std::string written = WriteRtf(document);
     QTextDocument again;
     const RtfReadResult result = ReadRtf(written, again);
-    ASSERT_TRUE(result.ok) << what << ": " << result.error << "\n" << written;
+    ASSERT_TRUE(result.Ok) << what << ": " << result.Message << "\n" << written;
     ASSERT_EQ(again.toPlainText(), document.toPlainText()) << what << "\n" << written;
 }
 

@@ -119,7 +119,7 @@ TEST(RtfPeer, UnrtfSeesThePagesAndTablesOfAWrittenDocument) {
 
 TEST(RtfPeer, UnrtfReadsTheResultsDocumentAfterARoundTrip) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(ResultsRtf(), document).ok);
+    ASSERT_TRUE(ReadRtf(ResultsRtf(), document).Ok);
     const std::string html = Unrtf(WriteRtf(document), "--html");
     EXPECT_EQ(Count(html, "<hr>"), 1u) << html;
     for (const char* expected :

@@ -36,7 +36,7 @@ QTextCharFormat FormatAt(QTextDocument& document, int position) {
 TEST(RtfReader, ReadsResultsAsTheWriterWritesThem) {
     QTextDocument document;
     const RtfReadResult result = ReadRtf(ResultsRtf(), document);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(result.page, (PageSetup{12240, 15840, 1440, 720, 1080, 720, false}));
     EXPECT_EQ(StoredPageSetup(document), result.page);
 
@@ -133,7 +133,7 @@ TEST(RtfReader, KeepsCharactersOfEveryForm) {
         QTextDocument document;
         const std::string rtf = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + c.body + "}";
         const RtfReadResult result = ReadRtf(rtf, document);
-        EXPECT_TRUE(result.ok) << c.body << ": " << result.error;
+        EXPECT_TRUE(result.Ok) << c.body << ": " << result.Message;
         EXPECT_EQ(RawText(document), c.expected) << c.body;
     }
 }
@@ -148,7 +148,7 @@ TEST(RtfReader, ReadsCharacterAndParagraphFormatting) {
         "\\pard\\qj\\tqdec\\tx3000 {\\cf1 red}{\\highlight2 blue}{\\strike gone}{\\super 2}\\par "
         "\\pard\\qr\\plain right {\\f2 mono}\\par "
         "\\pard\\pagebb broken}";
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     ASSERT_EQ(document.blockCount(), 4);
 
     const QTextBlock first = document.begin();
@@ -192,7 +192,7 @@ TEST(RtfReader, ReadsLineSpacing) {
                             "\\pard\\sl0\\slmult1 single\\par "
                             "\\pard\\sl99999 far off\\par "
                             "\\pard after pard}";
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     struct Case {
         const char* text;
         QTextBlockFormat::LineHeightTypes type;
@@ -229,7 +229,7 @@ TEST(RtfReader, PlacesPageBreaksWhereThePagesChange) {
     };
     for (const Case& c : cases) {
         QTextDocument document;
-        ASSERT_TRUE(ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document).ok) << c.body;
+        ASSERT_TRUE(ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document).Ok) << c.body;
         EXPECT_EQ(BlockTexts(document), c.blocks) << c.body;
         EXPECT_EQ(PageCountByBreaks(document), c.pages) << c.body;
     }
@@ -244,7 +244,7 @@ TEST(RtfReader, BuildsOneGridForRowsOfDifferentCells) {
                             "\\trowd\\trgaph100\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell \\row "
                             "\\trowd\\trgaph100\\cellx3000\\pard\\intbl Short\\cell \\row "
                             "\\pard after\\par }";
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     QTextTable* table = FirstTable(document);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rows(), 3);
@@ -263,7 +263,7 @@ TEST(RtfReader, BuildsOneGridForRowsOfDifferentCells) {
 TEST(RtfReader, KeepsCellsWithoutTheirRowInPlace) {
     QTextDocument document;
     ASSERT_TRUE(
-        ReadRtf("{\\rtf1\\ansi before\\par \\intbl a\\cell b\\cell \\pard after\\par }", document).ok);
+        ReadRtf("{\\rtf1\\ansi before\\par \\intbl a\\cell b\\cell \\pard after\\par }", document).Ok);
     EXPECT_EQ(BlockTexts(document), (std::vector<std::string>{"before", "a", "b", "after", ""}));
     ASSERT_NE(FirstTable(document), nullptr);
     EXPECT_EQ(FirstTable(document)->columns(), 2);
@@ -272,7 +272,7 @@ TEST(RtfReader, KeepsCellsWithoutTheirRowInPlace) {
 TEST(RtfReader, StartsANewTableAtAPageBreak) {
     QTextDocument document;
     const std::string row = "\\trowd\\cellx2000\\pard\\intbl x\\cell \\row ";
-    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi " + row + row + "\\page " + row + "}", document).ok);
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi " + row + row + "\\page " + row + "}", document).Ok);
     int tables = 0;
     for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
         if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) {
@@ -306,7 +306,7 @@ std::string CellText(const QTextTableCell& cell) {
 TEST(RtfReader, ReadsATableNestedInACell) {
     QTextDocument document;
     const RtfReadResult result = ReadRtf(ReadFixture("nested-table.rtf"), document);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     QTextTable* outer = FirstTable(document);
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->rows(), 2);
@@ -380,7 +380,7 @@ TEST(RtfReader, ReadsFaultyNestingWithoutLosingText) {
         SCOPED_TRACE(c.what);
         QTextDocument document;
         const RtfReadResult result = ReadRtf(std::string("{\\rtf1\\ansi ") + c.body + "}", document);
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.Ok) << result.Message;
         // The text in order, empty paragraphs aside.
         std::string joined;
         for (const std::string& text : BlockTexts(document))
@@ -403,7 +403,7 @@ TEST(RtfReader, ReadsFieldsOfItsOwnAndResultsOfOthers) {
         "{\\field\\fldlock{\\*\\fldinst { ORVFIELD 9 1 0 a \\{b\\} \\'e9}}{\\fldrslt\\b X}}"
         " page {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}"
         " {\\field{\\*\\fldinst ORVFIELD 7 0 0 dup}{\\fldrslt D}}}";
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     EXPECT_EQ(Utf8(document.toPlainText()), "Name: [12]     X page 3 D");
     const std::vector<DocumentField> fields = DocumentFields(document);
     ASSERT_EQ(fields.size(), 3u);
@@ -422,7 +422,7 @@ TEST(RtfReader, ReadsFieldsOfItsOwnAndResultsOfOthers) {
 
     // A field whose text holds a paragraph break stays one field.
     ASSERT_TRUE(
-        ReadRtf("{\\rtf1 a{\\field{\\*\\fldinst ORVFIELD 5 0 0 d}{\\fldrslt one\\par two}} b}", document).ok);
+        ReadRtf("{\\rtf1 a{\\field{\\*\\fldinst ORVFIELD 5 0 0 d}{\\fldrslt one\\par two}} b}", document).Ok);
     ASSERT_EQ(DocumentFields(document).size(), 1u);
     EXPECT_EQ(Utf8(FindField(document, 5)->text), "one\ntwo");
 }
@@ -430,7 +430,7 @@ TEST(RtfReader, ReadsFieldsOfItsOwnAndResultsOfOthers) {
 TEST(RtfReader, LoadsAWordProcessorHeadingTemplate) {
     QTextDocument document;
     const RtfReadResult result = ReadRtf(ReadFixture("word-heading.rtf"), document);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(result.page, (PageSetup{11906, 16838, 1417, 1134, 1417, 1134, false}));
     // Style sheet, document information, generator, numbering and the metafile
     // version of the picture leave nothing behind.
@@ -472,7 +472,7 @@ TEST(RtfReader, LoadsAWordProcessorHeadingTemplate) {
 TEST(RtfReader, LoadsAWordProcessorFootnoteTemplate) {
     QTextDocument document;
     const RtfReadResult result = ReadRtf(ReadFixture("libreoffice-footnote.rtf"), document);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(result.page.paperWidth, 11906);
     EXPECT_EQ(result.page.leftMargin, 1134);
     EXPECT_EQ(BlockTexts(document),
@@ -514,8 +514,8 @@ TEST(RtfReader, ReportsMalformedInputAndKeepsWhatWasRead) {
     for (const Case& c : cases) {
         QTextDocument document;
         const RtfReadResult result = ReadRtf(c.rtf, document);
-        EXPECT_EQ(result.ok, c.ok) << c.rtf;
-        EXPECT_EQ(result.error.empty(), c.ok) << c.rtf;
+        EXPECT_EQ(result.Ok, c.ok) << c.rtf;
+        EXPECT_EQ(result.Message.empty(), c.ok) << c.rtf;
         EXPECT_EQ(Utf8(document.toPlainText()), c.text) << c.rtf;
     }
 }
@@ -525,19 +525,19 @@ TEST(RtfReader, RefusesNestingBeyondTheLimit) {
                              std::string(kMaxRtfGroupDepth + 10, '}') + "}";
     QTextDocument document;
     const RtfReadResult result = ReadRtf(deep, document);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.Ok);
     const std::string fine = "{\\rtf1 " + std::string(100, '{') + "x" + std::string(100, '}') + "}";
-    EXPECT_TRUE(ReadRtf(fine, document).ok);
+    EXPECT_TRUE(ReadRtf(fine, document).Ok);
     EXPECT_EQ(Utf8(document.toPlainText()), "x");
 }
 
 TEST(RtfReader, InsertsADocumentAtTheCursor) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf("{\\rtf1 before after}", document).ok);
+    ASSERT_TRUE(ReadRtf("{\\rtf1 before after}", document).Ok);
     QTextCursor cursor(&document);
     cursor.setPosition(7);
     const RtfReadResult result = InsertRtf("{\\rtf1 {\\b one}\\par two }", cursor);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(BlockTexts(document), (std::vector<std::string>{"before one", "two after"}));
     EXPECT_EQ(FormatAt(document, 7).fontWeight(), QFont::Bold);
     // One undo step takes it out again.
@@ -553,7 +553,7 @@ namespace {
 // positions, tables included.
 TEST(RtfReader, PlainTextPositionsAreCursorPositions) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(ResultsRtf(), document).ok);
+    ASSERT_TRUE(ReadRtf(ResultsRtf(), document).Ok);
     const QString plain = document.toPlainText();
     EXPECT_EQ(plain.size(), document.characterCount() - 1);
     for (const QString& text : {QStringLiteral("Percent"), QStringLiteral("60.0"), QStringLiteral("Mean"),

@@ -22,11 +22,11 @@ namespace {
 void ExpectStableRoundTrip(const std::string& rtf, const std::string& what) {
     QTextDocument first;
     const RtfReadResult read1 = ReadRtf(rtf, first);
-    ASSERT_TRUE(read1.ok) << what << ": " << read1.error;
+    ASSERT_TRUE(read1.Ok) << what << ": " << read1.Message;
     const std::string written1 = WriteRtf(first);
     QTextDocument second;
     const RtfReadResult read2 = ReadRtf(written1, second);
-    ASSERT_TRUE(read2.ok) << what << ": " << read2.error << "\n" << written1;
+    ASSERT_TRUE(read2.Ok) << what << ": " << read2.Message << "\n" << written1;
     EXPECT_EQ(Describe(second), Describe(first)) << what << "\n" << written1;
     EXPECT_EQ(read2.page, read1.page) << what;
     EXPECT_EQ(PageCountByBreaks(second), PageCountByBreaks(first)) << what;
@@ -37,9 +37,9 @@ TEST(RtfRoundTrip, ResultsDocumentSurvivesWriteAndRead) {
     ExpectStableRoundTrip(ResultsRtf(), "results");
 
     QTextDocument source;
-    ASSERT_TRUE(ReadRtf(ResultsRtf(), source).ok);
+    ASSERT_TRUE(ReadRtf(ResultsRtf(), source).Ok);
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(WriteRtf(source), document).ok);
+    ASSERT_TRUE(ReadRtf(WriteRtf(source), document).Ok);
     EXPECT_EQ(BookmarkNames(document), (QStringList{"p1", "p2"}));
     EXPECT_EQ(PageCountByBreaks(document), 2);
 }
@@ -128,7 +128,7 @@ TEST(RtfRoundTrip, ADocumentMadeInTheEditorSurvives) {
 
     const std::string rtf = WriteRtf(document);
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(rtf, back).ok) << rtf;
+    ASSERT_TRUE(ReadRtf(rtf, back).Ok) << rtf;
     const auto fields = DocumentFields(back);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].id, age);
@@ -156,7 +156,7 @@ TEST(RtfRoundTrip, CellsMergedDownTheRowsStayOneCell) {
                             "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\cellx6000"
                             "\\pard\\intbl Total\\cell\\cell 30\\cell\\row \\pard\\par}";
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(rtf, document).ok);
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
     QTextTable* table = nullptr;
     for (QTextFrame* frame : document.rootFrame()->childFrames())
         if ((table = qobject_cast<QTextTable*>(frame)) != nullptr) break;
@@ -176,7 +176,7 @@ TEST(RtfRoundTrip, CellsMergedDownTheRowsStayOneCell) {
     EXPECT_NE(written.find("\\clvmrg"), std::string::npos) << written;
     ExpectStableRoundTrip(rtf, "merged down");
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(written, back).ok);
+    ASSERT_TRUE(ReadRtf(written, back).Ok);
     EXPECT_EQ(Describe(back), Describe(document)) << written;
 }
 
@@ -199,14 +199,14 @@ TEST(RtfRoundTrip, TablesNestedInCellsStayNested) {
         SCOPED_TRACE("a word processor's nested table");
         const std::string rtf = ReadFixture("nested-table.rtf");
         QTextDocument document;
-        ASSERT_TRUE(ReadRtf(rtf, document).ok);
+        ASSERT_TRUE(ReadRtf(rtf, document).Ok);
         ASSERT_EQ(NestedTableCount(document.rootFrame()), 1);
         const std::string written = WriteRtf(document);
         for (const char* code : {"\\itap2", "\\nestcell ", "{\\*\\nesttableprops\\trowd", "\\nestrow}",
                                  "\\cellx2000", "\\cellx3600"})
             EXPECT_NE(written.find(code), std::string::npos) << code << "\n" << written;
         QTextDocument back;
-        ASSERT_TRUE(ReadRtf(written, back).ok);
+        ASSERT_TRUE(ReadRtf(written, back).Ok);
         EXPECT_EQ(Describe(back), Describe(document)) << written;
         ExpectStableRoundTrip(rtf, "nested-table.rtf");
     }
@@ -257,11 +257,11 @@ TEST(RtfRoundTrip, TablesNestedInCellsStayNested) {
         SCOPED_TRACE(c.what);
         const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + c.body + "}";
         QTextDocument document;
-        ASSERT_TRUE(ReadRtf(rtf, document).ok);
+        ASSERT_TRUE(ReadRtf(rtf, document).Ok);
         EXPECT_EQ(NestedTableCount(document.rootFrame()), c.nested) << Describe(document);
         ExpectStableRoundTrip(rtf, c.what);
         QTextDocument back;
-        ASSERT_TRUE(ReadRtf(WriteRtf(document), back).ok);
+        ASSERT_TRUE(ReadRtf(WriteRtf(document), back).Ok);
         EXPECT_EQ(Describe(back), Describe(document)) << WriteRtf(document);
     }
 }
@@ -283,7 +283,7 @@ TEST(RtfRoundTrip, ATableInsertedInACellIsSavedNested) {
     const std::string rtf = WriteRtf(document);
     EXPECT_NE(rtf.find("\\pard\\intbl\\itap2 inner\\nestcell "), std::string::npos) << rtf;
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(rtf, back).ok) << rtf;
+    ASSERT_TRUE(ReadRtf(rtf, back).Ok) << rtf;
     ASSERT_EQ(NestedTableCount(back.rootFrame()), 1) << rtf;
     QTextTable* table = nullptr;
     for (QTextFrame* frame : back.rootFrame()->childFrames())
@@ -305,15 +305,15 @@ TEST(RtfRoundTrip, ARangeIsWrittenAsACompleteDocument) {
     ASSERT_TRUE(
         ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 (HEADING)\\par {\\b (TITLE) more}}",
                 document)
-            .ok);
+            .Ok);
     const int title = document.toPlainText().indexOf("(TITLE)");
     const std::string tail = WriteRtfRange(document, title, document.characterCount() - 1);
     QTextDocument part;
-    ASSERT_TRUE(ReadRtf(tail, part).ok) << tail;
+    ASSERT_TRUE(ReadRtf(tail, part).Ok) << tail;
     EXPECT_EQ(Utf8(part.toPlainText()), "(TITLE) more");
     EXPECT_NE(Describe(part).find(" b>"), std::string::npos) << Describe(part);
     const std::string head = WriteRtfRange(document, 0, title);
-    ASSERT_TRUE(ReadRtf(head, part).ok);
+    ASSERT_TRUE(ReadRtf(head, part).Ok);
     EXPECT_EQ(BlockTexts(part), (std::vector<std::string>{"(HEADING)", ""}));
 }
 
@@ -341,7 +341,7 @@ TEST(RtfRoundTrip, FieldDataAndFlagsSurviveAsTheyAre) {
             const std::string rtf = WriteRtf(document);
             QTextDocument back;
             const RtfReadResult read = ReadRtf(rtf, back);
-            ASSERT_TRUE(read.ok) << read.error;
+            ASSERT_TRUE(read.Ok) << read.Message;
             const auto fields = DocumentFields(back);
             ASSERT_EQ(fields.size(), 2u) << rtf;
             EXPECT_EQ(fields[0].id, first);

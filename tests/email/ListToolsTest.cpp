@@ -75,12 +75,12 @@ TEST(ExtractTool, WritesNewListWithHeaderAndAppendsWithout) {
     r.outputPath = dir.File("out.lst");
     r.headerRow = true;
     auto result = ExtractAddresses(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(result.summary, "There were 2 addresses added to the e-mail address file.");
     EXPECT_EQ(Read(r.outputPath), (V{"Email", "a@x.org", "b@y.org"}));
     r.text = "c@z.org";
     r.append = true;
-    ASSERT_TRUE(ExtractAddresses(r).ok);
+    ASSERT_TRUE(ExtractAddresses(r).Ok);
     EXPECT_EQ(Read(r.outputPath), (V{"Email", "a@x.org", "b@y.org", "c@z.org"}));
 }
 
@@ -106,7 +106,7 @@ TEST(CleanTool, OrdersDropsInvalidAndDuplicates) {
         CleanRequest r{in, dir.File("out.lst"), false, c.order, true};
         CleanCounts counts;
         auto result = CleanList(r, &counts);
-        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_TRUE(result.Ok) << result.Message;
         EXPECT_EQ(Read(r.outputPath), c.expected);
         EXPECT_EQ(counts.read - counts.kept, c.invalid);
         EXPECT_EQ(counts.kept - counts.written, c.duplicates);
@@ -122,7 +122,7 @@ TEST(CleanTool, ReplacesItsOwnInputSafelyAndReportsCounts) {
     TempDir dir;
     const std::string in = dir.Write("in.lst", Lines({"b@x.org", "a@x.org", "A@x.org"}));
     auto result = CleanList({in, in, false, CleanOrder::UserName, false});
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.Ok);
     EXPECT_EQ(Read(in).size(), 2u);
     EXPECT_EQ(
         result.summary,
@@ -131,7 +131,7 @@ TEST(CleanTool, ReplacesItsOwnInputSafelyAndReportsCounts) {
         "the output file.");
     // An empty input with the header setting on gives one empty line.
     const std::string empty = dir.Write("empty.lst", "");
-    ASSERT_TRUE(CleanList({empty, dir.File("e2.lst"), false, CleanOrder::UserName, true}).ok);
+    ASSERT_TRUE(CleanList({empty, dir.File("e2.lst"), false, CleanOrder::UserName, true}).Ok);
     EXPECT_EQ(Read(dir.File("e2.lst")), V{""});
 }
 
@@ -151,7 +151,7 @@ TEST(AddIdsTool, NewIdentifiersAreUniqueAndAvoidTheStudysOnes) {
     EXPECT_EQ(look.field2, " Ann  ");
     EXPECT_FALSE(look.AlreadyNumbered());
     auto result = AddRespondentIds(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     const V out = Read(r.outputPath);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0], "Email,ID,Name");
@@ -183,7 +183,7 @@ TEST(AddIdsTool, KeptIdentifiersAreCleanedAndReported) {
     r.outputPath = dir.File("out.lst");
     r.keepExisting = true;
     auto result = AddRespondentIds(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     const V out = Read(r.outputPath);
     EXPECT_EQ(out[0], "a@x.org\t12_3_4\tAnn");
     EXPECT_EQ(out[1], "b@x.org\t77");
@@ -201,11 +201,11 @@ TEST(AddIdsTool, RefusesNumberedListAndSameFile) {
     r.inputText = "in.lst";
     r.outputPath = dir.File("out.lst");
     auto result = AddRespondentIds(r);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "There is already an ID number in the \"in.lst\" file.");
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Message, "There is already an ID number in the \"in.lst\" file.");
     EXPECT_FALSE(std::filesystem::exists(r.outputPath));
     r.outputPath = dir.Path() + "/./in.lst";
-    EXPECT_EQ(AddRespondentIds(r).error, "Input file and output file may not be the same name.");
+    EXPECT_EQ(AddRespondentIds(r).Message, "Input file and output file may not be the same name.");
 }
 
 TEST(JoinTool, EntriesAndCopying) {
@@ -219,20 +219,20 @@ TEST(JoinTool, EntriesAndCopying) {
     const std::string out = dir.File("out.lst");
     int64_t copied = 0;
     auto result = JoinLists({{a, "", b}, out, false, true}, &copied);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(Read(out), (V{"Email", "a1@x.org", "", "a2@x.org  ", "b1@x.org"}));
     EXPECT_EQ(copied, 4);
     EXPECT_EQ(result.summary,
               "Operation was successful!\r\n\r\nA total of 4 records were added to the e-mail address file.");
     // Appending to one of the listed files keeps its records once.
-    ASSERT_TRUE(JoinLists({{a, b}, a, true, true}).ok);
+    ASSERT_TRUE(JoinLists({{a, b}, a, true, true}).Ok);
     EXPECT_EQ(Read(a), (V{"Email", "a1@x.org", "", "a2@x.org  ", "b1@x.org"}));
     // Overwriting one of them keeps its records too.
-    ASSERT_TRUE(JoinLists({{b, a}, b, false, true}).ok);
+    ASSERT_TRUE(JoinLists({{b, a}, b, false, true}).Ok);
     EXPECT_EQ(Read(b), (V{"Head", "b1@x.org", "a1@x.org", "", "a2@x.org  ", "b1@x.org"}));
     // A missing list stops the join before anything is written.
     auto missing = JoinLists({{a, dir.File("nope.lst")}, dir.File("new.lst"), false, false});
-    EXPECT_EQ(missing.error, "E-mail address file " + UpperCase(dir.File("nope.lst")) + " not found.");
+    EXPECT_EQ(missing.Message, "E-mail address file " + UpperCase(dir.File("nope.lst")) + " not found.");
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.lst")));
 }
 
@@ -244,7 +244,7 @@ TEST(SubtractTool, WholeAddressesInAnyCase) {
     const std::string minus = dir.Write(
         "minus.lst", Lines({"Email", "bob@x.co", "ANN@Y.ORG", "ann@y.org", "ann@y.org", "nobody@q.org"}));
     auto result = SubtractList({larger, minus, dir.File("out.lst"), true});
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(Read(dir.File("out.lst")), (V{"Email", "bob@x.com\t1", "cy@z.net\t5"}));
     EXPECT_EQ(result.summary,
               "The larger file contains 6 e-mail addresses.\r\n\r\nThe subtraction file contains 5 "
@@ -252,7 +252,7 @@ TEST(SubtractTool, WholeAddressesInAnyCase) {
               "output file contains 2 e-mail addresses.");
     EXPECT_EQ(result.report, "The following e-mail addresses were not found in the larger file:\r\n" +
                                  std::string(65, '-') + "\r\n\r\nann@y.org\r\nnobody@q.org\r\n\r\n");
-    EXPECT_EQ(SubtractList({larger, minus, larger, true}).error, "All three file names must be unique.");
+    EXPECT_EQ(SubtractList({larger, minus, larger, true}).Message, "All three file names must be unique.");
 }
 
 TEST(NonrespondersTool, ResponseFileAndDataFile) {
@@ -264,7 +264,7 @@ TEST(NonrespondersTool, ResponseFileAndDataFile) {
         dir.Write("Responses.txt", Lines({"Respondent_ID: 111", "Q1: 3", "Respondent_ID:111",
                                           "Respondent_ID: 999", "Respondent_ID: ", " Respondent_ID: 222"}));
     auto result = ListNonresponders({list, responses, dir.File("non.lst"), true});
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(Read(dir.File("non.lst")),
               (V{"Email,ID,Name", "c@x.org", "b@x.org,222,Bo", "d@x.org,444,Di,extra"}));
     EXPECT_EQ(result.summary,
@@ -291,7 +291,7 @@ TEST(NonrespondersTool, ResponseFileAndDataFile) {
     dir.Write("study.DAT", "1222      \r\n2         \r\n3444\r\n");
     cb.VarCount = 0; // the tool reads the codebook itself and gives the tables back as they were
     auto fromData = ListNonresponders({list, dir.File("study.DAT"), dir.File("non2.lst"), true});
-    ASSERT_TRUE(fromData.ok) << fromData.error;
+    ASSERT_TRUE(fromData.Ok) << fromData.Message;
     EXPECT_EQ(Codebook().VarCount, 0);
     EXPECT_EQ(Read(dir.File("non2.lst")), (V{"Email,ID,Name", "c@x.org\t", "a@x.org\t111,Ann"}));
 
@@ -310,7 +310,7 @@ TEST(NonrespondersTool, ResponseFileAndDataFile) {
     std::string other = dir.File("other.cod");
     ASSERT_TRUE(WriteCodeBook(other));
     dir.Write("other.dat", "1\r\n");
-    EXPECT_EQ(ListNonresponders({list, dir.File("other.dat"), dir.File("non3.lst"), true}).error,
+    EXPECT_EQ(ListNonresponders({list, dir.File("other.dat"), dir.File("non3.lst"), true}).Message,
               "Codebook does not have a \"RespondentID\" variable. ");
     studyIds.clear();
     EXPECT_TRUE(ReadStudyIds(dir.File("other.cod"), dir.File("other.dat"), studyIds, idError));
@@ -350,7 +350,7 @@ TEST(SplitTool, SequentialSystematicRandom) {
     r.number = 4;
     r.headerRow = true;
     auto result = SplitList(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(Read(dir.File("part_1.lst")).size(), 5u);
     EXPECT_EQ(Read(dir.File("part_2.lst")), (V{"Email", "a5@x.org", "a6@x.org", "a7@x.org", "a8@x.org"}));
     EXPECT_EQ(Read(dir.File("part_3.lst")).size(), 3u);
@@ -364,7 +364,7 @@ TEST(SplitTool, SequentialSystematicRandom) {
     clash.inputPath = dir.Write("x_1.lst", "a@b.org\r\n");
     clash.output1 = dir.File("x.lst");
     clash.headerRow = false;
-    EXPECT_EQ(SplitList(clash).error, "All file names must be unique.");
+    EXPECT_EQ(SplitList(clash).Message, "All file names must be unique.");
     EXPECT_EQ(Read(clash.inputPath), V{"a@b.org"});
 
     r.mode = SplitMode::Systematic;
@@ -372,7 +372,7 @@ TEST(SplitTool, SequentialSystematicRandom) {
     r.output2 = dir.File("rej.lst");
     r.number = 3;
     result = SplitList(r);
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.Ok);
     EXPECT_EQ(Read(r.output1), (V{"Email", "a3@x.org", "a6@x.org", "a9@x.org"}));
     EXPECT_EQ(Read(r.output2).size(), 8u);
     EXPECT_EQ(result.summary,
@@ -382,12 +382,12 @@ TEST(SplitTool, SequentialSystematicRandom) {
 
     r.mode = SplitMode::Random;
     r.number = 11;
-    EXPECT_EQ(SplitList(r).error, "The number of e-mail addresses to select must be between 1 and 10.");
+    EXPECT_EQ(SplitList(r).Message, "The number of e-mail addresses to select must be between 1 and 10.");
     r.number = 10;
     r.output2.clear();
     r.uniform = [] { return 0.999; };
     result = SplitList(r);
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.Ok);
     EXPECT_EQ(Read(r.output1).size(), 11u);
     EXPECT_EQ(result.summary.substr(result.summary.rfind("\r\n") + 2), "0 e-mail addresses were skipped.");
 }
@@ -439,7 +439,7 @@ TEST(MergeTool, NewVariablesFromTheList) {
         "m.lst", Lines({"ann@x.org\t111\t\"Lee, Ann\"", "bo@yy.org\t222\tBo", "nobody@x.org\t\tZed"}));
     ListMergeRequest r{list, cod, dat, false, "12-15-2026"};
     auto result = MergeListIntoData(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(result.summary,
               "3 records in the Orvalis data file have been updated.\r\n\r\n2 of them matched an ID of "
               "the e-mail address file.\r\n\r\n1 lines of the e-mail address file had no ID and were "
@@ -463,7 +463,7 @@ TEST(MergeTool, NewVariablesFromTheList) {
 
     // A second merge the same day keeps the first backup.
     const V merged = Read(dat);
-    ASSERT_TRUE(MergeListIntoData(r).ok);
+    ASSERT_TRUE(MergeListIntoData(r).Ok);
     EXPECT_EQ(Read(dir.File("s-Previous-12-15-2026.dat")), (V{"111      12", "222       3", "333"}));
     EXPECT_EQ(Read(dir.File("s-Previous-12-15-2026-2.dat")), merged);
 }
@@ -489,7 +489,7 @@ TEST(MergeTool, OverAnEmailVariableAndItsChecks) {
     const std::string list = dir.Write("m.lst", Lines({"a@x.org,111", "b@x.org,222"}));
     ListMergeRequest r{list, cod, dat, false, "01-02-2027"};
     auto result = MergeListIntoData(r);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.Ok) << result.Message;
     EXPECT_EQ(Read(dat), (V{"111a@x.org    111", "222b@x.org    222"}));
 
     struct Case {
@@ -506,8 +506,8 @@ TEST(MergeTool, OverAnEmailVariableAndItsChecks) {
         SCOPED_TRACE(c.list);
         const std::string before = Read(dat)[0];
         auto failed = MergeListIntoData({dir.Write("bad.lst", c.list), cod, dat, false, "01-03-2027"});
-        EXPECT_FALSE(failed.ok);
-        EXPECT_EQ(failed.error, c.error);
+        EXPECT_FALSE(failed.Ok);
+        EXPECT_EQ(failed.Message, c.error);
         EXPECT_EQ(Read(dat)[0], before);
         EXPECT_FALSE(std::filesystem::exists(dir.File("e-Previous-01-03-2027.dat")));
     }

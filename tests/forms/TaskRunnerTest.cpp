@@ -132,7 +132,7 @@ TEST(TaskRunner, AnExceptionOnTheWorkerBecomesTheJobsError) {
         ASSERT_TRUE(c.start(runner, Record(delivered))) << c.name;
         ASSERT_TRUE(WaitFor([&] { return delivered.done; })) << c.name;
         EXPECT_EQ(delivered.result.End, TaskEnd::Failed) << c.name;
-        EXPECT_EQ(delivered.result.Error, c.error) << c.name;
+        EXPECT_EQ(delivered.result.Message, c.error) << c.name;
         // The runner takes the next job.
         Delivered next;
         ASSERT_TRUE(runner.Start([](TaskControl&) {}, Record(next))) << c.name;

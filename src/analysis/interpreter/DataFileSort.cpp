@@ -326,8 +326,8 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
                        const std::string& ordinalsPath) {
     FileResult result;
     auto fail = [&result](std::string message) {
-        result.ok = false;
-        result.error = std::move(message);
+        result.Ok = false;
+        result.Message = std::move(message);
         return result;
     };
     DataFileReader input;
@@ -411,10 +411,10 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
     if (input.Failed()) return fail(input.ErrorMessage());
 
     SafeFileWriter writer;
-    if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.error);
+    if (FileResult opened = writer.Open(outputPath); !opened) return fail(opened.Message);
     SafeFileWriter ordinals;
     if (!ordinalsPath.empty())
-        if (FileResult opened = ordinals.Open(ordinalsPath); !opened) return fail(opened.error);
+        if (FileResult opened = ordinals.Open(ordinalsPath); !opened) return fail(opened.Message);
     // Each record goes straight into the writer's buffer with its CR LF.
     auto emit = [&](const uint64_t* e, const char* data) -> bool {
         const std::string_view record(data, layout.Length(e));
@@ -424,7 +424,7 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
             out[record.size() + 1] = '\n';
         });
         if (!w) {
-            error = w.error;
+            error = w.Message;
             return false;
         }
         if (!ordinalsPath.empty()) {
@@ -432,7 +432,7 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
             const FileResult o = ordinals.WriteInPlace(
                 sizeof number, [number](char* out) { std::memcpy(out, &number, sizeof number); });
             if (!o) {
-                error = o.error;
+                error = o.Message;
                 return false;
             }
         }
@@ -474,8 +474,8 @@ FileResult SortRecords(const std::string& inputPath, const std::string& outputPa
         if (!MergeRuns(runs, layout, memoryBudget, emit, error)) return fail(error);
     }
     if (!ordinalsPath.empty())
-        if (FileResult c = ordinals.Commit(); !c) return fail(c.error);
-    if (FileResult c = writer.Commit(); !c) return fail(c.error);
+        if (FileResult c = ordinals.Commit(); !c) return fail(c.Message);
+    if (FileResult c = writer.Commit(); !c) return fail(c.Message);
     return result;
 }
 
@@ -550,7 +550,7 @@ void SortDataFile(const std::string& ordinalsPath) {
     FileResult r =
         SortRecords(input, s.DataPath, keys, descending, DataPass().SortMemoryBudget, ordinalsPath);
     if (!r) {
-        SortFailure(r.error);
+        SortFailure(r.Message);
         return;
     }
     std::string stem = "/" + SettingsFile().LoginName + ".dat";

@@ -361,7 +361,7 @@ void EndOfData() {
         Fail(kNoCases);
     }
     if (d.SeriesCommand == kSeriesLag && !FlushLagQueue(error)) Fail(error);
-    if (FileResult r = d.WorkDataFile->Commit(); !r) Fail(r.error);
+    if (FileResult r = d.WorkDataFile->Commit(); !r) Fail(r.Message);
     d.WorkDataFile.reset();
     if (!WriteWorkCodebook(error) || !InstallWorkStudy(error)) Fail(error);
 }
@@ -529,7 +529,7 @@ bool WriteOutputRecord(std::string& error) {
         out[length + 1] = '\n';
     });
     if (!r) {
-        error = r.error;
+        error = r.Message;
         return false;
     }
     ++d.WrittenCount;

@@ -583,9 +583,9 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
                                               std::string& message) const {
     if (!numeric_) {
         FormulaResult r = EvaluateFormula(text_, record);
-        if (r.status == FormulaStatus::Valid) value = Val(r.value);
-        message = std::move(r.message);
-        return r.status;
+        if (r.Status == FormulaStatus::Valid) value = Val(r.value);
+        message = std::move(r.Message);
+        return r.Status;
     }
     static const std::string kEmpty;
     // Values and whether each is already what its general text reads back

@@ -23,9 +23,9 @@ struct FormulaRecord {
 enum class FormulaStatus { Valid, Missing, Error };
 
 struct FormulaResult {
-    FormulaStatus status = FormulaStatus::Valid;
+    FormulaStatus Status = FormulaStatus::Valid;
     std::string value;   // general number text when valid
-    std::string message; // the formula error when status is Error
+    std::string Message; // the formula error when status is Error
 };
 
 inline constexpr const char* kFormulaEndsAbruptly = "Formula ends abruptly.";

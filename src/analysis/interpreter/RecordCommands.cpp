@@ -338,11 +338,11 @@ bool RunCompute(std::string& error) {
     record.timeSeriesSyntax = s.TimeSeriesSyntax != 0;
     if (d.ReadProgramPerRecord) {
         FormulaResult r = EvaluateFormula(Entry(formulaIndex), record);
-        if (r.status == FormulaStatus::Error) {
-            error = r.message;
+        if (r.Status == FormulaStatus::Error) {
+            error = r.Message;
             return false;
         }
-        if (r.status == FormulaStatus::Missing) {
+        if (r.Status == FormulaStatus::Missing) {
             d.ResultFlag = 0;
             WorkListField(target).clear();
             return true;

@@ -214,7 +214,7 @@ bool WriteWorkRecord(std::string_view line, std::string& error) {
     }
     for (std::string_view bytes : {line, std::string_view("\r\n")}) {
         if (FileResult r = d.WorkDataFile->Write(bytes); !r) {
-            error = r.error;
+            error = r.Message;
             return false;
         }
     }

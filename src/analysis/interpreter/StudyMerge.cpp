@@ -56,7 +56,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
 
     // The joined file replaces DataPath only once it is whole.
     SafeFileWriter joined;
-    if (FileResult r = joined.Open(s.DataPath); !r) return MergeFailure(r.error, "");
+    if (FileResult r = joined.Open(s.DataPath); !r) return MergeFailure(r.Message, "");
     std::string line;
     for (;;) {
         bool hasA = current.Next();
@@ -75,7 +75,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
         line.assign(current.Record()).append(other.Record()).append("\r\n");
         if (FileResult r = joined.Write(line); !r) {
             joined.Abort();
-            return MergeFailure(r.error, "");
+            return MergeFailure(r.Message, "");
         }
     }
 
@@ -96,7 +96,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     if (r) r = CommitFiles(merged.TargetPath(), {&joined, &merged});
     if (!r) {
         Codebook() = saved;
-        return MergeFailure(r.error, "");
+        return MergeFailure(r.Message, "");
     }
     Codebook().CodebookSaved = -1;
     Codebook().CodebookChanged = 0;

@@ -220,7 +220,7 @@ bool WriteWorkCodebook(std::string& error) {
         text += "AutoAdvance =" + PrintNumber(cb.VarAutoAdvanceFlags[vi]) + "\r\n";
     }
     if (FileResult r = ReplaceFile(d.WorkCodebookPath, text); !r) {
-        error = r.error;
+        error = r.Message;
         return false;
     }
     s.VariableCount = count;
@@ -251,7 +251,7 @@ bool InstallWorkStudy(std::string& error) {
     if (r) r = CopyInto(d.WorkDataPath, data);
     if (r) r = CommitFiles(codebookTarget, {&data, &codebook});
     if (!r) {
-        error = r.error;
+        error = r.Message;
         return false;
     }
     std::remove(d.WorkCodebookPath.c_str());

@@ -43,7 +43,7 @@ std::vector<ContentsEntry> ReadEntries(std::string_view list) {
 
 bool WriteFailed(const FileResult& result) {
     Errors().ErrorFlag = -1;
-    Errors().ErrorMessage = result.error;
+    Errors().ErrorMessage = result.Message;
     return false;
 }
 

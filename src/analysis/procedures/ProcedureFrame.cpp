@@ -76,7 +76,7 @@ bool ProcedureFrame::OpenResults() {
     ResultsWriter& writer = run_.Writer;
     run_.TakePageTexts();
     if (FileResult r = writer.OpenResultsFile(State().OutputPath); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         Discard();
         return false;
     }
@@ -103,7 +103,7 @@ bool ProcedureFrame::FinishResults() {
     writer.PrintResults(style_.DocumentEnd);
     open_ = false;
     if (FileResult r = writer.CloseResultsFile(); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     return true;
@@ -115,7 +115,7 @@ bool ProcedureFrame::Finish(const std::vector<GraphBlock>& blocks) {
     for (const GraphBlock& block : blocks)
         graph.Append(block);
     if (FileResult r = graph.Commit(); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     return true;

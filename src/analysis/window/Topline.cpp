@@ -1,4 +1,5 @@
 #include "analysis/window/Topline.h"
+#include "base/TrimText.h"
 
 #include <fstream>
 
@@ -8,17 +9,6 @@
 #include "study/CodebookTables.h"
 
 namespace {
-
-// Spaces and tabs before, spaces, tabs and a CR after, where base Trim takes spaces only.
-std::string TrimLineBlanks(std::string_view text) {
-    size_t a = 0;
-    size_t b = text.size();
-    while (a < b && (text[a] == ' ' || text[a] == '\t'))
-        ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t' || text[b - 1] == '\r'))
-        --b;
-    return std::string(text.substr(a, b - a));
-}
 
 bool HasLabels(int n) {
     return Codebook().VarResponses[n].find('=') != std::string::npos;
@@ -45,12 +35,12 @@ ToplineScript ReadToplineScript(const std::string& codebookPath) {
         if (line.find("SURVEY CREATION") != std::string::npos)
             script.surveyCreationLine = static_cast<int>(script.lines.size());
         if (LowerCase(line).rfind("heading=", 0) != 0) continue;
-        std::string heading = TrimLineBlanks(line.substr(8));
+        std::string heading = std::string(TrimAny(line.substr(8), " \t", " \t\r"));
         if (heading.find("Type Page Heading Here") == std::string::npos) {
             for (size_t br = LowerCase(heading).find("<br>"); br != std::string::npos;
                  br = LowerCase(heading).find("<br>"))
-                heading =
-                    TrimLineBlanks(heading.substr(0, br)) + " - " + TrimLineBlanks(heading.substr(br + 4));
+                heading = std::string(TrimAny(heading.substr(0, br), " \t", " \t\r")) + " - " +
+                          std::string(TrimAny(heading.substr(br + 4), " \t", " \t\r"));
             StripHtmlTags(heading);
         }
         script.heading = heading;
@@ -65,7 +55,7 @@ std::string FindQuestionInScript(const ToplineScript& script, std::string_view f
         if (line.find(first) == std::string::npos || line.find(last) == std::string::npos) continue;
         for (int j = i - 1; j >= 1; --j) {
             const std::string& above = script.lines[static_cast<size_t>(j - 1)];
-            if (TrimLineBlanks(above).empty()) continue;
+            if (TrimAny(above, " \t", " \t\r").empty()) continue;
             if (LowerCase(above).find("question=") != std::string::npos) {
                 std::string question = above.size() > 9 ? above.substr(9) : std::string();
                 StripHtmlTags(question);

@@ -1,21 +1,11 @@
 #include "analysis/window/VariableDetail.h"
+#include "base/TrimText.h"
 
 #include "base/TextHelpers.h"
 #include "design/codebook/VariableRules.h"
 #include "study/CodebookTables.h"
 
 namespace {
-
-// Spaces and tabs, where base Trim takes spaces only.
-std::string TrimSpacesTabs(std::string_view text) {
-    size_t a = 0;
-    size_t b = text.size();
-    while (a < b && (text[a] == ' ' || text[a] == '\t'))
-        ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t'))
-        --b;
-    return std::string(text.substr(a, b - a));
-}
 
 bool InRange(int n) {
     return n >= 1 && n <= Codebook().VarCount;
@@ -55,26 +45,26 @@ std::string TypedDetailName(std::string_view typed) {
     while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits])))
         ++digits;
     if (digits > i && digits < t.size() && t[digits] == '.') t = t.substr(digits + 1);
-    return TrimSpacesTabs(t);
+    return std::string(TrimAny(t, " \t"));
 }
 
 RenameResult RenameVariable(int n, std::string_view typed) {
     RenameResult result;
     if (!InRange(n)) {
-        result.message = "No variable is shown.";
+        result.Message = "No variable is shown.";
         return result;
     }
     std::string name = TypedDetailName(typed);
     if (name.empty()) {
-        result.message = "A variable needs a name.";
+        result.Message = "A variable needs a name.";
         return result;
     }
     int16_t errorFlag = 0;
-    CheckVariableName(name, errorFlag, result.message);
+    CheckVariableName(name, errorFlag, result.Message);
     if (errorFlag != 0) return result;
     MakeUniqueName(name, static_cast<int16_t>(n));
     result.name = name;
-    result.applied = true;
+    result.Ok = true;
     CodebookTables& cb = Codebook();
     if (cb.VarNames[n] != name) {
         cb.VarNames[n] = name;
@@ -94,7 +84,7 @@ std::string QuestionFromBox(std::string_view boxText) {
             out += text[i];
         }
     }
-    return TrimSpacesTabs(out);
+    return std::string(TrimAny(out, " \t"));
 }
 
 std::string ResponsesFromBox(std::string_view boxText) {

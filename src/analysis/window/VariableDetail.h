@@ -17,9 +17,9 @@ std::string VariableItemText(int n, std::string_view name);
 std::string TypedDetailName(std::string_view typed);
 
 struct RenameResult {
-    bool applied = false;
+    bool Ok = false;
     std::string name;    // the name stored (checked and made unique)
-    std::string message; // why the name was refused
+    std::string Message; // why the name was refused
 };
 // Renames variable n (1..VarCount) through the codebook's name check and
 // makes it unique among the other variables. An empty name, a name refused

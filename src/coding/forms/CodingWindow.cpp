@@ -324,9 +324,9 @@ void CodingWindow::FormCategoriesOnWorker(const std::vector<int>& rows) {
                 return;
             }
             if (end.End == TaskEnd::Failed)
-                ShowMessageBox(end.Error, "Error", kStyleError);
+                ShowMessageBox(end.Message, "Error", kStyleError);
             else if (!*result)
-                ShowMessageBox(result->error, "Error", kStyleError);
+                ShowMessageBox(result->Message, "Error", kStyleError);
             ShowFormedCategories();
             model_->ClearHighlights();
         });
@@ -550,7 +550,7 @@ void CodingWindow::CancelChangesButton_Click() {
     // Back to the coding files, in a new coding as in a continued one: they
     // hold the categories as they were formed or last kept.
     if (FileResult r = session_.ReadInfo(); !r) {
-        ShowMessageBox(r.error, "Error", kStyleError);
+        ShowMessageBox(r.Message, "Error", kStyleError);
         return;
     }
     ReloadCategories();
@@ -566,7 +566,7 @@ void CodingWindow::QuitButton_Click() {
 void CodingWindow::StopButton_Click() {
     session_.CommitChecks();
     if (FileResult r = session_.WriteInfo(); !r) {
-        ShowMessageBox(r.error, "Error", kStyleError);
+        ShowMessageBox(r.Message, "Error", kStyleError);
         return;
     }
     session_.Outcome = CodingOutcome::StopForNow;
@@ -576,7 +576,7 @@ void CodingWindow::StopButton_Click() {
 void CodingWindow::AnalyzeButton_Click() {
     session_.CommitChecks();
     if (FileResult r = session_.WriteInfo(); !r) {
-        ShowMessageBox(r.error, "Error", kStyleError);
+        ShowMessageBox(r.Message, "Error", kStyleError);
         return;
     }
     if (session_.Options().VerbatimFileHandling == 1) {

@@ -656,7 +656,7 @@ bool DBMForm::OpenDataFile(const std::string& path) {
         [this, reading](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 reading->Ok = false;
-                reading->Message = end.End == TaskEnd::Failed ? end.Error : std::string();
+                reading->Message = end.End == TaskEnd::Failed ? end.Message : std::string();
             }
             FinishOpening(*reading);
         });

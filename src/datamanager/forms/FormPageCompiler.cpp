@@ -25,8 +25,8 @@ std::string MakeFieldBlank(const CodebookTables& codebook, int variable) {
 bool FormPageCompiler::Compile(const CodebookTables& codebook, FormFileContent& content, std::string& error) {
     QTextDocument document;
     const RtfReadResult read = ReadRtf(content.page, document);
-    if (!read.ok) {
-        error = read.error;
+    if (!read.Ok) {
+        error = read.Message;
         return false;
     }
     const FormHeaderValues header = ParseFormHeader(content.header);

@@ -102,9 +102,9 @@ std::string NotFittingMessage(const std::string& path, const RestructureResult& 
 
 RestructureResult Failed(RestructureResult result, std::string error) {
     result.Rewritten = false;
-    result.Error = std::move(error);
+    result.Message = std::move(error);
     Errors().ErrorFlag = -1;
-    Errors().ErrorMessage = result.Error;
+    Errors().ErrorMessage = result.Message;
     return result;
 }
 
@@ -132,7 +132,7 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
     bool writing = !options.CheckOnly;
     if (writing) {
         FileResult opened = writer.Open(path);
-        if (!opened) return Failed(result, opened.error);
+        if (!opened) return Failed(result, opened.Message);
     }
 
     std::error_code sizeError;
@@ -179,7 +179,7 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
         if (writing) {
             record += CRLF;
             FileResult written = writer.Write(record);
-            if (!written) return Failed(result, written.error);
+            if (!written) return Failed(result, written.Message);
         }
     }
     if (in.bad()) return Failed(result, "The data file " + path + " could not be read.");
@@ -190,15 +190,15 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
 
     if (endMark) {
         FileResult written = writer.Write(std::string(1, kDataEndMark));
-        if (!written) return Failed(result, written.error);
+        if (!written) return Failed(result, written.Message);
     }
     if (options.Into) {
         // Written whole; the caller's commit puts it in place.
-        if (FileResult flushed = writer.Stage(); !flushed) return Failed(result, flushed.error);
+        if (FileResult flushed = writer.Stage(); !flushed) return Failed(result, flushed.Message);
         return result;
     }
     FileResult committed = writer.Commit();
-    if (!committed) return Failed(result, committed.error);
+    if (!committed) return Failed(result, committed.Message);
     result.Rewritten = true;
     return result;
 }

@@ -48,8 +48,8 @@ struct RestructureResult {
     int32_t RecordCount = 0;
     int32_t ValuesNotFittingCount = 0;
     std::vector<ValueNotFitting> NotFitting; // the first kMaxValuesReported of them
-    std::string Error;                       // why nothing was written; empty otherwise
-    bool ok() const { return Error.empty(); }
+    std::string Message;                     // why nothing was written; empty otherwise
+    bool ok() const { return Message.empty(); }
 };
 
 // Rewrites the data file at `dataFilePath` (found as FindExistingPath finds

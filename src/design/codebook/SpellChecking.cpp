@@ -207,8 +207,8 @@ bool AddToUserDictionary(const std::string& folder, const std::string& name, con
     if (!contents.empty() && contents.back() != '\n') contents += "\n";
     contents += word + "\n";
     const FileResult written = ReplaceFile(JoinPath(folder, name + ".dic"), contents);
-    if (!written) error = written.error;
-    return written.ok;
+    if (!written) error = written.Message;
+    return written.Ok;
 }
 
 SpellOptions SpellOptionsFromSettings() {

@@ -391,7 +391,7 @@ FormatStoreResult StoreVariableFormat(int n, const std::string& typed) {
     if (t == cb.VarFormats[static_cast<size_t>(n)]) return result;
     if (Trim(t).empty() && cb.VarFormats[static_cast<size_t>(n)].empty()) return result;
     int16_t flag = 0;
-    CheckVariableFormat(t, flag, result.message);
+    CheckVariableFormat(t, flag, result.Message);
     if (flag != 0) {
         result.outcome = FormatStore::Refused;
         return result;

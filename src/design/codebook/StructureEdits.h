@@ -117,7 +117,7 @@ enum class FormatStore {
 struct FormatStoreResult {
     FormatStore outcome = FormatStore::Unchanged;
     std::string format;  // the format as stored (upper case)
-    std::string message; // why it was refused
+    std::string Message; // why it was refused
 };
 // Stores `typed`, in upper case, as variable n's format. A format on the
 // entry behind the last variable makes it a variable, its field right behind

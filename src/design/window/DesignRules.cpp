@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string LastChars(std::string_view text, size_t n) {
     return std::string(text.size() <= n ? text : text.substr(text.size() - n));
 }
@@ -44,16 +37,16 @@ std::string DesignCaption(std::string_view studyName, std::string_view workspace
     if (studyName.empty() && workspaceName.empty()) return caption;
     caption += "     ";
     if (!workspaceName.empty()) {
-        caption += "Workspace: " + Upper(workspaceName) + "." + std::string(workspaceKind);
+        caption += "Workspace: " + AsciiUpperCase(workspaceName) + "." + std::string(workspaceKind);
         if (!studyName.empty()) caption += "     ";
     }
-    if (!studyName.empty()) caption += "Codebook: " + Upper(studyName);
+    if (!studyName.empty()) caption += "Codebook: " + AsciiUpperCase(studyName);
     return caption;
 }
 
 OpenDecision DecideOpen(std::string_view path, std::string_view listExtension) {
     OpenDecision d;
-    const std::string last = Upper(LastChars(path, 3));
+    const std::string last = AsciiUpperCase(LastChars(path, 3));
     if (last == "COD") {
         d.target = OpenTarget::Codebook;
     } else if (last == "FRM") {
@@ -65,7 +58,7 @@ OpenDecision DecideOpen(std::string_view path, std::string_view listExtension) {
         d.richText = true;
     } else if (last == "HTM") {
         d.workspaceKind = "htm";
-    } else if (!listExtension.empty() && last == Upper(LastChars(listExtension, 3))) {
+    } else if (!listExtension.empty() && last == AsciiUpperCase(LastChars(listExtension, 3))) {
         d.workspaceKind = "lst";
         d.folderToListFolder = true;
     } else if (last == "TXT") {
@@ -148,9 +141,9 @@ std::string NewProcedureText(std::string_view studyName) {
 void PutFirstInRecentList(std::array<std::string, 11>& list, int limit, const std::string& path) {
     limit = std::clamp(limit, 1, 10);
     std::vector<std::string> rest;
-    const std::string key = Upper(path);
+    const std::string key = AsciiUpperCase(path);
     for (int n = 1; n <= limit; ++n)
-        if (!list[n].empty() && Upper(list[n]) != key) rest.push_back(list[n]);
+        if (!list[n].empty() && AsciiUpperCase(list[n]) != key) rest.push_back(list[n]);
     list[1] = path;
     for (int n = 2; n <= limit; ++n)
         list[n] = n - 2 < static_cast<int>(rest.size()) ? rest[n - 2] : "";

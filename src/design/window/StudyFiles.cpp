@@ -249,7 +249,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
             auto writer = std::make_unique<SafeFileWriter>();
             const RestructureResult done =
                 RestructureDataFile(file, cb, {.Control = questions.Control(), .Into = writer.get()});
-            if (!done.ok()) return failed(done.Error);
+            if (!done.ok()) return failed(done.Message);
             if (!done.FileMissing) writers.push_back(std::move(writer));
         }
         auto& codebookWriter = writers.emplace_back(
@@ -258,7 +258,7 @@ SaveOutcome SaveCodebook(SaveCodebookQuestions& questions, bool saveInPlace) {
         std::vector<SafeFileWriter*> all;
         for (const auto& w : writers)
             all.push_back(w.get());
-        if (FileResult committed = CommitFiles(target, all); !committed) return failed(committed.error);
+        if (FileResult committed = CommitFiles(target, all); !committed) return failed(committed.Message);
         cb.CodebookSaved = -1;
     }
     questions.ShowWait(false);

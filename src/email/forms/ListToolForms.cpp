@@ -63,7 +63,7 @@ QString QtFilter(const std::string& filter) {
 
 ListToolResult FailedWith(std::string error) {
     ListToolResult result;
-    result.error = std::move(error);
+    result.Message = std::move(error);
     return result;
 }
 
@@ -149,13 +149,13 @@ void ListToolForm::RunJob(std::function<ListToolResult(TaskControl&)> job, QWidg
             ThreadBinding<CodebookContext> bindIo(ownIo);
             ResetCodebook();
             *result = job(control);
-            if (result->stopped) control.RequestStop();
+            if (result->Stopped) control.RequestStop();
         },
         [this, result, errorFocus](const TaskResult& end) {
             ProgressBar->hide();
             CancelButton->setEnabled(true);
-            if (end.End == TaskEnd::Failed) return Finish(FailedWith(end.Error), errorFocus);
-            if (end.End == TaskEnd::Stopped || result->stopped) return;
+            if (end.End == TaskEnd::Failed) return Finish(FailedWith(end.Message), errorFocus);
+            if (end.End == TaskEnd::Stopped || result->Stopped) return;
             Finish(*result, errorFocus);
         });
     if (!started) return;
@@ -251,8 +251,8 @@ int ListToolForm::Message(const std::string& text, const std::string& title, int
 }
 
 void ListToolForm::Finish(const ListToolResult& result, QWidget* errorFocus) {
-    if (!result.ok) {
-        Message(result.error, "Error", kStyleError);
+    if (!result.Ok) {
+        Message(result.Message, "Error", kStyleError);
         if (errorFocus) errorFocus->setFocus();
         return;
     }
@@ -264,7 +264,7 @@ void ListToolForm::Finish(const ListToolResult& result, QWidget* errorFocus) {
     const std::string path = JoinPath(ListFolder(), "Report.Txt");
     FileResult written = ReplaceFile(path, result.report);
     if (!written) {
-        Message(written.error, "Error", kStyleError);
+        Message(written.Message, "Error", kStyleError);
         return;
     }
     ShowReportFile(this, path);

@@ -365,7 +365,7 @@ void UtilBulkEmail::StartButton_Click() {
     runner_.Start([this, s](TaskControl& control) { run_.Send(control, s); },
                   [this](const TaskResult& result) {
                       if (result.End == TaskEnd::Failed)
-                          ShowMessageBox(this, result.Error, "Error", kStyleError);
+                          ShowMessageBox(this, result.Message, "Error", kStyleError);
                       SendEnded();
                   });
 }

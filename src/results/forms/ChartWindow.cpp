@@ -785,7 +785,7 @@ bool ChartWindow::SaveDelimited(const std::string& path, char delimiter, std::st
     const std::string text =
         MakeDelimitedData(model_, delimiter, Settings().QuoteAlphaFields != 0, delimiter == ',');
     const FileResult saved = ReplaceFile(path, text);
-    if (!saved) error = saved.error;
+    if (!saved) error = saved.Message;
     return static_cast<bool>(saved);
 }
 
@@ -824,7 +824,7 @@ bool ChartWindow::SaveImage(const std::string& path, std::string& error) {
     const FileResult saved =
         ReplaceFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!saved) {
-        error = "The picture file cannot be written.\r\n\r\n" + saved.error;
+        error = "The picture file cannot be written.\r\n\r\n" + saved.Message;
         return false;
     }
     return true;
@@ -872,7 +872,7 @@ bool ChartWindow::SaveChartFile(const std::string& path, std::string& error) con
     o["legendPosition"] = look_.LegendPosition;
     const QByteArray json = QJsonDocument(o).toJson();
     const FileResult saved = ReplaceFile(path, std::string_view(json.constData(), json.size()));
-    if (!saved) error = saved.error;
+    if (!saved) error = saved.Message;
     return static_cast<bool>(saved);
 }
 

@@ -173,8 +173,8 @@ bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& erro
     if (!ReadWholeFile(path, rtf, &error)) return false;
     QTextDocument loaded;
     const RtfReadResult read = ReadRtf(rtf, loaded);
-    if (!read.ok) {
-        error = read.error;
+    if (!read.Ok) {
+        error = read.Message;
         return false;
     }
     ReadRtf(rtf, *document());
@@ -197,8 +197,8 @@ bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::s
     QTextCursor cursor = textCursor();
     if (asRtf) {
         const RtfReadResult read = InsertRtf(contents, cursor);
-        if (!read.ok) {
-            error = read.error;
+        if (!read.Ok) {
+            error = read.Message;
             return false;
         }
     } else {

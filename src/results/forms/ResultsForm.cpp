@@ -1,4 +1,5 @@
 #include "results/forms/ResultsForm.h"
+#include "base/AsciiCase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,12 +78,6 @@ QFrame* Separator(QWidget* parent) {
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return text;
 }
 
 PageSetup SettingsPage() {
@@ -456,8 +451,8 @@ void ResultsForm::Form_Load() {
             loadFailed_ = true;
             // The caption stays "Results"; the run goes on when the window closes.
             stopRequested_ = false;
-            ShowMessage(std::string(kResultsLoadError) + Upper(resultsFilePath_) + " not found.", "Error",
-                        kStyleError);
+            ShowMessage(std::string(kResultsLoadError) + AsciiUpperCase(resultsFilePath_) + " not found.",
+                        "Error", kStyleError);
             resultsFilePath_.clear();
             TXTextControl1->SetPage(SettingsPage());
             SetDocumentChanged(false);
@@ -758,7 +753,7 @@ bool ResultsForm::OpenFile(const std::string& path) {
 void ResultsForm::ResultsFileOpenPrevious(int k) {
     if (!Guard()) return;
     const std::string path = Settings().ResultsList[k];
-    if (!OpenFile(path)) ShowMessage("File " + Upper(path) + " not found.", "Error", kStyleError);
+    if (!OpenFile(path)) ShowMessage("File " + AsciiUpperCase(path) + " not found.", "Error", kStyleError);
     TXTextControl1->setFocus();
 }
 
@@ -771,7 +766,7 @@ void ResultsForm::MergeFile() {
 
 bool ResultsForm::MergeFromFile(const std::string& path) {
     BusyPointerGuard busy;
-    const std::string ending = Upper(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    const std::string ending = AsciiUpperCase(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     std::string error;
     if (!TXTextControl1->InsertFile(path, ending == "RTF", error)) return false;
     SetDocumentChanged(true);
@@ -792,7 +787,7 @@ bool ResultsForm::SaveToFile(const std::string& path) {
     const FileResult saved = TXTextControl1->SaveRtfFile(path);
     if (!saved) {
         // The document stays marked changed, so no way out loses it.
-        ShowMessage("The results could not be saved to " + path + ": " + saved.error, "Error", kStyleError);
+        ShowMessage("The results could not be saved to " + path + ": " + saved.Message, "Error", kStyleError);
         return false;
     }
     SetDocumentChanged(false);

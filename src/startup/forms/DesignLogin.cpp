@@ -88,7 +88,7 @@ void DesignLogin::showEvent(QShowEvent* event) {
 void DesignLogin::cmdOK_Click() {
     const LoginOutcome outcome =
         session_.Attempt(ToCp1252(txtUserName->text()), ToCp1252(txtPassword->text()));
-    if (outcome.failure == LoginFailure::None) {
+    if (outcome.Failure == LoginFailure::None) {
         SetLogin(outcome.LoginName, outcome.UserSettingsFolder);
         if (!outcome.rewriteError.empty()) {
             ShowMessage("The passwords of the user list could not be stored hashed. " + outcome.rewriteError,
@@ -101,8 +101,8 @@ void DesignLogin::cmdOK_Click() {
         done(kLoginEnded);
         return;
     }
-    ShowMessage(outcome.message, "Login", kStylePlain);
-    QLineEdit* box = outcome.failure == LoginFailure::UserName ? txtUserName : txtPassword;
+    ShowMessage(outcome.Message, "Login", kStylePlain);
+    QLineEdit* box = outcome.Failure == LoginFailure::UserName ? txtUserName : txtPassword;
     box->setFocus();
     box->selectAll();
 }

@@ -132,8 +132,8 @@ void DownloadUpdates::Start_Click() {
         [this, result](const TaskResult& end) {
             result_ = *result;
             if (end.End == TaskEnd::Failed) {
-                result_.outcome = UpdateOutcome::Failed;
-                ShowMessage(end.Error, "Error", kStyleError);
+                result_.Outcome = UpdateOutcome::Failed;
+                ShowMessage(end.Message, "Error", kStyleError);
             }
             CheckEnded();
         });

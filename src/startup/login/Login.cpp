@@ -201,13 +201,13 @@ LoginSession::LoginSession(std::string userListPath, int hashIterations)
 
 LoginOutcome LoginSession::Fail(LoginFailure reason) {
     LoginOutcome outcome;
-    outcome.failure = reason;
+    outcome.Failure = reason;
     if (invalidCounter_ == 4) {
         outcome.endProgram = true; // the fifth failure ends the program without a message
         return outcome;
     }
-    outcome.message = reason == LoginFailure::UserName ? "Invalid user name." : "Invalid password.";
-    outcome.message += " Try again!";
+    outcome.Message = reason == LoginFailure::UserName ? "Invalid user name." : "Invalid password.";
+    outcome.Message += " Try again!";
     ++invalidCounter_;
     return outcome;
 }
@@ -231,7 +231,7 @@ LoginOutcome LoginSession::Attempt(std::string_view userName, std::string_view p
             outcome.LoginName = std::string(name);
             outcome.UserSettingsFolder = SettingsFolderFromLine(list.lines[0]);
         }
-        if (FileResult r = RewriteHashed(path_, hashIterations_); !r) outcome.rewriteError = r.error;
+        if (FileResult r = RewriteHashed(path_, hashIterations_); !r) outcome.rewriteError = r.Message;
         return outcome;
     }
     return Fail(LoginFailure::UserName);

@@ -51,13 +51,13 @@ std::string SettingsFolderFromLine(std::string_view line);
 enum class LoginFailure { None, UserName, Password };
 
 struct LoginOutcome {
-    LoginFailure failure = LoginFailure::None;
+    LoginFailure Failure = LoginFailure::None;
     // Success: whose settings are used.
     std::string LoginName;
     std::string UserSettingsFolder;
     // Failure: the message to show ("Invalid user name. Try again!"), empty
     // when the program ends without one (the fifth failure).
-    std::string message;
+    std::string Message;
     bool endProgram = false;
     // Success, but the list could not be rewritten with hashed passwords.
     std::string rewriteError;

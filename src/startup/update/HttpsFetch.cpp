@@ -75,14 +75,14 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options, std::s
     body.clear();
     FetchResult result;
     if (url.compare(0, 8, "https://") != 0) {
-        result.status = FetchStatus::Failed;
-        result.error = "Only HTTPS addresses are fetched.";
+        result.Status = FetchStatus::Failed;
+        result.Message = "Only HTTPS addresses are fetched.";
         return result;
     }
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
-        result.status = FetchStatus::Failed;
-        result.error = "libcurl could not start.";
+        result.Status = FetchStatus::Failed;
+        result.Message = "libcurl could not start.";
         return result;
     }
     Transfer transfer{&body, &options};
@@ -119,19 +119,19 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options, std::s
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-    result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    result.Message = errorText[0] ? errorText : curl_easy_strerror(code);
     if (transfer.tooLarge) {
-        result.status = FetchStatus::TooLarge;
+        result.Status = FetchStatus::TooLarge;
     } else if (transfer.stopped) {
-        result.status = FetchStatus::Stopped;
+        result.Status = FetchStatus::Stopped;
     } else if (code != CURLE_OK) {
-        result.status = IsConnectError(code) ? FetchStatus::ConnectFailed : FetchStatus::Failed;
+        result.Status = IsConnectError(code) ? FetchStatus::ConnectFailed : FetchStatus::Failed;
     } else if (result.httpStatus == 404) {
-        result.status = FetchStatus::NotFound;
+        result.Status = FetchStatus::NotFound;
     } else if (result.httpStatus < 200 || result.httpStatus >= 300) {
-        result.status = FetchStatus::HttpError;
+        result.Status = FetchStatus::HttpError;
     } else {
-        result.error.clear();
+        result.Message.clear();
     }
     if (!result) body.clear();
     return result;

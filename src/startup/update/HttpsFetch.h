@@ -27,10 +27,10 @@ enum class FetchStatus {
 };
 
 struct FetchResult {
-    FetchStatus status = FetchStatus::Ok;
+    FetchStatus Status = FetchStatus::Ok;
     long httpStatus = 0;
-    std::string error; // libcurl's words, for the record
-    explicit operator bool() const { return status == FetchStatus::Ok; }
+    std::string Message; // libcurl's words, for the record
+    explicit operator bool() const { return Status == FetchStatus::Ok; }
 };
 
 FetchResult FetchUrl(const std::string& url, const FetchOptions& options, std::string& body);

@@ -247,12 +247,12 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
     UpdateResult result;
     auto fail = [&result](const std::string& message) {
         Ask(message, "Error", kStyleError);
-        result.outcome = UpdateOutcome::Failed;
-        result.errorMessage = message;
+        result.Outcome = UpdateOutcome::Failed;
+        result.Message = message;
         return result;
     };
     auto cancelled = [&result]() {
-        result.outcome = UpdateOutcome::Cancelled;
+        result.Outcome = UpdateOutcome::Cancelled;
         return result;
     };
 
@@ -269,7 +269,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
     frontEnd.SetStatus("Connecting to Orvalis update server.");
     std::string versionText, signature;
     FetchResult fetched = FetchUrl(config.baseUrl + std::string(kVersionFileName), options, versionText);
-    switch (fetched.status) {
+    switch (fetched.Status) {
     case FetchStatus::Ok:
         break;
     case FetchStatus::Stopped:
@@ -283,7 +283,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
     }
     frontEnd.SetStatus("Checking for updates.");
     fetched = FetchUrl(config.baseUrl + std::string(kSignatureFileName), options, signature);
-    if (fetched.status == FetchStatus::Stopped) return cancelled();
+    if (fetched.Status == FetchStatus::Stopped) return cancelled();
     std::string why;
     if (!fetched || !VerifySignature(versionText, signature, publicKey, &why)) {
         return fail("The update information on the server is not signed with the Orvalis update key. "
@@ -298,7 +298,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
                   [&config](const UpdateEntry& entry) { return InstalledHash(entry, config); });
     if (offer.text.empty()) {
         Ask("No updates are available at this time.", kSoftwareUpdates, kStyleInformation);
-        result.outcome = UpdateOutcome::NoUpdates;
+        result.Outcome = UpdateOutcome::NoUpdates;
         return result;
     }
 
@@ -321,14 +321,14 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
                 "Orvalis was installed by the system's package manager, which keeps its files up to date. "
                 "Please update Orvalis there (for example with \"sudo apt update && sudo apt upgrade\").",
             kSoftwareUpdates, kStyleInformation);
-        result.outcome = UpdateOutcome::Announced;
+        result.Outcome = UpdateOutcome::Announced;
         return result;
     }
     if (!blockedFolder.empty()) {
         Ask(offer.text + std::string(kCrLf) + std::string(kCrLf) + "Orvalis may not write to its folder " +
                 blockedFolder + ". Please ask whoever installed Orvalis to update it.",
             kSoftwareUpdates, kStyleInformation);
-        result.outcome = UpdateOutcome::Announced;
+        result.Outcome = UpdateOutcome::Announced;
         return result;
     }
 
@@ -336,7 +336,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
         Ask(offer.text + std::string(kCrLf) + std::string(kCrLf) + "Do you want to download the update?",
             kSoftwareUpdates, kStyleYesNoPlain);
     if (answer != kAnswerYes) {
-        result.outcome = UpdateOutcome::Declined;
+        result.Outcome = UpdateOutcome::Declined;
         return result;
     }
     frontEnd.DownloadStarting();
@@ -359,7 +359,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
         frontEnd.SetStatus(DownloadStatus(*entry));
         std::string bytes;
         const FetchResult r = FetchUrl(config.baseUrl + entry->name, fileOptions, bytes);
-        if (r.status == FetchStatus::Stopped) return cancelled();
+        if (r.Status == FetchStatus::Stopped) return cancelled();
         if (!r) return fail(DownloadFailure(*entry));
         if (Sha256Hex(bytes) != entry->sha256)
             return fail(DownloadFailure(*entry) + " The file does not match the signed update information; "
@@ -368,7 +368,7 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
         file.entry = entry;
         file.staged = JoinPath(staging.Path(), entry->name);
         if (FileResult w = ReplaceFile(file.staged, bytes); !w)
-            return fail(DownloadFailure(*entry) + " " + w.error);
+            return fail(DownloadFailure(*entry) + " " + w.Message);
         file.destination = RealPathOr(DestinationOf(*entry, config));
         file.previous = JoinPath(ParentFolder(file.destination), "Previous_" + FileNameOf(file.destination));
         files.push_back(std::move(file));
@@ -377,9 +377,9 @@ UpdateResult RunUpdateCheck(const UpdateConfig& config, UpdateFrontEnd& frontEnd
 
     if (FileResult r = SwitchIn(files); !r)
         return fail("The update could not be installed, and the installed files were left as they were. " +
-                    r.error);
+                    r.Message);
 
-    result.outcome = UpdateOutcome::Installed;
+    result.Outcome = UpdateOutcome::Installed;
     result.filesReplaced = !files.empty();
     for (const StagedFile& file : files) {
         if (file.entry->kind == UpdateFileKind::Program) result.programReplaced = true;
@@ -400,12 +400,12 @@ void NoteUpdateCheckStarted(bool automatic, const CivilDate& today) {
 
 void NoteUpdateResult(const UpdateResult& result, const CivilDate& today) {
     SettingsValues& settings = Settings();
-    if (result.outcome == UpdateOutcome::Failed) {
+    if (result.Outcome == UpdateOutcome::Failed) {
         Errors().ErrorFlag = -1;
-        Errors().ErrorMessage = result.errorMessage;
+        Errors().ErrorMessage = result.Message;
         return;
     }
-    if (result.outcome != UpdateOutcome::Installed) return;
+    if (result.Outcome != UpdateOutcome::Installed) return;
     if (result.helpReplaced) settings.HelpFileVersion = result.newHelpFileVersion;
     if (result.helpReplaced || result.filesReplaced) settings.SettingsChanged = -1;
     settings.LastUpdate = FormatDate(today);

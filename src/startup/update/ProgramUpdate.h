@@ -65,8 +65,8 @@ enum class UpdateOutcome {
 };
 
 struct UpdateResult {
-    UpdateOutcome outcome = UpdateOutcome::Failed;
-    std::string errorMessage; // Failed: the message shown
+    UpdateOutcome Outcome = UpdateOutcome::Failed;
+    std::string Message; // Failed: the message shown
     bool programReplaced = false;
     bool helpReplaced = false;
     int16_t newHelpFileVersion = 0; // helpReplaced: the server's help version, rounded

@@ -313,7 +313,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
 
     SafeFileWriter data;
     if (FileResult opened = data.Open(request.NewDataPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.Message);
         return out;
     }
 
@@ -413,7 +413,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     }
     if (writeState && haveGroup) finishGroup();
     if (!writeState) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, writeState.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, writeState.Message);
         return out;
     }
     if (request.Kind == AggregateKind::Compositional && copier.Failed()) {
@@ -460,7 +460,7 @@ AggregateOutcome RunAggregation(const CodebookTables& input, const AggregateRequ
     FileResult written = codebook.Open(codebookPath);
     if (written) written = codebook.Write(CodebookFileText(*cb));
     if (!written) {
-        out.Message = FileProblemMessage("Cannot write", codebookPath, written.error);
+        out.Message = FileProblemMessage("Cannot write", codebookPath, written.Message);
         return out;
     }
     std::vector<std::string> kept;

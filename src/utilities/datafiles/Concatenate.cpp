@@ -80,7 +80,7 @@ ConcatenateOutcome ConcatenateDataFiles(const std::vector<std::string>& paths, i
     }
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(newPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", newPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", newPath, opened.Message);
         return out;
     }
     uint64_t done = 0;
@@ -98,7 +98,7 @@ ConcatenateOutcome ConcatenateDataFiles(const std::vector<std::string>& paths, i
                 line.resize(static_cast<size_t>(recordSize), ' ');
             line += "\r\n";
             if (FileResult written = writer.Write(line); !written) {
-                out.Message = FileProblemMessage("Cannot write", newPath, written.error);
+                out.Message = FileProblemMessage("Cannot write", newPath, written.Message);
                 return out;
             }
             ++out.Records;
@@ -117,7 +117,7 @@ ConcatenateOutcome ConcatenateDataFiles(const std::vector<std::string>& paths, i
         done += reader.Progress().totalBytes;
     }
     if (FileResult committed = writer.Commit(); !committed) {
-        out.Message = FileProblemMessage("Cannot write", newPath, committed.error);
+        out.Message = FileProblemMessage("Cannot write", newPath, committed.Message);
         return out;
     }
     out.Ok = true;

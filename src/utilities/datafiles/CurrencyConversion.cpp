@@ -1,4 +1,5 @@
 #include "utilities/datafiles/CurrencyConversion.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -19,13 +20,6 @@ void RemoveAll(std::string& text, std::string_view what) {
     if (what.empty()) return;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // An optional sign, digits and at most one decimal point, with a digit somewhere.
@@ -114,7 +108,7 @@ std::string PurifyCurrency(std::string_view field, std::string_view currencySymb
 
 CurrencyField CurrencyToNumber(std::string_view field, size_t width, bool cents, std::string_view symbol) {
     CurrencyField out;
-    std::string text = PurifyCurrency(Upper(field), Upper(symbol));
+    std::string text = PurifyCurrency(AsciiUpperCase(field), AsciiUpperCase(symbol));
     if (text.empty()) {
         out.Text.assign(width, ' ');
         return out;
@@ -206,7 +200,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     reader.SetStopHook([&control] { return control.StopRequested(); });
     SafeFileWriter data;
     if (FileResult opened = data.Open(request.NewDataPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.Message);
         return out;
     }
     std::string errors, changes, line;
@@ -243,7 +237,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     if (reader.Failed() || !state) {
         out.Message = reader.Failed()
                           ? FileProblemMessage("Cannot read", request.SourceData, reader.ErrorMessage())
-                          : FileProblemMessage("Cannot write", request.NewDataPath, state.error);
+                          : FileProblemMessage("Cannot write", request.NewDataPath, state.Message);
         return out;
     }
 
@@ -256,7 +250,7 @@ CurrencyOutcome ConvertCurrency(const CodebookTables& cb, const CurrencyRequest&
     state = codebook.Open(request.NewCodebookPath);
     if (state) state = codebook.Write(CodebookFileText(*newCb));
     if (!state) {
-        out.Message = FileProblemMessage("Cannot write", request.NewCodebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewCodebookPath, state.Message);
         return out;
     }
     std::vector<std::string> kept;

@@ -138,7 +138,7 @@ bool RepairDataFile(const std::string& dataPath, int32_t recordLength, const Cod
                     const CodebookTables* moveTo, std::string& message, TaskControl& control) {
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(dataPath); !opened) {
-        message = FileProblemMessage("Cannot write", dataPath, opened.error);
+        message = FileProblemMessage("Cannot write", dataPath, opened.Message);
         return false;
     }
     std::vector<FieldLayout> oldLayout;
@@ -178,11 +178,11 @@ bool RepairDataFile(const std::string& dataPath, int32_t recordLength, const Cod
         message, control);
     if (!read) return false;
     if (!state) {
-        message = FileProblemMessage("Cannot write", dataPath, state.error);
+        message = FileProblemMessage("Cannot write", dataPath, state.Message);
         return false;
     }
     if (FileResult committed = writer.Commit(); !committed) {
-        message = FileProblemMessage("Cannot write", dataPath, committed.error);
+        message = FileProblemMessage("Cannot write", dataPath, committed.Message);
         return false;
     }
     return true;

@@ -146,7 +146,7 @@ DateOutcome AddDateVariable(const CodebookTables& cb, const DateRequest& request
     reader.SetStopHook([&control] { return control.StopRequested(); });
     SafeFileWriter data;
     if (FileResult opened = data.Open(request.NewDataPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.Message);
         return out;
     }
     std::string line;
@@ -181,7 +181,7 @@ DateOutcome AddDateVariable(const CodebookTables& cb, const DateRequest& request
     if (reader.Failed() || !state) {
         out.Message = reader.Failed()
                           ? FileProblemMessage("Cannot read", request.SourceData, reader.ErrorMessage())
-                          : FileProblemMessage("Cannot write", request.NewDataPath, state.error);
+                          : FileProblemMessage("Cannot write", request.NewDataPath, state.Message);
         return out;
     }
     auto newCb = std::make_unique<CodebookTables>(cb);
@@ -215,7 +215,7 @@ DateOutcome AddDateVariable(const CodebookTables& cb, const DateRequest& request
     state = codebook.Open(codebookPath);
     if (state) state = codebook.Write(CodebookFileText(*newCb));
     if (!state) {
-        out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", codebookPath, state.Message);
         return out;
     }
     std::vector<std::string> kept;

@@ -194,7 +194,7 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
     if (state) state = codebook.Write(CodebookFileText(*out.NewCodebook));
     if (!state) {
         out.Ok = false;
-        out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", codebookPath, state.Message);
         return out;
     }
     SafeFileWriter data;
@@ -216,7 +216,7 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
         }
         if (FileResult opened = data.Open(request.NewDataPath); !opened) {
             out.Ok = false;
-            out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.error);
+            out.Message = FileProblemMessage("Cannot write", request.NewDataPath, opened.Message);
             return out;
         }
         std::vector<std::string> current(studyCount);
@@ -293,7 +293,7 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
         }
         if (!state) {
             out.Ok = false;
-            out.Message = FileProblemMessage("Cannot write", request.NewDataPath, state.error);
+            out.Message = FileProblemMessage("Cannot write", request.NewDataPath, state.Message);
             return out;
         }
         std::vector<std::string> kept;
@@ -303,7 +303,7 @@ MergeOutcome MergeStudies(const MergeRequest& request, TaskControl& control) {
         }
     } else if (state = codebook.Commit(); !state) {
         out.Ok = false;
-        out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", codebookPath, state.Message);
         return out;
     }
     return out;

@@ -74,7 +74,7 @@ MrOutcome ConvertMultipleResponse(const CodebookTables& cb, const std::vector<Mr
     });
     SafeFileWriter data;
     if (FileResult opened = data.Open(newDataPath); !opened) {
-        out.Message = FileProblemMessage("Cannot write", newDataPath, opened.error);
+        out.Message = FileProblemMessage("Cannot write", newDataPath, opened.Message);
         return out;
     }
     std::vector<std::string> fields(layout.size());
@@ -109,7 +109,7 @@ MrOutcome ConvertMultipleResponse(const CodebookTables& cb, const std::vector<Mr
     }
     if (reader.Failed() || !state) {
         out.Message = reader.Failed() ? FileProblemMessage("Cannot read", sourceData, reader.ErrorMessage())
-                                      : FileProblemMessage("Cannot write", newDataPath, state.error);
+                                      : FileProblemMessage("Cannot write", newDataPath, state.Message);
         return out;
     }
 
@@ -132,7 +132,7 @@ MrOutcome ConvertMultipleResponse(const CodebookTables& cb, const std::vector<Mr
     state = codebook.Open(codebookPath);
     if (state) state = codebook.Write(CodebookFileText(*newCb));
     if (!state) {
-        out.Message = FileProblemMessage("Cannot write", codebookPath, state.error);
+        out.Message = FileProblemMessage("Cannot write", codebookPath, state.Message);
         return out;
     }
     // Both files are complete: keep what they replace, then put them in place.

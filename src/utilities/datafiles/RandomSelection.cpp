@@ -65,7 +65,7 @@ SelectionOutcome SelectRandomRecords(const std::string& inputPath, int64_t recor
         line.assign(reader.Record());
         line += "\r\n";
         if (FileResult written = writer.Write(line); !written) {
-            out.Message = FileProblemMessage("Cannot write", newPath, written.error);
+            out.Message = FileProblemMessage("Cannot write", newPath, written.Message);
             return out;
         }
         ++out.Written;
@@ -81,7 +81,7 @@ SelectionOutcome SelectRandomRecords(const std::string& inputPath, int64_t recor
         return out;
     }
     if (FileResult committed = writer.Commit(); !committed) {
-        out.Message = FileProblemMessage("Cannot write", newPath, committed.error);
+        out.Message = FileProblemMessage("Cannot write", newPath, committed.Message);
         return out;
     }
     out.Ok = true;

@@ -48,13 +48,13 @@ bool WriteStudy(CodebookTables& cb, const std::string& codebookPath, const std::
     FileResult state = codebook.Open(path);
     if (state) state = codebook.Write(CodebookFileText(cb));
     if (!state) {
-        message = FileProblemMessage("Cannot write", path, state.error);
+        message = FileProblemMessage("Cannot write", path, state.Message);
         return false;
     }
     state = dataFile.Open(dataPath);
     if (state) state = dataFile.Write(data);
     if (!state) {
-        message = FileProblemMessage("Cannot write", dataPath, state.error);
+        message = FileProblemMessage("Cannot write", dataPath, state.Message);
         return false;
     }
     std::vector<std::string> kept;

@@ -122,7 +122,7 @@ bool CommitStudyFiles(const std::string& codebookPath, std::initializer_list<Saf
         // Copies stay when the change is only waiting for the next open to
         // finish it: they may then be the one old copy of a file replaced.
         if (!PathExists(CommitJournalPath(codebookPath))) dropCopies();
-        message = FileProblemMessage("Cannot write", named, committed.error);
+        message = FileProblemMessage("Cannot write", named, committed.Message);
         return false;
     }
     return true;

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
 // The value of "key=" (lower case) up to the line end, trimmed; npos start when absent.
 size_t FindSettingValue(std::string_view fullScript, std::string_view lowerScript, std::string_view key,
                         std::string& value, size_t& length) {
@@ -153,7 +146,7 @@ bool MakeValid(GenerationState& state) {
 void BuildGeneratorNameTable(GenerationState& state) {
     state.SortedVariableNames.clear();
     for (int v = 1; v <= state.Codebook.VarCount; ++v) {
-        const std::string name = Upper(Trim(state.Codebook.VarNames[static_cast<size_t>(v)]));
+        const std::string name = AsciiUpperCase(Trim(state.Codebook.VarNames[static_cast<size_t>(v)]));
         if (!name.empty()) state.SortedVariableNames.emplace_back(name, v);
     }
     state.SortedVariableNames.emplace_back("TOTAL", 0);
@@ -182,7 +175,7 @@ void ExtractLowVarHighVar(GenerationState& state, std::string& text, std::string
         if (!parametersBehind) p = close + 1;
         parameters = close > open ? text.substr(open + 1, close - open - 1) : std::string();
     }
-    text = Upper(text);
+    text = AsciiUpperCase(text);
     // Where the references end: the options, or parameters written behind them.
     auto referencesEnd = [&text, parametersBehind]() {
         size_t end = text.find('/');
@@ -249,7 +242,7 @@ void ExtractLowVarHighVar(GenerationState& state, std::string& text, std::string
 void SetUpTxtBxArray(GenerationState& state) {
     state.TextBoxVariables.fill(0);
     for (int n = 1; n <= state.ScriptLineCount(); ++n) {
-        std::string line = Upper(state.ScriptLines[static_cast<size_t>(n)]);
+        std::string line = AsciiUpperCase(state.ScriptLines[static_cast<size_t>(n)]);
         if (line.rfind("TEXTBOX ", 0) != 0) continue;
         // Names are read with the same table as question lines, so a text box
         // named by its variable's name is marked, not entry 0.

@@ -166,7 +166,7 @@ HostingReply HostingScriptCall(const HostingService& service, HostingScript scri
                                const std::vector<std::string>& params, const StopControl* stop) {
     HostingReply reply;
     std::string url;
-    if (!HostingAddress(service, script, params, url, reply.Problem)) return reply;
+    if (!HostingAddress(service, script, params, url, reply.Message)) return reply;
     FetchOptions options;
     options.caFile = service.CaFile;
     options.user = service.User;
@@ -180,23 +180,23 @@ HostingReply HostingScriptCall(const HostingService& service, HostingScript scri
     std::string body;
     const FetchResult fetched = FetchUrl(url, options, body);
     if (!fetched) {
-        switch (fetched.status) {
+        switch (fetched.Status) {
         case FetchStatus::Stopped:
-            reply.Problem = stop && stop->StopRequested() ? "The request was stopped."
+            reply.Message = stop && stop->StopRequested() ? "The request was stopped."
                                                           : "The server did not answer in time.";
             break;
         case FetchStatus::ConnectFailed:
-            reply.Problem = "No connection to " + service.Host + " (" + fetched.error + ").";
+            reply.Message = "No connection to " + service.Host + " (" + fetched.Message + ").";
             break;
         case FetchStatus::NotFound:
-            reply.Problem = "The server has no script " + ScriptPath(service, script) + " (HTTP 404).";
+            reply.Message = "The server has no script " + ScriptPath(service, script) + " (HTTP 404).";
             break;
         case FetchStatus::HttpError:
-            reply.Problem =
+            reply.Message =
                 "The server answered with HTTP status " + std::to_string(fetched.httpStatus) + ".";
             break;
         default:
-            reply.Problem = fetched.error.empty() ? "The request failed." : fetched.error;
+            reply.Message = fetched.Message.empty() ? "The request failed." : fetched.Message;
             break;
         }
         return reply;
@@ -206,7 +206,7 @@ HostingReply HostingScriptCall(const HostingService& service, HostingScript scri
         reply.Ok = true;
         reply.Text = Trim(reply.Title.substr(3));
     } else if (reply.Title.empty()) {
-        reply.Problem = "The server's answer held no reply.";
+        reply.Message = "The server's answer held no reply.";
     }
     return reply;
 }
@@ -245,7 +245,7 @@ bool WellFormedEmailAddress(std::string_view address) {
 
 std::string CommunicationErrorText(const HostingReply& reply) {
     const std::string why = !reply.Title.empty()     ? reply.Title
-                            : !reply.Problem.empty() ? reply.Problem
+                            : !reply.Message.empty() ? reply.Message
                                                      : "Communication Error";
     return std::string("Orvalis for Windows") + kCantCommunicate + "\r\n\r\nError Message: " + why;
 }
@@ -253,5 +253,5 @@ std::string CommunicationErrorText(const HostingReply& reply) {
 std::string FailureText(const HostingReply& reply) {
     if (!reply.Title.empty()) return reply.Title;
     return "Error: " + std::string("Orvalis for Windows") + kCantCommunicate +
-           (reply.Problem.empty() ? "" : "\r\n\r\n" + reply.Problem);
+           (reply.Message.empty() ? "" : "\r\n\r\n" + reply.Message);
 }

@@ -53,7 +53,7 @@ struct HostingReply {
     bool Ok = false;     // the title began with "OK="
     std::string Text;    // the reply after "OK="
     std::string Title;   // the page's title, trimmed
-    std::string Problem; // why no title came (no connection, certificate, HTTP status)
+    std::string Message; // why no title came (no connection, certificate, HTTP status)
 };
 
 // Makes the request and reads the reply; `stop` (may be null) ends the wait.

@@ -287,7 +287,7 @@ size_t WriteDownloaded(char* data, size_t size, size_t count, void* user) {
                                      : state->out->Write(piece);
     if (!written) {
         state->writeFailed = true;
-        state->writeError = written.error;
+        state->writeError = written.Message;
         return 0;
     }
     state->Advance(static_cast<int64_t>(bytes));
@@ -712,7 +712,7 @@ bool cFTP::FTPDownloadFile(std::string& local, std::string& remote) {
                                                                           : lastDetail_);
 
     SafeFileWriter out;
-    if (FileResult opened = out.Open(local); !opened) return Fail(message, opened.error);
+    if (FileResult opened = out.Open(local); !opened) return Fail(message, opened.Message);
     FtpTransferState state;
     state.owner = this;
     state.size = size;
@@ -745,7 +745,7 @@ bool cFTP::FTPDownloadFile(std::string& local, std::string& remote) {
         return Fail(message,
                     "received " + std::to_string(received) + " of " + std::to_string(size) + " bytes");
     }
-    if (FileResult committed = out.Commit(); !committed) return Fail(message, committed.error);
+    if (FileResult committed = out.Commit(); !committed) return Fail(message, committed.Message);
     state.Finish();
     return true;
 }

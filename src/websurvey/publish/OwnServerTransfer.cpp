@@ -1,4 +1,5 @@
 #include "websurvey/publish/OwnServerTransfer.h"
+#include "base/TrimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,16 +21,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr char kQuote = '"';
-
-// Spaces, tabs and carriage returns: the server's reply lines may end in CR LF.
-std::string TrimSpacesTabsCr(std::string_view text) {
-    size_t first = 0, last = text.size();
-    while (first < last && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r'))
-        ++first;
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r'))
-        --last;
-    return std::string(text.substr(first, last - first));
-}
 
 bool Exists(const std::string& path) {
     std::error_code ec;
@@ -71,14 +62,15 @@ bool LoadServerProfile(int index, OwnServerSurvey& survey) {
 
 void AddImage(std::string_view text, std::vector<std::string>& images) {
     const size_t eq = text.find('=');
-    const std::string value = TrimSpacesTabsCr(eq == std::string_view::npos ? text : text.substr(eq + 1));
+    const std::string value =
+        std::string(TrimAny(eq == std::string_view::npos ? text : text.substr(eq + 1), " \t\r"));
     if (value.empty()) return;
     std::string rest = value + "; ";
     size_t at = 0;
     while (true) {
         const size_t semi = rest.find(';', at);
         if (semi == std::string::npos) break;
-        const std::string piece = TrimSpacesTabsCr(std::string_view(rest).substr(at, semi - at));
+        const std::string piece = std::string(TrimAny(std::string_view(rest).substr(at, semi - at), " \t\r"));
         at = semi + 1;
         if (piece.empty() || std::find(images.begin(), images.end(), piece) != images.end()) continue;
         if (images.size() >= kImageLimit) return;
@@ -121,7 +113,7 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
         const std::string line = raw + " ";
         const std::string lower = AsciiLowerCase(line);
         auto value = [&](std::string_view key) {
-            return TrimSpacesTabsCr(std::string_view(line).substr(key.size()));
+            return std::string(TrimAny(std::string_view(line).substr(key.size()), " \t\r"));
         };
         auto starts = [&](std::string_view key) { return lower.rfind(key, 0) == 0; };
         if (starts("slider ")) {
@@ -154,10 +146,11 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
         }
         if (starts("cgibin=")) {
             // A bare name (no "/") is the name itself, not the whole line.
-            const std::string trimmed = TrimSpacesTabsCr(line);
+            const std::string trimmed = std::string(TrimAny(line, " \t\r"));
             const size_t slash = trimmed.rfind('/');
-            survey.ScriptName =
-                slash == std::string::npos ? value("cgibin=") : TrimSpacesTabsCr(trimmed.substr(slash + 1));
+            survey.ScriptName = slash == std::string::npos
+                                    ? value("cgibin=")
+                                    : std::string(TrimAny(trimmed.substr(slash + 1), " \t\r"));
         }
         if (starts("webfolderurl=")) {
             std::string address = value("webfolderurl=");
@@ -166,7 +159,7 @@ bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
             const size_t scheme = address.find("//");
             const size_t slash = address.find('/', scheme == std::string::npos ? 0 : scheme + 2);
             std::string folder =
-                slash == std::string::npos ? "" : TrimSpacesTabsCr(address.substr(slash + 1));
+                slash == std::string::npos ? "" : std::string(TrimAny(address.substr(slash + 1), " \t\r"));
             if (!folder.empty() && folder.back() == '/') folder.pop_back();
             survey.WebFolderPath = folder;
         }
@@ -194,7 +187,7 @@ bool OwnServerTransfer::ConnectToServer() {
 }
 
 std::string OwnServerTransfer::LoginFolder() {
-    std::string folder = TrimSpacesTabsCr(ftp_.GetFTPDirectory());
+    std::string folder = std::string(TrimAny(ftp_.GetFTPDirectory(), " \t\r"));
     return folder == "/" ? "" : folder;
 }
 
@@ -397,7 +390,7 @@ TransferEnd OwnServerTransfer::Upload() {
     }
 
     end = {};
-    end.Succeeded = true;
+    end.Ok = true;
     end.MessageTitle = "Upload Successful";
     end.MessageText = std::string("All files have been uploaded successfully. The link is: ") + kCrLf +
                       kCrLf + survey_.SurveyLink + kCrLf + kCrLf +
@@ -432,7 +425,7 @@ std::string OwnServerTransfer::EnterStorageFolder(bool dropLeadingSlash) {
     std::string part = storage.substr(found);
     std::replace(part.begin(), part.end(), '\\', '/');
     if (!survey_.RootFolder.empty())
-        part = TrimSpacesTabsCr(part.substr(std::min(part.size(), survey_.RootFolder.size())));
+        part = std::string(TrimAny(part.substr(std::min(part.size(), survey_.RootFolder.size())), " \t\r"));
     if (dropLeadingSlash && !part.empty() && part.front() == '/') part.erase(0, 1);
     const std::string path =
         survey_.RootFolder.empty() ? login_ + "/" + part : login_ + "/" + survey_.RootFolder + "/" + part;
@@ -463,7 +456,7 @@ TransferEnd OwnServerTransfer::DownloadResponseFile(const std::string& localResp
         return Stop(end);
     }
     TransferEnd end;
-    end.Succeeded = true;
+    end.Ok = true;
     return end;
 }
 
@@ -518,7 +511,7 @@ TransferEnd OwnServerTransfer::DeleteResponses(const std::string& importedCopy) 
         return Stop(end);
     }
     if (ftp_.DeleteFTPFile(remoteName)) {
-        end.Succeeded = true;
+        end.Ok = true;
         end.MessageText = "File " + std::string(1, kQuote) + remoteName + kQuote + " was deleted.";
     } else {
         end = ErrorEnd("Unable to delete the response file " + std::string(1, kQuote) + remoteName + kQuote +
@@ -526,7 +519,7 @@ TransferEnd OwnServerTransfer::DeleteResponses(const std::string& importedCopy) 
                        true);
     }
     ftp_.DeleteFTPFile(ipLog);
-    Errors().ErrorFlag = end.Succeeded ? 0 : -1;
+    Errors().ErrorFlag = end.Ok ? 0 : -1;
     return Stop(end);
 }
 
@@ -554,7 +547,7 @@ TransferEnd OwnServerTransfer::DeleteSurvey() {
     if (!ftp_.DeleteFTPFile(h + "_1.htm")) {
         Errors().ErrorFlag = 0;
         if (ftp_.DeleteFTPFile(h + ".htm")) {
-            end.Succeeded = true;
+            end.Ok = true;
             end.MessageText = "Survey closed message (" + h + ".htm" + ") has been removed.";
         } else {
             end.MessageText =
@@ -574,7 +567,7 @@ TransferEnd OwnServerTransfer::DeleteSurvey() {
     if (survey_.ScriptName != "orvalis12.pl") ftp_.DeleteFTPFile(survey_.ScriptName);
     ftp_.DeleteFTPFile(h + ".text");
     Errors().ErrorFlag = 0;
-    end.Succeeded = true;
+    end.Ok = true;
     end.CloseWindow = true;
     end.MessageText = "Survey " + std::string(1, kQuote) + h + kQuote +
                       " has been deleted. The survey closed page is now showing.";
@@ -600,7 +593,7 @@ TransferEnd DownloadEndMessage(bool importFailed, bool appendToData, bool queryO
         end.MessageStyle = kStyleError;
         return end;
     }
-    end.Succeeded = true;
+    end.Ok = true;
     end.MessageTitle = "Download Successful";
     end.MessageStyle = kStyleInformation;
     end.MessageText = std::string("The response file has been downloaded successfully.") + kCrLf + kCrLf;

@@ -54,7 +54,7 @@ std::string ImportedResponsesPathOf(const std::string& localResponseFile);
 // How a command ended, for the window: a message to show (none when the text
 // is empty), whether the window closes, the text for the clipboard.
 struct TransferEnd {
-    bool Succeeded = false;
+    bool Ok = false;
     std::string MessageText, MessageTitle;
     int MessageStyle = 0;
     bool CloseWindow = false;

@@ -1,4 +1,5 @@
 #include "websurvey/publish/ServerProfileRules.h"
+#include "base/TrimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,16 +9,6 @@
 #include "startup/Settings.h"
 
 namespace {
-
-// Any white space (tab, line end ...), not only spaces as base Trim: a profile typed or pasted.
-std::string TrimWhiteSpace(std::string_view text) {
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return std::string(text.substr(first, last - first));
-}
 
 int ProfileLimit() {
     return std::clamp<int>(Settings().HistoryLimit, 0, kRecentListLimit);
@@ -34,7 +25,7 @@ std::string SecurityField(const ServerProfileForm& form) {
 } // namespace
 
 std::string DomainAfterTyping(std::string_view typed) {
-    std::string domain = TrimWhiteSpace(typed);
+    std::string domain = std::string(TrimAny(typed, kWhiteSpace));
     if (const size_t scheme = domain.find("://"); scheme != std::string::npos)
         domain = domain.substr(scheme + 3);
     if (AsciiLowerCase(domain.substr(0, 4)) == "www.") domain = domain.substr(4);
@@ -42,11 +33,11 @@ std::string DomainAfterTyping(std::string_view typed) {
 }
 
 std::string StoredDomain(std::string_view typed) {
-    return DomainAfterTyping(AsciiLowerCase(TrimWhiteSpace(typed)));
+    return DomainAfterTyping(AsciiLowerCase(std::string(TrimAny(typed, kWhiteSpace))));
 }
 
 std::string StoredPerlPath(std::string_view typed) {
-    if (typed.substr(0, 2) == "#!") return TrimWhiteSpace(typed.substr(2));
+    if (typed.substr(0, 2) == "#!") return std::string(TrimAny(typed.substr(2), kWhiteSpace));
     return std::string(typed);
 }
 
@@ -79,7 +70,7 @@ void ApplyMailMethodDefaults(ServerProfileForm& form, int method) {
 }
 
 bool BuildProfileRecord(ServerProfileForm& form, std::string& record) {
-    if (TrimWhiteSpace(form.DomainName).empty()) {
+    if (std::string(TrimAny(form.DomainName, kWhiteSpace)).empty()) {
         if (form.Server.empty() && form.User.empty()) return false;
         form.DomainName = kPlaceholderDomain;
     }

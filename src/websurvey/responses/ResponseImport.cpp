@@ -210,7 +210,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
 
         SafeFileWriter out;
         if (FileResult f = out.Open(job.DataFilePath); !f)
-            return Failure(ResponseImportFailure::Write, f.error);
+            return Failure(ResponseImportFailure::Write, f.Message);
         if (append &&
             !CopyExisting(job.DataFilePath, original, layout,
                           replaceKnown ? std::function<const std::string*(std::string_view)>(replacement)
@@ -221,7 +221,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
         for (size_t i = 0; i < run.Records.size(); ++i) {
             if (used.size() > i && used[i]) continue;
             if (FileResult f = out.Write(run.Records[i] + std::string(CRLF)); !f)
-                return Failure(ResponseImportFailure::Write, f.error);
+                return Failure(ResponseImportFailure::Write, f.Message);
             ++added;
         }
         std::string kept;
@@ -236,7 +236,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
                                    "Unable to keep a backup of " + job.DataFilePath + ".");
             }
         }
-        if (FileResult f = out.Commit(); !f) return Failure(ResponseImportFailure::Write, f.error);
+        if (FileResult f = out.Commit(); !f) return Failure(ResponseImportFailure::Write, f.Message);
         ResponseImportResult r;
         r.ErrorFlag = 0;
         r.RecordsAdded = added;

@@ -56,8 +56,8 @@ struct ScriptSections {
 };
 
 struct CutResult {
-    bool ok = true;
-    std::string message; // why the text was refused (CR LF between lines)
+    bool Ok = true;
+    std::string Message; // why the text was refused (CR LF between lines)
 };
 
 // Takes the text of the script box into the sections. `wholeScript`: the box

@@ -70,8 +70,8 @@ TEST(GraphFileWriter, AFailedCommitIsReported) {
     GraphFileWriter writer(dir.File("missing-folder/user.gph"));
     writer.Append(SmallBlock("A"));
     const FileResult result = writer.Commit();
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Message.empty());
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(TableOfContents, ALoginNameThatIsNoFileNameWritesNothing) {
         Errors() = ErrorChannel{};
         const FileResult appended = Writer().AppendTOCEntry("Frequencies: AGE\t 3");
         EXPECT_FALSE(appended) << name;
-        EXPECT_EQ(appended.error, "The login name cannot be used in a file name.");
+        EXPECT_EQ(appended.Message, "The login name cannot be used in a file name.");
         EXPECT_FALSE(Writer().BuildTableOfContents()) << name;
         EXPECT_EQ(Errors().ErrorFlag, -1) << name;
         EXPECT_EQ(Errors().ErrorMessage, "The login name cannot be used in a file name.") << name;

@@ -390,19 +390,19 @@ TEST(BatchResults, PiecesAreAppendedAndWrappedIntoOneGroup) {
     const std::string first =
         dir.Write("a.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain A}\r\n");
     const std::string batch = dir.File("batch.rtf");
-    ASSERT_TRUE(AppendBatchResult(first, batch, false).ok);
+    ASSERT_TRUE(AppendBatchResult(first, batch, false).Ok);
     EXPECT_EQ(Read(batch), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain A\\pard \\page }");
     const std::string second =
         dir.Write("b.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain B}");
-    ASSERT_TRUE(AppendBatchResult(second, batch, true).ok);
+    ASSERT_TRUE(AppendBatchResult(second, batch, true).Ok);
     EXPECT_EQ(Read(batch), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720\\plain A\\pard \\page }"
                            "{\\deftab720\\plain B\\pard \\par \\par }");
-    ASSERT_TRUE(FinishBatchResultsFile(batch).ok);
+    ASSERT_TRUE(FinishBatchResultsFile(batch).Ok);
     EXPECT_EQ(Read(batch), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\deftab720{\\plain A\\pard \\page }"
                            "{\\deftab720\\plain B\\pard \\par \\par } }");
     // An unfinished document is not taken in.
     const std::string broken = dir.Write("c.rtf", "{\\rtf1\\ansi\\plain C");
-    EXPECT_FALSE(AppendBatchResult(broken, batch, false).ok);
+    EXPECT_FALSE(AppendBatchResult(broken, batch, false).Ok);
 }
 
 TEST(BatchResults, TheRunsFileIsWrittenOnceAsAppendingOneByOneWouldLeaveIt) {
@@ -454,7 +454,7 @@ TEST(ProcedureSave, TheTextGoesToItsFileOrTheUsersOwn) {
     TempDir project;
     ProcedureSave save =
         SaveProcedureTextForRun("STUDY Shop\nLIST ID\n..\n", "", "", project.Path(), "analyst");
-    ASSERT_TRUE(save.Result.ok);
+    ASSERT_TRUE(save.Result.Ok);
     EXPECT_EQ(save.Path, project.File("analyst.pro"));
     EXPECT_FALSE(save.OwnFile);
     EXPECT_EQ(Read(save.Path), "STUDY Shop\r\nLIST ID\r\n..\r\n");
@@ -462,15 +462,15 @@ TEST(ProcedureSave, TheTextGoesToItsFileOrTheUsersOwn) {
     const std::string named = project.Write("Survey.pro", "old");
     save = SaveProcedureTextForRun("LIST ID\n", named, project.File("Survey-Topline-Backup.pro"),
                                    project.Path(), "analyst");
-    ASSERT_TRUE(save.Result.ok);
+    ASSERT_TRUE(save.Result.Ok);
     EXPECT_TRUE(save.OwnFile);
     EXPECT_EQ(Read(named), "LIST ID\r\n");
     EXPECT_EQ(Read(project.File("Survey-Topline-Backup.pro")), "old");
 
     save = SaveProcedureTextForRun("x", "", "", project.Path(), "../evil");
-    EXPECT_FALSE(save.Result.ok);
+    EXPECT_FALSE(save.Result.Ok);
     save = SaveProcedureTextForRun("x", project.File("no/such/folder.pro"), "", project.Path(), "analyst");
-    EXPECT_FALSE(save.Result.ok);
+    EXPECT_FALSE(save.Result.Ok);
 }
 
 } // namespace

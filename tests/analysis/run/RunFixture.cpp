@@ -54,7 +54,7 @@ void RunTest::SetUp() {
     ResetSelectedProcedures();
     ResetSecretStore();
     SettingsFile().LoginName = "analyst";
-    ASSERT_TRUE(ReadSettings().ok);
+    ASSERT_TRUE(ReadSettings().Ok);
     Settings().ProjectPath = project.Path();
     for (const char* name : {"Shop.cod", "Shop.dat"})
         fs::copy_file(fs::path(ORVALIS_FIXTURES) / "datapass" / name, fs::path(project.Path()) / name);
@@ -127,13 +127,13 @@ void RunTest::WriteResults(RunContext& run, const std::string& text) {
     ResultsWriter& writer = run.Writer;
     const std::string path = UserResultsPath(run.Settings.ProjectPath, writer.LoginName());
     writer.InitResultsWriter();
-    ASSERT_TRUE(writer.OpenResultsFile(path).ok);
+    ASSERT_TRUE(writer.OpenResultsFile(path).Ok);
     writer.PrintResults(writer.PageSetupRTF(1440, 1440, 1440, 1440));
     writer.PrintResults(BodyFontRTF(20));
     writer.PrintResults(EscapeRtfText(text));
     writer.EndLine();
     writer.PrintResults("}\r\n");
-    ASSERT_TRUE(writer.CloseResultsFile().ok);
+    ASSERT_TRUE(writer.CloseResultsFile().Ok);
     run.Procedure.TOCEntry = text + "\t" + Str(writer.State().PageNumber);
 }
 

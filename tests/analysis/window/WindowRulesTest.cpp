@@ -76,15 +76,15 @@ TEST_F(DetailTest, RenameGoesThroughTheNameRules) {
         Codebook().VarNames[1] = "AGE";
         Codebook().CodebookChanged = 0;
         const RenameResult r = RenameVariable(1, c.typed);
-        EXPECT_EQ(r.applied, c.applied) << c.typed;
+        EXPECT_EQ(r.Ok, c.applied) << c.typed;
         EXPECT_EQ(Codebook().VarNames[1], c.stored) << c.typed;
         EXPECT_EQ(Codebook().CodebookChanged != 0, c.applied) << c.typed;
         if (!c.applied) {
-            EXPECT_FALSE(r.message.empty()) << c.typed;
+            EXPECT_FALSE(r.Message.empty()) << c.typed;
         }
     }
-    EXPECT_FALSE(RenameVariable(0, "X").applied);
-    EXPECT_FALSE(RenameVariable(4, "X").applied);
+    EXPECT_FALSE(RenameVariable(0, "X").Ok);
+    EXPECT_FALSE(RenameVariable(4, "X").Ok);
     EXPECT_EQ(VariableItemText(3, "INCOME"), "3. INCOME");
 }
 

@@ -154,7 +154,7 @@ struct Piece {
 std::vector<std::string> TouchingColumns(const std::string& rtf) {
     QTextDocument read;
     const RtfReadResult result = ReadRtf(rtf, read);
-    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.Ok) << result.Message;
     std::unique_ptr<QTextDocument> document(read.clone());
     ScaleParagraphs(*document, TwipsDevice::kDotsPerInch / 96.0);
     document->setDocumentMargin(0);

@@ -67,7 +67,7 @@ TEST_F(DataRestructureTest, FitsEachValueToItsNewWidth) {
         RecalculateStartColumns();
         const std::string path = DataFile(c.oldField + "\r\n");
         const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
-        ASSERT_TRUE(result.ok()) << result.Error;
+        ASSERT_TRUE(result.ok()) << result.Message;
         EXPECT_TRUE(result.Rewritten);
         EXPECT_EQ(ReadBytes(path), c.newField + "\r\n")
             << c.oldFormat << " -> " << c.newFormat << " '" << c.oldField << "'";
@@ -137,7 +137,7 @@ TEST_F(DataRestructureTest, ReportsProgressAndAStopLeavesTheFileAsItWas) {
         options.CheckOnly = checkOnly;
         options.Control = &stopped;
         const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook(), options);
-        EXPECT_EQ(result.Error, "Stopped.") << checkOnly;
+        EXPECT_EQ(result.Message, "Stopped.") << checkOnly;
         EXPECT_FALSE(result.Rewritten);
         EXPECT_EQ(ReadBytes(path), records) << "the file is left as it was";
     }
@@ -157,7 +157,7 @@ TEST_F(DataRestructureTest, KeepsOneEndMarkAndIgnoresWhatFollowsIt) {
 
     std::string path = DataFile(std::string(" 1\r\n 2\r\n") + kZ + std::string(20, '\0'));
     RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
-    ASSERT_TRUE(result.ok()) << result.Error;
+    ASSERT_TRUE(result.ok()) << result.Message;
     EXPECT_EQ(result.RecordCount, 2);
     EXPECT_EQ(ReadBytes(path), std::string("  1\r\n  2\r\n") + kZ);
 
@@ -203,7 +203,7 @@ TEST_F(DataRestructureTest, RefusesAFieldWithoutStartColumn) {
     const std::string path = DataFile("12\r\n");
     const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.Error, "Variable 2 has no start column. The data file was not changed.");
+    EXPECT_EQ(result.Message, "Variable 2 has no start column. The data file was not changed.");
     EXPECT_EQ(Errors().ErrorFlag, -1);
     EXPECT_EQ(ReadBytes(path), "12\r\n");
 }
@@ -224,8 +224,8 @@ TEST_F(DataRestructureTest, RefusesRecordsBeyondTheLargestColumn) {
         const std::string path = DataFile("12\r\n");
         const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
         EXPECT_FALSE(result.ok()) << formats[1];
-        EXPECT_EQ(result.Error, "Variable 2 reaches beyond the last possible column. The data file was not "
-                                "changed.")
+        EXPECT_EQ(result.Message, "Variable 2 reaches beyond the last possible column. The data file was not "
+                                  "changed.")
             << formats[1];
         EXPECT_FALSE(result.Rewritten);
         EXPECT_EQ(ReadBytes(path), "12\r\n");
@@ -271,7 +271,7 @@ TEST_F(SurveyFixtureTest, RestructuresEveryFieldAfterASequenceOfEdits) {
     EXPECT_EQ(cb.VarResponses[3], "1=Male;5^^2=Female;6^^");
 
     const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
-    ASSERT_TRUE(result.ok()) << result.Error;
+    ASSERT_TRUE(result.ok()) << result.Message;
     EXPECT_EQ(result.RecordCount, 8);
     EXPECT_EQ(result.ValuesNotFittingCount, 0);
 
@@ -322,8 +322,8 @@ TEST_F(SurveyFixtureTest, ValuesThatNoLongerFitAreListedAndNothingIsWritten) {
     EXPECT_EQ(result.NotFitting[0].Value, "Springfield");
     EXPECT_EQ(result.NotFitting[2].Value, "999.99");
     EXPECT_EQ(result.NotFitting[4].Value, "-123.45");
-    EXPECT_NE(result.Error.find("5 value(s) do not fit"), std::string::npos) << result.Error;
-    EXPECT_NE(result.Error.find("Record 1, variable 4: Springfield"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Message.find("5 value(s) do not fit"), std::string::npos) << result.Message;
+    EXPECT_NE(result.Message.find("Record 1, variable 4: Springfield"), std::string::npos) << result.Message;
     EXPECT_EQ(Errors().ErrorFlag, -1);
     EXPECT_EQ(ReadBytes(cb.DataFilePath), original);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Survey.cod", "Survey.dat"}));
@@ -338,7 +338,7 @@ TEST_F(SurveyFixtureTest, ValuesThatNoLongerFitAreListedAndNothingIsWritten) {
     // becomes missing rather than another number.
     result = RestructureDataFile(Codebook().DataFilePath, Codebook(),
                                  {.AllowValueLoss = true, .CheckOnly = false});
-    ASSERT_TRUE(result.ok()) << result.Error;
+    ASSERT_TRUE(result.ok()) << result.Message;
     EXPECT_TRUE(result.Rewritten);
     const std::vector<std::string> records = ReadRecordsByNumber(cb.DataFilePath);
     ASSERT_EQ(records.size(), 8u);

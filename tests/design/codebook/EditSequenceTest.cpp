@@ -160,7 +160,7 @@ public:
         }
         ASSERT_EQ(LayoutChanged(), ExpectLayoutChanged());
         const RestructureResult result = RestructureDataFile(Codebook().DataFilePath, Codebook());
-        ASSERT_TRUE(result.ok()) << result.Error;
+        ASSERT_TRUE(result.ok()) << result.Message;
         ASSERT_EQ(result.RecordCount, kRecords);
         const std::string bytes = ReadBytes(dataPath);
         EXPECT_EQ(bytes.back(), static_cast<char>(26));

@@ -504,7 +504,7 @@ TEST_F(StructureEditsTest, StoringAFormatKeepsTheColumnsInStep) {
         cb.CodebookChanged = 0;
         const FormatStoreResult result = StoreVariableFormat(c.n, c.typed);
         EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.message.empty(), c.outcome != FormatStore::Refused) << result.message;
+        EXPECT_EQ(result.Message.empty(), c.outcome != FormatStore::Refused) << result.Message;
         std::vector<std::string> formats;
         for (int i = 1; i <= cb.VarCount; ++i)
             formats.push_back(cb.VarFormats[i]);

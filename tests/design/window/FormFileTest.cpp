@@ -77,7 +77,7 @@ TEST(FormFile, IsWrittenInItsLayoutAndReadBackEqual) {
     EXPECT_EQ(bytes.substr(102 + 66), Sample().PageRtf);
 
     const FormReadResult read = ReadFormFile(path);
-    ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
+    ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Message;
     EXPECT_EQ(read.Contents.Table, Sample().Table);
     EXPECT_EQ(read.Contents.Count, 3);
     EXPECT_EQ(read.Contents.PageRtf, Sample().PageRtf);
@@ -124,7 +124,7 @@ TEST(FormFile, DamagedAndOlderFilesAreRefused) {
         const std::string path = dir.Write(std::string(c.name) + ".frm", c.bytes);
         const FormReadResult read = ReadFormFile(path);
         EXPECT_EQ(read.Status, c.status);
-        EXPECT_FALSE(read.Error.empty());
+        EXPECT_FALSE(read.Message.empty());
     }
     EXPECT_EQ(ReadFormFile(dir.File("none.frm")).Status, FormReadStatus::Missing);
     EXPECT_NE(OlderFormMessage("/x/a.frm").find("Do you want to build a new form from the codebook?"),

@@ -276,7 +276,7 @@ TEST_F(StudySave, EachDataFileIsReadOnceAndABadRecordLeavesEveryFile) {
     const RestructureResult check = RestructureDataFile(data, Codebook(), {.CheckOnly = true});
     ASSERT_FALSE(check.ok());
     EXPECT_EQ(check.ValuesNotFittingCount, 1);
-    EXPECT_EQ(shown, "Codebook not saved!\r\n\r\n" + check.Error);
+    EXPECT_EQ(shown, "Codebook not saved!\r\n\r\n" + check.Message);
     EXPECT_NE(shown.find("ANNA"), std::string::npos) << shown;
     Codebook().DataFilePath = StudyDataFileOf(codebook);
 

@@ -233,7 +233,7 @@ TEST_F(ResultsIntegration, ResultsDocumentSurvivesReadWriteRead) {
 
     QTextDocument first;
     const RtfReadResult read1 = ReadRtf(ReadFile(path), first);
-    ASSERT_TRUE(read1.ok) << read1.error;
+    ASSERT_TRUE(read1.Ok) << read1.Message;
     const DocumentSummary summary1 = Summarize(first, read1.page);
 
     // The page set-up of the preamble.
@@ -298,7 +298,7 @@ TEST_F(ResultsIntegration, ResultsDocumentSurvivesReadWriteRead) {
     const std::string written = WriteRtf(first);
     QTextDocument second;
     const RtfReadResult read2 = ReadRtf(written, second);
-    ASSERT_TRUE(read2.ok) << read2.error;
+    ASSERT_TRUE(read2.Ok) << read2.Message;
     const DocumentSummary summary2 = Summarize(second, read2.page);
     EXPECT_EQ(summary2.paragraphs, summary1.paragraphs);
     EXPECT_EQ(summary2.tabs, summary1.tabs);
@@ -317,7 +317,7 @@ TEST_F(ResultsIntegration, LayoutPutsEveryLineOnThePageTheWriterPlannedFor) {
     const int pages = Write(path, 150);
     QTextDocument document;
     const RtfReadResult read = ReadRtf(ReadFile(path), document);
-    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_TRUE(read.Ok) << read.Message;
     const PagedLayout layout(document, read.page);
     size_t next = 0;
     int headings = 0, footnotes = 0;
@@ -375,7 +375,7 @@ TEST_F(ResultsIntegration, PageSetupCodesSurviveReadAndWrite) {
         const std::string rtf = setup + BodyFontRTF(20) + "Page set-up\\par }\r\n";
         QTextDocument document;
         const RtfReadResult read = ReadRtf(rtf, document);
-        ASSERT_TRUE(read.ok) << read.error;
+        ASSERT_TRUE(read.Ok) << read.Message;
         EXPECT_EQ(read.page, (PageSetup{c.paperWidth, c.paperHeight, c.left, c.top, c.right, c.bottom,
                                         c.paperWidth > c.paperHeight}))
             << c.codes;
@@ -400,7 +400,7 @@ TEST_F(ResultsIntegration, TableOfContentsReadsBackLineForLine) {
 
     QTextDocument document;
     const RtfReadResult read = ReadRtf(ReadFile(Writer().TableOfContentsPath()), document);
-    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_TRUE(read.Ok) << read.Message;
     const DocumentSummary summary = Summarize(document, read.page);
 
     const int32_t printable = kPaperWidth - kLeft - kRight - 50;
@@ -443,7 +443,7 @@ TEST_F(ResultsIntegration, EcologyModeReadsAsOnePage) {
     Write(path, 150);
     QTextDocument document;
     const RtfReadResult read = ReadRtf(ReadFile(path), document);
-    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_TRUE(read.Ok) << read.Message;
     const DocumentSummary summary = Summarize(document, read.page);
     EXPECT_EQ(summary.pagesByBreaks, 1);
     EXPECT_EQ(summary.bookmarks, (std::vector<std::string>{"p1"}));

@@ -24,7 +24,7 @@ namespace {
 std::string ReaderText(std::string_view rtf) {
     QTextDocument document;
     const RtfReadResult result = ReadRtf(rtf, document);
-    EXPECT_TRUE(result.ok) << result.error << "\n" << rtf;
+    EXPECT_TRUE(result.Ok) << result.Message << "\n" << rtf;
     QString text;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin()) text += u'\n';

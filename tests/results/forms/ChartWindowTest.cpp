@@ -126,7 +126,7 @@ TEST_F(ChartWindowTest, ChartsShowTheProceduresFigures) {
     ResetSettings();
     ResetSecretStore();
     SettingsFile().LoginName = "analyst";
-    ASSERT_TRUE(ReadSettings().ok);
+    ASSERT_TRUE(ReadSettings().Ok);
     Settings().ProjectPath = folder.Path();
 
     const std::string graph = DemoOutput("DESCRIPTIVE").GraphFile;
@@ -304,7 +304,7 @@ TEST_F(ChartWindowTest, TrueThreeDimensionalViewFollowsTheSettings) {
     bars.DataRows = {{"10", "20", "30"}};
     GraphFileWriter writer(folder.File("analyst.gph"));
     writer.Append(bars);
-    ASSERT_TRUE(writer.Commit().ok);
+    ASSERT_TRUE(writer.Commit().Ok);
 
     // Where the first bar's side lies against its front.
     auto sideCentreLeftOfFront = [](const Scene3D& scene) {
@@ -441,7 +441,7 @@ TEST_F(ChartWindowTest, LegendsTitlesAndDialogs) {
     pie.DataRows = {{"10", "20", "30"}};
     GraphFileWriter writer(folder.File("analyst.gph"));
     writer.Append(pie);
-    ASSERT_TRUE(writer.Commit().ok);
+    ASSERT_TRUE(writer.Commit().Ok);
 
     Settings().GraphLegendPosition = 1; // top right: a legend placed in the corner
     Settings().GraphNewLineChar = '|';

@@ -71,7 +71,7 @@ std::vector<ProcedureOutput> RunDemo(bool use3D) {
     ResetSelectedProcedures();
     ResetSecretStore();
     SettingsFile().LoginName = "analyst";
-    EXPECT_TRUE(ReadSettings().ok);
+    EXPECT_TRUE(ReadSettings().Ok);
     Settings().ProjectPath = project.Path();
     // Histograms and distribution curves both, and box plots.
     Settings().GraphHistoDistribBoth = 2;

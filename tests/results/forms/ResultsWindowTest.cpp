@@ -439,7 +439,7 @@ TEST_F(ResultsWindowTest, RulerSetsIndentsAndTabsAtEveryZoom) {
           ruler->height() - 4});
     EXPECT_NEAR(view->textCursor().blockFormat().leftMargin(), 96.0, 0.5) << "shown at 200 %";
     const std::string saved = folder.File("ruler.rtf");
-    ASSERT_TRUE(view->SaveRtfFile(saved).ok);
+    ASSERT_TRUE(view->SaveRtfFile(saved).Ok);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(saved, text));
     EXPECT_NE(text.find("\\li720"), std::string::npos) << "half an inch is 720 twips";
@@ -503,7 +503,7 @@ TEST_F(ResultsWindowTest, ShowsATableNestedInACellInsideItsCell) {
     EXPECT_EQ(view->PageCount(), 1);
     // Saved, it is still a table in that cell.
     const std::string saved = folder.File("saved.rtf");
-    ASSERT_TRUE(view->SaveRtfFile(saved).ok);
+    ASSERT_TRUE(view->SaveRtfFile(saved).Ok);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(saved, text));
     EXPECT_NE(text.find("\\itap2 Male\\nestcell "), std::string::npos) << text;

@@ -250,7 +250,7 @@ TEST_F(UpdateWindow, CheckingDownloadsAndInstallsWhatTheUserAccepts) {
               QStringLiteral("An update and a new help file are available.\n\nDo you want to download the "
                              "update?"));
     EXPECT_EQ(success, QStringLiteral("Update Successful"));
-    EXPECT_EQ(dialog.Result().outcome, UpdateOutcome::Installed);
+    EXPECT_EQ(dialog.Result().Outcome, UpdateOutcome::Installed);
     EXPECT_EQ(Contents(install.File("bin/orvalis")), "new program");
     EXPECT_EQ(Contents(install.File("share/orvalis/help/contents.html")), "new help");
     EXPECT_EQ(Settings().HelpFileVersion, 13);

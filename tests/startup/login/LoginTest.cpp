@@ -123,7 +123,7 @@ TEST(Login, AttemptsAgainstTheList) {
         const std::string path = dir.Write("Users.ini", ListText(c.list));
         LoginSession session(path, kTestIterations);
         const LoginOutcome outcome = session.Attempt(c.name, c.password);
-        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(outcome.Failure, c.failure);
         EXPECT_EQ(outcome.LoginName, c.loginName);
         EXPECT_EQ(outcome.UserSettingsFolder, c.settingsFolder);
         EXPECT_FALSE(outcome.endProgram);
@@ -135,28 +135,28 @@ TEST(Login, FourFailuresAreToldTheFifthEndsTheProgram) {
     TempDir dir;
     const std::string path = dir.Write("Users.ini", ListText({"", "anna,secret"}));
     LoginSession session(path, kTestIterations);
-    EXPECT_EQ(session.Attempt("otto", "x").message, "Invalid user name. Try again!");
-    EXPECT_EQ(session.Attempt("anna", "x").message, "Invalid password. Try again!");
-    EXPECT_EQ(session.Attempt("", "").message, "Invalid user name. Try again!");
+    EXPECT_EQ(session.Attempt("otto", "x").Message, "Invalid user name. Try again!");
+    EXPECT_EQ(session.Attempt("anna", "x").Message, "Invalid password. Try again!");
+    EXPECT_EQ(session.Attempt("", "").Message, "Invalid user name. Try again!");
     const LoginOutcome fourth = session.Attempt("anna", "");
-    EXPECT_EQ(fourth.message, "Invalid password. Try again!");
+    EXPECT_EQ(fourth.Message, "Invalid password. Try again!");
     EXPECT_FALSE(fourth.endProgram);
     EXPECT_EQ(session.InvalidCounter(), 4);
     const LoginOutcome fifth = session.Attempt("anna", "wrong");
     EXPECT_TRUE(fifth.endProgram);
-    EXPECT_TRUE(fifth.message.empty());
+    EXPECT_TRUE(fifth.Message.empty());
 }
 
 TEST(Login, TheListIsReadAfreshForEveryAttempt) {
     TempDir dir;
     const std::string path = dir.Write("Users.ini", ListText({"", "anna,secret"}));
     LoginSession session(path, kTestIterations);
-    EXPECT_EQ(session.Attempt("bert", "pw").failure, LoginFailure::UserName);
+    EXPECT_EQ(session.Attempt("bert", "pw").Failure, LoginFailure::UserName);
     dir.Write("Users.ini", ListText({"", "anna,secret", "bert,pw"}));
-    EXPECT_EQ(session.Attempt("bert", "pw").failure, LoginFailure::None);
+    EXPECT_EQ(session.Attempt("bert", "pw").Failure, LoginFailure::None);
     // A list that went away is a failed attempt, not a crash.
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    EXPECT_EQ(session.Attempt("bert", "pw").failure, LoginFailure::UserName);
+    EXPECT_EQ(session.Attempt("bert", "pw").Failure, LoginFailure::UserName);
 }
 
 // An administrator writes passwords in clear; the first successful login
@@ -170,11 +170,11 @@ TEST(Login, ClearPasswordsAreRewrittenHashedAtTheFirstLogin) {
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
 
     LoginSession wrong(path, kTestIterations);
-    EXPECT_EQ(wrong.Attempt("anna", "nope").failure, LoginFailure::Password);
+    EXPECT_EQ(wrong.Attempt("anna", "nope").Failure, LoginFailure::Password);
     EXPECT_EQ(Contents(path), ListText(lines)) << "a failed attempt changes nothing";
 
     LoginSession session(path, kTestIterations);
-    ASSERT_EQ(session.Attempt("bob", "").failure, LoginFailure::None);
+    ASSERT_EQ(session.Attempt("bob", "").Failure, LoginFailure::None);
     const std::string rewritten = Contents(path);
     EXPECT_EQ(rewritten.find("secret"), std::string::npos);
     EXPECT_EQ(rewritten.find("pa,ss"), std::string::npos);
@@ -188,12 +188,12 @@ TEST(Login, ClearPasswordsAreRewrittenHashedAtTheFirstLogin) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the list keeps its permissions";
 
     LoginSession again(path, kTestIterations);
-    EXPECT_EQ(again.Attempt("anna", "secret").failure, LoginFailure::None);
-    EXPECT_EQ(again.Attempt("anna", "Secret").failure, LoginFailure::Password);
-    EXPECT_EQ(again.Attempt("carl", "pa,ss").failure, LoginFailure::None);
-    EXPECT_EQ(again.Attempt("carl", "second").failure, LoginFailure::Password)
+    EXPECT_EQ(again.Attempt("anna", "secret").Failure, LoginFailure::None);
+    EXPECT_EQ(again.Attempt("anna", "Secret").Failure, LoginFailure::Password);
+    EXPECT_EQ(again.Attempt("carl", "pa,ss").Failure, LoginFailure::None);
+    EXPECT_EQ(again.Attempt("carl", "second").Failure, LoginFailure::Password)
         << "the first carl line decides";
-    EXPECT_EQ(again.Attempt("bob", "").failure, LoginFailure::None);
+    EXPECT_EQ(again.Attempt("bob", "").Failure, LoginFailure::None);
     EXPECT_EQ(Contents(path), rewritten) << "hashed lines are not rewritten again";
 }
 
@@ -201,7 +201,7 @@ TEST(Login, ListsWithLineFeedsStayWithLineFeeds) {
     TempDir dir;
     const std::string path = dir.Write("Users.ini", "\nanna,secret\n");
     LoginSession session(path, kTestIterations);
-    ASSERT_EQ(session.Attempt("anna", "secret").failure, LoginFailure::None);
+    ASSERT_EQ(session.Attempt("anna", "secret").Failure, LoginFailure::None);
     const std::string text = Contents(path);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.back(), '\n');

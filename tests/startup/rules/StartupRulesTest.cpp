@@ -128,7 +128,7 @@ TEST_F(FirstStart, MakesTheDataFolderAndWritesTheSettings) {
     ASSERT_TRUE(ReadSettings());
     ASSERT_TRUE(Settings().ProjectPath.empty());
     const FileResult first = CompleteFirstStart("Office Laser");
-    ASSERT_TRUE(first) << first.error;
+    ASSERT_TRUE(first) << first.Message;
     const std::string data = JoinPath(DataFolder(), "Data");
     EXPECT_EQ(Settings().ProjectPath, data);
     EXPECT_EQ(CodebookIo().ProjectPath, data);
@@ -165,5 +165,5 @@ TEST_F(FirstStart, ASettingsFileThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(MakeDirectories(UserFile()));
     const FileResult r = CompleteFirstStart("");
     EXPECT_FALSE(r);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.Message.empty());
 }

@@ -64,8 +64,8 @@ public:
 private:
     static FileResult Fail(std::string why) {
         FileResult r;
-        r.ok = false;
-        r.error = std::move(why);
+        r.Ok = false;
+        r.Message = std::move(why);
         return r;
     }
 };
@@ -269,8 +269,8 @@ TEST_F(PasswordStoreTest, AStoreThatRefusesKeepsTheScrambledValueAndSaysSo) {
     Settings().EmailPassword = Scrambled("mail");
     const FileResult r = WriteSettings();
     EXPECT_FALSE(r);
-    EXPECT_NE(r.error.find("the passwords could not be stored"), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("refused"), std::string::npos) << r.error;
+    EXPECT_NE(r.Message.find("the passwords could not be stored"), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find("refused"), std::string::npos) << r.Message;
     EXPECT_EQ(Errors().ErrorFlag, -1);
     // Nothing is lost: the next start still has it.
     EXPECT_NE(Contents(UserFile()).find("EmailPassword = " + Scrambled("mail") + "\r\n"), std::string::npos);

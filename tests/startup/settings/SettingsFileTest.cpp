@@ -601,7 +601,7 @@ TEST_F(SettingsFixture, MissingTemplateIsReported) {
     ScopedEnv share("ORVALIS_SHARE_DIR", emptyShare.Path());
     const FileResult r = ReadSettings();
     EXPECT_FALSE(r);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(Errors().ErrorFlag, -1);
     EXPECT_FALSE(PathExists(UserFile()));
 }
@@ -646,9 +646,9 @@ TEST_F(SettingsFixture, FailedSaveLeavesThePreviousFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(r);
-    EXPECT_NE(r.error.find("The settings could not be saved."), std::string::npos) << r.error;
+    EXPECT_NE(r.Message.find("The settings could not be saved."), std::string::npos) << r.Message;
     EXPECT_EQ(Errors().ErrorFlag, -1);
-    EXPECT_EQ(Errors().ErrorMessage, r.error);
+    EXPECT_EQ(Errors().ErrorMessage, r.Message);
     EXPECT_EQ(Contents(UserFile()), before);
     EXPECT_EQ(Stored("EmailPassword"), "mail") << "the old file still refers to it";
     EXPECT_TRUE(platform.messages.Shown().empty());

@@ -96,11 +96,11 @@ protected:
 
     static void Read() {
         const FileResult r = ReadSettings();
-        ASSERT_TRUE(r) << r.error;
+        ASSERT_TRUE(r) << r.Message;
     }
     static void Write() {
         const FileResult r = WriteSettings();
-        ASSERT_TRUE(r) << r.error;
+        ASSERT_TRUE(r) << r.Message;
     }
 
     // The password the file store holds for the login "Orvalis".

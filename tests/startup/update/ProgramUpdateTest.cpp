@@ -132,7 +132,7 @@ TEST_F(UpdateCheck, ASignedReleaseIsInstalled) {
     PublishRelease();
     platform.messages.QueueAnswer(kAnswerYes);
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
-    ASSERT_EQ(result.outcome, UpdateOutcome::Installed) << LastMessage();
+    ASSERT_EQ(result.Outcome, UpdateOutcome::Installed) << LastMessage();
 
     const auto& shown = platform.messages.Shown();
     ASSERT_EQ(shown.size(), 2u);
@@ -179,7 +179,7 @@ TEST_F(UpdateCheck, ASignedReleaseIsInstalled) {
     RecordingFrontEnd again;
     config.installed = {12, 0, 34};
     config.helpFileVersion = 13;
-    EXPECT_EQ(RunUpdateCheck(config, again).outcome, UpdateOutcome::NoUpdates);
+    EXPECT_EQ(RunUpdateCheck(config, again).Outcome, UpdateOutcome::NoUpdates);
     EXPECT_EQ(LastMessage(), "No updates are available at this time.");
 }
 
@@ -249,13 +249,13 @@ TEST_F(UpdateCheck, NothingUncheckedLands) {
         InstallPlatform(PlatformServices{&messages});
         RecordingFrontEnd front;
         const UpdateResult result = RunUpdateCheck(config, front);
-        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.Outcome, c.outcome);
         ASSERT_FALSE(messages.Shown().empty());
         EXPECT_EQ(messages.Last().text, c.message);
         if (c.outcome == UpdateOutcome::Failed) {
             EXPECT_EQ(messages.Last().title, "Error");
             EXPECT_EQ(messages.Last().style, kStyleError);
-            EXPECT_EQ(result.errorMessage, c.message);
+            EXPECT_EQ(result.Message, c.message);
         }
         ExpectInstalledUnchanged();
         EXPECT_FALSE(PathExists(install.File("share/evil.sh")));
@@ -268,7 +268,7 @@ TEST_F(UpdateCheck, AServerWithAnUntrustedCertificateIsNotUsed) {
     PublishRelease();
     config.fetch.caFile.clear(); // the system's authorities do not know the test authority
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
-    EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(result.Outcome, UpdateOutcome::Failed);
     EXPECT_EQ(LastMessage(), "Unable to connect to server. Please try again later.");
     ExpectInstalledUnchanged();
 }
@@ -276,14 +276,14 @@ TEST_F(UpdateCheck, AServerWithAnUntrustedCertificateIsNotUsed) {
 TEST_F(UpdateCheck, DeclinedOrCancelledChangesNothing) {
     PublishRelease();
     platform.messages.QueueAnswer(kAnswerNo);
-    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Declined);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).Outcome, UpdateOutcome::Declined);
     EXPECT_FALSE(frontEnd.downloadStarted);
     ExpectInstalledUnchanged();
 
     RecordingFrontEnd cancelling;
     cancelling.cancelWhenDownloading = true;
     platform.messages.QueueAnswer(kAnswerYes);
-    EXPECT_EQ(RunUpdateCheck(config, cancelling).outcome, UpdateOutcome::Cancelled);
+    EXPECT_EQ(RunUpdateCheck(config, cancelling).Outcome, UpdateOutcome::Cancelled);
     ExpectInstalledUnchanged();
 }
 
@@ -296,7 +296,7 @@ TEST_F(UpdateCheck, AFailedSwitchLeavesEveryFileAsItWas) {
     ASSERT_TRUE(MakeDirectories(install.File("share/orvalis/help/contents.html")));
     platform.messages.QueueAnswer(kAnswerYes);
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
-    EXPECT_EQ(result.outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(result.Outcome, UpdateOutcome::Failed);
     EXPECT_EQ(
         LastMessage().rfind("The update could not be installed, and the installed files were left as they "
                             "were.",
@@ -315,10 +315,10 @@ TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
     install.Write("dpkg/base-files.list",
                   "/.\n/usr\n" + install.File("bin") + "\n" + install.File("share") + "\n");
     platform.messages.QueueAnswer(kAnswerNo);
-    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Declined);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).Outcome, UpdateOutcome::Declined);
     install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("bin/orvalis") + "\n");
     const UpdateResult result = RunUpdateCheck(config, frontEnd);
-    EXPECT_EQ(result.outcome, UpdateOutcome::Announced);
+    EXPECT_EQ(result.Outcome, UpdateOutcome::Announced);
     EXPECT_EQ(LastMessage(),
               "An update and a new help file are available.\r\n\r\nOrvalis was installed by the "
               "system's package manager, which keeps its files up to date. Please update Orvalis "
@@ -328,14 +328,14 @@ TEST_F(UpdateCheck, APackagedProgramIsOnlyAnnounced) {
 
     // A program folder the package manager owns is enough.
     install.Write("dpkg/orvalis.list", "/.\n/usr\n" + install.File("share/orvalis") + "\n");
-    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::Announced);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).Outcome, UpdateOutcome::Announced);
     ExpectInstalledUnchanged();
 }
 
 TEST_F(UpdateCheck, OnlyFilesThatDifferAreOffered) {
     // The listed file is the one installed: nothing to do.
     server.PublishManifest(VersionLines(12, 0, 33, 12) + "B,Heading.rtf," + Sha256(kOldHeading) + "\n");
-    EXPECT_EQ(RunUpdateCheck(config, frontEnd).outcome, UpdateOutcome::NoUpdates);
+    EXPECT_EQ(RunUpdateCheck(config, frontEnd).Outcome, UpdateOutcome::NoUpdates);
 
     // A changed one is a minor update, and only it is fetched.
     server.Publish("Heading.rtf", kNewHeading);
@@ -343,7 +343,7 @@ TEST_F(UpdateCheck, OnlyFilesThatDifferAreOffered) {
     platform.messages.QueueAnswer(kAnswerYes);
     RecordingFrontEnd second;
     const UpdateResult result = RunUpdateCheck(config, second);
-    EXPECT_EQ(result.outcome, UpdateOutcome::Installed);
+    EXPECT_EQ(result.Outcome, UpdateOutcome::Installed);
     EXPECT_EQ(platform.messages.Shown()[1].text,
               "Minor updates are available.\r\n\r\nDo you want to download the update?");
     EXPECT_EQ(Contents(install.File("share/orvalis/Heading.rtf")), kNewHeading);
@@ -354,13 +354,13 @@ TEST_F(UpdateCheck, OnlyFilesThatDifferAreOffered) {
 TEST_F(UpdateCheck, AMissingKeyOrServerIsReported) {
     UpdateConfig noKey = config;
     noKey.publicKeyPath = install.File("share/orvalis/none.pem");
-    EXPECT_EQ(RunUpdateCheck(noKey, frontEnd).outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(RunUpdateCheck(noKey, frontEnd).Outcome, UpdateOutcome::Failed);
     EXPECT_EQ(LastMessage().rfind("Updates cannot be checked: the program folder holds no update key", 0),
               0u);
 
     UpdateConfig closed = config;
     closed.baseUrl = "https://127.0.0.1:1/updates_v12/";
-    EXPECT_EQ(RunUpdateCheck(closed, frontEnd).outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(RunUpdateCheck(closed, frontEnd).Outcome, UpdateOutcome::Failed);
     EXPECT_EQ(LastMessage(), "Unable to connect to server. Please try again later.");
 }
 
@@ -541,11 +541,11 @@ TEST(UpdateSettings, AnAutomaticCheckNotesItsDayAtTheStart) {
     NoteUpdateCheckStarted(true, CivilDate{2026, 12, 14});
     EXPECT_EQ(Settings().LastUpdate, "12-14-2026");
     UpdateResult failed;
-    failed.errorMessage = "Unable to connect to server. Please try again later.";
+    failed.Message = "Unable to connect to server. Please try again later.";
     NoteUpdateResult(failed, CivilDate{2026, 12, 15});
     EXPECT_EQ(Settings().LastUpdate, "12-14-2026");
     EXPECT_EQ(Errors().ErrorFlag, -1);
-    EXPECT_EQ(Errors().ErrorMessage, failed.errorMessage);
+    EXPECT_EQ(Errors().ErrorMessage, failed.Message);
     ResetSettings();
     ResetMessageChannels();
 }

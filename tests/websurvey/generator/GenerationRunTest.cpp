@@ -27,7 +27,7 @@ TEST(GenerationRun, PagesPopupsAndTheirScripts) {
                                  kAdvanced);
     request.ScriptPath = f.project.File("Study.script");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     EXPECT_EQ(f.state.PageCount, 2);
     EXPECT_EQ(f.state.PopupCount, 1);
     EXPECT_EQ(f.state.RetainList, "/AGE/");
@@ -99,7 +99,7 @@ TEST(GenerationRun, StorageFolderInsideTheSiteIsWarned) {
     request.Sections = GeneratorFixture::Script("Question=How old?\r\n", kAdvanced);
     request.ScriptPath = f.project.File("Study.script");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     EXPECT_EQ(CountOf(outcome.Message, "The storage folder data/ lies inside the web site's root folder www"),
               1)
         << outcome.Message;
@@ -119,7 +119,7 @@ TEST(GenerationRun, HtmlNameWithFolderAndExtension) {
     f.project.Write("web/survey_popup1.htm", "<!-- Orvalis for Windows -->");
     f.project.Write("web/survey_popup2.htm", "hand-made");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     // NEWPAGE as the last line adds an empty page.
     EXPECT_TRUE(PathExists(f.project.File("web/survey_1.htm")));
     EXPECT_TRUE(PathExists(f.project.File("web/survey_2.htm")));
@@ -157,7 +157,7 @@ TEST(GenerationRun, AFailedRunLeavesThePreviousSurveyWhole) {
         GenerationRequest request;
         request.Sections = GeneratorFixture::Script(c.creation);
         const GenerationOutcome outcome = RunGeneration(f.state, request);
-        EXPECT_FALSE(outcome.Succeeded);
+        EXPECT_FALSE(outcome.Ok);
         EXPECT_EQ(outcome.Title, "Format Error");
         EXPECT_EQ(outcome.Style, 16);
         if (!c.message.empty()) {
@@ -186,7 +186,7 @@ TEST(GenerationRun, ReplaceQuestionAndScriptErrors) {
 
     request.AskReplace = [](const std::string&) { return true; };
     outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     EXPECT_FALSE(outcome.ConfirmReplace);
     EXPECT_NE(ReadFile(f.project.File("Study_1.htm")), "old");
 
@@ -207,7 +207,7 @@ TEST(GenerationRun, ReplaceQuestionAndScriptErrors) {
         GenerationRequest r;
         r.Sections = GeneratorFixture::Script("Text=x\r\n", "", c.primary);
         outcome = RunGeneration(g.state, r);
-        EXPECT_FALSE(outcome.Succeeded);
+        EXPECT_FALSE(outcome.Ok);
         EXPECT_EQ(outcome.Message, c.message);
         EXPECT_EQ(outcome.Title, c.title);
         EXPECT_TRUE(g.project.Entries().empty());
@@ -227,7 +227,7 @@ TEST(GenerationRun, HostingServiceAddressIsWrittenBackIntoTheScript) {
     request.HostingFolderName = "ann";
     request.HostingUser = "ann";
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     EXPECT_EQ(f.state.WebFolderURL, "http://host.example.net/ann/");
     const std::string script = ReadFile(f.project.File("Study.script"));
     EXPECT_NE(script.find("WebFolderURL=http://host.example.net/ann/\r\nHeading=Ours\r\n"), std::string::npos)
@@ -243,7 +243,7 @@ TEST(GenerationRun, StartColumnGapIsReported) {
     GenerationRequest request;
     request.Sections = GeneratorFixture::Script("Text=x\r\n");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     EXPECT_EQ(outcome.Style, 48);
     EXPECT_NE(outcome.Message.find("Variable 3 has no starting column"), std::string::npos);
 }

@@ -41,7 +41,7 @@ TEST(GoldenFrame, TwoPagesAndAPopup) {
                                  "HTMLName=Study\r\nBannerImage=logo.gif\r\nHeading=Our <b>Survey</b>\r\n"
                                  "WebFolderURL=https://surveys.example.org/study/\r\n");
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
     for (const char* name : {"Study_1.htm", "Study_2.htm", "Study_popup1.htm", "Study_help1.htm"}) {
         SCOPED_TRACE(name);
         std::string made;

@@ -94,10 +94,10 @@ protected:
 
 TEST_F(HostingStandIn, RepliesAreReadFromTheTitle) {
     HostingReply r = HostingScriptCall(service, HostingScript::FolderName, {});
-    ASSERT_TRUE(r.Ok) << r.Problem << r.Title;
+    ASSERT_TRUE(r.Ok) << r.Message << r.Title;
     EXPECT_EQ(r.Text, "survey1|me@example.org");
     r = HostingScriptCall(service, HostingScript::Availability, {"my folder&x"});
-    ASSERT_TRUE(r.Ok) << r.Problem;
+    ASSERT_TRUE(r.Ok) << r.Message;
     EXPECT_EQ(r.Text, "The folder \"my folder&x\" is available.");
     EXPECT_EQ(peer->Requests().back(), "/cgi-bin/avail.php?my%20folder%26x");
     r = HostingScriptCall(service, HostingScript::Availability, {"taken"});
@@ -105,7 +105,7 @@ TEST_F(HostingStandIn, RepliesAreReadFromTheTitle) {
     EXPECT_EQ(r.Title, "Sorry, that folder name is taken.");
     EXPECT_EQ(FailureText(r), "Sorry, that folder name is taken.");
     r = HostingScriptCall(service, HostingScript::Delete, {"survey1", "demo", ".asc"});
-    ASSERT_TRUE(r.Ok) << r.Problem;
+    ASSERT_TRUE(r.Ok) << r.Message;
     EXPECT_EQ(r.Text, "Deleted demo .asc from survey1");
 }
 
@@ -140,7 +140,7 @@ TEST_F(HostingStandIn, EveryFailureSaysWhy) {
     service.TimeoutSeconds = 30;
     r = HostingScriptCall(service, HostingScript::Availability, {"x"});
     EXPECT_FALSE(r.Ok);
-    EXPECT_NE(r.Problem.find("No connection"), std::string::npos) << r.Problem;
+    EXPECT_NE(r.Message.find("No connection"), std::string::npos) << r.Message;
 }
 
 TEST_F(HostingStandIn, AFolderReplyThatIsAPathIsRefused) {

@@ -188,7 +188,7 @@ TEST_F(OwnServerTransferTest, UploadSendsPagesImagesAndScriptsWhereTheyBelong) {
     WriteAll(Server("public_html/cgi-bin/opinion.text"), "old members");
 
     const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(end.MessageTitle, "Upload Successful");
     EXPECT_EQ(end.Clipboard, survey_.SurveyLink);
     EXPECT_TRUE(end.CloseWindow);
@@ -224,7 +224,7 @@ TEST_F(OwnServerTransferTest, UploadWithoutPasswordsOrSurveyFolderOnWindowsServe
     survey_.WebFolderPath = "";
     survey_.ServerType = "1";
     const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(Tree(Server("public_html")),
               (std::vector<std::string>{"cgi-bin/opinion.pl", "opinion.htm", "opinion_1.htm"}));
     EXPECT_TRUE(commands_.empty()) << "no chmod on a Windows server";
@@ -262,7 +262,7 @@ TEST_F(OwnServerTransferTest, UploadFailuresStopWithTheirMessage) {
         survey_.MainPagePath = dir.File("opinion.htm");
         c.arrange(survey_, dir);
         const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
-        EXPECT_FALSE(end.Succeeded) << c.name;
+        EXPECT_FALSE(end.Ok) << c.name;
         EXPECT_EQ(end.MessageText.substr(0, c.message.size()), c.message) << c.name;
         EXPECT_EQ(end.MessageTitle, "Error") << c.name;
         EXPECT_FALSE(end.CloseWindow) << c.name;
@@ -276,7 +276,7 @@ TEST_F(OwnServerTransferTest, RefusedLoginSendsNothingAndSaysNothing) {
     survey_.ProfilePassword = "wrong";
     local_.Write("opinion.htm", "x");
     const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
-    EXPECT_FALSE(end.Succeeded);
+    EXPECT_FALSE(end.Ok);
     EXPECT_TRUE(end.MessageText.empty());
     EXPECT_EQ(statuses_.back(), "Connecting to " + survey_.ProfileServer);
     EXPECT_EQ(Errors().ErrorFlag, -1);
@@ -287,13 +287,13 @@ TEST_F(OwnServerTransferTest, DownloadFetchesTheResponseFileWithLocalLineEnds) {
     const std::string local = LocalResponseFileOf(survey_);
     EXPECT_EQ(local, local_.File("opinion.txt"));
     const TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(ReadAll(local), "<<Start>>\r\nQ1: 2\r\n");
 
     // A missing file is said as such, and the earlier copy stays.
     fs::remove(Server("public_html/cgi-bin/data/opinion.txt"));
     const TransferEnd missing = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
-    EXPECT_FALSE(missing.Succeeded);
+    EXPECT_FALSE(missing.Ok);
     EXPECT_NE(missing.MessageText.find("No Updates Available - File Not Found"), std::string::npos);
     EXPECT_FALSE(missing.CloseWindow);
     EXPECT_EQ(ReadAll(local), "<<Start>>\r\nQ1: 2\r\n");
@@ -308,7 +308,7 @@ TEST_F(OwnServerTransferTest, StorageFolderIsFoundOnWindowsServers) {
     survey_.StorageFolder = "c:\\inetpub\\wwwroot\\cgi-bin\\data";
     const std::string local = LocalResponseFileOf(survey_);
     const TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(ReadAll(local), "x\r\n");
 
     survey_.StorageFolder = "c:\\inetpub\\elsewhere\\data";
@@ -327,7 +327,7 @@ TEST_F(OwnServerTransferTest, ResponsesAreDeletedOnlyOnceImported) {
 
     // Never imported (the import failed): nothing goes.
     TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DeleteResponses(imported); });
-    EXPECT_FALSE(end.Succeeded);
+    EXPECT_FALSE(end.Ok);
     EXPECT_NE(end.MessageText.find("have not been added to the data file"), std::string::npos);
     EXPECT_TRUE(fs::exists(serverFile));
 
@@ -335,12 +335,12 @@ TEST_F(OwnServerTransferTest, ResponsesAreDeletedOnlyOnceImported) {
     WriteAll(imported, "<<Start>>\r\nQ1: 1\r\n");
     WriteAll(serverFile, "<<Start>>\nQ1: 1\n<<Start>>\nQ1: 2\n");
     end = Run([&](OwnServerTransfer& t) { return t.DeleteResponses(imported); });
-    EXPECT_FALSE(end.Succeeded);
+    EXPECT_FALSE(end.Ok);
     EXPECT_TRUE(fs::exists(serverFile));
 
     WriteAll(imported, "<<Start>>\r\nQ1: 1\r\n<<Start>>\r\nQ1: 2\r\n");
     end = Run([&](OwnServerTransfer& t) { return t.DeleteResponses(imported); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(end.MessageText, "File \"opinion.txt\" was deleted.");
     EXPECT_FALSE(fs::exists(serverFile));
     EXPECT_FALSE(fs::exists(Server("public_html/cgi-bin/data/opinion_IP.log")));
@@ -361,7 +361,7 @@ TEST_F(OwnServerTransferTest, DeleteSurveyLeavesTheClosedPageShowing) {
     WriteAll(Server("public_html/cgi-bin/password.pl"), "pw");
 
     TransferEnd end = Run([](OwnServerTransfer& t) { return t.DeleteSurvey(); });
-    ASSERT_TRUE(end.Succeeded) << end.MessageText;
+    ASSERT_TRUE(end.Ok) << end.MessageText;
     EXPECT_EQ(end.MessageText, "Survey \"opinion\" has been deleted. The survey closed page is now showing.");
     EXPECT_EQ(Tree(Server("public_html")),
               (std::vector<std::string>{"cgi-bin/password.pl", "surveys/one/logo.gif",
@@ -379,7 +379,7 @@ TEST_F(OwnServerTransferTest, DeleteSurveyLeavesTheClosedPageShowing) {
     WriteAll(Server("public_html/cgi-bin/orvalis12.pl"), "shared");
     survey_.ScriptName = "orvalis12.pl";
     end = Run([](OwnServerTransfer& t) { return t.DeleteSurvey(); });
-    ASSERT_TRUE(end.Succeeded);
+    ASSERT_TRUE(end.Ok);
     EXPECT_TRUE(fs::exists(Server("public_html/cgi-bin/orvalis12.pl")));
 }
 

@@ -150,7 +150,7 @@ TEST(DefaultScript, ANewScriptResetsThePrimaryValuesAndAppliesTheDefaultStyle) {
 TEST(WebVariables, AreAddedBehindTheLastUsedColumnNotBehindTheLastVariable) {
     // The last variable lies before the first: its end is not the record's end.
     auto cb = MakeCodebook({{"A", "a", "", "N5", 20}, {"B", "b", "", "A3", 1}});
-    ASSERT_TRUE(AddWebVariables(*cb).ok);
+    ASSERT_TRUE(AddWebVariables(*cb).Ok);
     ASSERT_EQ(cb->VarCount, 5);
     EXPECT_EQ(cb->VarNames[3], "IPAddress");
     EXPECT_EQ(cb->VarFormats[3], "A15");
@@ -164,13 +164,13 @@ TEST(WebVariables, AreAddedBehindTheLastUsedColumnNotBehindTheLastVariable) {
     EXPECT_TRUE(HasWebVariables(*cb));
 
     auto empty = MakeCodebook({});
-    ASSERT_TRUE(AddWebVariables(*empty).ok);
+    ASSERT_TRUE(AddWebVariables(*empty).Ok);
     EXPECT_EQ(empty->VarStartColumns[1], 1);
 
     auto full = MakeCodebook({});
     full->VarCount = static_cast<int16_t>(full->VarCapacity - 2);
     const FileResult refused = AddWebVariables(*full);
-    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.Ok);
     EXPECT_EQ(full->VarCount, full->VarCapacity - 2);
 }
 

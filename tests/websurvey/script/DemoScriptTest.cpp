@@ -19,7 +19,7 @@ TEST(DemoScript, IsAWholeScriptOfTheDemoCodebook) {
     EXPECT_EQ(ScriptPathFor(kExamples + "Satisfaction.cod", ""), kExamples + "Satisfaction.script");
     ScriptSections sections;
     const CutResult cut = CutIntoSections(text, true, sections);
-    ASSERT_TRUE(cut.ok) << cut.message;
+    ASSERT_TRUE(cut.Ok) << cut.Message;
     EXPECT_EQ(sections.Joined(), text);
 
     SurveySettings settings;

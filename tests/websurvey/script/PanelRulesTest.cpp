@@ -215,12 +215,12 @@ TEST(SurveyPasswords, LiveInThePasswordStorePerScript) {
     TempDir dir;
     FileSecretStore store(dir.File("passwords"));
     InstallSecretStore(&store);
-    ASSERT_TRUE(StoreSurveyPassword("/p/a.script", "one").ok);
-    ASSERT_TRUE(StoreSurveyPassword("/p/b.script", "two").ok);
+    ASSERT_TRUE(StoreSurveyPassword("/p/a.script", "one").Ok);
+    ASSERT_TRUE(StoreSurveyPassword("/p/b.script", "two").Ok);
     std::string password;
     ASSERT_TRUE(LoadSurveyPassword("/p/a.script", password));
     EXPECT_EQ(password, "one");
-    ASSERT_TRUE(StoreSurveyPassword("/p/a.script", "").ok);
+    ASSERT_TRUE(StoreSurveyPassword("/p/a.script", "").Ok);
     ASSERT_TRUE(LoadSurveyPassword("/p/a.script", password));
     EXPECT_EQ(password, "");
     ASSERT_TRUE(LoadSurveyPassword("/p/b.script", password));

@@ -23,7 +23,7 @@ TEST(ScriptSections, AWholeScriptIsCutAtItsTitleLines) {
     const std::string a = "/// ADVANCED SETTINGS ///\r\nCache=No\r\n";
     const std::string c = "SURVEY CREATION\r\nRadio Q1";
     ScriptSections s = Old();
-    ASSERT_TRUE(CutIntoSections(p + a + c, true, s).ok);
+    ASSERT_TRUE(CutIntoSections(p + a + c, true, s).Ok);
     EXPECT_EQ(s.Primary, p);
     EXPECT_EQ(s.Advanced, a);
     EXPECT_EQ(s.Creation, c);
@@ -50,19 +50,19 @@ TEST(ScriptSections, TextsThatWouldLoseEditsAreRefusedAndChangeNothing) {
     for (const Case& c : cases) {
         ScriptSections s = Old();
         const CutResult cut = CutIntoSections(c.text, c.whole, s);
-        EXPECT_FALSE(cut.ok) << c.text;
-        EXPECT_NE(cut.message.find(c.messagePart), std::string::npos) << cut.message;
+        EXPECT_FALSE(cut.Ok) << c.text;
+        EXPECT_NE(cut.Message.find(c.messagePart), std::string::npos) << cut.Message;
         EXPECT_TRUE(s == Old()) << c.text;
     }
 }
 
 TEST(ScriptSections, SurveyCreationAloneChangesOnlyThatSection) {
     ScriptSections s = Old();
-    ASSERT_TRUE(CutIntoSections("\r\n" + kCreationTitle + "Radio Q2\r\n", false, s).ok);
+    ASSERT_TRUE(CutIntoSections("\r\n" + kCreationTitle + "Radio Q2\r\n", false, s).Ok);
     EXPECT_EQ(s.Primary, "old primary\r\n");
     EXPECT_EQ(s.Advanced, "old advanced\r\n");
     EXPECT_EQ(s.Creation, kCreationTitle + "Radio Q2\r\n");
-    ASSERT_TRUE(CutIntoSections("", false, s).ok);
+    ASSERT_TRUE(CutIntoSections("", false, s).Ok);
     EXPECT_EQ(s.Creation, kCreationTitle + "Radio Q2\r\n");
 }
 
@@ -71,7 +71,7 @@ TEST(ScriptSections, TheLastLineCountsWithoutALineEnd) {
     ASSERT_TRUE(CutIntoSections(kPrimaryTitle + "  HTMLName=a  \r\n\r\n" + kAdvancedTitle + kCreationTitle +
                                     "\tRadio Q1\r\nPOPUP END",
                                 true, s)
-                    .ok);
+                    .Ok);
     const std::vector<std::string> lines = ScriptLines(s);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "HTMLName=a");
@@ -98,14 +98,14 @@ TEST(ScriptSections, SavingKeepsOneLineEndAndLeavesTheOldFileOnFailure) {
     TempDir dir;
     const std::string path = dir.File("demo.script");
     ScriptSections s{kPrimaryTitle, kAdvancedTitle, kCreationTitle + "Radio Q1"};
-    ASSERT_TRUE(WriteScriptFile(path, s).ok);
-    ASSERT_TRUE(WriteScriptFile(path, s).ok);
+    ASSERT_TRUE(WriteScriptFile(path, s).Ok);
+    ASSERT_TRUE(WriteScriptFile(path, s).Ok);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(path, text));
     EXPECT_EQ(text, s.Joined() + "\r\n");
     const FileResult failed = WriteScriptFile(dir.File("missing/folder/demo.script"), s);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_FALSE(failed.error.empty());
+    EXPECT_FALSE(failed.Ok);
+    EXPECT_FALSE(failed.Message.empty());
 }
 
 TEST(ScriptWriter, ChangeScriptSettingReplacesOnlyTheValueOfALineStartingWithTheKey) {

@@ -100,7 +100,7 @@ protected:
         ResetProgramState();
         ResetFrequencyScans();
         SettingsFile().LoginName = "analyst";
-        ASSERT_TRUE(ReadSettings().ok);
+        ASSERT_TRUE(ReadSettings().Ok);
         Settings().ProjectPath = project_;
         Settings().FTPList[1] = ProfileRecord();
     }
@@ -211,7 +211,7 @@ TEST_F(SurveyWholePath, GenerateAndUpload) {
     ASSERT_EQ(errorFlag, 0) << errorMessage;
     GenerationRequest request;
     const CutResult cut = CutIntoSections(WithCrLf(script), true, request.Sections);
-    ASSERT_TRUE(cut.ok) << cut.message;
+    ASSERT_TRUE(cut.Ok) << cut.Message;
     state->StudyName = "Satisfaction";
     state->ProjectPath = project_;
     state->ProgramFolder = ORVALIS_SHARE_DIR;
@@ -220,14 +220,14 @@ TEST_F(SurveyWholePath, GenerateAndUpload) {
     state->ServerProfilesList = {Settings().FTPList[1]};
     request.ConfirmReplace = false;
     const GenerationOutcome generated = RunGeneration(*state, request);
-    ASSERT_TRUE(generated.Succeeded) << "generation: " << generated.Title << ": " << generated.Message;
+    ASSERT_TRUE(generated.Ok) << "generation: " << generated.Title << ": " << generated.Message;
 
     // The own-server transfer's upload.
     OwnServerSurvey survey = LoadSurvey();
     cFTP ftp;
     OwnServerTransfer transfer(ftp, survey);
     const TransferEnd uploaded = transfer.Upload();
-    ASSERT_TRUE(uploaded.Succeeded) << "upload: " << uploaded.MessageTitle << ": " << uploaded.MessageText;
+    ASSERT_TRUE(uploaded.Ok) << "upload: " << uploaded.MessageTitle << ": " << uploaded.MessageText;
     EXPECT_EQ(uploaded.Clipboard, web_->Url("/satisfaction/Satisfaction.htm"));
     for (const std::string& file :
          {web_->DocumentRoot() + "/satisfaction/Satisfaction.htm",
@@ -260,7 +260,7 @@ TEST_F(SurveyWholePath, DownloadImportAndCount) {
     cFTP ftp;
     OwnServerTransfer transfer(ftp, survey);
     const TransferEnd downloaded = transfer.DownloadResponseFile(local);
-    ASSERT_TRUE(downloaded.Succeeded) << "download: " << downloaded.MessageText;
+    ASSERT_TRUE(downloaded.Ok) << "download: " << downloaded.MessageText;
     const std::string dataFile = ProjectFile("Satisfaction.dat");
     TaskControl control;
     const ResponseImportResult imported = ImportResponseFile(

@@ -509,7 +509,7 @@ void Banners::Run() {
                                                                          rows, columns, w_.PagePosition));
             !r) {
             frame_.Discard();
-            run_.Errors.Fail(r.error);
+            run_.Errors.Fail(r.Message);
             return;
         }
     }

@@ -448,7 +448,7 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         table_.Line(Plain("The canonical variable pair could not be saved: " + error));
         return true;
     };
-    if (FileResult r = ReplaceFile(state.SavedVariablesPath + ".cod", codebook); !r) return failed(r.error);
+    if (FileResult r = ReplaceFile(state.SavedVariablesPath + ".cod", codebook); !r) return failed(r.Message);
     // Every record gets its line, whatever its weight, so line i is record i.
     CaseSource source = CaseSourceOf(run_, FrequencyWeights());
     source.WeightField.reset();
@@ -497,7 +497,7 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
     }
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(state, state.SavedVariablesPath + ".dat");
-    if (!result) return failed(result.error);
+    if (!result) return failed(result.Message);
     state.SavedVariablesWritten = -1;
     return true;
 }

@@ -375,7 +375,7 @@ void MapRun::Run() {
     const std::size_t end = document.find_last_of('}');
     if (end != std::string::npos) document.resize(end);
     if (FileResult r = writer_.OpenResultsFile(w_.OutputPath); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return;
     }
     table_.Text(document);

@@ -1,4 +1,5 @@
 #include "analysis/procedures/descriptives/DescriptiveStatistics.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,13 +47,6 @@ struct Variable {
     std::optional<VariableStatistics> Statistics;
     std::optional<ChartData> Chart;
 };
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // A zoomed size is made whole toward zero.
 ProcedureFrameStyle DescriptiveFrameStyle() {
@@ -146,7 +140,7 @@ bool DescriptiveRun::SetUp() {
 
     const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
         options_.ZoomRatio = print.zoom;
-        const OptionTextContext context{UpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
+        const OptionTextContext context{AsciiUpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
                                         settings.LocalZoom != 0};
         ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
         ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);

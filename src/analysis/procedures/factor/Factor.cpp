@@ -490,7 +490,7 @@ bool FactorRun::SaveScores() {
     };
     SafeFileWriter data;
     FileResult result = data.Open(s.SavedVariablesPath + ".dat");
-    if (!result) return failed(result.error);
+    if (!result) return failed(result.Message);
     CaseReader cases(source);
     if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
     const std::string blank(width * static_cast<std::size_t>(k), ' ');
@@ -518,7 +518,7 @@ bool FactorRun::SaveScores() {
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
         data.Abort();
-        return failed(result.error);
+        return failed(result.Message);
     }
     s.SavedVariablesWritten = -1;
     return true;

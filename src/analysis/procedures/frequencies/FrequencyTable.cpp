@@ -1,4 +1,5 @@
 #include "analysis/procedures/frequencies/FrequencyTable.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 
@@ -10,14 +11,8 @@
 
 namespace {
 
-std::string UpperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool IsHidden(const Category& c) {
-    return UpperCase(c.Label) == "HIDE";
+    return AsciiUpperCase(c.Label) == "HIDE";
 }
 
 std::string PercentSuffix(const FrequencyOptions& o) {

@@ -33,7 +33,7 @@ void RunOpenEndedCoding(RunContext& run, CoderDoor& door) {
 
     CodingSession session;
     if (FileResult r = session.Load(CodingSetupOf(s, run.Codebook, run.Settings, continueCoding)); !r) {
-        run.Errors.Fail(r.error);
+        run.Errors.Fail(r.Message);
         return;
     }
     door.Code(session);
@@ -46,7 +46,7 @@ void RunOpenEndedCoding(RunContext& run, CoderDoor& door) {
     bool written = false;
     const int studyVariables = run.Codebook.VarCount;
     if (FileResult r = FinalCoding(session, base, s, studyVariables, written); !r) {
-        run.Errors.Fail(r.error);
+        run.Errors.Fail(r.Message);
         return;
     }
     // Nothing coded: nothing written, and the run ends as after "Stop For Now".

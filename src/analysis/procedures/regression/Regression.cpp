@@ -716,7 +716,7 @@ void RegressionRun::WriteFiles() {
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {
-            run_.Errors.Fail("An error occured while saving the residual file. " + r.error);
+            run_.Errors.Fail("An error occured while saving the residual file. " + r.Message);
         }
     }
     if (options_.PredictMode) {
@@ -742,7 +742,7 @@ void RegressionRun::WriteFiles() {
         if (FileResult r = ReplaceFile(path, WriteRegressionModelText(model)); r)
             s.PredictFileWritten = -1;
         else
-            run_.Errors.Fail(r.error);
+            run_.Errors.Fail(r.Message);
     }
 }
 

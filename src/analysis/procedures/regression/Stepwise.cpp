@@ -1260,7 +1260,7 @@ bool StepwiseRun::SaveVariables() {
         column += v.Width;
     }
     if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     SafeFileWriter data(s.SavedVariablesPath + ".dat");
@@ -1285,7 +1285,7 @@ bool StepwiseRun::SaveVariables() {
     FileResult r = data.Commit();
     if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     s.SavedVariablesWritten = -1;
@@ -1335,7 +1335,7 @@ bool StepwiseRun::WritePredictionModel() {
         model.FitMeans.clear();
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, WriteStepwiseModelText(model)); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     run_.Procedure.PredictFileWritten = -1;

@@ -1035,10 +1035,10 @@ void AnalysisForm::ApplyDetailName() {
     nameEditPending_ = false;
     const int n = currentVariable_;
     const RenameResult r = RenameVariable(n, ToCp1252(DetailName->currentText()));
-    if (!r.applied) {
+    if (!r.Ok) {
         if (n >= 1 && n <= Codebook().VarCount) {
             modalMessageOpen_ = true;
-            ShowMessage(r.message, "Variable Name", kStyleWarning);
+            ShowMessage(r.Message, "Variable Name", kStyleWarning);
             modalMessageOpen_ = false;
             DetailName->setEditText(Q(VariableItemText(n, Codebook().VarNames[n])));
         }
@@ -1204,7 +1204,7 @@ bool AnalysisForm::WriteProcedureFile(const std::string& path) {
     const FileResult r = ReplaceFile(path, text);
     if (!r) {
         modalMessageOpen_ = true;
-        ShowMessage("The procedure file " + path + " could not be saved: " + r.error, "Error", kStyleError);
+        ShowMessage("The procedure file " + path + " could not be saved: " + r.Message, "Error", kStyleError);
         modalMessageOpen_ = false;
         return false;
     }
@@ -1528,7 +1528,7 @@ void AnalysisForm::AnalysisOptions_Click() {
     OptionsDialog dialog(procedure.procedureCode, procedure.options, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (Settings().SettingsChanged != 0) {
-        if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+        if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
     }
     const std::string rebuilt = RebuildProcedureLines(procedure, dialog.ProcedureOptions());
     QTextCursor c = AnalysisText->textCursor();
@@ -1685,7 +1685,7 @@ void AnalysisForm::RunButton_Click() {
     // The edited codebook and the settings go to their files first.
     WriteChangedCodebook();
     SettingsValues& s = Settings();
-    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+    if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
 
     const QTextCursor cursor = AnalysisText->textCursor();
     LocateSelectedProcedures(text, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
@@ -1711,12 +1711,12 @@ void AnalysisForm::RunButton_Click() {
     RememberRunChoices(choices, dialog.Model().RememberedProcedures());
     pageNumber_ = choices.pageNumber;
     if (!choices.batchResultsFile.empty()) batchResultsFile_ = choices.batchResultsFile;
-    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+    if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
 
     const ProcedureSave saved = SaveProcedureTextForRun(text, procedureFilePath_, toplineBackupPath_,
                                                         s.ProjectPath, SettingsFile().LoginName);
     if (!saved.Result) {
-        ShowMessage(saved.Result.error, "Error", kStyleError);
+        ShowMessage(saved.Result.Message, "Error", kStyleError);
         return;
     }
     toplineBackupPath_.clear();
@@ -1746,8 +1746,8 @@ void AnalysisForm::RunButton_Click() {
             if (result.End == TaskEnd::Failed) {
                 // Escaped the run itself (its state could not be made).
                 lastReport_.End = RunEnd::Failed;
-                lastReport_.Failure = result.Error;
-                ShowMessage(result.Error, std::string(kRunErrorTitle), kStyleError);
+                lastReport_.Failure = result.Message;
+                ShowMessage(result.Message, std::string(kRunErrorTitle), kStyleError);
             }
             RunFinished();
         });
@@ -1802,7 +1802,7 @@ bool AnalysisForm::RunShowResults(const ShownResults& results) {
     } else if (runChoices_.output == RunOutput::Printer) {
         std::string rtf;
         QTextDocument document;
-        if (ReadWholeFile(results.Path, rtf) && ReadRtf(rtf, document).ok) document.print(&BatchPrinter);
+        if (ReadWholeFile(results.Path, rtf) && ReadRtf(rtf, document).Ok) document.print(&BatchPrinter);
     }
     return true;
 }

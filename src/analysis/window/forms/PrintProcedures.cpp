@@ -193,7 +193,7 @@ void PrintProceduresDialog::OKButton_Click() {
             PathFromQt(file), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (!written) {
             ShowMessage("The procedures could not be printed (" + ToCp1252(PrinterShownName(Printer)) +
-                            ").\r\n\r\n" + written.error,
+                            ").\r\n\r\n" + written.Message,
                         "Print", kStyleError);
             return;
         }

@@ -859,7 +859,7 @@ void DesignGrid::SaveButton_Click() {
             *outcome = SaveCodebookFromGrid(*state, dialogs);
         },
         [this, state, job, outcome](const TaskResult& end) {
-            if (end.End == TaskEnd::Failed) ShowMessage(end.Error, "Error", kStyleError);
+            if (end.End == TaskEnd::Failed) ShowMessage(end.Message, "Error", kStyleError);
             job->PutBack();
             StudyName = state->StudyName;
             ProjectPath = state->ProjectPath;

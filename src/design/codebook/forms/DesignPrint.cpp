@@ -129,7 +129,8 @@ bool DesignPrint::SaveListing(const std::string& rtf, const std::string& path) {
     if (page.bottomMargin < 720) page.bottomMargin = 720;
     const FileResult written = ReplaceFile(path, WriteRtf(document, page));
     if (!written) {
-        ShowMessage("The codebook listing could not be saved.\r\n\r\n" + written.error, "Error", kStyleError);
+        ShowMessage("The codebook listing could not be saved.\r\n\r\n" + written.Message, "Error",
+                    kStyleError);
         return false;
     }
     return true;

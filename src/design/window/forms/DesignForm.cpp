@@ -370,7 +370,7 @@ void DesignForm::closeEvent(QCloseEvent* event) {
         }
     }
     RestoreSavedPageSettings();
-    if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+    if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
     HelpWindow::CloseIfOpen();
     event->accept();
 }

@@ -277,7 +277,7 @@ void DesignForm::BuildMenus() {
         const std::string path = JoinPath(Settings().ProjectPath, "Email.txt");
         FileResult written = ReplaceFile(path, text);
         if (!written) {
-            ShowMessage(written.error, "Error", kStyleError);
+            ShowMessage(written.Message, "Error", kStyleError);
             return;
         }
         ShowReportFile(this, path);

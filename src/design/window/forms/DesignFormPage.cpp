@@ -157,7 +157,7 @@ bool DesignForm::LoadForm() {
     if (s.FormPath.empty()) return false;
     const FormReadResult read = ReadFormFile(s.FormPath);
     if (read.Status == FormReadStatus::OlderFormat) {
-        if (ShowMessage(read.Error, "Form File", kStyleYesNo) == kAnswerYes) {
+        if (ShowMessage(read.Message, "Form File", kStyleYesNo) == kAnswerYes) {
             // A new page built from the codebook, saved under the old name when the user saves.
             refreshing_ = true;
             TXTextControl1->clear();
@@ -171,7 +171,7 @@ bool DesignForm::LoadForm() {
         return false;
     }
     if (read.Status != FormReadStatus::Ok) {
-        ShowMessage(read.Error, "Error", kStyleError);
+        ShowMessage(read.Message, "Error", kStyleError);
         return false;
     }
     const FormFileContents& c = read.Contents;
@@ -190,8 +190,8 @@ bool DesignForm::LoadForm() {
     refreshing_ = true;
     const RtfReadResult rtf = ReadRtf(c.PageRtf, *TXTextControl1->document());
     refreshing_ = false;
-    if (!rtf.ok) {
-        ShowMessage("The form file " + s.FormPath + " cannot be read: " + rtf.error, "Error", kStyleError);
+    if (!rtf.Ok) {
+        ShowMessage("The form file " + s.FormPath + " cannot be read: " + rtf.Message, "Error", kStyleError);
         return false;
     }
     if (s.StudyName.empty()) s.StudyName = c.Page.StudyName;

@@ -161,9 +161,9 @@ void DesignForm::ShowWorkspaceFile(const std::string& path, bool richText, const
     refreshing_ = true;
     if (richText) {
         const RtfReadResult read = ReadRtf(bytes, *RTFControl->document());
-        if (!read.ok) {
+        if (!read.Ok) {
             refreshing_ = false;
-            ShowMessage(read.error, "Error", kStyleError);
+            ShowMessage(read.Message, "Error", kStyleError);
             return;
         }
     } else {
@@ -194,7 +194,7 @@ void DesignForm::OpenWorkspaceAfterQuestion(int index) {
     std::string path;
     if (index == 10) {
         // The active user's own settings file, written first so it shows the values in force.
-        if (FileResult r = WriteSettings(); !r) ShowMessage(r.error, "Error", kStyleError);
+        if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
         path = SettingsFilePath();
     } else {
         const auto chosen = AskOpenFile(QStringLiteral("Open"), item.filter);
@@ -348,7 +348,7 @@ void DesignForm::SaveCodebookOnWorker(bool inPlace, std::function<void(bool)> th
             *outcome = SaveCodebook(questions, inPlace);
         },
         [this, job, design, outcome, then = std::move(then)](const TaskResult& end) {
-            if (end.End == TaskEnd::Failed) ShowMessage(end.Error, "Error", kStyleError);
+            if (end.End == TaskEnd::Failed) ShowMessage(end.Message, "Error", kStyleError);
             job->PutBack();
             // What a save changes of the window's state; the rest may have
             // moved on meanwhile (the current variable, the form page).
@@ -419,10 +419,10 @@ void DesignForm::DesignFileSaveWorkspace() {
     if (s.WorkspaceKind == "ini") {
         const FileResult r = ReplaceFile(s.WorkspacePath, WindowsLines(RTFControl->toPlainText()));
         if (!r) {
-            ShowMessage(r.error, "Error", kStyleError);
+            ShowMessage(r.Message, "Error", kStyleError);
             return;
         }
-        if (FileResult read = ReadSettings(); !read) ShowMessage(read.error, "Error", kStyleError);
+        if (FileResult read = ReadSettings(); !read) ShowMessage(read.Message, "Error", kStyleError);
         s.FormDocumentChanged = 0;
         MakeCaption();
         return;
@@ -449,7 +449,7 @@ void DesignForm::DesignFileSaveWorkspace() {
                                                            : WindowsLines(RTFControl->toPlainText());
         const FileResult r = ReplaceFile(s.WorkspacePath, bytes);
         if (!r) {
-            ShowMessage(r.error, "Error", kStyleError);
+            ShowMessage(r.Message, "Error", kStyleError);
             return;
         }
         saved = true;

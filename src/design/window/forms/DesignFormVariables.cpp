@@ -183,7 +183,7 @@ bool DesignForm::StoreFormat(const std::string& typed, QWidget* box) {
         ignoreNameClick_ = true;
         VariableNames->setCurrentRow(n - 1);
         ignoreNameClick_ = false;
-        ShowMessage(stored.message, "Format Error", kStyleError);
+        ShowMessage(stored.Message, "Format Error", kStyleError);
         if (box && box->isVisible()) box->setFocus();
         return false;
     case FormatStore::Stored:

@@ -276,7 +276,7 @@ void UtilAggr::Aggregate() {
         [this, out, statement = request.StatementText](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 if (end.End == TaskEnd::Stopped) return;
-                Message(end.Error, "Aggregate", kStyleInformation, AggrStatement);
+                Message(end.Message, "Aggregate", kStyleInformation, AggrStatement);
                 // The caret goes where the statement scan stopped (CR LF counted as one).
                 const std::string before = statement.substr(0, std::min(out->Caret, statement.size()));
                 QString shown = UtilityText(before);

@@ -33,7 +33,7 @@ namespace {
 bool SaveCodebook(CodebookTables& cb, const std::string& path) {
     const FileResult written = ReplaceFile(path, CodebookFileText(cb));
     if (!written) ShowMessage("An error occured while saving the file.", "File Error", kStyleError);
-    return written.ok;
+    return written.Ok;
 }
 
 } // namespace
@@ -105,7 +105,8 @@ void UtilCheck::OKButton_Click() {
         [this, check](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 SaveCodebook(*check->codebook, check->savedPath);
-                if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError, DataName);
+                if (end.End == TaskEnd::Failed)
+                    Message(end.Message, "Data File Error", kStyleError, DataName);
                 return;
             }
             bool repair = check->renumber;
@@ -135,7 +136,8 @@ void UtilCheck::OKButton_Click() {
                 [this, check](const TaskResult& end) {
                     if (end.End != TaskEnd::Completed) {
                         SaveCodebook(*check->codebook, check->savedPath);
-                        Message(end.End == TaskEnd::Failed ? end.Error : "The data file was left as it was.",
+                        Message(end.End == TaskEnd::Failed ? end.Message
+                                                           : "The data file was left as it was.",
                                 "Data File Error", kStyleError);
                         return;
                     }

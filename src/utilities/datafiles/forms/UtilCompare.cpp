@@ -49,7 +49,7 @@ void UtilCompare::OKButton_Click() {
         },
         [this, out](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
-                if (end.End == TaskEnd::Failed) Message(end.Error, "Data File Error", kStyleError);
+                if (end.End == TaskEnd::Failed) Message(end.Message, "Data File Error", kStyleError);
                 return;
             }
             Message(out->Summary, "Compare Data Files", kStyleInformation);

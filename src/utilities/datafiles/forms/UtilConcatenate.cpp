@@ -85,7 +85,7 @@ void UtilConcatenate::OKButton_Click() {
         [this, out](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 if (end.End == TaskEnd::Failed)
-                    Message(end.Error, "Data File Error", kStyleError, NewDataName);
+                    Message(end.Message, "Data File Error", kStyleError, NewDataName);
                 return;
             }
             Message("Concatenation was successful!\r\n\r\nThe new data file contains " +

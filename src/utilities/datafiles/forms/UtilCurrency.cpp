@@ -114,7 +114,7 @@ void UtilCurrency::OKButton_Click() {
         },
         [this, out](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
-                if (end.End == TaskEnd::Failed) Message(end.Error, "Currency Conversion", kStyleError);
+                if (end.End == TaskEnd::Failed) Message(end.Message, "Currency Conversion", kStyleError);
                 return;
             }
             Message(out->Report.empty() ? std::string("Conversion was successful!")

@@ -163,7 +163,7 @@ void UtilDate::OKButton_Click() {
         },
         [this](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
-                if (end.End == TaskEnd::Failed) Message(end.Error, "Date Conversion", kStyleError);
+                if (end.End == TaskEnd::Failed) Message(end.Message, "Date Conversion", kStyleError);
                 return;
             }
             Message("Conversion was successful!", "Date Conversion", kStyleInformation);

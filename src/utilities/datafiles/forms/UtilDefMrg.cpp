@@ -340,7 +340,8 @@ void UtilDefMrg::RunMerge() {
             if (end.End != TaskEnd::Completed) {
                 // The dialog stays on this panel, so the statement can be mended.
                 if (end.End == TaskEnd::Failed)
-                    Message("Merge Failed!\r\n\r\n" + end.Error, "Merge Error", kStyleError, FormatStatement);
+                    Message("Merge Failed!\r\n\r\n" + end.Message, "Merge Error", kStyleError,
+                            FormatStatement);
                 return;
             }
             std::string message = "Merge was successful!\r\n\r\nThe new file contains " +

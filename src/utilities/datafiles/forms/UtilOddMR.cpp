@@ -153,7 +153,7 @@ void UtilOddMR::OKButton_Click() {
         [this](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 if (end.End == TaskEnd::Failed)
-                    Message(end.Error, "Multiple Response Conversion", kStyleError);
+                    Message(end.Message, "Multiple Response Conversion", kStyleError);
                 return;
             }
             Message("Conversion was successful!", "Multiple Response Conversion", kStyleInformation);

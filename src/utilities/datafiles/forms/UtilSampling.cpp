@@ -141,7 +141,7 @@ void UtilSampling::OKButton_Click() {
                     telephone ? static_cast<QWidget*>(DialText) : static_cast<QWidget*>(Answers[0]);
                 if (out->Message == "Lowest random number cannot be less than zero.") focus = Answers[1];
                 if (out->Message == "Maximum value can contain only 16 digits.") focus = Answers[2];
-                if (end.End == TaskEnd::Failed) Message(end.Error, "Error", kStyleError, focus);
+                if (end.End == TaskEnd::Failed) Message(end.Message, "Error", kStyleError, focus);
                 return;
             }
             Message("File creation was successful.",

@@ -76,7 +76,7 @@ void UtilSelect::OKButton_Click() {
         [this, out](const TaskResult& end) {
             if (end.End != TaskEnd::Completed) {
                 if (end.End == TaskEnd::Failed)
-                    Message(end.Error, "Data File Error", kStyleError, DataNames[1]);
+                    Message(end.Message, "Data File Error", kStyleError, DataNames[1]);
                 return;
             }
             Message(SelectionMessage(out->Written), "Random Record Selection", kStyleInformation);

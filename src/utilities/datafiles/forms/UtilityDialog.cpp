@@ -198,7 +198,7 @@ void UtilityDialog::ShowReport(const std::string& text) {
     lastReport_ = text;
     const std::string path = JoinPath(ProjectPath(), "Report.Txt");
     if (FileResult written = ReplaceFile(path, text + "\r\n"); !written) {
-        Message(FileProblemMessage("Cannot write", path, written.error), "File Error", kStyleError);
+        Message(FileProblemMessage("Cannot write", path, written.Message), "File Error", kStyleError);
         return;
     }
     ShowReportFile(this, path);

@@ -551,9 +551,9 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
             OKButton->setEnabled(true);
             ProgressBar->hide();
             if (end.End == TaskEnd::Failed && result->Message.empty())
-                *result =
-                    Failed(exporting ? "Export" : "Import",
-                           std::string(exporting ? "Export failed!" : "Import failed!") + "\r\n" + end.Error);
+                *result = Failed(exporting ? "Export" : "Import",
+                                 std::string(exporting ? "Export failed!" : "Import failed!") + "\r\n" +
+                                     end.Message);
             Finish(*result);
         });
 }

@@ -427,7 +427,7 @@ void FileManagerWindow::RunTransfer(TransferPlan plan) {
         } else {
             ListLocalFiles();
         }
-        if (result.End == TaskEnd::Failed) ShowMessage(result.Error, "Transfer Failed", kStyleError);
+        if (result.End == TaskEnd::Failed) ShowMessage(result.Message, "Transfer Failed", kStyleError);
         if (result.End == TaskEnd::Stopped)
             ShowMessage("The transfer was stopped.", "Transfer", kStyleInformation);
         if (refused && result.End == TaskEnd::Completed)

@@ -31,13 +31,6 @@ namespace {
 constexpr std::string_view kFocusPageAddress = "https://orvalis.example/focus.htm";
 constexpr int kMaxScriptLines = 4500;
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
 bool StartsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
@@ -267,7 +260,7 @@ bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& wr
         const bool page = EndsWithNoCase(path, ".htm");
         if (result) result = writer->Write(page && state.Unicode != 0 ? Cp1252ToUtf8(contents) : contents);
         if (!result) {
-            error = path + ": " + result.error;
+            error = path + ": " + result.Message;
             return false; // the writers left remove their temporary files
         }
         writers.push_back(std::move(writer));
@@ -275,7 +268,7 @@ bool WriteStagedFiles(const GenerationState& state, std::vector<std::string>& wr
     for (size_t i = 0; i < writers.size(); ++i) {
         FileResult result = writers[i]->Commit();
         if (!result) {
-            error = state.StagedFiles[i].first + ": " + result.error;
+            error = state.StagedFiles[i].first + ": " + result.Message;
             return false;
         }
         written.push_back(state.StagedFiles[i].first);
@@ -397,7 +390,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     for (auto& range : state.PopupRanges)
         range = {0, 0, 0};
     for (int n = 1; n <= lineCount; ++n) {
-        const std::string upper = Upper(Trim(state.ScriptLines[static_cast<size_t>(n)]));
+        const std::string upper = AsciiUpperCase(Trim(state.ScriptLines[static_cast<size_t>(n)]));
         AddPipedNames(state, upper);
         if (upper == "NEWPAGE") {
             if (state.InPopup != 0) {
@@ -439,7 +432,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     // Group answer checks.
     for (int n = 1; n <= lineCount; ++n) {
-        const std::string upper = Upper(Trim(state.ScriptLines[static_cast<size_t>(n)]));
+        const std::string upper = AsciiUpperCase(Trim(state.ScriptLines[static_cast<size_t>(n)]));
         std::string keyword;
         for (std::string_view k : {"SUM ", "RANK ", "ATLEAST ", "UPTO ", "EXACTLY "}) {
             if (StartsWith(upper, k)) keyword = std::string(k.substr(0, k.size() - 1));
@@ -468,8 +461,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
 
     // Names whose answers the pages carry along.
     for (int v = 1; v <= state.Codebook.VarCount; ++v) {
-        AddPipedNames(state, Upper(state.Codebook.VarQuestions[static_cast<size_t>(v)]));
-        AddPipedNames(state, Upper(state.Codebook.VarResponses[static_cast<size_t>(v)]));
+        AddPipedNames(state, AsciiUpperCase(state.Codebook.VarQuestions[static_cast<size_t>(v)]));
+        AddPipedNames(state, AsciiUpperCase(state.Codebook.VarResponses[static_cast<size_t>(v)]));
         const std::string& branches = state.ResponseBranches[static_cast<size_t>(v)];
         for (size_t hash = branches.find('#'); hash != std::string::npos;
              hash = branches.find('#', hash + 1)) {
@@ -492,9 +485,9 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         const std::string& line = state.ScriptLines[static_cast<size_t>(n)];
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Upper(Trim(std::string_view(line).substr(0, equals)));
+        const std::string key = AsciiUpperCase(Trim(std::string_view(line).substr(0, equals)));
         const std::string value = Trim(std::string_view(line).substr(equals + 1));
-        const std::string upperValue = Upper(value);
+        const std::string upperValue = AsciiUpperCase(value);
         if (key == "COOKIE" || key == "ONLYONCE") {
             state.Settings.HTML_GiveCookie = 0;
             if (upperValue == "ID") state.Settings.HTML_GiveCookie = 1;
@@ -511,7 +504,8 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     if (!request.ScriptPath.empty()) {
         const FileResult saved = WriteScriptFile(request.ScriptPath, sections);
         if (!saved)
-            return Failure("The survey script could not be saved: " + saved.error, "HTML File Error", false);
+            return Failure("The survey script could not be saved: " + saved.Message, "HTML File Error",
+                           false);
     }
 
     // The pages.
@@ -584,7 +578,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
             int creationLine = 0;
             for (int n = 1; n <= lineCount; ++n) {
                 std::string line = state.ScriptLines[static_cast<size_t>(n)];
-                if (Upper(line).find(kCreationSectionTitle) != std::string::npos) {
+                if (AsciiUpperCase(line).find(kCreationSectionTitle) != std::string::npos) {
                     creationLine = n;
                     break;
                 }
@@ -627,7 +621,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
                     break;
                 }
                 std::string line = state.ScriptLines[static_cast<size_t>(next)];
-                if (Upper(line) == "NEWPAGE") {
+                if (AsciiUpperCase(line) == "NEWPAGE") {
                     ++next;
                     BlankLine(state);
                     break;
@@ -656,7 +650,7 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
         return Failure("The survey's files could not be written: " + error, "HTML File Error", false);
     }
     RemoveStalePages(state);
-    outcome.Succeeded = true;
+    outcome.Ok = true;
     outcome.LastPagePath = state.LastPagePath;
     if (request.Preview) {
         outcome.PreviewPageCount = state.PageCount;

@@ -39,7 +39,7 @@ struct GenerationRequest {
 };
 
 struct GenerationOutcome {
-    bool Succeeded = false;
+    bool Ok = false;
     bool Stopped = false; // No to the replace question or a stop request: nothing written
     std::string Message;  // what to show ("" none)
     std::string Title;

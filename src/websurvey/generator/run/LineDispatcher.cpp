@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
 bool StartsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
@@ -92,7 +85,7 @@ bool InRange(GenerationState& state, const std::string& line, int lowVar, int hi
 } // namespace
 
 void EvaluateLine(GenerationState& state, std::string& text) {
-    const std::string upper = Upper(text);
+    const std::string upper = AsciiUpperCase(text);
     if (upper == "POPUP" || upper == "POPUPSTART" || upper == "POPUP START" || upper == "POPUP=START") {
         // A second opening mark inside an open popup starts nothing new: the
         // pre-scan reads it the same way, so pages and popups agree.
@@ -131,7 +124,7 @@ void EvaluateLine(GenerationState& state, std::string& text) {
 
     const size_t equals = text.find('=');
     if (equals != std::string::npos) {
-        const std::string key = Upper(Trim(std::string_view(text).substr(0, equals)));
+        const std::string key = AsciiUpperCase(Trim(std::string_view(text).substr(0, equals)));
         const std::string value = Trim(std::string_view(text).substr(equals + 1));
         if (state.SettingsPass != 0) {
             if (key == "HEADING") {

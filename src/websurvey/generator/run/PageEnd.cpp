@@ -1,4 +1,5 @@
 #include "websurvey/generator/run/PageEnd.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,13 +25,6 @@ std::string Quoted(std::string_view text) {
         }
     }
     return quoted + "\"";
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
 }
 
 } // namespace
@@ -63,9 +57,9 @@ void AddPipeFields(GenerationState& state, std::string& written) {
             n = static_cast<int>(number);
             name = "V" + std::to_string(n);
         } else {
-            const std::string wanted = Upper(reference);
+            const std::string wanted = AsciiUpperCase(reference);
             for (int i = 1; i <= state.Codebook.VarCount; ++i) {
-                if (Upper(state.Codebook.VarNames[static_cast<size_t>(i)]) == wanted) {
+                if (AsciiUpperCase(state.Codebook.VarNames[static_cast<size_t>(i)]) == wanted) {
                     n = i;
                     break;
                 }

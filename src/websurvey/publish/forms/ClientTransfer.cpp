@@ -210,11 +210,11 @@ void ClientTransfer::Run(std::function<TransferEnd(OwnServerTransfer&)> command,
             SetBusy(false);
             if (result.End == TaskEnd::Failed && end_.MessageText.empty()) {
                 end_ = {};
-                end_.MessageText = result.Error;
+                end_.MessageText = result.Message;
                 end_.MessageTitle = "Error";
                 end_.MessageStyle = kStyleError;
             }
-            if (!end_.Succeeded && ftp_.GetLastErrorDetail() == "stopped") {
+            if (!end_.Ok && ftp_.GetLastErrorDetail() == "stopped") {
                 // Stopped by the user: no message box, the status says it.
                 end_.MessageText.clear();
                 end_.CloseWindow = false;
@@ -227,7 +227,7 @@ void ClientTransfer::Run(std::function<TransferEnd(OwnServerTransfer&)> command,
 }
 
 void ClientTransfer::ShowEnd(const TransferEnd& end) {
-    if (!end.Clipboard.empty() && end.Succeeded) Platform().clipboard->SetText(end.Clipboard);
+    if (!end.Clipboard.empty() && end.Ok) Platform().clipboard->SetText(end.Clipboard);
     if (!end.MessageText.empty()) ShowMessage(end.MessageText, end.MessageTitle, end.MessageStyle);
     if (end.CloseWindow) {
         ftp_.CloseConnection();
@@ -254,7 +254,7 @@ void ClientTransfer::DownloadButton_Click() {
     Run([localResponseFile](
             OwnServerTransfer& transfer) { return transfer.DownloadResponseFile(localResponseFile); },
         [this, localResponseFile, appendToData](const TransferEnd& end) {
-            if (!end.Succeeded) return ShowEnd(end);
+            if (!end.Ok) return ShowEnd(end);
             ImportDownloaded(localResponseFile, appendToData);
         });
 }
@@ -278,7 +278,7 @@ void ClientTransfer::ImportDownloaded(const std::string& localResponseFile, bool
     if (!failed) {
         // What the data file now holds: only these may be deleted on the server.
         if (FileResult kept = ReplaceFile(ImportedResponsesPathOf(localResponseFile), downloaded); !kept)
-            ShowMessage(kept.error, "Error", kStyleError);
+            ShowMessage(kept.Message, "Error", kStyleError);
     }
     recordsAdded_ = static_cast<long>(outcome.RecordsAdded);
     Progress->setText(QStringLiteral("Finished"));

@@ -325,12 +325,12 @@ void ServerSetup::StartNewServer(const std::string& domain) {
 void OpenServerSetup(QWidget* parent) {
     ServerSetup window(parent);
     window.exec();
-    if (FileResult written = WriteSettings(); !written) ShowMessage(written.error, "Error", kStyleError);
+    if (FileResult written = WriteSettings(); !written) ShowMessage(written.Message, "Error", kStyleError);
 }
 
 void OpenServerSetupForDomain(QWidget* parent, const std::string& domain) {
     ServerSetup window(parent);
     window.StartNewServer(domain);
     window.exec();
-    if (FileResult written = WriteSettings(); !written) ShowMessage(written.error, "Error", kStyleError);
+    if (FileResult written = WriteSettings(); !written) ShowMessage(written.Message, "Error", kStyleError);
 }

@@ -252,8 +252,8 @@ ScriptSettingContext SurveyScriptPanel::Context() const {
 
 bool SurveyScriptPanel::TakeBox() {
     const CutResult cut = CutIntoSections(BoxText(), ShowAdvancedScript->isChecked(), sections_);
-    if (!cut.ok) Message(cut.message, "Error", kStyleError);
-    return cut.ok;
+    if (!cut.Ok) Message(cut.Message, "Error", kStyleError);
+    return cut.Ok;
 }
 
 void SurveyScriptPanel::DesignOptionsHTML_Click() {
@@ -300,11 +300,11 @@ void SurveyScriptPanel::DesignOptionsHTML_Click() {
         text = WithCrLf(text);
         if (text.empty()) return;
         if (FileResult backup = ReplaceFile(ScriptBackupPath(scriptPath_), text + "\r\n"); !backup)
-            Message("The backup of the script could not be written:\r\n\r\n" + backup.error, "Warning",
+            Message("The backup of the script could not be written:\r\n\r\n" + backup.Message, "Warning",
                     kStyleWarning);
         const CutResult cut = CutIntoSections(text, true, sections_);
-        if (!cut.ok) {
-            Message(cut.message, "Error", kStyleError);
+        if (!cut.Ok) {
+            Message(cut.Message, "Error", kStyleError);
             // The whole file is shown so that nothing of it is lost.
             ShowAdvancedScript->setChecked(true);
             SetBoxText(text);
@@ -325,7 +325,7 @@ void SurveyScriptPanel::DesignOptionsHTML_Click() {
         sections_ = made.sections;
         if (FileResult backup = ReplaceFile(ScriptBackupPath(scriptPath_), sections_.Joined() + "\r\n");
             !backup)
-            Message("The backup of the script could not be written:\r\n\r\n" + backup.error, "Warning",
+            Message("The backup of the script could not be written:\r\n\r\n" + backup.Message, "Warning",
                     kStyleWarning);
         SetBoxText(TextToShow(sections_, ShowAdvancedScript->isChecked()));
     }
@@ -350,11 +350,11 @@ bool SurveyScriptPanel::SaveScript() {
     const std::string typed = TakePasswordFromScript(sections_);
     if (!typed.empty()) password_ = typed;
     if (FileResult written = WriteScriptFile(scriptPath_, sections_); !written) {
-        Message("The script could not be saved:\r\n\r\n" + written.error, "File Error", kStyleError);
+        Message("The script could not be saved:\r\n\r\n" + written.Message, "File Error", kStyleError);
         return false;
     }
     if (FileResult stored = StoreSurveyPassword(scriptPath_, password_); !stored)
-        Message("The survey password could not be kept in the password store:\r\n\r\n" + stored.error,
+        Message("The survey password could not be kept in the password store:\r\n\r\n" + stored.Message,
                 "Warning", kStyleWarning);
     Settings().HTML_PreviewChecked = chkPreview->isChecked() ? 1 : 0;
     return true;
@@ -404,7 +404,7 @@ bool SurveyScriptPanel::ScriptPanelClose_Click(bool saveOnClose) {
             // as it was, without the three variables.
             auto before = std::make_shared<const CodebookTables>(Codebook());
             if (FileResult added = AddWebVariables(Codebook()); !added) {
-                Message(added.error, "Error", kStyleError);
+                Message(added.Message, "Error", kStyleError);
             } else if (host_.SaveAndReloadCodebook) {
                 // The save runs on the design window's worker; the panel
                 // closes meanwhile.
@@ -429,8 +429,8 @@ void SurveyScriptPanel::ShowAdvancedScript_Click() {
     const bool whole = ShowAdvancedScript->isChecked();
     // The text is taken as the box showed it, before the click.
     const CutResult cut = CutIntoSections(BoxText(), !whole, sections_);
-    if (!cut.ok) {
-        Message(cut.message, "Error", kStyleError);
+    if (!cut.Ok) {
+        Message(cut.Message, "Error", kStyleError);
         const QSignalBlocker block(ShowAdvancedScript);
         ShowAdvancedScript->setChecked(!whole);
         return;
@@ -553,7 +553,7 @@ void SurveyScriptPanel::OKButton_Click() {
             *outcome = RunGeneration(*shared, *request);
         },
         [this, shared, request, outcome](const TaskResult& end) {
-            if (end.End == TaskEnd::Failed) Message(end.Error, "Error", kStyleError);
+            if (end.End == TaskEnd::Failed) Message(end.Message, "Error", kStyleError);
             ShowGenerated(*shared, *request, *outcome);
         });
     runner_->DisableWhileRunning({FormatStatement, OKButton, UploadButton, chkPreview});
@@ -570,7 +570,7 @@ void SurveyScriptPanel::ShowGenerated(const GenerationState& generated, const Ge
         sections_.Primary = outcome.Sections.Primary;
         if (ShowAdvancedScript->isChecked()) SetBoxText(TextToShow(sections_, true));
     }
-    if (outcome.Succeeded && request.Preview) {
+    if (outcome.Ok && request.Preview) {
         PreviewRequest preview;
         preview.outputFolder = ProjectFolder();
         preview.htmlName = outcome.PreviewHtmlName.empty() ? state->HTMLName : outcome.PreviewHtmlName;

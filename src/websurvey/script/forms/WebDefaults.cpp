@@ -768,7 +768,8 @@ void WebDefaults::mnuSaveStyle_Click() {
     const std::string path = ChooseStyleFile(true);
     if (path.empty()) return;
     if (FileResult written = ReplaceFile(path, text); !written)
-        ShowMessage("The style file could not be saved:\r\n\r\n" + written.error, "File Error", kStyleError);
+        ShowMessage("The style file could not be saved:\r\n\r\n" + written.Message, "File Error",
+                    kStyleError);
 }
 
 void WebDefaults::mnuLoadStyle_Click() {

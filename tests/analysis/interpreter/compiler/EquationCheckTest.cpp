@@ -16,7 +16,7 @@ std::string Evaluate(const std::string& expression) {
     FormulaRecord record;
     record.fields = &fields;
     const FormulaResult result = EvaluateFormula(expression, record);
-    return result.status == FormulaStatus::Valid ? result.value : "(not valid: " + result.message + ")";
+    return result.Status == FormulaStatus::Valid ? result.value : "(not valid: " + result.Message + ")";
 }
 
 } // namespace

@@ -209,15 +209,15 @@ TEST(FormulaDifferential, CompiledFormulasGiveWhatTheTextEvaluatorGives) {
             const FormulaResult expected = EvaluateFormula(formula, record);
             random.Seed(static_cast<uint64_t>(i) * 7 + static_cast<uint64_t>(r));
             const FormulaResult got = compiled.Evaluate(record);
-            ASSERT_EQ(static_cast<int>(got.status), static_cast<int>(expected.status))
+            ASSERT_EQ(static_cast<int>(got.Status), static_cast<int>(expected.Status))
                 << formula << " V1=" << fields[1] << " V2=" << fields[2];
             ASSERT_EQ(got.value, expected.value) << formula << " V1=" << fields[1] << " V2=" << fields[2];
-            ASSERT_EQ(got.message, expected.message) << formula;
+            ASSERT_EQ(got.Message, expected.Message) << formula;
             double value = 0;
             std::string message;
             random.Seed(static_cast<uint64_t>(i) * 7 + static_cast<uint64_t>(r));
-            ASSERT_EQ(compiled.EvaluateNumber(record, value, message), expected.status) << formula;
-            if (expected.status == FormulaStatus::Valid) {
+            ASSERT_EQ(compiled.EvaluateNumber(record, value, message), expected.Status) << formula;
+            if (expected.Status == FormulaStatus::Valid) {
                 ++valid;
                 ASSERT_EQ(Str(value), expected.value) << formula;
             }

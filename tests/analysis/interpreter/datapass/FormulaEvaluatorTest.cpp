@@ -38,7 +38,7 @@ TEST(FormulaEvaluator, RewritesWithTheSystemsOwnPrecedence) {
     };
     for (const auto& c : cases) {
         FormulaResult r = Eval(c.formula);
-        EXPECT_EQ(r.status, FormulaStatus::Valid) << c.formula;
+        EXPECT_EQ(r.Status, FormulaStatus::Valid) << c.formula;
         EXPECT_EQ(r.value, c.expected) << c.formula;
     }
 }
@@ -47,7 +47,7 @@ TEST(FormulaEvaluator, MissingResultsAndFormulaErrors) {
     for (const char* formula :
          {"10/0", "2^-1", "2*", "^2", "SQR(0-4)", "LOG0", "ASN1", "EXP(1000)", "(0-8)^.5"}) {
         FormulaResult r = Eval(formula);
-        EXPECT_EQ(r.status, FormulaStatus::Missing) << formula;
+        EXPECT_EQ(r.Status, FormulaStatus::Missing) << formula;
     }
     const std::pair<const char*, const char*> errors[] = {
         {"2+", kFormulaEndsAbruptly}, {"", kFormulaEndsAbruptly},    {"(2+3", kFormulaMismatched},
@@ -55,8 +55,8 @@ TEST(FormulaEvaluator, MissingResultsAndFormulaErrors) {
     };
     for (const auto& [formula, message] : errors) {
         FormulaResult r = Eval(formula);
-        EXPECT_EQ(r.status, FormulaStatus::Error) << formula;
-        EXPECT_EQ(r.message, message) << formula;
+        EXPECT_EQ(r.Status, FormulaStatus::Error) << formula;
+        EXPECT_EQ(r.Message, message) << formula;
     }
 }
 
@@ -70,7 +70,7 @@ TEST(FormulaEvaluator, FieldsEnterOnlyAsNumbers) {
     // whatever characters they hold.
     for (const char* formula : {"V2+1", "V3+1", "V4+1", "V6+1"}) {
         FormulaResult r = Eval(formula, fields);
-        EXPECT_EQ(r.status, FormulaStatus::Missing) << formula;
+        EXPECT_EQ(r.Status, FormulaStatus::Missing) << formula;
     }
     // A "(" in one field neither aborts nor changes the other terms.
     EXPECT_EQ(Eval("(V1+1)*2", fields).value, " 12");

@@ -78,7 +78,7 @@ protected:
         ResetSecretStore();
         ResetFrequencyScans();
         SettingsFile().LoginName = "analyst";
-        ASSERT_TRUE(ReadSettings().ok);
+        ASSERT_TRUE(ReadSettings().Ok);
         Settings().ProjectPath = project.Path();
         const fs::path examples = fs::path(ORVALIS_FIXTURES) / ".." / ".." / "examples";
         for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})

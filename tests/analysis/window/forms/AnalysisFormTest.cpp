@@ -80,7 +80,7 @@ protected:
         ResetSelectedProcedures();
         ResetSecretStore();
         SettingsFile().LoginName = "analyst";
-        ASSERT_TRUE(ReadSettings().ok);
+        ASSERT_TRUE(ReadSettings().Ok);
         Settings().ProjectPath = project.Path();
         for (const char* name : {"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"})
             fs::copy_file(fs::path(Examples()) / name, fs::path(project.Path()) / name);
@@ -1143,11 +1143,11 @@ TEST_F(AnalysisWindow, TheWindowReadsAStudyWhileAProcedureRunsOnItsOwn) {
         records = std::move(all);
     }
     fs::copy_file(project.File("Satisfaction.cod"), project.File("Big.cod"));
-    ASSERT_TRUE(ReplaceFile(project.File("Big.dat"), records + "\x1a").ok);
+    ASSERT_TRUE(ReplaceFile(project.File("Big.dat"), records + "\x1a").Ok);
     ASSERT_TRUE(ReplaceFile(project.File("Big.pro"), "STUDY Big\r\nNEW (N4.2) MEANSAT\r\n"
                                                      "AVERAGE MEANSAT = OVERALL, QUALITY, STAFF, VALUE\r\n"
                                                      "DESCRIPTIVE OVERALL MEANSAT\r\n..\r\n")
-                    .ok);
+                    .Ok);
     auto form = std::make_unique<AnalysisForm>();
     form->show();
     ASSERT_TRUE(form->LoadProcedureFile(project.File("Big.pro")));

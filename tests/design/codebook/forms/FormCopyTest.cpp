@@ -95,7 +95,7 @@ TEST_F(FormCopy, CopiedVariablesLeaveFieldsThatThePageKeeps) {
 
     // Written and read back, the page keeps its fields.
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(WriteRtf(*form.document()), back).ok);
+    ASSERT_TRUE(ReadRtf(WriteRtf(*form.document()), back).Ok);
     EXPECT_EQ(FieldData(back), (std::vector<QString>{"1", "2", "3", "4"}));
 
     // The fields follow the codebook: a move, an insert and a delete.

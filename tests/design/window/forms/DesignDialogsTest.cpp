@@ -257,7 +257,7 @@ TEST_F(DesignDialogs, CopyVariablesToFormPlacesTheSelection) {
         EXPECT_EQ(fieldsOf2, 1);
         EXPECT_EQ(DesignWindow().FormDocumentChanged, 0) << "the form was saved";
         const FormReadResult read = ReadFormFile(project.File("Survey.frm"));
-        ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
+        ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Message;
         for (int v : c.withField)
             EXPECT_EQ(read.Contents.Table.FormFieldLines[static_cast<size_t>(v)], 1) << v;
     }
@@ -494,7 +494,7 @@ TEST_F(DesignDialogs, ViewOffsetsAreMeasuredInPageView) {
         Settings().DesignView = static_cast<int16_t>(c.view);
         ASSERT_TRUE(window->SaveForm());
         const FormReadResult read = ReadFormFile(project.File("Survey.frm"));
-        ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
+        ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Message;
         EXPECT_NEAR(read.Contents.Table.FormFieldViewOffsets[1], c.first, 2);
         EXPECT_NEAR(read.Contents.Table.FormFieldViewOffsets[3], c.third, 2);
         EXPECT_EQ(read.Contents.Table.FormFieldViewOffsets[2], 0) << "no field, no offset";

@@ -358,7 +358,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
     ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(DesignWindow().FormDocumentChanged, 0);
     const FormReadResult read = ReadFormFile(form);
-    ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Error;
+    ASSERT_EQ(read.Status, FormReadStatus::Ok) << read.Message;
     EXPECT_EQ(read.Contents.Count, Codebook().VarCount);
     EXPECT_EQ(read.Contents.Table.FormFieldLines[1], 1);
     EXPECT_GT(read.Contents.Table.FormFieldWidths[1], 0);
@@ -367,7 +367,7 @@ TEST_F(DesignWindowTest, VariablesGoOntoTheFormPageAndTheFormFilesKeepThem) {
     ASSERT_EQ(compiled.Status, FormReadStatus::Ok);
     EXPECT_EQ(compiled.Contents.Table, read.Contents.Table);
     QTextDocument page;
-    ASSERT_TRUE(ReadRtf(compiled.Contents.PageRtf, page).ok);
+    ASSERT_TRUE(ReadRtf(compiled.Contents.PageRtf, page).Ok);
     for (const DocumentField& f : DocumentFields(page))
         EXPECT_TRUE(f.text.trimmed().isEmpty()) << "the compiled page shows blank input areas";
 

@@ -498,7 +498,7 @@ TEST_F(WindowDoors, RunDataManagerKeysARecordOnTheStudysForm) {
     EXPECT_EQ(FileContents(project.File("Survey.dat")).substr(0, 22), expected + "\r\n");
     // The data manager compiled the form and kept the compiled form.
     const FormReadResult compiled = ReadFormFile(project.File("Survey.frc"));
-    ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Error;
+    ASSERT_EQ(compiled.Status, FormReadStatus::Ok) << compiled.Message;
     EXPECT_EQ(compiled.Contents.Count, 4);
     EXPECT_GT(compiled.Contents.Table.FormFieldWidths[2], 0);
 }

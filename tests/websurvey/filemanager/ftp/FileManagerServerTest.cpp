@@ -116,7 +116,7 @@ TEST_F(FileManagerServerTest, ListsAndTransfersBothWaysEachFileInItsType) {
     up.Kind = FileManagerKind::Hosting;
     TaskControl control;
     TaskResult result = Run(*client, PlanTransfer(up, {}), control);
-    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Error;
+    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Message;
     EXPECT_EQ(peer_->StoredType("survey.htm"), "a");
     EXPECT_EQ(peer_->StoredType("photo.jpeg"), "i");
     EXPECT_EQ(peer_->StoredType("results.xyz"), "i");
@@ -133,7 +133,7 @@ TEST_F(FileManagerServerTest, ListsAndTransfersBothWaysEachFileInItsType) {
     down.ServerItems = items;
     TaskControl downControl;
     result = Run(*client, PlanTransfer(down, {}), downControl);
-    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Error;
+    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Message;
     EXPECT_EQ(ReadAll(local_.File("index.htm")), "<html>\r\n<p>server</p>\r\n</html>\r\n");
     EXPECT_EQ(ReadAll(local_.File("logo.png")), kBinary);
     EXPECT_FALSE(fs::exists(local_.File("pages")));
@@ -207,7 +207,7 @@ TEST_F(FileManagerServerTest, HostileListedNamesNeverBecomeLocalPaths) {
     const TransferPlan plan = PlanTransfer(down, {});
     EXPECT_EQ(plan.Notes.size(), 2u);
     const TaskResult result = Run(*client, plan, control);
-    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Error;
+    ASSERT_EQ(result.End, TaskEnd::Completed) << result.Message;
     EXPECT_EQ(outer.Entries(), (std::vector<std::string>{"chosen"}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(FileManagerServerTest, FailuresSayWhy) {
     TaskControl control;
     TaskResult result = Run(*client, PlanTransfer(down, {}), control);
     EXPECT_EQ(result.End, TaskEnd::Failed);
-    EXPECT_NE(result.Error.find("Downloading gone.htm failed: "), std::string::npos) << result.Error;
+    EXPECT_NE(result.Message.find("Downloading gone.htm failed: "), std::string::npos) << result.Message;
 
     // Stop before the first file: nothing moves.
     WriteAll(OnServer("keep.htm"), "server copy");

@@ -97,7 +97,7 @@ TEST(WholeSurvey, EveryPageScriptParses) {
     s.HTML_Slider_Style = 1;
     s.HTML_AutoAdvance = 1;
     const GenerationOutcome outcome = RunGeneration(f.state, request);
-    ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+    ASSERT_TRUE(outcome.Ok) << outcome.Message;
 
     static const std::regex scriptBlock(R"re(<script[^>]*>([\s\S]*?)</script>)re", std::regex::icase);
     static const std::regex handler(R"re(\s(on[A-Za-z]+)=(["'])(.*?)\2)re");

@@ -72,7 +72,7 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST(LoaderPage, HiddenFieldsInOrderAndTheLoaderScript) {
     Folder f;
-    ASSERT_TRUE(WriteLoaderPage(Settings(), f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(Settings(), f.values).Ok);
     const std::string page = f.Read("demo.htm");
     const std::string fields = "<form name=\"OrvalisForm\" action=\"http://www.example.org/cgi-bin/demo.pl\" "
                                "method=\"POST\">\r\n"
@@ -118,7 +118,7 @@ TEST(LoaderPage, SubmitMethodMaximizeFrameAndEscapedValues) {
         f.values.RotationUsed = c.rotation;
         SurveySettings s = Settings();
         s.HTML_ForceLoaderSubmit = static_cast<int16_t>(c.force);
-        ASSERT_TRUE(WriteLoaderPage(s, f.values).ok);
+        ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
         EXPECT_TRUE(Has(f.Read("demo.htm"), std::string("var submit_method = \"") + c.method + "\";"));
     }
     Folder f;
@@ -128,7 +128,7 @@ TEST(LoaderPage, SubmitMethodMaximizeFrameAndEscapedValues) {
     s.HTML_BreakFrame = 1;
     s.HTML_Index = 1;
     s.HTML_WebFolderURL = "http://x.org/a\"b</script>/";
-    ASSERT_TRUE(WriteLoaderPage(s, f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
     const std::string page = f.Read("demo.htm");
     EXPECT_TRUE(Has(page, "content=\"index,follow\""));
     EXPECT_TRUE(Has(page, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"));
@@ -186,9 +186,9 @@ TEST(LoginPage, PasswordScriptAddress) {
 
 TEST(LoginFiles, NoPasswordsWritesNothing) {
     Folder f;
-    ASSERT_TRUE(WriteLoaderPage(Settings(), f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(Settings(), f.values).Ok);
     const LoginFilesResult r = WriteLoginFiles(Settings(), f.values, ScriptValues());
-    EXPECT_TRUE(r.result.ok);
+    EXPECT_TRUE(r.result.Ok);
     EXPECT_TRUE(r.warning.empty());
     EXPECT_EQ(f.dir.Entries(), std::vector<std::string>{"demo.htm"});
 }
@@ -198,9 +198,9 @@ TEST(LoginFiles, SinglePasswordIsStoredAsAHash) {
     SurveySettings s = Settings();
     s.HTML_PasswordType = 1;
     s.HTML_Password = "open sesame";
-    ASSERT_TRUE(WriteLoaderPage(s, f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
     const LoginFilesResult r = WriteLoginFiles(s, f.values, ScriptValues());
-    ASSERT_TRUE(r.result.ok) << r.result.error;
+    ASSERT_TRUE(r.result.Ok) << r.result.Message;
     EXPECT_TRUE(r.warning.empty());
     EXPECT_TRUE(Has(f.Read("demo_start.htm"), "function loader()"));
     EXPECT_TRUE(Has(f.Read("demo.htm"), "action=\"http://www.example.org/cgi-bin/password.pl\""));
@@ -217,9 +217,9 @@ TEST(LoginFiles, SinglePasswordIsStoredAsAHash) {
     // An empty password cannot let anybody in: the owner is told.
     Folder g;
     s.HTML_Password.clear();
-    ASSERT_TRUE(WriteLoaderPage(s, g.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, g.values).Ok);
     const LoginFilesResult empty = WriteLoginFiles(s, g.values, ScriptValues());
-    EXPECT_TRUE(empty.result.ok);
+    EXPECT_TRUE(empty.result.Ok);
     EXPECT_FALSE(empty.warning.empty());
     EXPECT_FALSE(fs::exists(g.dir.File("demo.text")));
 }
@@ -234,9 +234,9 @@ TEST(LoginFiles, MultiplePasswordFileGetsItsPasswordColumnHashed) {
     s.HTML_PasswordFile = list;
     s.HTML_PasswordField = "password";
     s.HTML_IDField = "ID";
-    ASSERT_TRUE(WriteLoaderPage(s, f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
     const LoginFilesResult r = WriteLoginFiles(s, f.values, ScriptValues());
-    ASSERT_TRUE(r.result.ok) << r.result.error;
+    ASSERT_TRUE(r.result.Ok) << r.result.Message;
     EXPECT_TRUE(r.warning.empty()) << r.warning;
     const std::string stored = f.Read("demo.text");
     EXPECT_FALSE(Has(stored, "red42"));
@@ -267,9 +267,9 @@ TEST(LoginFiles, MissingPasswordFileIsReportedAndTheFileInPlaceKeepsItsClearCopy
     s.HTML_PasswordType = 2;
     s.HTML_PasswordFile = f.dir.File("nowhere.txt");
     s.HTML_PasswordField = "Password";
-    ASSERT_TRUE(WriteLoaderPage(s, f.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
     LoginFilesResult r = WriteLoginFiles(s, f.values, ScriptValues());
-    EXPECT_TRUE(r.result.ok);
+    EXPECT_TRUE(r.result.Ok);
     EXPECT_EQ(r.warning, "The password file was not found. Check the PasswordFile setting in the script.");
     EXPECT_FALSE(fs::exists(f.dir.File("demo.text")));
 
@@ -277,9 +277,9 @@ TEST(LoginFiles, MissingPasswordFileIsReportedAndTheFileInPlaceKeepsItsClearCopy
     Folder g;
     g.dir.Write("DEMO.TEXT", "Password\r\nsecret1\r\n");
     s.HTML_PasswordFile = g.dir.File("DEMO.TEXT");
-    ASSERT_TRUE(WriteLoaderPage(s, g.values).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, g.values).Ok);
     r = WriteLoginFiles(s, g.values, ScriptValues());
-    ASSERT_TRUE(r.result.ok) << r.result.error;
+    ASSERT_TRUE(r.result.Ok) << r.result.Message;
     EXPECT_FALSE(r.warning.empty());
     EXPECT_EQ(g.Read("demo-passwords.txt"), "Password\r\nsecret1\r\n");
     EXPECT_FALSE(Has(g.Read("demo.text"), "secret1"));

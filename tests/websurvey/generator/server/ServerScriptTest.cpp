@@ -231,7 +231,7 @@ TEST(ServerScript, EveryMailMethodAndServerTypeCompiles) {
                 v.FieldNames = {"Q1", "Q2"};
                 const std::string target = dir.File(name);
                 const FileResult written = WritePerlScript(ProgramFile(name), target, s, v);
-                ASSERT_TRUE(written.ok) << written.error;
+                ASSERT_TRUE(written.Ok) << written.Message;
                 EXPECT_EQ(RunCommand("/usr/bin/perl -c " + target, output), 0) << output;
                 EXPECT_NE(output.find("syntax OK"), std::string::npos) << output;
                 std::string text;
@@ -249,7 +249,7 @@ TEST(ServerScript, EveryMailMethodAndServerTypeCompiles) {
 TEST(ServerScript, MissingTemplateIsAFailure) {
     TempDir dir;
     const FileResult r = WritePerlScript(dir.File("none.pl"), dir.File("out.pl"), Settings(), Values());
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.pl")));
 }
 

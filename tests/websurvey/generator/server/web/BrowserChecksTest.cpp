@@ -68,7 +68,7 @@ protected:
         v.FieldNames = {"Q4", "Agree", "Q9", "Region"};
         ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
                                     server_->CgiFolder() + "/checks.pl", s, v)
-                        .ok);
+                        .Ok);
         std::string validate = "function Validate()\r\n{\r\n";
         ValidateRadio(validate, "Q4", 3);
         ValidateRadio(validate, "Agree", 1);
@@ -96,12 +96,12 @@ protected:
             "<a name=\"Region_Bookmark\"></a><select name=\"Region\"><option value=\"\">Choose one</option>"
             "<option value=\"North\">North</option><option value=\"South\">South</option></select>\r\n"
             "<input type=\"submit\" name=\"button\" value=\"Done\">\r\n</form>\r\n</body>\r\n</html>\r\n";
-        ASSERT_TRUE(ReplaceFile(server_->DocumentRoot() + "/checks/checks_1.htm", page).ok);
+        ASSERT_TRUE(ReplaceFile(server_->DocumentRoot() + "/checks/checks_1.htm", page).Ok);
         ASSERT_TRUE(
             ReplaceFile(server_->DocumentRoot() + "/checks/checks_2.htm",
                         "<html><head><title>Thanks</title></head><body><form name=\"OrvalisForm\">\r\n"
                         "<!-- Orvalis for Windows -->\r\n</form><p>Thank you!</p></body></html>\r\n")
-                .ok);
+                .Ok);
     }
 
     static inline std::unique_ptr<TempDir> folder_;

@@ -75,7 +75,7 @@ protected:
         if (v.RecipientAddress.empty()) v.RecipientAddress = "owner@example.org";
         const FileResult written = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
                                                    server_->CgiFolder() + "/" + name + ".pl", s, v);
-        EXPECT_TRUE(written.ok) << written.error;
+        EXPECT_TRUE(written.Ok) << written.Message;
         survey.responses = Storage() + "/" + name + ".txt";
         // Pages: 2 pipes answers of page 1, 3 thanks.
         WritePage(survey, 2,
@@ -94,7 +94,7 @@ protected:
                                  "\">\r\n<!-- Orvalis for Windows -->\r\n" + body +
                                  "</form>\r\n</body>\r\n</html>\r\n";
         ASSERT_TRUE(
-            ReplaceFile(survey.pages + "/" + survey.name + "_" + std::to_string(n) + ".htm", page).ok);
+            ReplaceFile(survey.pages + "/" + survey.name + "_" + std::to_string(n) + ".htm", page).Ok);
     }
     // The storage folder of the surveys, outside the document root.
     static std::string Storage() { return folder_->Path() + "/data"; }
@@ -295,7 +295,7 @@ TEST_F(ServerScriptWeb, ForgedRecipientGetsNoMail) {
     ASSERT_TRUE(ReplaceFile(fakeMailer, "#!/usr/bin/perl\nopen(my $o, '>>', '" + mailLog +
                                             "') or die;\nprint $o \"ARGS: @ARGV\\n\";\nprint $o <STDIN>;\n"
                                             "print $o \"----\\n\";\n")
-                    .ok);
+                    .Ok);
     chmod(fakeMailer.c_str(), 0755);
     SurveySettings s;
     s.HTML_Method = "both";
@@ -410,9 +410,9 @@ TEST_F(ServerScriptWeb, LoginChecksThePasswordFileOfHashes) {
     v.ServerStorageFolder = "../../data/";
     v.PageFolder = ServerPageFolder("www", "www/cgi-bin", s.HTML_WebFolderURL, e.SiteRootURL);
     v.LoginKey = NewLoginKey();
-    ASSERT_TRUE(WriteLoaderPage(s, e).ok);
+    ASSERT_TRUE(WriteLoaderPage(s, e).Ok);
     const LoginFilesResult written = WriteLoginFiles(s, e, v);
-    ASSERT_TRUE(written.result.ok) << written.result.error;
+    ASSERT_TRUE(written.result.Ok) << written.result.Message;
     ASSERT_TRUE(written.warning.empty()) << written.warning;
     // Published as the upload does it: pages in the survey folder, the
     // scripts in the script folder, the password file in the storage folder.
@@ -467,16 +467,16 @@ TEST_F(ServerScriptWeb, AnswersAreStoredOnlyAfterTheLogin) {
     v.PageFolder = ServerPageFolder("www", "www/cgi-bin", gate.url, server_->Url("/"));
     const FileResult login = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                              server_->CgiFolder() + "/password.pl", s, v);
-    ASSERT_TRUE(login.ok) << login.error;
+    ASSERT_TRUE(login.Ok) << login.Message;
     fs::create_directories(Storage());
-    ASSERT_TRUE(ReplaceFile(Storage() + "/gate.text", HashSurveyPassword("open sesame") + "\r\n").ok);
+    ASSERT_TRUE(ReplaceFile(Storage() + "/gate.text", HashSurveyPassword("open sesame") + "\r\n").Ok);
     ASSERT_TRUE(
         ReplaceFile(gate.pages + "/gate_start.htm",
                     "<html><script>var submit_method = \"0\";</script><body>\r\n<form name=\"OrvalisForm\" "
                     "action=\"" +
                         gate.script +
                         "\" method=\"POST\">\r\n<!-- Orvalis for Windows -->\r\n</form></body></html>\r\n")
-            .ok);
+            .Ok);
 
     const HttpReply started =
         HttpRequest(server_->Url("/cgi-bin/password.pl"), FormBody({{"password", "open sesame"}}),
@@ -684,9 +684,9 @@ TEST_F(ServerScriptWeb, RefererHostMustBeTheSurveyDomain) {
     const std::string login = server_->Url("/cgi-bin/referer_login.pl");
     ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                 server_->CgiFolder() + "/referer_login.pl", s, v)
-                    .ok);
+                    .Ok);
     fs::create_directories(Storage());
-    ASSERT_TRUE(ReplaceFile(Storage() + "/referer.text", HashSurveyPassword("right") + "\r\n").ok);
+    ASSERT_TRUE(ReplaceFile(Storage() + "/referer.text", HashSurveyPassword("right") + "\r\n").Ok);
     const std::string port = std::to_string(server_->Port());
     const std::string refused[] = {
         "",
@@ -750,9 +750,9 @@ TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
     v.LoginKey = NewLoginKey();
     ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                 server_->CgiFolder() + "/brute_login.pl", s, v)
-                    .ok);
+                    .Ok);
     fs::create_directories(Storage());
-    ASSERT_TRUE(ReplaceFile(Storage() + "/brute.text", HashSurveyPassword("right") + "\r\n").ok);
+    ASSERT_TRUE(ReplaceFile(Storage() + "/brute.text", HashSurveyPassword("right") + "\r\n").Ok);
     const std::string login = server_->Url("/cgi-bin/brute_login.pl");
     const std::vector<std::string> referer{"Referer: " + server_->Url("/brute/brute.htm")};
     const auto start = std::chrono::steady_clock::now();
@@ -797,8 +797,8 @@ TEST_F(ServerScriptWeb, MemberFileBesideTheScriptIsNotRead) {
     v.LoginKey = NewLoginKey();
     ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                 server_->CgiFolder() + "/beside_login.pl", s, v)
-                    .ok);
-    ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/beside.text", HashSurveyPassword("open") + "\r\n").ok);
+                    .Ok);
+    ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/beside.text", HashSurveyPassword("open") + "\r\n").Ok);
     const HttpReply r =
         HttpRequest(server_->Url("/cgi-bin/beside_login.pl"), FormBody({{"password", "open"}}),
                     {"Referer: " + server_->Url("/beside/beside.htm")});
@@ -850,7 +850,7 @@ TEST_F(ServerScriptWeb, StorageFolderInsideTheDocumentRootIsRefused) {
     v.InternetExtension = ".txt";
     ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
                                 server_->CgiFolder() + "/exposed_login.pl", s, v)
-                    .ok);
+                    .Ok);
     r = HttpRequest(server_->Url("/cgi-bin/exposed_login.pl"), FormBody({{"password", "x"}}),
                     {"Referer: " + survey.url + "exposed.htm"});
     EXPECT_EQ(r.status, 403);

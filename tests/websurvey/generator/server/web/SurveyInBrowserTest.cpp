@@ -136,7 +136,7 @@ protected:
         request.ConfirmReplace = false;
         const GenerationOutcome outcome = RunGeneration(s, request);
         generationMessage_ = outcome.Message;
-        generated_ = outcome.Succeeded;
+        generated_ = outcome.Ok;
         if (!generated_) return;
         Publish(folder_->Path() + "/project", "trip");
         responses_ = Storage() + "/Trip.txt";
@@ -158,7 +158,7 @@ protected:
         request.ConfirmReplace = false;
         const GenerationOutcome outcome = RunGeneration(s, request);
         clubMessage_ = outcome.Message;
-        clubGenerated_ = outcome.Succeeded;
+        clubGenerated_ = outcome.Ok;
         if (!clubGenerated_) return;
         Publish(folder_->Path() + "/club", "club");
         clubResponses_ = Storage() + "/Club.txt";
