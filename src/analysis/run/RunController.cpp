@@ -305,8 +305,8 @@ void RunController::RunText(const RunRequest& request, RunReport& report) {
         frontEnd_.ShowPleaseWait(true);
         frontEnd_.Status("Formatting Batch File");
         if (FileResult r = session.batch.Finish(); !r) {
-            frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
-            Fail(report, r.error);
+            frontEnd_.Message(r.Message, std::string(kRunErrorTitle), kStyleError);
+            Fail(report, r.Message);
             failed = true;
         } else {
             report.BatchResultsFiles.push_back(c.batchResultsFile);
@@ -494,8 +494,8 @@ bool RunController::Dispatch(Session& session, int number) {
         const std::string name = entry != nullptr ? std::string(entry->Name) : "type" + Str(s.ProcedureType);
         const std::string message = NotAvailableMessage(name);
         if (FileResult r = WriteNotAvailable(session, message); !r) {
-            frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
-            return Fail(session.report, r.error);
+            frontEnd_.Message(r.Message, std::string(kRunErrorTitle), kStyleError);
+            return Fail(session.report, r.Message);
         }
         const std::string note = "Procedure" + Str(number) + ": " + message;
         frontEnd_.Notice(note);
@@ -544,13 +544,13 @@ bool RunController::ShowAndOffer(Session& session, int number) {
         if (c.output == RunOutput::File) {
             if (FileResult r = session.batch.Append(session.resultsPath, run.Writer.State().EcologyFlag != 0);
                 !r) {
-                frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
-                return Fail(session.report, r.error);
+                frontEnd_.Message(r.Message, std::string(kRunErrorTitle), kStyleError);
+                return Fail(session.report, r.Message);
             }
         }
         if (FileResult r = run.Writer.AppendTOCEntry(s.TOCEntry); !r) {
-            frontEnd_.Message(r.error, std::string(kRunErrorTitle), kStyleError);
-            return Fail(session.report, r.error);
+            frontEnd_.Message(r.Message, std::string(kRunErrorTitle), kStyleError);
+            return Fail(session.report, r.Message);
         }
     }
 
@@ -643,8 +643,8 @@ ProcedureSave SaveProcedureTextForRun(const std::string& text, const std::string
                                       const std::string& loginName) {
     ProcedureSave out;
     auto fail = [&out](std::string message) {
-        out.Result.ok = false;
-        out.Result.error = std::move(message);
+        out.Result.Ok = false;
+        out.Result.Message = std::move(message);
         return out;
     };
     if (!toplineBackupPath.empty() && !procedureFilePath.empty() && PathExists(procedureFilePath)) {

@@ -615,7 +615,7 @@ void DBMForm::CompactOnWorker(bool report, std::function<void()> then) {
             if (end.End == TaskEnd::Failed) {
                 result->Ok = false;
                 result->Cancelled = false;
-                result->Error = end.Error;
+                result->Error = end.Message;
             }
             ApplyResult(Session.AfterCompaction(*result, report));
             if (then) then();

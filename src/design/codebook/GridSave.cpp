@@ -45,16 +45,16 @@ bool CommitCodebookWithDataFiles(const std::vector<std::string>& files, std::str
         const RestructureResult result =
             RestructureDataFile(file, cb, {.Control = interaction.Control(), .Into = writer.get()});
         if (result.FileMissing && file == studyData) state.DataFileExists = false;
-        if (!result.ok()) return failed(result.Error);
+        if (!result.ok()) return failed(result.Message);
         if (!result.FileMissing) writers.push_back(std::move(writer));
     }
     SafeFileWriter& codebookWriter = *writers.emplace_back(std::make_unique<SafeFileWriter>());
-    if (FileResult staged = StageCodeBook(path, codebookWriter); !staged) return failed(staged.error);
+    if (FileResult staged = StageCodeBook(path, codebookWriter); !staged) return failed(staged.Message);
     std::vector<SafeFileWriter*> all;
     for (const auto& w : writers)
         all.push_back(w.get());
     if (FileResult committed = CommitFiles(codebookWriter.TargetPath(), all); !committed)
-        return failed(committed.error);
+        return failed(committed.Message);
     interaction.ShowWait(false);
     cb.CodebookSaved = -1;
     cb.CodebookChanged = 0;

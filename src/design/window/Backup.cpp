@@ -49,13 +49,13 @@ bool BackupProjectFolder(const std::string& projectPath, const std::string& name
         const fs::path& from = files[static_cast<size_t>(done)];
         const std::string file = from.filename().string();
         if (FileResult copied = ReplaceWithCopy(from.string(), (target / file).string()); !copied) {
-            error = file + ": " + copied.error;
+            error = file + ": " + copied.Message;
             return false;
         }
     }
     if (!settingsFile.empty() && fs::exists(settingsFile, ec)) {
         if (FileResult copied = ReplaceWithCopy(settingsFile, (target / "Orvalis.ini").string()); !copied) {
-            error = "Orvalis.ini: " + copied.error;
+            error = "Orvalis.ini: " + copied.Message;
             return false;
         }
     }

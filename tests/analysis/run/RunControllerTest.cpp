@@ -425,10 +425,10 @@ TEST(BatchResults, TheRunsFileIsWrittenOnceAsAppendingOneByOneWouldLeaveIt) {
         const std::string earlier = before ? Read(once) : std::string();
         BatchResultsFile batch(once);
         for (int k = 0; k < 3; ++k) {
-            ASSERT_TRUE(AppendBatchResult(pieces[k], oneByOne, k == 1).ok);
-            ASSERT_TRUE(batch.Append(pieces[k], k == 1).ok);
+            ASSERT_TRUE(AppendBatchResult(pieces[k], oneByOne, k == 1).Ok);
+            ASSERT_TRUE(batch.Append(pieces[k], k == 1).Ok);
             // A document that is not complete is refused and changes nothing.
-            EXPECT_FALSE(batch.Append(broken, false).ok);
+            EXPECT_FALSE(batch.Append(broken, false).Ok);
             // Nothing reaches the file before the end of the run.
             EXPECT_EQ(PathExists(once), before);
             if (before) {
@@ -436,8 +436,8 @@ TEST(BatchResults, TheRunsFileIsWrittenOnceAsAppendingOneByOneWouldLeaveIt) {
             }
         }
         EXPECT_TRUE(batch.Pending());
-        ASSERT_TRUE(FinishBatchResultsFile(oneByOne).ok);
-        ASSERT_TRUE(batch.Finish().ok);
+        ASSERT_TRUE(FinishBatchResultsFile(oneByOne).Ok);
+        ASSERT_TRUE(batch.Finish().Ok);
         EXPECT_EQ(Read(once), Read(oneByOne)) << before;
     }
     // Without an append the file is finished as it is, and without a file
@@ -445,7 +445,7 @@ TEST(BatchResults, TheRunsFileIsWrittenOnceAsAppendingOneByOneWouldLeaveIt) {
     const std::string kept = dir.Write("kept.rtf", "{\\rtf1\\ansi\\deftab720\\plain K\\pard \\page }");
     BatchResultsFile untouched(kept);
     EXPECT_TRUE(untouched.Pending());
-    ASSERT_TRUE(untouched.Finish().ok);
+    ASSERT_TRUE(untouched.Finish().Ok);
     EXPECT_EQ(Read(kept), "{\\rtf1\\ansi\\deftab720{\\plain K\\pard \\page } }");
     EXPECT_FALSE(BatchResultsFile(dir.File("none.rtf")).Pending());
 }

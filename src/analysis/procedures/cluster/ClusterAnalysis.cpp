@@ -405,7 +405,7 @@ void ClusterRun::SaveMembership() {
     if (!result) {
         // The document is still finished, with the failure in it.
         table_.Line();
-        table_.Line(Plain("The cluster membership variable could not be saved: " + result.error));
+        table_.Line(Plain("The cluster membership variable could not be saved: " + result.Message));
         return;
     }
     s.SavedVariablesWritten = -1;

@@ -461,7 +461,7 @@ bool ComponentsRun::SavePass() {
         codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
     }
     if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
-        table_.Line(Plain("The principal component scores could not be saved: " + r.error));
+        table_.Line(Plain("The principal component scores could not be saved: " + r.Message));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -508,7 +508,7 @@ bool ComponentsRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        table_.Line(Plain("The principal component scores could not be saved: " + result.error));
+        table_.Line(Plain("The principal component scores could not be saved: " + result.Message));
         return true;
     }
     if (unfit > 0) {

@@ -1197,7 +1197,7 @@ bool DiscriminantRun::SaveVariables() {
         data.Abort();
         if (end == CaseEnd::Finished)
             run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ": " +
-                             written.error);
+                             written.Message);
         if (end == CaseEnd::Stopped) frame_.DiscardWhenStopped();
         return false;
     }
@@ -1230,7 +1230,7 @@ bool DiscriminantRun::WriteModelFile() {
         m.GroupLines.push_back(g.Code + " = " + g.Name);
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, DiscriminantModelText(m)); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     s.PredictFileWritten = -1;

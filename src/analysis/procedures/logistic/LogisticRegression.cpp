@@ -634,7 +634,7 @@ bool BinaryRegressionRun::SecondPass() {
                cases.Data().RecordOffset() >= cuts[static_cast<std::size_t>(part) + 1])
             ++part;
         if (FileResult r = fitted_.Add(part, stored.data()); !r) {
-            run_.Errors.Fail(r.error);
+            run_.Errors.Fail(r.Message);
             return false;
         }
         valid_ += w;
@@ -661,7 +661,7 @@ bool BinaryRegressionRun::SecondPass() {
     }
     if (cases.End() == CaseEnd::Stopped) return false;
     if (FileResult r = fitted_.Finish(); !r) {
-        run_.Errors.Fail(r.error);
+        run_.Errors.Fail(r.Message);
         return false;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -693,7 +693,8 @@ void BinaryRegressionRun::FailInResults(const std::string& message) {
 // --- Variables in the analysis ------------------------------------------------
 
 void BinaryRegressionRun::PrintDescriptiveHeading(const std::vector<TabStop>& stops) {
-    table_.Line(std::string("Variables in the Analysis") + (o_.Descriptives ? " - Descriptive Statistics" : ""));
+    table_.Line(std::string("Variables in the Analysis") +
+                (o_.Descriptives ? " - Descriptive Statistics" : ""));
     table_.Line();
     table_.Stops(stops);
     if (o_.Descriptives) {
@@ -770,7 +771,8 @@ void BinaryRegressionRun::PrintDescriptives() {
     table_.Line("Number of cases where DV is 1 =" + PrintNumber(ones_));
     table_.Line("Number of cases where DV is 0 =" + PrintNumber(zeros));
     table_.Line("Number of missing cases =" + PrintNumber(missing_));
-    if (otherOutcomes_ > 0) table_.Line("Missing cases whose DV is neither 0 nor 1 =" + PrintNumber(otherOutcomes_));
+    if (otherOutcomes_ > 0)
+        table_.Line("Missing cases whose DV is neither 0 nor 1 =" + PrintNumber(otherOutcomes_));
     std::string response = "Response percent = " + Fixed(100 * valid_ / (missing_ + valid_), 1) + " %";
     if (o_.MeanSubstitution && substitutions_ > 0)
         response += "  (Mean substitution used" + PrintNumber(substitutions_) + " times)";
@@ -1285,7 +1287,7 @@ void BinaryRegressionRun::PrintFitStatistics() {
     table_.Line("Chi-square statistic for significance of equation = " + Fixed(chi, o_.DecimalPlaces));
     table_.Line("Degrees of freedom =" + PrintNumber(static_cast<double>(k_)));
     table_.Line("Significance level = " +
-         Fixed(ChiSquareUpperTail(chi, static_cast<double>(k_)), std::max(o_.DecimalPlaces, 3)));
+                Fixed(ChiSquareUpperTail(chi, static_cast<double>(k_)), std::max(o_.DecimalPlaces, 3)));
 }
 
 bool BinaryRegressionRun::PrintChangeTable() {
@@ -1384,11 +1386,12 @@ bool BinaryRegressionRun::PrintClassificationTable() {
     const double all = zeros + ones;
     const double chance = 100 * std::max(ones_, valid_ - ones_) / valid_;
     const double overall = all > 0 ? 100 * (rightZeros + rightOnes) / all : 0;
-    table_.Line("Percent correct when DV is 0 = " + percent(rightZeros, zeros) + " %  (n=" + NumberToText(zeros) +
-         ")");
-    table_.Line("Percent correct when DV is 1 = " + percent(rightOnes, ones) + " %  (n=" + NumberToText(ones) + ")");
-    table_.Line("Percent correct overall = " + percent(rightZeros + rightOnes, all) + " %  (n=" + NumberToText(all) +
-         ")");
+    table_.Line("Percent correct when DV is 0 = " + percent(rightZeros, zeros) +
+                " %  (n=" + NumberToText(zeros) + ")");
+    table_.Line("Percent correct when DV is 1 = " + percent(rightOnes, ones) +
+                " %  (n=" + NumberToText(ones) + ")");
+    table_.Line("Percent correct overall = " + percent(rightZeros + rightOnes, all) +
+                " %  (n=" + NumberToText(all) + ")");
     table_.Line("Chance based on frequency distribution = " + Fixed(chance, 1) + " %");
     table_.Line("Percent improvement over chance = " + Fixed(overall - chance, 1) + " %");
     return true;
@@ -1401,7 +1404,8 @@ bool BinaryRegressionRun::SavePass() {
     const std::string version = ProgramVersionText();
     if (!ReplaceFile(s.SavedVariablesPath + ".cod",
                      SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        table_.Line(Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
+        table_.Line(
+            Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
         return true;
     }
     // Every record gets its line, whatever its weight, so line i is record i.
@@ -1443,7 +1447,7 @@ bool BinaryRegressionRun::SavePass() {
     if (result) result = out.Commit();
     if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
     if (!result) {
-        table_.Line(Plain("The predicted probabilities could not be saved: " + result.error));
+        table_.Line(Plain("The predicted probabilities could not be saved: " + result.Message));
         return true;
     }
     s.SavedVariablesWritten = -1;
@@ -1465,7 +1469,7 @@ void BinaryRegressionRun::WriteModelFile() {
     model.LastProbability = lastProbability_;
     const std::string path = JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-Predict");
     if (FileResult r = ReplaceFile(path, BinaryModelFileText(model)); !r) {
-        table_.Line(Plain("The prediction model could not be saved: " + r.error));
+        table_.Line(Plain("The prediction model could not be saved: " + r.Message));
         return;
     }
     StateOf(run_).PredictFileWritten = -1;

@@ -592,7 +592,7 @@ void OpenHostingFileManager(QWidget* parent) {
             if (end.End == TaskEnd::Stopped) return;
             if (end.End == TaskEnd::Failed) {
                 reply->Ok = false;
-                reply->Problem = end.Error;
+                reply->Message = end.Message;
             }
             std::string folder, email;
             if (!reply->Ok || !SplitFolderNameReply(reply->Text, folder, email)) {
