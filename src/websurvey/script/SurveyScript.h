@@ -20,7 +20,7 @@
 //
 //   ScriptSections sections;
 //   CutResult cut = CutIntoSections(fileText, true, sections);
-//   if (!cut.ok) show(cut.message);
+//   if (!cut.Ok) show(cut.Message);
 //   std::vector<std::string> lines = ScriptLines(sections);  // trimmed, non-empty
 //   SurveySettings settings = DefaultSurveySettings(Settings());
 //   ApplySettingsSections(settings, lines, context);           // before the first page
