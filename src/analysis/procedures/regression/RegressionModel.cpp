@@ -316,18 +316,25 @@ bool RegressionModel::FitRobustly() {
             swxx += weight * c.IV * c.IV;
             swxy += weight * c.IV * c.DV;
         }
-        const double spread = w > 0 ? swxx - swx * swx / w : 0.0;
-        // Without weight or spread of the IV among the weighted cases the
-        // weighted line is undefined: the last line stands.
-        if (!(spread > 0)) break;
-        const double previousSlope = Slope;
-        const double previousIntercept = Intercept;
-        Slope = (swxy - swx * swy / w) / spread;
-        Intercept = swy / w - Slope * swx / w;
-        RobustIterations = t;
-        RobustConverged =
-            std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
+        if (!TakeWeightedLine(w, swx, swy, swxx, swxy, t)) break;
     }
+    return true;
+}
+
+// One step of the robust fit: the line of the weighted sums becomes the
+// model's, and the fit has converged when neither coefficient moved by
+// .001. Without weight or spread of the IV among the weighted cases the
+// weighted line is undefined: false, and the last line stands.
+bool RegressionModel::TakeWeightedLine(double w, double swx, double swy, double swxx, double swxy, int step) {
+    const double spread = w > 0 ? swxx - swx * swx / w : 0.0;
+    if (!(spread > 0)) return false;
+    const double previousSlope = Slope;
+    const double previousIntercept = Intercept;
+    Slope = (swxy - swx * swy / w) / spread;
+    Intercept = swy / w - Slope * swx / w;
+    RobustIterations = step;
+    RobustConverged =
+        std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
     return true;
 }
 
@@ -509,15 +516,7 @@ bool RegressionModel::FitRobustlyFromPass() {
                 swxy += weight * c.IV * c.DV;
             }))
             return false;
-        const double weightedSpread = w > 0 ? swxx - swx * swx / w : 0.0;
-        if (!(weightedSpread > 0)) break;
-        const double previousSlope = Slope;
-        const double previousIntercept = Intercept;
-        Slope = (swxy - swx * swy / w) / weightedSpread;
-        Intercept = swy / w - Slope * swx / w;
-        RobustIterations = t;
-        RobustConverged =
-            std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
+        if (!TakeWeightedLine(w, swx, swy, swxx, swxy, t)) break;
     }
     return true;
 }

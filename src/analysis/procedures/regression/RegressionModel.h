@@ -196,6 +196,7 @@ private:
     // outlier pass changed the cases; false when the pass failed.
     bool FitFromPass();
     bool FitRobustlyFromPass();
+    bool TakeWeightedLine(double w, double swx, double swy, double swxx, double swxy, int step);
     bool MarkOutliersInPass();
     // The cases of CasePass as the outlier pass left them: deleted ones
     // skipped, adjusted ones with their new DV and a negative number.
