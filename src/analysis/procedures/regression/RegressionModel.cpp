@@ -300,38 +300,44 @@ bool RegressionModel::FitRobustly() {
         // Half the cases on the line or more: no weights can be formed and
         // the line stands.
         if (!(scale > 0)) break;
-        double w = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
-        for (const RegressionCase& c : Cases) {
-            const double r = std::abs(c.DV - (Slope * c.IV + Intercept));
-            double weight;
-            if (t <= 5) {
-                weight = r <= 1.5 * scale ? 1.0 : 1.5 * scale / r;
-            } else {
-                const double u = r / (4.6 * scale);
-                weight = r <= 4.6 * scale ? (1 - u * u) * (1 - u * u) : 0.0;
-            }
-            w += weight;
-            swx += weight * c.IV;
-            swy += weight * c.DV;
-            swxx += weight * c.IV * c.IV;
-            swxy += weight * c.IV * c.DV;
-        }
-        if (!TakeWeightedLine(w, swx, swy, swxx, swxy, t)) break;
+        RobustSums sums;
+        for (const RegressionCase& c : Cases)
+            sums.Add(c, Slope, Intercept, scale, t);
+        if (!TakeWeightedLine(sums, t)) break;
     }
     return true;
+}
+
+// A case's robust weight at step `step` (Huber's for the first five steps,
+// then the biweight) from its residual off the current line, and the
+// weighted sums of the line it adds to.
+void RobustSums::Add(const RegressionCase& c, double slope, double intercept, double scale, int step) {
+    const double r = std::abs(c.DV - (slope * c.IV + intercept));
+    double weight;
+    if (step <= 5) {
+        weight = r <= 1.5 * scale ? 1.0 : 1.5 * scale / r;
+    } else {
+        const double u = r / (4.6 * scale);
+        weight = r <= 4.6 * scale ? (1 - u * u) * (1 - u * u) : 0.0;
+    }
+    w += weight;
+    swx += weight * c.IV;
+    swy += weight * c.DV;
+    swxx += weight * c.IV * c.IV;
+    swxy += weight * c.IV * c.DV;
 }
 
 // One step of the robust fit: the line of the weighted sums becomes the
 // model's, and the fit has converged when neither coefficient moved by
 // .001. Without weight or spread of the IV among the weighted cases the
 // weighted line is undefined: false, and the last line stands.
-bool RegressionModel::TakeWeightedLine(double w, double swx, double swy, double swxx, double swxy, int step) {
-    const double spread = w > 0 ? swxx - swx * swx / w : 0.0;
+bool RegressionModel::TakeWeightedLine(const RobustSums& s, int step) {
+    const double spread = s.w > 0 ? s.swxx - s.swx * s.swx / s.w : 0.0;
     if (!(spread > 0)) return false;
     const double previousSlope = Slope;
     const double previousIntercept = Intercept;
-    Slope = (swxy - swx * swy / w) / spread;
-    Intercept = swy / w - Slope * swx / w;
+    Slope = (s.swxy - s.swx * s.swy / s.w) / spread;
+    Intercept = s.swy / s.w - Slope * s.swx / s.w;
     RobustIterations = step;
     RobustConverged =
         std::abs(Slope - previousSlope) < 0.001 && std::abs(Intercept - previousIntercept) < 0.001;
@@ -499,24 +505,9 @@ bool RegressionModel::FitRobustlyFromPass() {
             return false;
         const double scale = spread / 0.6745;
         if (!(scale > 0)) break;
-        double w = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
-        if (!Pass([&](RegressionCase& c) {
-                const double r = std::abs(c.DV - (Slope * c.IV + Intercept));
-                double weight;
-                if (t <= 5) {
-                    weight = r <= 1.5 * scale ? 1.0 : 1.5 * scale / r;
-                } else {
-                    const double u = r / (4.6 * scale);
-                    weight = r <= 4.6 * scale ? (1 - u * u) * (1 - u * u) : 0.0;
-                }
-                w += weight;
-                swx += weight * c.IV;
-                swy += weight * c.DV;
-                swxx += weight * c.IV * c.IV;
-                swxy += weight * c.IV * c.DV;
-            }))
-            return false;
-        if (!TakeWeightedLine(w, swx, swy, swxx, swxy, t)) break;
+        RobustSums sums;
+        if (!Pass([&](RegressionCase& c) { sums.Add(c, Slope, Intercept, scale, t); })) return false;
+        if (!TakeWeightedLine(sums, t)) break;
     }
     return true;
 }

@@ -111,6 +111,12 @@ struct RSquaredTable {
     std::vector<std::vector<double>> Values;
 };
 
+// The weighted sums of one step of the robust fit.
+struct RobustSums {
+    double w = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
+    void Add(const RegressionCase& c, double slope, double intercept, double scale, int step);
+};
+
 class RegressionModel {
 public:
     RegressionModel(std::vector<RegressionCase> cases, RawStatistics raw, RegressionSettings settings);
@@ -196,7 +202,7 @@ private:
     // outlier pass changed the cases; false when the pass failed.
     bool FitFromPass();
     bool FitRobustlyFromPass();
-    bool TakeWeightedLine(double w, double swx, double swy, double swxx, double swxy, int step);
+    bool TakeWeightedLine(const RobustSums& sums, int step);
     bool MarkOutliersInPass();
     // The cases of CasePass as the outlier pass left them: deleted ones
     // skipped, adjusted ones with their new DV and a negative number.
