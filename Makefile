@@ -110,6 +110,13 @@ TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.E
 # tests wait on real timers, and the sanitizer slows everything several
 # times; a report, or a test that fails twice, fails the run.
 TSAN_TIMEOUT ?= 1800
+# This clang's ThreadSanitizer knows the address layout of a kernel that
+# randomises mappings with at most 28 bits; under a kernel that uses more
+# (vm.mmap_rnd_bits = 32) every sanitized program dies at its start
+# ("unexpected memory mapping", or a bare segmentation fault). The tests
+# run with the randomisation turned off for themselves and the programs
+# they start, wherever the machine lets a process do that.
+TSAN_NO_ASLR := $(shell setarch "$$(uname -m)" -R true 2>/dev/null && echo setarch "$$(uname -m)" -R)
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 test-tsan: deps
@@ -120,7 +127,7 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
 	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
-	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
+	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) $(TSAN_NO_ASLR) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
 	      --gtest_filter=-$(TSAN_SKIP)) >$$1 2>&1; }; \
 	  if run $$log; then r=passed; \
 	  elif grep -q "^\[  FAILED  \]" $$log && ! grep -q "ThreadSanitizer" $$log && run $$log.again; then r="passed the second time; the first run failed a test without a report"; \
