@@ -52,6 +52,13 @@ test: build format-check
 # it goes through ccache like the main build.
 SANITIZE_CC ?= clang
 SANITIZE_CXX ?= clang++
+# This clang's sanitizers know the address layout of a kernel that
+# randomises mappings with at most 28 bits; under a kernel that uses more
+# (vm.mmap_rnd_bits = 32) a sanitized program can die at its start
+# ("unexpected memory mapping", or a bare segmentation fault). The
+# sanitized tests run with the randomisation turned off for themselves and
+# the programs they start, wherever the machine lets a process do that.
+NO_ASLR := $(shell setarch "$$(uname -m)" -R true 2>/dev/null && echo setarch "$$(uname -m)" -R)
 # The sanitizers' usual optimisation, with line tables for their reports
 # (file and line in every frame) rather than full debug information: the
 # build takes far less time.
@@ -63,7 +70,7 @@ test-sanitize: deps
 		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L core --output-on-failure -j $(JOBS)
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(JOBS)
 
 # Every test program that starts a thread, built with ThreadSanitizer (clang)
 # in a folder of its own, in the style of test-sanitize (-O1, line tables,
@@ -110,13 +117,6 @@ TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.E
 # tests wait on real timers, and the sanitizer slows everything several
 # times; a report, or a test that fails twice, fails the run.
 TSAN_TIMEOUT ?= 1800
-# This clang's ThreadSanitizer knows the address layout of a kernel that
-# randomises mappings with at most 28 bits; under a kernel that uses more
-# (vm.mmap_rnd_bits = 32) every sanitized program dies at its start
-# ("unexpected memory mapping", or a bare segmentation fault). The tests
-# run with the randomisation turned off for themselves and the programs
-# they start, wherever the machine lets a process do that.
-TSAN_NO_ASLR := $(shell setarch "$$(uname -m)" -R true 2>/dev/null && echo setarch "$$(uname -m)" -R)
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 test-tsan: deps
@@ -127,7 +127,7 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
 	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
-	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) $(TSAN_NO_ASLR) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
+	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) $(NO_ASLR) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
 	      --gtest_filter=-$(TSAN_SKIP)) >$$1 2>&1; }; \
 	  if run $$log; then r=passed; \
 	  elif grep -q "^\[  FAILED  \]" $$log && ! grep -q "ThreadSanitizer" $$log && run $$log.again; then r="passed the second time; the first run failed a test without a report"; \
