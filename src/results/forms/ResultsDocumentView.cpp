@@ -267,32 +267,17 @@ void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
 }
 
 FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {
+    return ReplaceFile(path, RtfText());
+}
+
+std::string ResultsDocumentView::RtfText() const {
     PageSetup page = page_;
     page.landscape = page.paperWidth > page.paperHeight;
-    return ReplaceFile(path, WriteRtf(*document(), page));
+    return WriteRtf(*document(), page);
 }
 
-ResultsDocumentView::WriteCopy ResultsDocumentView::CopyForWriting() const {
-    WriteCopy copy;
-    copy.Document.reset(document()->clone());
-    // The clone's first paragraph is the new document's own: it takes the
-    // first paragraph's formats here.
-    const QTextBlock first = document()->firstBlock();
-    QTextCursor start(copy.Document.get());
-    start.setBlockFormat(first.blockFormat());
-    start.setBlockCharFormat(first.charFormat());
-    copy.Document->moveToThread(nullptr);
-    copy.Page = page_;
-    copy.Page.landscape = copy.Page.paperWidth > copy.Page.paperHeight;
-    return copy;
-}
-
-FileResult ResultsDocumentView::WriteRtfFile(WriteCopy& copy, const std::string& path,
+FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::string& path,
                                              const StopControl* stop) {
-    // A copy belonging to no thread is taken by this one.
-    if (copy.Document->thread() == nullptr) copy.Document->moveToThread(QThread::currentThread());
-    const std::string rtf = WriteRtf(*copy.Document, copy.Page);
-    copy.Document.reset();
     if (stop != nullptr && stop->StopRequested()) return {false, {}};
     return ReplaceFile(path, rtf);
 }

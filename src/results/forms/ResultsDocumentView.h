@@ -57,16 +57,12 @@ public:
     bool InsertFile(const std::string& path, bool asRtf, std::string& error);
     // Writes the document with its page set-up as RTF.
     FileResult SaveRtfFile(const std::string& path);
-    // The same save in two steps, for a window that writes on a worker: a
-    // copy of the document (belonging to no thread, taken by the thread that
-    // writes it) with the page set-up, then WriteRtfFile on any thread. A
-    // stop request before the file is replaced leaves the file untouched.
-    struct WriteCopy {
-        std::unique_ptr<QTextDocument> Document;
-        PageSetup Page;
-    };
-    WriteCopy CopyForWriting() const;
-    static FileResult WriteRtfFile(WriteCopy& copy, const std::string& path,
+    // The same save in two steps, for a window that writes on a worker: the
+    // document's RTF with its page set-up (the view's thread: making it costs
+    // less than a copy of the document would), then WriteRtfText on any
+    // thread. A stop request before the file is replaced leaves it untouched.
+    std::string RtfText() const;
+    static FileResult WriteRtfText(const std::string& rtf, const std::string& path,
                                    const StopControl* stop = nullptr);
     // The page set-up the document file carried (0 where it had none).
     const PageSetup& FilePage() const { return filePage_; }

@@ -910,13 +910,13 @@ void ResultsForm::SaveButton_Click(std::function<void(bool)> done) {
 }
 
 bool ResultsForm::SaveToFile(const std::string& path, std::function<void(bool)> done) {
-    // The worker writes a copy: the document is the window's.
-    auto copy = std::make_shared<ResultsDocumentView::WriteCopy>(TXTextControl1->CopyForWriting());
+    // The worker writes the document's text: the document is the window's.
+    auto rtf = std::make_shared<const std::string>(TXTextControl1->RtfText());
     auto saved = std::make_shared<FileResult>();
     const bool started = StartFileJob(
-        [copy, saved, path](TaskControl& control) {
+        [rtf, saved, path](TaskControl& control) {
             control.ReportStatus("Saving " + path);
-            *saved = ResultsDocumentView::WriteRtfFile(*copy, path, &control);
+            *saved = ResultsDocumentView::WriteRtfText(*rtf, path, &control);
         },
         [this, saved, path, done](const TaskResult& end) {
             if (end.End == TaskEnd::Failed) *saved = {false, end.Message};

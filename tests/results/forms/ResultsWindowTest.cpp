@@ -329,8 +329,8 @@ TEST_F(ResultsWindowTest, LargeDocumentsAreReadOnTheWorkerAndAStoppedOpenKeepsTh
     form->close();
 }
 
-// Saving writes a copy of the document on the worker, byte for byte what the
-// document itself gives. A write that fails (the disk full part way) is
+// Saving writes the document's RTF on the worker, byte for byte what the
+// document gives. A write that fails (the disk full part way) is
 // reported and leaves the file as it was and the document changed; a stopped
 // save says nothing and touches nothing either.
 TEST_F(ResultsWindowTest, SavesOnTheWorkerAndAFailedOrStoppedSaveKeepsTheFile) {
