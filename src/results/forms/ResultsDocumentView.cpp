@@ -277,9 +277,29 @@ std::string ResultsDocumentView::RtfText() const {
 }
 
 FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::string& path,
-                                             const StopControl* stop) {
-    if (stop != nullptr && stop->StopRequested()) return {false, {}};
-    return ReplaceFile(path, rtf);
+                                             TaskControl* control) {
+    // Written a part at a time, with the progress and a stop request tested
+    // between the parts; the file takes the new text only at the commit.
+    constexpr size_t kPart = size_t{1} << 20;
+    SafeFileWriter writer;
+    FileResult result = writer.Open(path);
+    for (size_t at = 0; result && at < rtf.size(); at += kPart) {
+        if (control != nullptr) {
+            control->ReportProgress(static_cast<int64_t>(at), static_cast<int64_t>(rtf.size()));
+            if (control->StopRequested()) {
+                writer.Abort();
+                return {false, {}};
+            }
+        }
+        result = writer.Write(std::string_view(rtf).substr(at, kPart));
+    }
+    if (result && control != nullptr && control->StopRequested()) {
+        writer.Abort();
+        return {false, {}};
+    }
+    if (result) result = writer.Commit();
+    if (!result) writer.Abort();
+    return result;
 }
 
 int ResultsDocumentView::PageCount() const {

@@ -19,6 +19,7 @@
 
 class QThread;
 class StopControl;
+class TaskControl;
 
 class ResultsDocumentView : public QTextEdit {
     Q_OBJECT
@@ -60,10 +61,11 @@ public:
     // The same save in two steps, for a window that writes on a worker: the
     // document's RTF with its page set-up (the view's thread: making it costs
     // less than a copy of the document would), then WriteRtfText on any
-    // thread. A stop request before the file is replaced leaves it untouched.
+    // thread, with its progress. A stop request before the file is replaced
+    // leaves the file untouched.
     std::string RtfText() const;
     static FileResult WriteRtfText(const std::string& rtf, const std::string& path,
-                                   const StopControl* stop = nullptr);
+                                   TaskControl* control = nullptr);
     // The page set-up the document file carried (0 where it had none).
     const PageSetup& FilePage() const { return filePage_; }
 

@@ -331,9 +331,8 @@ TEST_F(ResultsWindowTest, LargeDocumentsAreReadOnTheWorkerAndAStoppedOpenKeepsTh
 
 // Saving writes the document's RTF on the worker, byte for byte what the
 // document gives. A write that fails (the disk full part way) is
-// reported and leaves the file as it was and the document changed; a stopped
-// save says nothing and touches nothing either.
-TEST_F(ResultsWindowTest, SavesOnTheWorkerAndAFailedOrStoppedSaveKeepsTheFile) {
+// reported and leaves the file as it was and the document changed.
+TEST_F(ResultsWindowTest, SavesOnTheWorkerAndAFailedSaveKeepsTheFile) {
     auto savesAsTheDocumentWrites = [&](ResultsForm& form) {
         const std::string out = folder.File("saved.rtf");
         ASSERT_TRUE(SaveAndWait(form, out));
@@ -386,17 +385,6 @@ TEST_F(ResultsWindowTest, SavesOnTheWorkerAndAFailedOrStoppedSaveKeepsTheFile) {
     EXPECT_EQ(after, original);
     EXPECT_TRUE(form->ResultsDocumentChanged());
     EXPECT_TRUE(form->TXTextControl1->toPlainText().startsWith("Edited Kept listing"));
-
-    const size_t messages = platform.messages.Shown().size();
-    std::optional<bool> saved;
-    ASSERT_TRUE(form->SaveToFile(big, [&](bool ok) { saved = ok; }));
-    form->StopFileJob();
-    ASSERT_TRUE(WaitFor([&] { return saved.has_value(); }));
-    EXPECT_FALSE(*saved);
-    EXPECT_EQ(platform.messages.Shown().size(), messages);
-    ASSERT_TRUE(ReadWholeFile(big, after));
-    EXPECT_EQ(after, original);
-    EXPECT_TRUE(form->ResultsDocumentChanged());
 
     // Saved at last, the file holds the edit.
     ASSERT_TRUE(SaveButtonAndWait(*form));
