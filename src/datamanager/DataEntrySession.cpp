@@ -13,6 +13,7 @@
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
+#include "study/DataRecords.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ bool DataEntrySession::FailOpen(const std::string& message) {
 
 void DataEntrySession::CloseDataFile() {
     store_.Close();
+    pendingWrite_.reset();
+    storedByWorker_.reset();
     CodebookPath.clear();
     StudyName.clear();
     DataFilePath.clear();
@@ -569,40 +572,108 @@ bool DataEntrySession::ShowRecord(int32_t number) {
     return true;
 }
 
+void WriteRecord(DataFileStore& store, RecordWrite& write, TaskControl* control) {
+    std::unique_ptr<TaskLockWaiter> waiter;
+    if (control != nullptr) {
+        waiter = std::make_unique<TaskLockWaiter>(*control);
+        store.SetWaiter(waiter.get());
+    }
+    auto end = [&](bool ok) {
+        if (control != nullptr) store.SetWaiter(nullptr);
+        write.Ok = ok;
+        if (!ok) {
+            write.Error = store.ErrorMessage();
+            const bool stopped = control != nullptr && control->StopRequested();
+            write.Busy = store.Cancelled() && !stopped;
+            write.Stopped = store.Cancelled() && stopped;
+        }
+    };
+    write.Ok = write.Blank = write.Busy = write.Stopped = write.HaveStored = false;
+    write.Error.clear();
+    write.Stored.clear();
+    int32_t count = 0;
+    if (!store.Count(write.RecordLength, count)) return end(false);
+    // A record beyond the end of the file can only be appended.
+    const bool append = write.NewRecord || write.Number > count;
+    if (append && Trim(write.Text).empty()) {
+        write.Blank = true;
+        write.Number = count + 1;
+        return end(true);
+    }
+    int32_t number = write.Number;
+    if (!store.Put(write.RecordLength, number, write.Text, append)) return end(false);
+    write.Number = number;
+    if (write.ReadBack) {
+        int16_t endFlag = 0;
+        write.HaveStored = store.Read(write.RecordLength, number, write.Stored, endFlag);
+    }
+    end(true);
+}
+
+bool DataEntrySession::ApplyWrite(const RecordWrite& write) {
+    if (!write.Ok) return false;
+    CurrentRecord = write.Number;
+    if (write.Blank) return true; // a blank new record stays pending
+    NewRecord = false;
+    if (write.HaveStored) DisplayRecord(write.Stored);
+    return true;
+}
+
 bool DataEntrySession::PutDataRecord() {
+    pendingWrite_.reset();
     if (!IsOpen()) return true;
     const std::string record = AssembleRec(codebook_, Contents, EntryRecordLength);
-    const std::string text = record.substr(0, record.size() - 2);
+    RecordWrite write;
+    write.RecordLength = EntryRecordLength;
+    write.Text = record.substr(0, record.size() - 2);
+    // The worker stored this record just now for the command running again.
+    const auto stored = std::exchange(storedByWorker_, std::nullopt);
+    if (stored && !NewRecord && stored->first == CurrentRecord && stored->second == write.Text) return true;
     for (;;) {
-        bool ok = true;
-        int32_t count = 0;
-        ok = store_.Count(EntryRecordLength, count);
-        // A record beyond the end of the file can only be appended.
-        const bool append = ok && (NewRecord || CurrentRecord > count);
-        if (ok && append && Trim(text).empty()) {
-            CurrentRecord = count + 1;
-            return true; // a blank new record stays pending
+        write.Number = CurrentRecord;
+        write.NewRecord = NewRecord;
+        write.ReadBack = Settings().DisableFailSafe == 0;
+        if (HandOverLockWaits) {
+            // Tried once without waiting for a lock, the block layer's own
+            // waits included; a lock held is waited out on the window's worker.
+            DataBlockState quick;
+            quick.LockWaitMilliseconds = 0;
+            ThreadBinding<DataBlockState> bound(quick);
+            NoLockWait noWait;
+            store_.SetWaiter(&noWait);
+            WriteRecord(store_, write, nullptr);
+            store_.SetWaiter(nullptr);
+        } else {
+            WriteRecord(store_, write, nullptr);
         }
-        if (ok) {
-            int32_t number = CurrentRecord;
-            ok = store_.Put(EntryRecordLength, number, text, append);
-            if (ok) {
-                CurrentRecord = number;
-                NewRecord = false;
-                if (Settings().DisableFailSafe == 0) {
-                    // The record as the file now holds it.
-                    std::string back;
-                    int16_t endFlag = 0;
-                    if (store_.Read(EntryRecordLength, CurrentRecord, back, endFlag)) DisplayRecord(back);
-                }
-                return true;
-            }
+        if (write.Busy && HandOverLockWaits) {
+            pendingWrite_ = std::move(write);
+            return false;
         }
-        const int answer = ShowMessage(store_.ErrorMessage() + kCrLf + kCrLf +
+        if (ApplyWrite(write)) return true;
+        const int answer = ShowMessage(write.Error + kCrLf + kCrLf +
                                            "The record is kept on the form. Try again to store it?",
                                        "Error", kStyleYesNo + kStyleSecondDefault);
         if (answer != kAnswerYes) return false;
     }
+}
+
+std::optional<RecordWrite> DataEntrySession::TakePendingWrite() {
+    return std::exchange(pendingWrite_, std::nullopt);
+}
+
+bool DataEntrySession::AfterWrite(const RecordWrite& write, bool& retry) {
+    retry = false;
+    if (ApplyWrite(write)) {
+        if (!write.Blank) storedByWorker_.emplace(write.Number, write.Text);
+        return true;
+    }
+    if (write.Stopped) return false;
+    const int answer =
+        ShowMessage(write.Error + kCrLf + kCrLf + "The record is kept on the form. Try again to store it?",
+                    "Error", kStyleYesNo + kStyleSecondDefault);
+    retry = answer == kAnswerYes;
+    return false;
 }
 
 CommandResult DataEntrySession::LeaveRecord(bool check) {
@@ -632,16 +703,16 @@ CommandResult DataEntrySession::BeginNewRecord(bool check) {
     return CommandResult::kDone;
 }
 
-CommandResult DataEntrySession::PreviousRecord() {
-    const CommandResult left = LeaveRecord(true);
+CommandResult DataEntrySession::PreviousRecord(bool check) {
+    const CommandResult left = LeaveRecord(check);
     if (left != CommandResult::kDone) return left;
     if (CurrentRecord <= 1) return CommandResult::kBeep;
     NewRecord = false;
     return ShowRecord(CurrentRecord - 1) ? CommandResult::kDone : CommandResult::kFailed;
 }
 
-CommandResult DataEntrySession::NextRecord() {
-    const CommandResult left = LeaveRecord(true);
+CommandResult DataEntrySession::NextRecord(bool check) {
+    const CommandResult left = LeaveRecord(check);
     if (left != CommandResult::kDone) return left;
     int32_t count = 0;
     if (!CountDataRecords(count)) return CommandResult::kFailed;

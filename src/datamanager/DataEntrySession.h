@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/TaskControl.h"
 #include "datamanager/DataFileStore.h"
@@ -77,6 +79,30 @@ struct CompactionResult {
     int32_t Kept = 0;
     std::string Error;
 };
+
+// One write of the record shown: what the window's thread hands a worker
+// when the write met another copy's lock, and what the write left.
+struct RecordWrite {
+    int32_t RecordLength = 0;
+    int32_t Number = 0;     // the record's number (appended: the number it got)
+    bool NewRecord = false; // appended unless blank
+    std::string Text;       // the record without its CR LF
+    bool ReadBack = false;  // the record read back once written (the fail-safe)
+
+    bool Ok = false;
+    bool Blank = false;   // a blank new record: nothing written, Number is the next record's
+    bool Busy = false;    // another copy held a lock and the write did not wait
+    bool Stopped = false; // a stop request ended the wait; nothing was written
+    bool HaveStored = false;
+    std::string Stored; // the record as the file holds it (ReadBack)
+    std::string Error;
+};
+
+// Stores write.Text through `store` (any thread): counts the records, appends
+// or writes in place, reads the record back. With a `control` another copy's
+// lock is waited out (told in its status, ended by its stop request);
+// without one the store's own waiter decides.
+void WriteRecord(DataFileStore& store, RecordWrite& write, TaskControl* control);
 
 // Compacts the data file `store` has open (any thread; a worker's waits for
 // another copy's lock go through `control`, which may stop it).
@@ -173,14 +199,27 @@ public:
     // Stores the record shown (appends a new one unless it is blank). A
     // failure is shown with the question whether to try again; false when it
     // was not stored, the record staying in Contents.
+    // With HandOverLockWaits a write that meets another copy's lock does not
+    // wait: it returns false at once and leaves the write for TakePendingWrite.
     bool PutDataRecord();
+    bool HandOverLockWaits = false;
+    // The write PutDataRecord left for a worker (WriteRecord with a control),
+    // once; nothing when none is left.
+    std::optional<RecordWrite> TakePendingWrite();
+    // The end of that write, on the window's thread: true when the record is
+    // stored (the command that stored it may then run again: its own store
+    // of the same record is taken as done). A failure is shown with the
+    // question whether to try again (`retry`); a stopped wait says nothing.
+    bool AfterWrite(const RecordWrite& write, bool& retry);
     bool CountDataRecords(int32_t& count);
     bool ShowRecord(int32_t number);
     // Check, save and store the record shown (check: the input check first).
     CommandResult LeaveRecord(bool check);
     CommandResult BeginNewRecord(bool check = true);
-    CommandResult PreviousRecord();
-    CommandResult NextRecord();
+    // check: the input check first (false when the command runs again after
+    // its record was stored on a worker).
+    CommandResult PreviousRecord(bool check = true);
+    CommandResult NextRecord(bool check = true);
     // The record number box: stores the record, then shows record n.
     CommandResult GoToRecordNumber(const std::string& text);
     CommandResult DuplicateField();
@@ -222,8 +261,14 @@ private:
     bool FieldMatches(const std::string& record, const std::string& findText, bool numeric,
                       double value) const;
 
+    // Applies a write that went through; false when it did not.
+    bool ApplyWrite(const RecordWrite& write);
+
     CodebookTables& codebook_;
     DataFileStore store_;
+    std::optional<RecordWrite> pendingWrite_;
+    // The record a worker stored, by number and text, until the next store.
+    std::optional<std::pair<int32_t, std::string>> storedByWorker_;
 };
 
 // A text's words of capital letters (everything else separates them).

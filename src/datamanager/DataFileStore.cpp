@@ -95,7 +95,7 @@ bool DataFileStore::Acquire(short type, int64_t start, int64_t length) {
         const int waited = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                 .count());
-        if (waited >= kQuietWaitMilliseconds) {
+        if (waited >= (waiter_ != nullptr ? waiter_->QuietMilliseconds() : kQuietWaitMilliseconds)) {
             const bool goOn =
                 waiter_ != nullptr ? waiter_->KeepWaiting(waited) : waited < kUnattendedWaitMilliseconds;
             if (!goOn) {
@@ -145,6 +145,10 @@ void DataFileStore::Adopt(DataFileStore& other) {
     error_.clear();
     cancelled_ = false;
     replaced_ = false;
+}
+
+int LockWaiter::QuietMilliseconds() const {
+    return DataFileStore::kQuietWaitMilliseconds;
 }
 
 bool TaskLockWaiter::KeepWaiting(int) {

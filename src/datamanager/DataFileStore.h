@@ -27,6 +27,16 @@ class LockWaiter {
 public:
     virtual ~LockWaiter() = default;
     virtual bool KeepWaiting(int waitedMilliseconds) = 0;
+    // How long a lock is waited out before KeepWaiting is first asked.
+    virtual int QuietMilliseconds() const;
+};
+
+// Waits for nothing: the step that meets another copy's lock fails at once
+// with Cancelled() set, so a window's thread can hand the wait to a worker.
+class NoLockWait : public LockWaiter {
+public:
+    bool KeepWaiting(int) override { return false; }
+    int QuietMilliseconds() const override { return 0; }
 };
 
 class TaskControl;

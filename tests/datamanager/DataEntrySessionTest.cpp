@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "base/SafeFile.h"
 #include "datamanager/StudyFixture.h"
 #include "search/SearchHistory.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
+#include "study/DataRecords.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "support/state/ProgramState.h"
@@ -333,6 +337,85 @@ TEST_F(DataEntrySessionTest, AReplacedFileIsNoticedBeforeWriting) {
     s.CurrentRecord = 2;
     EXPECT_EQ(s.LeaveRecord(false), CommandResult::kDone);
     EXPECT_EQ(Records(DataPath()).size(), 2u);
+}
+
+// Another copy holding the lock on a record's block: the OFD lock a copy's
+// write takes.
+bool LockFirstBlock(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = kDataBlockSize;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// With HandOverLockWaits a store that meets another copy's lock leaves the
+// write for a worker at once, asking and writing nothing. The worker's write
+// waits the lock out (a stop ends the wait with nothing written); once it
+// went through, the command that runs again takes the record as stored and
+// does not write it again, so the lock taken anew does not hold it up. A
+// worker's write that failed asks whether to try again.
+TEST_F(DataEntrySessionTest, AStoreMeetingAnotherCopysLockIsLeftForAWorker) {
+    WriteData({SampleRecord("1", "1", "1", "A", "", "1", ""), SampleRecord("2", "1", "1", "B", "", "1", "")});
+    const std::vector<std::string> before = Records(DataPath());
+    DataEntrySession s;
+    ASSERT_TRUE(Open(s));
+    s.HandOverLockWaits = true;
+    const int other = ::open(DataPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(LockFirstBlock(other, F_WRLCK));
+    s.CurrentField = 4;
+    s.InputText = "CHANGED";
+    const size_t messages = platform.messages.Shown().size();
+    EXPECT_EQ(s.LeaveRecord(false), CommandResult::kFailed);
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+    std::optional<RecordWrite> pending = s.TakePendingWrite();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_FALSE(s.TakePendingWrite().has_value()) << "handed over once";
+    EXPECT_EQ(pending->Number, 1);
+    EXPECT_FALSE(pending->NewRecord);
+    EXPECT_EQ(Records(DataPath()), before);
+    EXPECT_EQ(s.Contents[4], "CHANGED");
+
+    TaskControl stopped;
+    stopped.RequestStop();
+    RecordWrite abandoned = *pending;
+    WriteRecord(s.Store(), abandoned, &stopped);
+    EXPECT_FALSE(abandoned.Ok);
+    EXPECT_TRUE(abandoned.Stopped);
+    bool retry = true;
+    EXPECT_FALSE(s.AfterWrite(abandoned, retry));
+    EXPECT_FALSE(retry);
+    EXPECT_EQ(platform.messages.Shown().size(), messages) << "a stopped wait says nothing";
+    EXPECT_EQ(Records(DataPath()), before);
+
+    // The other copy lets go while the worker waits.
+    TaskControl control;
+    RecordWrite write = *pending;
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        LockFirstBlock(other, F_UNLCK);
+    });
+    WriteRecord(s.Store(), write, &control);
+    release.join();
+    ASSERT_TRUE(write.Ok) << write.Error;
+    EXPECT_TRUE(s.AfterWrite(write, retry));
+    const std::string changed = SampleRecord("1", "1", "1", "CHANGED", "", "1", "");
+    EXPECT_EQ(Records(DataPath()), (std::vector<std::string>{changed, before[1]}));
+    ASSERT_TRUE(LockFirstBlock(other, F_WRLCK));
+    EXPECT_EQ(s.LeaveRecord(false), CommandResult::kDone);
+    EXPECT_FALSE(s.TakePendingWrite().has_value());
+    LockFirstBlock(other, F_UNLCK);
+    ::close(other);
+
+    RecordWrite failed = *pending;
+    failed.Error = "The disk is full.";
+    platform.messages.QueueAnswer(kAnswerYes);
+    EXPECT_FALSE(s.AfterWrite(failed, retry));
+    EXPECT_TRUE(retry);
+    EXPECT_EQ(platform.messages.Last().text,
+              "The disk is full.\r\n\r\nThe record is kept on the form. Try again to store it?");
 }
 
 TEST_F(DataEntrySessionTest, FailedOpensLeaveTheSessionEmpty) {

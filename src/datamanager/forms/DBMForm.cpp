@@ -34,6 +34,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
+#include "base/ThreadBound.h"
 #include "datamanager/forms/DBMDialogs.h"
 #include "document/DocumentFields.h"
 #include "document/Fonts.h"
@@ -51,6 +52,7 @@
 #include "forms/WindowDoors.h"
 #include "forms/WindowHelp.h"
 #include "startup/Settings.h"
+#include "study/DataRecords.h"
 
 namespace {
 
@@ -251,6 +253,8 @@ DBMForm::DBMForm(FormFileAccess* files, QWidget* parent) : QMainWindow(parent), 
         chosen = PathFromQt(path);
         return !path.isEmpty();
     };
+    // A record write that meets another copy's lock waits on the worker.
+    Session.HandOverLockWaits = true;
     Session.CloseDataFile();
     RefreshVariableNames();
     EnableRecordControls(false);
@@ -587,13 +591,67 @@ void DBMForm::StopCompacting() {
     if (Compacting()) runner_->RequestStop();
 }
 
+bool DBMForm::Storing() const {
+    return runner_ && runner_->Running() && job_ == Job::Storing;
+}
+
+void DBMForm::StopStoring() {
+    if (Storing()) runner_->RequestStop();
+}
+
+bool DBMForm::WriteOnWorker(std::function<void()> resume) {
+    std::optional<RecordWrite> pending = Session.TakePendingWrite();
+    if (!pending) return false;
+    auto write = std::make_shared<RecordWrite>(std::move(*pending));
+    DataFileStore* store = &Session.Store();
+    const TaskRunner* runner = StartJob(
+        Job::Storing,
+        [store, write](TaskControl& control) {
+            control.ReportStatus("Storing the record");
+            WriteRecord(*store, *write, &control);
+        },
+        [this, write, resume = std::move(resume)](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) {
+                write->Ok = write->Busy = write->Stopped = false;
+                write->Error = end.Message;
+            }
+            bool retry = false;
+            if (Session.AfterWrite(*write, retry) || retry) {
+                resume();
+                return;
+            }
+            // Stopped, or not tried again: the record stays on the form.
+            ApplyResult(CommandResult::kFailed);
+        });
+    if (runner == nullptr) ApplyResult(CommandResult::kFailed);
+    return true;
+}
+
+void DBMForm::RecordCommand(std::function<CommandResult(bool again)> command,
+                            std::function<void(CommandResult)> after, bool again) {
+    const CommandResult result = command(again);
+    if (WriteOnWorker([this, command, after] { RecordCommand(command, after, true); })) return;
+    after(result);
+}
+
 TaskRunner* DBMForm::StartJob(Job job, Task work, TaskRunner::Done done) {
     if (runner_ && runner_->Running()) return nullptr;
     if (!runner_) runner_ = std::make_unique<TaskRunner>();
     TaskRunner* runner = runner_.get();
     job_ = job;
-    runner->Start(std::move(work), std::move(done));
-    runner->DisableWhileRunning({centralWidget(), menuBar(), ToolBarPanel});
+    const int lockWait = DataBlocks().LockWaitMilliseconds;
+    runner->Start(
+        [work = std::move(work), lockWait](TaskControl& control) {
+            // The worker's own block buffer: the program's is the window thread's.
+            DataBlockState blocks;
+            blocks.LockWaitMilliseconds = lockWait;
+            ThreadBinding<DataBlockState> bound(blocks);
+            work(control);
+        },
+        std::move(done));
+    std::vector<QWidget*> held{centralWidget(), menuBar(), ToolBarPanel};
+    if (ModelessFind) held.push_back(ModelessFind);
+    runner->DisableWhileRunning(held);
     // A quick job shows no progress window.
     QTimer::singleShot(400, runner, [this, runner] {
         if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Data Manager"));
@@ -821,8 +879,8 @@ void DBMForm::closeEvent(QCloseEvent* event) {
         runner_->RequestStop();
         runner_->Wait();
     }
-    // A compaction ends first (its progress window has Stop).
-    if (Compacting()) {
+    // A compaction or a record write ends first (its progress window has Stop).
+    if (Compacting() || Storing()) {
         event->ignore();
         return;
     }
@@ -830,6 +888,12 @@ void DBMForm::closeEvent(QCloseEvent* event) {
         Session.InputText = ToCp1252(InputControl->text());
         Session.SaveContents();
         Session.PutDataRecord();
+        // Another copy's lock is waited out on the worker; the window closes
+        // once the record is stored (a stopped wait keeps it open).
+        if (WriteOnWorker([this] { close(); })) {
+            event->ignore();
+            return;
+        }
         if (Session.AskAutoCompact()) {
             // The window closes once the compaction on the worker has ended.
             event->ignore();
@@ -913,10 +977,14 @@ void DBMForm::ApplyPageView() {
 
 void DBMForm::SaveRecordOnMenu() {
     if (!Session.IsOpen()) return;
-    Session.InputText = ToCp1252(InputControl->text());
-    Session.SaveContents();
-    Session.PutDataRecord();
-    ShowInput();
+    RecordCommand(
+        [this](bool) {
+            Session.InputText = ToCp1252(InputControl->text());
+            Session.SaveContents();
+            Session.PutDataRecord();
+            return CommandResult::kDone;
+        },
+        [this](CommandResult) { ShowInput(); });
 }
 
 // The rectangle of a variable's field in the page view (viewport
@@ -1111,9 +1179,12 @@ void DBMForm::ApplyResult(CommandResult result) {
     GoToField();
 }
 
-void DBMForm::CheckSaveThen(const std::function<CommandResult()>& command) {
+void DBMForm::CheckSaveThen(std::function<CommandResult(bool again)> command, std::function<void()> then) {
     Session.InputText = ToCp1252(InputControl->text());
-    ApplyResult(command());
+    RecordCommand(std::move(command), [this, then = std::move(then)](CommandResult result) {
+        ApplyResult(result);
+        if (then) then();
+    });
 }
 
 void DBMForm::LeaveField(bool backward) {
@@ -1125,7 +1196,12 @@ void DBMForm::LeaveField(bool backward) {
         return;
     }
     Session.SaveContents();
-    ApplyResult(backward ? Session.FindPrevField() : Session.LeaveFieldForward(skip));
+    if (backward) {
+        ApplyResult(Session.FindPrevField());
+        return;
+    }
+    RecordCommand([this, skip](bool) { return Session.LeaveFieldForward(skip); },
+                  [this](CommandResult result) { ApplyResult(result); });
 }
 
 bool DBMForm::HandleInputKey(QKeyEvent* event) {
@@ -1143,8 +1219,9 @@ bool DBMForm::HandleInputKey(QKeyEvent* event) {
         return true;
     }
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-        Session.InputText = ToCp1252(InputControl->text());
-        ApplyResult(key == Qt::Key_PageUp ? Session.PreviousRecord() : Session.NextRecord());
+        CheckSaveThen([this, up = key == Qt::Key_PageUp](bool again) {
+            return up ? Session.PreviousRecord(!again) : Session.NextRecord(!again);
+        });
         return true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -1277,18 +1354,20 @@ void DBMForm::Contents_Click(int variable) {
 // --- Record commands ------------------------------------------------------------------------
 
 void DBMForm::NewRecButton_Click() {
-    CheckSaveThen([this] { return Session.BeginNewRecord(); });
-    TXTextControl1->verticalScrollBar()->setValue(0);
-    LayoutFieldLabels();
-    MakeCaption();
+    CheckSaveThen([this](bool again) { return Session.BeginNewRecord(!again); },
+                  [this] {
+                      TXTextControl1->verticalScrollBar()->setValue(0);
+                      LayoutFieldLabels();
+                      MakeCaption();
+                  });
 }
 
 void DBMForm::PrevRecButton_Click() {
-    CheckSaveThen([this] { return Session.PreviousRecord(); });
+    CheckSaveThen([this](bool again) { return Session.PreviousRecord(!again); });
 }
 
 void DBMForm::NextRecButton_Click() {
-    CheckSaveThen([this] { return Session.NextRecord(); });
+    CheckSaveThen([this](bool again) { return Session.NextRecord(!again); });
 }
 
 void DBMForm::UpButton_Click() {
@@ -1318,13 +1397,15 @@ void DBMForm::DelButton_Click() {
 
 void DBMForm::RecNum_Enter() {
     const std::string typed = ToCp1252(RecNum->text());
-    const CommandResult result = Session.GoToRecordNumber(typed);
-    if (result == CommandResult::kBeep) {
-        Beep();
-        RecNum->setFocus();
-        return;
-    }
-    ApplyResult(result);
+    RecordCommand([this, typed](bool) { return Session.GoToRecordNumber(typed); },
+                  [this](CommandResult result) {
+                      if (result == CommandResult::kBeep) {
+                          Beep();
+                          RecNum->setFocus();
+                          return;
+                      }
+                      ApplyResult(result);
+                  });
 }
 
 void DBMForm::FieldNum_Enter() {
@@ -1404,49 +1485,72 @@ void DBMForm::DBMFind_Click() {
         return;
     }
     Session.SaveContents();
-    if (!Session.PutDataRecord()) return;
-    if (ModelessFind) ModelessFind->close(); // one Find dialog at a time
-    DBMFindDlg dialog(this);
-    dialog.exec();
-    GoToField();
+    RecordCommand([this](bool) { return StoreForSearch(); },
+                  [this](CommandResult result) {
+                      if (result != CommandResult::kDone) return;
+                      if (ModelessFind) ModelessFind->close(); // one Find dialog at a time
+                      DBMFindDlg dialog(this);
+                      dialog.exec();
+                      GoToField();
+                  });
+}
+
+CommandResult DBMForm::StoreForSearch() {
+    Session.InputText = ToCp1252(InputControl->text());
+    Session.SaveContents();
+    return Session.PutDataRecord() ? CommandResult::kDone : CommandResult::kFailed;
 }
 
 void DBMForm::DBMFindContinue_Click() {
-    Session.PutDataRecord();
-    if (ModelessFind) ModelessFind->close();
-    auto* dialog = new DBMFindDlg(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const int beeps = BeepCount;
-    dialog->FindNextButton_Click();
-    GoToField();
-    if (BeepCount == beeps && !Session.SearchWrapped) {
-        // Nothing found: the dialog stays open, without modality.
-        OpenModelessFind(dialog);
-        return;
-    }
-    delete dialog;
+    RecordCommand(
+        [this](bool) { return Session.PutDataRecord() ? CommandResult::kDone : CommandResult::kFailed; },
+        [this](CommandResult) {
+            if (ModelessFind) ModelessFind->close();
+            auto* dialog = new DBMFindDlg(this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            const int beeps = BeepCount;
+            dialog->FindNextButton_Click();
+            GoToField();
+            if (BeepCount == beeps && !Session.SearchWrapped) {
+                // Nothing found: the dialog stays open, without modality.
+                OpenModelessFind(dialog);
+                return;
+            }
+            delete dialog;
+        });
 }
 
 void DBMForm::ShowModelessFind() {
     // What was keyed is stored first: the search may show another record.
-    Session.InputText = ToCp1252(InputControl->text());
-    Session.SaveContents();
-    if (!Session.PutDataRecord()) return;
-    if (ModelessFind) ModelessFind->close();
-    auto* dialog = new DBMFindDlg(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    OpenModelessFind(dialog);
+    RecordCommand([this](bool) { return StoreForSearch(); },
+                  [this](CommandResult result) {
+                      if (result != CommandResult::kDone) return;
+                      if (ModelessFind) ModelessFind->close();
+                      auto* dialog = new DBMFindDlg(this);
+                      dialog->setAttribute(Qt::WA_DeleteOnClose);
+                      OpenModelessFind(dialog);
+                  });
 }
 
 void DBMForm::OpenModelessFind(DBMFindDlg* dialog) {
     ModelessFind = dialog;
     dialog->setModal(false);
     // While the dialog is open the record can be keyed: each search stores it first.
-    connect(dialog->FindNextButton, &QPushButton::pressed, this, [this] {
-        Session.InputText = ToCp1252(InputControl->text());
-        Session.SaveContents();
-        Session.PutDataRecord();
-    });
+    connect(dialog->FindNextButton, &QPushButton::pressed, this,
+            [this, found = QPointer<DBMFindDlg>(dialog)] {
+                StoreForSearch();
+                // Another copy's lock is waited out on the worker, the dialog held
+                // with the window (the click that follows is lost); the search runs
+                // once the record is stored.
+                WriteOnWorker([this, found] {
+                    RecordCommand([this](bool) { return StoreForSearch(); },
+                                  [found](CommandResult result) {
+                                      if (result == CommandResult::kDone && found)
+                                          found->FindNextButton_Click();
+                                  },
+                                  true);
+                });
+            });
     // Closing it brings the window back with the input box in focus.
     connect(dialog, &QDialog::finished, this, [this] {
         raise();
@@ -1495,12 +1599,16 @@ bool DBMForm::PageKey(QEvent* event) {
 }
 
 void DBMForm::DBMGoTo_Click() {
-    Session.InputText = ToCp1252(InputControl->text());
-    Session.SaveContents();
-    Session.PutDataRecord();
-    DBMGoToDlg dialog(this);
-    dialog.exec();
-    Session.NewRecord = false;
-    Session.ShowRecord(Session.CurrentRecord);
-    GoToField();
+    RecordCommand(
+        [this](bool) {
+            StoreForSearch();
+            return CommandResult::kDone;
+        },
+        [this](CommandResult) {
+            DBMGoToDlg dialog(this);
+            dialog.exec();
+            Session.NewRecord = false;
+            Session.ShowRecord(Session.CurrentRecord);
+            GoToField();
+        });
 }

@@ -154,6 +154,11 @@ public:
     bool Compacting() const;
     // Asks it to stop: the file is left as it was.
     void StopCompacting();
+    // A record write that met another copy's lock waits it out on the worker
+    // (the command that stored the record goes on once it is stored).
+    bool Storing() const;
+    // Asks it to stop: nothing is written, the record stays on the form.
+    void StopStoring();
     void DBMFileClose();
     void DBMFileExit();
     void DBMFileOpenPrevious(int place);
@@ -179,7 +184,9 @@ public:
 
     // Leaving the field forward (Enter, Tab, Down, automatic advance).
     void LeaveField(bool backward);
-    void CheckSaveThen(const std::function<CommandResult()>& command);
+    // Runs a record command (the input box's text taken first) and shows its
+    // result, then runs `then`; see RecordCommand.
+    void CheckSaveThen(std::function<CommandResult(bool again)> command, std::function<void()> then = {});
 
     void NewRecButton_Click();
     void PrevRecButton_Click();
@@ -228,11 +235,25 @@ private:
     void FinishOpening(OpenReading& reading);
     // The window's one job at a time on the worker, with its progress window
     // after a moment; null while another runs.
-    enum class Job { Opening, Compacting };
+    enum class Job { Opening, Compacting, Storing };
     TaskRunner* StartJob(Job job, Task work, std::function<void(const TaskResult&)> done);
     // Compacts the open file on the worker, then shows record 1 (and what
     // was removed, when `report`) and runs `then`.
     void CompactOnWorker(bool report, std::function<void()> then);
+    // Runs a command that may store the record shown, then `after` with its
+    // result. When the store met another copy's lock the write is waited out
+    // on the worker (progress, Stop) and, once the record is stored, the
+    // command runs again with `again` set (its input check already passed;
+    // its store of the same record is taken as done). A stopped wait leaves
+    // the record on the form and runs nothing more.
+    void RecordCommand(std::function<CommandResult(bool again)> command,
+                       std::function<void(CommandResult)> after, bool again = false);
+    // Hands the write the session left to the worker, `resume` running once
+    // the record is stored (or when the user tries again after a failure);
+    // false when no write was left.
+    bool WriteOnWorker(std::function<void()> resume);
+    // The input box's text kept and the record stored before a search.
+    CommandResult StoreForSearch();
 
     FormFileAccess* files_ = nullptr;
     FormPageCompiler compiler_;

@@ -6,14 +6,17 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextOption>
+#include <QThread>
 #include <algorithm>
 
 #include "base/SafeFile.h"
+#include "base/TaskControl.h"
 #include "document/PageLayout.h"
 #include "document/ParagraphFrames.h"
 #include "document/ParagraphScale.h"
@@ -39,11 +42,15 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     desk.setColor(QPalette::Window, kDeskColour);
     setPalette(desk);
     setAutoFillBackground(true);
-    document()->setUseDesignMetrics(true);
-    document()->documentLayout()->setPaintDevice(zoomDevice_.get());
+    PrepareDocument();
     ApplyMargins();
     ApplyLayout();
     document()->clearUndoRedoStacks();
+}
+
+void ResultsDocumentView::PrepareDocument() {
+    document()->setUseDesignMetrics(true);
+    document()->documentLayout()->setPaintDevice(zoomDevice_.get());
     // A picture made to float, read, pasted or brought back by an undo.
     connect(document(), &QTextDocument::contentsChanged, this,
             [this] { ApplyTextFlow(*document(), wordWrapMode()); });
@@ -169,26 +176,58 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
 }
 
 bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {
+    ReadDocument read;
+    if (!ReadRtfFile(path, BaseFont(), thread(), read, error)) return false;
+    AdoptDocument(std::move(read));
+    return true;
+}
+
+bool ResultsDocumentView::ReadRtfFile(const std::string& path, const QFont& baseFont, QThread* owner,
+                                      ReadDocument& read, std::string& error, const StopControl* stop) {
+    read = {};
+    error.clear();
+    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
     std::string rtf;
     if (!ReadWholeFile(path, rtf, &error)) return false;
-    QTextDocument loaded;
-    const RtfReadResult read = ReadRtf(rtf, loaded);
-    if (!read.Ok) {
-        error = read.Message;
+    if (stopped()) return false;
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(baseFont);
+    const RtfReadResult result = ReadRtf(rtf, *document);
+    if (!result.Ok) {
+        error = result.Message;
         return false;
     }
-    ReadRtf(rtf, *document());
-    filePage_ = read.page;
+    if (stopped()) return false;
+    document->moveToThread(owner);
+    read.Document = std::move(document);
+    read.Page = result.page;
+    return true;
+}
+
+void ResultsDocumentView::AdoptDocument(ReadDocument read) {
+    if (!read.Document) return;
+    QTextDocument* old = document();
+    const bool oldIsOurs = old->parent() == this;
+    const QTextOption option = old->defaultTextOption();
+    QTextDocument* adopted = read.Document.release();
+    adopted->setParent(this);
+    adopted->setDefaultTextOption(option);
+    // The control deletes a document it made itself; one adopted before goes here.
+    setDocument(adopted);
+    if (oldIsOurs) delete old;
+    PrepareDocument();
+    filePage_ = read.Page;
     ApplyMargins();
     ApplyLayout();
-    document()->clearUndoRedoStacks();
-    document()->setModified(false);
+    ApplyTextFlow(*adopted, wordWrapMode());
+    adopted->clearUndoRedoStacks();
+    adopted->setModified(false);
     moveCursor(QTextCursor::Start);
     // The caret's line was scrolled into a view not yet laid out: the page
     // opens at its top edge, above the top margin.
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    return true;
+    emit documentReplaced();
 }
 
 bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::string& error) {
@@ -228,9 +267,39 @@ void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
 }
 
 FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {
+    return ReplaceFile(path, RtfText());
+}
+
+std::string ResultsDocumentView::RtfText() const {
     PageSetup page = page_;
     page.landscape = page.paperWidth > page.paperHeight;
-    return ReplaceFile(path, WriteRtf(*document(), page));
+    return WriteRtf(*document(), page);
+}
+
+FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::string& path,
+                                             TaskControl* control) {
+    // Written a part at a time, with the progress and a stop request tested
+    // between the parts; the file takes the new text only at the commit.
+    constexpr size_t kPart = size_t{1} << 20;
+    SafeFileWriter writer;
+    FileResult result = writer.Open(path);
+    for (size_t at = 0; result && at < rtf.size(); at += kPart) {
+        if (control != nullptr) {
+            control->ReportProgress(static_cast<int64_t>(at), static_cast<int64_t>(rtf.size()));
+            if (control->StopRequested()) {
+                writer.Abort();
+                return {false, {}};
+            }
+        }
+        result = writer.Write(std::string_view(rtf).substr(at, kPart));
+    }
+    if (result && control != nullptr && control->StopRequested()) {
+        writer.Abort();
+        return {false, {}};
+    }
+    if (result) result = writer.Commit();
+    if (!result) writer.Abort();
+    return result;
 }
 
 int ResultsDocumentView::PageCount() const {

@@ -7,6 +7,7 @@
 // paragraphs' indents, which that layout takes as device pixels, are kept at
 // the zoom in the document (ParagraphScale.h).
 
+#include <QFont>
 #include <QPaintDevice>
 #include <QTextEdit>
 #include <memory>
@@ -15,6 +16,10 @@
 #include "base/SafeFile.h"
 #include "document/PageSetup.h"
 #include "document/ZoomDevice.h"
+
+class QThread;
+class StopControl;
+class TaskControl;
 
 class ResultsDocumentView : public QTextEdit {
     Q_OBJECT
@@ -34,10 +39,33 @@ public:
 
     // Loads an RTF file in place of the document; false with the reason.
     bool LoadRtfFile(const std::string& path, std::string& error);
+
+    // The same load in two steps, for a window that reads on a worker:
+    // ReadRtfFile (any thread) reads and parses the file into a document of
+    // its own, which it hands to the `owner` thread; AdoptDocument (the
+    // view's thread) shows it in place of the document. A stop request ends
+    // the reading with no document and no error.
+    struct ReadDocument {
+        std::unique_ptr<QTextDocument> Document;
+        PageSetup Page; // the page set-up the file carried
+    };
+    static bool ReadRtfFile(const std::string& path, const QFont& baseFont, QThread* owner,
+                            ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
+    void AdoptDocument(ReadDocument read);
+    // The font a document read for this view starts from.
+    QFont BaseFont() const { return document()->defaultFont(); }
     // Inserts an RTF file or a plain text file at the caret.
     bool InsertFile(const std::string& path, bool asRtf, std::string& error);
     // Writes the document with its page set-up as RTF.
     FileResult SaveRtfFile(const std::string& path);
+    // The same save in two steps, for a window that writes on a worker: the
+    // document's RTF with its page set-up (the view's thread: making it costs
+    // less than a copy of the document would), then WriteRtfText on any
+    // thread, with its progress. A stop request before the file is replaced
+    // leaves the file untouched.
+    std::string RtfText() const;
+    static FileResult WriteRtfText(const std::string& rtf, const std::string& path,
+                                   TaskControl* control = nullptr);
     // The page set-up the document file carried (0 where it had none).
     const PageSetup& FilePage() const { return filePage_; }
 
@@ -51,6 +79,9 @@ public:
 
 signals:
     void rightClicked();
+    // AdoptDocument put another document in place: connections to the old
+    // one are gone.
+    void documentReplaced();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +95,8 @@ private:
     void ApplyMargins();
     void ApplyLayout();
     void CentrePage();
+    // The view's settings on its document (the constructor's and AdoptDocument's).
+    void PrepareDocument();
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

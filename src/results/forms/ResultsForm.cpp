@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -42,6 +43,7 @@
 #include "forms/ParagraphRuler.h"
 #include "forms/Printers.h"
 #include "forms/QtPlatform.h"
+#include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 #include "results/forms/ChartWindow.h"
 #include "results/forms/FormatDialogs.h"
@@ -133,28 +135,9 @@ ResultsForm::ResultsForm(const ResultsWindowRequest& request, QWidget* parent)
     connect(&FocusTimer, &QTimer::timeout, this, [this] { TXTextControl1->setFocus(); });
     connect(&AutoNextTaskTimer, &QTimer::timeout, this, &ResultsForm::AutoNextTaskTimer_Timer);
     connect(&SendKeysTimer, &QTimer::timeout, this, &ResultsForm::SendKeysTimer_Timer);
-    connect(TXTextControl1->document(), &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) {
-                if (removed != 0 || added != 0) SetDocumentChanged(true);
-                // What the newest undo step did, for the Undo and Redo captions: added
-                // text is input, removed text a deletion, the same count both ways
-                // formatting. Undo and redo themselves leave the kinds alone.
-                const int newest = TXTextControl1->document()->availableUndoSteps() - 1;
-                if (newest != newestStep_ || newest < 0 || static_cast<size_t>(newest) >= editKinds_.size())
-                    return;
-                if (added > 0 && removed == 0)
-                    editKinds_[newest] = EditKind::Input;
-                else if (removed > 0 && added == 0)
-                    editKinds_[newest] = EditKind::Deletion;
-                else if (removed > 0 && removed == added)
-                    editKinds_[newest] = EditKind::Formatting;
-            });
-    connect(TXTextControl1->document(), &QTextDocument::undoCommandAdded, this, [this] {
-        const int steps = TXTextControl1->document()->availableUndoSteps();
-        editKinds_.resize(static_cast<size_t>(std::max(0, steps - 1)), EditKind::Input);
-        editKinds_.push_back(EditKind::Input);
-        newestStep_ = steps - 1;
-    });
+    ConnectDocument();
+    // A document read from a file takes the old one's place.
+    connect(TXTextControl1, &ResultsDocumentView::documentReplaced, this, &ResultsForm::ConnectDocument);
     connect(TXTextControl1, &ResultsDocumentView::rightClicked, this, [this] {
         TXTextControl1->SetZoom(TXTextControl1->Zoom() == 100 ? 50 : 100);
         cboZoom->setEditText(QString::number(TXTextControl1->Zoom()) + "%");
@@ -164,7 +147,10 @@ ResultsForm::ResultsForm(const ResultsWindowRequest& request, QWidget* parent)
     Form_Load();
 }
 
-ResultsForm::~ResultsForm() = default;
+ResultsForm::~ResultsForm() {
+    // A worker still reading or writing is stopped and waited for first.
+    runner_.reset();
+}
 
 void ResultsForm::BuildToolBar() {
     ToolBarPanel = new QWidget(this);
@@ -444,15 +430,20 @@ void ResultsForm::Form_Load() {
     ShowZoom();
 
     resultsFilePath_ = request_.OutputPath;
-    if (!resultsFilePath_.empty()) {
-        BusyPointerGuard busy;
-        std::string error;
-        if (!TXTextControl1->LoadRtfFile(resultsFilePath_, error)) {
+    if (resultsFilePath_.empty()) {
+        FinishLoad();
+        return;
+    }
+    // The document is read on the worker; the window is ready once it is shown.
+    ReadOnWorker(resultsFilePath_, [this](ReadEnd end, const std::string&) {
+        if (end != ReadEnd::Read) {
             loadFailed_ = true;
             // The caption stays "Results"; the run goes on when the window closes.
             stopRequested_ = false;
-            ShowMessage(std::string(kResultsLoadError) + AsciiUpperCase(resultsFilePath_) + " not found.",
-                        "Error", kStyleError);
+            if (end == ReadEnd::Failed) {
+                ShowMessage(std::string(kResultsLoadError) + AsciiUpperCase(resultsFilePath_) + " not found.",
+                            "Error", kStyleError);
+            }
             resultsFilePath_.clear();
             TXTextControl1->SetPage(SettingsPage());
             SetDocumentChanged(false);
@@ -462,7 +453,12 @@ void ResultsForm::Form_Load() {
         std::string folder;
         SplitPath(resultsFilePath_, folder, resultsFileName_);
         UpdateResultList();
-    }
+        FinishLoad();
+    });
+}
+
+void ResultsForm::FinishLoad() {
+    const SettingsValues& s = Settings();
     kind_ =
         ResultsKindOf(request_.OutputPath, s.HeadingFileName, s.FootnoteFileName, request_.BatchResultsFile);
     MakeCaption();
@@ -568,15 +564,12 @@ int ResultsForm::AbortChanges() {
 }
 
 void ResultsForm::ResultsFileExit() {
-    if (documentChanged_) {
-        const int answer = AbortChanges();
-        if (answer == 2) return;
-        // A save that fails keeps the window open, so the edits are not lost.
-        if (answer == 0 && !SaveButton_Click() && documentChanged_) return;
-    }
-    TakePlacementBack();
-    exiting_ = true;
-    close();
+    // A save that fails keeps the window open, so the edits are not lost.
+    Guard([this] {
+        TakePlacementBack();
+        exiting_ = true;
+        close();
+    });
 }
 
 void ResultsForm::TakePlacementBack() {
@@ -588,11 +581,33 @@ void ResultsForm::TakePlacementBack() {
 }
 
 void ResultsForm::closeEvent(QCloseEvent* event) {
+    // A document still being read is not shown: the reading stops.
+    if (FileJobRunning() && reading_) {
+        runner_->RequestStop();
+        runner_->Wait();
+    }
+    // A document being written: the save ends first (its progress window has Stop).
+    if (FileJobRunning()) {
+        event->ignore();
+        return;
+    }
     if (!exiting_ && documentChanged_) {
         // The close box asks about unsaved edits like every other way out.
         const int answer = AbortChanges();
-        if (answer == 2 || (answer == 0 && !SaveButton_Click() && documentChanged_)) {
+        if (answer == 2) {
             event->ignore();
+            return;
+        }
+        if (answer == 0) {
+            // The window closes once the save has gone through.
+            event->ignore();
+            SaveButton_Click([this](bool saved) {
+                if (!saved && documentChanged_) return;
+                QTimer::singleShot(0, this, [this] {
+                    exiting_ = true;
+                    close();
+                });
+            });
             return;
         }
     }
@@ -694,17 +709,112 @@ void ResultsForm::SendKeysTimer_Timer() {
 
 // ---- file ------------------------------------------------------------------------
 
-bool ResultsForm::Guard() {
-    if (!documentChanged_) return true;
+void ResultsForm::Guard(std::function<void()> then) {
+    if (!documentChanged_) {
+        then();
+        return;
+    }
     const int answer = AbortChanges();
-    if (answer == 2) return false;
+    if (answer == 2) return;
+    if (answer == 1) {
+        then();
+        return;
+    }
     // A save that fails stops the command, so the edits stay.
-    if (answer == 0 && !SaveButton_Click() && documentChanged_) return false;
+    SaveButton_Click([this, then = std::move(then)](bool saved) {
+        if (saved || !documentChanged_) then();
+    });
+}
+
+bool ResultsForm::FileJobRunning() const {
+    return runner_ && runner_->Running();
+}
+
+void ResultsForm::StopFileJob() {
+    if (FileJobRunning()) runner_->RequestStop();
+}
+
+bool ResultsForm::StartFileJob(Task work, std::function<void(const TaskResult&)> done) {
+    if (FileJobRunning()) return false;
+    if (!runner_) runner_ = std::make_unique<TaskRunner>();
+    TaskRunner* runner = runner_.get();
+    runner->Start(std::move(work), std::move(done));
+    // The document is the job's until it has ended.
+    runner->DisableWhileRunning({centralWidget(), menuBar()});
+    // A quick job shows no progress window.
+    QTimer::singleShot(400, runner, [this, runner] {
+        if (runner->Running()) runner->ShowProgress(this, QStringLiteral("Results"));
+    });
     return true;
 }
 
+bool ResultsForm::ReadOnWorker(const std::string& path,
+                               std::function<void(ReadEnd, const std::string&)> done) {
+    struct Reading {
+        ResultsDocumentView::ReadDocument read;
+        std::string error;
+        bool ok = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    QThread* window = thread();
+    const QFont base = TXTextControl1->BaseFont();
+    const bool started = StartFileJob(
+        [reading, path, window, base](TaskControl& control) {
+            control.ReportStatus("Reading " + path);
+            reading->ok =
+                ResultsDocumentView::ReadRtfFile(path, base, window, reading->read, reading->error, &control);
+        },
+        [this, reading, done = std::move(done)](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) {
+                reading->ok = false;
+                reading->error = end.Message;
+            } else if (!reading->ok && (end.End == TaskEnd::Stopped || reading->error.empty())) {
+                done(ReadEnd::Stopped, {});
+                return;
+            }
+            if (!reading->ok) {
+                done(ReadEnd::Failed, reading->error);
+                return;
+            }
+            TXTextControl1->AdoptDocument(std::move(reading->read));
+            done(ReadEnd::Read, {});
+        });
+    reading_ = started;
+    return started;
+}
+
+void ResultsForm::ConnectDocument() {
+    editKinds_.clear();
+    newestStep_ = -1;
+    connect(TXTextControl1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (removed != 0 || added != 0) SetDocumentChanged(true);
+                // What the newest undo step did, for the Undo and Redo captions: added
+                // text is input, removed text a deletion, the same count both ways
+                // formatting. Undo and redo themselves leave the kinds alone.
+                const int newest = TXTextControl1->document()->availableUndoSteps() - 1;
+                if (newest != newestStep_ || newest < 0 || static_cast<size_t>(newest) >= editKinds_.size())
+                    return;
+                if (added > 0 && removed == 0)
+                    editKinds_[newest] = EditKind::Input;
+                else if (removed > 0 && added == 0)
+                    editKinds_[newest] = EditKind::Deletion;
+                else if (removed > 0 && removed == added)
+                    editKinds_[newest] = EditKind::Formatting;
+            });
+    connect(TXTextControl1->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = TXTextControl1->document()->availableUndoSteps();
+        editKinds_.resize(static_cast<size_t>(std::max(0, steps - 1)), EditKind::Input);
+        editKinds_.push_back(EditKind::Input);
+        newestStep_ = steps - 1;
+    });
+}
+
 void ResultsForm::ResultsFileNew() {
-    if (!Guard()) return;
+    Guard([this] { NewDocument(); });
+}
+
+void ResultsForm::NewDocument() {
     resultsFilePath_.clear();
     resultsFileName_.clear();
     MakeCaption();
@@ -717,19 +827,29 @@ void ResultsForm::ResultsFileNew() {
 }
 
 void ResultsForm::OpenButton_Click() {
-    if (!Guard()) return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Open", PathToQt(Settings().ProjectPath), "Results Files (*.rtf)");
-    if (!path.isEmpty()) OpenFile(PathFromQt(path));
-    TXTextControl1->setFocus();
+    Guard([this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Open", PathToQt(Settings().ProjectPath),
+                                                          "Results Files (*.rtf)");
+        if (!path.isEmpty()) {
+            OpenFile(PathFromQt(path), [](bool opened, const std::string& error) {
+                if (!opened && !error.empty()) ShowMessage(error, "Error", kStyleError);
+            });
+        }
+        TXTextControl1->setFocus();
+    });
 }
 
-bool ResultsForm::OpenFile(const std::string& path) {
-    BusyPointerGuard busy;
-    std::string error;
+bool ResultsForm::OpenFile(const std::string& path, std::function<void(bool, const std::string&)> done) {
     // The path becomes the document's only after it loaded, so a failed load
-    // can never lead to the old document being saved over that file.
-    if (!TXTextControl1->LoadRtfFile(path, error)) return false;
+    // can never lead to the old document being saved over that file; a
+    // failed or stopped one leaves the view as it was.
+    return ReadOnWorker(path, [this, path, done = std::move(done)](ReadEnd end, const std::string& error) {
+        if (end == ReadEnd::Read) ShowOpened(path);
+        if (done) done(end == ReadEnd::Read, error);
+    });
+}
+
+void ResultsForm::ShowOpened(const std::string& path) {
     resultsFilePath_ = path;
     const PageSetup file = TXTextControl1->FilePage();
     PageSetup page = SettingsPage();
@@ -747,14 +867,17 @@ bool ResultsForm::OpenFile(const std::string& path) {
     SetDocumentChanged(false);
     UpdateResultList();
     ResizeResultsForm();
-    return true;
 }
 
 void ResultsForm::ResultsFileOpenPrevious(int k) {
-    if (!Guard()) return;
-    const std::string path = Settings().ResultsList[k];
-    if (!OpenFile(path)) ShowMessage("File " + AsciiUpperCase(path) + " not found.", "Error", kStyleError);
-    TXTextControl1->setFocus();
+    Guard([this, k] {
+        const std::string path = Settings().ResultsList[k];
+        OpenFile(path, [path](bool opened, const std::string& error) {
+            if (!opened && !error.empty())
+                ShowMessage("File " + AsciiUpperCase(path) + " not found.", "Error", kStyleError);
+        });
+        TXTextControl1->setFocus();
+    });
 }
 
 void ResultsForm::MergeFile() {
@@ -773,45 +896,72 @@ bool ResultsForm::MergeFromFile(const std::string& path) {
     return true;
 }
 
-bool ResultsForm::SaveButton_Click() {
+void ResultsForm::SaveButton_Click(std::function<void(bool)> done) {
     if (TXTextControl1->document()->isEmpty()) {
         ShowMessage(std::string(kNothingToSave), "Error", kStyleError);
-        return false;
+        if (done) done(false);
+        return;
     }
-    if (resultsFilePath_.empty()) return ResultsFileSaveAs();
-    return SaveToFile(resultsFilePath_);
+    if (resultsFilePath_.empty()) {
+        ResultsFileSaveAs(std::move(done));
+        return;
+    }
+    SaveToFile(resultsFilePath_, std::move(done));
 }
 
-bool ResultsForm::SaveToFile(const std::string& path) {
-    BusyPointerGuard busy;
-    const FileResult saved = TXTextControl1->SaveRtfFile(path);
-    if (!saved) {
-        // The document stays marked changed, so no way out loses it.
-        ShowMessage("The results could not be saved to " + path + ": " + saved.Message, "Error", kStyleError);
-        return false;
-    }
-    SetDocumentChanged(false);
-    return true;
+bool ResultsForm::SaveToFile(const std::string& path, std::function<void(bool)> done) {
+    // The worker writes the document's text: the document is the window's.
+    auto rtf = std::make_shared<const std::string>(TXTextControl1->RtfText());
+    auto saved = std::make_shared<FileResult>();
+    const bool started = StartFileJob(
+        [rtf, saved, path](TaskControl& control) {
+            control.ReportStatus("Saving " + path);
+            *saved = ResultsDocumentView::WriteRtfText(*rtf, path, &control);
+        },
+        [this, saved, path, done](const TaskResult& end) {
+            if (end.End == TaskEnd::Failed) *saved = {false, end.Message};
+            if (!saved->Ok) {
+                // The document stays marked changed, so no way out loses it;
+                // a stopped save leaves the file as it was and says nothing.
+                if (!saved->Message.empty()) {
+                    ShowMessage("The results could not be saved to " + path + ": " + saved->Message, "Error",
+                                kStyleError);
+                }
+                if (done) done(false);
+                return;
+            }
+            SetDocumentChanged(false);
+            if (done) done(true);
+        });
+    if (!started && done) done(false);
+    if (started) reading_ = false;
+    return started;
 }
 
-bool ResultsForm::ResultsFileSaveAs() {
+void ResultsForm::ResultsFileSaveAs(std::function<void(bool)> done) {
+    auto fail = [&done] {
+        if (done) done(false);
+    };
     if (TXTextControl1->document()->isEmpty()) {
         ShowMessage(std::string(kNothingToSave), "Error", kStyleError);
-        return false;
+        return fail();
     }
     QString proposed = PathToQt(JoinPath(Settings().ProjectPath, resultsFileName_));
     const QString chosen = QFileDialog::getSaveFileName(this, "Save As", proposed, "Results Files (*.rtf)");
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return fail();
     const std::string path = PathFromQt(chosen);
-    if (!SaveToFile(path)) return false;
-    resultsFilePath_ = path;
-    std::string folder;
-    SplitPath(path, folder, resultsFileName_);
-    if (kind_.Kind == ResultsFileKind::Heading) Settings().HeadingFileName = path;
-    if (kind_.Kind == ResultsFileKind::Footnote) Settings().FootnoteFileName = path;
-    MakeCaption();
-    UpdateResultList();
-    return true;
+    SaveToFile(path, [this, path, done = std::move(done)](bool saved) {
+        if (saved) {
+            resultsFilePath_ = path;
+            std::string folder;
+            SplitPath(path, folder, resultsFileName_);
+            if (kind_.Kind == ResultsFileKind::Heading) Settings().HeadingFileName = path;
+            if (kind_.Kind == ResultsFileKind::Footnote) Settings().FootnoteFileName = path;
+            MakeCaption();
+            UpdateResultList();
+        }
+        if (done) done(saved);
+    });
 }
 
 void ResultsForm::UpdateResultList() {

@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/TaskControl.h"
 #include "forms/DocumentDialogs.h" // kNoPictureOnClipboard
 #include "forms/WindowDoors.h"     // ResultsWindowRequest
 #include "results/ResultsRules.h"
@@ -27,6 +29,7 @@ class QMenu;
 class QPrinter;
 class QToolButton;
 class ResultsDocumentView;
+class TaskRunner;
 class ParagraphRuler;
 
 class ResultsForm : public QMainWindow {
@@ -50,14 +53,27 @@ public:
     void SendKeysTimer_Timer();
 
     // ---- file
+    // Documents are read and written on the window's worker, the window's
+    // controls held meanwhile; a progress window with Stop comes up when it
+    // takes a while. FileJobRunning tells whether one runs.
+    bool FileJobRunning() const;
+    void StopFileJob();
     void ResultsFileNew();
     void OpenButton_Click();
-    bool OpenFile(const std::string& path); // Open after the dialog
+    // Open after the dialog: `done` gets whether the document is shown, and
+    // why not (empty: stopped). A failed or stopped read leaves the view as
+    // it was. False when another job runs (nothing started).
+    bool OpenFile(const std::string& path,
+                  std::function<void(bool opened, const std::string& error)> done = {});
     void MergeFile();
     bool MergeFromFile(const std::string& path);
-    bool SaveButton_Click();
-    bool ResultsFileSaveAs();
-    bool SaveToFile(const std::string& path);
+    // Saves to the document's file (Save As without one); `done` gets
+    // whether it was saved. A failure is shown and leaves the file as it
+    // was and the document changed; a stopped save says nothing.
+    void SaveButton_Click(std::function<void(bool saved)> done = {});
+    void ResultsFileSaveAs(std::function<void(bool saved)> done = {});
+    // False when another job runs (nothing started; `done` gets false).
+    bool SaveToFile(const std::string& path, std::function<void(bool saved)> done = {});
     void ResultsFileOpenPrevious(int k);
 
     // ---- view
@@ -159,13 +175,27 @@ protected:
 
 private:
     void Form_Load();
+    // The rest of the start once the document is shown (or there is none).
+    void FinishLoad();
+    // The document's signals, again after another document took its place.
+    void ConnectDocument();
+    void NewDocument();
+    // The window after a document was opened from `path`.
+    void ShowOpened(const std::string& path);
+    enum class ReadEnd { Read, Failed, Stopped };
+    // Reads `path` on the worker and, once read, shows it in the view; then
+    // `done` (with the reason of a failure).
+    bool ReadOnWorker(const std::string& path, std::function<void(ReadEnd, const std::string& error)> done);
+    bool StartFileJob(Task work, std::function<void(const TaskResult&)> done);
     void BuildMenus();
     void BuildToolBar();
     void MakeCaption();
     void ResizeResultsForm();
     void UpdateResultList();
     void UpdateResultsFileMenu();
-    bool Guard(); // the save question before New, Open and Open recent; false: Cancel
+    // The save question before New, Open, Open recent and Exit: `then` runs
+    // after No, or once Yes has saved; never after Cancel or a failed save.
+    void Guard(std::function<void()> then);
     void SetDocumentChanged(bool changed);
     void ShowZoom();
     bool GraphFileExists() const;
@@ -188,6 +218,9 @@ private:
     QWidget* placementOwner_ = nullptr;
     int newestStep_ = -1;
     std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
+    bool reading_ = false;            // the job that runs reads a document (else it writes one)
+    // Last: it goes first, waiting for a worker still reading or writing.
+    std::unique_ptr<TaskRunner> runner_;
 };
 
 inline constexpr std::string_view kNoObjectInsertion = kNoPictureOnClipboard;

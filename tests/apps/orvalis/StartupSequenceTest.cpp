@@ -227,6 +227,8 @@ TEST_F(DesktopStart, EachKindOfFileOpensItsWindow) {
                 if (auto* analysis = dynamic_cast<AnalysisForm*>(shown)) {
                     shownFile = analysis->ProcedureFilePath();
                 } else if (auto* results = dynamic_cast<ResultsForm*>(shown)) {
+                    // Shown once its document has been read on its worker.
+                    if (results->FileJobRunning()) continue;
                     shownFile = results->ResultsFilePath();
                 } else if (auto* dm = dynamic_cast<DBMForm*>(shown)) {
                     shownFile = dm->Session.DataFilePath;

@@ -55,6 +55,11 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool LockData() { return Set(F_WRLCK, 0, kDataWriteLockLength); }
+    // The block that holds a record, as a copy writing it locks it.
+    bool LockRecord(int32_t number, int32_t recordLength) {
+        const int64_t offset = int64_t{number - 1} * recordLength;
+        return Set(F_WRLCK, offset / kDataBlockSize * kDataBlockSize, kDataBlockSize);
+    }
     bool LockOpenMark() { return Set(F_WRLCK, kDataOpenMarkOffset, 1); }
     void Release() {
         Set(F_UNLCK, 0, kDataWriteLockLength);
@@ -584,6 +589,67 @@ TEST_F(DataManagerWindow, AnOpenWaitsOutAnotherCopyOnTheWorker) {
     ASSERT_TRUE(window->Session.IsOpen());
     EXPECT_EQ(window->Session.Contents[4].substr(0, 5), "SMITH");
     EXPECT_EQ(FileContents(DataPath()), data);
+}
+
+// Storing a record whose block another copy holds: the wait is the worker's,
+// the window handling events meanwhile and telling of the wait in its
+// progress window. Stop writes nothing and keeps the keyed record on the
+// form; left to wait, the record is stored once the lock is gone and the
+// command goes on (to a new record; the window closing).
+TEST_F(DataManagerWindow, StoringARecordWaitsOutAnotherCopyOnTheWorker) {
+    const std::string data = DataOf({SampleRecord("1", "1", "1", "SMITH", "", "5", "A"),
+                                     SampleRecord("2", "2", "1", "JONES", "", "6", "B")});
+    dir.Write("Survey.dat", data);
+    ASSERT_TRUE(Open(*window, DataPath()));
+    OtherCopy other(DataPath());
+    ASSERT_TRUE(other.LockRecord(1, window->Session.EntryRecordLength));
+    int ticksWhileStoring = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window->Storing()) ++ticksWhileStoring;
+    });
+    timer.start();
+    const size_t messages = platform.messages.Shown().size();
+
+    Type("14"); // the box's text is selected: ID 14
+    QTest::mouseClick(window->NewRecButton, Qt::LeftButton);
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText)) << "the click waited on the window's thread";
+    EXPECT_TRUE(window->Storing());
+    EXPECT_GT(ticksWhileStoring, 0);
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    SaveScreenshot(window.get(), QStringLiteral("datamanager-store-waiting"));
+    ClickStop(window.get());
+    ASSERT_TRUE(WaitFor([&] { return !window->Storing(); }));
+    EXPECT_EQ(platform.messages.Shown().size(), messages) << "a stopped wait says nothing";
+    EXPECT_EQ(FileContents(DataPath()), data);
+    EXPECT_EQ(window->Session.CurrentRecord, 1);
+    EXPECT_FALSE(window->Session.NewRecord);
+    EXPECT_EQ(window->Contents[1]->text(), QStringLiteral("14"));
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+
+    // Released while the worker waits: stored, then the new record.
+    QTest::mouseClick(window->NewRecButton, Qt::LeftButton);
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    other.Release();
+    ASSERT_TRUE(WaitFor([&] { return !window->Storing(); }));
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+    EXPECT_EQ(Records(DataPath()),
+              (std::vector<std::string>{SampleRecord("14", "1", "1", "SMITH", "", "5", "A"),
+                                        SampleRecord("2", "2", "1", "JONES", "", "6", "B")}));
+    EXPECT_EQ(window->Session.CurrentRecord, 3);
+    EXPECT_TRUE(window->Session.NewRecord);
+
+    // Closing stores the keyed record first: the window closes once it is.
+    Type("9");
+    ASSERT_TRUE(other.LockRecord(3, window->Session.EntryRecordLength));
+    EXPECT_FALSE(window->close()) << "the window waits for the record";
+    ASSERT_TRUE(window->Storing());
+    ASSERT_TRUE(ProgressSays(window.get(), kWaitingText));
+    other.Release();
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(Records(DataPath()).size(), 3U);
+    EXPECT_EQ(Records(DataPath())[2], SampleRecord("9", "", "", "", "", "", ""));
 }
 
 TEST_F(DataManagerWindow, PrintsTheFormWithTheRecordsValues) {

@@ -25,6 +25,7 @@
 #include <QTextTable>
 #include <functional>
 
+#include "ResultsFixture.h"
 #include "WindowTest.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -83,9 +84,9 @@ protected:
     // Saves the window's document and opens it in a new window.
     std::unique_ptr<ResultsForm> Reopened(ResultsForm& form, const std::string& name) {
         const std::string path = folder.File(name);
-        EXPECT_TRUE(form.SaveToFile(path));
+        EXPECT_TRUE(SaveAndWait(form, path));
         auto other = std::make_unique<ResultsForm>(ResultsWindowRequest{});
-        EXPECT_TRUE(other->OpenFile(path));
+        EXPECT_TRUE(OpenAndWait(*other, path));
         return other;
     }
 
@@ -268,7 +269,7 @@ TEST_F(FormatDialogsTest, InsertObjectTakesTheClipboardsPicture) {
 TEST_F(FormatDialogsTest, ParagraphFramesDialogReadsAndSetsTheFrame) {
     auto form = Open();
     ResultsDocumentView* view = form->TXTextControl1;
-    ASSERT_TRUE(form->SaveToFile(folder.File("plain.rtf")));
+    ASSERT_TRUE(SaveAndWait(*form, folder.File("plain.rtf")));
     ASSERT_FALSE(form->ResultsDocumentChanged());
     // Paragraphs 2 and 3 selected.
     Select(view, Paragraph(view, 1).position() + 4, Paragraph(view, 2).position() + 4);
@@ -468,7 +469,7 @@ TEST_F(FormatDialogsTest, IndentsKeepTheirLengthAtAnyZoom) {
 
     // Saved at 75 %: the file holds both paragraphs' own indents.
     const std::string path = folder.File("zoomed.rtf");
-    ASSERT_TRUE(form->SaveToFile(path));
+    ASSERT_TRUE(SaveAndWait(*form, path));
     std::string rtf;
     ASSERT_TRUE(ReadWholeFile(path, rtf));
     size_t count = 0;
@@ -813,7 +814,7 @@ TEST_F(FormatDialogsTest, FramesInTableCellsShowInTheWindow) {
     auto form = std::make_unique<ResultsForm>(ResultsWindowRequest{});
     form->resize(1000, 700);
     form->show();
-    ASSERT_TRUE(form->OpenFile(path));
+    ASSERT_TRUE(OpenAndWait(*form, path));
     QApplication::processEvents();
     ResultsDocumentView* view = form->TXTextControl1;
     QTextCursor inBox = view->document()->find(QStringLiteral("A box around"));
@@ -831,11 +832,11 @@ TEST_F(FormatDialogsTest, FramesInTableCellsShowInTheWindow) {
     EXPECT_LT(qGray(shown.pixel(line)), 100);
     SaveScreenshot(form.get(), "results-window-frames-in-table-cells");
     // Saved as it was read.
-    ASSERT_TRUE(form->SaveToFile(folder.File("cells-saved.rtf")));
+    ASSERT_TRUE(SaveAndWait(*form, folder.File("cells-saved.rtf")));
     auto other = Reopened(*form, "cells-again.rtf");
     std::string first, second;
     ASSERT_TRUE(ReadWholeFile(folder.File("cells-saved.rtf"), first));
-    ASSERT_TRUE(other->SaveToFile(folder.File("cells-third.rtf")));
+    ASSERT_TRUE(SaveAndWait(*other, folder.File("cells-third.rtf")));
     ASSERT_TRUE(ReadWholeFile(folder.File("cells-third.rtf"), second));
     EXPECT_EQ(first, second);
     EXPECT_NE(first.find("\\intbl\\brdrt\\brdrs\\brdrw30\\brsp60"), std::string::npos);

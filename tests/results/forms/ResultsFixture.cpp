@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "WindowTest.h"
 #include "analysis/interpreter/DataPassState.h"
 #include "analysis/interpreter/QuickCodebooks.h"
 #include "analysis/options/ProcedureTextHelpers.h"
@@ -12,6 +15,7 @@
 #include "analysis/run/RunController.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "results/forms/ResultsForm.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
@@ -137,4 +141,39 @@ const ProcedureOutput& DemoOutput(const std::string& kind) {
 
 std::string ScratchFolder() {
     return Store().Path();
+}
+
+bool WaitForFileJob(ResultsForm& form) {
+    return WaitFor([&] { return !form.FileJobRunning(); });
+}
+
+namespace {
+
+// The end a job's `done` hands over, kept past a wait that timed out.
+std::function<void(bool)> Keep(const std::shared_ptr<std::optional<bool>>& end) {
+    return [end](bool ok) { *end = ok; };
+}
+
+bool Ended(const std::shared_ptr<std::optional<bool>>& end) {
+    return WaitFor([&] { return end->has_value(); }) && end->value();
+}
+
+} // namespace
+
+bool OpenAndWait(ResultsForm& form, const std::string& path) {
+    auto end = std::make_shared<std::optional<bool>>();
+    if (!form.OpenFile(path, [end](bool opened, const std::string&) { *end = opened; })) return false;
+    return Ended(end);
+}
+
+bool SaveAndWait(ResultsForm& form, const std::string& path) {
+    auto end = std::make_shared<std::optional<bool>>();
+    if (!form.SaveToFile(path, Keep(end))) return false;
+    return Ended(end);
+}
+
+bool SaveButtonAndWait(ResultsForm& form) {
+    auto end = std::make_shared<std::optional<bool>>();
+    form.SaveButton_Click(Keep(end));
+    return Ended(end);
 }

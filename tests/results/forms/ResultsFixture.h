@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class ResultsForm;
+
 struct ProcedureOutput {
     int Procedure = 0;
     std::string Kind;      // "LIST", "DESCRIPTIVE", "FREQUENCIES", "CROSSTABS"
@@ -22,3 +24,10 @@ const std::vector<ProcedureOutput>& DemoOutputs3D();
 const ProcedureOutput& DemoOutput(const std::string& kind);
 // A folder for the tests' own files (lives as long as the test program).
 std::string ScratchFolder();
+
+// The window's reads and writes run on its worker: these start one and wait
+// for its end. True when the document was opened or saved.
+bool WaitForFileJob(ResultsForm& form);
+bool OpenAndWait(ResultsForm& form, const std::string& path);
+bool SaveAndWait(ResultsForm& form, const std::string& path);
+bool SaveButtonAndWait(ResultsForm& form);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <optional>
 
 #include "ResultsFixture.h"
 #include "WindowTest.h"
@@ -31,6 +32,7 @@
 #include "document/DocumentProperties.h"
 #include "document/ParagraphScale.h"
 #include "document/PlainText.h"
+#include "document/RtfWriter.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
 #include "results/forms/ChartWindow.h"
@@ -40,6 +42,7 @@
 #include "search/SearchHistory.h"
 #include "startup/DialogRules.h"
 #include "startup/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -80,6 +83,8 @@ protected:
         request.BatchRun = batch;
         auto form = std::make_unique<ResultsForm>(request);
         form->show();
+        // The document is read on the window's worker.
+        EXPECT_TRUE(WaitForFileJob(*form));
         return form;
     }
 
@@ -171,10 +176,10 @@ TEST_F(ResultsWindowTest, EveryWayOutAsksAboutEdits) {
     platform.messages.QueueAnswer(kAnswerCancel);
     form->NextTaskButton_Click();
     EXPECT_TRUE(form->isVisible());
-    // Yes saves and closes.
+    // Yes saves and closes, once the save on the worker has gone through.
     platform.messages.QueueAnswer(kAnswerYes);
     form->close();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
 
     auto again = Open(copy);
     EXPECT_TRUE(again->TXTextControl1->toPlainText().startsWith("Note: "));
@@ -190,19 +195,19 @@ TEST_F(ResultsWindowTest, EditSaveRoundTripKeepsTextAndPage) {
     page.paperHeight = 11906;
     form->TXTextControl1->SetPage(page);
     QTest::keyClicks(form->TXTextControl1, "Edited ");
-    ASSERT_TRUE(form->SaveButton_Click());
+    ASSERT_TRUE(SaveButtonAndWait(*form));
     const QString text = form->TXTextControl1->toPlainText();
 
     // Opened from the File menu, the file's own page comes back.
     auto other = Open("");
-    ASSERT_TRUE(other->OpenFile(copy));
+    ASSERT_TRUE(OpenAndWait(*other, copy));
     EXPECT_EQ(other->TXTextControl1->toPlainText(), text);
     EXPECT_EQ(other->TXTextControl1->Page().paperWidth, 16837);
     EXPECT_EQ(Settings().ResultsList[1], copy);
     // Saved again, the file does not change.
     std::string first, second;
     ASSERT_TRUE(ReadWholeFile(copy, first));
-    ASSERT_TRUE(other->SaveToFile(folder.File("again.rtf")));
+    ASSERT_TRUE(SaveAndWait(*other, folder.File("again.rtf")));
     ASSERT_TRUE(ReadWholeFile(folder.File("again.rtf"), second));
     EXPECT_EQ(first, second);
 }
@@ -230,19 +235,162 @@ TEST_F(ResultsWindowTest, FailuresLoseNothing) {
     fs::copy_file(DemoOutput("LIST").Results, copy);
     form = Open(copy);
     const std::string garbage = folder.Write("garbage.rtf", "{\\rtf1 {{{{");
-    EXPECT_FALSE(form->OpenFile(folder.File("nothing-here.rtf")));
+    EXPECT_FALSE(OpenAndWait(*form, folder.File("nothing-here.rtf")));
     EXPECT_EQ(form->ResultsFilePath(), copy);
     (void)garbage;
     QTest::keyClicks(form->TXTextControl1, "x");
-    EXPECT_FALSE(form->SaveToFile(folder.File("no/such/folder/out.rtf")));
+    EXPECT_FALSE(SaveAndWait(*form, folder.File("no/such/folder/out.rtf")));
     EXPECT_TRUE(form->ResultsDocumentChanged());
     EXPECT_EQ(platform.messages.Last().title, "Error");
     // Saving an empty document says so.
     form->TXTextControl1->clear();
-    EXPECT_FALSE(form->SaveButton_Click());
+    EXPECT_FALSE(SaveButtonAndWait(*form));
     EXPECT_EQ(platform.messages.Last().text, "There is nothing to save.");
     platform.messages.QueueAnswer(kAnswerNo);
     form->close();
+}
+
+// A results document of several megabytes: a long listing, one case a
+// paragraph with its values at tab stops, as a procedure writes it.
+std::string LargeListing(const std::string& title, int cases) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                      "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n"
+                      "\\pard\\plain\\f0\\fs24\\b " +
+                      title + "\\b0\\par\n";
+    for (int k = 1; k <= cases; ++k) {
+        const std::string n = std::to_string(k);
+        rtf += "\\pard\\tx1440\\tx2880\\tx4320\\plain\\f0\\fs20 Case " + n + "\\tab " + n +
+               "7\\tab "
+               "{\\i satisfied}\\tab Respondent comment number " +
+               n + "\\par\n";
+    }
+    return rtf + "}";
+}
+
+// Opening a large document reads it on the worker: the call returns at once,
+// the window handles events meanwhile and shows the document once it is read.
+// A stopped open leaves the document shown before, and its file, as they were.
+TEST_F(ResultsWindowTest, LargeDocumentsAreReadOnTheWorkerAndAStoppedOpenKeepsTheView) {
+    const std::string big = folder.Write("big.rtf", LargeListing("Large listing", 60000));
+    ASSERT_GT(fs::file_size(big), 4u * 1024 * 1024);
+    const std::string first = folder.File("first.rtf");
+    fs::copy_file(DemoOutput("LIST").Results, first);
+    auto form = Open(first);
+    const QString before = form->TXTextControl1->toPlainText();
+    const size_t messages = platform.messages.Shown().size();
+    int ticksWhileReading = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (form->FileJobRunning()) ++ticksWhileReading;
+    });
+    timer.start();
+
+    // Stopped: nothing of the large document is shown.
+    std::optional<bool> opened;
+    ASSERT_TRUE(form->OpenFile(big, [&](bool ok, const std::string&) { opened = ok; }));
+    EXPECT_TRUE(form->FileJobRunning()) << "the call returned only after the reading";
+    EXPECT_FALSE(form->centralWidget()->isEnabled());
+    form->StopFileJob();
+    ASSERT_TRUE(WaitForFileJob(*form));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_FALSE(*opened);
+    EXPECT_EQ(form->TXTextControl1->toPlainText(), before);
+    EXPECT_EQ(form->ResultsFilePath(), first);
+    EXPECT_FALSE(form->ResultsDocumentChanged());
+    EXPECT_EQ(platform.messages.Shown().size(), messages) << "a stopped open says nothing";
+    EXPECT_TRUE(form->centralWidget()->isEnabled());
+
+    // Left to run, it is shown with its own caption and page.
+    ticksWhileReading = 0;
+    opened.reset();
+    ASSERT_TRUE(form->OpenFile(big, [&](bool ok, const std::string&) { opened = ok; }));
+    EXPECT_FALSE(form->OpenFile(first)) << "one job at a time";
+    ASSERT_TRUE(WaitFor([&] { return opened.has_value(); }, 60000));
+    EXPECT_TRUE(*opened);
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_EQ(form->ResultsFilePath(), big);
+    EXPECT_EQ(form->windowTitle(), "Results File: BIG");
+    const QTextDocument* shown = form->TXTextControl1->document();
+    EXPECT_EQ(shown->blockCount(), 60002);
+    EXPECT_EQ(shown->firstBlock().text(), "Large listing");
+    EXPECT_EQ(shown->findBlockByNumber(60000).text(),
+              "Case 60000\t600007\tsatisfied\tRespondent comment number 60000");
+    EXPECT_FALSE(form->ResultsDocumentChanged());
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+    // Edits of the document read on the worker are tracked as before.
+    QTest::keyClicks(form->TXTextControl1, "x");
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    QTest::keyClick(form->TXTextControl1, Qt::Key_Delete);
+    form->ResultsEditMain_Click();
+    EXPECT_EQ(form->ResultsEditUndo->text(), "Undo Deletion");
+    SaveScreenshot(form.get(), "results-window-large-document");
+    platform.messages.QueueAnswer(kAnswerNo);
+    form->close();
+}
+
+// Saving writes the document's RTF on the worker, byte for byte what the
+// document gives. A write that fails (the disk full part way) is
+// reported and leaves the file as it was and the document changed.
+TEST_F(ResultsWindowTest, SavesOnTheWorkerAndAFailedSaveKeepsTheFile) {
+    auto savesAsTheDocumentWrites = [&](ResultsForm& form) {
+        const std::string out = folder.File("saved.rtf");
+        ASSERT_TRUE(SaveAndWait(form, out));
+        PageSetup page = form.TXTextControl1->Page();
+        page.landscape = page.paperWidth > page.paperHeight;
+        std::string saved;
+        ASSERT_TRUE(ReadWholeFile(out, saved));
+        EXPECT_EQ(saved, WriteRtf(*form.TXTextControl1->document(), page));
+    };
+    std::vector<std::string> documents;
+    for (const char* kind : {"LIST", "DESCRIPTIVE", "FREQUENCIES", "CROSSTABS"})
+        documents.push_back(DemoOutput(kind).Results);
+    for (const char* name : {"word-heading.rtf", "nested-table.rtf", "libreoffice-footnote.rtf"})
+        documents.push_back(std::string(ORVALIS_FIXTURES) + "/rtf/" + name);
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        auto form = Open(document);
+        savesAsTheDocumentWrites(*form);
+    }
+    {
+        // Pictures: one in the text, one floating beside it.
+        SCOPED_TRACE("pictures");
+        auto form = Open(DemoOutput("LIST").Results);
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(QColor(0x3a, 0x6e, 0xa5));
+        QTextCursor end(form->TXTextControl1->document());
+        end.movePosition(QTextCursor::End);
+        end.insertImage(image);
+        const QString file = QString::fromStdString(folder.File("picture.png"));
+        ASSERT_TRUE(image.save(file));
+        ASSERT_TRUE(form->InsertFixedImageFile(file));
+        savesAsTheDocumentWrites(*form);
+    }
+
+    const std::string big = folder.Write("kept.rtf", LargeListing("Kept listing", 20000));
+    std::string original;
+    ASSERT_TRUE(ReadWholeFile(big, original));
+    auto form = Open(big);
+    QTest::keyClicks(form->TXTextControl1, "Edited ");
+    ASSERT_TRUE(form->ResultsDocumentChanged());
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(SaveButtonAndWait(*form));
+    }
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    EXPECT_EQ(platform.messages.Last().text.rfind("The results could not be saved to " + big + ": ", 0), 0u)
+        << platform.messages.Last().text;
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(big, after));
+    EXPECT_EQ(after, original);
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    EXPECT_TRUE(form->TXTextControl1->toPlainText().startsWith("Edited Kept listing"));
+
+    // Saved at last, the file holds the edit.
+    ASSERT_TRUE(SaveButtonAndWait(*form));
+    EXPECT_FALSE(form->ResultsDocumentChanged());
+    auto again = Open(big);
+    EXPECT_TRUE(again->TXTextControl1->toPlainText().startsWith("Edited Kept listing"));
 }
 
 TEST_F(ResultsWindowTest, RecentFilesAndMerge) {
@@ -253,7 +401,7 @@ TEST_F(ResultsWindowTest, RecentFilesAndMerge) {
     }
     auto form = Open("");
     for (const std::string& f : files)
-        ASSERT_TRUE(form->OpenFile(f));
+        ASSERT_TRUE(OpenAndWait(*form, f));
     EXPECT_EQ(Settings().ResultsList[1], files[4]);
     EXPECT_EQ(Settings().ResultsList[4], files[1]);
     EXPECT_EQ(form->RecentFileItems.size(), 4u);
@@ -270,6 +418,7 @@ TEST_F(ResultsWindowTest, RecentFilesAndMerge) {
     fs::remove(files[3]);
     platform.messages.QueueAnswer(kAnswerNo); // the save question
     form->ResultsFileOpenPrevious(2);
+    ASSERT_TRUE(WaitForFileJob(*form));
     EXPECT_EQ(
         platform.messages.Last().text, "File " + [&] {
             std::string p = files[3];
@@ -624,12 +773,14 @@ TEST_F(ResultsWindowTest, BatchStepClosesTheWindowAndPauseHoldsIt) {
     request.BatchTimerInterval = 1;
     {
         ResultsForm form(request);
+        ASSERT_TRUE(WaitForFileJob(form));
         EXPECT_EQ(form.NextTaskButton->text(), "Pause");
         EXPECT_TRUE(form.Exec()); // the batch step closes it; the run goes on
     }
     {
         ResultsForm form(request);
         form.show();
+        ASSERT_TRUE(WaitForFileJob(form));
         form.NextTaskButton_Click();
         EXPECT_EQ(form.NextTaskButton->text(), "Start");
         // Paused, the batch step is off: a timer due after it has run, and the window stays.
@@ -645,6 +796,7 @@ TEST_F(ResultsWindowTest, BatchStepClosesTheWindowAndPauseHoldsIt) {
     {
         ResultsForm form(request);
         form.show();
+        ASSERT_TRUE(WaitForFileJob(form));
         form.QuitButton_Click();
         EXPECT_TRUE(form.StopRequested());
     }
@@ -658,6 +810,7 @@ TEST_F(ResultsWindowTest, GraphFileGoesWhenTheWindowCloses) {
     request.GraphFilePath = graph;
     ResultsForm form(request);
     form.show();
+    ASSERT_TRUE(WaitForFileJob(form));
     EXPECT_TRUE(form.GraphButton->isVisible());
     form.NextTaskButton_Click();
     EXPECT_FALSE(PathExists(graph));
@@ -673,6 +826,7 @@ TEST_F(ResultsWindowTest, ChartsCopiedToTheReportGoToTheEnd) {
     request.GraphFilePath = graph;
     ResultsForm form(request);
     form.show();
+    ASSERT_TRUE(WaitForFileJob(form));
     const int pagesBefore = form.TXTextControl1->PageCount();
     // The chart window opens, the chart goes to the report, the window opens
     // again and is closed without copying.
@@ -690,6 +844,7 @@ TEST_F(ResultsWindowTest, ChartsCopiedToTheReportGoToTheEnd) {
     EXPECT_TRUE(end.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
     EXPECT_GT(form.TXTextControl1->PageCount(), pagesBefore);
     // The document was saved afterwards.
+    ASSERT_TRUE(WaitForFileJob(form));
     EXPECT_FALSE(form.ResultsDocumentChanged());
     std::string saved;
     ASSERT_TRUE(ReadWholeFile(copy, saved));

@@ -738,7 +738,8 @@ TEST_F(AnalysisWindow, RunsShowTheirResultsInTheResultsWindow) {
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ResultsForm* results = ShownResultsForm();
-        if (results == nullptr) return;
+        // Shown once its document has been read on its worker.
+        if (results == nullptr || results->FileJobRunning()) return;
         watch.stop();
         caption = results->windowTitle();
         SaveScreenshot(results, QStringLiteral("analysis-results-window"));

@@ -296,7 +296,8 @@ TEST_F(WindowDoorsRun, ARunFromTheAnalysisWindowReachesTheResultsWindow) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* results = dynamic_cast<ResultsForm*>(widget);
-            if (results == nullptr || !results->isVisible()) continue;
+            // Shown once its document has been read on its worker.
+            if (results == nullptr || !results->isVisible() || results->FileJobRunning()) continue;
             watch.stop();
             caption = results->windowTitle();
             SaveScreenshot(results, QStringLiteral("doors-results-window-from-run"));
