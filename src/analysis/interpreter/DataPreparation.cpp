@@ -546,6 +546,11 @@ void NoteWorkRecordLine() {
         d.KeptInOrder = false;
         return;
     }
+    // Mostly the line after the last one kept.
+    if (line == static_cast<int64_t>(d.KeptLines.size()) + 1) {
+        d.KeptLines.push_back(true);
+        return;
+    }
     d.KeptLines.resize(static_cast<size_t>(line), false);
     d.KeptLines.back() = true;
 }
