@@ -133,8 +133,10 @@ template <std::size_t M>
         for (std::size_t i = 0; i < mm; ++i)
             AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
         if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value.
-        const double p1 = static_cast<double>(ToSingle(v.P1));
+        // Bands of a tenth; the probability as a single-precision value (in
+        // [0, 1] the plain conversion, without a call).
+        const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
+                                                 : static_cast<double>(ToSingle(v.P1));
         const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
         sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
         sums.LastProbability = v.P1;
