@@ -122,6 +122,9 @@ ProgramWord ProgramWordOf(const std::string& entry);
 struct DataPassState {
     // --- Read from the compiled commands ------------------------------------
     std::vector<std::string> RecordProgram; // entry 0 unused; ends at the first empty entry
+    // RecordProgram entries that hold values only, never a variable (a
+    // RECODE's groups).
+    std::vector<size_t> ValueEntries;
     std::array<std::string, kLetEntriesSize> LetEntries;
     int LetCount = 0;
     std::array<std::string, kStackEntriesSize> StackEntries;

@@ -3,9 +3,11 @@
 
 #include "analysis/interpreter/DataPreparation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -30,6 +32,37 @@ const char* const kNoCases = "No Cases Selected";
 
 // The pass ends here with the reason in ErrorMessage.
 struct PassFailure {};
+
+// Copies n bytes; the short texts of fields without a call: two loads and
+// two stores that may overlap, reading and writing only the n bytes.
+inline void CopyText(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// `field` holds `text` (a field's text or a number's digits).
+inline void SetText(std::string& field, const char* text, size_t n) {
+    field.resize(n);
+    CopyText(field.data(), text, n);
+}
 
 [[noreturn]] void Fail(const std::string& reason) {
     Errors().ErrorMessage = reason;
@@ -149,8 +182,11 @@ void ScanCommands() {
             // A record command's own entries go with it unread, so that a
             // value such as "LIST" in a condition is never taken for a command.
             int arguments = RecordCommandArguments(current, s.CommandCursor + 1, entry);
-            for (int k = 1; k <= arguments; ++k)
+            for (int k = 1; k <= arguments; ++k) {
+                // RECODE's second entry is its groups of values.
+                if (current == "RECODE" && k == 2) d.ValueEntries.push_back(d.RecordProgram.size());
                 d.RecordProgram.push_back(entry(s.CommandCursor + k));
+            }
             s.CommandCursor += arguments;
             continue;
         }
@@ -239,8 +275,8 @@ void ScanCommands() {
 
 // Only the study's fields that a command may read or the work study carries
 // are cut from each record: every number written in the record program may
-// name a variable, and so may the series command's variables and the work
-// study's.
+// name a variable (a RECODE's groups aside: they hold values), and so may
+// the series command's variables and the work study's.
 void ChooseFieldsToCut() {
     const ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
@@ -248,7 +284,9 @@ void ChooseFieldsToCut() {
     auto use = [&used](double v) {
         if (v >= 1 && v < kFieldLayoutSize) used[static_cast<size_t>(v)] = 1;
     };
-    for (const std::string& entry : d.RecordProgram) {
+    for (size_t index = 0; index < d.RecordProgram.size(); ++index) {
+        if (std::find(d.ValueEntries.begin(), d.ValueEntries.end(), index) != d.ValueEntries.end()) continue;
+        const std::string& entry = d.RecordProgram[index];
         for (size_t i = 0; i < entry.size();) {
             if (entry[i] < '0' || entry[i] > '9') {
                 ++i;
@@ -462,7 +500,7 @@ void SplitRecordFields(std::string_view line) {
     auto& list = s.WorkList;
     char number[24];
     const auto written = std::to_chars(number, number + sizeof number, d.RecordNumber);
-    list[0].assign(number, written.ptr);
+    SetText(list[0], number, static_cast<size_t>(written.ptr - number));
     for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
@@ -474,8 +512,7 @@ void SplitRecordFields(std::string_view line) {
             field.clear();
         } else {
             const std::string_view text = line.substr(start, static_cast<size_t>(std::max(f.width, 0)));
-            field.resize(text.size());
-            std::memcpy(field.data(), text.data(), text.size());
+            SetText(field, text.data(), text.size());
         }
     };
     if (d.CutAll) {
@@ -512,7 +549,7 @@ void FillFixedOutputRecord(char* p) {
                                  ? s.WorkList[static_cast<size_t>(f.variable)]
                                  : WorkListField(f.variable);
         if (value.size() > f.width) value.clear(); // too long for its field: a blank field
-        std::memcpy(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
+        CopyText(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
         p += f.width;
     }
 }
@@ -544,6 +581,11 @@ void NoteWorkRecordLine() {
     // of one line.
     if (!d.KeptInOrder || d.SeriesCommand == kSeriesLag || line <= static_cast<int64_t>(d.KeptLines.size())) {
         d.KeptInOrder = false;
+        return;
+    }
+    // Mostly the line after the last one kept.
+    if (line == static_cast<int64_t>(d.KeptLines.size()) + 1) {
+        d.KeptLines.push_back(true);
         return;
     }
     d.KeptLines.resize(static_cast<size_t>(line), false);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -769,6 +770,14 @@ std::string FitNumber(double value, double number, int width, int decimals) {
     constexpr int kMostDecimals = 330;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
     if (decimals < -1) decimals = 0;
+    if (decimals == -1 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        // A whole number of at most 15 digits: its general text is its
+        // digits (and sign), which the steps below keep when they fit.
+        char digits[24];
+        const char* const end =
+            std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+        return end - digits > width ? std::string() : std::string(static_cast<const char*>(digits), end);
+    }
     std::string v;
     bool toStep5 = false;
     if (FixedPlacesText(number, decimals, v)) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -156,6 +158,96 @@ TEST(CaseReader, PlainFieldsReadAsValDoes) {
         if (c.kind == PlainField::Number) {
             EXPECT_EQ(value, c.value) << '"' << c.field << '"';
             EXPECT_EQ(value, Val(c.field)) << '"' << c.field << '"';
+        }
+    }
+}
+
+// What kind of field a text is, by the rule itself: blanks, an optional
+// sign, 1 to 15 digits with at most one point, blanks.
+PlainField KindOf(const std::string& field) {
+    if (IsAllBlanks(field)) return PlainField::Blank;
+    std::size_t i = field.find_first_not_of(' ');
+    if (field[i] == '-' || field[i] == '+') ++i;
+    int digits = 0, points = 0;
+    for (; i < field.size() && field[i] != ' '; ++i) {
+        if (field[i] >= '0' && field[i] <= '9') {
+            ++digits;
+        } else if (field[i] == '.') {
+            ++points;
+        } else {
+            return PlainField::Other;
+        }
+    }
+    if (field.find_first_not_of(' ', i) != std::string::npos) return PlainField::Other;
+    return digits >= 1 && digits <= 15 && points <= 1 ? PlainField::Number : PlainField::Other;
+}
+
+TEST(CaseReader, PlainFieldsOfEveryWidthAreTheRuleAndValBitForBit) {
+    // Random fields of 0 to 17 bytes, mostly numbers of the usual shapes,
+    // with now and then a byte that makes them something else: the kind is
+    // the rule's, and a number is Val's value bit for bit.
+    std::mt19937_64 random(63);
+    const std::string odd = "-+.eE\t,x0 9\x80\xff/:";
+    int kinds[3] = {};
+    for (int n = 0; n < 400000; ++n) {
+        const std::size_t width = random() % 18;
+        std::string field(width, ' ');
+        // Leading blanks, a sign, digits with a point, trailing blanks.
+        std::size_t at = width == 0 ? 0 : random() % (width / 2 + 1);
+        if (at < width && random() % 4 == 0) field[at++] = random() % 2 ? '-' : '+';
+        const std::size_t end = at >= width ? width : at + random() % (width - at + 1);
+        const std::size_t point = random() % 3 == 0 ? width : at + random() % (end - at + 1);
+        for (std::size_t k = at; k < end; ++k)
+            field[k] = k == point ? '.' : static_cast<char>('0' + random() % 10);
+        if (width > 0 && random() % 5 == 0) field[random() % width] = odd[random() % odd.size()];
+        double value = -1;
+        const PlainField kind = ReadPlainField(field, value);
+        ASSERT_EQ(kind, KindOf(field)) << '"' << field << '"';
+        ++kinds[static_cast<int>(kind)];
+        if (kind == PlainField::Number) {
+            const double val = Val(field);
+            ASSERT_EQ(std::memcmp(&value, &val, sizeof value), 0) << '"' << field << '"';
+            const double general = ValGeneral(field);
+            ASSERT_EQ(value, general) << '"' << field << '"';
+        }
+    }
+    EXPECT_GT(kinds[static_cast<int>(PlainField::Blank)], 1000);
+    EXPECT_GT(kinds[static_cast<int>(PlainField::Number)], 100000);
+    EXPECT_GT(kinds[static_cast<int>(PlainField::Other)], 10000);
+    // Eight-byte fields: the largest and smallest eight digits, the point at
+    // either end, a sign and a point alone with blanks; bytes next to the
+    // digits and bytes that differ from a digit by one bit.
+    struct Case {
+        const char* field;
+        PlainField kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"99999999", PlainField::Number, 99999999},
+        {"00000000", PlainField::Number, 0},
+        {"-0000000", PlainField::Number, 0},
+        {".1234567", PlainField::Number, 0.1234567},
+        {"1234567.", PlainField::Number, 1234567},
+        {"-1234.56", PlainField::Number, -1234.56},
+        {"       1", PlainField::Number, 1},
+        {"1       ", PlainField::Number, 1},
+        {"      -.", PlainField::Other, 0},
+        {"   +    ", PlainField::Other, 0},
+        {"12345:78", PlainField::Other, 0},
+        {"12345/78", PlainField::Other, 0},
+        {"1234\x3a", PlainField::Other, 0},
+        {"1\x39\xb9", PlainField::Other, 0},
+        {"1..2", PlainField::Other, 0},
+        {"1.2-", PlainField::Other, 0},
+        {"-+1", PlainField::Other, 0},
+        {"1 -", PlainField::Other, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ReadPlainField(c.field, value), c.kind) << '"' << c.field << '"';
+        if (c.kind == PlainField::Number) {
+            EXPECT_EQ(value, c.value) << '"' << c.field << '"';
+            EXPECT_EQ(std::signbit(value), c.value < 0) << '"' << c.field << '"';
         }
     }
 }

@@ -45,76 +45,86 @@ std::size_t HeadBytes(std::size_t width) {
     return sizeof(BlockHead) + width * sizeof(ColumnHead);
 }
 
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The whole number of `value` at `places`, when it gives the value back
-// exactly as that number over the power of ten.
-bool WholeAt(double value, int places, int64_t& whole) {
+// The whole numbers of a column's values at `places` (rounded half away
+// from zero, as doubles: exact below 2^53, and an unsigned zero as a whole
+// number reads back), into `wholes`; false as soon as a run of values has
+// one that does not come back bit for bit as its whole number over the
+// power of ten, the very division a read makes. Runs of values, so that a
+// column that needs more places is refused after a few of them; within a
+// run the same operations on every value, so that they go in vectors.
+[[gnu::target_clones("avx2", "default")]] bool WholesAt(const double* values, std::size_t count, int places,
+                                                        double* wholes) {
+    constexpr std::size_t kRun = 64;
     const double scale = kPowersOfTen[places];
-    const double scaled = value * scale;
-    if (!(std::abs(scaled) < kExactWhole)) return false;
-    // Rounded half away from zero; a whole number that does not give the
-    // value back is refused whatever the rounding.
-    whole = static_cast<int64_t>(scaled + std::copysign(0.5, scaled));
-    return SameBits(static_cast<double>(whole) / scale, value);
+    for (std::size_t from = 0; from < count; from += kRun) {
+        const std::size_t to = std::min(count, from + kRun);
+        uint64_t differ = 0;
+        for (std::size_t r = from; r < to; ++r) {
+            const double value = values[r];
+            const double scaled = value * scale;
+            const double whole = std::trunc(scaled + std::copysign(0.5, scaled)) + 0.0;
+            const double back = whole / scale;
+            uint64_t a = 0, b = 0;
+            std::memcpy(&a, &back, sizeof a);
+            std::memcpy(&b, &value, sizeof b);
+            differ |= (a ^ b) | (std::fabs(scaled) < kExactWhole ? 0 : 1);
+            wholes[r] = whole;
+        }
+        if (differ != 0) return false;
+    }
+    return true;
 }
 
-// Stores column `c` of `rows` rows (row after row, `width` values each):
-// its heading at `head`, its values after `data` (grown). The places start
-// from none in every block, so that a value of many places (a mean put in
-// for a missing one) costs only its own block.
-void EncodeColumn(const double* rows, std::size_t count, std::size_t width, std::size_t c,
-                  std::vector<int64_t>& wholes, ColumnHead& head, std::vector<unsigned char>& data) {
-    int places = 0;
+// Stores a column of `count` values (one after the other): its heading at
+// `head`, its values after `data` (grown). The places start from none in
+// every block, so that a value of many places (a mean put in for a missing
+// one) costs only its own block.
+void EncodeColumn(const double* values, std::size_t count, std::vector<double>& wholes, ColumnHead& head,
+                  std::vector<unsigned char>& data) {
     wholes.resize(count);
+    int places = 0;
     bool whole = true;
-    for (std::size_t r = 0; r < count && whole; ++r) {
-        const double value = rows[r * width + c];
-        while (!WholeAt(value, places, wholes[r])) {
-            // The values before come back exactly at more places too (the
-            // same number over a power of ten, rounded once): only their
-            // whole numbers grow.
-            if (places == kMostPlaces) {
-                whole = false;
-                break;
-            }
-            ++places;
-            for (std::size_t before = 0; before < r; ++before) {
-                wholes[before] *= 10;
-                if (!(std::abs(static_cast<double>(wholes[before])) < kExactWhole)) whole = false;
-            }
-            if (!whole) break;
+    while (!WholesAt(values, count, places, wholes.data())) {
+        if (places == kMostPlaces) {
+            whole = false;
+            break;
+        }
+        ++places;
+    }
+    double least = 0, most = 0;
+    if (whole && count > 0) {
+        least = most = wholes[0];
+        for (std::size_t r = 1; r < count; ++r) {
+            least = std::min(least, wholes[r]);
+            most = std::max(most, wholes[r]);
         }
     }
-    int64_t least = 0, most = 0;
-    if (whole && count > 0) {
-        least = *std::min_element(wholes.begin(), wholes.end());
-        most = *std::max_element(wholes.begin(), wholes.end());
-    }
-    const uint64_t range = static_cast<uint64_t>(most) - static_cast<uint64_t>(least);
+    // Exact wherever it decides a width: whole numbers below 2^53 at most
+    // 2^31 apart.
+    const double range = most - least;
     head = ColumnHead{};
     head.Bytes = !whole ? 8 : range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : range <= 0x7FFFFFFF ? 4 : 8;
     const std::size_t at = data.size();
     data.resize(at + Padded(count * head.Bytes), 0);
     unsigned char* out = data.data() + at;
     if (head.Bytes == 8) {
-        for (std::size_t r = 0; r < count; ++r)
-            std::memcpy(out + r * 8, rows + r * width + c, 8);
+        std::memcpy(out, values, count * 8);
         return;
     }
     head.Places = static_cast<uint8_t>(places);
-    head.Least = static_cast<double>(least);
-    for (std::size_t r = 0; r < count; ++r) {
-        const uint64_t distance = static_cast<uint64_t>(wholes[r]) - static_cast<uint64_t>(least);
-        if (head.Bytes == 1) {
-            out[r] = static_cast<uint8_t>(distance);
-        } else if (head.Bytes == 2) {
-            const auto value = static_cast<uint16_t>(distance);
+    head.Least = least;
+    const double* w = wholes.data();
+    if (head.Bytes == 1) {
+        for (std::size_t r = 0; r < count; ++r)
+            out[r] = static_cast<uint8_t>(static_cast<int32_t>(w[r] - least));
+    } else if (head.Bytes == 2) {
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto value = static_cast<uint16_t>(static_cast<int32_t>(w[r] - least));
             std::memcpy(out + 2 * r, &value, 2);
-        } else {
-            const auto value = static_cast<int32_t>(distance);
+        }
+    } else {
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto value = static_cast<int32_t>(w[r] - least);
             std::memcpy(out + 4 * r, &value, 4);
         }
     }
@@ -231,7 +241,9 @@ void FittedSample::Start(std::size_t width, int parts, std::size_t memoryLimit, 
 FileResult FittedSample::Add(int part, const double* row) {
     Part& p = parts_[static_cast<std::size_t>(part)];
     if (p.Pending.empty()) p.Pending.resize(blockRows_ * width_);
-    std::memcpy(p.Pending.data() + p.PendingRows * width_, row, width_ * sizeof(double));
+    double* at = p.Pending.data() + p.PendingRows;
+    for (std::size_t c = 0; c < width_; ++c)
+        at[c * blockRows_] = row[c];
     if (++p.PendingRows < blockRows_) return {};
     return Store(part);
 }
@@ -247,7 +259,7 @@ FileResult FittedSample::Store(int part) {
     std::memcpy(encoded_.data(), &head, sizeof head);
     for (std::size_t c = 0; c < width_; ++c) {
         ColumnHead column;
-        EncodeColumn(p.Pending.data(), count, width_, c, wholes_, column, encoded_);
+        EncodeColumn(p.Pending.data() + c * blockRows_, count, wholes_, column, encoded_);
         std::memcpy(encoded_.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
     }
     const std::size_t bytes = encoded_.size();

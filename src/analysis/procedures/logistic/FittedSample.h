@@ -69,7 +69,7 @@ private:
         std::size_t Used = 0, Size = 0;
     };
     struct Part {
-        std::vector<double> Pending; // the rows of the block being filled, row after row
+        std::vector<double> Pending; // the block being filled, column after column (blockRows_ each)
         std::size_t PendingRows = 0;
         std::vector<Chunk> Memory;
         std::vector<std::pair<const unsigned char*, std::size_t>> Blocks; // in memory, in order
@@ -87,5 +87,5 @@ private:
     std::string workPath_;
     std::vector<Part> parts_;
     std::vector<unsigned char> encoded_;
-    std::vector<int64_t> wholes_;
+    std::vector<double> wholes_;
 };

@@ -133,8 +133,10 @@ template <std::size_t M>
         for (std::size_t i = 0; i < mm; ++i)
             AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
         if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value.
-        const double p1 = static_cast<double>(ToSingle(v.P1));
+        // Bands of a tenth; the probability as a single-precision value (in
+        // [0, 1] the plain conversion, without a call).
+        const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
+                                                 : static_cast<double>(ToSingle(v.P1));
         const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
         sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
         sums.LastProbability = v.P1;
@@ -396,7 +398,11 @@ private:
     // file reads, so that every sum adds up in the order such a pass gives
     // (the parts merged in order).
     FittedSample fitted_;
-    std::vector<std::optional<double>> values_;
+    // The case's values in list order (ReadValues); present_[i] is 0 where
+    // the field gives none. Plain arrays: each value is written and read
+    // as a double.
+    std::vector<double> values_;
+    std::vector<unsigned char> present_;
 };
 
 ProcedureState& StateOf(RunContext& run) {
@@ -492,28 +498,49 @@ void BinaryRegressionRun::AddFields(CaseReader& cases) {
 
 void BinaryRegressionRun::ReadValues(CaseReader& cases) {
     values_.resize(vars_.size());
+    present_.resize(vars_.size());
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         const Variable& v = vars_[i];
-        values_[i] = v.Number == 0 ? std::optional<double>(static_cast<double>(cases.Records()))
-                                   : ReadFieldValue(cases.Field(v.FieldIndex));
+        double value = 0;
+        bool present = true;
+        if (v.Number == 0) {
+            value = static_cast<double>(cases.Records());
+        } else {
+            const std::string_view field = cases.Field(v.FieldIndex);
+            switch (ReadPlainField(field, value)) {
+            case PlainField::Blank:
+                present = false;
+                break;
+            case PlainField::Number:
+                break;
+            case PlainField::Other: {
+                const std::optional<double> other = ReadOtherFieldValue(field);
+                present = other.has_value();
+                value = other.value_or(0);
+                break;
+            }
+            }
+        }
+        values_[i] = value;
+        present_[i] = present ? 1 : 0;
     }
 }
 
 bool BinaryRegressionRun::RowOfValues(CaseRow& row, bool needDV, double* substituted) const {
-    const std::optional<double>& y = values_[k_];
-    row.DVPresent = y.has_value();
+    const bool y = present_[k_] != 0;
+    row.DVPresent = y;
     if (!y && needDV) return false;
-    row.Y = y.value_or(0);
+    row.Y = y ? values_[k_] : 0;
     row.X[0] = 1;
     double count = 0;
     for (std::size_t i = 0; i < k_; ++i) {
-        std::optional<double> x = values_[i];
-        if (!x) {
+        double x = values_[i];
+        if (!present_[i]) {
             if (!o_.MeanSubstitution) return false;
             x = firstMeans_[i];
             ++count;
         }
-        row.X[i + 1] = *x;
+        row.X[i + 1] = x;
     }
     if (substituted) *substituted = count;
     return true;
@@ -526,8 +553,8 @@ bool BinaryRegressionRun::ReadRow(CaseReader& cases, CaseRow& row, bool needDV, 
 
 void BinaryRegressionRun::AddPresentValues(double w) {
     for (std::size_t i = 0; i < vars_.size(); ++i) {
-        if (!values_[i]) continue;
-        presentSums_[i] += w * *values_[i];
+        if (!present_[i]) continue;
+        presentSums_[i] += w * values_[i];
         presentWeights_[i] += w;
     }
 }

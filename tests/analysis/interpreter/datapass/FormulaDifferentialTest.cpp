@@ -304,7 +304,7 @@ TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
     std::mt19937_64 gen(31);
     for (int i = 0; i < 400'000; ++i) {
         double value = 0;
-        switch (gen() % 4) {
+        switch (gen() % 5) {
         case 0:
             value = static_cast<double>(static_cast<int64_t>(gen() % 2000001) - 1000000) / 1000;
             break;
@@ -314,11 +314,18 @@ TEST(FormulaDifferential, StoringANumberGivesWhatTheTextStepsGive) {
         case 2:
             value = static_cast<double>(static_cast<int64_t>(gen() % 20001) - 10000) / 3;
             break;
-        default:
+        case 3:
             value = std::pow(10.0, static_cast<double>(gen() % 40) - 20) * (gen() % 2 ? 1.5 : -2.5);
             break;
+        default:
+            // Whole numbers of 1 to 17 digits, either sign, and zeros of both signs.
+            value = static_cast<double>(static_cast<int64_t>(gen() % 200'000'000'000'000'000) -
+                                        100'000'000'000'000'000) /
+                    std::pow(10.0, static_cast<double>(gen() % 17));
+            value = gen() % 8 == 0 ? (gen() % 2 ? 0.0 : -0.0) : std::trunc(value);
+            break;
         }
-        const int width = 1 + static_cast<int>(gen() % 12);
+        const int width = 1 + static_cast<int>(gen() % 18);
         const int decimals = static_cast<int>(gen() % 8) - 1;
         const std::string text = Str(value);
         ASSERT_EQ(FitFieldNumber(Val(text), width, decimals), FitByText(text, width, decimals))
