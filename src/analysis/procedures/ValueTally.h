@@ -43,8 +43,9 @@ struct TalliedText {
 // loads them (the first byte lowest).
 static_assert(std::endian::native == std::endian::little);
 
-// The slots of the fields of up to two bytes, zeroed. Taken zeroed from the
-// system rather than cleared: a two-byte field's table is a quarter
+// The slots of the fields of up to two bytes, zeroed. Mapped zeroed from
+// the system rather than cleared, and never from the heap (whose reused
+// memory would have to be cleared): a two-byte field's table is a quarter
 // megabyte of which a field of digits touches a few pages, and FREQUENCIES
 // keeps one per variable.
 class DirectSlots {
@@ -55,17 +56,16 @@ public:
     DirectSlots& operator=(const DirectSlots& other);
     DirectSlots(DirectSlots&& other) noexcept;
     DirectSlots& operator=(DirectSlots&& other) noexcept;
-    ~DirectSlots() = default;
+    ~DirectSlots();
 
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
-    int32_t& operator[](std::size_t i) { return slots_.get()[i]; }
+    int32_t& operator[](std::size_t i) { return slots_[i]; }
 
 private:
-    struct Free {
-        void operator()(int32_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<int32_t, Free> slots_;
+    void Release() noexcept;
+
+    int32_t* slots_ = nullptr;
     std::size_t size_ = 0;
 };
 
