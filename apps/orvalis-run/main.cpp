@@ -34,8 +34,10 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
     std::fprintf(stderr, "orvalis-run: %s\n", message.toLocal8Bit().constData());
 }
 
-// The block before the first huge page of the heap (PrepareHeap).
-void* gHeapLead = nullptr;
+// The block before the first huge page of the heap (PrepareHeap); kept
+// where the compiler cannot see that nothing reads it, or the allocation
+// would be left out.
+void* volatile gHeapLead = nullptr;
 
 // Every page a process touches first costs a fault, and on a virtual
 // machine a fault costs tens of microseconds: a run that fills a few
