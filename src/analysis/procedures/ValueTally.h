@@ -81,6 +81,20 @@ public:
         AddWeight(slot, weight);
     }
 
+    // The same as Add(field, 1) while every record added so far weighed 1
+    // (Unweighted): only the record is counted.
+    void AddOne(std::string_view field) { table_[Find(field)].Cases += 1; }
+    bool Unweighted() const { return weighted_.empty() && plain_.empty(); }
+    // The same for a field of exactly one byte, or two, when fields that wide
+    // are looked up directly (DirectWidth).
+    int DirectWidth() const { return direct_.empty() ? 0 : options_.DirectWidth; }
+    void AddOneByte(const char* bytes) { CountDirect(1 + static_cast<unsigned char>(bytes[0]), bytes, 1); }
+    void AddOneTwoBytes(const char* bytes) {
+        CountDirect(257 + (static_cast<unsigned char>(bytes[0]) |
+                           (static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8)),
+                    bytes, 2);
+    }
+
     // Fields up to this many bytes have keys of their own (ShortKey).
     static constexpr std::size_t kShortField = 7;
     static bool IsShortField(std::string_view field) { return field.size() <= kShortField; }
@@ -140,6 +154,11 @@ private:
             return static_cast<std::size_t>(at - 1);
         }
         return FindKey(IsShortField(field) ? ShortKey(field) : LongKey(field));
+    }
+    void CountDirect(std::size_t index, const char* bytes, std::size_t width) {
+        int32_t& at = direct_[index];
+        if (at == 0) at = static_cast<int32_t>(FindKey(ShortKey(std::string_view(bytes, width))) + 1);
+        table_[static_cast<std::size_t>(at - 1)].Cases += 1;
     }
     static std::size_t DirectIndex(std::string_view field) {
         if (field.empty()) return 0;
