@@ -70,8 +70,31 @@ uint64_t ValueTally::LongKey(std::string_view field) {
     return key;
 }
 
+int32_t ValueTally::FirstDirect(std::string_view field) {
+    return static_cast<int32_t>(FindKey(ShortKey(field)) + 1);
+}
+
+std::size_t ValueTally::InsertKey(uint64_t key, std::size_t slot) {
+    if (10 * (count_ + 1) > 7 * table_.size()) {
+        Grow();
+        return FindKey(key);
+    }
+    table_[slot].Key = key;
+    ++count_;
+    if (options_.KeepOrder) order_.push_back(key);
+    return slot;
+}
+
 void ValueTally::AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count) {
     constexpr std::size_t kAhead = 16;
+    if (weights == nullptr && Unweighted()) {
+        // Every record weighs 1, and every one before did: only counted.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) __builtin_prefetch(&table_[Hash(keys[i + kAhead]) & mask_]);
+            table_[FindKey(keys[i])].Cases += 1;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const std::size_t ahead = Hash(keys[i + kAhead]) & mask_;

@@ -157,9 +157,12 @@ private:
     }
     void CountDirect(std::size_t index, const char* bytes, std::size_t width) {
         int32_t& at = direct_[index];
-        if (at == 0) at = static_cast<int32_t>(FindKey(ShortKey(std::string_view(bytes, width))) + 1);
+        if (at == 0) at = FirstDirect(std::string_view(bytes, width));
         table_[static_cast<std::size_t>(at - 1)].Cases += 1;
     }
+    // The slot + 1 of a field of up to two bytes met for the first time
+    // (kept out of the loops that count).
+    int32_t FirstDirect(std::string_view field);
     static std::size_t DirectIndex(std::string_view field) {
         if (field.empty()) return 0;
         if (field.size() == 1) return 1 + static_cast<unsigned char>(field[0]);
@@ -167,23 +170,18 @@ private:
                       (static_cast<std::size_t>(static_cast<unsigned char>(field[1])) << 8));
     }
     std::size_t FindKey(uint64_t key) {
+        const Entry* const table = table_.data();
         std::size_t slot = Hash(key) & mask_;
         for (;;) {
-            Entry& e = table_[slot];
-            if (e.Key == key) return slot;
-            if (e.Key == 0) {
-                if (10 * (count_ + 1) > 7 * table_.size()) {
-                    Grow();
-                    return FindKey(key);
-                }
-                e.Key = key;
-                ++count_;
-                if (options_.KeepOrder) order_.push_back(key);
-                return slot;
-            }
+            const uint64_t at = table[slot].Key;
+            if (at == key) return slot;
+            if (at == 0) return InsertKey(key, slot);
             slot = (slot + 1) & mask_;
         }
     }
+    // Takes a key not in the table into the free `slot` its search ended
+    // at, or into the grown table; its slot.
+    std::size_t InsertKey(uint64_t key, std::size_t slot);
     static std::size_t Hash(uint64_t key) {
         key ^= key >> 33;
         key *= 0xff51afd7ed558ccdULL;
