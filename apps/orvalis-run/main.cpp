@@ -1,9 +1,14 @@
 // orvalis-run: runs a procedure file to a results document without windows.
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +34,48 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
     std::fprintf(stderr, "orvalis-run: %s\n", message.toLocal8Bit().constData());
 }
 
+// The block before the first huge page of the heap (PrepareHeap); kept
+// where the compiler cannot see that nothing reads it, or the allocation
+// would be left out.
+void* volatile gHeapLead = nullptr;
+
+// Every page a process touches first costs a fault, and on a virtual
+// machine a fault costs tens of microseconds: a run that fills a few
+// megabytes of state and tables spends more on faults than on its work. So
+// the heap is prepared before the run:
+// - memory freed in a run is kept for the next allocation rather than given
+//   back to the system (tallies and tables are freed and made again at
+//   sizes that keep growing): blocks up to the largest size the allocator
+//   allows come from the heap, and the heap gives back only what lies
+//   beyond a large free top;
+// - the heap is grown at once by a reserve that the system backs with huge
+//   pages where it can (one fault then brings two megabytes); pages of the
+//   reserve that are never touched cost nothing.
+void PrepareHeap() {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    constexpr std::size_t kReserve = std::size_t{30} << 20;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A block larger than the free top makes the heap grow; freed, it is
+    // the free top again, where the run's allocations start. Only the
+    // allocator's own words around it have been written (a page touched
+    // before the advice keeps its huge page from forming).
+    void* block = std::malloc(kReserve);
+    if (block == nullptr) return;
+    const auto from = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + kReserve) & ~(kHugePage - 1);
+    if (last <= first) return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // The bytes up to the first huge page go to a block that is never used
+    // (nor touched), so that the run's allocations start on that page. Its
+    // size is reckoned with the allocator's header of two words before each
+    // block and one word of the next block's header inside it.
+    constexpr std::size_t kWord = sizeof(std::size_t);
+    if (first - from >= 4 * kWord) gHeapLead = std::malloc(first - from - kWord);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +93,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalis-run: %s\nTry 'orvalis-run --help'.\n", parsed.Error.c_str());
         return kExitUsage;
     }
+    PrepareHeap();
 
     if (!parsed.Options.SurveyCodebook.empty()) {
         const int status = RunSurveyBatch(parsed.Options.SurveyCodebook, parsed.Options.ServerProfile);

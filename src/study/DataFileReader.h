@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,8 @@ struct DataFileProgress {
 
 class DataFileReader {
 public:
-    // Size of each read from the file.
-    static constexpr size_t kReadSize = size_t{256} << 10;
+    // Size of each read from the file (as cat reads).
+    static constexpr size_t kReadSize = size_t{128} << 10;
 
     DataFileReader() = default;
     explicit DataFileReader(const std::string& path) { Open(path); }
@@ -142,9 +143,16 @@ private:
     void Finish();
     void Fail(const std::string& what, int number);
 
+    // Leaves the buffer's new bytes unset: reads fill them, and the pages
+    // of a buffer that a short file never reaches are never touched.
+    template <class T> struct UnsetAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = UnsetAllocator<U>; };
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    };
+
     int fd_ = -1;
     std::string path_;
-    std::vector<char> buffer_;
+    std::vector<char, UnsetAllocator<char>> buffer_;
     const char* data_ = nullptr; // the buffer, or the mapping
     const char* mapped_ = nullptr;
     size_t mappedSize_ = 0;

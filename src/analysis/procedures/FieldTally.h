@@ -23,6 +23,13 @@ public:
 
     // One record's field as cut from the record, with the record's weight.
     void Add(std::string_view field, double weight) { tally_.Add(field, weight); }
+    // The same as Add(field, 1) while every record added so far weighed 1.
+    void AddOne(std::string_view field) { tally_.AddOne(field); }
+    bool Unweighted() const { return tally_.Unweighted(); }
+    // The same for a field of exactly one byte, or two, where DirectWidth allows.
+    int DirectWidth() const { return tally_.DirectWidth(); }
+    void AddOneByte(const char* bytes) { tally_.AddOneByte(bytes); }
+    void AddOneTwoBytes(const char* bytes) { tally_.AddOneTwoBytes(bytes); }
 
     // Distinct raw texts so far (before trimming).
     std::size_t DistinctCount() const { return tally_.DistinctTexts(); }

@@ -1,5 +1,7 @@
 #include "analysis/procedures/ValueTally.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <new>
 #include <utility>
@@ -7,9 +9,15 @@
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
-DirectSlots::DirectSlots(std::size_t size)
-    : slots_(static_cast<int32_t*>(std::calloc(size, sizeof(int32_t)))), size_(size) {
-    if (!slots_) throw std::bad_alloc();
+DirectSlots::DirectSlots(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    void* map =
+        ::mmap(nullptr, size * sizeof(int32_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        size_ = 0;
+        throw std::bad_alloc();
+    }
+    slots_ = static_cast<int32_t*>(map);
 }
 
 DirectSlots::DirectSlots(const DirectSlots& other) : DirectSlots() {
@@ -19,22 +27,33 @@ DirectSlots::DirectSlots(const DirectSlots& other) : DirectSlots() {
 DirectSlots& DirectSlots::operator=(const DirectSlots& other) {
     if (this == &other) return *this;
     if (other.empty()) {
-        slots_.reset();
-        size_ = 0;
+        Release();
         return *this;
     }
     DirectSlots copy(other.size_);
-    std::memcpy(copy.slots_.get(), other.slots_.get(), other.size_ * sizeof(int32_t));
+    std::memcpy(copy.slots_, other.slots_, other.size_ * sizeof(int32_t));
     return *this = std::move(copy);
 }
 
 DirectSlots::DirectSlots(DirectSlots&& other) noexcept
-    : slots_(std::move(other.slots_)), size_(std::exchange(other.size_, 0)) {}
+    : slots_(std::exchange(other.slots_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 DirectSlots& DirectSlots::operator=(DirectSlots&& other) noexcept {
-    slots_ = std::move(other.slots_);
+    if (this == &other) return *this;
+    Release();
+    slots_ = std::exchange(other.slots_, nullptr);
     size_ = std::exchange(other.size_, 0);
     return *this;
+}
+
+DirectSlots::~DirectSlots() {
+    Release();
+}
+
+void DirectSlots::Release() noexcept {
+    if (slots_) ::munmap(slots_, size_ * sizeof(int32_t));
+    slots_ = nullptr;
+    size_ = 0;
 }
 
 ValueTally::ValueTally(TallyOptions options) : options_(options), table_(1024), mask_(1023) {
@@ -51,8 +70,31 @@ uint64_t ValueTally::LongKey(std::string_view field) {
     return key;
 }
 
+int32_t ValueTally::FirstDirect(std::string_view field) {
+    return static_cast<int32_t>(FindKey(ShortKey(field)) + 1);
+}
+
+std::size_t ValueTally::InsertKey(uint64_t key, std::size_t slot) {
+    if (10 * (count_ + 1) > 7 * table_.size()) {
+        Grow();
+        return FindKey(key);
+    }
+    table_[slot].Key = key;
+    ++count_;
+    if (options_.KeepOrder) order_.push_back(key);
+    return slot;
+}
+
 void ValueTally::AddShortKeys(const uint64_t* keys, const double* weights, std::size_t count) {
     constexpr std::size_t kAhead = 16;
+    if (weights == nullptr && Unweighted()) {
+        // Every record weighs 1, and every one before did: only counted.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) __builtin_prefetch(&table_[Hash(keys[i + kAhead]) & mask_]);
+            table_[FindKey(keys[i])].Cases += 1;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const std::size_t ahead = Hash(keys[i + kAhead]) & mask_;

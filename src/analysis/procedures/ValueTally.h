@@ -43,8 +43,9 @@ struct TalliedText {
 // loads them (the first byte lowest).
 static_assert(std::endian::native == std::endian::little);
 
-// The slots of the fields of up to two bytes, zeroed. Taken zeroed from the
-// system rather than cleared: a two-byte field's table is a quarter
+// The slots of the fields of up to two bytes, zeroed. Mapped zeroed from
+// the system rather than cleared, and never from the heap (whose reused
+// memory would have to be cleared): a two-byte field's table is a quarter
 // megabyte of which a field of digits touches a few pages, and FREQUENCIES
 // keeps one per variable.
 class DirectSlots {
@@ -55,17 +56,16 @@ public:
     DirectSlots& operator=(const DirectSlots& other);
     DirectSlots(DirectSlots&& other) noexcept;
     DirectSlots& operator=(DirectSlots&& other) noexcept;
-    ~DirectSlots() = default;
+    ~DirectSlots();
 
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
-    int32_t& operator[](std::size_t i) { return slots_.get()[i]; }
+    int32_t& operator[](std::size_t i) { return slots_[i]; }
 
 private:
-    struct Free {
-        void operator()(int32_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<int32_t, Free> slots_;
+    void Release() noexcept;
+
+    int32_t* slots_ = nullptr;
     std::size_t size_ = 0;
 };
 
@@ -79,6 +79,20 @@ public:
         table_[slot].Cases += 1;
         if (weight == 1 && weighted_.empty() && plain_.empty()) return;
         AddWeight(slot, weight);
+    }
+
+    // The same as Add(field, 1) while every record added so far weighed 1
+    // (Unweighted): only the record is counted.
+    void AddOne(std::string_view field) { table_[Find(field)].Cases += 1; }
+    bool Unweighted() const { return weighted_.empty() && plain_.empty(); }
+    // The same for a field of exactly one byte, or two, when fields that wide
+    // are looked up directly (DirectWidth).
+    int DirectWidth() const { return direct_.empty() ? 0 : options_.DirectWidth; }
+    void AddOneByte(const char* bytes) { CountDirect(1 + static_cast<unsigned char>(bytes[0]), bytes, 1); }
+    void AddOneTwoBytes(const char* bytes) {
+        CountDirect(257 + (static_cast<unsigned char>(bytes[0]) |
+                           (static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8)),
+                    bytes, 2);
     }
 
     // Fields up to this many bytes have keys of their own (ShortKey).
@@ -141,6 +155,14 @@ private:
         }
         return FindKey(IsShortField(field) ? ShortKey(field) : LongKey(field));
     }
+    void CountDirect(std::size_t index, const char* bytes, std::size_t width) {
+        int32_t& at = direct_[index];
+        if (at == 0) at = FirstDirect(std::string_view(bytes, width));
+        table_[static_cast<std::size_t>(at - 1)].Cases += 1;
+    }
+    // The slot + 1 of a field of up to two bytes met for the first time
+    // (kept out of the loops that count).
+    int32_t FirstDirect(std::string_view field);
     static std::size_t DirectIndex(std::string_view field) {
         if (field.empty()) return 0;
         if (field.size() == 1) return 1 + static_cast<unsigned char>(field[0]);
@@ -148,23 +170,18 @@ private:
                       (static_cast<std::size_t>(static_cast<unsigned char>(field[1])) << 8));
     }
     std::size_t FindKey(uint64_t key) {
+        const Entry* const table = table_.data();
         std::size_t slot = Hash(key) & mask_;
         for (;;) {
-            Entry& e = table_[slot];
-            if (e.Key == key) return slot;
-            if (e.Key == 0) {
-                if (10 * (count_ + 1) > 7 * table_.size()) {
-                    Grow();
-                    return FindKey(key);
-                }
-                e.Key = key;
-                ++count_;
-                if (options_.KeepOrder) order_.push_back(key);
-                return slot;
-            }
+            const uint64_t at = table[slot].Key;
+            if (at == key) return slot;
+            if (at == 0) return InsertKey(key, slot);
             slot = (slot + 1) & mask_;
         }
     }
+    // Takes a key not in the table into the free `slot` its search ended
+    // at, or into the grown table; its slot.
+    std::size_t InsertKey(uint64_t key, std::size_t slot);
     static std::size_t Hash(uint64_t key) {
         key ^= key >> 33;
         key *= 0xff51afd7ed558ccdULL;

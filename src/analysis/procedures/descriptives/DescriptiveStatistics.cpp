@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -285,6 +286,21 @@ bool DescriptiveRun::ReadTallies(CaseSource source) {
         batched[i] = variables_[i].Field.width <= static_cast<int32_t>(ValueTally::kShortField);
         if (batched[i]) keys[i].resize(kBatch);
     }
+    // A record that holds eight bytes from the start of every batched field
+    // gives each key as those bytes masked to the field's width (what
+    // ShortKeyIn makes of it), without cutting the field first.
+    std::vector<std::size_t> starts(count);
+    std::vector<uint64_t> masks(count), lengths(count);
+    std::size_t wideLength = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!batched[i]) continue;
+        const DataField field = variables_[i].Field;
+        const std::size_t width = static_cast<std::size_t>(std::max(field.width, 0));
+        starts[i] = static_cast<std::size_t>(std::max(field.start, 1) - 1);
+        masks[i] = width == 0 ? 0 : ~uint64_t{0} >> (8 * (8 - width));
+        lengths[i] = static_cast<uint64_t>(width + 1) << 56;
+        wideLength = std::max(wideLength, starts[i] + 8);
+    }
     std::vector<double> batchWeights(weighted ? kBatch : 0);
     std::size_t filled = 0;
     const auto flush = [&] {
@@ -299,11 +315,18 @@ bool DescriptiveRun::ReadTallies(CaseSource source) {
     while (data.Next()) {
         const double weight = data.Weight();
         if (weighted) batchWeights[filled] = weight;
+        const std::string_view record = data.Record();
+        const bool wide = record.size() >= wideLength;
         for (std::size_t i = 0; i < count; ++i) {
-            if (batched[i])
-                keys[i][filled] = ValueTally::ShortKeyIn(data.Field(i), data.Record());
-            else if (!variables_[i].Large)
+            if (batched[i] && wide) {
+                uint64_t bytes;
+                std::memcpy(&bytes, record.data() + starts[i], 8);
+                keys[i][filled] = (bytes & masks[i]) | lengths[i];
+            } else if (batched[i]) {
+                keys[i][filled] = ValueTally::ShortKeyIn(data.Field(i), record);
+            } else if (!variables_[i].Large) {
                 variables_[i].Tally.Add(data.Field(i), weight);
+            }
         }
         if (++filled == kBatch) flush();
     }

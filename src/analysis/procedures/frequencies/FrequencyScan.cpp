@@ -67,26 +67,69 @@ ScanEnd ScanFrequencyFields(const std::string& dataPath, const std::vector<ScanV
         active[i] = i;
     std::vector<bool> dropped(variables.size(), false);
 
+    // While every record weighs 1 and holds every field whole, a record's
+    // fields are only counted: the fields are cut at fixed places and each
+    // tally counts its text without looking at weights, fields of one and
+    // two bytes straight by their bytes.
+    struct Cut {
+        FieldTally* tally;
+        std::size_t start;
+        std::size_t width;
+    };
+    std::vector<Cut> oneByte, twoBytes, others;
+    std::size_t wholeLength = 0; // the shortest record that holds every active field
+    const auto makeCuts = [&] {
+        oneByte.clear();
+        twoBytes.clear();
+        others.clear();
+        wholeLength = 0;
+        for (std::size_t i : active) {
+            const Cut cut{&tallies[i], starts[i], widths[i]};
+            if (cut.width == 1 && cut.tally->DirectWidth() >= 1)
+                oneByte.push_back(cut);
+            else if (cut.width == 2 && cut.tally->DirectWidth() >= 2)
+                twoBytes.push_back(cut);
+            else
+                others.push_back(cut);
+            wholeLength = std::max(wholeLength, starts[i] + widths[i]);
+        }
+    };
+    makeCuts();
+    bool unweighted = true; // every record so far weighed 1
+
     int64_t nextCheck = kCheckEvery;
     while (cases.Next()) {
         const double w = cases.Weight();
         result.CasesWeight += w;
         const std::string_view record = cases.Record();
-        for (std::size_t i : active) {
-            const std::size_t start = starts[i];
-            const std::string_view field =
-                start < record.size() ? record.substr(start, std::min(widths[i], record.size() - start))
-                                      : std::string_view();
-            tallies[i].Add(field, w);
+        if (w != 1) unweighted = false;
+        if (unweighted && record.size() >= wholeLength) {
+            const char* bytes = record.data();
+            for (const Cut& cut : oneByte)
+                cut.tally->AddOneByte(bytes + cut.start);
+            for (const Cut& cut : twoBytes)
+                cut.tally->AddOneTwoBytes(bytes + cut.start);
+            for (const Cut& cut : others)
+                cut.tally->AddOne(std::string_view(bytes + cut.start, cut.width));
+        } else {
+            for (std::size_t i : active) {
+                const std::size_t start = starts[i];
+                const std::string_view field =
+                    start < record.size() ? record.substr(start, std::min(widths[i], record.size() - start))
+                                          : std::string_view();
+                tallies[i].Add(field, w);
+            }
         }
         if (shared && cases.Records() >= nextCheck) {
             nextCheck += kCheckEvery;
+            const std::size_t before = active.size();
             std::erase_if(active, [&](std::size_t i) {
                 if (tallies[i].DistinctCount() <= kSharedDistinctLimit) return false;
                 dropped[i] = true;
                 tallies[i] = FieldTally(1);
                 return true;
             });
+            if (active.size() != before) makeCuts();
         }
     }
     result.Records = cases.Records();

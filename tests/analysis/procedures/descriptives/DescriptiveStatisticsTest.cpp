@@ -186,6 +186,29 @@ TEST_F(DescriptiveStatisticsTest, WeightsCountInTheMomentsAndAsCopies) {
     EXPECT_EQ(copies, 13);
 }
 
+TEST_F(DescriptiveStatisticsTest, RecordsEndingInsideOrBeforeAFieldGiveWhatTheyHold) {
+    // Rscript -e 'age <- c(23,35,4,41); s <- c(7.5,8.0,6.5);
+    //   cat(sprintf("%.2f", c(mean(age), min(age), max(age), mean(s))), "\n")'
+    //   25.75 4.00 41.00 7.33
+    // The third record ends inside AGE (its field is "4"), the fifth before
+    // it; SCORE is cut off in the third and fifth. The bytes after a record's
+    // end (its line end, the next record) are no part of its fields.
+    procedure->DataPath = project.Write("Sat.dat", "  123 7.51.0  4Ann     \r\n"
+                                                   "  235 8.02.0  4Bob     \r\n"
+                                                   "  34\r\n"
+                                                   "  441 6.5\r\n"
+                                                   "  5\r\n");
+    List({2, 3});
+    EXPECT_EQ(Run(" ME=Y MI=Y MA=Y DP=2"), "");
+    for (const char* line : {"\\tab Mean = 25.75\\par ", "\\tab Minimum = 4\\par ",
+                             "\\tab Maximum = 41\\par ", "Valid Cases = 4 \\par Missing Cases = 1 \\par "})
+        EXPECT_TRUE(Has(line)) << line << rtf;
+    List({3});
+    EXPECT_EQ(Run(" ME=Y MI=Y MA=Y DP=2"), "");
+    for (const char* line : {"\\tab Mean = 7.33\\par ", "Valid Cases = 3 \\par Missing Cases = 2 \\par "})
+        EXPECT_TRUE(Has(line)) << line << rtf;
+}
+
 TEST_F(DescriptiveStatisticsTest, SettingsMarkedToKeepBecomeTheStoredDefaults) {
     List({2});
     EXPECT_EQ(Run(" ME=Y DP=3!"), "");
