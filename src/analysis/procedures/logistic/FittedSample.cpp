@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "base/CpuClones.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -52,8 +53,7 @@ std::size_t HeadBytes(std::size_t width) {
 // power of ten, the very division a read makes. Runs of values, so that a
 // column that needs more places is refused after a few of them; within a
 // run the same operations on every value, so that they go in vectors.
-[[gnu::target_clones("avx2", "default")]] bool WholesAt(const double* values, std::size_t count, int places,
-                                                        double* wholes) {
+ORVALIS_AVX2_CLONES bool WholesAt(const double* values, std::size_t count, int places, double* wholes) {
     constexpr std::size_t kRun = 64;
     const double scale = kPowersOfTen[places];
     for (std::size_t from = 0; from < count; from += kRun) {
@@ -149,16 +149,16 @@ using Word = int32_t __attribute__((may_alias));
 
 // Wider vectors where the processor has them; the same operations on each
 // value, so the same values.
-[[gnu::target_clones("avx2", "default")]] void DecodeBytes(const unsigned char* in, std::size_t count,
-                                                           double least, double scale, double* out) {
+ORVALIS_AVX2_CLONES void DecodeBytes(const unsigned char* in, std::size_t count, double least, double scale,
+                                     double* out) {
     DecodeWholes(in, count, least, scale, out);
 }
-[[gnu::target_clones("avx2", "default")]] void DecodeHalves(const unsigned char* in, std::size_t count,
-                                                            double least, double scale, double* out) {
+ORVALIS_AVX2_CLONES void DecodeHalves(const unsigned char* in, std::size_t count, double least, double scale,
+                                      double* out) {
     DecodeWholes(reinterpret_cast<const Half*>(in), count, least, scale, out);
 }
-[[gnu::target_clones("avx2", "default")]] void DecodeWords(const unsigned char* in, std::size_t count,
-                                                           double least, double scale, double* out) {
+ORVALIS_AVX2_CLONES void DecodeWords(const unsigned char* in, std::size_t count, double least, double scale,
+                                     double* out) {
     DecodeWholes(reinterpret_cast<const Word*>(in), count, least, scale, out);
 }
 

@@ -32,6 +32,7 @@
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LogitModelMath.h"
+#include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -145,10 +146,9 @@ template <std::size_t M>
 
 // Wider vectors where the processor has them: the same operations on each
 // element, so the same sums.
-[[gnu::target_clones("avx2", "default")]] void AddFittedRows(stats::BinaryLink link, const double* beta,
-                                                             std::size_t m, const double* const* columns,
-                                                             std::size_t count, double* score,
-                                                             double* information, RowSums& sums) {
+ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* beta, std::size_t m,
+                                       const double* const* columns, std::size_t count, double* score,
+                                       double* information, RowSums& sums) {
     switch (m) {
 #define ORVALIS_FITTED_ROWS(n)                                                                               \
     case n:                                                                                                  \
@@ -198,9 +198,9 @@ AddScreenedRowOf(std::size_t count, double w, double valid, const double* values
         AddScaled(products + i * n + i, w * x[i], x + i, n - i);
 }
 
-[[gnu::target_clones("avx2", "default")]] void
-AddScreenedRow(std::size_t n, double w, double valid, const double* values, const double* x, double* means,
-               double* deviations, double* comoments, double* group, double* products) {
+ORVALIS_AVX2_CLONES void AddScreenedRow(std::size_t n, double w, double valid, const double* values,
+                                        const double* x, double* means, double* deviations, double* comoments,
+                                        double* group, double* products) {
     switch (n) {
 #define ORVALIS_SCREENED_ROW(size)                                                                           \
     case size:                                                                                               \
