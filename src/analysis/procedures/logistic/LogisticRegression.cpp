@@ -104,42 +104,57 @@ template <std::size_t M>
                                                    const double* const* columns, std::size_t count,
                                                    double* score, double* information, RowSums& sums) {
     const std::size_t mm = M != 0 ? M : m;
-    double x[M != 0 ? M : 64];
+    // The rows' x (1, then the independent variables) are copied out of the
+    // columns a run of rows ahead: a row's x, written value by value, is
+    // read in vectors only once those writes are done with, not while they
+    // are still on their way to memory.
+    constexpr std::size_t kRun = 32;
+    constexpr std::size_t kWidth = M != 0 ? M : 1;
+    double run[M != 0 ? kRun * M : 1];
     std::vector<double> wide;
-    double* xs = x;
-    if (M == 0 && mm > 64) {
-        wide.resize(mm);
+    double* xs = run;
+    std::size_t stride = kWidth;
+    if (M == 0) {
+        wide.resize(kRun * mm);
         xs = wide.data();
+        stride = mm;
     }
-    xs[0] = 1;
-    for (std::size_t r = 0; r < count; ++r) {
-        const double stored = columns[0][r];
-        const double w = std::abs(stored);
-        const double y = stored > 0 ? 1 : 0;
+    for (std::size_t from = 0; from < count; from += kRun) {
+        const std::size_t rows = std::min(kRun, count - from);
+        for (std::size_t r = 0; r < rows; ++r) {
+            double* x = xs + r * stride;
+            x[0] = 1;
 #pragma GCC unroll 16
-        for (std::size_t i = 1; i < mm; ++i)
-            xs[i] = columns[i][r];
-        double eta = 0;
+            for (std::size_t i = 1; i < mm; ++i)
+                x[i] = columns[i][from + r];
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double* x = xs + r * stride;
+            const double stored = columns[0][from + r];
+            const double w = std::abs(stored);
+            const double y = stored > 0 ? 1 : 0;
+            double eta = 0;
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < mm; ++i)
-            eta += beta[i] * xs[i];
-        const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
-        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-        const double s = w * v.ScoreWeight(y);
-        const double h = w * v.InformationWeight;
-        AddScaled(score, s, xs, mm);
-        // Unrolled where m is known: each row's length is then known too.
+            for (std::size_t i = 0; i < mm; ++i)
+                eta += beta[i] * x[i];
+            const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
+            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+            const double s = w * v.ScoreWeight(y);
+            const double h = w * v.InformationWeight;
+            AddScaled(score, s, x, mm);
+            // Unrolled where m is known: each row's length is then known too.
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < mm; ++i)
-            AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
-        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value (in
-        // [0, 1] the plain conversion, without a call).
-        const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
-                                                 : static_cast<double>(ToSingle(v.P1));
-        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-        sums.LastProbability = v.P1;
+            for (std::size_t i = 0; i < mm; ++i)
+                AddScaled(information + i * mm + i, h * x[i], x + i, mm - i);
+            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+            // Bands of a tenth; the probability as a single-precision value (in
+            // [0, 1] the plain conversion, without a call).
+            const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
+                                                     : static_cast<double>(ToSingle(v.P1));
+            const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+            sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+            sums.LastProbability = v.P1;
+        }
     }
 }
 
