@@ -186,55 +186,90 @@ template <std::size_t M>
     }
 }
 
-// What a case of the fitted sample adds to the screening's sums: the
-// weighted running means and sums of products of deviations of `values` (the
-// IVs, then the DV; n of them), and its outcome group's sums and products of
-// x (1, then the IVs). `valid` is the weight up to this case. `M` is n where
-// it is known when compiled, so that the loops unroll; 0 where it is not.
+// The screening's sums over the cases of the fitted sample, added a run of
+// cases at a time: the weighted running means and sums of products of
+// deviations of the values (the IVs, then the DV; n of them), and each
+// outcome group's sums and products of x (1, then the IVs). Each sum gets
+// the cases in their order with the very operations of one case at a time;
+// the run only orders the work so that values written one by one are read
+// in vectors once those writes are done with: the running means of all the
+// run's cases first, then their products.
+struct ScreenedRun {
+    static constexpr std::size_t kRows = 32;
+    explicit ScreenedRun(std::size_t n)
+        : Width(n), Weights(kRows), Valid(kRows), Ones(kRows), Values(kRows * n), X(kRows * n),
+          Deviations(kRows * n), Factors(kRows * n) {}
+    std::size_t Width;
+    std::size_t Count = 0;
+    std::vector<double> Weights, Valid;
+    std::vector<unsigned char> Ones; // the case's outcome is 1
+    std::vector<double> Values, X, Deviations, Factors;
+};
+
 template <std::size_t M>
-[[gnu::always_inline]] inline void
-AddScreenedRowOf(std::size_t count, double w, double valid, const double* values, const double* x,
-                 double* means, double* deviations, double* comoments, double* group, double* products) {
-    const std::size_t n = M != 0 ? M : count;
+[[gnu::always_inline]] inline void AddScreenedRunOf(ScreenedRun& run, double* means, double* comoments,
+                                                    double* group0, double* group1, double* products0,
+                                                    double* products1) {
+    const std::size_t n = M != 0 ? M : run.Width;
+    for (std::size_t r = 0; r < run.Count; ++r) {
+        const double w = run.Weights[r], valid = run.Valid[r];
+        const double* values = run.Values.data() + r * n;
+        double* deviations = run.Deviations.data() + r * n;
+        double* factors = run.Factors.data() + r * n;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i) {
-        deviations[i] = values[i] - means[i];
-        means[i] += w * deviations[i] / valid;
+        for (std::size_t i = 0; i < n; ++i) {
+            deviations[i] = values[i] - means[i];
+            means[i] += w * deviations[i] / valid;
+        }
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < n; ++i)
+            factors[i] = w * (values[i] - means[i]);
     }
+    for (std::size_t r = 0; r < run.Count; ++r) {
+        const double w = run.Weights[r];
+        const double* values = run.Values.data() + r * n;
+        const double* x = run.X.data() + r * n;
+        const double* deviations = run.Deviations.data() + r * n;
+        const double* factors = run.Factors.data() + r * n;
+        double* group = run.Ones[r] ? group1 : group0;
+        double* products = run.Ones[r] ? products1 : products0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i)
-        AddScaled(comoments + i * n + i, w * (values[i] - means[i]), deviations + i, n - i);
-    group[0] += w;
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(comoments + i * n + i, factors[i], deviations + i, n - i);
+        group[0] += w;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        group[i + 1] += w * values[i];
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            group[i + 1] += w * values[i];
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i)
-        AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+    }
+    run.Count = 0;
 }
 
-[[gnu::target_clones("avx2", "default")]] void
-AddScreenedRow(std::size_t n, double w, double valid, const double* values, const double* x, double* means,
-               double* deviations, double* comoments, double* group, double* products) {
-    switch (n) {
-#define ORVALIS_SCREENED_ROW(size)                                                                           \
+[[gnu::target_clones("avx2", "default")]] void AddScreenedRun(ScreenedRun& run, double* means,
+                                                              double* comoments, double* group0,
+                                                              double* group1, double* products0,
+                                                              double* products1) {
+    switch (run.Width) {
+#define ORVALIS_SCREENED_RUN(size)                                                                           \
     case size:                                                                                               \
-        AddScreenedRowOf<size>(n, w, valid, values, x, means, deviations, comoments, group, products);       \
+        AddScreenedRunOf<size>(run, means, comoments, group0, group1, products0, products1);                 \
         return;
-        ORVALIS_SCREENED_ROW(2)
-        ORVALIS_SCREENED_ROW(3)
-        ORVALIS_SCREENED_ROW(4)
-        ORVALIS_SCREENED_ROW(5)
-        ORVALIS_SCREENED_ROW(6)
-        ORVALIS_SCREENED_ROW(7)
-        ORVALIS_SCREENED_ROW(8)
-        ORVALIS_SCREENED_ROW(9)
-        ORVALIS_SCREENED_ROW(10)
-        ORVALIS_SCREENED_ROW(11)
-        ORVALIS_SCREENED_ROW(12)
-#undef ORVALIS_SCREENED_ROW
+        ORVALIS_SCREENED_RUN(2)
+        ORVALIS_SCREENED_RUN(3)
+        ORVALIS_SCREENED_RUN(4)
+        ORVALIS_SCREENED_RUN(5)
+        ORVALIS_SCREENED_RUN(6)
+        ORVALIS_SCREENED_RUN(7)
+        ORVALIS_SCREENED_RUN(8)
+        ORVALIS_SCREENED_RUN(9)
+        ORVALIS_SCREENED_RUN(10)
+        ORVALIS_SCREENED_RUN(11)
+        ORVALIS_SCREENED_RUN(12)
+#undef ORVALIS_SCREENED_RUN
     default:
-        AddScreenedRowOf<0>(n, w, valid, values, x, means, deviations, comoments, group, products);
+        AddScreenedRunOf<0>(run, means, comoments, group0, group1, products0, products1);
     }
 }
 
@@ -627,9 +662,13 @@ bool BinaryRegressionRun::SecondPass() {
     groupProducts1_ = groupProducts0_;
     CaseRow row;
     row.X.assign(k_ + 1, 0);
-    std::vector<double> values(n), deviations(n);
     // Plain arrays in the loop (upper triangles, row by row).
     std::vector<double> comoments(n * n, 0.0), products0(n * n, 0.0), products1(n * n, 0.0);
+    ScreenedRun screened(n);
+    const auto addScreened = [&] {
+        AddScreenedRun(screened, means_.data(), comoments.data(), groupSums0_.data(), groupSums1_.data(),
+                       products0.data(), products1.data());
+    };
     // The fitted sample is kept in the parts the split pass of the file
     // would read (one with the record number as a predictor).
     const bool recordItem =
@@ -680,15 +719,20 @@ bool BinaryRegressionRun::SecondPass() {
             return false;
         }
         valid_ += w;
+        if (row.Y == 1) ones_ += w;
+        // The case into the screening's run.
+        const std::size_t r = screened.Count++;
+        screened.Weights[r] = w;
+        screened.Valid[r] = valid_;
+        screened.Ones[r] = row.Y == 1 ? 1 : 0;
+        double* values = screened.Values.data() + r * n;
         for (std::size_t i = 0; i < k_; ++i)
             values[i] = row.X[i + 1];
         values[k_] = row.Y;
-        std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
-        std::vector<double>& products = row.Y == 1 ? products1 : products0;
-        if (row.Y == 1) ones_ += w;
-        AddScreenedRow(n, w, valid_, values.data(), row.X.data(), means_.data(), deviations.data(),
-                       comoments.data(), group.data(), products.data());
+        std::copy(row.X.begin(), row.X.end(), screened.X.begin() + static_cast<std::ptrdiff_t>(r * n));
+        if (screened.Count == ScreenedRun::kRows) addScreened();
     }
+    addScreened();
     // The upper triangles into the matrices.
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i; j < n; ++j) {
