@@ -105,42 +105,57 @@ template <std::size_t M>
                                                    const double* const* columns, std::size_t count,
                                                    double* score, double* information, RowSums& sums) {
     const std::size_t mm = M != 0 ? M : m;
-    double x[M != 0 ? M : 64];
+    // The rows' x (1, then the independent variables) are copied out of the
+    // columns a run of rows ahead: a row's x, written value by value, is
+    // read in vectors only once those writes are done with, not while they
+    // are still on their way to memory.
+    constexpr std::size_t kRun = 32;
+    constexpr std::size_t kWidth = M != 0 ? M : 1;
+    double run[M != 0 ? kRun * M : 1];
     std::vector<double> wide;
-    double* xs = x;
-    if (M == 0 && mm > 64) {
-        wide.resize(mm);
+    double* xs = run;
+    std::size_t stride = kWidth;
+    if (M == 0) {
+        wide.resize(kRun * mm);
         xs = wide.data();
+        stride = mm;
     }
-    xs[0] = 1;
-    for (std::size_t r = 0; r < count; ++r) {
-        const double stored = columns[0][r];
-        const double w = std::abs(stored);
-        const double y = stored > 0 ? 1 : 0;
+    for (std::size_t from = 0; from < count; from += kRun) {
+        const std::size_t rows = std::min(kRun, count - from);
+        for (std::size_t r = 0; r < rows; ++r) {
+            double* x = xs + r * stride;
+            x[0] = 1;
 #pragma GCC unroll 16
-        for (std::size_t i = 1; i < mm; ++i)
-            xs[i] = columns[i][r];
-        double eta = 0;
+            for (std::size_t i = 1; i < mm; ++i)
+                x[i] = columns[i][from + r];
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double* x = xs + r * stride;
+            const double stored = columns[0][from + r];
+            const double w = std::abs(stored);
+            const double y = stored > 0 ? 1 : 0;
+            double eta = 0;
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < mm; ++i)
-            eta += beta[i] * xs[i];
-        const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
-        sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-        const double s = w * v.ScoreWeight(y);
-        const double h = w * v.InformationWeight;
-        AddScaled(score, s, xs, mm);
-        // Unrolled where m is known: each row's length is then known too.
+            for (std::size_t i = 0; i < mm; ++i)
+                eta += beta[i] * x[i];
+            const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
+            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+            const double s = w * v.ScoreWeight(y);
+            const double h = w * v.InformationWeight;
+            AddScaled(score, s, x, mm);
+            // Unrolled where m is known: each row's length is then known too.
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < mm; ++i)
-            AddScaled(information + i * mm + i, h * xs[i], xs + i, mm - i);
-        if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
-        // Bands of a tenth; the probability as a single-precision value (in
-        // [0, 1] the plain conversion, without a call).
-        const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
-                                                 : static_cast<double>(ToSingle(v.P1));
-        const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
-        sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-        sums.LastProbability = v.P1;
+            for (std::size_t i = 0; i < mm; ++i)
+                AddScaled(information + i * mm + i, h * x[i], x + i, mm - i);
+            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+            // Bands of a tenth; the probability as a single-precision value (in
+            // [0, 1] the plain conversion, without a call).
+            const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
+                                                     : static_cast<double>(ToSingle(v.P1));
+            const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+            sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
+            sums.LastProbability = v.P1;
+        }
     }
 }
 
@@ -171,55 +186,88 @@ ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* bet
     }
 }
 
-// What a case of the fitted sample adds to the screening's sums: the
-// weighted running means and sums of products of deviations of `values` (the
-// IVs, then the DV; n of them), and its outcome group's sums and products of
-// x (1, then the IVs). `valid` is the weight up to this case. `M` is n where
-// it is known when compiled, so that the loops unroll; 0 where it is not.
+// The screening's sums over the cases of the fitted sample, added a run of
+// cases at a time: the weighted running means and sums of products of
+// deviations of the values (the IVs, then the DV; n of them), and each
+// outcome group's sums and products of x (1, then the IVs). Each sum gets
+// the cases in their order with the very operations of one case at a time;
+// the run only orders the work so that values written one by one are read
+// in vectors once those writes are done with: the running means of all the
+// run's cases first, then their products.
+struct ScreenedRun {
+    static constexpr std::size_t kRows = 32;
+    explicit ScreenedRun(std::size_t n)
+        : Width(n), Weights(kRows), Valid(kRows), Ones(kRows), Values(kRows * n), X(kRows * n),
+          Deviations(kRows * n), Factors(kRows * n) {}
+    std::size_t Width;
+    std::size_t Count = 0;
+    std::vector<double> Weights, Valid;
+    std::vector<unsigned char> Ones; // the case's outcome is 1
+    std::vector<double> Values, X, Deviations, Factors;
+};
+
 template <std::size_t M>
-[[gnu::always_inline]] inline void
-AddScreenedRowOf(std::size_t count, double w, double valid, const double* values, const double* x,
-                 double* means, double* deviations, double* comoments, double* group, double* products) {
-    const std::size_t n = M != 0 ? M : count;
+[[gnu::always_inline]] inline void AddScreenedRunOf(ScreenedRun& run, double* means, double* comoments,
+                                                    double* group0, double* group1, double* products0,
+                                                    double* products1) {
+    const std::size_t n = M != 0 ? M : run.Width;
+    for (std::size_t r = 0; r < run.Count; ++r) {
+        const double w = run.Weights[r], valid = run.Valid[r];
+        const double* values = run.Values.data() + r * n;
+        double* deviations = run.Deviations.data() + r * n;
+        double* factors = run.Factors.data() + r * n;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i) {
-        deviations[i] = values[i] - means[i];
-        means[i] += w * deviations[i] / valid;
+        for (std::size_t i = 0; i < n; ++i) {
+            deviations[i] = values[i] - means[i];
+            means[i] += w * deviations[i] / valid;
+        }
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < n; ++i)
+            factors[i] = w * (values[i] - means[i]);
     }
+    for (std::size_t r = 0; r < run.Count; ++r) {
+        const double w = run.Weights[r];
+        const double* values = run.Values.data() + r * n;
+        const double* x = run.X.data() + r * n;
+        const double* deviations = run.Deviations.data() + r * n;
+        const double* factors = run.Factors.data() + r * n;
+        double* group = run.Ones[r] ? group1 : group0;
+        double* products = run.Ones[r] ? products1 : products0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i)
-        AddScaled(comoments + i * n + i, w * (values[i] - means[i]), deviations + i, n - i);
-    group[0] += w;
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(comoments + i * n + i, factors[i], deviations + i, n - i);
+        group[0] += w;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        group[i + 1] += w * values[i];
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            group[i + 1] += w * values[i];
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < n; ++i)
-        AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+        for (std::size_t i = 0; i < n; ++i)
+            AddScaled(products + i * n + i, w * x[i], x + i, n - i);
+    }
+    run.Count = 0;
 }
 
-ORVALIS_AVX2_CLONES void AddScreenedRow(std::size_t n, double w, double valid, const double* values,
-                                        const double* x, double* means, double* deviations, double* comoments,
-                                        double* group, double* products) {
-    switch (n) {
-#define ORVALIS_SCREENED_ROW(size)                                                                           \
+ORVALIS_AVX2_CLONES void AddScreenedRun(ScreenedRun& run, double* means, double* comoments, double* group0,
+                                        double* group1, double* products0, double* products1) {
+    switch (run.Width) {
+#define ORVALIS_SCREENED_RUN(size)                                                                           \
     case size:                                                                                               \
-        AddScreenedRowOf<size>(n, w, valid, values, x, means, deviations, comoments, group, products);       \
+        AddScreenedRunOf<size>(run, means, comoments, group0, group1, products0, products1);                 \
         return;
-        ORVALIS_SCREENED_ROW(2)
-        ORVALIS_SCREENED_ROW(3)
-        ORVALIS_SCREENED_ROW(4)
-        ORVALIS_SCREENED_ROW(5)
-        ORVALIS_SCREENED_ROW(6)
-        ORVALIS_SCREENED_ROW(7)
-        ORVALIS_SCREENED_ROW(8)
-        ORVALIS_SCREENED_ROW(9)
-        ORVALIS_SCREENED_ROW(10)
-        ORVALIS_SCREENED_ROW(11)
-        ORVALIS_SCREENED_ROW(12)
-#undef ORVALIS_SCREENED_ROW
+        ORVALIS_SCREENED_RUN(2)
+        ORVALIS_SCREENED_RUN(3)
+        ORVALIS_SCREENED_RUN(4)
+        ORVALIS_SCREENED_RUN(5)
+        ORVALIS_SCREENED_RUN(6)
+        ORVALIS_SCREENED_RUN(7)
+        ORVALIS_SCREENED_RUN(8)
+        ORVALIS_SCREENED_RUN(9)
+        ORVALIS_SCREENED_RUN(10)
+        ORVALIS_SCREENED_RUN(11)
+        ORVALIS_SCREENED_RUN(12)
+#undef ORVALIS_SCREENED_RUN
     default:
-        AddScreenedRowOf<0>(n, w, valid, values, x, means, deviations, comoments, group, products);
+        AddScreenedRunOf<0>(run, means, comoments, group0, group1, products0, products1);
     }
 }
 
@@ -612,9 +660,13 @@ bool BinaryRegressionRun::SecondPass() {
     groupProducts1_ = groupProducts0_;
     CaseRow row;
     row.X.assign(k_ + 1, 0);
-    std::vector<double> values(n), deviations(n);
     // Plain arrays in the loop (upper triangles, row by row).
     std::vector<double> comoments(n * n, 0.0), products0(n * n, 0.0), products1(n * n, 0.0);
+    ScreenedRun screened(n);
+    const auto addScreened = [&] {
+        AddScreenedRun(screened, means_.data(), comoments.data(), groupSums0_.data(), groupSums1_.data(),
+                       products0.data(), products1.data());
+    };
     // The fitted sample is kept in the parts the split pass of the file
     // would read (one with the record number as a predictor).
     const bool recordItem =
@@ -665,15 +717,20 @@ bool BinaryRegressionRun::SecondPass() {
             return false;
         }
         valid_ += w;
+        if (row.Y == 1) ones_ += w;
+        // The case into the screening's run.
+        const std::size_t r = screened.Count++;
+        screened.Weights[r] = w;
+        screened.Valid[r] = valid_;
+        screened.Ones[r] = row.Y == 1 ? 1 : 0;
+        double* values = screened.Values.data() + r * n;
         for (std::size_t i = 0; i < k_; ++i)
             values[i] = row.X[i + 1];
         values[k_] = row.Y;
-        std::vector<double>& group = row.Y == 1 ? groupSums1_ : groupSums0_;
-        std::vector<double>& products = row.Y == 1 ? products1 : products0;
-        if (row.Y == 1) ones_ += w;
-        AddScreenedRow(n, w, valid_, values.data(), row.X.data(), means_.data(), deviations.data(),
-                       comoments.data(), group.data(), products.data());
+        std::copy(row.X.begin(), row.X.end(), screened.X.begin() + static_cast<std::ptrdiff_t>(r * n));
+        if (screened.Count == ScreenedRun::kRows) addScreened();
     }
+    addScreened();
     // The upper triangles into the matrices.
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i; j < n; ++j) {
