@@ -1,5 +1,6 @@
 #include "startup/SecretStore.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -107,6 +108,59 @@ FileResult SavePasswords(const std::string& path, const StoredPasswords& passwor
 
 // ---- the secret service ----------------------------------------------------
 
+// libsecret and GIO (with GObject and what they load) are loaded at the first
+// use of the secret service: most runs of the batch runner never ask for it,
+// and loading them with the program costs every run. GLib itself is loaded
+// with Qt anyway and is linked as usual.
+struct ServiceLibrary {
+    decltype(&secret_password_lookup_sync) passwordLookup = nullptr;
+    decltype(&secret_password_free) passwordFree = nullptr;
+    decltype(&secret_password_store_sync) passwordStore = nullptr;
+    decltype(&secret_password_clear_sync) passwordClear = nullptr;
+    decltype(&secret_password_search_sync) passwordSearch = nullptr;
+    decltype(&secret_retrievable_get_attributes) retrievableAttributes = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_dbus_is_supported_address) busAddressSupported = nullptr;
+    decltype(&g_cancellable_new) cancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) cancellableCancel = nullptr;
+    decltype(&g_dbus_connection_new_for_address) connectionNew = nullptr;
+    decltype(&g_dbus_connection_new_for_address_finish) connectionNewFinish = nullptr;
+    decltype(&g_dbus_connection_call_sync) connectionCall = nullptr;
+    decltype(&g_dbus_connection_close_sync) connectionClose = nullptr;
+};
+
+template <class F> bool Resolve(void* handle, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+// The library's functions, or null when it cannot be loaded (the service
+// is then taken for one that does not answer). Loaded once, never unloaded.
+const ServiceLibrary* Service() {
+    static const ServiceLibrary* const service = []() -> const ServiceLibrary* {
+        // libsecret loads GIO and GObject, whose functions are found through it.
+        void* handle = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return nullptr;
+        static ServiceLibrary s;
+        const bool all = Resolve(handle, "secret_password_lookup_sync", s.passwordLookup) &&
+                         Resolve(handle, "secret_password_free", s.passwordFree) &&
+                         Resolve(handle, "secret_password_store_sync", s.passwordStore) &&
+                         Resolve(handle, "secret_password_clear_sync", s.passwordClear) &&
+                         Resolve(handle, "secret_password_search_sync", s.passwordSearch) &&
+                         Resolve(handle, "secret_retrievable_get_attributes", s.retrievableAttributes) &&
+                         Resolve(handle, "g_object_unref", s.objectUnref) &&
+                         Resolve(handle, "g_dbus_is_supported_address", s.busAddressSupported) &&
+                         Resolve(handle, "g_cancellable_new", s.cancellableNew) &&
+                         Resolve(handle, "g_cancellable_cancel", s.cancellableCancel) &&
+                         Resolve(handle, "g_dbus_connection_new_for_address", s.connectionNew) &&
+                         Resolve(handle, "g_dbus_connection_new_for_address_finish", s.connectionNewFinish) &&
+                         Resolve(handle, "g_dbus_connection_call_sync", s.connectionCall) &&
+                         Resolve(handle, "g_dbus_connection_close_sync", s.connectionClose);
+        return all ? &s : nullptr;
+    }();
+    return service;
+}
+
 const SecretSchema* PasswordSchema() {
     static const SecretSchema schema = [] {
         SecretSchema s{};
@@ -135,8 +189,8 @@ public:
                         std::string* error) override {
         GError* gerror = nullptr;
         const std::string l = Cp1252ToUtf8(login), n = Cp1252ToUtf8(name);
-        gchar* found = secret_password_lookup_sync(PasswordSchema(), nullptr, &gerror, "login", l.c_str(),
-                                                   "name", n.c_str(), nullptr);
+        gchar* found = Service()->passwordLookup(PasswordSchema(), nullptr, &gerror, "login", l.c_str(),
+                                                 "name", n.c_str(), nullptr);
         if (gerror) {
             const std::string why = TakeError(gerror);
             if (error) *error = "Cannot read from " + Describe() + ": " + why;
@@ -144,7 +198,7 @@ public:
         }
         if (!found) return SecretLookup::Missing;
         secret = Utf8ToCp1252(found);
-        secret_password_free(found);
+        Service()->passwordFree(found);
         return SecretLookup::Found;
     }
 
@@ -152,8 +206,8 @@ public:
         GError* gerror = nullptr;
         const std::string l = Cp1252ToUtf8(login), n = Cp1252ToUtf8(name), s = Cp1252ToUtf8(secret);
         const std::string label = "Orvalis: " + n + " (" + l + ")";
-        secret_password_store_sync(PasswordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(),
-                                   nullptr, &gerror, "login", l.c_str(), "name", n.c_str(), nullptr);
+        Service()->passwordStore(PasswordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(),
+                                 nullptr, &gerror, "login", l.c_str(), "name", n.c_str(), nullptr);
         if (gerror) return FileFailure("Cannot save in " + Describe() + ": " + TakeError(gerror));
         return {};
     }
@@ -161,8 +215,8 @@ public:
     FileResult Remove(const std::string& login, const std::string& name) override {
         GError* gerror = nullptr;
         const std::string l = Cp1252ToUtf8(login), n = Cp1252ToUtf8(name);
-        secret_password_clear_sync(PasswordSchema(), nullptr, &gerror, "login", l.c_str(), "name", n.c_str(),
-                                   nullptr);
+        Service()->passwordClear(PasswordSchema(), nullptr, &gerror, "login", l.c_str(), "name", n.c_str(),
+                                 nullptr);
         if (gerror) return FileFailure("Cannot remove from " + Describe() + ": " + TakeError(gerror));
         return {};
     }
@@ -171,18 +225,19 @@ public:
         names.clear();
         GError* gerror = nullptr;
         const std::string l = Cp1252ToUtf8(login);
-        GList* items = secret_password_search_sync(PasswordSchema(), SECRET_SEARCH_ALL, nullptr, &gerror,
-                                                   "login", l.c_str(), nullptr);
+        GList* items = Service()->passwordSearch(PasswordSchema(), SECRET_SEARCH_ALL, nullptr, &gerror,
+                                                 "login", l.c_str(), nullptr);
         if (gerror) return FileFailure("Cannot read from " + Describe() + ": " + TakeError(gerror));
         for (GList* item = items; item; item = item->next) {
-            GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
+            GHashTable* attributes =
+                Service()->retrievableAttributes(static_cast<SecretRetrievable*>(item->data));
             if (!attributes) continue;
             if (const auto* name = static_cast<const char*>(g_hash_table_lookup(attributes, "name"))) {
                 names.push_back(Utf8ToCp1252(name));
             }
             g_hash_table_unref(attributes);
         }
-        g_list_free_full(items, g_object_unref);
+        g_list_free_full(items, Service()->objectUnref);
         return {};
     }
 };
@@ -215,7 +270,7 @@ struct PendingConnection {
 
 void OnConnected(GObject*, GAsyncResult* result, gpointer data) {
     auto* pending = static_cast<PendingConnection*>(data);
-    pending->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+    pending->connection = Service()->connectionNewFinish(result, nullptr);
     pending->done = true;
 }
 
@@ -224,13 +279,13 @@ std::atomic<int> gBusConnectionsGivenUp{0};
 
 gboolean OnTimeout(gpointer data) {
     gBusConnectionsGivenUp.fetch_add(1);
-    g_cancellable_cancel(static_cast<GCancellable*>(data));
+    Service()->cancellableCancel(static_cast<GCancellable*>(data));
     return G_SOURCE_REMOVE;
 }
 
 bool BusNameKnown(GDBusConnection* connection, const char* method, int timeout, GCancellable* cancel) {
     const bool hasOwner = std::string_view(method) == "NameHasOwner";
-    GVariant* reply = g_dbus_connection_call_sync(
+    GVariant* reply = Service()->connectionCall(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
         hasOwner ? g_variant_new("(s)", "org.freedesktop.secrets") : nullptr,
         hasOwner ? G_VARIANT_TYPE("(b)") : G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, timeout, cancel,
@@ -324,22 +379,23 @@ bool SecretServiceRunning(int timeoutMilliseconds) {
     // Only a bus the session names: asking GLib for "the" session bus could
     // start one (autolaunch), which may hang on a machine without a desktop.
     const std::string address = EnvValue("DBUS_SESSION_BUS_ADDRESS");
-    if (address.empty() || !g_dbus_is_supported_address(address.c_str(), nullptr)) return false;
+    if (address.empty()) return false;
+    const ServiceLibrary* service = Service();
+    if (service == nullptr || !service->busAddressSupported(address.c_str(), nullptr)) return false;
 
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    GCancellable* cancel = g_cancellable_new();
+    GCancellable* cancel = service->cancellableNew();
 
     // Connecting (and its handshake) may stall on a bus that does not answer:
     // do it asynchronously and give up when the time is over.
     PendingConnection pending;
     gBusConnections.fetch_add(1);
     const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutMilliseconds) * 1000;
-    g_dbus_connection_new_for_address(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancel, OnConnected, &pending);
+    service->connectionNew(address.c_str(),
+                           static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                           nullptr, cancel, OnConnected, &pending);
     GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMilliseconds));
     g_source_set_callback(timer, OnTimeout, cancel, nullptr);
     g_source_attach(timer, context);
@@ -357,10 +413,10 @@ bool SecretServiceRunning(int timeoutMilliseconds) {
             if (!running && rest > 0)
                 running = BusNameKnown(pending.connection, "ListActivatableNames", rest, cancel);
         }
-        g_dbus_connection_close_sync(pending.connection, nullptr, nullptr);
-        g_object_unref(pending.connection);
+        service->connectionClose(pending.connection, nullptr, nullptr);
+        service->objectUnref(pending.connection);
     }
-    g_object_unref(cancel);
+    service->objectUnref(cancel);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return running;
