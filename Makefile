@@ -77,7 +77,8 @@ test-sanitize: deps
 # ccache): the run and the pass split over threads (and the procedures whose
 # tests force that split), the worker helper and every window whose long
 # jobs run on it (transfers, e-mail, import/export, data-file utilities, the
-# coder, saves, survey generation, the data manager, the update download),
+# coder, saves, survey generation, the data manager, the results window's
+# reading and saving, the update download),
 # the whole desktop program, orvalis-run (its stop watcher: the command's
 # tests run the sanitized program; the first-tables test, which runs the
 # same program once per procedure and starts no thread of its own, is left
@@ -89,13 +90,15 @@ test-sanitize: deps
 # window code is kept warning-free for g++, the main build, and clang, the
 # sanitizer build). The tests that start programs through Qt (QProcess: the
 # platform's program runner, the converter program of the import/export
-# window) are left out: the sanitizer's runtime (clang 14) stops with a
+# window, the results tests that read a chart's export or a printed PDF back
+# through Python or pdfinfo) are left out: the sanitizer's runtime (clang 14) stops with a
 # failed check of its own on the clone() that Qt starts a process with,
 # which ends the whole test program.
 # Longest first (their times in a run under load: 148 s down to 2 s), so
 # that the JOBS slots run out together rather than one long program ending
 # alone.
 TSAN_TESTS = tests/websurvey/generator/server/web/test_websurvey_server_web tests/base/test_base \
+	tests/results/forms/test_results_forms \
 	tests/websurvey/script/forms/test_websurvey_script_forms \
 	tests/analysis/window/forms/test_analysis_window_forms tests/apps/test_apps \
 	tests/design/window/forms/test_design_window_forms tests/study/test_study \
@@ -111,7 +114,8 @@ TSAN_TESTS = tests/websurvey/generator/server/web/test_websurvey_server_web test
 	tests/analysis/procedures/cluster/test_cluster tests/utilities/importexport/forms/test_importexport_forms \
 	tests/analysis/procedure/test_procedure
 TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
-	ImportExportDialog.EarlierProductExportRunsTheConverterProgram
+	ImportExportDialog.EarlierProductExportRunsTheConverterProgram:$\
+	ChartWindowTest.ExportsReadBackAsTheChart:ResultsWindowTest.ProcedureResultsPaginateAsTheirPrintedPdf
 # A test program that hangs is stopped (and fails) after half an hour. One
 # whose run failed a test without a sanitizer report runs once more: window
 # tests wait on real timers, and the sanitizer slows everything several
