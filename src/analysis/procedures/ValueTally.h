@@ -100,14 +100,16 @@ public:
     static bool IsShortField(std::string_view field) { return field.size() <= kShortField; }
     static uint64_t ShortKey(std::string_view field) {
         uint64_t bytes = 0;
-        // Never more than kShortField bytes (the bound spelled out for the compiler).
-        std::memcpy(&bytes, field.data(), field.size() <= kShortField ? field.size() : kShortField);
+        // Never more than kShortField bytes (the bound spelled out for the
+        // compiler); an empty field may have no bytes at all to copy from.
+        if (!field.empty())
+            std::memcpy(&bytes, field.data(), field.size() <= kShortField ? field.size() : kShortField);
         return (static_cast<uint64_t>(field.size() + 1) << 56) | bytes;
     }
     // The same for a field inside `record`: when eight bytes from the field's
     // start lie within the record, they are read at once and masked.
     static uint64_t ShortKeyIn(std::string_view field, std::string_view record) {
-        if (field.data() + 8 > record.data() + record.size() || field.empty()) return ShortKey(field);
+        if (field.empty() || field.data() + 8 > record.data() + record.size()) return ShortKey(field);
         uint64_t bytes;
         std::memcpy(&bytes, field.data(), 8);
         bytes &= ~uint64_t{0} >> (8 * (8 - field.size()));
