@@ -181,7 +181,7 @@ std::optional<double> ReadText(std::string_view text, int& integerWidth, int& de
         decimalWidth = std::max(decimalWidth, static_cast<int>(text.size() - point - 1));
         integerWidth = std::max(integerWidth, static_cast<int>(point));
     }
-    return Val(text);
+    return ValOfField(text);
 }
 
 // Weighted running mean and variance (divisor: total weight - 1). Until the

@@ -158,6 +158,14 @@ void TransformedLineSums::Want(int ivTransform, int dvTransform) {
     const std::size_t iv = Slot(ivTransform), dv = Slot(dvTransform);
     wanted_[iv * kSize + dv] = true;
     ivWanted_[iv] = dvWanted_[dv] = true;
+    const auto list = [](const auto& flags, auto& items, std::size_t& count) {
+        count = 0;
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            if (flags[i]) items[count++] = static_cast<uint8_t>(i);
+    };
+    list(wanted_, pairs_, pairCount_);
+    list(ivWanted_, ivList_, ivCount_);
+    list(dvWanted_, dvList_, dvCount_);
 }
 
 void TransformedLineSums::SetShifts(double ivShift, double dvShift) {
@@ -168,12 +176,18 @@ void TransformedLineSums::SetShifts(double ivShift, double dvShift) {
 void TransformedLineSums::Add(double iv, double dv) {
     // Each value transformed once, exactly as the stored-case fit does it.
     std::array<double, kSize> x{}, y{};
-    for (std::size_t t = 0; t < kSize; ++t) {
-        if (ivWanted_[t]) x[t] = Transformation{static_cast<int>(t), ivShift_}.Apply(iv);
-        if (dvWanted_[t]) y[t] = Transformation{static_cast<int>(t), dvShift_}.Apply(dv);
+    for (std::size_t i = 0; i < ivCount_; ++i) {
+        const std::size_t t = ivList_[i];
+        x[t] = Transformation{static_cast<int>(t), ivShift_}.Apply(iv);
     }
-    for (std::size_t k = 0; k < wanted_.size(); ++k)
-        if (wanted_[k]) sums_[k].Add(x[k / kSize], y[k % kSize]);
+    for (std::size_t i = 0; i < dvCount_; ++i) {
+        const std::size_t t = dvList_[i];
+        y[t] = Transformation{static_cast<int>(t), dvShift_}.Apply(dv);
+    }
+    for (std::size_t i = 0; i < pairCount_; ++i) {
+        const std::size_t k = pairs_[i];
+        sums_[k].Add(x[k / kSize], y[k % kSize]);
+    }
     count_ += 1;
 }
 

@@ -91,6 +91,11 @@ private:
     double ivShift_ = 0, dvShift_ = 0;
     std::array<bool, kSize * kSize> wanted_{};
     std::array<bool, kSize> ivWanted_{}, dvWanted_{};
+    // The wanted pairs and transformations in rising order, for the loop
+    // over the cases.
+    std::array<uint8_t, kSize * kSize> pairs_{};
+    std::array<uint8_t, kSize> ivList_{}, dvList_{};
+    std::size_t pairCount_ = 0, ivCount_ = 0, dvCount_ = 0;
     std::array<stats::LineSums, kSize * kSize> sums_{};
     double count_ = 0;
 };
