@@ -231,15 +231,19 @@ bool CorrelateRun::ReadData() {
         rankCounts_.reserve(estimate);
         rankValid_.assign(n, 0);
     }
+    std::vector<char> recordNumber(n);
+    for (std::size_t k = 0; k < n; ++k)
+        recordNumber[k] = variables_[k].Number == 0;
     while (data.Next()) {
         const double w = data.Weight();
         const int64_t record = data.Records();
-        for (std::size_t k = 0; k < n; ++k) {
-            const double x =
-                variables_[k].Number == 0 ? static_cast<double>(record) : FieldValue(data.Field(k));
-            values_[k] = x;
-            if (!std::isnan(x) && x != 0 && x != 1) dichotomous_ = false;
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            values_[k] = recordNumber[k] ? static_cast<double>(record) : FieldValue(data.Field(k));
+        if (dichotomous_)
+            for (std::size_t k = 0; k < n; ++k) {
+                const double x = values_[k];
+                if (!std::isnan(x) && x != 0 && x != 1) dichotomous_ = false;
+            }
         if (pearson_) {
             pearson_->Add(values_.data(), w);
             scale_.Add(values_.data(), n, w);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "analysis/stats/Distributions.h"
+#include "base/CpuClones.h"
 
 namespace {
 
@@ -27,19 +29,107 @@ std::optional<double> RFromSums(double n, double x, double y, double xx, double 
 
 } // namespace
 
-PearsonSums::PearsonSums(std::size_t variables)
-    : count_(variables), shift_(variables), started_(variables), valid_(variables), mean_(variables),
-      variance_(variables), pairs_(variables * (variables > 0 ? variables - 1 : 0) / 2), shifted_(variables) {
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
+
+// Four doubles from memory and back, at any alignment.
+[[gnu::always_inline]] inline void Load(Quad& q, const double* p) {
+    std::memcpy(&q, p, sizeof q);
+}
+[[gnu::always_inline]] inline void Store(double* p, const Quad& q) {
+    std::memcpy(p, &q, sizeof q);
 }
 
-const PearsonSums::Pair& PearsonSums::At(std::size_t i, std::size_t j) const {
-    if (i > j) std::swap(i, j);
-    // Rows 0 .. i - 1 hold count - 1, count - 2, ... pairs.
-    const std::size_t row = i * count_ - i * (i + 1) / 2;
-    return pairs_[row + (j - i - 1)];
+std::size_t PaddedToQuads(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
+
+// The running weighted means and variances of `count` variables (a multiple
+// of four) at one record with every value, each variable with the same
+// operations as one at a time, so that the figures do not change by a bit.
+ORVALIS_AVX2_CLONES void AddMoments(const double* x, const double* shift, std::size_t count, double w,
+                                    double* valid, double* mean, double* variance, double* shifted) {
+    const Quad weight = {w, w, w, w};
+    const Quad one = {1, 1, 1, 1};
+    for (std::size_t k = 0; k < count; k += 4) {
+        Quad value, origin, n, m, v;
+        Load(value, x + k);
+        Load(origin, shift + k);
+        Load(n, valid + k);
+        Load(m, mean + k);
+        Load(v, variance + k);
+        Store(shifted + k, value - origin);
+        n += weight;
+        const Quad before = n - weight;
+        const Quad d = value - m;
+        const Quad updated = (v * (before - one) + before * weight * d * d / n) / (n - one);
+        // The variance moves only once the variable had a weight before.
+        const QuadMask moves = n != weight;
+        Store(variance + k, (Quad)(((QuadMask)updated & moves) | ((QuadMask)v & ~moves)));
+        Store(mean + k, (weight * value + m * before) / n);
+        Store(valid + k, n);
+    }
+}
+
+// The pair sums at one record with every value. Pair (i, j), i < j, is at
+// i * stride + j; row i is added four columns at a time from the four that
+// hold column i + 1, so the columns up to i of those four take sums no one
+// reads.
+ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t count, std::size_t stride, double w,
+                                  double* sumN, double* sumX, double* sumY, double* sumXX, double* sumYY,
+                                  double* sumXY) {
+    const Quad weight = {w, w, w, w};
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const double wxi = w * shifted[i];
+        const Quad xi = {shifted[i], shifted[i], shifted[i], shifted[i]};
+        const Quad wx = {wxi, wxi, wxi, wxi};
+        const std::size_t row = i * stride;
+        for (std::size_t j = (i + 1) / 4 * 4; j < count; j += 4) {
+            const std::size_t p = row + j;
+            Quad xj, n, sx, sy, sxx, syy, sxy;
+            Load(xj, shifted + j);
+            Load(n, sumN + p);
+            Load(sx, sumX + p);
+            Load(sy, sumY + p);
+            Load(sxx, sumXX + p);
+            Load(syy, sumYY + p);
+            Load(sxy, sumXY + p);
+            const Quad wy = weight * xj;
+            Store(sumN + p, n + weight);
+            Store(sumX + p, sx + wx);
+            Store(sumY + p, sy + wy);
+            Store(sumXX + p, sxx + wx * xi);
+            Store(sumYY + p, syy + wy * xj);
+            Store(sumXY + p, sxy + wx * xj);
+        }
+    }
+}
+
+} // namespace
+
+PearsonSums::PearsonSums(std::size_t variables)
+    : count_(variables), stride_(PaddedToQuads(variables)), allStarted_(variables == 0), shift_(stride_),
+      started_(variables), valid_(stride_), mean_(stride_), variance_(stride_), current_(stride_),
+      shifted_(stride_), sumN_(variables * stride_), sumX_(variables * stride_), sumY_(variables * stride_),
+      sumXX_(variables * stride_), sumYY_(variables * stride_), sumXY_(variables * stride_) {}
+
+std::size_t PearsonSums::PairAt(std::size_t i, std::size_t j) const {
+    return std::min(i, j) * stride_ + std::max(i, j);
 }
 
 void PearsonSums::Add(const double* values, double w) {
+    bool complete = allStarted_;
+    for (std::size_t k = 0; k < count_; ++k)
+        complete &= !std::isnan(values[k]);
+    if (complete)
+        AddComplete(values, w);
+    else
+        AddSome(values, w);
+}
+
+void PearsonSums::AddSome(const double* values, double w) {
     for (std::size_t k = 0; k < count_; ++k) {
         const double x = values[k];
         if (std::isnan(x)) continue;
@@ -56,36 +146,42 @@ void PearsonSums::Add(const double* values, double w) {
         mean_[k] = (w * x + mean_[k] * (n - w)) / n;
         valid_[k] = n;
     }
-    std::size_t p = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (std::isnan(values[i])) {
-            p += count_ - i - 1;
-            continue;
-        }
+        if (std::isnan(values[i])) continue;
         const double xi = shifted_[i];
         const double wx = w * xi;
-        for (std::size_t j = i + 1; j < count_; ++j, ++p) {
+        for (std::size_t j = i + 1; j < count_; ++j) {
             if (std::isnan(values[j])) continue;
             const double xj = shifted_[j];
-            Pair& s = pairs_[p];
-            s.N += w;
-            s.X += wx;
-            s.Y += w * xj;
-            s.XX += wx * xi;
-            s.YY += w * xj * xj;
-            s.XY += wx * xj;
+            const std::size_t p = i * stride_ + j;
+            sumN_[p] += w;
+            sumX_[p] += wx;
+            sumY_[p] += w * xj;
+            sumXX_[p] += wx * xi;
+            sumYY_[p] += w * xj * xj;
+            sumXY_[p] += wx * xj;
         }
     }
+    if (!allStarted_)
+        allStarted_ = std::all_of(started_.begin(), started_.end(), [](char s) { return s != 0; });
+}
+
+void PearsonSums::AddComplete(const double* values, double w) {
+    std::copy(values, values + count_, current_.begin());
+    AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
+               variance_.data(), shifted_.data());
+    AddPairs(shifted_.data(), count_, stride_, w, sumN_.data(), sumX_.data(), sumY_.data(), sumXX_.data(),
+             sumYY_.data(), sumXY_.data());
 }
 
 double PearsonSums::PairWeight(std::size_t i, std::size_t j) const {
-    return At(i, j).N;
+    return sumN_[PairAt(i, j)];
 }
 
 std::optional<double> PearsonSums::R(std::size_t i, std::size_t j) const {
-    const Pair& s = At(i, j);
-    if (s.N < 3) return std::nullopt;
-    return RFromSums(s.N, s.X, s.Y, s.XX, s.YY, s.XY);
+    const std::size_t p = PairAt(i, j);
+    if (sumN_[p] < 3) return std::nullopt;
+    return RFromSums(sumN_[p], sumX_[p], sumY_[p], sumXX_[p], sumYY_[p], sumXY_[p]);
 }
 
 PearsonCell PearsonCellOf(double n, std::optional<double> r) {
@@ -183,11 +279,21 @@ SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>&
 
 void ScaleSums::Add(const double* values, std::size_t count, double w) {
     double total = 0, odd = 0, even = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (std::isnan(values[k])) continue;
+    // Positions count from 1: index 0 is the first, an odd position.
+    std::size_t k = 0;
+    for (; k + 1 < count; k += 2) {
+        if (const double x = values[k]; !std::isnan(x)) {
+            total += x;
+            odd += x;
+        }
+        if (const double x = values[k + 1]; !std::isnan(x)) {
+            total += x;
+            even += x;
+        }
+    }
+    if (k < count && !std::isnan(values[k])) {
         total += values[k];
-        // Positions count from 1: index 0 is the first, an odd position.
-        (k % 2 == 0 ? odd : even) += values[k];
+        odd += values[k];
     }
     const double n = weight_ + w;
     if (n > w)

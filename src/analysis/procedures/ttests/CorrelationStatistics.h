@@ -26,17 +26,24 @@ public:
     std::optional<double> R(std::size_t i, std::size_t j) const;
 
 private:
-    struct Pair {
-        double N = 0, X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
-    };
-    const Pair& At(std::size_t i, std::size_t j) const;
+    std::size_t PairAt(std::size_t i, std::size_t j) const;
+    // A record with a missing value, or one that gives a variable its
+    // first value: variable by variable and pair by pair.
+    void AddSome(const double* values, double weight);
+    // A record with every value, once every variable has its first one:
+    // the same operations on every variable and every pair, four at a time.
+    void AddComplete(const double* values, double weight);
 
     std::size_t count_;
+    std::size_t stride_; // the variables padded to a multiple of four
+    bool allStarted_ = false;
+    // Per variable (stride_ of them).
     std::vector<double> shift_;
     std::vector<char> started_;
     std::vector<double> valid_, mean_, variance_;
-    std::vector<Pair> pairs_; // i < j, row by row
-    std::vector<double> shifted_;
+    std::vector<double> current_, shifted_;
+    // Per pair i < j at i * stride_ + j, each sum in an array of its own.
+    std::vector<double> sumN_, sumX_, sumY_, sumXX_, sumYY_, sumXY_;
 };
 
 // The figures of one cell of the Pearson matrix. t and its significance
