@@ -73,50 +73,69 @@ ORVALIS_AVX2_CLONES void AddMoments(const double* x, const double* shift, std::s
     }
 }
 
-// The pair sums at one record with every value. Pair (i, j), i < j, is at
-// i * stride + j; row i is added four columns at a time from the four that
-// hold column i + 1, so the columns up to i of those four take sums no one
-// reads.
-ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t count, std::size_t stride, double w,
-                                  double* sumN, double* sumX, double* sumY, double* sumXX, double* sumYY,
-                                  double* sumXY) {
-    const Quad weight = {w, w, w, w};
+// The pair sums at one record with every value. `sums` holds six arrays of
+// `pairStride` (a multiple of four): the weights, then the sums of x, y, x²,
+// y² and xy of pair (i < j) row by row, x the shifted value of i and y that
+// of j. The pairs' x and y are laid out in `x` and `y` four at a time (each
+// row's last four run into the next row, which overwrites them), then the
+// sums added four pairs at a time. `shifted` is read up to three places past
+// the last variable, and `x` and `y` are written as far past the last pair.
+ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t count, double w, double* x, double* y,
+                                  double* sums, std::size_t pairStride) {
+    std::size_t p = 0;
     for (std::size_t i = 0; i + 1 < count; ++i) {
-        const double wxi = w * shifted[i];
+        const std::size_t length = count - i - 1;
         const Quad xi = {shifted[i], shifted[i], shifted[i], shifted[i]};
-        const Quad wx = {wxi, wxi, wxi, wxi};
-        const std::size_t row = i * stride;
-        for (std::size_t j = (i + 1) / 4 * 4; j < count; j += 4) {
-            const std::size_t p = row + j;
-            Quad xj, n, sx, sy, sxx, syy, sxy;
-            Load(xj, shifted + j);
-            Load(n, sumN + p);
-            Load(sx, sumX + p);
-            Load(sy, sumY + p);
-            Load(sxx, sumXX + p);
-            Load(syy, sumYY + p);
-            Load(sxy, sumXY + p);
-            const Quad wy = weight * xj;
-            Store(sumN + p, n + weight);
-            Store(sumX + p, sx + wx);
-            Store(sumY + p, sy + wy);
-            Store(sumXX + p, sxx + wx * xi);
-            Store(sumYY + p, syy + wy * xj);
-            Store(sumXY + p, sxy + wx * xj);
+        for (std::size_t q = 0; q < length; q += 4) {
+            Quad xj;
+            Load(xj, shifted + i + 1 + q);
+            Store(x + p + q, xi);
+            Store(y + p + q, xj);
         }
+        p += length;
+    }
+    const Quad weight = {w, w, w, w};
+    double* const sumN = sums;
+    double* const sumX = sums + pairStride;
+    double* const sumY = sums + 2 * pairStride;
+    double* const sumXX = sums + 3 * pairStride;
+    double* const sumYY = sums + 4 * pairStride;
+    double* const sumXY = sums + 5 * pairStride;
+    for (std::size_t q = 0; q < p; q += 4) {
+        Quad xi, xj, n, sx, sy, sxx, syy, sxy;
+        Load(xi, x + q);
+        Load(xj, y + q);
+        Load(n, sumN + q);
+        Load(sx, sumX + q);
+        Load(sy, sumY + q);
+        Load(sxx, sumXX + q);
+        Load(syy, sumYY + q);
+        Load(sxy, sumXY + q);
+        const Quad wx = weight * xi;
+        const Quad wy = weight * xj;
+        Store(sumN + q, n + weight);
+        Store(sumX + q, sx + wx);
+        Store(sumY + q, sy + wy);
+        Store(sumXX + q, sxx + wx * xi);
+        Store(sumYY + q, syy + wy * xj);
+        Store(sumXY + q, sxy + wx * xj);
     }
 }
 
 } // namespace
 
 PearsonSums::PearsonSums(std::size_t variables)
-    : count_(variables), stride_(PaddedToQuads(variables)), allStarted_(variables == 0), shift_(stride_),
-      started_(variables), valid_(stride_), mean_(stride_), variance_(stride_), current_(stride_),
-      shifted_(stride_), sumN_(variables * stride_), sumX_(variables * stride_), sumY_(variables * stride_),
-      sumXX_(variables * stride_), sumYY_(variables * stride_), sumXY_(variables * stride_) {}
+    : count_(variables), stride_(PaddedToQuads(variables)),
+      pairStride_(PaddedToQuads(variables * (variables > 0 ? variables - 1 : 0) / 2)),
+      allStarted_(variables == 0), shift_(stride_), started_(variables), valid_(stride_), mean_(stride_),
+      variance_(stride_), current_(stride_), shifted_(stride_ + 4), sums_(6 * pairStride_),
+      pairX_(pairStride_ + 4), pairY_(pairStride_ + 4) {}
 
 std::size_t PearsonSums::PairAt(std::size_t i, std::size_t j) const {
-    return std::min(i, j) * stride_ + std::max(i, j);
+    if (i > j) std::swap(i, j);
+    // Rows 0 .. i - 1 hold count - 1, count - 2, ... pairs.
+    const std::size_t row = i * count_ - i * (i + 1) / 2;
+    return row + (j - i - 1);
 }
 
 void PearsonSums::Add(const double* values, double w) {
@@ -146,20 +165,29 @@ void PearsonSums::AddSome(const double* values, double w) {
         mean_[k] = (w * x + mean_[k] * (n - w)) / n;
         valid_[k] = n;
     }
+    double* const sumN = sums_.data();
+    double* const sumX = sumN + pairStride_;
+    double* const sumY = sumX + pairStride_;
+    double* const sumXX = sumY + pairStride_;
+    double* const sumYY = sumXX + pairStride_;
+    double* const sumXY = sumYY + pairStride_;
+    std::size_t p = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (std::isnan(values[i])) continue;
+        if (std::isnan(values[i])) {
+            p += count_ - i - 1;
+            continue;
+        }
         const double xi = shifted_[i];
         const double wx = w * xi;
-        for (std::size_t j = i + 1; j < count_; ++j) {
+        for (std::size_t j = i + 1; j < count_; ++j, ++p) {
             if (std::isnan(values[j])) continue;
             const double xj = shifted_[j];
-            const std::size_t p = i * stride_ + j;
-            sumN_[p] += w;
-            sumX_[p] += wx;
-            sumY_[p] += w * xj;
-            sumXX_[p] += wx * xi;
-            sumYY_[p] += w * xj * xj;
-            sumXY_[p] += wx * xj;
+            sumN[p] += w;
+            sumX[p] += wx;
+            sumY[p] += w * xj;
+            sumXX[p] += wx * xi;
+            sumYY[p] += w * xj * xj;
+            sumXY[p] += wx * xj;
         }
     }
     if (!allStarted_)
@@ -170,18 +198,18 @@ void PearsonSums::AddComplete(const double* values, double w) {
     std::copy(values, values + count_, current_.begin());
     AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
                variance_.data(), shifted_.data());
-    AddPairs(shifted_.data(), count_, stride_, w, sumN_.data(), sumX_.data(), sumY_.data(), sumXX_.data(),
-             sumYY_.data(), sumXY_.data());
+    AddPairs(shifted_.data(), count_, w, pairX_.data(), pairY_.data(), sums_.data(), pairStride_);
 }
 
 double PearsonSums::PairWeight(std::size_t i, std::size_t j) const {
-    return sumN_[PairAt(i, j)];
+    return sums_[PairAt(i, j)];
 }
 
 std::optional<double> PearsonSums::R(std::size_t i, std::size_t j) const {
-    const std::size_t p = PairAt(i, j);
-    if (sumN_[p] < 3) return std::nullopt;
-    return RFromSums(sumN_[p], sumX_[p], sumY_[p], sumXX_[p], sumYY_[p], sumXY_[p]);
+    const double* const s = sums_.data() + PairAt(i, j);
+    const std::size_t k = pairStride_;
+    if (s[0] < 3) return std::nullopt;
+    return RFromSums(s[0], s[k], s[2 * k], s[3 * k], s[4 * k], s[5 * k]);
 }
 
 PearsonCell PearsonCellOf(double n, std::optional<double> r) {

@@ -35,15 +35,18 @@ private:
     void AddComplete(const double* values, double weight);
 
     std::size_t count_;
-    std::size_t stride_; // the variables padded to a multiple of four
+    std::size_t stride_;     // the variables padded to a multiple of four
+    std::size_t pairStride_; // the pairs i < j so padded
     bool allStarted_ = false;
     // Per variable (stride_ of them).
     std::vector<double> shift_;
     std::vector<char> started_;
     std::vector<double> valid_, mean_, variance_;
     std::vector<double> current_, shifted_;
-    // Per pair i < j at i * stride_ + j, each sum in an array of its own.
-    std::vector<double> sumN_, sumX_, sumY_, sumXX_, sumYY_, sumXY_;
+    // Per pair i < j, row by row: the weights, then the sums of x, y, x², y²
+    // and xy, each pairStride_ long; and the pairs' values of a record.
+    std::vector<double> sums_;
+    std::vector<double> pairX_, pairY_;
 };
 
 // The figures of one cell of the Pearson matrix. t and its significance
