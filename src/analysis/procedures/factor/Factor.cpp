@@ -18,6 +18,7 @@
 #include "analysis/procedures/SavedLines.h"
 #include "analysis/procedures/TableFormats.h"
 #include "analysis/procedures/factor/FactorOptions.h"
+#include "analysis/procedures/factor/ListwiseRows.h"
 #include "analysis/stats/CrossProducts.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/FactorMath.h"
@@ -226,22 +227,26 @@ bool FactorRun::ReadData() {
         variables.push_back(NumericVariable{v.Field, {}, v.Number == 0});
     ListwiseSums sums(p);
     NumericRowsSummary summary;
-    // Without mean substitution the matrix takes one pass; with it the
-    // means of the valid values come first.
-    const bool substitute = options_.MeanSubstitution;
-    const CaseEnd end = ReadNumericRows(
-        CaseSourceOf(run_, FactorWeights()), variables,
-        substitute ? MissingTreatment::MeanSubstitution : MissingTreatment::Listwise,
-        [&](const NumericRow& row) {
+    // Without mean substitution the matrix takes one pass over the complete
+    // cases; with it the means of the valid values come first.
+    const CaseSource source = CaseSourceOf(run_, FactorWeights());
+    CaseEnd end = CaseEnd::Finished;
+    if (options_.MeanSubstitution) {
+        const auto add = [&](const NumericRow& row) {
             std::copy(row.Values, row.Values + row.Count, sums.Values());
-            // Listwise, every value of a row is valid.
-            if (substitute)
-                for (std::size_t i = 0; i < row.Count; ++i)
-                    if (row.Valid[i] == 0) substitutions_ += row.Weight;
+            for (std::size_t i = 0; i < row.Count; ++i)
+                if (row.Valid[i] == 0) substitutions_ += row.Weight;
             sums.Add(row.Weight);
             validCases_ += row.Weight;
-        },
-        summary);
+        };
+        end = ReadNumericRows(source, variables, MissingTreatment::MeanSubstitution, add, summary);
+    } else {
+        const auto add = [&](double weight) {
+            sums.Add(weight);
+            validCases_ += weight;
+        };
+        end = ReadListwiseRows(source, variables, sums.Values(), add, summary);
+    }
     missingCases_ = summary.DroppedWeight;
     if (!frame_.EndOfPass(end, summary.Error)) return false;
     firstMeans_ = Vector::Zero(static_cast<stats::Index>(p));
