@@ -124,9 +124,9 @@ ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t count, doub
 
 } // namespace
 
-PearsonSums::PearsonSums(std::size_t variables)
+PearsonSums::PearsonSums(std::size_t variables, bool moments)
     : count_(variables), stride_(PaddedToQuads(variables)),
-      pairStride_(PaddedToQuads(variables * (variables > 0 ? variables - 1 : 0) / 2)),
+      pairStride_(PaddedToQuads(variables * (variables > 0 ? variables - 1 : 0) / 2)), moments_(moments),
       allStarted_(variables == 0), shift_(stride_), started_(variables), valid_(stride_), mean_(stride_),
       variance_(stride_), current_(stride_), shifted_(stride_ + 4), sums_(6 * pairStride_),
       pairX_(pairStride_ + 4), pairY_(pairStride_ + 4) {}
@@ -157,6 +157,7 @@ void PearsonSums::AddSome(const double* values, double w) {
             shift_[k] = x;
         }
         shifted_[k] = x - shift_[k];
+        if (!moments_) continue;
         // The running weighted mean and variance of the variable.
         const double n = valid_[k] + w;
         if (n != w)
@@ -195,9 +196,14 @@ void PearsonSums::AddSome(const double* values, double w) {
 }
 
 void PearsonSums::AddComplete(const double* values, double w) {
-    std::copy(values, values + count_, current_.begin());
-    AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
-               variance_.data(), shifted_.data());
+    if (moments_) {
+        std::copy(values, values + count_, current_.begin());
+        AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
+                   variance_.data(), shifted_.data());
+    } else {
+        for (std::size_t k = 0; k < count_; ++k)
+            shifted_[k] = values[k] - shift_[k];
+    }
     AddPairs(shifted_.data(), count_, w, pairX_.data(), pairY_.data(), sums_.data(), pairStride_);
 }
 

@@ -11,13 +11,16 @@
 
 // Weighted sums over every pair of variables, each taken about the
 // variable's first value, so that a constant variable has no spread at all.
+// The variables' own weights, means and variances are kept with `moments`
+// (they cost three divisions per value and only the descriptives show them).
 class PearsonSums {
 public:
-    explicit PearsonSums(std::size_t variables);
+    explicit PearsonSums(std::size_t variables, bool moments = true);
     void Add(const double* values, double weight);
 
     std::size_t Count() const { return count_; }
-    // The variable's weight, mean and variance (denominator weight - 1).
+    // The variable's weight, mean and variance (denominator weight - 1);
+    // 0 without moments.
     double ValidWeight(std::size_t i) const { return valid_[i]; }
     double Mean(std::size_t i) const { return mean_[i]; }
     double Variance(std::size_t i) const { return variance_[i]; }
@@ -37,6 +40,7 @@ private:
     std::size_t count_;
     std::size_t stride_;     // the variables padded to a multiple of four
     std::size_t pairStride_; // the pairs i < j so padded
+    bool moments_;
     bool allStarted_ = false;
     // Per variable (stride_ of them).
     std::vector<double> shift_;

@@ -105,12 +105,16 @@ uint64_t Bits(double x) {
     return std::bit_cast<uint64_t>(x);
 }
 
-// Every figure of variables `keep` and of the pairs among them, bit for bit.
-void ExpectSameSums(const PearsonSums& a, const PearsonSums& b, const std::vector<std::size_t>& keep) {
+// Every figure of variables `keep` and of the pairs among them, bit for bit
+// (the variables' own figures only with `moments`).
+void ExpectSameSums(const PearsonSums& a, const PearsonSums& b, const std::vector<std::size_t>& keep,
+                    bool moments = true) {
     for (std::size_t i : keep) {
-        EXPECT_EQ(Bits(a.ValidWeight(i)), Bits(b.ValidWeight(i))) << "variable " << i;
-        EXPECT_EQ(Bits(a.Mean(i)), Bits(b.Mean(i))) << "variable " << i;
-        EXPECT_EQ(Bits(a.Variance(i)), Bits(b.Variance(i))) << "variable " << i;
+        if (moments) {
+            EXPECT_EQ(Bits(a.ValidWeight(i)), Bits(b.ValidWeight(i))) << "variable " << i;
+            EXPECT_EQ(Bits(a.Mean(i)), Bits(b.Mean(i))) << "variable " << i;
+            EXPECT_EQ(Bits(a.Variance(i)), Bits(b.Variance(i))) << "variable " << i;
+        }
         for (std::size_t j : keep) {
             if (j <= i) continue;
             EXPECT_EQ(Bits(a.PairWeight(i, j)), Bits(b.PairWeight(i, j))) << i << ", " << j;
@@ -152,14 +156,18 @@ TEST(PearsonSumsTest, RecordsWithEveryValueAddAsRecordsWithAMissingOne) {
         // the first variable missing in the first three: the other
         // variables and their pairs keep their bits.
         PearsonSums gaps(variables);
+        PearsonSums pairsOnly(variables, false);
         for (std::size_t r = 0; r < records.Rows.size(); ++r) {
             std::vector<double> row = records.Rows[r];
             if (r % 5 == 1) row[variables - 1] = kNaN;
             if (r < 3) row[0] = kNaN;
             gaps.Add(row.data(), records.Weights[r]);
+            pairsOnly.Add(row.data(), records.Weights[r]);
         }
         std::vector<std::size_t> kept(all.begin() + 1, all.end() - 1);
         ExpectSameSums(whole, gaps, kept);
+        // Without the variables' own moments the pairs are the same.
+        ExpectSameSums(gaps, pairsOnly, all, false);
         // And the figures that do take the gaps differ from those without.
         EXPECT_NE(Bits(whole.ValidWeight(0)), Bits(gaps.ValidWeight(0)));
         EXPECT_NE(Bits(whole.PairWeight(0, variables - 1)), Bits(gaps.PairWeight(0, variables - 1)));
