@@ -73,52 +73,75 @@ ORVALIS_AVX2_CLONES void AddMoments(const double* x, const double* shift, std::s
     }
 }
 
-// The pair sums at one record with every value. `sums` holds six arrays of
-// `pairStride` (a multiple of four): the weights, then the sums of x, y, x²,
-// y² and xy of pair (i < j) row by row, x the shifted value of i and y that
-// of j. The pairs' x and y are laid out in `x` and `y` four at a time (each
-// row's last four run into the next row, which overwrites them), then the
-// sums added four pairs at a time. `shifted` is read up to three places past
-// the last variable, and `x` and `y` are written as far past the last pair.
-ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t count, double w, double* x, double* y,
-                                  double* sums, std::size_t pairStride) {
-    std::size_t p = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        const std::size_t length = count - i - 1;
-        const Quad xi = {shifted[i], shifted[i], shifted[i], shifted[i]};
-        for (std::size_t q = 0; q < length; q += 4) {
-            Quad xj;
-            Load(xj, shifted + i + 1 + q);
-            Store(x + p + q, xi);
-            Store(y + p + q, xj);
+// The pair sums at `records` records with every value, in their order.
+// `sums` holds six arrays of `pairStride` (a multiple of four): the
+// weights, then the sums of x, y, x², y² and xy of pair (i < j) row by row,
+// x the shifted value of i and y that of j. Record r's shifted values are
+// at shifted + r * rowStride and its weight at weights[r]; its pairs' x and
+// y are laid out at x and y + r * (pairStride + 4) four at a time (each
+// row's last four run into the next row, which overwrites them). Then each
+// group of four pairs takes the records one after the other, so every sum
+// gets the same operations in the same order as one record at a time, read
+// and written once for them all. A record's shifted values are read up to
+// three places past the last variable.
+ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t rowStride, const double* weights,
+                                  std::size_t records, std::size_t count, double* x, double* y, double* sums,
+                                  std::size_t pairStride) {
+    const std::size_t pairRow = pairStride + 4;
+    std::size_t pairs = 0;
+    for (std::size_t r = 0; r < records; ++r) {
+        const double* const values = shifted + r * rowStride;
+        double* const rowX = x + r * pairRow;
+        double* const rowY = y + r * pairRow;
+        std::size_t p = 0;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const std::size_t length = count - i - 1;
+            const Quad xi = {values[i], values[i], values[i], values[i]};
+            for (std::size_t q = 0; q < length; q += 4) {
+                Quad xj;
+                Load(xj, values + i + 1 + q);
+                Store(rowX + p + q, xi);
+                Store(rowY + p + q, xj);
+            }
+            p += length;
         }
-        p += length;
+        pairs = p;
     }
-    const Quad weight = {w, w, w, w};
     double* const sumN = sums;
     double* const sumX = sums + pairStride;
     double* const sumY = sums + 2 * pairStride;
     double* const sumXX = sums + 3 * pairStride;
     double* const sumYY = sums + 4 * pairStride;
     double* const sumXY = sums + 5 * pairStride;
-    for (std::size_t q = 0; q < p; q += 4) {
-        Quad xi, xj, n, sx, sy, sxx, syy, sxy;
-        Load(xi, x + q);
-        Load(xj, y + q);
+    for (std::size_t q = 0; q < pairs; q += 4) {
+        Quad n, sx, sy, sxx, syy, sxy;
         Load(n, sumN + q);
         Load(sx, sumX + q);
         Load(sy, sumY + q);
         Load(sxx, sumXX + q);
         Load(syy, sumYY + q);
         Load(sxy, sumXY + q);
-        const Quad wx = weight * xi;
-        const Quad wy = weight * xj;
-        Store(sumN + q, n + weight);
-        Store(sumX + q, sx + wx);
-        Store(sumY + q, sy + wy);
-        Store(sumXX + q, sxx + wx * xi);
-        Store(sumYY + q, syy + wy * xj);
-        Store(sumXY + q, sxy + wx * xj);
+        for (std::size_t r = 0; r < records; ++r) {
+            const double w = weights[r];
+            const Quad weight = {w, w, w, w};
+            Quad xi, xj;
+            Load(xi, x + r * pairRow + q);
+            Load(xj, y + r * pairRow + q);
+            const Quad wx = weight * xi;
+            const Quad wy = weight * xj;
+            n += weight;
+            sx += wx;
+            sy += wy;
+            sxx += wx * xi;
+            syy += wy * xj;
+            sxy += wx * xj;
+        }
+        Store(sumN + q, n);
+        Store(sumX + q, sx);
+        Store(sumY + q, sy);
+        Store(sumXX + q, sxx);
+        Store(sumYY + q, syy);
+        Store(sumXY + q, sxy);
     }
 }
 
@@ -128,8 +151,9 @@ PearsonSums::PearsonSums(std::size_t variables, bool moments)
     : count_(variables), stride_(PaddedToQuads(variables)),
       pairStride_(PaddedToQuads(variables * (variables > 0 ? variables - 1 : 0) / 2)), moments_(moments),
       allStarted_(variables == 0), shift_(stride_), started_(variables), valid_(stride_), mean_(stride_),
-      variance_(stride_), current_(stride_), shifted_(stride_ + 4), sums_(6 * pairStride_),
-      pairX_(pairStride_ + 4), pairY_(pairStride_ + 4) {}
+      variance_(stride_), current_(stride_), shifted_(stride_), sums_(6 * pairStride_),
+      pending_(kPending * (stride_ + 4)), pairX_(kPending * (pairStride_ + 4)),
+      pairY_(kPending * (pairStride_ + 4)) {}
 
 std::size_t PearsonSums::PairAt(std::size_t i, std::size_t j) const {
     if (i > j) std::swap(i, j);
@@ -149,6 +173,7 @@ void PearsonSums::Add(const double* values, double w) {
 }
 
 void PearsonSums::AddSome(const double* values, double w) {
+    AddPending();
     for (std::size_t k = 0; k < count_; ++k) {
         const double x = values[k];
         if (std::isnan(x)) continue;
@@ -196,22 +221,33 @@ void PearsonSums::AddSome(const double* values, double w) {
 }
 
 void PearsonSums::AddComplete(const double* values, double w) {
+    double* const shifted = pending_.data() + pendingCount_ * (stride_ + 4);
     if (moments_) {
         std::copy(values, values + count_, current_.begin());
         AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
-                   variance_.data(), shifted_.data());
+                   variance_.data(), shifted);
     } else {
         for (std::size_t k = 0; k < count_; ++k)
-            shifted_[k] = values[k] - shift_[k];
+            shifted[k] = values[k] - shift_[k];
     }
-    AddPairs(shifted_.data(), count_, w, pairX_.data(), pairY_.data(), sums_.data(), pairStride_);
+    pendingWeights_[pendingCount_++] = w;
+    if (pendingCount_ == kPending) AddPending();
+}
+
+void PearsonSums::AddPending() const {
+    if (pendingCount_ == 0) return;
+    AddPairs(pending_.data(), stride_ + 4, pendingWeights_.data(), pendingCount_, count_, pairX_.data(),
+             pairY_.data(), sums_.data(), pairStride_);
+    pendingCount_ = 0;
 }
 
 double PearsonSums::PairWeight(std::size_t i, std::size_t j) const {
+    AddPending();
     return sums_[PairAt(i, j)];
 }
 
 std::optional<double> PearsonSums::R(std::size_t i, std::size_t j) const {
+    AddPending();
     const double* const s = sums_.data() + PairAt(i, j);
     const std::size_t k = pairStride_;
     if (s[0] < 3) return std::nullopt;

@@ -4,6 +4,7 @@
 // correlation; and the reliability of the variables taken as one scale.
 // A missing value is NaN.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,7 +36,13 @@ private:
     void AddSome(const double* values, double weight);
     // A record with every value, once every variable has its first one:
     // the same operations on every variable and every pair, four at a time.
+    // Its pair sums wait for a few more such records, to be added with them.
     void AddComplete(const double* values, double weight);
+    // Adds the pair sums of the records that wait (before a record with a
+    // missing value and before the sums are read).
+    void AddPending() const;
+
+    static constexpr std::size_t kPending = 4;
 
     std::size_t count_;
     std::size_t stride_;     // the variables padded to a multiple of four
@@ -48,9 +55,15 @@ private:
     std::vector<double> valid_, mean_, variance_;
     std::vector<double> current_, shifted_;
     // Per pair i < j, row by row: the weights, then the sums of x, y, x², y²
-    // and xy, each pairStride_ long; and the pairs' values of a record.
-    std::vector<double> sums_;
-    std::vector<double> pairX_, pairY_;
+    // and xy, each pairStride_ long. They take the records that wait when
+    // they are read, so they change in a const reader.
+    mutable std::vector<double> sums_;
+    // The records that wait: their shifted values (stride_ + 4 each) and
+    // weights, and their pairs' values when they are added.
+    mutable std::size_t pendingCount_ = 0;
+    std::vector<double> pending_;
+    std::array<double, kPending> pendingWeights_{};
+    mutable std::vector<double> pairX_, pairY_;
 };
 
 // The figures of one cell of the Pearson matrix. t and its significance

@@ -141,14 +141,21 @@ TEST(PearsonSumsTest, RecordsWithEveryValueAddAsRecordsWithAMissingOne) {
 
         // The same records with one more variable, missing throughout: every
         // record goes one value at a time.
-        PearsonSums whole(variables), oneByOne(variables + 1);
+        // And the same records read part of the way through: the pairs of
+        // the records that wait for others are added then.
+        PearsonSums whole(variables), oneByOne(variables + 1), readOnTheWay(variables);
         for (std::size_t r = 0; r < records.Rows.size(); ++r) {
             std::vector<double> longer = records.Rows[r];
             longer.push_back(kNaN);
             whole.Add(records.Rows[r].data(), records.Weights[r]);
             oneByOne.Add(longer.data(), records.Weights[r]);
+            readOnTheWay.Add(records.Rows[r].data(), records.Weights[r]);
+            if (r == 101) {
+                EXPECT_EQ(readOnTheWay.PairWeight(0, 1), oneByOne.PairWeight(0, 1));
+            }
         }
         ExpectSameSums(whole, oneByOne, all);
+        ExpectSameSums(whole, readOnTheWay, all);
         EXPECT_FALSE(oneByOne.R(0, variables).has_value());
         EXPECT_EQ(oneByOne.PairWeight(0, variables), 0);
 
