@@ -55,28 +55,67 @@ using Quad = double __attribute__((vector_size(32)));
 // `stride` (a multiple of four) with zeros. Row i of the square sums holds
 // the pairs (i, j >= i) at i * stride + j; a row is added four columns at a
 // time from the four that hold column i, so the columns before i of those
-// four take sums no one reads. Every sum gets the same operations in the
-// same order as one element at a time.
+// four take sums no one reads. The cross products of a case wait for three
+// more, then each group of four sums is read once, takes the cases one
+// after the other and is written once. Every sum gets the same operations
+// in the same order as one element and one case at a time.
 struct MainSums {
+    static constexpr std::size_t kPending = 4;
+
     std::size_t Count = 0, Stride = 0;
-    double Weight = 0;             // the constant's sum
-    std::vector<double> Means;     // the running means
-    std::vector<double> Values;    // w x
-    std::vector<double> Deviation; // the case's x - mean before the update
+    double Weight = 0;          // the constant's sum
+    std::vector<double> Means;  // the running means
+    std::vector<double> Values; // w x
     std::vector<double> Deviations, Raw;
+    // The cases that wait, stride apart: x, the deviation from the mean
+    // before the case, w times the deviation from the mean after it, w x.
+    std::size_t PendingCount = 0;
+    std::vector<double> PendingX, PendingBefore, PendingAfter, PendingTimes;
 
     explicit MainSums(std::size_t count)
-        : Count(count), Stride((count + 3) / 4 * 4), Means(Stride), Values(Stride), Deviation(Stride),
-          Deviations(count * Stride), Raw(count * Stride) {}
+        : Count(count), Stride((count + 3) / 4 * 4), Means(Stride), Values(Stride),
+          Deviations(count * Stride), Raw(count * Stride), PendingX(kPending * Stride),
+          PendingBefore(kPending * Stride), PendingAfter(kPending * Stride), PendingTimes(kPending * Stride) {
+    }
 };
 
+// Adds the cross products of the cases that wait.
+ORVALIS_AVX2_CLONES void AddPendingCases(MainSums& s) {
+    const std::size_t cases = s.PendingCount;
+    for (std::size_t i = 0; i < s.Count; ++i) {
+        double* const deviations = s.Deviations.data() + i * s.Stride;
+        double* const raw = s.Raw.data() + i * s.Stride;
+        for (std::size_t j = i / 4 * 4; j < s.Count; j += 4) {
+            Quad sd, sr;
+            Load(sd, deviations + j);
+            Load(sr, raw + j);
+            for (std::size_t c = 0; c < cases; ++c) {
+                const std::size_t at = c * s.Stride;
+                const double after = s.PendingAfter[at + i];
+                const double times = s.PendingTimes[at + i];
+                const Quad a = {after, after, after, after};
+                const Quad t = {times, times, times, times};
+                Quad dj, xj;
+                Load(dj, s.PendingBefore.data() + at + j);
+                Load(xj, s.PendingX.data() + at + j);
+                sd += a * dj;
+                sr += t * xj;
+            }
+            Store(deviations + j, sd);
+            Store(raw + j, sr);
+        }
+    }
+    s.PendingCount = 0;
+}
+
 // Adds the case `x` (padded to the stride with zeros) of weight w, the
-// complete cases' weight `valid` with it.
+// complete cases' weight `valid` with it: the means and the sums of w x at
+// once, the cross products with three more cases.
 ORVALIS_AVX2_CLONES void AddMainCase(MainSums& s, const double* x, double w, double valid) {
     const Quad weight = {w, w, w, w};
     const Quad total = {valid, valid, valid, valid};
+    const std::size_t at = s.PendingCount * s.Stride;
     double* const means = s.Means.data();
-    double* const d = s.Deviation.data();
     double* const values = s.Values.data();
     for (std::size_t k = 0; k < s.Count; k += 4) {
         Quad value, mean, sum;
@@ -84,27 +123,16 @@ ORVALIS_AVX2_CLONES void AddMainCase(MainSums& s, const double* x, double w, dou
         Load(mean, means + k);
         Load(sum, values + k);
         const Quad deviation = value - mean;
-        Store(d + k, deviation);
-        Store(means + k, mean + weight * deviation / total);
-        Store(values + k, sum + weight * value);
+        const Quad moved = mean + weight * deviation / total;
+        const Quad times = weight * value;
+        Store(means + k, moved);
+        Store(values + k, sum + times);
+        Store(s.PendingX.data() + at + k, value);
+        Store(s.PendingBefore.data() + at + k, deviation);
+        Store(s.PendingAfter.data() + at + k, weight * (value - moved));
+        Store(s.PendingTimes.data() + at + k, times);
     }
-    for (std::size_t i = 0; i < s.Count; ++i) {
-        const double after = w * (x[i] - means[i]);
-        const double times = w * x[i];
-        const Quad a = {after, after, after, after};
-        const Quad t = {times, times, times, times};
-        double* const deviations = s.Deviations.data() + i * s.Stride;
-        double* const raw = s.Raw.data() + i * s.Stride;
-        for (std::size_t j = i / 4 * 4; j < s.Count; j += 4) {
-            Quad dj, xj, sd, sr;
-            Load(dj, d + j);
-            Load(xj, x + j);
-            Load(sd, deviations + j);
-            Load(sr, raw + j);
-            Store(deviations + j, sd + a * dj);
-            Store(raw + j, sr + t * xj);
-        }
-    }
+    if (++s.PendingCount == MainSums::kPending) AddPendingCases(s);
 }
 
 class ComponentsRun {
@@ -250,6 +278,7 @@ bool ComponentsRun::MainPass() {
         sums.Weight += w;
         AddMainCase(sums, x.data(), w, valid_);
     }
+    if (sums.PendingCount > 0) AddPendingCases(sums);
     means_.assign(sums.Means.begin(), sums.Means.begin() + m);
     if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     deviations_ = stats::Matrix::Zero(m, m);
