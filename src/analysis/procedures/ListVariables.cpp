@@ -75,11 +75,6 @@ void AddListFields(CaseReader& cases, std::vector<ListVariable>& vars) {
         if (v.Number > 0) v.FieldIndex = cases.AddField(v.Field);
 }
 
-std::optional<double> ListValue(const CaseReader& cases, const ListVariable& v) {
-    if (v.Number <= 0) return static_cast<double>(cases.Records());
-    return ReadFieldValue(cases.Field(v.FieldIndex));
-}
-
 bool ReadListValues(const CaseReader& cases, const std::vector<ListVariable>& vars, std::size_t count,
                     const std::vector<double>* substitutes, std::vector<double>& x, double* substituted) {
     double missing = 0;

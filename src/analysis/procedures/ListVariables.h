@@ -48,8 +48,12 @@ std::vector<ListVariable> ReadListVariables(const CodebookTables& codebook, cons
 void AddListFields(CaseReader& cases, std::vector<ListVariable>& vars);
 
 // A variable's value in the current case; nothing for a field that is not
-// wholly a number (never its leading digits).
-std::optional<double> ListValue(const CaseReader& cases, const ListVariable& v);
+// wholly a number (never its leading digits). Inline: the procedures read
+// every value of every case through it.
+inline std::optional<double> ListValue(const CaseReader& cases, const ListVariable& v) {
+    if (v.Number <= 0) return static_cast<double>(cases.Records());
+    return ReadFieldValue(cases.Field(v.FieldIndex));
+}
 
 // The first `count` values of the case into `x`. A missing value takes
 // its substitute when `substitutes` is given (counted in `substituted`),

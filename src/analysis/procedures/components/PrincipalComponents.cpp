@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "analysis/procedures/components/ComponentOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/SymmetricEigen.h"
+#include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -37,6 +39,100 @@ using Variable = ListVariable;
 
 std::string Nines(int decimals) {
     return std::string(static_cast<std::size_t>(decimals), '9');
+}
+
+using Quad = double __attribute__((vector_size(32)));
+
+// Four doubles from memory and back, at any alignment.
+[[gnu::always_inline]] inline void Load(Quad& q, const double* p) {
+    std::memcpy(&q, p, sizeof q);
+}
+[[gnu::always_inline]] inline void Store(double* p, const Quad& q) {
+    std::memcpy(p, &q, sizeof q);
+}
+
+// The main pass's sums over the complete cases, `count` variables padded to
+// `stride` (a multiple of four) with zeros. Row i of the square sums holds
+// the pairs (i, j >= i) at i * stride + j; a row is added four columns at a
+// time from the four that hold column i, so the columns before i of those
+// four take sums no one reads. The cross products of a case wait for three
+// more, then each group of four sums is read once, takes the cases one
+// after the other and is written once. Every sum gets the same operations
+// in the same order as one element and one case at a time.
+struct MainSums {
+    static constexpr std::size_t kPending = 4;
+
+    std::size_t Count = 0, Stride = 0;
+    double Weight = 0;          // the constant's sum
+    std::vector<double> Means;  // the running means
+    std::vector<double> Values; // w x
+    std::vector<double> Deviations, Raw;
+    // The cases that wait, stride apart: x, the deviation from the mean
+    // before the case, w times the deviation from the mean after it, w x.
+    std::size_t PendingCount = 0;
+    std::vector<double> PendingX, PendingBefore, PendingAfter, PendingTimes;
+
+    explicit MainSums(std::size_t count)
+        : Count(count), Stride((count + 3) / 4 * 4), Means(Stride), Values(Stride),
+          Deviations(count * Stride), Raw(count * Stride), PendingX(kPending * Stride),
+          PendingBefore(kPending * Stride), PendingAfter(kPending * Stride), PendingTimes(kPending * Stride) {
+    }
+};
+
+// Adds the cross products of the cases that wait.
+ORVALIS_AVX2_CLONES void AddPendingCases(MainSums& s) {
+    const std::size_t cases = s.PendingCount;
+    for (std::size_t i = 0; i < s.Count; ++i) {
+        double* const deviations = s.Deviations.data() + i * s.Stride;
+        double* const raw = s.Raw.data() + i * s.Stride;
+        for (std::size_t j = i / 4 * 4; j < s.Count; j += 4) {
+            Quad sd, sr;
+            Load(sd, deviations + j);
+            Load(sr, raw + j);
+            for (std::size_t c = 0; c < cases; ++c) {
+                const std::size_t at = c * s.Stride;
+                const double after = s.PendingAfter[at + i];
+                const double times = s.PendingTimes[at + i];
+                const Quad a = {after, after, after, after};
+                const Quad t = {times, times, times, times};
+                Quad dj, xj;
+                Load(dj, s.PendingBefore.data() + at + j);
+                Load(xj, s.PendingX.data() + at + j);
+                sd += a * dj;
+                sr += t * xj;
+            }
+            Store(deviations + j, sd);
+            Store(raw + j, sr);
+        }
+    }
+    s.PendingCount = 0;
+}
+
+// Adds the case `x` (padded to the stride with zeros) of weight w, the
+// complete cases' weight `valid` with it: the means and the sums of w x at
+// once, the cross products with three more cases.
+ORVALIS_AVX2_CLONES void AddMainCase(MainSums& s, const double* x, double w, double valid) {
+    const Quad weight = {w, w, w, w};
+    const Quad total = {valid, valid, valid, valid};
+    const std::size_t at = s.PendingCount * s.Stride;
+    double* const means = s.Means.data();
+    double* const values = s.Values.data();
+    for (std::size_t k = 0; k < s.Count; k += 4) {
+        Quad value, mean, sum;
+        Load(value, x + k);
+        Load(mean, means + k);
+        Load(sum, values + k);
+        const Quad deviation = value - mean;
+        const Quad moved = mean + weight * deviation / total;
+        const Quad times = weight * value;
+        Store(means + k, moved);
+        Store(values + k, sum + times);
+        Store(s.PendingX.data() + at + k, value);
+        Store(s.PendingBefore.data() + at + k, deviation);
+        Store(s.PendingAfter.data() + at + k, weight * (value - moved));
+        Store(s.PendingTimes.data() + at + k, times);
+    }
+    if (++s.PendingCount == MainSums::kPending) AddPendingCases(s);
 }
 
 class ComponentsRun {
@@ -167,10 +263,8 @@ bool ComponentsRun::MainPass() {
     }
     AddListFields(cases, vars_);
     const auto m = static_cast<stats::Index>(n_);
-    means_.assign(n_, 0);
-    deviations_ = stats::Matrix::Zero(m, m);
-    raw_ = stats::Matrix::Zero(m + 1, m + 1);
-    std::vector<double> x(n_), d(n_);
+    MainSums sums(n_);
+    std::vector<double> x(sums.Stride);
     while (cases.Next()) {
         const double w = cases.Weight();
         double substituted = 0;
@@ -181,23 +275,23 @@ bool ComponentsRun::MainPass() {
         substitutions_ += w * substituted;
         if (w == 0) continue;
         valid_ += w;
-        for (std::size_t i = 0; i < n_; ++i) {
-            d[i] = x[i] - means_[i];
-            means_[i] += w * d[i] / valid_;
-        }
-        raw_(0, 0) += w;
-        for (std::size_t i = 0; i < n_; ++i) {
-            const auto ii = static_cast<stats::Index>(i);
-            const double after = x[i] - means_[i];
-            raw_(0, ii + 1) += w * x[i];
-            for (std::size_t j = i; j < n_; ++j) {
-                const auto jj = static_cast<stats::Index>(j);
-                deviations_(ii, jj) += w * after * d[j];
-                raw_(ii + 1, jj + 1) += w * x[i] * x[j];
-            }
+        sums.Weight += w;
+        AddMainCase(sums, x.data(), w, valid_);
+    }
+    if (sums.PendingCount > 0) AddPendingCases(sums);
+    means_.assign(sums.Means.begin(), sums.Means.begin() + m);
+    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
+    deviations_ = stats::Matrix::Zero(m, m);
+    raw_ = stats::Matrix::Zero(m + 1, m + 1);
+    raw_(0, 0) = sums.Weight;
+    for (stats::Index i = 0; i < m; ++i) {
+        const auto row = static_cast<std::size_t>(i) * sums.Stride;
+        raw_(0, i + 1) = sums.Values[static_cast<std::size_t>(i)];
+        for (stats::Index j = i; j < m; ++j) {
+            deviations_(i, j) = sums.Deviations[row + static_cast<std::size_t>(j)];
+            raw_(i + 1, j + 1) = sums.Raw[row + static_cast<std::size_t>(j)];
         }
     }
-    if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
     deviations_.triangularView<Eigen::StrictlyLower>() =
         deviations_.transpose().triangularView<Eigen::StrictlyLower>();
     raw_.triangularView<Eigen::StrictlyLower>() = raw_.transpose().triangularView<Eigen::StrictlyLower>();

@@ -216,7 +216,7 @@ bool CorrelateRun::ReadData() {
         data.AddField(v.Field);
     values_.assign(n, kNaN);
     if (!options_.Spearman) {
-        pearsonSums_ = std::make_unique<PearsonSums>(n);
+        pearsonSums_ = std::make_unique<PearsonSums>(n, options_.Descriptives);
         pearson_ = pearsonSums_.get();
         const int64_t estimate = RecordEstimate(run_.Procedure.DataPath);
         scatter_ = static_cast<int64_t>(n) + estimate <= run_.Settings.GraphMaxCells;
@@ -231,18 +231,25 @@ bool CorrelateRun::ReadData() {
         rankCounts_.reserve(estimate);
         rankValid_.assign(n, 0);
     }
+    // Only the descriptives and the reliability look at the scale's totals
+    // and at whether every value is 0 or 1.
+    const bool scale = options_.Descriptives || options_.Reliability;
+    std::vector<char> recordNumber(n);
+    for (std::size_t k = 0; k < n; ++k)
+        recordNumber[k] = variables_[k].Number == 0;
     while (data.Next()) {
         const double w = data.Weight();
         const int64_t record = data.Records();
-        for (std::size_t k = 0; k < n; ++k) {
-            const double x =
-                variables_[k].Number == 0 ? static_cast<double>(record) : FieldValue(data.Field(k));
-            values_[k] = x;
-            if (!std::isnan(x) && x != 0 && x != 1) dichotomous_ = false;
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            values_[k] = recordNumber[k] ? static_cast<double>(record) : FieldValue(data.Field(k));
+        if (scale && dichotomous_)
+            for (std::size_t k = 0; k < n; ++k) {
+                const double x = values_[k];
+                if (!std::isnan(x) && x != 0 && x != 1) dichotomous_ = false;
+            }
         if (pearson_) {
             pearson_->Add(values_.data(), w);
-            scale_.Add(values_.data(), n, w);
+            if (scale) scale_.Add(values_.data(), n, w);
             if (scatter_)
                 for (std::size_t k = 0; k < n; ++k)
                     scatterValues_[k].push_back(static_cast<float>(values_[k]));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "analysis/stats/Distributions.h"
+#include "base/CpuClones.h"
 
 namespace {
 
@@ -27,19 +29,151 @@ std::optional<double> RFromSums(double n, double x, double y, double xx, double 
 
 } // namespace
 
-PearsonSums::PearsonSums(std::size_t variables)
-    : count_(variables), shift_(variables), started_(variables), valid_(variables), mean_(variables),
-      variance_(variables), pairs_(variables * (variables > 0 ? variables - 1 : 0) / 2), shifted_(variables) {
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
+
+// Four doubles from memory and back, at any alignment.
+[[gnu::always_inline]] inline void Load(Quad& q, const double* p) {
+    std::memcpy(&q, p, sizeof q);
+}
+[[gnu::always_inline]] inline void Store(double* p, const Quad& q) {
+    std::memcpy(p, &q, sizeof q);
 }
 
-const PearsonSums::Pair& PearsonSums::At(std::size_t i, std::size_t j) const {
+std::size_t PaddedToQuads(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
+
+// The running weighted means and variances of `count` variables (a multiple
+// of four) at one record with every value, each variable with the same
+// operations as one at a time, so that the figures do not change by a bit.
+ORVALIS_AVX2_CLONES void AddMoments(const double* x, const double* shift, std::size_t count, double w,
+                                    double* valid, double* mean, double* variance, double* shifted) {
+    const Quad weight = {w, w, w, w};
+    const Quad one = {1, 1, 1, 1};
+    for (std::size_t k = 0; k < count; k += 4) {
+        Quad value, origin, n, m, v;
+        Load(value, x + k);
+        Load(origin, shift + k);
+        Load(n, valid + k);
+        Load(m, mean + k);
+        Load(v, variance + k);
+        Store(shifted + k, value - origin);
+        n += weight;
+        const Quad before = n - weight;
+        const Quad d = value - m;
+        const Quad updated = (v * (before - one) + before * weight * d * d / n) / (n - one);
+        // The variance moves only once the variable had a weight before.
+        const QuadMask moves = n != weight;
+        Store(variance + k, (Quad)(((QuadMask)updated & moves) | ((QuadMask)v & ~moves)));
+        Store(mean + k, (weight * value + m * before) / n);
+        Store(valid + k, n);
+    }
+}
+
+// The pair sums at `records` records with every value, in their order.
+// `sums` holds six arrays of `pairStride` (a multiple of four): the
+// weights, then the sums of x, y, x², y² and xy of pair (i < j) row by row,
+// x the shifted value of i and y that of j. Record r's shifted values are
+// at shifted + r * rowStride and its weight at weights[r]; its pairs' x and
+// y are laid out at x and y + r * (pairStride + 4) four at a time (each
+// row's last four run into the next row, which overwrites them). Then each
+// group of four pairs takes the records one after the other, so every sum
+// gets the same operations in the same order as one record at a time, read
+// and written once for them all. A record's shifted values are read up to
+// three places past the last variable.
+ORVALIS_AVX2_CLONES void AddPairs(const double* shifted, std::size_t rowStride, const double* weights,
+                                  std::size_t records, std::size_t count, double* x, double* y, double* sums,
+                                  std::size_t pairStride) {
+    const std::size_t pairRow = pairStride + 4;
+    std::size_t pairs = 0;
+    for (std::size_t r = 0; r < records; ++r) {
+        const double* const values = shifted + r * rowStride;
+        double* const rowX = x + r * pairRow;
+        double* const rowY = y + r * pairRow;
+        std::size_t p = 0;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const std::size_t length = count - i - 1;
+            const Quad xi = {values[i], values[i], values[i], values[i]};
+            for (std::size_t q = 0; q < length; q += 4) {
+                Quad xj;
+                Load(xj, values + i + 1 + q);
+                Store(rowX + p + q, xi);
+                Store(rowY + p + q, xj);
+            }
+            p += length;
+        }
+        pairs = p;
+    }
+    double* const sumN = sums;
+    double* const sumX = sums + pairStride;
+    double* const sumY = sums + 2 * pairStride;
+    double* const sumXX = sums + 3 * pairStride;
+    double* const sumYY = sums + 4 * pairStride;
+    double* const sumXY = sums + 5 * pairStride;
+    for (std::size_t q = 0; q < pairs; q += 4) {
+        Quad n, sx, sy, sxx, syy, sxy;
+        Load(n, sumN + q);
+        Load(sx, sumX + q);
+        Load(sy, sumY + q);
+        Load(sxx, sumXX + q);
+        Load(syy, sumYY + q);
+        Load(sxy, sumXY + q);
+        for (std::size_t r = 0; r < records; ++r) {
+            const double w = weights[r];
+            const Quad weight = {w, w, w, w};
+            Quad xi, xj;
+            Load(xi, x + r * pairRow + q);
+            Load(xj, y + r * pairRow + q);
+            const Quad wx = weight * xi;
+            const Quad wy = weight * xj;
+            n += weight;
+            sx += wx;
+            sy += wy;
+            sxx += wx * xi;
+            syy += wy * xj;
+            sxy += wx * xj;
+        }
+        Store(sumN + q, n);
+        Store(sumX + q, sx);
+        Store(sumY + q, sy);
+        Store(sumXX + q, sxx);
+        Store(sumYY + q, syy);
+        Store(sumXY + q, sxy);
+    }
+}
+
+} // namespace
+
+PearsonSums::PearsonSums(std::size_t variables, bool moments)
+    : count_(variables), stride_(PaddedToQuads(variables)),
+      pairStride_(PaddedToQuads(variables * (variables > 0 ? variables - 1 : 0) / 2)), moments_(moments),
+      allStarted_(variables == 0), shift_(stride_), started_(variables), valid_(stride_), mean_(stride_),
+      variance_(stride_), current_(stride_), shifted_(stride_), sums_(6 * pairStride_),
+      pending_(kPending * (stride_ + 4)), pairX_(kPending * (pairStride_ + 4)),
+      pairY_(kPending * (pairStride_ + 4)) {}
+
+std::size_t PearsonSums::PairAt(std::size_t i, std::size_t j) const {
     if (i > j) std::swap(i, j);
     // Rows 0 .. i - 1 hold count - 1, count - 2, ... pairs.
     const std::size_t row = i * count_ - i * (i + 1) / 2;
-    return pairs_[row + (j - i - 1)];
+    return row + (j - i - 1);
 }
 
 void PearsonSums::Add(const double* values, double w) {
+    bool complete = allStarted_;
+    for (std::size_t k = 0; k < count_; ++k)
+        complete &= !std::isnan(values[k]);
+    if (complete)
+        AddComplete(values, w);
+    else
+        AddSome(values, w);
+}
+
+void PearsonSums::AddSome(const double* values, double w) {
+    AddPending();
     for (std::size_t k = 0; k < count_; ++k) {
         const double x = values[k];
         if (std::isnan(x)) continue;
@@ -48,6 +182,7 @@ void PearsonSums::Add(const double* values, double w) {
             shift_[k] = x;
         }
         shifted_[k] = x - shift_[k];
+        if (!moments_) continue;
         // The running weighted mean and variance of the variable.
         const double n = valid_[k] + w;
         if (n != w)
@@ -56,6 +191,12 @@ void PearsonSums::Add(const double* values, double w) {
         mean_[k] = (w * x + mean_[k] * (n - w)) / n;
         valid_[k] = n;
     }
+    double* const sumN = sums_.data();
+    double* const sumX = sumN + pairStride_;
+    double* const sumY = sumX + pairStride_;
+    double* const sumXX = sumY + pairStride_;
+    double* const sumYY = sumXX + pairStride_;
+    double* const sumXY = sumYY + pairStride_;
     std::size_t p = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         if (std::isnan(values[i])) {
@@ -67,25 +208,50 @@ void PearsonSums::Add(const double* values, double w) {
         for (std::size_t j = i + 1; j < count_; ++j, ++p) {
             if (std::isnan(values[j])) continue;
             const double xj = shifted_[j];
-            Pair& s = pairs_[p];
-            s.N += w;
-            s.X += wx;
-            s.Y += w * xj;
-            s.XX += wx * xi;
-            s.YY += w * xj * xj;
-            s.XY += wx * xj;
+            sumN[p] += w;
+            sumX[p] += wx;
+            sumY[p] += w * xj;
+            sumXX[p] += wx * xi;
+            sumYY[p] += w * xj * xj;
+            sumXY[p] += wx * xj;
         }
     }
+    if (!allStarted_)
+        allStarted_ = std::all_of(started_.begin(), started_.end(), [](char s) { return s != 0; });
+}
+
+void PearsonSums::AddComplete(const double* values, double w) {
+    double* const shifted = pending_.data() + pendingCount_ * (stride_ + 4);
+    if (moments_) {
+        std::copy(values, values + count_, current_.begin());
+        AddMoments(current_.data(), shift_.data(), current_.size(), w, valid_.data(), mean_.data(),
+                   variance_.data(), shifted);
+    } else {
+        for (std::size_t k = 0; k < count_; ++k)
+            shifted[k] = values[k] - shift_[k];
+    }
+    pendingWeights_[pendingCount_++] = w;
+    if (pendingCount_ == kPending) AddPending();
+}
+
+void PearsonSums::AddPending() const {
+    if (pendingCount_ == 0) return;
+    AddPairs(pending_.data(), stride_ + 4, pendingWeights_.data(), pendingCount_, count_, pairX_.data(),
+             pairY_.data(), sums_.data(), pairStride_);
+    pendingCount_ = 0;
 }
 
 double PearsonSums::PairWeight(std::size_t i, std::size_t j) const {
-    return At(i, j).N;
+    AddPending();
+    return sums_[PairAt(i, j)];
 }
 
 std::optional<double> PearsonSums::R(std::size_t i, std::size_t j) const {
-    const Pair& s = At(i, j);
-    if (s.N < 3) return std::nullopt;
-    return RFromSums(s.N, s.X, s.Y, s.XX, s.YY, s.XY);
+    AddPending();
+    const double* const s = sums_.data() + PairAt(i, j);
+    const std::size_t k = pairStride_;
+    if (s[0] < 3) return std::nullopt;
+    return RFromSums(s[0], s[k], s[2 * k], s[3 * k], s[4 * k], s[5 * k]);
 }
 
 PearsonCell PearsonCellOf(double n, std::optional<double> r) {
@@ -183,11 +349,21 @@ SpearmanCell SpearmanOf(const std::vector<double>& x, const std::vector<double>&
 
 void ScaleSums::Add(const double* values, std::size_t count, double w) {
     double total = 0, odd = 0, even = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (std::isnan(values[k])) continue;
+    // Positions count from 1: index 0 is the first, an odd position.
+    std::size_t k = 0;
+    for (; k + 1 < count; k += 2) {
+        if (const double x = values[k]; !std::isnan(x)) {
+            total += x;
+            odd += x;
+        }
+        if (const double x = values[k + 1]; !std::isnan(x)) {
+            total += x;
+            even += x;
+        }
+    }
+    if (k < count && !std::isnan(values[k])) {
         total += values[k];
-        // Positions count from 1: index 0 is the first, an odd position.
-        (k % 2 == 0 ? odd : even) += values[k];
+        odd += values[k];
     }
     const double n = weight_ + w;
     if (n > w)

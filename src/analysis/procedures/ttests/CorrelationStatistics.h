@@ -4,6 +4,7 @@
 // correlation; and the reliability of the variables taken as one scale.
 // A missing value is NaN.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,13 +12,16 @@
 
 // Weighted sums over every pair of variables, each taken about the
 // variable's first value, so that a constant variable has no spread at all.
+// The variables' own weights, means and variances are kept with `moments`
+// (they cost three divisions per value and only the descriptives show them).
 class PearsonSums {
 public:
-    explicit PearsonSums(std::size_t variables);
+    explicit PearsonSums(std::size_t variables, bool moments = true);
     void Add(const double* values, double weight);
 
     std::size_t Count() const { return count_; }
-    // The variable's weight, mean and variance (denominator weight - 1).
+    // The variable's weight, mean and variance (denominator weight - 1);
+    // 0 without moments.
     double ValidWeight(std::size_t i) const { return valid_[i]; }
     double Mean(std::size_t i) const { return mean_[i]; }
     double Variance(std::size_t i) const { return variance_[i]; }
@@ -26,17 +30,40 @@ public:
     std::optional<double> R(std::size_t i, std::size_t j) const;
 
 private:
-    struct Pair {
-        double N = 0, X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
-    };
-    const Pair& At(std::size_t i, std::size_t j) const;
+    std::size_t PairAt(std::size_t i, std::size_t j) const;
+    // A record with a missing value, or one that gives a variable its
+    // first value: variable by variable and pair by pair.
+    void AddSome(const double* values, double weight);
+    // A record with every value, once every variable has its first one:
+    // the same operations on every variable and every pair, four at a time.
+    // Its pair sums wait for a few more such records, to be added with them.
+    void AddComplete(const double* values, double weight);
+    // Adds the pair sums of the records that wait (before a record with a
+    // missing value and before the sums are read).
+    void AddPending() const;
+
+    static constexpr std::size_t kPending = 4;
 
     std::size_t count_;
+    std::size_t stride_;     // the variables padded to a multiple of four
+    std::size_t pairStride_; // the pairs i < j so padded
+    bool moments_;
+    bool allStarted_ = false;
+    // Per variable (stride_ of them).
     std::vector<double> shift_;
     std::vector<char> started_;
     std::vector<double> valid_, mean_, variance_;
-    std::vector<Pair> pairs_; // i < j, row by row
-    std::vector<double> shifted_;
+    std::vector<double> current_, shifted_;
+    // Per pair i < j, row by row: the weights, then the sums of x, y, x², y²
+    // and xy, each pairStride_ long. They take the records that wait when
+    // they are read, so they change in a const reader.
+    mutable std::vector<double> sums_;
+    // The records that wait: their shifted values (stride_ + 4 each) and
+    // weights, and their pairs' values when they are added.
+    mutable std::size_t pendingCount_ = 0;
+    std::vector<double> pending_;
+    std::array<double, kPending> pendingWeights_{};
+    mutable std::vector<double> pairX_, pairY_;
 };
 
 // The figures of one cell of the Pearson matrix. t and its significance

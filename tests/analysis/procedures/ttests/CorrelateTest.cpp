@@ -101,6 +101,26 @@ TEST_F(CorrelateTest, PearsonMatrixAgreesWithR) {
     EXPECT_EQ(run->Procedure.PassCount, 0);
 }
 
+TEST_F(CorrelateTest, TheMatrixAndReliabilityDoNotDependOnTheDescriptives) {
+    // Without DS the variables' means and variances are not kept: the
+    // matrix and the reliability figures stay as they are with them.
+    Scores();
+    procedure->WeightVariable = "3";
+    const std::string matrix = "Pearson's Product-Moment Correlation Matrix";
+    for (const char* reliability : {"CA=N", "CA=Y"}) {
+        SCOPED_TRACE(reliability);
+        const std::string options = std::string("SC=Y CC=Y NC=Y SE=Y TT=Y PR=Y DP=3 ") + reliability;
+        EXPECT_EQ(Run("0,1,2,4", "DS=Y " + options), "");
+        ASSERT_NE(rtf.find(matrix), std::string::npos);
+        const std::string with = rtf.substr(rtf.find(matrix));
+        EXPECT_EQ(Run("0,1,2,4", "DS=N " + options), "");
+        EXPECT_FALSE(Has("Descriptive Statistics"));
+        ASSERT_NE(rtf.find(matrix), std::string::npos);
+        EXPECT_EQ(rtf.substr(rtf.find(matrix)), with);
+        EXPECT_EQ(Has("Cronbach's Alpha = "), std::string(reliability) == "CA=Y");
+    }
+}
+
 TEST_F(CorrelateTest, WeightsCountAsReplicatedRecords) {
     // wt <- c(1,2,1,1,1,1,2,1,1,1,1,1,1,1,1,1); Bw <- rep(B, wt); Aw <- rep(A, wt)
     // pairs: 15, cor 0.8327471668; c(mean(Bw, na.rm=T), sd(Bw, na.rm=T)): 12.65625 1.994649092

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "analysis/procedures/ttests/CorrelationStatistics.h"
@@ -75,6 +78,137 @@ TEST(PearsonCellTest, AMissingCoefficientHasNoTOrSignificance) {
     EXPECT_EQ(*one.StandardError, 0);
     EXPECT_GT(*one.T, 99.9999);
     EXPECT_LT(*one.Significance, 1e-6);
+}
+
+// Records of `variables` values around different levels, weighted 2 first
+// and then 1, 0.5, 0 or 3.25.
+struct WeightedRecords {
+    std::vector<std::vector<double>> Rows;
+    std::vector<double> Weights;
+};
+WeightedRecords MakeRecords(std::size_t variables, std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> spread(-50, 50);
+    const double weights[] = {1, 0.5, 0, 3.25};
+    WeightedRecords records;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::vector<double> row(variables);
+        for (std::size_t k = 0; k < variables; ++k)
+            row[k] = 1000.0 * static_cast<double>(k) + spread(random) / 7;
+        records.Rows.push_back(row);
+        records.Weights.push_back(r == 0 ? 2 : weights[random() % 4]);
+    }
+    return records;
+}
+
+uint64_t Bits(double x) {
+    return std::bit_cast<uint64_t>(x);
+}
+
+// Every figure of variables `keep` and of the pairs among them, bit for bit
+// (the variables' own figures only with `moments`).
+void ExpectSameSums(const PearsonSums& a, const PearsonSums& b, const std::vector<std::size_t>& keep,
+                    bool moments = true) {
+    for (std::size_t i : keep) {
+        if (moments) {
+            EXPECT_EQ(Bits(a.ValidWeight(i)), Bits(b.ValidWeight(i))) << "variable " << i;
+            EXPECT_EQ(Bits(a.Mean(i)), Bits(b.Mean(i))) << "variable " << i;
+            EXPECT_EQ(Bits(a.Variance(i)), Bits(b.Variance(i))) << "variable " << i;
+        }
+        for (std::size_t j : keep) {
+            if (j <= i) continue;
+            EXPECT_EQ(Bits(a.PairWeight(i, j)), Bits(b.PairWeight(i, j))) << i << ", " << j;
+            ASSERT_EQ(a.R(i, j).has_value(), b.R(i, j).has_value()) << i << ", " << j;
+            ASSERT_EQ(a.R(i, j).has_value(), b.R(j, i).has_value()) << i << ", " << j;
+            if (a.R(i, j)) {
+                EXPECT_EQ(Bits(*a.R(i, j)), Bits(*b.R(i, j))) << i << ", " << j;
+                EXPECT_EQ(Bits(*a.R(i, j)), Bits(*b.R(j, i))) << i << ", " << j;
+            }
+        }
+    }
+}
+
+TEST(PearsonSumsTest, RecordsWithEveryValueAddAsRecordsWithAMissingOne) {
+    // A record with every value takes the sums four variables and four
+    // pairs at a time; one with a missing value takes them one by one.
+    // Both must give the same bits for the values they share.
+    for (const std::size_t variables : {2u, 3u, 4u, 5u, 8u, 9u, 13u}) {
+        SCOPED_TRACE(variables);
+        const WeightedRecords records = MakeRecords(variables, 200, static_cast<unsigned>(variables));
+        std::vector<std::size_t> all(variables);
+        for (std::size_t k = 0; k < variables; ++k)
+            all[k] = k;
+
+        // The same records with one more variable, missing throughout: every
+        // record goes one value at a time.
+        // And the same records read part of the way through: the pairs of
+        // the records that wait for others are added then.
+        PearsonSums whole(variables), oneByOne(variables + 1), readOnTheWay(variables);
+        for (std::size_t r = 0; r < records.Rows.size(); ++r) {
+            std::vector<double> longer = records.Rows[r];
+            longer.push_back(kNaN);
+            whole.Add(records.Rows[r].data(), records.Weights[r]);
+            oneByOne.Add(longer.data(), records.Weights[r]);
+            readOnTheWay.Add(records.Rows[r].data(), records.Weights[r]);
+            if (r == 101) {
+                EXPECT_EQ(readOnTheWay.PairWeight(0, 1), oneByOne.PairWeight(0, 1));
+            }
+        }
+        ExpectSameSums(whole, oneByOne, all);
+        ExpectSameSums(whole, readOnTheWay, all);
+        EXPECT_FALSE(oneByOne.R(0, variables).has_value());
+        EXPECT_EQ(oneByOne.PairWeight(0, variables), 0);
+
+        // A missing value in the last variable of every fifth record, and
+        // the first variable missing in the first three: the other
+        // variables and their pairs keep their bits.
+        PearsonSums gaps(variables);
+        PearsonSums pairsOnly(variables, false);
+        for (std::size_t r = 0; r < records.Rows.size(); ++r) {
+            std::vector<double> row = records.Rows[r];
+            if (r % 5 == 1) row[variables - 1] = kNaN;
+            if (r < 3) row[0] = kNaN;
+            gaps.Add(row.data(), records.Weights[r]);
+            pairsOnly.Add(row.data(), records.Weights[r]);
+        }
+        std::vector<std::size_t> kept(all.begin() + 1, all.end() - 1);
+        ExpectSameSums(whole, gaps, kept);
+        // Without the variables' own moments the pairs are the same.
+        ExpectSameSums(gaps, pairsOnly, all, false);
+        // And the figures that do take the gaps differ from those without.
+        EXPECT_NE(Bits(whole.ValidWeight(0)), Bits(gaps.ValidWeight(0)));
+        EXPECT_NE(Bits(whole.PairWeight(0, variables - 1)), Bits(gaps.PairWeight(0, variables - 1)));
+    }
+}
+
+TEST(PearsonSumsTest, SumsMatchTheDefinitionOfR) {
+    // r from the sums against r from the centred products.
+    const WeightedRecords records = MakeRecords(6, 50, 7);
+    PearsonSums sums(6);
+    for (std::size_t r = 0; r < records.Rows.size(); ++r)
+        sums.Add(records.Rows[r].data(), records.Weights[r]);
+    for (std::size_t i = 0; i < 6; ++i)
+        for (std::size_t j = i + 1; j < 6; ++j) {
+            double w = 0, mi = 0, mj = 0;
+            for (std::size_t r = 0; r < records.Rows.size(); ++r) {
+                w += records.Weights[r];
+                mi += records.Weights[r] * records.Rows[r][i];
+                mj += records.Weights[r] * records.Rows[r][j];
+            }
+            mi /= w;
+            mj /= w;
+            double sij = 0, sii = 0, sjj = 0;
+            for (std::size_t r = 0; r < records.Rows.size(); ++r) {
+                const double a = records.Rows[r][i] - mi, b = records.Rows[r][j] - mj;
+                sij += records.Weights[r] * a * b;
+                sii += records.Weights[r] * a * a;
+                sjj += records.Weights[r] * b * b;
+            }
+            EXPECT_EQ(sums.PairWeight(i, j), w);
+            EXPECT_NEAR(*sums.R(i, j), sij / std::sqrt(sii * sjj), 1e-12) << i << ", " << j;
+            EXPECT_NEAR(sums.Mean(i), mi, 1e-9);
+            EXPECT_NEAR(sums.Variance(j), sjj / (w - 1), 1e-9);
+        }
 }
 
 TEST(SpearmanTest, MidRanksGiveRsAsRAndConstantsGiveNone) {
