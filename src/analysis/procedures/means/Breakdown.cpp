@@ -348,9 +348,48 @@ struct ScanPart {
 constexpr int kOwnLookup = -2;
 constexpr int kUnknown = -3;
 
-void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
-                 const SubgroupRules& rules) {
+// Blanks off both ends of a field, as TrimBlanks takes them.
+[[gnu::always_inline]] inline std::string_view TrimmedField(std::string_view field) {
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// A criterion field's value as CriterionValue reads it; false when it has none.
+[[gnu::always_inline]] inline bool ReadCriterion(std::string_view field, double& x) {
+    switch (ReadPlainField(field, x)) {
+    case PlainField::Blank:
+        return false;
+    case PlainField::Number:
+        return true;
+    case PlainField::Other:
+        break;
+    }
+    const std::optional<double> value = CriterionValue(field);
+    if (value) x = *value;
+    return value.has_value();
+}
+
+// Where one criterion adds its values for one subgroup variable: its own
+// subgroup of each subgroup of the scan (-1: none yet), and its subgroups.
+// Taken afresh whenever a subgroup is made for the pair.
+struct CellsOf {
+    const int* Local = nullptr;
+    std::size_t LocalSize = 0;
+    Subgroup* Groups = nullptr;
+};
+
+// Weighted: the source has a weight field; without one every case weighs
+// exactly 1, and the values are added with that constant weight.
+template <bool Weighted>
+void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
+                   const SubgroupRules& rules) {
     const std::size_t m = part.Scan.size();
+    const std::size_t n = part.Tallies.size();
     std::vector<int> found(m, -1);
     std::vector<std::string> values(m);
     // The subgroup of a value of one character (or none), kept once found:
@@ -369,10 +408,53 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
         }
         return values[j];
     };
+    // The subgroups from value labels come first, and keep their places in
+    // every criterion's subgroups.
+    std::vector<std::size_t> labels(m);
+    for (std::size_t j = 0; j < m; ++j)
+        labels[j] = part.Scan[j].Groups.size();
+    std::vector<std::size_t> activeVariable(m), activeGroup(m);
+    // Criterion c, subgroup variable j: cells[c * m + j].
+    std::vector<CellsOf> cells(n * m);
+    const auto take = [&](std::size_t c, std::size_t j) {
+        CriterionTally& t = part.Tallies[c];
+        cells[c * m + j] = {t.LocalOf[j].data(), t.LocalOf[j].size(), t.Variables[j].Groups.data()};
+    };
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t j = 0; j < m; ++j)
+            take(c, j);
+    // A value whose subgroup the criterion has not met yet, or one past the
+    // scan's own subgroups: looked up or made in the criterion's subgroups.
+    const auto slowAdd = [&](std::size_t c, std::size_t j, double x, double weight) {
+        CriterionTally& t = part.Tallies[c];
+        if (found[j] == kOwnLookup) {
+            int own = -1;
+            const FindResult result = FindSubgroup(t.Variables[j], value(j), rules, own);
+            if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
+            if (result == FindResult::Found)
+                t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(x, weight);
+        } else {
+            std::vector<int>& local = t.LocalOf[j];
+            const auto at = static_cast<std::size_t>(found[j]);
+            if (local.size() <= at) local.resize(at + 1, -1);
+            if (local[at] < 0) {
+                // A part that needs more than L1 subgroups makes the whole file need them.
+                if (t.Variables[j].Groups.size() >= rules.MaxSubgroups) {
+                    t.FullAt = static_cast<int>(j + 1);
+                    take(c, j);
+                    return;
+                }
+                local[at] = AddSubgroup(t.Variables[j], value(j), rules);
+            }
+            t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(x, weight);
+        }
+        take(c, j);
+    };
     while (cases.Next()) {
-        const double weight = cases.Weight();
+        const double weight = Weighted ? cases.Weight() : 1.0;
+        const std::string_view record = cases.Record();
         for (std::size_t j = 0; j < m; ++j) {
-            const std::string_view text = TrimBlanks(cases.FieldAt(fields[j]));
+            const std::string_view text = TrimmedField(CutField(record, fields[j]));
             int* known = text.size() <= 1
                              ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
                              : nullptr;
@@ -387,39 +469,58 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
             if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
             if (known) *known = found[j];
         }
-        for (CriterionTally& t : part.Tallies) {
+        // The record's label entries, when its other values have no subgroup.
+        bool labelled = true;
+        std::size_t active = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (found[j] == -1) continue;
+            if (static_cast<std::size_t>(found[j]) >= labels[j]) {
+                labelled = false;
+                break;
+            }
+            activeVariable[active] = j;
+            activeGroup[active] = static_cast<std::size_t>(found[j]);
+            ++active;
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            CriterionTally& t = part.Tallies[c];
             if (t.FullAt != 0) continue;
-            const std::optional<double> x = CriterionValue(cases.FieldAt(t.Field));
-            if (!x) {
+            double x = 0;
+            if (!ReadCriterion(CutField(record, t.Field), x)) {
                 t.Missing += weight;
                 continue;
             }
-            t.Entire.Add(*x, weight);
-            for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
-                if (found[j] == kOwnLookup) {
-                    int own = -1;
-                    const FindResult result = FindSubgroup(t.Variables[j], value(j), rules, own);
-                    if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
-                    if (result == FindResult::Found)
-                        t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(*x, weight);
-                    continue;
-                }
-                if (found[j] < 0) continue;
-                std::vector<int>& local = t.LocalOf[j];
-                const auto at = static_cast<std::size_t>(found[j]);
-                if (local.size() <= at) local.resize(at + 1, -1);
-                if (local[at] < 0) {
-                    // A part that needs more than L1 subgroups makes the whole file need them.
-                    if (t.Variables[j].Groups.size() >= rules.MaxSubgroups) {
-                        t.FullAt = static_cast<int>(j + 1);
-                        break;
+            t.Entire.Add(x, weight);
+            const CellsOf* row = cells.data() + c * m;
+            if (labelled) {
+                // A label entry is the same subgroup in the scan and in every criterion.
+                for (std::size_t i = 0; i < active; ++i)
+                    row[activeVariable[i]].Groups[activeGroup[i]].Moments.Add(x, weight);
+                continue;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                const int at = found[j];
+                if (at == -1) continue;
+                if (at >= 0 && static_cast<std::size_t>(at) < row[j].LocalSize) {
+                    const int own = row[j].Local[at];
+                    if (own >= 0) {
+                        row[j].Groups[own].Moments.Add(x, weight);
+                        continue;
                     }
-                    local[at] = AddSubgroup(t.Variables[j], value(j), rules);
                 }
-                t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
+                slowAdd(c, j, x, weight);
+                if (t.FullAt != 0) break;
             }
         }
     }
+}
+
+void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
+                 const SubgroupRules& rules, bool weighted) {
+    if (weighted)
+        ScanRecordsAs<true>(part, cases, fields, rules);
+    else
+        ScanRecordsAs<false>(part, cases, fields, rules);
 }
 
 // Adds a later part's counts of one criterion; subgroups it made that the
@@ -471,10 +572,12 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
     const auto partsMade = [&](int count) {
         parts.assign(static_cast<std::size_t>(std::max(count, 1)), ScanPart{variables_, tallies});
     };
+    const CaseSource source = CaseSourceOf(run_, BreakdownWeights());
+    const bool weighted = source.WeightField.has_value();
     const auto count = [&](int part, CaseReader& cases) {
-        ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_);
+        ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_, weighted);
     };
-    const CasePassResult pass = ReadCasesInParts(CaseSourceOf(run_, BreakdownWeights()), 0, partsMade, count);
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
     if (!frame_.EndOfPass(pass.End, pass.Error) || parts.empty()) return false;
     for (int part = 1; part < pass.UsedParts; ++part)
         for (std::size_t c = 0; c < tallies.size(); ++c)
