@@ -50,28 +50,31 @@ void GroupMoments::Add(Index g, const double* x, double w) {
 }
 
 void GroupMoments::Merge(const GroupMoments& other) {
-    for (Index g = 0; g < Groups(); ++g) {
-        const double nb = other.Weight(g);
-        if (nb == 0) continue;
-        const double na = Weight(g);
-        const double n = na + nb;
-        double* mean = means_.data() + g * p_;
-        const double* otherMean = other.Means(g);
-        double* dev = deviations_.data() + g * cells_;
-        const double* otherDev = other.deviations_.data() + g * cells_;
-        std::vector<double> delta(static_cast<std::size_t>(p_));
-        for (Index j = 0; j < p_; ++j)
-            delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
-        const double factor = na * nb / n;
-        Index cell = 0;
-        for (Index j = 0; j < p_; ++j)
-            for (Index k = j; k < p_; ++k, ++cell)
-                dev[cell] += otherDev[cell] +
-                             factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
-        for (Index j = 0; j < p_; ++j)
-            mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
-        weights_[static_cast<std::size_t>(g)] = n;
-    }
+    for (Index g = 0; g < Groups(); ++g)
+        MergeGroup(g, other, g);
+}
+
+void GroupMoments::MergeGroup(Index g, const GroupMoments& other, Index from) {
+    const double nb = other.Weight(from);
+    if (nb == 0) return;
+    const double na = Weight(g);
+    const double n = na + nb;
+    double* mean = means_.data() + g * p_;
+    const double* otherMean = other.Means(from);
+    double* dev = deviations_.data() + g * cells_;
+    const double* otherDev = other.deviations_.data() + from * cells_;
+    std::vector<double> delta(static_cast<std::size_t>(p_));
+    for (Index j = 0; j < p_; ++j)
+        delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
+    const double factor = na * nb / n;
+    Index cell = 0;
+    for (Index j = 0; j < p_; ++j)
+        for (Index k = j; k < p_; ++k, ++cell)
+            dev[cell] += otherDev[cell] +
+                         factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
+    for (Index j = 0; j < p_; ++j)
+        mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
+    weights_[static_cast<std::size_t>(g)] = n;
 }
 
 double GroupMoments::Deviation(Index g, Index j, Index k) const {

@@ -22,6 +22,8 @@ public:
     void Add(Index g, const double* x, double w);
     // Adds the cases of `other` (the same shape).
     void Merge(const GroupMoments& other);
+    // Adds the cases of group `from` of `other` (as many variables) to group g.
+    void MergeGroup(Index g, const GroupMoments& other, Index from);
 
     Index Groups() const { return static_cast<Index>(weights_.size()); }
     Index Variables() const { return p_; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -178,7 +179,8 @@ private:
 
     // First pass: weighted sums and counts of the valid values per group.
     Matrix firstSums_, firstCounts_, firstMeans_;
-    // Second pass.
+    // Second pass; its sums gathered with the first pass when it needs no means.
+    std::optional<stats::GroupMoments> gathered_;
     stats::GroupStatistics stats_;
     double validCases_ = 0, missingCases_ = 0, substitutions_ = 0;
     std::vector<double> groupMissing_, groupSubstitutions_;
@@ -280,15 +282,23 @@ int DiscriminantRun::Parts() const {
 
 bool DiscriminantRun::FirstPass() {
     const auto p = static_cast<Index>(vars_.size());
+    const auto labelGroups = static_cast<int>(groups_.size());
+    // Without mean substitution the second pass needs nothing from the first
+    // but its groups: its sums are gathered at once, by the part's own groups,
+    // and given the groups' final places once they are known.
+    const bool together = !options_.MeanSubstitution;
+    const Index localGroups = options_.GroupsFromData ? std::max(kMaxGroups, labelGroups) : labelGroups;
     // Per part: the groups it found in the data (in order of appearance)
     // and its sums over all groups, the label groups first.
     struct PartSums {
         std::vector<std::string> NewCodes;
         std::vector<std::vector<double>> Sums, Counts; // per group
         bool TooMany = false;
+        std::optional<stats::GroupMoments> Moments;
+        std::vector<double> Missing; // per group
+        double Valid = 0, MissingCases = 0;
     };
     std::vector<PartSums> parts;
-    const auto labelGroups = static_cast<int>(groups_.size());
     const CaseSource source = Source();
     const auto partsMade = [&](int count) { parts.assign(static_cast<std::size_t>(count), PartSums{}); };
     const auto count = [&](int part, CaseReader& cases) {
@@ -300,38 +310,59 @@ bool DiscriminantRun::FirstPass() {
             fields.push_back(cases.AddField(v.Field));
         sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
         sums.Counts = sums.Sums;
+        if (together) {
+            sums.Moments.emplace(localGroups, p);
+            sums.Missing.assign(static_cast<std::size_t>(localGroups), 0.0);
+        }
+        std::vector<double> x(static_cast<std::size_t>(p));
         double running = 0;
         while (cases.Next()) {
             const double w = cases.Weight();
             running += w;
             const std::string_view field = cases.Field(dependentField);
-            if (IsAllBlanks(field)) continue;
-            int g = index.Find(field);
-            if (g < 0) {
-                if (!options_.GroupsFromData) continue;
+            int g = IsAllBlanks(field) ? -1 : index.Find(field);
+            if (g < 0 && options_.GroupsFromData && !IsAllBlanks(field)) {
                 g = labelGroups + static_cast<int>(sums.NewCodes.size());
                 if (g >= kMaxGroups) {
                     sums.TooMany = true;
-                    continue;
+                    g = -1;
+                } else {
+                    sums.NewCodes.emplace_back(field);
+                    index.Insert(field, g);
+                    sums.Sums.emplace_back(static_cast<std::size_t>(p), 0.0);
+                    sums.Counts.emplace_back(static_cast<std::size_t>(p), 0.0);
                 }
-                sums.NewCodes.emplace_back(field);
-                index.Insert(field, g);
-                sums.Sums.emplace_back(static_cast<std::size_t>(p), 0.0);
-                sums.Counts.emplace_back(static_cast<std::size_t>(p), 0.0);
+            }
+            if (g < 0) {
+                sums.MissingCases += w;
+                continue;
             }
             auto& s = sums.Sums[static_cast<std::size_t>(g)];
             auto& c = sums.Counts[static_cast<std::size_t>(g)];
+            bool complete = true;
             for (Index j = 0; j < p; ++j) {
                 const Variable& v = vars_[static_cast<std::size_t>(j)];
-                std::optional<double> x;
+                std::optional<double> value;
                 if (v.Number == 0)
-                    x = running;
+                    value = running;
                 else
-                    x = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
-                if (!x) continue;
-                s[static_cast<std::size_t>(j)] += w * *x;
+                    value = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
+                if (!value) {
+                    complete = false;
+                    continue;
+                }
+                s[static_cast<std::size_t>(j)] += w * *value;
                 c[static_cast<std::size_t>(j)] += w;
+                x[static_cast<std::size_t>(j)] = *value;
             }
+            if (!together) continue;
+            if (!complete) {
+                sums.MissingCases += w;
+                sums.Missing[static_cast<std::size_t>(g)] += w;
+                continue;
+            }
+            sums.Valid += w;
+            sums.Moments->Add(g, x.data(), w);
         }
     };
     const CasePassResult pass = ReadCasesInParts(source, Parts(), partsMade, count);
@@ -347,6 +378,8 @@ bool DiscriminantRun::FirstPass() {
     std::vector<std::vector<double>> sums(groups_.size(),
                                           std::vector<double>(static_cast<std::size_t>(p), 0.0));
     std::vector<std::vector<double>> counts = sums;
+    // Per part: the group of each of its own.
+    std::vector<std::vector<int>> groupOf(static_cast<std::size_t>(pass.UsedParts));
     for (int part = 0; part < pass.UsedParts; ++part) {
         const PartSums& ps = parts[static_cast<std::size_t>(part)];
         for (std::size_t local = 0; local < ps.Sums.size(); ++local) {
@@ -362,6 +395,7 @@ bool DiscriminantRun::FirstPass() {
                     counts.emplace_back(static_cast<std::size_t>(p), 0.0);
                 }
             }
+            groupOf[static_cast<std::size_t>(part)].push_back(g);
             for (Index j = 0; j < p; ++j) {
                 sums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)] +=
                     ps.Sums[local][static_cast<std::size_t>(j)];
@@ -377,11 +411,13 @@ bool DiscriminantRun::FirstPass() {
     // Groups without any data leave; a sum of small weights is data too.
     std::vector<Group> kept;
     std::vector<std::vector<double>> keptSums, keptCounts;
+    std::vector<int> keptAt(groups_.size(), -1);
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         double n = 0;
         for (const double c : counts[g])
             n += c;
         if (n == 0) continue;
+        keptAt[g] = static_cast<int>(kept.size());
         kept.push_back(groups_[g]);
         keptSums.push_back(sums[g]);
         keptCounts.push_back(counts[g]);
@@ -395,6 +431,25 @@ bool DiscriminantRun::FirstPass() {
             firstSums_(g, j) = keptSums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
             firstCounts_(g, j) = keptCounts[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
         }
+    if (!together) return true;
+    // The second pass's sums, by the groups that stay, added part by part as
+    // the second pass adds them. A case in a group that leaves has no valid
+    // value: the second pass counts it missing, in no group.
+    gathered_.emplace(groups, p);
+    groupMissing_.assign(static_cast<std::size_t>(groups), 0.0);
+    groupSubstitutions_.assign(static_cast<std::size_t>(groups), 0.0);
+    for (int part = 0; part < pass.UsedParts; ++part) {
+        const PartSums& ps = parts[static_cast<std::size_t>(part)];
+        const std::vector<int>& of = groupOf[static_cast<std::size_t>(part)];
+        for (std::size_t local = 0; local < of.size(); ++local) {
+            const int g = keptAt[static_cast<std::size_t>(of[local])];
+            if (g < 0) continue;
+            gathered_->MergeGroup(g, *ps.Moments, static_cast<Index>(local));
+            groupMissing_[static_cast<std::size_t>(g)] += ps.Missing[local];
+        }
+        validCases_ += ps.Valid;
+        missingCases_ += ps.MissingCases;
+    }
     return true;
 }
 
@@ -425,6 +480,10 @@ bool DiscriminantRun::CheckGroups() {
 }
 
 bool DiscriminantRun::SecondPass() {
+    if (gathered_) {
+        stats_ = stats::StatisticsOf(*gathered_);
+        return true;
+    }
     const auto p = static_cast<Index>(vars_.size());
     const auto groups = static_cast<Index>(groups_.size());
     struct PartSums {
