@@ -1,6 +1,7 @@
 #include "analysis/procedures/discriminant/Discriminant.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -85,6 +86,7 @@ struct Group {
 class GroupIndex {
 public:
     GroupIndex(bool numeric, const std::vector<Group>& groups) : numeric_(numeric) {
+        oneByte_.fill(kUnknown);
         for (std::size_t g = 0; g < groups.size(); ++g)
             Insert(groups[g].Code, static_cast<int>(g));
     }
@@ -95,6 +97,17 @@ public:
             byText_.emplace(RTrim(code), g);
         // A text not found before may be found now.
         fields_.clear();
+        oneByte_.fill(kUnknown);
+    }
+    // The group of a dependent field: -1 for a blank one or one no group has.
+    // A field of one character is looked up once for each character.
+    int Group(std::string_view field) {
+        if (field.size() == 1) {
+            int& known = oneByte_[static_cast<unsigned char>(field[0])];
+            if (known == kUnknown) known = field[0] == ' ' ? -1 : Find(field);
+            return known;
+        }
+        return IsAllBlanks(field) ? -1 : Find(field);
     }
     // -1 when no group has the value. The field repeats a few texts: each
     // short one is looked up once.
@@ -110,6 +123,7 @@ public:
 
 private:
     static constexpr std::size_t kFieldTexts = 64;
+    static constexpr int kUnknown = -2;
 
     int Look(std::string_view field) const {
         if (numeric_) {
@@ -123,7 +137,62 @@ private:
     std::unordered_map<double, int> byValue_;
     std::unordered_map<std::string, int> byText_;
     std::vector<std::pair<uint64_t, int>> fields_; // short field texts and their groups
+    std::array<int, 256> oneByte_; // the group of each one-character field (kUnknown: not looked up)
 };
+
+// Where the independent variables' values are: fields of the record (from
+// 0, as many bytes as Width), or the record-number item (Record). A record
+// that holds every field (End bytes at least) is cut without further checks.
+struct ValueFields {
+    std::vector<DataField> Fields;
+    std::vector<std::size_t> From, Width;
+    std::vector<char> Record;
+    std::size_t End = 0;
+};
+
+ValueFields ValueFieldsOf(const std::vector<Variable>& vars) {
+    ValueFields fields;
+    bool plain = true;
+    for (const Variable& v : vars) {
+        fields.Fields.push_back(v.Field);
+        fields.Record.push_back(v.Number == 0);
+        const std::size_t from = v.Field.start > 1 ? static_cast<std::size_t>(v.Field.start - 1) : 0;
+        const std::size_t width = v.Field.width > 0 ? static_cast<std::size_t>(v.Field.width) : 0;
+        fields.From.push_back(from);
+        fields.Width.push_back(width);
+        // An empty field is cut the careful way (CutField).
+        if (v.Number != 0 && width == 0) plain = false;
+        fields.End = std::max(fields.End, from + width);
+    }
+    if (!plain) fields.End = std::numeric_limits<std::size_t>::max();
+    return fields;
+}
+
+// The values of the independent variables in a record, the record-number
+// item taking `running`; valid[j] is 0 where a value is missing. The number
+// of missing values. Flattened: every pass reads every value through it.
+[[gnu::flatten]] std::size_t ReadCaseValues(std::string_view record, const ValueFields& fields,
+                                            double running, double* x, unsigned char* valid) {
+    const std::size_t n = fields.Record.size();
+    const char* const isRecord = fields.Record.data();
+    const bool whole = record.size() >= fields.End;
+    std::size_t missing = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        std::optional<double> value;
+        if (isRecord[j])
+            value = running;
+        else if (whole)
+            value = ReadFieldValue(std::string_view(record.data() + fields.From[j], fields.Width[j]));
+        else
+            value = ReadFieldValue(CutField(record, fields.Fields[j]));
+        valid[j] = value.has_value();
+        if (value)
+            x[j] = *value;
+        else
+            ++missing;
+    }
+    return missing;
+}
 
 class DiscriminantRun {
 public:
@@ -304,10 +373,7 @@ bool DiscriminantRun::FirstPass() {
     const auto count = [&](int part, CaseReader& cases) {
         PartSums& sums = parts[static_cast<std::size_t>(part)];
         GroupIndex index(numericGroups_, groups_);
-        const std::size_t dependentField = cases.AddField(dependent_.Field);
-        std::vector<std::size_t> fields;
-        for (const Variable& v : vars_)
-            fields.push_back(cases.AddField(v.Field));
+        const ValueFields fields = ValueFieldsOf(vars_);
         sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
         sums.Counts = sums.Sums;
         if (together) {
@@ -315,12 +381,14 @@ bool DiscriminantRun::FirstPass() {
             sums.Missing.assign(static_cast<std::size_t>(localGroups), 0.0);
         }
         std::vector<double> x(static_cast<std::size_t>(p));
+        std::vector<unsigned char> valid(static_cast<std::size_t>(p));
         double running = 0;
         while (cases.Next()) {
             const double w = cases.Weight();
             running += w;
-            const std::string_view field = cases.Field(dependentField);
-            int g = IsAllBlanks(field) ? -1 : index.Find(field);
+            const std::string_view record = cases.Record();
+            const std::string_view field = CutField(record, dependent_.Field);
+            int g = index.Group(field);
             if (g < 0 && options_.GroupsFromData && !IsAllBlanks(field)) {
                 g = labelGroups + static_cast<int>(sums.NewCodes.size());
                 if (g >= kMaxGroups) {
@@ -337,26 +405,16 @@ bool DiscriminantRun::FirstPass() {
                 sums.MissingCases += w;
                 continue;
             }
-            auto& s = sums.Sums[static_cast<std::size_t>(g)];
-            auto& c = sums.Counts[static_cast<std::size_t>(g)];
-            bool complete = true;
-            for (Index j = 0; j < p; ++j) {
-                const Variable& v = vars_[static_cast<std::size_t>(j)];
-                std::optional<double> value;
-                if (v.Number == 0)
-                    value = running;
-                else
-                    value = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
-                if (!value) {
-                    complete = false;
-                    continue;
-                }
-                s[static_cast<std::size_t>(j)] += w * *value;
-                c[static_cast<std::size_t>(j)] += w;
-                x[static_cast<std::size_t>(j)] = *value;
+            const std::size_t missing = ReadCaseValues(record, fields, running, x.data(), valid.data());
+            double* const s = sums.Sums[static_cast<std::size_t>(g)].data();
+            double* const c = sums.Counts[static_cast<std::size_t>(g)].data();
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                if (!valid[j]) continue;
+                s[j] += w * x[j];
+                c[j] += w;
             }
             if (!together) continue;
-            if (!complete) {
+            if (missing > 0) {
                 sums.MissingCases += w;
                 sums.Missing[static_cast<std::size_t>(g)] += w;
                 continue;
@@ -964,42 +1022,40 @@ bool DiscriminantRun::Classify() {
     Vector correct = Vector::Zero(groups + 1);
     Vector totals = Vector::Zero(groups + 1);
     CaseReader cases(Source());
-    const std::size_t dependentField = cases.AddField(dependent_.Field);
-    std::vector<std::size_t> fields;
-    for (const Variable& v : vars_)
-        fields.push_back(cases.AddField(v.Field));
     if (!cases.Open()) return frame_.EndOfPassInResults(CaseEnd::Failed, cases.Error());
+    const ValueFields fields = ValueFieldsOf(vars_);
     GroupIndex index(numericGroups_, groups_);
     std::vector<double> x(static_cast<std::size_t>(p));
+    std::vector<unsigned char> valid(static_cast<std::size_t>(p));
+    // The classification functions, a row per group over the model's variables.
+    const std::vector<int>& model = selection_.Model;
+    const std::size_t q = model.size();
+    std::vector<double> coefficients(static_cast<std::size_t>(groups) * q);
+    for (Index h = 0; h < groups; ++h)
+        for (std::size_t k = 0; k < q; ++k)
+            coefficients[static_cast<std::size_t>(h) * q + k] = functions_.Coefficients(h, model[k]);
+    std::vector<double> xm(q);
     double running = 0;
     while (cases.Next()) {
         const double w = cases.Weight();
         running += w;
-        const std::string_view field = cases.Field(dependentField);
-        const int g = IsAllBlanks(field) ? -1 : index.Find(field);
+        const std::string_view record = cases.Record();
+        const int g = index.Group(CutField(record, dependent_.Field));
         if (g < 0) continue;
-        bool keep = true;
-        for (Index j = 0; j < p && keep; ++j) {
-            const Variable& v = vars_[static_cast<std::size_t>(j)];
-            std::optional<double> value =
-                v.Number == 0 ? std::optional<double>(running)
-                              : ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
-            if (!value) {
-                if (!options_.MeanSubstitution) {
-                    keep = false;
-                    break;
-                }
-                value = firstMeans_(g, j);
-            }
-            x[static_cast<std::size_t>(j)] = *value;
+        if (ReadCaseValues(record, fields, running, x.data(), valid.data()) > 0) {
+            if (!options_.MeanSubstitution) continue;
+            for (Index j = 0; j < p; ++j)
+                if (!valid[static_cast<std::size_t>(j)]) x[static_cast<std::size_t>(j)] = firstMeans_(g, j);
         }
-        if (!keep) continue;
+        for (std::size_t k = 0; k < q; ++k)
+            xm[k] = x[static_cast<std::size_t>(model[k])];
         Index best = 0;
         double bestScore = -std::numeric_limits<double>::infinity();
         for (Index h = 0; h < groups; ++h) {
             double score = functions_.Constants(h);
-            for (const int v : selection_.Model)
-                score += functions_.Coefficients(h, v) * x[static_cast<std::size_t>(v)];
+            const double* const row = coefficients.data() + static_cast<std::size_t>(h) * q;
+            for (std::size_t k = 0; k < q; ++k)
+                score += row[k] * xm[k];
             lastScores_[static_cast<std::size_t>(h)] = score;
             if (h == 0 || score > bestScore) {
                 best = h;

@@ -336,15 +336,16 @@ TEST_F(DiscriminantRunTest, BlanksWithAndWithoutMeanSubstitution) {
 // nothing to put in here, every case of a group that stays being complete).
 // Among the cases: a group made from the data (CC=D) in several parts, a
 // label group whose only case has no values (it leaves, its case missing),
-// a blank group and, with labels only, a code without one.
+// a blank group, a record that ends inside its last field and, with labels
+// only, a code without one.
 TEST_F(DiscriminantRunTest, GatheredSumsAgreeWithASecondPass) {
     codebook->VarResponses[1] = "1=Low^^2=Mid^^3=High^^4=Spare^^";
     const char* const extra[] = {"72531401", "4      1", "72333412", " 2030413",
-                                 "72935431", "72132461", "72736421"};
+                                 "328374",   "72935431", "72132461", "72736421"};
     std::string text;
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         text += std::string(kCases[i]) + "x\r\n";
-        if (i % 3 == 2 && i / 3 < std::size(extra)) text += std::string(extra[i / 3]) + "\r\n";
+        if (i % 2 == 1 && i / 2 < std::size(extra)) text += std::string(extra[i / 2]) + "\r\n";
     }
     procedure->DataPath = project.Write("Trial.dat", text);
     const struct {
