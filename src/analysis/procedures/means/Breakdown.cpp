@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -397,17 +398,35 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     std::vector<std::array<int, 257>> oneByte(m);
     for (auto& known : oneByte)
         known.fill(kUnknown);
-    // The record's texts; copied into `values` only where a lookup or a new
-    // entry needs a string.
-    std::vector<std::string_view> texts(m);
-    std::vector<char> copied(m, 0);
+    // The record's texts, copied into `values` only where a lookup or a new
+    // entry needs a string (once per record: copiedAt holds its number).
+    std::string_view record;
+    int64_t number = 0;
+    std::vector<int64_t> copiedAt(m, -1);
     const auto value = [&](std::size_t j) -> const std::string& {
-        if (!copied[j]) {
-            values[j].assign(texts[j]);
-            copied[j] = 1;
+        if (copiedAt[j] != number) {
+            values[j].assign(TrimmedField(CutField(record, fields[j])));
+            copiedAt[j] = number;
         }
         return values[j];
     };
+    // Where the fields are: a record of `whole` bytes or more holds them all,
+    // and is cut without further checks. Criterion c's field first.
+    std::vector<std::size_t> criterionFrom(n), criterionWidth(n), from(m);
+    std::vector<char> oneWide(m);
+    std::size_t whole = 0;
+    const auto place = [&](DataField field, std::size_t& at, std::size_t& width) {
+        at = field.start > 1 ? static_cast<std::size_t>(field.start - 1) : 0;
+        width = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
+        whole = width == 0 ? std::numeric_limits<std::size_t>::max() : std::max(whole, at + width);
+    };
+    for (std::size_t c = 0; c < n; ++c)
+        place(part.Tallies[c].Field, criterionFrom[c], criterionWidth[c]);
+    for (std::size_t j = 0; j < m; ++j) {
+        std::size_t width = 0;
+        place(fields[j], from[j], width);
+        oneWide[j] = width == 1;
+    }
     // The subgroups from value labels come first, and keep their places in
     // every criterion's subgroups.
     std::vector<std::size_t> labels(m);
@@ -452,31 +471,34 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     };
     while (cases.Next()) {
         const double weight = Weighted ? cases.Weight() : 1.0;
-        const std::string_view record = cases.Record();
-        for (std::size_t j = 0; j < m; ++j) {
-            const std::string_view text = TrimmedField(CutField(record, fields[j]));
-            int* known = text.size() <= 1
-                             ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
-                             : nullptr;
-            // The text makes each criterion's own entry the first time it meets it.
-            texts[j] = text;
-            copied[j] = 0;
-            if (known && *known != kUnknown) {
-                found[j] = *known;
-                continue;
-            }
-            const FindResult result = FindSubgroup(part.Scan[j], value(j), rules, found[j]);
-            if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
-            if (known) *known = found[j];
-        }
+        record = cases.Record();
+        ++number;
+        const bool holdsAll = record.size() >= whole;
         // The record's label entries, when its other values have no subgroup.
         bool labelled = true;
         std::size_t active = 0;
         for (std::size_t j = 0; j < m; ++j) {
+            int* known = nullptr;
+            if (holdsAll && oneWide[j]) {
+                const auto byte = static_cast<unsigned char>(record[from[j]]);
+                known = &oneByte[j][byte == ' ' ? 256 : byte];
+            } else {
+                const std::string_view text = TrimmedField(CutField(record, fields[j]));
+                if (text.size() <= 1)
+                    known = &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])];
+            }
+            if (known && *known != kUnknown) {
+                found[j] = *known;
+            } else {
+                // The text makes each criterion's own entry the first time it meets it.
+                const FindResult result = FindSubgroup(part.Scan[j], value(j), rules, found[j]);
+                if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
+                if (known) *known = found[j];
+            }
             if (found[j] == -1) continue;
             if (static_cast<std::size_t>(found[j]) >= labels[j]) {
                 labelled = false;
-                break;
+                continue;
             }
             activeVariable[active] = j;
             activeGroup[active] = static_cast<std::size_t>(found[j]);
@@ -486,7 +508,10 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
             CriterionTally& t = part.Tallies[c];
             if (t.FullAt != 0) continue;
             double x = 0;
-            if (!ReadCriterion(CutField(record, t.Field), x)) {
+            const std::string_view field =
+                holdsAll ? std::string_view(record.data() + criterionFrom[c], criterionWidth[c])
+                         : CutField(record, t.Field);
+            if (!ReadCriterion(field, x)) {
                 t.Missing += weight;
                 continue;
             }
