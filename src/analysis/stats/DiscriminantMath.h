@@ -39,7 +39,7 @@ private:
     std::vector<double> weights_;
     std::vector<double> means_;
     std::vector<double> deviations_;
-    std::vector<double> d_;
+    std::vector<double> d_, e_; // a case's deviations from the mean before and after it
 };
 
 struct GroupStatistics {
