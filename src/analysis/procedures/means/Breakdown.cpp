@@ -432,12 +432,22 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     std::vector<std::size_t> labels(m);
     for (std::size_t j = 0; j < m; ++j)
         labels[j] = part.Scan[j].Groups.size();
-    std::vector<std::size_t> activeVariable(m), activeGroup(m);
+    // Per criterion, the cells of the label subgroups of every variable in
+    // turn (variable j's from labelStart[j]); a record's label entries are
+    // found at activeSlot[0 .. active).
+    std::vector<std::size_t> labelStart(m + 1, 0);
+    for (std::size_t j = 0; j < m; ++j)
+        labelStart[j + 1] = labelStart[j] + labels[j];
+    const std::size_t labelCount = labelStart[m];
+    std::vector<CellMoments*> labelCells(n * labelCount);
+    std::vector<std::size_t> activeSlot(m);
     // Criterion c, subgroup variable j: cells[c * m + j].
     std::vector<CellsOf> cells(n * m);
     const auto take = [&](std::size_t c, std::size_t j) {
         CriterionTally& t = part.Tallies[c];
         cells[c * m + j] = {t.LocalOf[j].data(), t.LocalOf[j].size(), t.Variables[j].Groups.data()};
+        for (std::size_t i = 0; i < labels[j]; ++i)
+            labelCells[c * labelCount + labelStart[j] + i] = &t.Variables[j].Groups[i].Moments;
     };
     for (std::size_t c = 0; c < n; ++c)
         for (std::size_t j = 0; j < m; ++j)
@@ -500,9 +510,7 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
                 labelled = false;
                 continue;
             }
-            activeVariable[active] = j;
-            activeGroup[active] = static_cast<std::size_t>(found[j]);
-            ++active;
+            activeSlot[active++] = labelStart[j] + static_cast<std::size_t>(found[j]);
         }
         for (std::size_t c = 0; c < n; ++c) {
             CriterionTally& t = part.Tallies[c];
@@ -519,8 +527,9 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
             const CellsOf* row = cells.data() + c * m;
             if (labelled) {
                 // A label entry is the same subgroup in the scan and in every criterion.
+                CellMoments* const* const mine = labelCells.data() + c * labelCount;
                 for (std::size_t i = 0; i < active; ++i)
-                    row[activeVariable[i]].Groups[activeGroup[i]].Moments.Add(x, weight);
+                    mine[activeSlot[i]]->Add(x, weight);
                 continue;
             }
             for (std::size_t j = 0; j < m; ++j) {
