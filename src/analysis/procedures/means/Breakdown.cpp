@@ -384,6 +384,36 @@ struct CellsOf {
     Subgroup* Groups = nullptr;
 };
 
+// A criterion's field in a record that holds all fields, and where its
+// values go besides its subgroups.
+struct CriterionCells {
+    std::size_t From = 0, Width = 0;
+    CellMoments* Entire = nullptr;
+    double* Missing = nullptr;
+};
+
+// The usual record: every field in place, only label entries (the cells of
+// criterion c at labelCells[c * labelCount + slots[i]]), no criterion past
+// L1. Flattened: the reading and the additions are the whole of the work.
+template <bool Weighted>
+[[gnu::flatten]] void AddToLabels(std::string_view record, const std::vector<CriterionCells>& criteria,
+                                  const std::vector<CellMoments*>& labelCells, std::size_t labelCount,
+                                  const std::size_t* slots, std::size_t active, double weight) {
+    if (!Weighted) weight = 1.0;
+    for (std::size_t c = 0; c < criteria.size(); ++c) {
+        const CriterionCells& k = criteria[c];
+        double x = 0;
+        if (!ReadCriterion(std::string_view(record.data() + k.From, k.Width), x)) {
+            *k.Missing += weight;
+            continue;
+        }
+        k.Entire->Add(x, weight);
+        CellMoments* const* const mine = labelCells.data() + c * labelCount;
+        for (std::size_t i = 0; i < active; ++i)
+            mine[slots[i]]->Add(x, weight);
+    }
+}
+
 // Weighted: the source has a weight field; without one every case weighs
 // exactly 1, and the values are added with that constant weight.
 template <bool Weighted>
@@ -412,6 +442,7 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     };
     // Where the fields are: a record of `whole` bytes or more holds them all,
     // and is cut without further checks. Criterion c's field first.
+    std::vector<CriterionCells> criteria(n);
     std::vector<std::size_t> criterionFrom(n), criterionWidth(n), from(m);
     std::vector<char> oneWide(m);
     std::size_t whole = 0;
@@ -420,8 +451,13 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
         width = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
         whole = width == 0 ? std::numeric_limits<std::size_t>::max() : std::max(whole, at + width);
     };
-    for (std::size_t c = 0; c < n; ++c)
-        place(part.Tallies[c].Field, criterionFrom[c], criterionWidth[c]);
+    bool anyFull = false; // a criterion that needed more than L1 subgroups
+    for (std::size_t c = 0; c < n; ++c) {
+        CriterionTally& t = part.Tallies[c];
+        place(t.Field, criterionFrom[c], criterionWidth[c]);
+        criteria[c] = {criterionFrom[c], criterionWidth[c], &t.Entire, &t.Missing};
+        anyFull = anyFull || t.FullAt != 0;
+    }
     for (std::size_t j = 0; j < m; ++j) {
         std::size_t width = 0;
         place(fields[j], from[j], width);
@@ -512,6 +548,11 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
             }
             activeSlot[active++] = labelStart[j] + static_cast<std::size_t>(found[j]);
         }
+        if (holdsAll && labelled && !anyFull) {
+            AddToLabels<Weighted>(record, criteria, labelCells, labelCount, activeSlot.data(), active,
+                                  weight);
+            continue;
+        }
         for (std::size_t c = 0; c < n; ++c) {
             CriterionTally& t = part.Tallies[c];
             if (t.FullAt != 0) continue;
@@ -543,7 +584,10 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
                     }
                 }
                 slowAdd(c, j, x, weight);
-                if (t.FullAt != 0) break;
+                if (t.FullAt != 0) {
+                    anyFull = true;
+                    break;
+                }
             }
         }
     }
