@@ -147,6 +147,7 @@ struct ValueFields {
     std::vector<DataField> Fields;
     std::vector<std::size_t> From, Width;
     std::vector<char> Record;
+    bool AnyRecord = false;
     std::size_t End = 0;
 };
 
@@ -156,6 +157,7 @@ ValueFields ValueFieldsOf(const std::vector<Variable>& vars) {
     for (const Variable& v : vars) {
         fields.Fields.push_back(v.Field);
         fields.Record.push_back(v.Number == 0);
+        fields.AnyRecord = fields.AnyRecord || v.Number == 0;
         const std::size_t from = v.Field.start > 1 ? static_cast<std::size_t>(v.Field.start - 1) : 0;
         const std::size_t width = v.Field.width > 0 ? static_cast<std::size_t>(v.Field.width) : 0;
         fields.From.push_back(from);
@@ -168,28 +170,47 @@ ValueFields ValueFieldsOf(const std::vector<Variable>& vars) {
     return fields;
 }
 
+// A field's value as ReadFieldValue reads it into x; false when it is missing.
+[[gnu::always_inline]] inline bool ReadValue(std::string_view field, double& x) {
+    switch (ReadPlainField(field, x)) {
+    case PlainField::Blank:
+        return false;
+    case PlainField::Number:
+        return true;
+    case PlainField::Other:
+        break;
+    }
+    const std::optional<double> value = ReadOtherFieldValue(field);
+    if (value) x = *value;
+    return value.has_value();
+}
+
 // The values of the independent variables in a record, the record-number
 // item taking `running`; valid[j] is 0 where a value is missing. The number
 // of missing values. Flattened: every pass reads every value through it.
 [[gnu::flatten]] std::size_t ReadCaseValues(std::string_view record, const ValueFields& fields,
                                             double running, double* x, unsigned char* valid) {
     const std::size_t n = fields.Record.size();
-    const char* const isRecord = fields.Record.data();
-    const bool whole = record.size() >= fields.End;
     std::size_t missing = 0;
+    if (!fields.AnyRecord && record.size() >= fields.End) {
+        // The usual record: every value from its place.
+        const std::size_t* const from = fields.From.data();
+        const std::size_t* const width = fields.Width.data();
+        for (std::size_t j = 0; j < n; ++j) {
+            const bool read = ReadValue(std::string_view(record.data() + from[j], width[j]), x[j]);
+            valid[j] = read;
+            missing += !read;
+        }
+        return missing;
+    }
     for (std::size_t j = 0; j < n; ++j) {
-        std::optional<double> value;
-        if (isRecord[j])
-            value = running;
-        else if (whole)
-            value = ReadFieldValue(std::string_view(record.data() + fields.From[j], fields.Width[j]));
+        bool read = true;
+        if (fields.Record[j])
+            x[j] = running;
         else
-            value = ReadFieldValue(CutField(record, fields.Fields[j]));
-        valid[j] = value.has_value();
-        if (value)
-            x[j] = *value;
-        else
-            ++missing;
+            read = ReadValue(CutField(record, fields.Fields[j]), x[j]);
+        valid[j] = read;
+        missing += !read;
     }
     return missing;
 }
@@ -1034,7 +1055,12 @@ bool DiscriminantRun::Classify() {
     for (Index h = 0; h < groups; ++h)
         for (std::size_t k = 0; k < q; ++k)
             coefficients[static_cast<std::size_t>(h) * q + k] = functions_.Coefficients(h, model[k]);
+    // The model's values: the case's own when the model is every variable in order.
+    bool inOrder = q == static_cast<std::size_t>(p);
+    for (std::size_t k = 0; k < q && inOrder; ++k)
+        inOrder = model[k] == static_cast<int>(k);
     std::vector<double> xm(q);
+    const double* const values = inOrder ? x.data() : xm.data();
     double running = 0;
     while (cases.Next()) {
         const double w = cases.Weight();
@@ -1047,15 +1073,16 @@ bool DiscriminantRun::Classify() {
             for (Index j = 0; j < p; ++j)
                 if (!valid[static_cast<std::size_t>(j)]) x[static_cast<std::size_t>(j)] = firstMeans_(g, j);
         }
-        for (std::size_t k = 0; k < q; ++k)
-            xm[k] = x[static_cast<std::size_t>(model[k])];
+        if (!inOrder)
+            for (std::size_t k = 0; k < q; ++k)
+                xm[k] = x[static_cast<std::size_t>(model[k])];
         Index best = 0;
         double bestScore = -std::numeric_limits<double>::infinity();
         for (Index h = 0; h < groups; ++h) {
             double score = functions_.Constants(h);
             const double* const row = coefficients.data() + static_cast<std::size_t>(h) * q;
             for (std::size_t k = 0; k < q; ++k)
-                score += row[k] * xm[k];
+                score += row[k] * values[k];
             lastScores_[static_cast<std::size_t>(h)] = score;
             if (h == 0 || score > bestScore) {
                 best = h;
