@@ -443,7 +443,7 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     // Where the fields are: a record of `whole` bytes or more holds them all,
     // and is cut without further checks. Criterion c's field first.
     std::vector<CriterionCells> criteria(n);
-    std::vector<std::size_t> criterionFrom(n), criterionWidth(n), from(m);
+    std::vector<std::size_t> from(m);
     std::vector<char> oneWide(m);
     std::size_t whole = 0;
     const auto place = [&](DataField field, std::size_t& at, std::size_t& width) {
@@ -454,8 +454,9 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
     bool anyFull = false; // a criterion that needed more than L1 subgroups
     for (std::size_t c = 0; c < n; ++c) {
         CriterionTally& t = part.Tallies[c];
-        place(t.Field, criterionFrom[c], criterionWidth[c]);
-        criteria[c] = {criterionFrom[c], criterionWidth[c], &t.Entire, &t.Missing};
+        criteria[c].Entire = &t.Entire;
+        criteria[c].Missing = &t.Missing;
+        place(t.Field, criteria[c].From, criteria[c].Width);
         anyFull = anyFull || t.FullAt != 0;
     }
     for (std::size_t j = 0; j < m; ++j) {
@@ -558,7 +559,7 @@ void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataFiel
             if (t.FullAt != 0) continue;
             double x = 0;
             const std::string_view field =
-                holdsAll ? std::string_view(record.data() + criterionFrom[c], criterionWidth[c])
+                holdsAll ? std::string_view(record.data() + criteria[c].From, criteria[c].Width)
                          : CutField(record, t.Field);
             if (!ReadCriterion(field, x)) {
                 t.Missing += weight;
