@@ -27,51 +27,59 @@ constexpr double kRelativeTolerance = 1e-8;
 GroupMoments::GroupMoments(Index groups, Index variables)
     : p_(variables), cells_(variables * (variables + 1) / 2), weights_(static_cast<std::size_t>(groups), 0.0),
       means_(static_cast<std::size_t>(groups * variables), 0.0),
-      deviations_(static_cast<std::size_t>(groups * cells_), 0.0), d_(static_cast<std::size_t>(variables)) {}
+      deviations_(static_cast<std::size_t>(groups * cells_), 0.0), d_(static_cast<std::size_t>(variables)),
+      e_(static_cast<std::size_t>(variables)) {}
 
 void GroupMoments::Add(Index g, const double* x, double w) {
     double& weight = weights_[static_cast<std::size_t>(g)];
     weight += w;
     const double n = weight;
-    double* mean = means_.data() + g * p_;
-    double* dev = deviations_.data() + g * cells_;
-    double* d = d_.data();
-    // Deviations from the mean before the case (d) and after it (x - mean).
+    double* __restrict mean = means_.data() + g * p_;
+    double* __restrict dev = deviations_.data() + g * cells_;
+    double* __restrict d = d_.data();
+    double* __restrict e = e_.data();
+    // Deviations from the mean before the case (d) and after it (e).
     for (Index j = 0; j < p_; ++j) {
         d[j] = x[j] - mean[j];
         mean[j] += w * d[j] / n;
+        e[j] = x[j] - mean[j];
     }
-    Index cell = 0;
     for (Index j = 0; j < p_; ++j) {
         const double wd = w * d[j];
-        for (Index k = j; k < p_; ++k)
-            dev[cell++] += wd * (x[k] - mean[k]);
+        const double* __restrict after = e + j;
+        const Index count = p_ - j;
+        for (Index k = 0; k < count; ++k)
+            dev[k] += wd * after[k];
+        dev += count;
     }
 }
 
 void GroupMoments::Merge(const GroupMoments& other) {
-    for (Index g = 0; g < Groups(); ++g) {
-        const double nb = other.Weight(g);
-        if (nb == 0) continue;
-        const double na = Weight(g);
-        const double n = na + nb;
-        double* mean = means_.data() + g * p_;
-        const double* otherMean = other.Means(g);
-        double* dev = deviations_.data() + g * cells_;
-        const double* otherDev = other.deviations_.data() + g * cells_;
-        std::vector<double> delta(static_cast<std::size_t>(p_));
-        for (Index j = 0; j < p_; ++j)
-            delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
-        const double factor = na * nb / n;
-        Index cell = 0;
-        for (Index j = 0; j < p_; ++j)
-            for (Index k = j; k < p_; ++k, ++cell)
-                dev[cell] += otherDev[cell] +
-                             factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
-        for (Index j = 0; j < p_; ++j)
-            mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
-        weights_[static_cast<std::size_t>(g)] = n;
-    }
+    for (Index g = 0; g < Groups(); ++g)
+        MergeGroup(g, other, g);
+}
+
+void GroupMoments::MergeGroup(Index g, const GroupMoments& other, Index from) {
+    const double nb = other.Weight(from);
+    if (nb == 0) return;
+    const double na = Weight(g);
+    const double n = na + nb;
+    double* mean = means_.data() + g * p_;
+    const double* otherMean = other.Means(from);
+    double* dev = deviations_.data() + g * cells_;
+    const double* otherDev = other.deviations_.data() + from * cells_;
+    std::vector<double> delta(static_cast<std::size_t>(p_));
+    for (Index j = 0; j < p_; ++j)
+        delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
+    const double factor = na * nb / n;
+    Index cell = 0;
+    for (Index j = 0; j < p_; ++j)
+        for (Index k = j; k < p_; ++k, ++cell)
+            dev[cell] += otherDev[cell] +
+                         factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
+    for (Index j = 0; j < p_; ++j)
+        mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
+    weights_[static_cast<std::size_t>(g)] = n;
 }
 
 double GroupMoments::Deviation(Index g, Index j, Index k) const {

@@ -22,6 +22,8 @@ public:
     void Add(Index g, const double* x, double w);
     // Adds the cases of `other` (the same shape).
     void Merge(const GroupMoments& other);
+    // Adds the cases of group `from` of `other` (as many variables) to group g.
+    void MergeGroup(Index g, const GroupMoments& other, Index from);
 
     Index Groups() const { return static_cast<Index>(weights_.size()); }
     Index Variables() const { return p_; }
@@ -37,7 +39,7 @@ private:
     std::vector<double> weights_;
     std::vector<double> means_;
     std::vector<double> deviations_;
-    std::vector<double> d_;
+    std::vector<double> d_, e_; // a case's deviations from the mean before and after it
 };
 
 struct GroupStatistics {

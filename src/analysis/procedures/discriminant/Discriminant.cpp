@@ -1,9 +1,11 @@
 #include "analysis/procedures/discriminant/Discriminant.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +86,7 @@ struct Group {
 class GroupIndex {
 public:
     GroupIndex(bool numeric, const std::vector<Group>& groups) : numeric_(numeric) {
+        oneByte_.fill(kUnknown);
         for (std::size_t g = 0; g < groups.size(); ++g)
             Insert(groups[g].Code, static_cast<int>(g));
     }
@@ -94,6 +97,17 @@ public:
             byText_.emplace(RTrim(code), g);
         // A text not found before may be found now.
         fields_.clear();
+        oneByte_.fill(kUnknown);
+    }
+    // The group of a dependent field: -1 for a blank one or one no group has.
+    // A field of one character is looked up once for each character.
+    int Group(std::string_view field) {
+        if (field.size() == 1) {
+            int& known = oneByte_[static_cast<unsigned char>(field[0])];
+            if (known == kUnknown) known = field[0] == ' ' ? -1 : Find(field);
+            return known;
+        }
+        return IsAllBlanks(field) ? -1 : Find(field);
     }
     // -1 when no group has the value. The field repeats a few texts: each
     // short one is looked up once.
@@ -109,6 +123,7 @@ public:
 
 private:
     static constexpr std::size_t kFieldTexts = 64;
+    static constexpr int kUnknown = -2;
 
     int Look(std::string_view field) const {
         if (numeric_) {
@@ -122,7 +137,83 @@ private:
     std::unordered_map<double, int> byValue_;
     std::unordered_map<std::string, int> byText_;
     std::vector<std::pair<uint64_t, int>> fields_; // short field texts and their groups
+    std::array<int, 256> oneByte_; // the group of each one-character field (kUnknown: not looked up)
 };
+
+// Where the independent variables' values are: fields of the record (from
+// 0, as many bytes as Width), or the record-number item (Record). A record
+// that holds every field (End bytes at least) is cut without further checks.
+struct ValueFields {
+    std::vector<DataField> Fields;
+    std::vector<std::size_t> From, Width;
+    std::vector<char> Record;
+    bool AnyRecord = false;
+    std::size_t End = 0;
+};
+
+ValueFields ValueFieldsOf(const std::vector<Variable>& vars) {
+    ValueFields fields;
+    bool plain = true;
+    for (const Variable& v : vars) {
+        fields.Fields.push_back(v.Field);
+        fields.Record.push_back(v.Number == 0);
+        fields.AnyRecord = fields.AnyRecord || v.Number == 0;
+        const std::size_t from = v.Field.start > 1 ? static_cast<std::size_t>(v.Field.start - 1) : 0;
+        const std::size_t width = v.Field.width > 0 ? static_cast<std::size_t>(v.Field.width) : 0;
+        fields.From.push_back(from);
+        fields.Width.push_back(width);
+        // An empty field is cut the careful way (CutField).
+        if (v.Number != 0 && width == 0) plain = false;
+        fields.End = std::max(fields.End, from + width);
+    }
+    if (!plain) fields.End = std::numeric_limits<std::size_t>::max();
+    return fields;
+}
+
+// A field's value as ReadFieldValue reads it into x; false when it is missing.
+[[gnu::always_inline]] inline bool ReadValue(std::string_view field, double& x) {
+    switch (ReadPlainField(field, x)) {
+    case PlainField::Blank:
+        return false;
+    case PlainField::Number:
+        return true;
+    case PlainField::Other:
+        break;
+    }
+    const std::optional<double> value = ReadOtherFieldValue(field);
+    if (value) x = *value;
+    return value.has_value();
+}
+
+// The values of the independent variables in a record, the record-number
+// item taking `running`; valid[j] is 0 where a value is missing. The number
+// of missing values. Flattened: every pass reads every value through it.
+[[gnu::flatten]] std::size_t ReadCaseValues(std::string_view record, const ValueFields& fields,
+                                            double running, double* x, unsigned char* valid) {
+    const std::size_t n = fields.Record.size();
+    std::size_t missing = 0;
+    if (!fields.AnyRecord && record.size() >= fields.End) {
+        // The usual record: every value from its place.
+        const std::size_t* const from = fields.From.data();
+        const std::size_t* const width = fields.Width.data();
+        for (std::size_t j = 0; j < n; ++j) {
+            const bool read = ReadValue(std::string_view(record.data() + from[j], width[j]), x[j]);
+            valid[j] = read;
+            missing += !read;
+        }
+        return missing;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        bool read = true;
+        if (fields.Record[j])
+            x[j] = running;
+        else
+            read = ReadValue(CutField(record, fields.Fields[j]), x[j]);
+        valid[j] = read;
+        missing += !read;
+    }
+    return missing;
+}
 
 class DiscriminantRun {
 public:
@@ -178,7 +269,8 @@ private:
 
     // First pass: weighted sums and counts of the valid values per group.
     Matrix firstSums_, firstCounts_, firstMeans_;
-    // Second pass.
+    // Second pass; its sums gathered with the first pass when it needs no means.
+    std::optional<stats::GroupMoments> gathered_;
     stats::GroupStatistics stats_;
     double validCases_ = 0, missingCases_ = 0, substitutions_ = 0;
     std::vector<double> groupMissing_, groupSubstitutions_;
@@ -280,58 +372,76 @@ int DiscriminantRun::Parts() const {
 
 bool DiscriminantRun::FirstPass() {
     const auto p = static_cast<Index>(vars_.size());
+    const auto labelGroups = static_cast<int>(groups_.size());
+    // Without mean substitution the second pass needs nothing from the first
+    // but its groups: its sums are gathered at once, by the part's own groups,
+    // and given the groups' final places once they are known.
+    const bool together = !options_.MeanSubstitution;
+    const Index localGroups = options_.GroupsFromData ? std::max(kMaxGroups, labelGroups) : labelGroups;
     // Per part: the groups it found in the data (in order of appearance)
     // and its sums over all groups, the label groups first.
     struct PartSums {
         std::vector<std::string> NewCodes;
         std::vector<std::vector<double>> Sums, Counts; // per group
         bool TooMany = false;
+        std::optional<stats::GroupMoments> Moments;
+        std::vector<double> Missing; // per group
+        double Valid = 0, MissingCases = 0;
     };
     std::vector<PartSums> parts;
-    const auto labelGroups = static_cast<int>(groups_.size());
     const CaseSource source = Source();
     const auto partsMade = [&](int count) { parts.assign(static_cast<std::size_t>(count), PartSums{}); };
     const auto count = [&](int part, CaseReader& cases) {
         PartSums& sums = parts[static_cast<std::size_t>(part)];
         GroupIndex index(numericGroups_, groups_);
-        const std::size_t dependentField = cases.AddField(dependent_.Field);
-        std::vector<std::size_t> fields;
-        for (const Variable& v : vars_)
-            fields.push_back(cases.AddField(v.Field));
+        const ValueFields fields = ValueFieldsOf(vars_);
         sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
         sums.Counts = sums.Sums;
+        if (together) {
+            sums.Moments.emplace(localGroups, p);
+            sums.Missing.assign(static_cast<std::size_t>(localGroups), 0.0);
+        }
+        std::vector<double> x(static_cast<std::size_t>(p));
+        std::vector<unsigned char> valid(static_cast<std::size_t>(p));
         double running = 0;
         while (cases.Next()) {
             const double w = cases.Weight();
             running += w;
-            const std::string_view field = cases.Field(dependentField);
-            if (IsAllBlanks(field)) continue;
-            int g = index.Find(field);
-            if (g < 0) {
-                if (!options_.GroupsFromData) continue;
+            const std::string_view record = cases.Record();
+            const std::string_view field = CutField(record, dependent_.Field);
+            int g = index.Group(field);
+            if (g < 0 && options_.GroupsFromData && !IsAllBlanks(field)) {
                 g = labelGroups + static_cast<int>(sums.NewCodes.size());
                 if (g >= kMaxGroups) {
                     sums.TooMany = true;
-                    continue;
+                    g = -1;
+                } else {
+                    sums.NewCodes.emplace_back(field);
+                    index.Insert(field, g);
+                    sums.Sums.emplace_back(static_cast<std::size_t>(p), 0.0);
+                    sums.Counts.emplace_back(static_cast<std::size_t>(p), 0.0);
                 }
-                sums.NewCodes.emplace_back(field);
-                index.Insert(field, g);
-                sums.Sums.emplace_back(static_cast<std::size_t>(p), 0.0);
-                sums.Counts.emplace_back(static_cast<std::size_t>(p), 0.0);
             }
-            auto& s = sums.Sums[static_cast<std::size_t>(g)];
-            auto& c = sums.Counts[static_cast<std::size_t>(g)];
-            for (Index j = 0; j < p; ++j) {
-                const Variable& v = vars_[static_cast<std::size_t>(j)];
-                std::optional<double> x;
-                if (v.Number == 0)
-                    x = running;
-                else
-                    x = ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
-                if (!x) continue;
-                s[static_cast<std::size_t>(j)] += w * *x;
-                c[static_cast<std::size_t>(j)] += w;
+            if (g < 0) {
+                sums.MissingCases += w;
+                continue;
             }
+            const std::size_t missing = ReadCaseValues(record, fields, running, x.data(), valid.data());
+            double* const s = sums.Sums[static_cast<std::size_t>(g)].data();
+            double* const c = sums.Counts[static_cast<std::size_t>(g)].data();
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                if (!valid[j]) continue;
+                s[j] += w * x[j];
+                c[j] += w;
+            }
+            if (!together) continue;
+            if (missing > 0) {
+                sums.MissingCases += w;
+                sums.Missing[static_cast<std::size_t>(g)] += w;
+                continue;
+            }
+            sums.Valid += w;
+            sums.Moments->Add(g, x.data(), w);
         }
     };
     const CasePassResult pass = ReadCasesInParts(source, Parts(), partsMade, count);
@@ -347,6 +457,8 @@ bool DiscriminantRun::FirstPass() {
     std::vector<std::vector<double>> sums(groups_.size(),
                                           std::vector<double>(static_cast<std::size_t>(p), 0.0));
     std::vector<std::vector<double>> counts = sums;
+    // Per part: the group of each of its own.
+    std::vector<std::vector<int>> groupOf(static_cast<std::size_t>(pass.UsedParts));
     for (int part = 0; part < pass.UsedParts; ++part) {
         const PartSums& ps = parts[static_cast<std::size_t>(part)];
         for (std::size_t local = 0; local < ps.Sums.size(); ++local) {
@@ -362,6 +474,7 @@ bool DiscriminantRun::FirstPass() {
                     counts.emplace_back(static_cast<std::size_t>(p), 0.0);
                 }
             }
+            groupOf[static_cast<std::size_t>(part)].push_back(g);
             for (Index j = 0; j < p; ++j) {
                 sums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)] +=
                     ps.Sums[local][static_cast<std::size_t>(j)];
@@ -377,11 +490,13 @@ bool DiscriminantRun::FirstPass() {
     // Groups without any data leave; a sum of small weights is data too.
     std::vector<Group> kept;
     std::vector<std::vector<double>> keptSums, keptCounts;
+    std::vector<int> keptAt(groups_.size(), -1);
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         double n = 0;
         for (const double c : counts[g])
             n += c;
         if (n == 0) continue;
+        keptAt[g] = static_cast<int>(kept.size());
         kept.push_back(groups_[g]);
         keptSums.push_back(sums[g]);
         keptCounts.push_back(counts[g]);
@@ -395,6 +510,25 @@ bool DiscriminantRun::FirstPass() {
             firstSums_(g, j) = keptSums[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
             firstCounts_(g, j) = keptCounts[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)];
         }
+    if (!together) return true;
+    // The second pass's sums, by the groups that stay, added part by part as
+    // the second pass adds them. A case in a group that leaves has no valid
+    // value: the second pass counts it missing, in no group.
+    gathered_.emplace(groups, p);
+    groupMissing_.assign(static_cast<std::size_t>(groups), 0.0);
+    groupSubstitutions_.assign(static_cast<std::size_t>(groups), 0.0);
+    for (int part = 0; part < pass.UsedParts; ++part) {
+        const PartSums& ps = parts[static_cast<std::size_t>(part)];
+        const std::vector<int>& of = groupOf[static_cast<std::size_t>(part)];
+        for (std::size_t local = 0; local < of.size(); ++local) {
+            const int g = keptAt[static_cast<std::size_t>(of[local])];
+            if (g < 0) continue;
+            gathered_->MergeGroup(g, *ps.Moments, static_cast<Index>(local));
+            groupMissing_[static_cast<std::size_t>(g)] += ps.Missing[local];
+        }
+        validCases_ += ps.Valid;
+        missingCases_ += ps.MissingCases;
+    }
     return true;
 }
 
@@ -425,6 +559,10 @@ bool DiscriminantRun::CheckGroups() {
 }
 
 bool DiscriminantRun::SecondPass() {
+    if (gathered_) {
+        stats_ = stats::StatisticsOf(*gathered_);
+        return true;
+    }
     const auto p = static_cast<Index>(vars_.size());
     const auto groups = static_cast<Index>(groups_.size());
     struct PartSums {
@@ -905,42 +1043,46 @@ bool DiscriminantRun::Classify() {
     Vector correct = Vector::Zero(groups + 1);
     Vector totals = Vector::Zero(groups + 1);
     CaseReader cases(Source());
-    const std::size_t dependentField = cases.AddField(dependent_.Field);
-    std::vector<std::size_t> fields;
-    for (const Variable& v : vars_)
-        fields.push_back(cases.AddField(v.Field));
     if (!cases.Open()) return frame_.EndOfPassInResults(CaseEnd::Failed, cases.Error());
+    const ValueFields fields = ValueFieldsOf(vars_);
     GroupIndex index(numericGroups_, groups_);
     std::vector<double> x(static_cast<std::size_t>(p));
+    std::vector<unsigned char> valid(static_cast<std::size_t>(p));
+    // The classification functions, a row per group over the model's variables.
+    const std::vector<int>& model = selection_.Model;
+    const std::size_t q = model.size();
+    std::vector<double> coefficients(static_cast<std::size_t>(groups) * q);
+    for (Index h = 0; h < groups; ++h)
+        for (std::size_t k = 0; k < q; ++k)
+            coefficients[static_cast<std::size_t>(h) * q + k] = functions_.Coefficients(h, model[k]);
+    // The model's values: the case's own when the model is every variable in order.
+    bool inOrder = q == static_cast<std::size_t>(p);
+    for (std::size_t k = 0; k < q && inOrder; ++k)
+        inOrder = model[k] == static_cast<int>(k);
+    std::vector<double> xm(q);
+    const double* const values = inOrder ? x.data() : xm.data();
     double running = 0;
     while (cases.Next()) {
         const double w = cases.Weight();
         running += w;
-        const std::string_view field = cases.Field(dependentField);
-        const int g = IsAllBlanks(field) ? -1 : index.Find(field);
+        const std::string_view record = cases.Record();
+        const int g = index.Group(CutField(record, dependent_.Field));
         if (g < 0) continue;
-        bool keep = true;
-        for (Index j = 0; j < p && keep; ++j) {
-            const Variable& v = vars_[static_cast<std::size_t>(j)];
-            std::optional<double> value =
-                v.Number == 0 ? std::optional<double>(running)
-                              : ReadFieldValue(cases.Field(fields[static_cast<std::size_t>(j)]));
-            if (!value) {
-                if (!options_.MeanSubstitution) {
-                    keep = false;
-                    break;
-                }
-                value = firstMeans_(g, j);
-            }
-            x[static_cast<std::size_t>(j)] = *value;
+        if (ReadCaseValues(record, fields, running, x.data(), valid.data()) > 0) {
+            if (!options_.MeanSubstitution) continue;
+            for (Index j = 0; j < p; ++j)
+                if (!valid[static_cast<std::size_t>(j)]) x[static_cast<std::size_t>(j)] = firstMeans_(g, j);
         }
-        if (!keep) continue;
+        if (!inOrder)
+            for (std::size_t k = 0; k < q; ++k)
+                xm[k] = x[static_cast<std::size_t>(model[k])];
         Index best = 0;
         double bestScore = -std::numeric_limits<double>::infinity();
         for (Index h = 0; h < groups; ++h) {
             double score = functions_.Constants(h);
-            for (const int v : selection_.Model)
-                score += functions_.Coefficients(h, v) * x[static_cast<std::size_t>(v)];
+            const double* const row = coefficients.data() + static_cast<std::size_t>(h) * q;
+            for (std::size_t k = 0; k < q; ++k)
+                score += row[k] * values[k];
             lastScores_[static_cast<std::size_t>(h)] = score;
             if (h == 0 || score > bestScore) {
                 best = h;

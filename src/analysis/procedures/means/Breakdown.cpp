@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -348,9 +349,78 @@ struct ScanPart {
 constexpr int kOwnLookup = -2;
 constexpr int kUnknown = -3;
 
-void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
-                 const SubgroupRules& rules) {
+// Blanks off both ends of a field, as TrimBlanks takes them.
+[[gnu::always_inline]] inline std::string_view TrimmedField(std::string_view field) {
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// A criterion field's value as CriterionValue reads it; false when it has none.
+[[gnu::always_inline]] inline bool ReadCriterion(std::string_view field, double& x) {
+    switch (ReadPlainField(field, x)) {
+    case PlainField::Blank:
+        return false;
+    case PlainField::Number:
+        return true;
+    case PlainField::Other:
+        break;
+    }
+    const std::optional<double> value = CriterionValue(field);
+    if (value) x = *value;
+    return value.has_value();
+}
+
+// Where one criterion adds its values for one subgroup variable: its own
+// subgroup of each subgroup of the scan (-1: none yet), and its subgroups.
+// Taken afresh whenever a subgroup is made for the pair.
+struct CellsOf {
+    const int* Local = nullptr;
+    std::size_t LocalSize = 0;
+    Subgroup* Groups = nullptr;
+};
+
+// A criterion's field in a record that holds all fields, and where its
+// values go besides its subgroups.
+struct CriterionCells {
+    std::size_t From = 0, Width = 0;
+    CellMoments* Entire = nullptr;
+    double* Missing = nullptr;
+};
+
+// The usual record: every field in place, only label entries (the cells of
+// criterion c at labelCells[c * labelCount + slots[i]]), no criterion past
+// L1. Flattened: the reading and the additions are the whole of the work.
+template <bool Weighted>
+[[gnu::flatten]] void AddToLabels(std::string_view record, const std::vector<CriterionCells>& criteria,
+                                  const std::vector<CellMoments*>& labelCells, std::size_t labelCount,
+                                  const std::size_t* slots, std::size_t active, double weight) {
+    if (!Weighted) weight = 1.0;
+    for (std::size_t c = 0; c < criteria.size(); ++c) {
+        const CriterionCells& k = criteria[c];
+        double x = 0;
+        if (!ReadCriterion(std::string_view(record.data() + k.From, k.Width), x)) {
+            *k.Missing += weight;
+            continue;
+        }
+        k.Entire->Add(x, weight);
+        CellMoments* const* const mine = labelCells.data() + c * labelCount;
+        for (std::size_t i = 0; i < active; ++i)
+            mine[slots[i]]->Add(x, weight);
+    }
+}
+
+// Weighted: the source has a weight field; without one every case weighs
+// exactly 1, and the values are added with that constant weight.
+template <bool Weighted>
+void ScanRecordsAs(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
+                   const SubgroupRules& rules) {
     const std::size_t m = part.Scan.size();
+    const std::size_t n = part.Tallies.size();
     std::vector<int> found(m, -1);
     std::vector<std::string> values(m);
     // The subgroup of a value of one character (or none), kept once found:
@@ -358,68 +428,178 @@ void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>
     std::vector<std::array<int, 257>> oneByte(m);
     for (auto& known : oneByte)
         known.fill(kUnknown);
-    // The record's texts; copied into `values` only where a lookup or a new
-    // entry needs a string.
-    std::vector<std::string_view> texts(m);
-    std::vector<char> copied(m, 0);
+    // The record's texts, copied into `values` only where a lookup or a new
+    // entry needs a string (once per record: copiedAt holds its number).
+    std::string_view record;
+    int64_t number = 0;
+    std::vector<int64_t> copiedAt(m, -1);
     const auto value = [&](std::size_t j) -> const std::string& {
-        if (!copied[j]) {
-            values[j].assign(texts[j]);
-            copied[j] = 1;
+        if (copiedAt[j] != number) {
+            values[j].assign(TrimmedField(CutField(record, fields[j])));
+            copiedAt[j] = number;
         }
         return values[j];
     };
+    // Where the fields are: a record of `whole` bytes or more holds them all,
+    // and is cut without further checks. Criterion c's field first.
+    std::vector<CriterionCells> criteria(n);
+    std::vector<std::size_t> from(m);
+    std::vector<char> oneWide(m);
+    std::size_t whole = 0;
+    const auto place = [&](DataField field, std::size_t& at, std::size_t& width) {
+        at = field.start > 1 ? static_cast<std::size_t>(field.start - 1) : 0;
+        width = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
+        whole = width == 0 ? std::numeric_limits<std::size_t>::max() : std::max(whole, at + width);
+    };
+    bool anyFull = false; // a criterion that needed more than L1 subgroups
+    for (std::size_t c = 0; c < n; ++c) {
+        CriterionTally& t = part.Tallies[c];
+        criteria[c].Entire = &t.Entire;
+        criteria[c].Missing = &t.Missing;
+        place(t.Field, criteria[c].From, criteria[c].Width);
+        anyFull = anyFull || t.FullAt != 0;
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+        std::size_t width = 0;
+        place(fields[j], from[j], width);
+        oneWide[j] = width == 1;
+    }
+    // The subgroups from value labels come first, and keep their places in
+    // every criterion's subgroups.
+    std::vector<std::size_t> labels(m);
+    for (std::size_t j = 0; j < m; ++j)
+        labels[j] = part.Scan[j].Groups.size();
+    // Per criterion, the cells of the label subgroups of every variable in
+    // turn (variable j's from labelStart[j]); a record's label entries are
+    // found at activeSlot[0 .. active).
+    std::vector<std::size_t> labelStart(m + 1, 0);
+    for (std::size_t j = 0; j < m; ++j)
+        labelStart[j + 1] = labelStart[j] + labels[j];
+    const std::size_t labelCount = labelStart[m];
+    std::vector<CellMoments*> labelCells(n * labelCount);
+    std::vector<std::size_t> activeSlot(m);
+    // Criterion c, subgroup variable j: cells[c * m + j].
+    std::vector<CellsOf> cells(n * m);
+    const auto take = [&](std::size_t c, std::size_t j) {
+        CriterionTally& t = part.Tallies[c];
+        cells[c * m + j] = {t.LocalOf[j].data(), t.LocalOf[j].size(), t.Variables[j].Groups.data()};
+        for (std::size_t i = 0; i < labels[j]; ++i)
+            labelCells[c * labelCount + labelStart[j] + i] = &t.Variables[j].Groups[i].Moments;
+    };
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t j = 0; j < m; ++j)
+            take(c, j);
+    // A value whose subgroup the criterion has not met yet, or one past the
+    // scan's own subgroups: looked up or made in the criterion's subgroups.
+    const auto slowAdd = [&](std::size_t c, std::size_t j, double x, double weight) {
+        CriterionTally& t = part.Tallies[c];
+        if (found[j] == kOwnLookup) {
+            int own = -1;
+            const FindResult result = FindSubgroup(t.Variables[j], value(j), rules, own);
+            if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
+            if (result == FindResult::Found)
+                t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(x, weight);
+        } else {
+            std::vector<int>& local = t.LocalOf[j];
+            const auto at = static_cast<std::size_t>(found[j]);
+            if (local.size() <= at) local.resize(at + 1, -1);
+            if (local[at] < 0) {
+                // A part that needs more than L1 subgroups makes the whole file need them.
+                if (t.Variables[j].Groups.size() >= rules.MaxSubgroups) {
+                    t.FullAt = static_cast<int>(j + 1);
+                    take(c, j);
+                    return;
+                }
+                local[at] = AddSubgroup(t.Variables[j], value(j), rules);
+            }
+            t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(x, weight);
+        }
+        take(c, j);
+    };
     while (cases.Next()) {
-        const double weight = cases.Weight();
+        const double weight = Weighted ? cases.Weight() : 1.0;
+        record = cases.Record();
+        ++number;
+        const bool holdsAll = record.size() >= whole;
+        // The record's label entries, when its other values have no subgroup.
+        bool labelled = true;
+        std::size_t active = 0;
         for (std::size_t j = 0; j < m; ++j) {
-            const std::string_view text = TrimBlanks(cases.FieldAt(fields[j]));
-            int* known = text.size() <= 1
-                             ? &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])]
-                             : nullptr;
-            // The text makes each criterion's own entry the first time it meets it.
-            texts[j] = text;
-            copied[j] = 0;
+            int* known = nullptr;
+            if (holdsAll && oneWide[j]) {
+                const auto byte = static_cast<unsigned char>(record[from[j]]);
+                known = &oneByte[j][byte == ' ' ? 256 : byte];
+            } else {
+                const std::string_view text = TrimmedField(CutField(record, fields[j]));
+                if (text.size() <= 1)
+                    known = &oneByte[j][text.empty() ? 256 : static_cast<unsigned char>(text[0])];
+            }
             if (known && *known != kUnknown) {
                 found[j] = *known;
+            } else {
+                // The text makes each criterion's own entry the first time it meets it.
+                const FindResult result = FindSubgroup(part.Scan[j], value(j), rules, found[j]);
+                if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
+                if (known) *known = found[j];
+            }
+            if (found[j] == -1) continue;
+            if (static_cast<std::size_t>(found[j]) >= labels[j]) {
+                labelled = false;
                 continue;
             }
-            const FindResult result = FindSubgroup(part.Scan[j], value(j), rules, found[j]);
-            if (result != FindResult::Found) found[j] = result == FindResult::Full ? kOwnLookup : -1;
-            if (known) *known = found[j];
+            activeSlot[active++] = labelStart[j] + static_cast<std::size_t>(found[j]);
         }
-        for (CriterionTally& t : part.Tallies) {
+        if (holdsAll && labelled && !anyFull) {
+            AddToLabels<Weighted>(record, criteria, labelCells, labelCount, activeSlot.data(), active,
+                                  weight);
+            continue;
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            CriterionTally& t = part.Tallies[c];
             if (t.FullAt != 0) continue;
-            const std::optional<double> x = CriterionValue(cases.FieldAt(t.Field));
-            if (!x) {
+            double x = 0;
+            const std::string_view field =
+                holdsAll ? std::string_view(record.data() + criteria[c].From, criteria[c].Width)
+                         : CutField(record, t.Field);
+            if (!ReadCriterion(field, x)) {
                 t.Missing += weight;
                 continue;
             }
-            t.Entire.Add(*x, weight);
-            for (std::size_t j = 0; j < m && t.FullAt == 0; ++j) {
-                if (found[j] == kOwnLookup) {
-                    int own = -1;
-                    const FindResult result = FindSubgroup(t.Variables[j], value(j), rules, own);
-                    if (result == FindResult::Full) t.FullAt = static_cast<int>(j + 1);
-                    if (result == FindResult::Found)
-                        t.Variables[j].Groups[static_cast<std::size_t>(own)].Moments.Add(*x, weight);
-                    continue;
-                }
-                if (found[j] < 0) continue;
-                std::vector<int>& local = t.LocalOf[j];
-                const auto at = static_cast<std::size_t>(found[j]);
-                if (local.size() <= at) local.resize(at + 1, -1);
-                if (local[at] < 0) {
-                    // A part that needs more than L1 subgroups makes the whole file need them.
-                    if (t.Variables[j].Groups.size() >= rules.MaxSubgroups) {
-                        t.FullAt = static_cast<int>(j + 1);
-                        break;
+            t.Entire.Add(x, weight);
+            const CellsOf* row = cells.data() + c * m;
+            if (labelled) {
+                // A label entry is the same subgroup in the scan and in every criterion.
+                CellMoments* const* const mine = labelCells.data() + c * labelCount;
+                for (std::size_t i = 0; i < active; ++i)
+                    mine[activeSlot[i]]->Add(x, weight);
+                continue;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                const int at = found[j];
+                if (at == -1) continue;
+                if (at >= 0 && static_cast<std::size_t>(at) < row[j].LocalSize) {
+                    const int own = row[j].Local[at];
+                    if (own >= 0) {
+                        row[j].Groups[own].Moments.Add(x, weight);
+                        continue;
                     }
-                    local[at] = AddSubgroup(t.Variables[j], value(j), rules);
                 }
-                t.Variables[j].Groups[static_cast<std::size_t>(local[at])].Moments.Add(*x, weight);
+                slowAdd(c, j, x, weight);
+                if (t.FullAt != 0) {
+                    anyFull = true;
+                    break;
+                }
             }
         }
     }
+}
+
+void ScanRecords(ScanPart& part, CaseReader& cases, const std::vector<DataField>& fields,
+                 const SubgroupRules& rules, bool weighted) {
+    if (weighted)
+        ScanRecordsAs<true>(part, cases, fields, rules);
+    else
+        ScanRecordsAs<false>(part, cases, fields, rules);
 }
 
 // Adds a later part's counts of one criterion; subgroups it made that the
@@ -471,10 +651,12 @@ bool BreakdownRun::Scan(std::vector<CriterionTally>& tallies) {
     const auto partsMade = [&](int count) {
         parts.assign(static_cast<std::size_t>(std::max(count, 1)), ScanPart{variables_, tallies});
     };
+    const CaseSource source = CaseSourceOf(run_, BreakdownWeights());
+    const bool weighted = source.WeightField.has_value();
     const auto count = [&](int part, CaseReader& cases) {
-        ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_);
+        ScanRecords(parts[static_cast<std::size_t>(part)], cases, fields, rules_, weighted);
     };
-    const CasePassResult pass = ReadCasesInParts(CaseSourceOf(run_, BreakdownWeights()), 0, partsMade, count);
+    const CasePassResult pass = ReadCasesInParts(source, 0, partsMade, count);
     if (!frame_.EndOfPass(pass.End, pass.Error) || parts.empty()) return false;
     for (int part = 1; part < pass.UsedParts; ++part)
         for (std::size_t c = 0; c < tallies.size(); ++c)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/procedures/SplitDataPass.h"
 #include "analysis/procedures/discriminant/DiscriminantFiles.h"
 #include "base/NumberText.h"
 #include "study/CodebookFile.h"
@@ -327,6 +328,59 @@ TEST_F(DiscriminantRunTest, BlanksWithAndWithoutMeanSubstitution) {
     EXPECT_TRUE(Has("  (Mean substitution used 1 times)"));
     // R: mean(c(d$x2, 30.5714285714)), the group mean of Low put in: 30.935
     EXPECT_TRUE(Has("\\tab Basket \\{size\\}\\tab 30.935\\tab"));
+}
+
+// Without mean substitution the second pass's sums are gathered with the
+// first pass, by each part's own groups: they must come out as the second
+// pass reads them, which it still does with mean substitution (that has
+// nothing to put in here, every case of a group that stays being complete).
+// Among the cases: a group made from the data (CC=D) in several parts, a
+// label group whose only case has no values (it leaves, its case missing),
+// a blank group, a record that ends inside its last field and, with labels
+// only, a code without one.
+TEST_F(DiscriminantRunTest, GatheredSumsAgreeWithASecondPass) {
+    codebook->VarResponses[1] = "1=Low^^2=Mid^^3=High^^4=Spare^^";
+    const char* const extra[] = {"72531401", "4      1", "72333412", " 2030413",
+                                 "328374",   "72935431", "72132461", "72736421"};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        text += std::string(kCases[i]) + "x\r\n";
+        if (i % 2 == 1 && i / 2 < std::size(extra)) text += std::string(extra[i / 2]) + "\r\n";
+    }
+    procedure->DataPath = project.Write("Trial.dat", text);
+    const struct {
+        const char* dependent;
+        const char* options;
+        const char* weight;
+        const char* missing; // the missing cases, all groups
+    } cases[] = {
+        {"1", "CC=L", "", "Number of Missing Cases =  7 "},
+        {"1", "CC=D", "", "Number of Missing Cases =  2 "},
+        {"1", "CC=D", "5", "Number of Missing Cases =  4 "},
+        // CODE: the same codes as text, every group from the data.
+        {"9", "CC=D", "", "Number of Missing Cases =  2 "},
+    };
+    for (const auto& c : cases) {
+        procedure->WeightVariable = c.weight;
+        const std::string options = std::string("FO=3 DS=B CM=Y CV=Y GM=Y DP=4 ") + c.options;
+        std::string one;
+        for (const int parts : {1, 3, 4}) {
+            ForceSplitDataPassParts(parts);
+            const std::string label = std::string(c.dependent) + " " + options + " " + c.weight + ", " +
+                                      std::to_string(parts) + " parts";
+            ASSERT_EQ(Run(c.dependent, "2,3,4", options + " MS=Y"), "") << label;
+            const std::string twoPasses = rtf;
+            ASSERT_EQ(Run(c.dependent, "2,3,4", options), "") << label;
+            EXPECT_TRUE(rtf == twoPasses) << label;
+            EXPECT_TRUE(Has(c.missing)) << label;
+            EXPECT_EQ(Has("Group Code 7"), std::string(c.options) == "CC=D") << label;
+            EXPECT_FALSE(Has("Spare")) << label;
+            if (parts == 1) one = rtf;
+            EXPECT_TRUE(rtf == one) << label;
+        }
+        ForceSplitDataPassParts(0);
+    }
+    procedure->WeightVariable.clear();
 }
 
 TEST_F(DiscriminantRunTest, SavedVariablesMergeLineForLine) {

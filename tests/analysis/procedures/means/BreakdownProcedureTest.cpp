@@ -387,6 +387,36 @@ TEST_F(BreakdownProcedureTest, OneScanPastTheSubgroupLimit) {
 
 namespace {
 
+// A record that ends before some of its fields reads as one filled out with
+// blanks: the fields past its end are blank, one cut short holds what is there.
+TEST_F(BreakdownProcedureTest, ARecordThatEndsEarlyReadsAsBlanks) {
+    const char* const shortRecords[] = {" 13  15", " 14  2", " 15 3.52", " 16", " 17   61", " 18   85"};
+    const auto write = [&](bool padded) {
+        std::string data;
+        for (const char* r : kRecords)
+            data += std::string(r) + "\r\n";
+        for (const char* r : shortRecords) {
+            std::string record(r);
+            if (padded) record.resize(12, ' ');
+            data += record + "\r\n";
+        }
+        procedure->DataPath = project.Write("Sat.dat", data);
+    };
+    procedure->VariableList1 = "1";
+    for (const char* options : {"DP=2 L1=100 PM=Y", "DP=2 L1=100 CC=D PC=Y PM=Y"}) {
+        write(false);
+        EXPECT_EQ(Run(options), "") << options;
+        const std::string cut = rtf;
+        write(true);
+        EXPECT_EQ(Run(options), "") << options;
+        EXPECT_TRUE(rtf == cut) << options;
+    }
+    // 15 valid scores; without a region 7 and, in short records, 15 and 2
+    // (R: sd(c(7, 15, 2)) -> 6.557439); region 5 only in the last record.
+    EXPECT_EQ(Row("\\tab =Missing"), "|=Missing|8.00|6.56|3|20.0");
+    EXPECT_EQ(Row("\\tab 5=No label"), "|5=No label|8.00|0.00|1|6.7");
+}
+
 // A file read in parts at once prints what one reading prints: subgroups
 // made from the data keep the order of the whole file, counts add up, and a
 // subgroup variable with too many subgroups in all parts together stops.
