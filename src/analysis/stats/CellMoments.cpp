@@ -6,28 +6,29 @@
 #include "analysis/stats/Distributions.h"
 
 void CellMoments::Merge(const CellMoments& other) {
-    if (other.count_ <= 0) return;
-    if (count_ <= 0) {
+    if (other.countSum_[0] <= 0) return;
+    if (countSum_[0] <= 0) {
         *this = other;
         return;
     }
     // The other's sums moved to this shift.
     const double move = other.shift_ - shift_;
-    sum_ += other.sum_ + other.count_ * move;
-    squares_ += other.squares_ + 2 * move * other.sum_ + other.count_ * move * move;
-    count_ += other.count_;
-    minimum_ = std::min(minimum_, other.minimum_);
-    maximum_ = std::max(maximum_, other.maximum_);
+    countSum_[1] += other.countSum_[1] + other.countSum_[0] * move;
+    squares_ += other.squares_ + 2 * move * other.countSum_[1] + other.countSum_[0] * move * move;
+    countSum_[0] += other.countSum_[0];
+    lowHigh_[0] = std::min(lowHigh_[0], other.lowHigh_[0]);
+    lowHigh_[1] = -std::max(-lowHigh_[1], -other.lowHigh_[1]);
 }
 
 std::optional<double> CellMoments::Mean() const {
-    if (count_ <= 0) return std::nullopt;
-    return shift_ + sum_ / count_;
+    if (countSum_[0] <= 0) return std::nullopt;
+    return shift_ + countSum_[1] / countSum_[0];
 }
 
 double CellMoments::Variance() const {
-    if (count_ <= 1) return 0;
-    return std::max(0.0, (squares_ - sum_ * sum_ / count_) / (count_ - 1));
+    const double count = countSum_[0];
+    if (count <= 1) return 0;
+    return std::max(0.0, (squares_ - countSum_[1] * countSum_[1] / count) / (count - 1));
 }
 
 double CellMoments::StdDeviation() const {
@@ -35,7 +36,7 @@ double CellMoments::StdDeviation() const {
 }
 
 double CellMoments::StdError() const {
-    return count_ > 0 ? std::sqrt(Variance() / count_) : 0;
+    return countSum_[0] > 0 ? std::sqrt(Variance() / countSum_[0]) : 0;
 }
 
 std::optional<PooledTTest> PooledVarianceTTest(double count1, double mean1, double sd1, double count2,

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -95,6 +98,86 @@ TEST(CellMomentsTest, PooledTTestAgreesWithR) {
     EXPECT_FALSE(PooledVarianceTTest(1, 10, 2, 50, 12, 2));
     EXPECT_FALSE(PooledVarianceTTest(50, 10, 0, 50, 12, 2));
     EXPECT_FALSE(PooledVarianceTTest(50, 10, 2, 1.5, 12, 2));
+}
+
+// The moments kept value by value as plain scalar sums, minimum and maximum
+// (std::min, std::max): the cell must give the same bits.
+struct ScalarMoments {
+    double count = 0, shift = 0, sum = 0, squares = 0;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    void Add(double x, double weight) {
+        if (!(weight > 0)) return;
+        if (count == 0) shift = x;
+        minimum = std::min(minimum, x);
+        maximum = std::max(maximum, x);
+        const double d = x - shift;
+        count += weight;
+        sum += weight * d;
+        squares += weight * d * d;
+    }
+};
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(CellMomentsTest, SameBitsAsScalarSumsAndStdMinMax) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::vector<double> values;
+        std::vector<double> weights; // empty: every weight 1
+    } cases[] = {
+        {"negative values only", {-3.25, -7.5, -0.125}, {}},
+        {"zero then minus zero", {0.0, -0.0}, {}},
+        {"minus zero then zero", {-0.0, 0.0, -0.0}, {}},
+        {"infinities", {2, inf, -inf, 5}, {}},
+        {"one value", {-12.75}, {}},
+        {"fractions that round", {0.1, 0.2, 0.3, 1e15, -1e-300, 7.77}, {}},
+        {"weights, some not counted", {4.5, -2, 9.25, 3, 1e8}, {1.5, 0, 2.25, -1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellMoments cell;
+        ScalarMoments scalar;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double w = c.weights.empty() ? 1.0 : c.weights[i];
+            cell.Add(c.values[i], w);
+            scalar.Add(c.values[i], w);
+        }
+        EXPECT_TRUE(SameBits(cell.Minimum(), scalar.minimum)) << cell.Minimum() << " " << scalar.minimum;
+        EXPECT_TRUE(SameBits(cell.Maximum(), scalar.maximum)) << cell.Maximum() << " " << scalar.maximum;
+        EXPECT_TRUE(SameBits(cell.Count(), scalar.count));
+        ASSERT_TRUE(cell.Mean());
+        EXPECT_TRUE(SameBits(*cell.Mean(), scalar.shift + scalar.sum / scalar.count));
+        if (scalar.count > 1 && std::isfinite(scalar.squares)) {
+            EXPECT_TRUE(SameBits(cell.Variance(),
+                                 std::max(0.0, (scalar.squares - scalar.sum * scalar.sum / scalar.count) /
+                                                   (scalar.count - 1))));
+        }
+        // A merge into an empty cell and of an empty cell keeps the bits too.
+        CellMoments copy;
+        copy.Merge(cell);
+        copy.Merge(CellMoments());
+        EXPECT_TRUE(SameBits(copy.Minimum(), scalar.minimum));
+        EXPECT_TRUE(SameBits(copy.Maximum(), scalar.maximum));
+    }
+    // Merging two cells takes the lower minimum and the higher maximum, the
+    // first cell's zero where they tie.
+    CellMoments plusZero, minusZero;
+    plusZero.Add(0.0);
+    minusZero.Add(-0.0);
+    plusZero.Merge(minusZero);
+    EXPECT_TRUE(SameBits(plusZero.Minimum(), std::min(0.0, -0.0)));
+    EXPECT_TRUE(SameBits(plusZero.Maximum(), std::max(0.0, -0.0)));
+    CellMoments low, high;
+    low.Add(-4);
+    high.Add(6);
+    high.Add(-1);
+    low.Merge(high);
+    EXPECT_EQ(low.Minimum(), -4);
+    EXPECT_EQ(low.Maximum(), 6);
 }
 
 } // namespace
