@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -120,6 +122,7 @@ private:
     bool SetUp();
     VariableInfo Describe(int number) const;
     std::optional<double> ReadValue(const CaseReader& reader, std::size_t field, const VariableInfo& v) const;
+    static std::optional<double> ReadFieldText(std::string_view field);
     bool SubstitutionPass();
     bool MainPass();
     // The sums an earlier run's data passes left, in place of the passes.
@@ -283,19 +286,24 @@ VariableInfo StepwiseRun::Describe(int number) const {
     return v;
 }
 
+// ReadValue's reading of a variable's field (not the record number).
+[[gnu::always_inline]] inline std::optional<double> StepwiseRun::ReadFieldText(std::string_view field) {
+    double plain = 0;
+    const PlainField kind = ReadPlainField(field, plain);
+    if (kind == PlainField::Number) return plain;
+    if (kind == PlainField::Blank) return std::nullopt;
+    const std::string_view text = TrimBlanks(field);
+    if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
+    return Val(text);
+}
+
 // Missing when blank or when the first character after the blanks comes after
 // "9" (a letter); otherwise the number at its start. The record number
 // pseudo-variable is the line number of the record, in every pass.
 std::optional<double> StepwiseRun::ReadValue(const CaseReader& reader, std::size_t field,
                                              const VariableInfo& v) const {
     if (v.Number == 0) return static_cast<double>(reader.Records());
-    double plain = 0;
-    const PlainField kind = ReadPlainField(reader.Field(field), plain);
-    if (kind == PlainField::Number) return plain;
-    if (kind == PlainField::Blank) return std::nullopt;
-    const std::string_view text = TrimBlanks(reader.Field(field));
-    if (text.empty() || static_cast<unsigned char>(text.front()) > '9') return std::nullopt;
-    return Val(text);
+    return ReadFieldText(reader.Field(field));
 }
 
 WeightRule StepwiseWeightRule() {
@@ -354,29 +362,38 @@ bool StepwiseRun::SubstitutionPass() {
 void StepwiseRun::Fold(const std::vector<double>& x, double w) {
     caseCount_ += w;
     const auto n = x.size();
-    std::vector<double>& d = foldD_;
-    std::vector<double>& e = foldE_;
-    d.resize(n);
-    e.resize(n);
+    foldD_.resize(n);
+    foldE_.resize(n);
+    double* const d = foldD_.data();
+    double* const e = foldE_.data();
+    double* const means = means_.data();
+    const bool origin = options_.ForceZeroConstant;
     for (std::size_t i = 0; i < n; ++i) {
-        d[i] = x[i] - means_[i];
-        means_[i] += d[i] / caseCount_ * w;
-        e[i] = x[i] - means_[i];
-        if (options_.ForceZeroConstant && caseCount_ > w && caseCount_ > 1)
+        d[i] = x[i] - means[i];
+        means[i] += d[i] / caseCount_ * w;
+        e[i] = x[i] - means[i];
+        if (origin && caseCount_ > w && caseCount_ > 1)
             originSpread_[i] =
                 ((caseCount_ - w - 1) * originSpread_[i] + d[i] * d[i] * w * (caseCount_ - w) / caseCount_) /
                 (caseCount_ - 1);
     }
-    for (std::size_t v = 0; v < n; ++v)
-        for (std::size_t o = v; o < n; ++o) {
-            const auto vi = static_cast<Eigen::Index>(v), oi = static_cast<Eigen::Index>(o);
-            // Through the origin the products are raw, and weighted like
-            // every other sum.
-            if (options_.ForceZeroConstant)
-                cross_(vi, oi) += w * x[v] * x[o];
-            else
-                cross_(vi, oi) += d[v] * e[o] * w;
+    // The upper triangle, column by column: each sum gets one term a record,
+    // so the order of the sums does not matter. Through the origin the
+    // products are raw, and weighted like every other sum.
+    double* const cross = cross_.data();
+    const auto rows = static_cast<std::size_t>(cross_.rows());
+    for (std::size_t o = 0; o < n; ++o) {
+        double* const column = cross + o * rows;
+        if (origin) {
+            const double xo = x[o];
+            for (std::size_t v = 0; v <= o; ++v)
+                column[v] += w * x[v] * xo;
+        } else {
+            const double eo = e[o];
+            for (std::size_t v = 0; v <= o; ++v)
+                column[v] += d[v] * eo * w;
         }
+    }
 }
 
 bool StepwiseRun::MainPass() {
@@ -388,6 +405,18 @@ bool StepwiseRun::MainPass() {
     std::vector<std::size_t> fields;
     for (const VariableInfo& v : vars_)
         fields.push_back(reader.AddField(v.Field));
+    // A record of `fullLength` bytes or more holds every variable's field, which
+    // is then cut from it without further checks (as CutField would).
+    std::vector<std::size_t> from(vars_.size()), width(vars_.size());
+    std::size_t fullLength = 0;
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        const DataField field = vars_[i].Field;
+        if (vars_[i].Number == 0) continue;
+        from[i] = field.start > 1 ? static_cast<std::size_t>(field.start - 1) : 0;
+        width[i] = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
+        fullLength = width[i] == 0 ? std::numeric_limits<std::size_t>::max()
+                                   : std::max(fullLength, from[i] + width[i]);
+    }
     const auto size = static_cast<Eigen::Index>(vars_.size());
     cross_ = stats::Matrix::Zero(size, size);
     means_.assign(vars_.size(), 0.0);
@@ -400,7 +429,11 @@ bool StepwiseRun::MainPass() {
     bool measured = false;
     while (reader.Next()) {
         const double w = reader.Weight();
-        const auto y = ReadValue(reader, fields[dv], vars_[dv]);
+        const std::string_view record = reader.Record();
+        const bool holdsAll = record.size() >= fullLength;
+        const auto y = holdsAll && vars_[dv].Number != 0
+                           ? ReadFieldText(std::string_view(record.data() + from[dv], width[dv]))
+                           : ReadValue(reader, fields[dv], vars_[dv]);
         if (y) {
             const double whole = Fix(*y);
             const bool plain = std::fabs(whole) < 1e15;
@@ -422,7 +455,10 @@ bool StepwiseRun::MainPass() {
         x[dv] = *treatedY;
         bool missing = false;
         for (std::size_t i = 0; i < dv && !missing; ++i) {
-            if (const auto value = ReadValue(reader, fields[i], vars_[i])) {
+            const auto value = holdsAll && vars_[i].Number != 0
+                                   ? ReadFieldText(std::string_view(record.data() + from[i], width[i]))
+                                   : ReadValue(reader, fields[i], vars_[i]);
+            if (value) {
                 x[i] = *value;
             } else if (options_.MeanSubstitution) {
                 x[i] = substitutionMeans_[i];
