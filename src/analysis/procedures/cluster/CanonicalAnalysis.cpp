@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -170,20 +172,40 @@ bool CanonicalRun::MainPass() {
     const auto m = static_cast<stats::Index>(n_);
     means_.assign(n_, 0);
     deviations_ = stats::Matrix::Zero(m, m);
-    std::vector<double> x(n_), d(n_);
+    std::vector<double> x(n_), d(n_), weighted(n_);
     // Without mean substitution the one pass also tells which variables
     // have data at all.
     const bool countPresent = !o_.MeanSubstitution;
     if (countPresent) validWeights_.assign(n_, 0);
+    // A record of `fullLength` bytes or more holds every variable's field,
+    // which is then cut from it without further checks (as CutField would).
+    std::vector<std::size_t> from(n_), width(n_);
+    std::size_t fullLength = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+        if (vars_[i].Number <= 0) continue;
+        const DataField field = vars_[i].Field;
+        from[i] = field.start > 1 ? static_cast<std::size_t>(field.start - 1) : 0;
+        width[i] = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
+        fullLength = width[i] == 0 ? std::numeric_limits<std::size_t>::max()
+                                   : std::max(fullLength, from[i] + width[i]);
+    }
+    double* const deviations = deviations_.data();
+    const auto rows = static_cast<std::size_t>(deviations_.rows());
     while (cases.Next()) {
         const double w = cases.Weight();
         double substituted = 0;
         // Without substitution each field is read once: what it counts
         // towards and, when the case is complete, its value.
         bool complete = true;
+        const std::string_view record = cases.Record();
+        const bool holdsAll = record.size() >= fullLength;
         if (countPresent)
             for (std::size_t i = 0; i < n_; ++i) {
-                if (const std::optional<double> value = ListValue(cases, vars_[i])) {
+                const std::optional<double> value =
+                    holdsAll && vars_[i].Number > 0
+                        ? ReadFieldValue(std::string_view(record.data() + from[i], width[i]))
+                        : ListValue(cases, vars_[i]);
+                if (value) {
                     validWeights_[i] += w;
                     x[i] = *value;
                 } else {
@@ -201,10 +223,15 @@ bool CanonicalRun::MainPass() {
             d[i] = x[i] - means_[i];
             means_[i] += w * d[i] / valid_;
         }
-        for (std::size_t i = 0; i < n_; ++i) {
-            const double after = x[i] - means_[i];
-            for (std::size_t j = i; j < n_; ++j)
-                deviations_(static_cast<stats::Index>(i), static_cast<stats::Index>(j)) += w * after * d[j];
+        // The upper triangle, column by column: each sum gets one term, w
+        // times the deviation from the new mean times that from the old.
+        for (std::size_t i = 0; i < n_; ++i)
+            weighted[i] = w * (x[i] - means_[i]);
+        for (std::size_t j = 0; j < n_; ++j) {
+            double* const column = deviations + j * rows;
+            const double dj = d[j];
+            for (std::size_t i = 0; i <= j; ++i)
+                column[i] += weighted[i] * dj;
         }
     }
     if (!frame_.EndOfPass(cases.End(), cases.Error())) return false;
