@@ -126,6 +126,10 @@ CrosstabCounter::CrosstabCounter(const CrosstabVariable& row, const CrosstabVari
         controls_.push_back(std::move(control));
     }
     Grow(std::max(rows_.Count(), 1), std::max(columns_.Count(), 1));
+    if (controls_.empty() && rowStart_ >= 1 && columnStart_ >= 1 && rowWidth_ >= 1 && columnWidth_ >= 1 &&
+        rowCache_.Direct() && columnCache_.Direct())
+        quickLength_ =
+            static_cast<size_t>(std::max(rowStart_ - 1 + rowWidth_, columnStart_ - 1 + columnWidth_));
 }
 
 const CrosstabCategoryList& CrosstabCounter::ControlCategories(int control) const {
@@ -177,7 +181,7 @@ void CrosstabCounter::AddTo(Table& table, int row, int column, double weight, bo
     table.cells[static_cast<size_t>(row * columnCapacity_ + column)] += weight;
 }
 
-void CrosstabCounter::AddRecord(std::string_view line, double weight, bool weightIsNumber) {
+void CrosstabCounter::AddRecordInFull(std::string_view line, double weight, bool weightIsNumber) {
     if (tooMany_) return;
     // Column first, then row, as the categories found in the data are added.
     // Fields of one or two bytes are looked up in place; others, and values

@@ -44,6 +44,13 @@ public:
         const int* entry = &direct_[key];
         return *entry < -1 ? nullptr : entry;
     }
+    // The direct table's entry for a field of one or two bytes that lies
+    // wholly in the record at `field` (kUnknown below -1 when not resolved).
+    int DirectAt(const char* field) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(field);
+        return direct_[width_ == 1 ? unsigned{p[0]} : unsigned{p[0]} << 8 | p[1]];
+    }
+    bool Direct() const { return !direct_.empty(); }
     void Insert(std::string_view field, int index);
 
 private:
@@ -74,7 +81,25 @@ public:
     // One record (a data line without its line end). `weight` is the case
     // weight; a weight that is not a number (weightIsNumber false) counts the
     // record as missing with weight 1 in the tables it belongs to.
-    void AddRecord(std::string_view line, double weight, bool weightIsNumber);
+    // Inline: the usual record of a table without control variables, whose
+    // row and column values are known already, is one addition.
+    void AddRecord(std::string_view line, double weight, bool weightIsNumber) {
+        if (quickLength_ != 0 && line.size() >= quickLength_ && weightIsNumber && !tooMany_) {
+            const int column = columnCache_.DirectAt(line.data() + columnStart_ - 1);
+            const int row = rowCache_.DirectAt(line.data() + rowStart_ - 1);
+            if (row >= -1 && column >= -1 && row < rowCapacity_ && column < columnCapacity_) {
+                if (row < 0 || column < 0) {
+                    whole_.missing += weight;
+                    return;
+                }
+                if (!whole_.cells.empty()) {
+                    whole_.cells[static_cast<size_t>(row * columnCapacity_ + column)] += weight;
+                    return;
+                }
+            }
+        }
+        AddRecordInFull(line, weight, weightIsNumber);
+    }
 
     // Adds the counts of `later`, a copy of this counter as it was made that
     // counted the records that follow those counted here. The categories
@@ -109,6 +134,7 @@ private:
         std::vector<Table> tables; // one per category
     };
 
+    void AddRecordInFull(std::string_view line, double weight, bool weightIsNumber);
     int Resolve(std::string_view line, int start, int width, CrosstabCategoryList& categories,
                 FieldValueCache& cache, bool keepEmpty, bool limited);
     void Grow(int rows, int columns);
@@ -129,4 +155,7 @@ private:
     bool tooMany_ = false;
     int rowCapacity_ = 0;
     int columnCapacity_ = 0;
+    // Without control variables, with row and column fields of one or two
+    // bytes: the record length that holds both (0: never the short way).
+    size_t quickLength_ = 0;
 };

@@ -203,6 +203,41 @@ TEST(CrosstabCounter, CountsWeightsAndMissingCases) {
     EXPECT_EQ(counts.Missing, 3);
 }
 
+TEST(CrosstabCounter, ValuesSeenBeforeCountAsTheirFirstReading) {
+    // Row in column 1, column in columns 2-3. Each value is met first and
+    // then again, when it is known; the counts are those of every record
+    // read the long way.
+    CategoryList rows(true);
+    rows.Add("1", "Yes");
+    rows.Add("2", "No");
+    CategoryList columns(true);
+    columns.Add("1", "A");
+    CrosstabCounter counter(Field(1, 1, true), Field(2, 2, true), {}, rows, columns, {}, true, 100);
+    const struct {
+        const char* line;
+        double weight;
+        bool weightIsNumber;
+    } records[] = {
+        {"1 1", 1, true},  {"1 1", 2, true},   // row 1, column 1
+        {"2 1", 1, true},  {"2 1", 0.5, true}, // row 2, column 1
+        {"1 1", 7, false},                     // known values, a weight that is no number: missing
+        {"1x1", 1, true},  {"1x1", 3, true},   // no column: missing, and again
+        {"1", 1, true},                        // the record ends before the column: missing
+        {"3 1", 1, true},  {"3 1", 1, true},   // a new row past the first capacity
+        {"121", 4, true},  {"112", 1, true},   // columns 21 and 12 (bytes the other way round)
+        {"112", 1, true},  {"121", 0.25, true}, {"3 1", 1, false},
+    };
+    for (const auto& r : records)
+        counter.AddRecord(r.line, r.weight, r.weightIsNumber);
+    EXPECT_EQ(Codes(counter.Rows()), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Codes(counter.Columns()), (std::vector<std::string>{"1", "21", "12"}));
+    const CrosstabCounts counts = counter.Counts(-1, 0);
+    ASSERT_EQ(counts.Rows, 3);
+    ASSERT_EQ(counts.Columns, 3);
+    EXPECT_EQ(counts.Cells, (std::vector<double>{3, 4.25, 2, 1.5, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(counts.Missing, 1 + 1 + 3 + 1 + 1);
+}
+
 TEST(CrosstabCounter, LabelsOnlyLeaveUnlabelledValuesMissing) {
     CategoryList rows(false);
     rows.Add("a", "");
