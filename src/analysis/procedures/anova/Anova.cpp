@@ -90,9 +90,10 @@ struct Factor {
     // The level of a field as cut from the record, once the levels are
     // settled: each short text is trimmed and looked up once.
     std::vector<std::pair<uint64_t, int>> FieldLevels;
-    int LevelOfField(std::string_view raw) {
+    // `raw` lies in `record`.
+    int LevelOfField(std::string_view raw, std::string_view record) {
         if (!ValueTally::IsShortField(raw)) return LevelOf(Trim(raw));
-        const uint64_t key = ValueTally::ShortKey(raw);
+        const uint64_t key = ValueTally::ShortKeyIn(raw, record);
         for (const auto& [text, level] : FieldLevels)
             if (text == key) return level;
         const int level = LevelOf(Trim(raw));
@@ -285,7 +286,7 @@ AnovaRun::Pass AnovaRun::LevelsFromData() {
             const std::string_view raw = cases.Field(field[static_cast<std::size_t>(k)]);
             std::vector<uint64_t>& texts = met[static_cast<std::size_t>(k)];
             const bool keyed = ValueTally::IsShortField(raw);
-            const uint64_t key = keyed ? ValueTally::ShortKey(raw) : 0;
+            const uint64_t key = keyed ? ValueTally::ShortKeyIn(raw, cases.Record()) : 0;
             if (keyed && std::find(texts.begin(), texts.end(), key) != texts.end()) continue;
             if (keyed && texts.size() < kFieldLevelTexts) texts.push_back(key);
             const std::string value = Trim(raw);
@@ -358,15 +359,19 @@ AnovaRun::Pass AnovaRun::CollectCells() {
             Factor& f = f_[static_cast<std::size_t>(k)];
             if (!f.Used || f.List) continue;
             level[static_cast<std::size_t>(k)] =
-                f.LevelOfField(cases.Field(field[static_cast<std::size_t>(k)]));
+                f.LevelOfField(cases.Field(field[static_cast<std::size_t>(k)]), cases.Record());
             // A case outside the levels of any factor has no cell.
             if (level[static_cast<std::size_t>(k)] == 0) complete = false;
         }
         if (!complete) continue;
         for (std::size_t j = 0; j < values.size(); ++j) {
-            const std::string_view text = TrimBlanks(cases.Field(values[j]));
-            if (text.empty()) continue;
-            const double value = ValOfField(text);
+            // A blank field has no value; the plain number of the usual
+            // field reads the same with its blanks as without them.
+            const std::string_view raw = cases.Field(values[j]);
+            double value = 0;
+            const PlainField kind = ReadPlainField(raw, value);
+            if (kind == PlainField::Blank) continue;
+            if (kind == PlainField::Other) value = Val(TrimBlanks(raw));
             if (listFactor_ >= 0) level[static_cast<std::size_t>(listFactor_)] = static_cast<int>(j) + 1;
             const int number = level[0] + (level[1] - 1) * la + (level[2] - 1) * la * lb;
             if (number > kAnovaMaxCells) {
