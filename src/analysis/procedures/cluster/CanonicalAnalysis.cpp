@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/AnalysisVariables.h"
 #include "analysis/procedures/CaseReader.h"
@@ -230,7 +234,15 @@ bool CanonicalRun::MainPass() {
         for (std::size_t j = 0; j < n_; ++j) {
             double* const column = deviations + j * rows;
             const double dj = d[j];
-            for (std::size_t i = 0; i <= j; ++i)
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // Two sums at once: the same products and additions, lane by lane.
+            const __m128d djPair = _mm_set1_pd(dj);
+            for (; i + 1 <= j; i += 2)
+                _mm_storeu_pd(column + i, _mm_add_pd(_mm_loadu_pd(column + i),
+                                                     _mm_mul_pd(_mm_loadu_pd(weighted.data() + i), djPair)));
+#endif
+            for (; i <= j; ++i)
                 column[i] += weighted[i] * dj;
         }
     }

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/CaseReader.h"
 #include "analysis/procedures/ProcedureFrame.h"
@@ -390,13 +394,22 @@ void StepwiseRun::Fold(const std::vector<double>& x, double w) {
                 column[v] += w * x[v] * xo;
         } else {
             const double eo = e[o];
-            for (std::size_t v = 0; v <= o; ++v)
+            std::size_t v = 0;
+#if defined(__SSE2__)
+            // Two sums at once: the same products and additions, lane by lane.
+            const __m128d eoPair = _mm_set1_pd(eo), wPair = _mm_set1_pd(w);
+            for (; v + 1 <= o; v += 2)
+                _mm_storeu_pd(column + v,
+                              _mm_add_pd(_mm_loadu_pd(column + v),
+                                         _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(d + v), eoPair), wPair)));
+#endif
+            for (; v <= o; ++v)
                 column[v] += d[v] * eo * w;
         }
     }
 }
 
-bool StepwiseRun::MainPass() {
+[[gnu::flatten]] bool StepwiseRun::MainPass() {
     CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
     if (!reader.Open()) {
         run_.Errors.Fail(reader.Error());
