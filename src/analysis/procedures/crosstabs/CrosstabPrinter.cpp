@@ -1,6 +1,9 @@
 #include "analysis/procedures/crosstabs/CrosstabPrinter.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedures/TableFormats.h"
@@ -127,8 +130,11 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
     geometry_ = ComputeTableGeometry(options_, widestStubLabel_, w.PrintableWidth);
     // A column is at least as wide as its widest figure, code and heading
     // word, and the least gap.
+    // Figures repeat; a text measured once cannot widen the column again.
     int widestCell = 0;
+    std::unordered_set<std::string> measured;
     const auto measure = [&](std::string_view text) {
+        if (!measured.emplace(text).second) return;
         widestCell = std::max(widestCell, static_cast<int>(writer_.MeasureTextWidth(text, tableFontSize_)));
     };
     for (int line = 1; line <= 4; ++line) {
