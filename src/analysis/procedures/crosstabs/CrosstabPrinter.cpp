@@ -56,9 +56,15 @@ void CrosstabPrinter::WriteHeadingOnce() {
     headingPending_ = false;
 }
 
+int32_t CrosstabPrinter::WrappedHeight(const std::string& text, float fontSize, int32_t width) {
+    auto [at, made] = heights_.try_emplace({text, fontSize, width}, 0);
+    if (made) at->second = writer_.MeasureText(text, fontSize, width);
+    return at->second;
+}
+
 void CrosstabPrinter::PrintTableTitle(const std::string& title) {
     ResultsWriterState& w = writer_.State();
-    w.PagePosition += writer_.MeasureText(title, resultsFontSize_, w.PrintableWidth);
+    w.PagePosition += WrappedHeight(title, resultsFontSize_, w.PrintableWidth);
     // The title's own height is counted above, as it wraps.
     table_.Text(Underlined(Plain(title)) + LineEnds(1));
     table_.BlankLines(1);
@@ -177,12 +183,12 @@ void CrosstabPrinter::PrintTable(TableKind kind, const CrosstabTable& table, con
             const int blockColumns = lastColumn - firstColumn + 1;
             const int cellCount = blockColumns + (hasTotals ? 1 : 0);
             const int blockWidth = geometry_.ColumnPitch * cellCount;
-            const int labelHeight = writer_.MeasureText(headings.ColumnLabel, tableFontSize_, blockWidth);
+            const int labelHeight = WrappedHeight(headings.ColumnLabel, tableFontSize_, blockWidth);
             int headerHeight = options_.PrintKey ? lineHeight * layout.LineCount : lineHeight;
             std::vector<int> labelHeights(static_cast<size_t>(blockColumns), 0);
             for (int j = firstColumn; j <= lastColumn; ++j) {
-                const int h = writer_.MeasureText(table.ColumnCategories[static_cast<size_t>(j)].Label,
-                                                  tableFontSize_, geometry_.ColumnPitch);
+                const int h = WrappedHeight(table.ColumnCategories[static_cast<size_t>(j)].Label,
+                                            tableFontSize_, geometry_.ColumnPitch);
                 labelHeights[static_cast<size_t>(j - firstColumn)] = h;
                 headerHeight = std::max(headerHeight, h);
             }

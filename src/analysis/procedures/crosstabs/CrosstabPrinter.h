@@ -5,7 +5,10 @@
 // each block on a page of its own with the title and header rows repeated.
 // Every label, code and heading goes into the document as plain text.
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/procedures/ResultsTable.h"
@@ -56,6 +59,9 @@ public:
 private:
     void WriteHeadingOnce();
     void PrintTableTitle(const std::string& title);
+    // The writer's MeasureText, each text, size and width measured once:
+    // the tables of a call wrap the same titles and labels again.
+    int32_t WrappedHeight(const std::string& text, float fontSize, int32_t width);
     void PrintSpacerRow(int cells);
     void PrintRowLabelCell(std::string stub);
     std::string StubText(const CrosstabCategory& row) const;
@@ -76,4 +82,5 @@ private:
     // The block being printed.
     TableGeometry geometry_;
     std::string rowDefinition_;
+    std::map<std::tuple<std::string, float, int32_t>, int32_t> heights_;
 };
