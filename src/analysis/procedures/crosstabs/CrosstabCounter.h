@@ -7,6 +7,7 @@
 // a few look-ups whatever the number of categories.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,11 +85,14 @@ public:
     // Inline: the usual record of a table without control variables, whose
     // row and column values are known already, is one addition.
     void AddRecord(std::string_view line, double weight, bool weightIsNumber) {
-        if (quickLength_ != 0 && line.size() >= quickLength_ && weightIsNumber && !tooMany_) {
+        if (line.size() >= quickLength_ && weightIsNumber && !tooMany_) {
             const int column = columnCache_.DirectAt(line.data() + columnStart_ - 1);
             const int row = rowCache_.DirectAt(line.data() + rowStart_ - 1);
-            if (row >= -1 && column >= -1 && row < rowCapacity_ && column < columnCapacity_) {
-                if (row < 0 || column < 0) {
+            // Both resolved (-1: no category; an unresolved entry is below)
+            // and inside the cells as they are.
+            if (static_cast<unsigned>(row + 1) <= static_cast<unsigned>(rowCapacity_) &&
+                static_cast<unsigned>(column + 1) <= static_cast<unsigned>(columnCapacity_)) {
+                if ((row | column) < 0) {
                     whole_.missing += weight;
                     return;
                 }
@@ -156,6 +160,7 @@ private:
     int rowCapacity_ = 0;
     int columnCapacity_ = 0;
     // Without control variables, with row and column fields of one or two
-    // bytes: the record length that holds both (0: never the short way).
-    size_t quickLength_ = 0;
+    // bytes: the record length that holds both (the largest size: never the
+    // short way).
+    size_t quickLength_ = std::numeric_limits<size_t>::max();
 };
