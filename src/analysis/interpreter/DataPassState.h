@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/interpreter/FormulaEvaluator.h"
@@ -192,6 +193,14 @@ struct DataPassState {
         int variable = 0;
         size_t width = 0;
         bool numeric = false;
+        // Taken from the data file's line as it stands (LineFields): `start`
+        // its 0-based column there; `runWidth` and `runCount` the bytes and
+        // fields of the run it opens of such fields that follow each other
+        // both in the line and in the work record.
+        bool fromLine = false;
+        size_t start = 0;
+        size_t runWidth = 0;
+        size_t runCount = 0;
     };
     std::vector<OutputField> OutputFields;
     size_t OutputLength = 0;
@@ -212,9 +221,22 @@ struct DataPassState {
         std::vector<int> variables;
     };
     std::vector<AggregateList> AggregateLists;
-    // The study variables cut from each record (all of them when CutAll).
-    std::vector<int> CutVariables;
+    // The study fields cut from each record (all of them when CutAll): the
+    // variable and its 0-based start and width in the line.
+    struct CutField {
+        size_t variable = 0;
+        size_t start = 0;
+        size_t width = 0;
+    };
+    std::vector<CutField> CutFields;
     bool CutAll = true;
+    // Study variables (by number) that no command reads or writes and the
+    // work record carries: their bytes go from the data file's line straight
+    // into the work record, as cutting and writing them would put them, and
+    // they are not cut. Only while no series command runs.
+    std::vector<char> LineFields;
+    // The data file's line of the current record while the record loop runs.
+    std::string_view CurrentLine;
 
     // --- Series commands ----------------------------------------------------
     std::vector<std::vector<std::string>> LagQueue; // oldest first
