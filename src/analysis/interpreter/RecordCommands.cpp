@@ -218,6 +218,8 @@ bool RecodeMatches(const RecodeGroup& g, bool numeric, std::string_view current,
 // The RECODE whose variable list is program entry `index`.
 CompiledRecode& RecodeAt(size_t index) {
     DataPassState& d = DataPass();
+    // Read once while the program is fixed: its entries no longer change.
+    if (d.ProgramFixed && index < d.Recodes.size() && d.Recodes[index]) return *d.Recodes[index];
     const std::string& variables = Entry(index);
     const std::string& groups = Entry(index + 1);
     if (d.Recodes.size() <= index) d.Recodes.resize(index + 1);
@@ -304,6 +306,7 @@ bool TargetAt(size_t index, int& target, int& decimals) {
 // The formula of program entry `index`, read once for the pass.
 const CompiledFormula& FormulaAt(size_t index) {
     DataPassState& d = DataPass();
+    if (d.ProgramFixed && index < d.Formulas.size() && d.Formulas[index]) return *d.Formulas[index];
     const ProcedureState& s = Procedure();
     const std::string& text = Entry(index);
     if (d.Formulas.size() <= index) d.Formulas.resize(index + 1);
