@@ -209,6 +209,8 @@ int CompareWithList(const CompiledComparison& c, bool numeric, std::string_view 
 // The comparison whose left operand is program entry `index`.
 const CompiledComparison& ComparisonAt(size_t index) {
     DataPassState& d = DataPass();
+    // Read once while the program is fixed: its entries no longer change.
+    if (d.ProgramFixed && index < d.Comparisons.size() && d.Comparisons[index]) return *d.Comparisons[index];
     const int variableCount = Procedure().VariableCount;
     const std::string& left = Entry(index);
     const std::string& op = Entry(index + 1);

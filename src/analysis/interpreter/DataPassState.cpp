@@ -74,9 +74,8 @@ ProgramWord ProgramWordOf(const std::string& entry) {
     return ProgramWord::Other;
 }
 
-ProgramWord ProgramWordAt(size_t i) {
+ProgramWord ReadProgramWordAt(size_t i) {
     const DataPassState& d = DataPass();
-    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
     return i < d.RecordProgram.size() ? ProgramWordOf(d.RecordProgram[i]) : ProgramWord::Empty;
 }
 

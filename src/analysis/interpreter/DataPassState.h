@@ -62,6 +62,9 @@ struct RecodeVariable {
     size_t width = 0;
     bool numeric = false;
     bool fitted = false;
+    // Fitted while the program is fixed: the field's width and kind no
+    // longer change in this pass.
+    bool fittedFixed = false;
     std::vector<std::string> to;
 };
 struct CompiledRecode {
@@ -281,8 +284,14 @@ void ResetDataPass();
 // number outside the list.
 std::string& WorkListField(int v);
 
-// The word of program entry i (an empty entry past the end).
-ProgramWord ProgramWordAt(size_t i);
+// The word of program entry i (an empty entry past the end); read from the
+// entry itself while the program is not fixed.
+ProgramWord ReadProgramWordAt(size_t i);
+inline ProgramWord ProgramWordAt(size_t i) {
+    const DataPassState& d = DataPass();
+    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
+    return ReadProgramWordAt(i);
+}
 // Reads the words of the record program once; the program stays as it is
 // until the pass ends.
 void FixRecordProgram();

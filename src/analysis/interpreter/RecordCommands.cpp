@@ -231,9 +231,12 @@ CompiledRecode& RecodeAt(size_t index) {
 
 void RunRecode(size_t index) {
     CompiledRecode& r = RecodeAt(index);
+    const bool fixed = DataPass().ProgramFixed;
     for (RecodeVariable& v : r.variables) {
-        const bool numeric = IsNumericFormat(v.number);
-        const auto width = static_cast<size_t>(FieldWidthOf(v.number));
+        const bool known = fixed && v.fittedFixed;
+        const bool numeric = known ? v.numeric : IsNumericFormat(v.number);
+        const auto width = known ? v.width : static_cast<size_t>(FieldWidthOf(v.number));
+        v.fittedFixed = fixed;
         if (!v.fitted || v.width != width || v.numeric != numeric) {
             // TO fitted to the field: numbers to the right, texts to the left.
             v.to.clear();
