@@ -21,7 +21,7 @@ void ResetDataPass() {
     DataPass() = DataPassState();
 }
 
-std::string& WorkListField(int v) {
+std::string& ProcedureWorkListField(int v) {
     std::vector<std::string>& list = Procedure().WorkList;
     static thread_local std::string scratch;
     if (v < 0 || static_cast<size_t>(v) >= list.size()) {

@@ -240,6 +240,8 @@ struct DataPassState {
     std::vector<char> LineFields;
     // The data file's line of the current record while the record loop runs.
     std::string_view CurrentLine;
+    // The work list the record loop fills (the procedure's), while it runs.
+    std::vector<std::string>* Fields = nullptr;
 
     // --- Series commands ----------------------------------------------------
     std::vector<std::vector<std::string>> LagQueue; // oldest first
@@ -282,7 +284,25 @@ void ResetDataPass();
 
 // Field v of the current record in the work list; an empty scratch text for a
 // number outside the list.
-std::string& WorkListField(int v);
+std::string& ProcedureWorkListField(int v);
+inline std::string& WorkListField(int v) {
+    // The record loop's list at hand while it runs.
+    if (std::vector<std::string>* fields = DataPass().Fields;
+        fields && v >= 0 && static_cast<size_t>(v) < fields->size())
+        return (*fields)[static_cast<size_t>(v)];
+    return ProcedureWorkListField(v);
+}
+
+// The text less the blanks around it (TrimBlanks, here for the record loop).
+inline std::string_view TrimFieldBlanks(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
+}
 
 // The word of program entry i (an empty entry past the end); read from the
 // entry itself while the program is not fixed.

@@ -384,6 +384,17 @@ void RecordLoop() {
         Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
     WatchDataPass(in);
     FixRecordProgram();
+    // The work list at hand for the commands while the loop runs.
+    struct FieldsInUse {
+        explicit FieldsInUse(DataPassState& pass, std::vector<std::string>& list) : d(pass) {
+            d.Fields = &list;
+        }
+        ~FieldsInUse() {
+            d.Fields = nullptr;
+            d.CurrentLine = {};
+        }
+        DataPassState& d;
+    } inUse(d, s.WorkList);
     std::string error;
     while (in.Next()) {
         ++d.RecordNumber;
@@ -405,7 +416,6 @@ void RecordLoop() {
         }
         if (!RunSeriesStep(in.Record(), error)) Fail(error);
     }
-    d.CurrentLine = {};
     if (!ReadingEnded(in, error)) Fail(error);
 }
 

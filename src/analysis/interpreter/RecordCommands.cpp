@@ -253,7 +253,7 @@ void RunRecode(size_t index) {
             v.fitted = true;
         }
         std::string& field = WorkListField(v.number);
-        const std::string_view current = TrimBlanks(field);
+        const std::string_view current = TrimFieldBlanks(field);
         bool read = false;
         double value = 0;
         auto number = [&]() {
