@@ -576,8 +576,8 @@ namespace {
 
 // The work record at `p` (OutputLength bytes) while the program is fixed.
 void FillFixedOutputRecord(char* p) {
-    ProcedureState& s = Procedure();
     const DataPassState& d = DataPass();
+    std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
     std::memset(p, ' ', d.OutputLength);
     const std::string_view line = d.CurrentLine;
     const DataPassState::OutputField* const fields = d.OutputFields.data();
@@ -601,8 +601,8 @@ void FillFixedOutputRecord(char* p) {
             continue;
         }
         ++i;
-        std::string& value = static_cast<size_t>(f.variable) < s.WorkList.size()
-                                 ? s.WorkList[static_cast<size_t>(f.variable)]
+        std::string& value = static_cast<size_t>(f.variable) < list.size()
+                                 ? list[static_cast<size_t>(f.variable)]
                                  : WorkListField(f.variable);
         if (value.size() > f.width) value.clear(); // too long for its field: a blank field
         CopyText(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
