@@ -105,6 +105,9 @@ int Compare(int op, bool numeric, const std::string& left, const std::string& ri
 
 const std::string& FieldText(int v) {
     static const std::string empty;
+    if (const std::vector<std::string>* fields = DataPass().Fields;
+        fields && v >= 0 && static_cast<size_t>(v) < fields->size())
+        return (*fields)[static_cast<size_t>(v)];
     const auto& list = Procedure().WorkList;
     return v >= 0 && static_cast<size_t>(v) < list.size() ? list[static_cast<size_t>(v)] : empty;
 }
@@ -209,6 +212,8 @@ int CompareWithList(const CompiledComparison& c, bool numeric, std::string_view 
 // The comparison whose left operand is program entry `index`.
 const CompiledComparison& ComparisonAt(size_t index) {
     DataPassState& d = DataPass();
+    // Read once while the program is fixed: its entries no longer change.
+    if (d.ProgramFixed && index < d.Comparisons.size() && d.Comparisons[index]) return *d.Comparisons[index];
     const int variableCount = Procedure().VariableCount;
     const std::string& left = Entry(index);
     const std::string& op = Entry(index + 1);
@@ -301,7 +306,7 @@ void CompareOperands() {
     }
     for (const ConditionReference& r : c.references) {
         d.ConditionNumeric = r.numeric;
-        const std::string_view l = r.readable ? TrimBlanks(FieldText(r.variable)) : std::string_view();
+        const std::string_view l = r.readable ? TrimFieldBlanks(FieldText(r.variable)) : std::string_view();
         if (CompareWithList(c, r.numeric, l) == 1) {
             d.ResultFlag = 1;
             return;

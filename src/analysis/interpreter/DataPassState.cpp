@@ -21,7 +21,7 @@ void ResetDataPass() {
     DataPass() = DataPassState();
 }
 
-std::string& WorkListField(int v) {
+std::string& ProcedureWorkListField(int v) {
     std::vector<std::string>& list = Procedure().WorkList;
     static thread_local std::string scratch;
     if (v < 0 || static_cast<size_t>(v) >= list.size()) {
@@ -74,9 +74,8 @@ ProgramWord ProgramWordOf(const std::string& entry) {
     return ProgramWord::Other;
 }
 
-ProgramWord ProgramWordAt(size_t i) {
+ProgramWord ReadProgramWordAt(size_t i) {
     const DataPassState& d = DataPass();
-    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
     return i < d.RecordProgram.size() ? ProgramWordOf(d.RecordProgram[i]) : ProgramWord::Empty;
 }
 
@@ -93,8 +92,30 @@ void FixRecordProgram() {
         if (v <= 0 || v >= kFieldLayoutSize) continue;
         const FieldLayoutEntry& f = d.FieldLayout[static_cast<size_t>(v)];
         const auto width = static_cast<size_t>(std::max(f.width, 0));
-        d.OutputFields.push_back({v, width, f.numeric == 1});
+        DataPassState::OutputField field;
+        field.variable = v;
+        field.width = width;
+        field.numeric = f.numeric == 1;
+        field.fromLine = static_cast<size_t>(v) < d.LineFields.size() && d.LineFields[static_cast<size_t>(v)];
+        field.start = static_cast<size_t>(f.start > 0 ? f.start - 1 : 0);
+        d.OutputFields.push_back(field);
         d.OutputLength += width;
+    }
+    // From the last field back: a line field whose successor in the work
+    // record is a line field starting where it ends in the line extends
+    // that one's run.
+    for (size_t i = d.OutputFields.size(); i-- > 0;) {
+        DataPassState::OutputField& f = d.OutputFields[i];
+        if (!f.fromLine) continue;
+        f.runWidth = f.width;
+        f.runCount = 1;
+        if (i + 1 < d.OutputFields.size()) {
+            const DataPassState::OutputField& next = d.OutputFields[i + 1];
+            if (next.fromLine && next.start == f.start + f.width) {
+                f.runWidth += next.runWidth;
+                f.runCount += next.runCount;
+            }
+        }
     }
     d.ProgramFixed = true;
 }

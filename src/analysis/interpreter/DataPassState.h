@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/interpreter/FormulaEvaluator.h"
@@ -61,6 +62,9 @@ struct RecodeVariable {
     size_t width = 0;
     bool numeric = false;
     bool fitted = false;
+    // Fitted while the program is fixed: the field's width and kind no
+    // longer change in this pass.
+    bool fittedFixed = false;
     std::vector<std::string> to;
 };
 struct CompiledRecode {
@@ -192,6 +196,14 @@ struct DataPassState {
         int variable = 0;
         size_t width = 0;
         bool numeric = false;
+        // Taken from the data file's line as it stands (LineFields): `start`
+        // its 0-based column there; `runWidth` and `runCount` the bytes and
+        // fields of the run it opens of such fields that follow each other
+        // both in the line and in the work record.
+        bool fromLine = false;
+        size_t start = 0;
+        size_t runWidth = 0;
+        size_t runCount = 0;
     };
     std::vector<OutputField> OutputFields;
     size_t OutputLength = 0;
@@ -212,9 +224,24 @@ struct DataPassState {
         std::vector<int> variables;
     };
     std::vector<AggregateList> AggregateLists;
-    // The study variables cut from each record (all of them when CutAll).
-    std::vector<int> CutVariables;
+    // The study fields cut from each record (all of them when CutAll): the
+    // variable and its 0-based start and width in the line.
+    struct CutField {
+        size_t variable = 0;
+        size_t start = 0;
+        size_t width = 0;
+    };
+    std::vector<CutField> CutFields;
     bool CutAll = true;
+    // Study variables (by number) that no command reads or writes and the
+    // work record carries: their bytes go from the data file's line straight
+    // into the work record, as cutting and writing them would put them, and
+    // they are not cut. Only while no series command runs.
+    std::vector<char> LineFields;
+    // The data file's line of the current record while the record loop runs.
+    std::string_view CurrentLine;
+    // The work list the record loop fills (the procedure's), while it runs.
+    std::vector<std::string>* Fields = nullptr;
 
     // --- Series commands ----------------------------------------------------
     std::vector<std::vector<std::string>> LagQueue; // oldest first
@@ -257,10 +284,34 @@ void ResetDataPass();
 
 // Field v of the current record in the work list; an empty scratch text for a
 // number outside the list.
-std::string& WorkListField(int v);
+std::string& ProcedureWorkListField(int v);
+inline std::string& WorkListField(int v) {
+    // The record loop's list at hand while it runs.
+    if (std::vector<std::string>* fields = DataPass().Fields;
+        fields && v >= 0 && static_cast<size_t>(v) < fields->size())
+        return (*fields)[static_cast<size_t>(v)];
+    return ProcedureWorkListField(v);
+}
 
-// The word of program entry i (an empty entry past the end).
-ProgramWord ProgramWordAt(size_t i);
+// The text less the blanks around it (TrimBlanks, here for the record loop).
+inline std::string_view TrimFieldBlanks(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+// The word of program entry i (an empty entry past the end); read from the
+// entry itself while the program is not fixed.
+ProgramWord ReadProgramWordAt(size_t i);
+inline ProgramWord ProgramWordAt(size_t i) {
+    const DataPassState& d = DataPass();
+    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
+    return ReadProgramWordAt(i);
+}
 // Reads the words of the record program once; the program stays as it is
 // until the pass ends.
 void FixRecordProgram();

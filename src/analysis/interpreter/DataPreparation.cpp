@@ -276,7 +276,10 @@ void ScanCommands() {
 // Only the study's fields that a command may read or the work study carries
 // are cut from each record: every number written in the record program may
 // name a variable (a RECODE's groups aside: they hold values), and so may
-// the series command's variables and the work study's.
+// the series command's variables and the work study's. A field the work
+// study carries that nothing else may name goes from the line into the work
+// record as it stands, uncut, while no series command runs (they read and
+// write the work records' fields themselves).
 void ChooseFieldsToCut() {
     const ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
@@ -302,12 +305,25 @@ void ChooseFieldsToCut() {
     for (int i = 1; i <= d.SeriesVariableCount; ++i)
         use(d.SeriesVariables[static_cast<size_t>(i)]);
     use(Val(d.DummySource));
-    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i)
-        use(s.VarOriginalNumbers[static_cast<size_t>(i)]);
-    d.CutVariables.clear();
+    std::vector<char> carried(static_cast<size_t>(kFieldLayoutSize), 0);
+    for (int i = 1; i <= s.VariableCount && i <= 2000; ++i) {
+        const int v = s.VarOriginalNumbers[static_cast<size_t>(i)];
+        if (v >= 1 && v < kFieldLayoutSize) carried[static_cast<size_t>(v)] = 1;
+    }
+    d.CutFields.clear();
+    d.LineFields.assign(static_cast<size_t>(kFieldLayoutSize), 0);
     if (d.ReadProgramPerRecord) return;
-    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
-        if (used[static_cast<size_t>(v)]) d.CutVariables.push_back(v);
+    const bool fromLine = d.SeriesCommand == kSeriesNone;
+    for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v) {
+        const auto index = static_cast<size_t>(v);
+        if (!used[index] && carried[index] && fromLine) {
+            d.LineFields[index] = 1;
+        } else if (used[index] || carried[index]) {
+            const FieldLayoutEntry& f = d.FieldLayout[index];
+            d.CutFields.push_back({index, static_cast<size_t>(f.start > 0 ? f.start - 1 : 0),
+                                   static_cast<size_t>(std::max(f.width, 0))});
+        }
+    }
     d.CutAll = false;
 }
 
@@ -368,6 +384,17 @@ void RecordLoop() {
         Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
     WatchDataPass(in);
     FixRecordProgram();
+    // The work list at hand for the commands while the loop runs.
+    struct FieldsInUse {
+        explicit FieldsInUse(DataPassState& pass, std::vector<std::string>& list) : d(pass) {
+            d.Fields = &list;
+        }
+        ~FieldsInUse() {
+            d.Fields = nullptr;
+            d.CurrentLine = {};
+        }
+        DataPassState& d;
+    } inUse(d, s.WorkList);
     std::string error;
     while (in.Next()) {
         ++d.RecordNumber;
@@ -379,7 +406,8 @@ void RecordLoop() {
             break;
         }
         if (n >= d.RejectFirst && (d.RejectToEnd || n <= d.RejectLast)) continue;
-        SplitRecordFields(in.Record());
+        d.CurrentLine = in.Record();
+        SplitRecordFields(d.CurrentLine);
         d.ResultFlag = 1;
         bool failed = false;
         if (!RunRecordProgram(failed)) {
@@ -518,9 +546,16 @@ void SplitRecordFields(std::string_view line) {
     if (d.CutAll) {
         for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
             cut(v);
-    } else {
-        for (int v : d.CutVariables)
-            if (v <= s.StudyVariableCount) cut(v);
+        return;
+    }
+    for (const DataPassState::CutField& f : d.CutFields) {
+        std::string& field = list[f.variable];
+        if (f.start >= line.size()) {
+            field.clear();
+        } else {
+            const std::string_view text = line.substr(f.start, f.width);
+            SetText(field, text.data(), text.size());
+        }
     }
 }
 
@@ -541,12 +576,33 @@ namespace {
 
 // The work record at `p` (OutputLength bytes) while the program is fixed.
 void FillFixedOutputRecord(char* p) {
-    ProcedureState& s = Procedure();
     const DataPassState& d = DataPass();
+    std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
     std::memset(p, ' ', d.OutputLength);
-    for (const DataPassState::OutputField& f : d.OutputFields) {
-        std::string& value = static_cast<size_t>(f.variable) < s.WorkList.size()
-                                 ? s.WorkList[static_cast<size_t>(f.variable)]
+    const std::string_view line = d.CurrentLine;
+    const DataPassState::OutputField* const fields = d.OutputFields.data();
+    const size_t count = d.OutputFields.size();
+    for (size_t i = 0; i < count;) {
+        const DataPassState::OutputField& f = fields[i];
+        if (f.fromLine) {
+            if (f.start + f.runWidth <= line.size()) {
+                // Every field of the run whole in the line: its bytes as they stand.
+                CopyText(p, line.data() + f.start, f.runWidth);
+                p += f.runWidth;
+                i += f.runCount;
+                continue;
+            }
+            // What cutting the field gives, placed as its text would be.
+            const std::string_view text =
+                f.start >= line.size() ? std::string_view() : line.substr(f.start, f.width);
+            CopyText(p + (f.numeric ? f.width - text.size() : 0), text.data(), text.size());
+            p += f.width;
+            ++i;
+            continue;
+        }
+        ++i;
+        std::string& value = static_cast<size_t>(f.variable) < list.size()
+                                 ? list[static_cast<size_t>(f.variable)]
                                  : WorkListField(f.variable);
         if (value.size() > f.width) value.clear(); // too long for its field: a blank field
         CopyText(p + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());

@@ -493,7 +493,9 @@ private:
 // point) of at most 15 significant digits: true with what Val gives, read
 // in the same one division. Such a field always passes IsNumberText. False
 // for every other text, which then goes through IsNumberText and Val.
-bool PlainFieldNumber(std::string_view text, double& value) {
+// `whole` tells a value of no places other than zero: a whole number of at
+// most 15 digits, which its general text reads back as.
+bool PlainFieldNumber(std::string_view text, double& value, bool& whole) {
     constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = text.data();
@@ -530,8 +532,10 @@ bool PlainFieldNumber(std::string_view text, double& value) {
     if (!any || places > 22) return false;
     if (mantissa == 0) {
         value = 0.0;
+        whole = false;
         return true;
     }
+    whole = places == 0;
     const double m = static_cast<double>(mantissa);
     value = places == 0 ? m : m / kPowers[places];
     if (negative) value = -value;
@@ -605,11 +609,14 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             const std::string& field =
                 record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
             double number = 0;
-            if (!PlainFieldNumber(field, number)) {
+            bool whole = false;
+            if (!PlainFieldNumber(field, number, whole)) {
                 if (!IsNumberText(field)) return FormulaStatus::Missing;
                 number = Val(field);
+                whole = false;
             }
-            settled[top] = false;
+            // A whole number other than zero is what settling it gives.
+            settled[top] = whole;
             stack[top++] = number;
             break;
         }

@@ -218,6 +218,8 @@ bool RecodeMatches(const RecodeGroup& g, bool numeric, std::string_view current,
 // The RECODE whose variable list is program entry `index`.
 CompiledRecode& RecodeAt(size_t index) {
     DataPassState& d = DataPass();
+    // Read once while the program is fixed: its entries no longer change.
+    if (d.ProgramFixed && index < d.Recodes.size() && d.Recodes[index]) return *d.Recodes[index];
     const std::string& variables = Entry(index);
     const std::string& groups = Entry(index + 1);
     if (d.Recodes.size() <= index) d.Recodes.resize(index + 1);
@@ -229,9 +231,12 @@ CompiledRecode& RecodeAt(size_t index) {
 
 void RunRecode(size_t index) {
     CompiledRecode& r = RecodeAt(index);
+    const bool fixed = DataPass().ProgramFixed;
     for (RecodeVariable& v : r.variables) {
-        const bool numeric = IsNumericFormat(v.number);
-        const auto width = static_cast<size_t>(FieldWidthOf(v.number));
+        const bool known = fixed && v.fittedFixed;
+        const bool numeric = known ? v.numeric : IsNumericFormat(v.number);
+        const auto width = known ? v.width : static_cast<size_t>(FieldWidthOf(v.number));
+        v.fittedFixed = fixed;
         if (!v.fitted || v.width != width || v.numeric != numeric) {
             // TO fitted to the field: numbers to the right, texts to the left.
             v.to.clear();
@@ -248,7 +253,7 @@ void RunRecode(size_t index) {
             v.fitted = true;
         }
         std::string& field = WorkListField(v.number);
-        const std::string_view current = TrimBlanks(field);
+        const std::string_view current = TrimFieldBlanks(field);
         bool read = false;
         double value = 0;
         auto number = [&]() {
@@ -304,6 +309,7 @@ bool TargetAt(size_t index, int& target, int& decimals) {
 // The formula of program entry `index`, read once for the pass.
 const CompiledFormula& FormulaAt(size_t index) {
     DataPassState& d = DataPass();
+    if (d.ProgramFixed && index < d.Formulas.size() && d.Formulas[index]) return *d.Formulas[index];
     const ProcedureState& s = Procedure();
     const std::string& text = Entry(index);
     if (d.Formulas.size() <= index) d.Formulas.resize(index + 1);
