@@ -1,4 +1,4 @@
-#include "analysis/procedures/logistic/FittedSample.h"
+#include "analysis/procedures/FittedSample.h"
 
 #include <sys/mman.h>
 
@@ -229,13 +229,17 @@ FittedSample::~FittedSample() {
 }
 
 void FittedSample::Start(std::size_t width, int parts, std::size_t memoryLimit, std::string workPath,
-                         std::size_t blockRows) {
+                         std::size_t blockRows, Filling filling) {
     Clear();
     width_ = width;
     blockRows_ = std::max<std::size_t>(blockRows, 1);
     left_ = memoryLimit;
+    atOnce_ = filling == Filling::AtOnce;
     workPath_ = std::move(workPath);
     parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
+    if (atOnce_)
+        for (Part& p : parts_)
+            p.Left = memoryLimit / parts_.size();
 }
 
 FileResult FittedSample::Add(int part, const double* row) {
@@ -253,34 +257,37 @@ FileResult FittedSample::Store(int part) {
     const std::size_t count = p.PendingRows;
     p.PendingRows = 0;
     if (count == 0) return {};
+    std::vector<unsigned char>& encoded = atOnce_ ? p.Own.Encoded : scratch_.Encoded;
+    std::vector<double>& wholes = atOnce_ ? p.Own.Wholes : scratch_.Wholes;
+    std::size_t& left = atOnce_ ? p.Left : left_;
     // The headings, then the columns.
-    encoded_.assign(HeadBytes(width_), 0);
+    encoded.assign(HeadBytes(width_), 0);
     BlockHead head{static_cast<uint32_t>(count), static_cast<uint32_t>(width_)};
-    std::memcpy(encoded_.data(), &head, sizeof head);
+    std::memcpy(encoded.data(), &head, sizeof head);
     for (std::size_t c = 0; c < width_; ++c) {
         ColumnHead column;
-        EncodeColumn(p.Pending.data() + c * blockRows_, count, wholes_, column, encoded_);
-        std::memcpy(encoded_.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
+        EncodeColumn(p.Pending.data() + c * blockRows_, count, wholes, column, encoded);
+        std::memcpy(encoded.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
     }
-    const std::size_t bytes = encoded_.size();
+    const std::size_t bytes = encoded.size();
     if (!p.Writer) {
         // In memory, in chunks of a fixed size (in large pages where the
         // system gives them: a few page faults, not thousands).
         if (p.Memory.empty() || p.Memory.back().Used + bytes > p.Memory.back().Size) {
-            const std::size_t size = std::max(bytes, std::min(left_, kChunkBytes));
-            if (size <= left_) {
+            const std::size_t size = std::max(bytes, std::min(left, kChunkBytes));
+            if (size <= left) {
                 const std::size_t alignment = size == kChunkBytes ? kChunkBytes : 64;
                 void* memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
                 if (!memory) throw std::bad_alloc();
                 // Only a hint: without large pages the chunk is used as it is.
                 if (size == kChunkBytes) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
                 p.Memory.push_back(Chunk{ChunkPointer(static_cast<unsigned char*>(memory)), 0, size});
-                left_ -= size;
+                left -= size;
             }
         }
         if (!p.Memory.empty() && p.Memory.back().Used + bytes <= p.Memory.back().Size) {
             Chunk& chunk = p.Memory.back();
-            std::memcpy(chunk.Bytes.get() + chunk.Used, encoded_.data(), bytes);
+            std::memcpy(chunk.Bytes.get() + chunk.Used, encoded.data(), bytes);
             p.Blocks.emplace_back(chunk.Bytes.get() + chunk.Used, bytes);
             chunk.Used += bytes;
             return {};
@@ -291,7 +298,7 @@ FileResult FittedSample::Store(int part) {
         if (FileResult r = p.Writer->Open(p.Path, Durability::RenameOnly); !r) return r;
     }
     ++p.FileBlocks;
-    return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(encoded_.data()), bytes));
+    return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(encoded.data()), bytes));
 }
 
 FileResult FittedSample::Finish() {
@@ -299,6 +306,7 @@ FileResult FittedSample::Finish() {
         if (FileResult r = Store(static_cast<int>(part)); !r) return r;
         Part& p = parts_[part];
         p.Pending = std::vector<double>();
+        p.Own = Scratch{};
         if (p.Writer) {
             FileResult r = p.Writer->Commit();
             p.Writer.reset();
