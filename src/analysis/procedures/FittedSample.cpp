@@ -38,6 +38,25 @@ constexpr double kExactWhole = 9007199254740992.0; // 2^53
 
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
+constexpr std::size_t kPageBytes = 4096;
+
+// `bytes` (a multiple of the page) of memory of their own at a multiple of
+// `alignment` (one of the page or more): mapped, not taken from the heap,
+// so that the pages a chunk's large page advice covers are its own and it
+// goes back to the system whole. Null when there is no memory.
+unsigned char* MapChunk(std::size_t bytes, std::size_t alignment) {
+    const std::size_t extra = alignment > kPageBytes ? alignment : 0;
+    void* mapping = mmap(nullptr, bytes + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + alignment - 1) / alignment * alignment;
+    // The pages before and after the aligned run go back.
+    if (aligned > start) munmap(mapping, aligned - start);
+    if (const std::size_t after = start + bytes + extra - (aligned + bytes); after > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
 std::size_t Padded(std::size_t bytes) {
     return (bytes + 7) / 8 * 8;
 }
@@ -221,7 +240,7 @@ std::size_t DataBytes(const unsigned char* block, std::size_t width) {
 } // namespace
 
 void FittedSample::FreeChunk::operator()(unsigned char* bytes) const {
-    std::free(bytes);
+    munmap(bytes, Mapped);
 }
 
 FittedSample::~FittedSample() {
@@ -276,12 +295,12 @@ FileResult FittedSample::Store(int part) {
         if (p.Memory.empty() || p.Memory.back().Used + bytes > p.Memory.back().Size) {
             const std::size_t size = std::max(bytes, std::min(left, kChunkBytes));
             if (size <= left) {
-                const std::size_t alignment = size == kChunkBytes ? kChunkBytes : 64;
-                void* memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+                const std::size_t mapped = (size + kPageBytes - 1) / kPageBytes * kPageBytes;
+                unsigned char* memory = MapChunk(mapped, size == kChunkBytes ? kChunkBytes : kPageBytes);
                 if (!memory) throw std::bad_alloc();
                 // Only a hint: without large pages the chunk is used as it is.
                 if (size == kChunkBytes) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
-                p.Memory.push_back(Chunk{ChunkPointer(static_cast<unsigned char*>(memory)), 0, size});
+                p.Memory.push_back(Chunk{ChunkPointer(memory, FreeChunk{mapped}), 0, size});
                 left -= size;
             }
         }

@@ -69,6 +69,7 @@ public:
 
 private:
     struct FreeChunk {
+        std::size_t Mapped = 0; // the bytes mapped
         void operator()(unsigned char* bytes) const;
     };
     using ChunkPointer = std::unique_ptr<unsigned char[], FreeChunk>;

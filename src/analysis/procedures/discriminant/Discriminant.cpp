@@ -52,9 +52,9 @@ constexpr int kMaxGroups = 24;
 constexpr const char* kCannotContinue = "Can't continue analysis.";
 
 // The classified cases the first pass keeps (FittedSample): up to this many
-// bytes in memory, the rest in work files. 30 MiB: with the rest of a run the
-// peak stays below 64 MiB.
-constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
+// bytes in memory, the rest in work files. 24 MiB: with the rest of a run,
+// the parts' blocks being filled among it, the peak stays below 64 MiB.
+constexpr std::size_t kDefaultCaseMemory = std::size_t{24} << 20;
 std::atomic<bool> gKeepCases{true};
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
 std::atomic<std::size_t> gBlockRows{FittedSample::kDefaultBlockRows};

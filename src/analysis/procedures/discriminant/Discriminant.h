@@ -16,7 +16,7 @@ class RunContext;
 void RunDiscriminantAnalysis(RunContext& run);
 
 // How the classification goes over the cases: with `keep`, from the copy the
-// first pass keeps, `memory` bytes of it in memory (0: the default of 30 MiB)
+// first pass keeps, `memory` bytes of it in memory (0: the default of 24 MiB)
 // in blocks of `blockRows` rows (0: the default of 4096), the rest in work
 // files; without, by reading the data file again. Tests compare the ways.
 void SetDiscriminantCaseCopy(bool keep, std::size_t memory = 0, std::size_t blockRows = 0);
