@@ -33,8 +33,8 @@ static_assert(sizeof(BlockHead) == 8 && sizeof(ColumnHead) == 16);
 constexpr int kMostPlaces = 15;
 constexpr double kPowersOfTen[kMostPlaces + 1] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// Whole numbers below this are doubles exactly.
-constexpr double kExactWhole = 9007199254740992.0; // 2^53
+// Whole numbers are kept below this (doubles exactly, and rounded exactly).
+constexpr double kExactWhole = 2251799813685248.0; // 2^51
 
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
@@ -65,31 +65,69 @@ std::size_t HeadBytes(std::size_t width) {
     return sizeof(BlockHead) + width * sizeof(ColumnHead);
 }
 
-// The whole numbers of a column's values at `places` (rounded half away
-// from zero, as doubles: exact below 2^53, and an unsigned zero as a whole
-// number reads back), into `wholes`; false as soon as a run of values has
-// one that does not come back bit for bit as its whole number over the
-// power of ten, the very division a read makes. Runs of values, so that a
-// column that needs more places is refused after a few of them; within a
-// run the same operations on every value, so that they go in vectors.
-ORVALIS_AVX2_CLONES bool WholesAt(const double* values, std::size_t count, int places, double* wholes) {
+// Whole numbers as doubles are rounded to the nearest by adding and taking
+// away this (exact for magnitudes up to 2^51, which are checked for).
+constexpr double kRounder = 6755399441055744.0; // 1.5 * 2^52
+
+// The whole numbers of a column's values at `places` (rounded to the
+// nearest as doubles: exact below 2^51, and zero an unsigned one, as a
+// whole number reads back), into `wholes`, with the least and the most;
+// false as soon as a run of values has one that does not come back bit for
+// bit as its whole number over the power of ten, the very division a read
+// makes. Runs of values, so that a column that needs more places is refused
+// after a few of them; four values at a time, the same operations on each.
+ORVALIS_AVX2_CLONES bool WholesAt(const double* values, std::size_t count, int places, double* wholes,
+                                  double& least, double& most) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Bits = uint64_t __attribute__((vector_size(32)));
+    using Mask = int64_t __attribute__((vector_size(32)));
     constexpr std::size_t kRun = 64;
     const double scale = kPowersOfTen[places];
+    const Quad scales = {scale, scale, scale, scale};
+    const Quad rounders = {kRounder, kRounder, kRounder, kRounder};
+    const Quad limits = {kExactWhole, kExactWhole, kExactWhole, kExactWhole};
+    const uint64_t magnitude = ~(uint64_t{1} << 63);
+    const Bits magnitudes = {magnitude, magnitude, magnitude, magnitude};
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    Quad lows = {kInfinity, kInfinity, kInfinity, kInfinity}, highs = -lows;
+    double low = kInfinity, high = -kInfinity;
     for (std::size_t from = 0; from < count; from += kRun) {
         const std::size_t to = std::min(count, from + kRun);
-        uint64_t differ = 0;
-        for (std::size_t r = from; r < to; ++r) {
+        Bits differ = {0, 0, 0, 0};
+        std::size_t r = from;
+        for (; r + 4 <= to; r += 4) {
+            Quad value;
+            std::memcpy(&value, values + r, sizeof value);
+            const Quad scaled = value * scales;
+            const Quad whole = (scaled + rounders) - rounders;
+            const Quad back = whole / scales;
+            // Vector casts keep the bits.
+            const Quad size = (Quad)((Bits)scaled & magnitudes);
+            const Mask small = size < limits;
+            differ |= ((Bits)back ^ (Bits)value) | (Bits)~small;
+            lows = whole < lows ? whole : lows;
+            highs = whole > highs ? whole : highs;
+            std::memcpy(wholes + r, &whole, sizeof whole);
+        }
+        uint64_t rest = differ[0] | differ[1] | differ[2] | differ[3];
+        for (; r < to; ++r) {
             const double value = values[r];
             const double scaled = value * scale;
-            const double whole = std::trunc(scaled + std::copysign(0.5, scaled)) + 0.0;
+            const double whole = (scaled + kRounder) - kRounder;
             const double back = whole / scale;
             uint64_t a = 0, b = 0;
             std::memcpy(&a, &back, sizeof a);
             std::memcpy(&b, &value, sizeof b);
-            differ |= (a ^ b) | (std::fabs(scaled) < kExactWhole ? 0 : 1);
+            rest |= (a ^ b) | (std::fabs(scaled) < kExactWhole ? 0 : 1);
+            low = std::min(low, whole);
+            high = std::max(high, whole);
             wholes[r] = whole;
         }
-        if (differ != 0) return false;
+        if (rest != 0) return false;
+    }
+    if (count > 0) {
+        least = std::min({low, lows[0], lows[1], lows[2], lows[3]});
+        most = std::max({high, highs[0], highs[1], highs[2], highs[3]});
     }
     return true;
 }
@@ -103,21 +141,15 @@ void EncodeColumn(const double* values, std::size_t count, std::vector<double>& 
     wholes.resize(count);
     int places = 0;
     bool whole = true;
-    while (!WholesAt(values, count, places, wholes.data())) {
+    double least = 0, most = 0;
+    while (!WholesAt(values, count, places, wholes.data(), least, most)) {
         if (places == kMostPlaces) {
             whole = false;
             break;
         }
         ++places;
     }
-    double least = 0, most = 0;
-    if (whole && count > 0) {
-        least = most = wholes[0];
-        for (std::size_t r = 1; r < count; ++r) {
-            least = std::min(least, wholes[r]);
-            most = std::max(most, wholes[r]);
-        }
-    }
+    if (!whole) least = most = 0;
     // Exact wherever it decides a width: whole numbers below 2^53 at most
     // 2^31 apart.
     const double range = most - least;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/stats/Cholesky.h"
 #include "analysis/stats/Sweep.h"
 #include "analysis/stats/SymmetricEigen.h"
+#include "base/CpuClones.h"
 
 namespace stats {
 
@@ -22,6 +24,54 @@ constexpr double kTotalLimit = 1e-17;
 // functions meaningless.
 constexpr double kRelativeTolerance = 1e-8;
 
+// row[k] += a * x[k] for k below n, four elements at a time (two and one at
+// the end): each element gets the product and sum of a plain loop.
+[[gnu::always_inline]] inline void AddScaled(double* __restrict row, double a, const double* __restrict x,
+                                             Index n) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    Index k = 0;
+    if (n >= 4) {
+        const Quad scale = {a, a, a, a};
+        for (; k + 4 <= n; k += 4) {
+            Quad sums, values;
+            std::memcpy(&sums, row + k, sizeof sums);
+            std::memcpy(&values, x + k, sizeof values);
+            sums += scale * values;
+            std::memcpy(row + k, &sums, sizeof sums);
+        }
+    }
+    if (k + 2 <= n) {
+        const Pair scale = {a, a};
+        Pair sums, values;
+        std::memcpy(&sums, row + k, sizeof sums);
+        std::memcpy(&values, x + k, sizeof values);
+        sums += scale * values;
+        std::memcpy(row + k, &sums, sizeof sums);
+        k += 2;
+    }
+    if (k < n) row[k] += a * x[k];
+}
+
+// A case x of weight w added to a group of weight n (the case's included):
+// its means and the upper triangle of its deviations, row by row; d and e
+// take the case's deviations from the means before and after it. Wider
+// vectors where the processor has them; the same operations on each
+// element, so the same sums.
+ORVALIS_AVX2_CLONES void AddCase(double* __restrict mean, double* __restrict dev, double* __restrict d,
+                                 double* __restrict e, const double* __restrict x, double w, double n,
+                                 Index p) {
+    for (Index j = 0; j < p; ++j) {
+        d[j] = x[j] - mean[j];
+        mean[j] += w * d[j] / n;
+        e[j] = x[j] - mean[j];
+    }
+    for (Index j = 0; j < p; ++j) {
+        AddScaled(dev, w * d[j], e + j, p - j);
+        dev += p - j;
+    }
+}
+
 } // namespace
 
 GroupMoments::GroupMoments(Index groups, Index variables)
@@ -33,25 +83,7 @@ GroupMoments::GroupMoments(Index groups, Index variables)
 void GroupMoments::Add(Index g, const double* x, double w) {
     double& weight = weights_[static_cast<std::size_t>(g)];
     weight += w;
-    const double n = weight;
-    double* __restrict mean = means_.data() + g * p_;
-    double* __restrict dev = deviations_.data() + g * cells_;
-    double* __restrict d = d_.data();
-    double* __restrict e = e_.data();
-    // Deviations from the mean before the case (d) and after it (e).
-    for (Index j = 0; j < p_; ++j) {
-        d[j] = x[j] - mean[j];
-        mean[j] += w * d[j] / n;
-        e[j] = x[j] - mean[j];
-    }
-    for (Index j = 0; j < p_; ++j) {
-        const double wd = w * d[j];
-        const double* __restrict after = e + j;
-        const Index count = p_ - j;
-        for (Index k = 0; k < count; ++k)
-            dev[k] += wd * after[k];
-        dev += count;
-    }
+    AddCase(means_.data() + g * p_, deviations_.data() + g * cells_, d_.data(), e_.data(), x, w, weight, p_);
 }
 
 void GroupMoments::Merge(const GroupMoments& other) {
