@@ -294,11 +294,20 @@ void FittedSample::Start(std::size_t width, int parts, std::size_t memoryLimit, 
 }
 
 FileResult FittedSample::Add(int part, const double* row) {
-    Part& p = parts_[static_cast<std::size_t>(part)];
-    if (p.Pending.empty()) p.Pending.resize(blockRows_ * width_);
-    double* at = p.Pending.data() + p.PendingRows;
+    double* at = NextRow(part);
     for (std::size_t c = 0; c < width_; ++c)
         at[c * blockRows_] = row[c];
+    return Commit(part);
+}
+
+double* FittedSample::NextRow(int part) {
+    Part& p = parts_[static_cast<std::size_t>(part)];
+    if (p.Pending.empty()) p.Pending.resize(blockRows_ * width_);
+    return p.Pending.data() + p.PendingRows;
+}
+
+FileResult FittedSample::Commit(int part) {
+    Part& p = parts_[static_cast<std::size_t>(part)];
     if (++p.PendingRows < blockRows_) return {};
     return Store(part);
 }

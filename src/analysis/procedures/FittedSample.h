@@ -52,6 +52,11 @@ public:
 
     // Adds a row (`width` values) at the end of a part.
     FileResult Add(int part, const double* row);
+    // The same in place: the row to add next at the end of a part, its
+    // value c at row[c * RowStride()], added by Commit once filled.
+    double* NextRow(int part);
+    std::size_t RowStride() const { return blockRows_; }
+    FileResult Commit(int part);
     // Stores the last blocks and writes the work files out (from one thread,
     // once every part is filled); read the parts with Read from then on.
     FileResult Finish();

@@ -195,19 +195,21 @@ private:
     std::vector<std::string> texts_;
 };
 
-// The columns of a kept case: its dependent text's number, its weight, the
-// independent variables' values (0 for a missing one), with mean
-// substitution the missing ones as bits (kMaskBits a column), and for the
-// list of incorrect classifications its record number within its part.
+// The columns of a kept case: its dependent text's number, its weight when
+// there is a weight variable (else 1), the independent variables' values (0
+// for a missing one), with mean substitution the missing ones as bits
+// (kMaskBits a column), and for the list of incorrect classifications its
+// record number within its part.
 struct KeptColumns {
     static constexpr std::size_t kMaskBits = 30;
-    static constexpr std::size_t kText = 0, kWeight = 1, kValues = 2;
-    std::size_t Variables = 0, Masks = 0, Record = 0, Width = 0;
-    bool HasRecord = false;
+    static constexpr std::size_t kText = 0, kWeight = 1;
+    std::size_t Variables = 0, Values = 0, Masks = 0, Record = 0, Width = 0;
+    bool HasWeight = false, HasRecord = false;
 
-    KeptColumns(std::size_t variables, bool masks, bool record)
-        : Variables(variables), Masks(masks ? (variables + kMaskBits - 1) / kMaskBits : 0),
-          Record(kValues + variables + Masks), Width(Record + (record ? 1 : 0)), HasRecord(record) {}
+    KeptColumns(std::size_t variables, bool weight, bool masks, bool record)
+        : Variables(variables), Values(weight ? 2 : 1),
+          Masks(masks ? (variables + kMaskBits - 1) / kMaskBits : 0), Record(Values + variables + Masks),
+          Width(Record + (record ? 1 : 0)), HasWeight(weight), HasRecord(record) {}
 };
 
 // Cases to classify as columns: Values[k] holds the model's k-th variable
@@ -519,8 +521,8 @@ bool DiscriminantRun::FirstPass() {
     // be asked for: those in a group with every value or mean substitution.
     const bool keep =
         gKeepCases.load() && (options_.ClassificationMatrix || options_.IncorrectClassifications);
-    const KeptColumns columns(static_cast<std::size_t>(p), options_.MeanSubstitution,
-                              options_.IncorrectClassifications);
+    const KeptColumns columns(static_cast<std::size_t>(p), source.WeightField.has_value(),
+                              options_.MeanSubstitution, options_.IncorrectClassifications);
     kept_.reset();
     if (keep) kept_ = std::make_unique<KeptCases>();
     const auto partsMade = [&](int count) {
@@ -534,7 +536,6 @@ bool DiscriminantRun::FirstPass() {
     const auto count = [&](int part, CaseReader& cases) {
         PartSums& sums = parts[static_cast<std::size_t>(part)];
         FieldTexts texts;
-        std::vector<double> row(keep ? columns.Width : 0);
         GroupIndex index(numericGroups_, groups_);
         const ValueFields fields = ValueFieldsOf(vars_);
         sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
@@ -570,21 +571,28 @@ bool DiscriminantRun::FirstPass() {
             }
             const std::size_t missing = ReadCaseValues(record, fields, running, x.data(), valid.data());
             if (keep && sums.KeptAll && (missing == 0 || options_.MeanSubstitution)) {
-                const int text = texts.Number(field);
-                row[KeptColumns::kText] = text;
-                row[KeptColumns::kWeight] = w;
-                for (std::size_t j = 0; j < x.size(); ++j)
-                    row[KeptColumns::kValues + j] = valid[j] ? x[j] : 0.0;
-                for (std::size_t m = 0; m < columns.Masks; ++m) {
-                    uint32_t bits = 0;
-                    for (std::size_t j = m * KeptColumns::kMaskBits;
-                         j < std::min(x.size(), (m + 1) * KeptColumns::kMaskBits); ++j)
-                        if (!valid[j]) bits |= uint32_t{1} << (j - m * KeptColumns::kMaskBits);
-                    row[KeptColumns::kValues + x.size() + m] = bits;
-                }
-                if (columns.HasRecord) row[columns.Record] = static_cast<double>(cases.Records());
                 // A part with too many texts, or whose work file fails, keeps none.
-                sums.KeptAll = text >= 0 && kept_->Sample.Add(part, row.data());
+                const int text = texts.Number(field);
+                sums.KeptAll = text >= 0;
+                if (sums.KeptAll) {
+                    // Straight into the block being filled, a column apart.
+                    double* const row = kept_->Sample.NextRow(part);
+                    const std::size_t apart = kept_->Sample.RowStride();
+                    row[KeptColumns::kText * apart] = text;
+                    if (columns.HasWeight) row[KeptColumns::kWeight * apart] = w;
+                    double* const values = row + columns.Values * apart;
+                    for (std::size_t j = 0; j < x.size(); ++j)
+                        values[j * apart] = valid[j] ? x[j] : 0.0;
+                    for (std::size_t m = 0; m < columns.Masks; ++m) {
+                        uint32_t bits = 0;
+                        for (std::size_t j = m * KeptColumns::kMaskBits;
+                             j < std::min(x.size(), (m + 1) * KeptColumns::kMaskBits); ++j)
+                            if (!valid[j]) bits |= uint32_t{1} << (j - m * KeptColumns::kMaskBits);
+                        row[(columns.Values + x.size() + m) * apart] = bits;
+                    }
+                    if (columns.HasRecord) row[columns.Record * apart] = static_cast<double>(cases.Records());
+                    sums.KeptAll = static_cast<bool>(kept_->Sample.Commit(part));
+                }
             }
             double* const s = sums.Sums[static_cast<std::size_t>(g)].data();
             double* const c = sums.Counts[static_cast<std::size_t>(g)].data();
@@ -1356,7 +1364,10 @@ bool DiscriminantRun::Classify() {
 // its record number in the whole file.
 bool DiscriminantRun::ClassifyKeptCases(const std::function<void(const CaseBlock&)>& classify) {
     const std::size_t p = vars_.size();
-    const KeptColumns columns(p, options_.MeanSubstitution, options_.IncorrectClassifications);
+    const KeptColumns columns(p, Source().WeightField.has_value(), options_.MeanSubstitution,
+                              options_.IncorrectClassifications);
+    // Without a weight variable every case weighs 1.
+    const std::vector<double> ones(columns.HasWeight ? 0 : gBlockRows.load(), 1.0);
     const std::vector<int>& model = selection_.Model;
     GroupIndex index(numericGroups_, groups_);
     std::vector<int> group;
@@ -1383,10 +1394,10 @@ bool DiscriminantRun::ClassifyKeptCases(const std::function<void(const CaseBlock
                     group[r] = groupOf[static_cast<std::size_t>(texts[r])];
                 for (std::size_t k = 0; k < model.size(); ++k) {
                     const auto j = static_cast<std::size_t>(model[k]);
-                    values[k] = column[KeptColumns::kValues + j];
+                    values[k] = column[columns.Values + j];
                     if (columns.Masks == 0) continue;
                     // The group's mean for a missing value.
-                    const double* const mask = column[KeptColumns::kValues + p + j / KeptColumns::kMaskBits];
+                    const double* const mask = column[columns.Values + p + j / KeptColumns::kMaskBits];
                     const uint32_t bit = uint32_t{1} << (j % KeptColumns::kMaskBits);
                     std::vector<double>& own = substituted[k];
                     own.assign(values[k], values[k] + count);
@@ -1401,7 +1412,8 @@ bool DiscriminantRun::ClassifyKeptCases(const std::function<void(const CaseBlock
                     for (std::size_t r = 0; r < count; ++r)
                         record[r] = before + static_cast<int64_t>(within[r]);
                 }
-                classify(CaseBlock{values.data(), group.data(), column[KeptColumns::kWeight],
+                classify(CaseBlock{values.data(), group.data(),
+                                   columns.HasWeight ? column[KeptColumns::kWeight] : ones.data(),
                                    columns.HasRecord ? record.data() : nullptr, count});
                 return true;
             },
