@@ -252,6 +252,43 @@ ORVALIS_AVX2_CLONES void AddScaledColumn(double* scores, double a, const double*
     if (r < n) scores[r] += a * values[r];
 }
 
+// sums[j] += w * x[j] and counts[j] += w for j below n, four at a time (two
+// and one at the end): each element gets the product and sums of a plain
+// loop.
+[[gnu::always_inline]] inline void AddWeighted(double* __restrict sums, double* __restrict counts, double w,
+                                               const double* __restrict x, std::size_t n) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    std::size_t j = 0;
+    const Quad weights = {w, w, w, w};
+    for (; j + 4 <= n; j += 4) {
+        Quad s, c, values;
+        std::memcpy(&s, sums + j, sizeof s);
+        std::memcpy(&c, counts + j, sizeof c);
+        std::memcpy(&values, x + j, sizeof values);
+        s += weights * values;
+        c += weights;
+        std::memcpy(sums + j, &s, sizeof s);
+        std::memcpy(counts + j, &c, sizeof c);
+    }
+    if (j + 2 <= n) {
+        const Pair pair = {w, w};
+        Pair s, c, values;
+        std::memcpy(&s, sums + j, sizeof s);
+        std::memcpy(&c, counts + j, sizeof c);
+        std::memcpy(&values, x + j, sizeof values);
+        s += pair * values;
+        c += pair;
+        std::memcpy(sums + j, &s, sizeof s);
+        std::memcpy(counts + j, &c, sizeof c);
+        j += 2;
+    }
+    if (j < n) {
+        sums[j] += w * x[j];
+        counts[j] += w;
+    }
+}
+
 // Where the independent variables' values are: fields of the record (from
 // 0, as many bytes as Width), or the record-number item (Record). A record
 // that holds every field (End bytes at least) is cut without further checks.
@@ -581,8 +618,13 @@ bool DiscriminantRun::FirstPass() {
                     row[KeptColumns::kText * apart] = text;
                     if (columns.HasWeight) row[KeptColumns::kWeight * apart] = w;
                     double* const values = row + columns.Values * apart;
-                    for (std::size_t j = 0; j < x.size(); ++j)
-                        values[j * apart] = valid[j] ? x[j] : 0.0;
+                    if (missing == 0) {
+                        for (std::size_t j = 0; j < x.size(); ++j)
+                            values[j * apart] = x[j];
+                    } else {
+                        for (std::size_t j = 0; j < x.size(); ++j)
+                            values[j * apart] = valid[j] ? x[j] : 0.0;
+                    }
                     for (std::size_t m = 0; m < columns.Masks; ++m) {
                         uint32_t bits = 0;
                         for (std::size_t j = m * KeptColumns::kMaskBits;
@@ -596,10 +638,14 @@ bool DiscriminantRun::FirstPass() {
             }
             double* const s = sums.Sums[static_cast<std::size_t>(g)].data();
             double* const c = sums.Counts[static_cast<std::size_t>(g)].data();
-            for (std::size_t j = 0; j < x.size(); ++j) {
-                if (!valid[j]) continue;
-                s[j] += w * x[j];
-                c[j] += w;
+            if (missing == 0) {
+                AddWeighted(s, c, w, x.data(), x.size());
+            } else {
+                for (std::size_t j = 0; j < x.size(); ++j) {
+                    if (!valid[j]) continue;
+                    s[j] += w * x[j];
+                    c[j] += w;
+                }
             }
             if (!together) continue;
             if (missing > 0) {
@@ -1741,6 +1787,8 @@ void DiscriminantRun::Run() {
         table_.Line(
             "No predicted groups or prediction model were saved: the selection ended without a model.");
     }
+    // The kept cases go once the classification is done or will not be.
+    kept_.reset();
     if (haveFunctions_ && haveCanonical_ && options_.SaveVariables && !SaveVariables()) {
         if (frame_.IsOpen()) frame_.FailInResults(run_.Errors.ErrorMessage);
         return;
