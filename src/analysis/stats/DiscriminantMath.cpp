@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/stats/Cholesky.h"
 #include "analysis/stats/Sweep.h"
 #include "analysis/stats/SymmetricEigen.h"
+#include "base/CpuClones.h"
 
 namespace stats {
 
@@ -22,36 +24,71 @@ constexpr double kTotalLimit = 1e-17;
 // functions meaningless.
 constexpr double kRelativeTolerance = 1e-8;
 
-} // namespace
-
-GroupMoments::GroupMoments(Index groups, Index variables)
-    : p_(variables), cells_(variables * (variables + 1) / 2), weights_(static_cast<std::size_t>(groups), 0.0),
-      means_(static_cast<std::size_t>(groups * variables), 0.0),
-      deviations_(static_cast<std::size_t>(groups * cells_), 0.0), d_(static_cast<std::size_t>(variables)),
-      e_(static_cast<std::size_t>(variables)) {}
-
-void GroupMoments::Add(Index g, const double* x, double w) {
-    double& weight = weights_[static_cast<std::size_t>(g)];
-    weight += w;
-    const double n = weight;
-    double* __restrict mean = means_.data() + g * p_;
-    double* __restrict dev = deviations_.data() + g * cells_;
-    double* __restrict d = d_.data();
-    double* __restrict e = e_.data();
-    // Deviations from the mean before the case (d) and after it (e).
-    for (Index j = 0; j < p_; ++j) {
+// A case x of weight w added to a group of weight n (the case's included):
+// its means and its deviations (see GroupMoments), four rows at a time over
+// whole quads of columns, each cell (j, k) adding (w d_j) e_k; d and e take
+// the case's deviations from the means before and after it (their padding
+// stays 0). Wider vectors where the processor has them; the same operations
+// on each cell, so the same sums.
+ORVALIS_AVX2_CLONES void AddCase(double* __restrict mean, double* __restrict dev, double* __restrict d,
+                                 double* __restrict e, const double* __restrict x, double w, double n,
+                                 Index p, Index stride) {
+    using Quad = double __attribute__((vector_size(32)));
+    for (Index j = 0; j < p; ++j) {
         d[j] = x[j] - mean[j];
         mean[j] += w * d[j] / n;
         e[j] = x[j] - mean[j];
     }
-    for (Index j = 0; j < p_; ++j) {
-        const double wd = w * d[j];
-        const double* __restrict after = e + j;
-        const Index count = p_ - j;
-        for (Index k = 0; k < count; ++k)
-            dev[k] += wd * after[k];
-        dev += count;
+    for (Index from = 0; from < p; from += 4) {
+        const Index length = stride - from;
+        const double a0 = w * d[from], a1 = w * d[from + 1], a2 = w * d[from + 2], a3 = w * d[from + 3];
+        const Quad s0 = {a0, a0, a0, a0}, s1 = {a1, a1, a1, a1}, s2 = {a2, a2, a2, a2}, s3 = {a3, a3, a3, a3};
+        double* const r0 = dev;
+        double* const r1 = r0 + length;
+        double* const r2 = r1 + length;
+        double* const r3 = r2 + length;
+        for (Index k = 0; k < length; k += 4) {
+            Quad after, sums;
+            std::memcpy(&after, e + from + k, sizeof after);
+            std::memcpy(&sums, r0 + k, sizeof sums);
+            sums += s0 * after;
+            std::memcpy(r0 + k, &sums, sizeof sums);
+            std::memcpy(&sums, r1 + k, sizeof sums);
+            sums += s1 * after;
+            std::memcpy(r1 + k, &sums, sizeof sums);
+            std::memcpy(&sums, r2 + k, sizeof sums);
+            sums += s2 * after;
+            std::memcpy(r2 + k, &sums, sizeof sums);
+            std::memcpy(&sums, r3 + k, sizeof sums);
+            sums += s3 * after;
+            std::memcpy(r3 + k, &sums, sizeof sums);
+        }
+        dev += 4 * length;
     }
+}
+
+} // namespace
+
+GroupMoments::GroupMoments(Index groups, Index variables)
+    : p_(variables), stride_((variables + 3) / 4 * 4), weights_(static_cast<std::size_t>(groups), 0.0),
+      means_(static_cast<std::size_t>(groups * variables), 0.0), d_(static_cast<std::size_t>(stride_), 0.0),
+      e_(static_cast<std::size_t>(stride_), 0.0) {
+    for (Index from = 0; from < p_; from += 4)
+        cells_ += 4 * (stride_ - from);
+    deviations_.assign(static_cast<std::size_t>(groups * cells_), 0.0);
+}
+
+Index GroupMoments::Cell(Index j, Index k) const {
+    // Rows 4b to 4b + 3 take 4 (stride - 4b) cells, from column 4b on.
+    const Index b = j / 4;
+    return 4 * b * stride_ - 8 * b * (b - 1) + (j % 4) * (stride_ - 4 * b) + (k - 4 * b);
+}
+
+void GroupMoments::Add(Index g, const double* x, double w) {
+    double& weight = weights_[static_cast<std::size_t>(g)];
+    weight += w;
+    AddCase(means_.data() + g * p_, deviations_.data() + g * cells_, d_.data(), e_.data(), x, w, weight, p_,
+            stride_);
 }
 
 void GroupMoments::Merge(const GroupMoments& other) {
@@ -72,11 +109,12 @@ void GroupMoments::MergeGroup(Index g, const GroupMoments& other, Index from) {
     for (Index j = 0; j < p_; ++j)
         delta[static_cast<std::size_t>(j)] = otherMean[j] - mean[j];
     const double factor = na * nb / n;
-    Index cell = 0;
     for (Index j = 0; j < p_; ++j)
-        for (Index k = j; k < p_; ++k, ++cell)
+        for (Index k = j; k < p_; ++k) {
+            const Index cell = Cell(j, k);
             dev[cell] += otherDev[cell] +
                          factor * delta[static_cast<std::size_t>(j)] * delta[static_cast<std::size_t>(k)];
+        }
     for (Index j = 0; j < p_; ++j)
         mean[j] += delta[static_cast<std::size_t>(j)] * nb / n;
     weights_[static_cast<std::size_t>(g)] = n;
@@ -84,9 +122,7 @@ void GroupMoments::MergeGroup(Index g, const GroupMoments& other, Index from) {
 
 double GroupMoments::Deviation(Index g, Index j, Index k) const {
     if (j > k) std::swap(j, k);
-    // Rows of the upper triangle: row j starts after j rows of p, p - 1, ...
-    const Index cell = j * p_ - j * (j - 1) / 2 + (k - j);
-    return deviations_[static_cast<std::size_t>(g * cells_ + cell)];
+    return deviations_[static_cast<std::size_t>(g * cells_ + Cell(j, k))];
 }
 
 GroupStatistics StatisticsOf(const GroupMoments& moments) {

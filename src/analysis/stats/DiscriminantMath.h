@@ -29,17 +29,24 @@ public:
     Index Variables() const { return p_; }
     double Weight(Index g) const { return weights_[static_cast<std::size_t>(g)]; }
     const double* Means(Index g) const { return means_.data() + g * p_; }
-    // Upper triangle, row by row: the sum over the group's cases of
-    // w (x_j - mean_j)(x_k - mean_k), j <= k.
+    // The sum over the group's cases of w (x_j - mean_j)(x_k - mean_k).
     double Deviation(Index g, Index j, Index k) const;
 
 private:
+    // A group's deviations are kept as an upper triangle in blocks of four
+    // rows: rows 4b to 4b + 3 each from column 4b to the variables rounded up
+    // to a multiple of 4, so that a case adds whole quads to four rows at
+    // once. The cells left of the diagonal, past the variables and in rows
+    // past them take sums no one reads.
+    Index Cell(Index j, Index k) const;
+
     Index p_;
-    Index cells_;
+    Index stride_;    // the variables rounded up to a multiple of 4
+    Index cells_ = 0; // per group
     std::vector<double> weights_;
     std::vector<double> means_;
     std::vector<double> deviations_;
-    std::vector<double> d_, e_; // a case's deviations from the mean before and after it
+    std::vector<double> d_, e_; // a case's deviations from the mean before and after it (padded with 0)
 };
 
 struct GroupStatistics {

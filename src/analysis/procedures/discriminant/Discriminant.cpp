@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,6 +19,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
 #include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/FittedSample.h"
 #include "analysis/procedures/ListVariables.h"
 #include "analysis/procedures/PanelTable.h"
 #include "analysis/procedures/ProcedureFrame.h"
@@ -25,6 +31,7 @@
 #include "analysis/procedures/discriminant/DiscriminantOptions.h"
 #include "analysis/stats/DiscriminantMath.h"
 #include "analysis/stats/Distributions.h"
+#include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -43,6 +50,16 @@ using stats::Vector;
 constexpr int kDiscriminantOptionsEntry = 18; // DefaultOptions_18
 constexpr int kMaxGroups = 24;
 constexpr const char* kCannotContinue = "Can't continue analysis.";
+
+// The classified cases the first pass keeps (FittedSample): up to this many
+// bytes in memory, the rest in work files. 24 MiB: with the rest of a run,
+// the parts' blocks being filled among it, the peak stays below 64 MiB.
+constexpr std::size_t kDefaultCaseMemory = std::size_t{24} << 20;
+std::atomic<bool> gKeepCases{true};
+std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
+std::atomic<std::size_t> gBlockRows{FittedSample::kDefaultBlockRows};
+std::atomic<bool> gLastCopy{false};
+std::atomic<std::size_t> gLastMemoryBytes{0}, gLastFileBlocks{0};
 
 // A blank weight field weighs 1; a weight that is no number, zero or
 // negative takes the record out.
@@ -139,6 +156,138 @@ private:
     std::vector<std::pair<uint64_t, int>> fields_; // short field texts and their groups
     std::array<int, 256> oneByte_; // the group of each one-character field (kUnknown: not looked up)
 };
+
+// The distinct texts of a part's dependent field, each with its number from
+// 0 in order of appearance: a kept case carries its text's number, and its
+// group is found again from the text by the groups that stay. At most
+// kMostTexts; -1 for a text past them.
+class FieldTexts {
+public:
+    static constexpr std::size_t kMostTexts = 4096;
+
+    FieldTexts() { oneByte_.fill(-1); }
+    int Number(std::string_view field) {
+        if (field.size() == 1) {
+            int& known = oneByte_[static_cast<unsigned char>(field[0])];
+            if (known < 0) known = Add(field);
+            return known;
+        }
+        if (ValueTally::IsShortField(field)) {
+            const auto [at, added] = short_.try_emplace(ValueTally::ShortKey(field), -1);
+            if (added) at->second = Add(field);
+            return at->second;
+        }
+        const auto [at, added] = long_.try_emplace(std::string(field), -1);
+        if (added) at->second = Add(field);
+        return at->second;
+    }
+    std::vector<std::string> Take() { return std::move(texts_); }
+
+private:
+    int Add(std::string_view field) {
+        if (texts_.size() >= kMostTexts) return -1;
+        texts_.emplace_back(field);
+        return static_cast<int>(texts_.size()) - 1;
+    }
+    std::array<int, 256> oneByte_;
+    std::unordered_map<uint64_t, int> short_;
+    std::unordered_map<std::string, int> long_;
+    std::vector<std::string> texts_;
+};
+
+// The columns of a kept case: its dependent text's number, its weight when
+// there is a weight variable (else 1), the independent variables' values (0
+// for a missing one), with mean substitution the missing ones as bits
+// (kMaskBits a column), and for the list of incorrect classifications its
+// record number within its part.
+struct KeptColumns {
+    static constexpr std::size_t kMaskBits = 30;
+    static constexpr std::size_t kText = 0, kWeight = 1;
+    std::size_t Variables = 0, Values = 0, Masks = 0, Record = 0, Width = 0;
+    bool HasWeight = false, HasRecord = false;
+
+    KeptColumns(std::size_t variables, bool weight, bool masks, bool record)
+        : Variables(variables), Values(weight ? 2 : 1),
+          Masks(masks ? (variables + kMaskBits - 1) / kMaskBits : 0), Record(Values + variables + Masks),
+          Width(Record + (record ? 1 : 0)), HasWeight(weight), HasRecord(record) {}
+};
+
+// Cases to classify as columns: Values[k] holds the model's k-th variable
+// of each (its group's mean put in for a missing one), Group the case's
+// group (-1: not classified), Weight its weight and Record its record number
+// (null when no list asks for it).
+struct CaseBlock {
+    const double* const* Values;
+    const int* Group;
+    const double* Weight;
+    const int64_t* Record;
+    std::size_t Count;
+};
+
+// scores[r] += a * values[r] for r below n, four at a time (two and one at
+// the end): each element gets the product and sum a case alone gets.
+ORVALIS_AVX2_CLONES void AddScaledColumn(double* scores, double a, const double* values, std::size_t n) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    std::size_t r = 0;
+    if (n >= 4) {
+        const Quad scale = {a, a, a, a};
+        for (; r + 4 <= n; r += 4) {
+            Quad sums, x;
+            std::memcpy(&sums, scores + r, sizeof sums);
+            std::memcpy(&x, values + r, sizeof x);
+            sums += scale * x;
+            std::memcpy(scores + r, &sums, sizeof sums);
+        }
+    }
+    if (r + 2 <= n) {
+        const Pair scale = {a, a};
+        Pair sums, x;
+        std::memcpy(&sums, scores + r, sizeof sums);
+        std::memcpy(&x, values + r, sizeof x);
+        sums += scale * x;
+        std::memcpy(scores + r, &sums, sizeof sums);
+        r += 2;
+    }
+    if (r < n) scores[r] += a * values[r];
+}
+
+// sums[j] += w * x[j] and counts[j] += w for j below n, four at a time (two
+// and one at the end): each element gets the product and sums of a plain
+// loop.
+[[gnu::always_inline]] inline void AddWeighted(double* __restrict sums, double* __restrict counts, double w,
+                                               const double* __restrict x, std::size_t n) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    std::size_t j = 0;
+    const Quad weights = {w, w, w, w};
+    for (; j + 4 <= n; j += 4) {
+        Quad s, c, values;
+        std::memcpy(&s, sums + j, sizeof s);
+        std::memcpy(&c, counts + j, sizeof c);
+        std::memcpy(&values, x + j, sizeof values);
+        s += weights * values;
+        c += weights;
+        std::memcpy(sums + j, &s, sizeof s);
+        std::memcpy(counts + j, &c, sizeof c);
+    }
+    if (j + 2 <= n) {
+        const Pair pair = {w, w};
+        Pair s, c, values;
+        std::memcpy(&s, sums + j, sizeof s);
+        std::memcpy(&c, counts + j, sizeof c);
+        std::memcpy(&values, x + j, sizeof values);
+        s += pair * values;
+        c += pair;
+        std::memcpy(sums + j, &s, sizeof s);
+        std::memcpy(counts + j, &c, sizeof c);
+        j += 2;
+    }
+    if (j < n) {
+        sums[j] += w * x[j];
+        counts[j] += w;
+    }
+}
 
 // Where the independent variables' values are: fields of the record (from
 // 0, as many bytes as Width), or the record-number item (Record). A record
@@ -240,6 +389,7 @@ private:
     bool PrintSummary();
     bool PrintCoefficients();
     bool Classify();
+    bool ClassifyKeptCases(const std::function<void(const CaseBlock&)>& classify);
     bool PrintClassificationMatrix();
     bool Canonical();
     bool PrintCanonicalTable(int mode);
@@ -271,6 +421,16 @@ private:
     Matrix firstSums_, firstCounts_, firstMeans_;
     // Second pass; its sums gathered with the first pass when it needs no means.
     std::optional<stats::GroupMoments> gathered_;
+    // The cases the classification goes over, kept by the first pass (none
+    // when it reads the data file again): per part the texts of the
+    // dependent field and the records read.
+    struct KeptCases {
+        FittedSample Sample;
+        std::vector<std::vector<std::string>> Texts;
+        std::vector<int64_t> Records;
+        int Parts = 0;
+    };
+    std::unique_ptr<KeptCases> kept_;
     stats::GroupStatistics stats_;
     double validCases_ = 0, missingCases_ = 0, substitutions_ = 0;
     std::vector<double> groupMissing_, groupSubstitutions_;
@@ -387,12 +547,32 @@ bool DiscriminantRun::FirstPass() {
         std::optional<stats::GroupMoments> Moments;
         std::vector<double> Missing; // per group
         double Valid = 0, MissingCases = 0;
+        // The part's kept cases: the dependent field's texts and the records read.
+        std::vector<std::string> Texts;
+        int64_t Records = 0;
+        bool KeptAll = true;
     };
     std::vector<PartSums> parts;
     const CaseSource source = Source();
-    const auto partsMade = [&](int count) { parts.assign(static_cast<std::size_t>(count), PartSums{}); };
+    // The cases the classification goes over, kept as numbers when it will
+    // be asked for: those in a group with every value or mean substitution.
+    const bool keep =
+        gKeepCases.load() && (options_.ClassificationMatrix || options_.IncorrectClassifications);
+    const KeptColumns columns(static_cast<std::size_t>(p), source.WeightField.has_value(),
+                              options_.MeanSubstitution, options_.IncorrectClassifications);
+    kept_.reset();
+    if (keep) kept_ = std::make_unique<KeptCases>();
+    const auto partsMade = [&](int count) {
+        parts.assign(static_cast<std::size_t>(count), PartSums{});
+        if (kept_)
+            kept_->Sample.Start(
+                columns.Width, count, gCaseMemory.load(),
+                JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-DiscriminantWork"),
+                gBlockRows.load(), FittedSample::Filling::AtOnce);
+    };
     const auto count = [&](int part, CaseReader& cases) {
         PartSums& sums = parts[static_cast<std::size_t>(part)];
+        FieldTexts texts;
         GroupIndex index(numericGroups_, groups_);
         const ValueFields fields = ValueFieldsOf(vars_);
         sums.Sums.assign(groups_.size(), std::vector<double>(static_cast<std::size_t>(p), 0.0));
@@ -427,12 +607,45 @@ bool DiscriminantRun::FirstPass() {
                 continue;
             }
             const std::size_t missing = ReadCaseValues(record, fields, running, x.data(), valid.data());
+            if (keep && sums.KeptAll && (missing == 0 || options_.MeanSubstitution)) {
+                // A part with too many texts, or whose work file fails, keeps none.
+                const int text = texts.Number(field);
+                sums.KeptAll = text >= 0;
+                if (sums.KeptAll) {
+                    // Straight into the block being filled, a column apart.
+                    double* const row = kept_->Sample.NextRow(part);
+                    const std::size_t apart = kept_->Sample.RowStride();
+                    row[KeptColumns::kText * apart] = text;
+                    if (columns.HasWeight) row[KeptColumns::kWeight * apart] = w;
+                    double* const values = row + columns.Values * apart;
+                    if (missing == 0) {
+                        for (std::size_t j = 0; j < x.size(); ++j)
+                            values[j * apart] = x[j];
+                    } else {
+                        for (std::size_t j = 0; j < x.size(); ++j)
+                            values[j * apart] = valid[j] ? x[j] : 0.0;
+                    }
+                    for (std::size_t m = 0; m < columns.Masks; ++m) {
+                        uint32_t bits = 0;
+                        for (std::size_t j = m * KeptColumns::kMaskBits;
+                             j < std::min(x.size(), (m + 1) * KeptColumns::kMaskBits); ++j)
+                            if (!valid[j]) bits |= uint32_t{1} << (j - m * KeptColumns::kMaskBits);
+                        row[(columns.Values + x.size() + m) * apart] = bits;
+                    }
+                    if (columns.HasRecord) row[columns.Record * apart] = static_cast<double>(cases.Records());
+                    sums.KeptAll = static_cast<bool>(kept_->Sample.Commit(part));
+                }
+            }
             double* const s = sums.Sums[static_cast<std::size_t>(g)].data();
             double* const c = sums.Counts[static_cast<std::size_t>(g)].data();
-            for (std::size_t j = 0; j < x.size(); ++j) {
-                if (!valid[j]) continue;
-                s[j] += w * x[j];
-                c[j] += w;
+            if (missing == 0) {
+                AddWeighted(s, c, w, x.data(), x.size());
+            } else {
+                for (std::size_t j = 0; j < x.size(); ++j) {
+                    if (!valid[j]) continue;
+                    s[j] += w * x[j];
+                    c[j] += w;
+                }
             }
             if (!together) continue;
             if (missing > 0) {
@@ -443,9 +656,30 @@ bool DiscriminantRun::FirstPass() {
             sums.Valid += w;
             sums.Moments->Add(g, x.data(), w);
         }
+        sums.Records = cases.Records();
+        sums.Texts = texts.Take();
     };
     const CasePassResult pass = ReadCasesInParts(source, Parts(), partsMade, count);
-    if (!frame_.EndOfPassInResults(pass.End, pass.Error)) return false;
+    if (!frame_.EndOfPassInResults(pass.End, pass.Error)) {
+        kept_.reset();
+        return false;
+    }
+    if (kept_) {
+        // Without every case kept the classification reads the data file again.
+        bool all = static_cast<bool>(kept_->Sample.Finish());
+        for (int part = 0; part < pass.UsedParts && all; ++part)
+            all = parts[static_cast<std::size_t>(part)].KeptAll;
+        if (all) {
+            kept_->Parts = pass.UsedParts;
+            for (int part = 0; part < pass.UsedParts; ++part) {
+                PartSums& ps = parts[static_cast<std::size_t>(part)];
+                kept_->Texts.push_back(std::move(ps.Texts));
+                kept_->Records.push_back(ps.Records);
+            }
+        } else {
+            kept_.reset();
+        }
+    }
     // The parts' data groups in record order, then their sums.
     for (int part = 0; part < pass.UsedParts; ++part)
         if (parts[static_cast<std::size_t>(part)].TooMany) {
@@ -1042,12 +1276,6 @@ bool DiscriminantRun::Classify() {
     Matrix counts = Matrix::Zero(groups + 1, groups);
     Vector correct = Vector::Zero(groups + 1);
     Vector totals = Vector::Zero(groups + 1);
-    CaseReader cases(Source());
-    if (!cases.Open()) return frame_.EndOfPassInResults(CaseEnd::Failed, cases.Error());
-    const ValueFields fields = ValueFieldsOf(vars_);
-    GroupIndex index(numericGroups_, groups_);
-    std::vector<double> x(static_cast<std::size_t>(p));
-    std::vector<unsigned char> valid(static_cast<std::size_t>(p));
     // The classification functions, a row per group over the model's variables.
     const std::vector<int>& model = selection_.Model;
     const std::size_t q = model.size();
@@ -1055,59 +1283,97 @@ bool DiscriminantRun::Classify() {
     for (Index h = 0; h < groups; ++h)
         for (std::size_t k = 0; k < q; ++k)
             coefficients[static_cast<std::size_t>(h) * q + k] = functions_.Coefficients(h, model[k]);
-    // The model's values: the case's own when the model is every variable in order.
-    bool inOrder = q == static_cast<std::size_t>(p);
-    for (std::size_t k = 0; k < q && inOrder; ++k)
-        inOrder = model[k] == static_cast<int>(k);
-    std::vector<double> xm(q);
-    const double* const values = inOrder ? x.data() : xm.data();
-    double running = 0;
-    while (cases.Next()) {
-        const double w = cases.Weight();
-        running += w;
-        const std::string_view record = cases.Record();
-        const int g = index.Group(CutField(record, dependent_.Field));
-        if (g < 0) continue;
-        if (ReadCaseValues(record, fields, running, x.data(), valid.data()) > 0) {
-            if (!options_.MeanSubstitution) continue;
-            for (Index j = 0; j < p; ++j)
-                if (!valid[static_cast<std::size_t>(j)]) x[static_cast<std::size_t>(j)] = firstMeans_(g, j);
-        }
-        if (!inOrder)
-            for (std::size_t k = 0; k < q; ++k)
-                xm[k] = x[static_cast<std::size_t>(model[k])];
-        Index best = 0;
-        double bestScore = -std::numeric_limits<double>::infinity();
+    // The scores of a block's cases, group after group: each case's the
+    // constant plus the products in the model's order, as one case alone.
+    std::vector<double> scores;
+    const auto classify = [&](const CaseBlock& block) {
+        const std::size_t n = block.Count;
+        scores.resize(static_cast<std::size_t>(groups) * n);
         for (Index h = 0; h < groups; ++h) {
-            double score = functions_.Constants(h);
+            double* const score = scores.data() + static_cast<std::size_t>(h) * n;
+            std::fill(score, score + n, functions_.Constants(h));
             const double* const row = coefficients.data() + static_cast<std::size_t>(h) * q;
             for (std::size_t k = 0; k < q; ++k)
-                score += row[k] * values[k];
-            lastScores_[static_cast<std::size_t>(h)] = score;
-            if (h == 0 || score > bestScore) {
-                best = h;
-                bestScore = score;
+                AddScaledColumn(score, row[k], block.Values[k], n);
+        }
+        std::size_t last = n;
+        for (std::size_t r = 0; r < n; ++r) {
+            const int g = block.Group[r];
+            if (g < 0) continue;
+            last = r;
+            const double w = block.Weight[r];
+            Index best = 0;
+            double bestScore = -std::numeric_limits<double>::infinity();
+            for (Index h = 0; h < groups; ++h) {
+                const double score = scores[static_cast<std::size_t>(h) * n + r];
+                if (h == 0 || score > bestScore) {
+                    best = h;
+                    bestScore = score;
+                }
+            }
+            counts(0, best) += w;
+            counts(g + 1, best) += w;
+            totals(0) += w;
+            totals(g + 1) += w;
+            if (best == g) {
+                correct(0) += w;
+                correct(g + 1) += w;
+            } else if (list) {
+                table_.KeepRoom(1, [&] {
+                    table_.UnderlinedLine("Incorrect Classifications (continued)");
+                    table_.Line();
+                });
+                table_.Line("Record " + NumberText(static_cast<double>(block.Record[r])) + " from group " +
+                            PlainCell(groups_[static_cast<std::size_t>(g)].Code) +
+                            " was incorrectly classified in group " +
+                            PlainCell(groups_[static_cast<std::size_t>(best)].Code));
             }
         }
-        counts(0, best) += w;
-        counts(g + 1, best) += w;
-        totals(0) += w;
-        totals(g + 1) += w;
-        if (best == g) {
-            correct(0) += w;
-            correct(g + 1) += w;
-        } else if (list) {
-            table_.KeepRoom(1, [&] {
-                table_.UnderlinedLine("Incorrect Classifications (continued)");
-                table_.Line();
-            });
-            table_.Line("Record " + NumberText(static_cast<double>(cases.Records())) + " from group " +
-                        PlainCell(groups_[static_cast<std::size_t>(g)].Code) +
-                        " was incorrectly classified in group " +
-                        PlainCell(groups_[static_cast<std::size_t>(best)].Code));
+        // The prediction model file keeps the last case's scores.
+        if (last < n)
+            for (Index h = 0; h < groups; ++h)
+                lastScores_[static_cast<std::size_t>(h)] = scores[static_cast<std::size_t>(h) * n + last];
+    };
+    gLastCopy.store(kept_ != nullptr);
+    gLastMemoryBytes.store(kept_ ? kept_->Sample.MemoryBytes() : 0);
+    gLastFileBlocks.store(kept_ ? kept_->Sample.FileBlocks() : 0);
+    if (kept_) {
+        const bool read = ClassifyKeptCases(classify);
+        kept_.reset();
+        if (!read) return false;
+    } else {
+        CaseReader cases(Source());
+        if (!cases.Open()) return frame_.EndOfPassInResults(CaseEnd::Failed, cases.Error());
+        const ValueFields fields = ValueFieldsOf(vars_);
+        GroupIndex index(numericGroups_, groups_);
+        std::vector<double> x(static_cast<std::size_t>(p));
+        std::vector<unsigned char> valid(static_cast<std::size_t>(p));
+        // Each case a block of its own.
+        std::vector<const double*> values;
+        for (const int v : model)
+            values.push_back(&x[static_cast<std::size_t>(v)]);
+        int g = -1;
+        double w = 0;
+        int64_t record = 0;
+        const CaseBlock one{values.data(), &g, &w, &record, 1};
+        double running = 0;
+        while (cases.Next()) {
+            w = cases.Weight();
+            running += w;
+            const std::string_view text = cases.Record();
+            g = index.Group(CutField(text, dependent_.Field));
+            if (g < 0) continue;
+            if (ReadCaseValues(text, fields, running, x.data(), valid.data()) > 0) {
+                if (!options_.MeanSubstitution) continue;
+                for (Index j = 0; j < p; ++j)
+                    if (!valid[static_cast<std::size_t>(j)])
+                        x[static_cast<std::size_t>(j)] = firstMeans_(g, j);
+            }
+            record = cases.Records();
+            classify(one);
         }
+        if (!frame_.EndOfPassInResults(cases.End(), cases.Error())) return false;
     }
-    if (!frame_.EndOfPassInResults(cases.End(), cases.Error())) return false;
     if (!options_.ClassificationMatrix) return true;
     bool fractional = false;
     for (Index r = 0; r <= groups; ++r)
@@ -1136,6 +1402,73 @@ bool DiscriminantRun::Classify() {
         return Format(counts(row, c - 2), fractional ? "0.0" : "0");
     };
     return PrintTable(t);
+}
+
+// The cases the first pass kept, part after part, a block at a time: each
+// case's group found again from its dependent text by the groups that stay,
+// its values with the means of its group put in for its missing ones, and
+// its record number in the whole file.
+bool DiscriminantRun::ClassifyKeptCases(const std::function<void(const CaseBlock&)>& classify) {
+    const std::size_t p = vars_.size();
+    const KeptColumns columns(p, Source().WeightField.has_value(), options_.MeanSubstitution,
+                              options_.IncorrectClassifications);
+    // Without a weight variable every case weighs 1.
+    const std::vector<double> ones(columns.HasWeight ? 0 : gBlockRows.load(), 1.0);
+    const std::vector<int>& model = selection_.Model;
+    GroupIndex index(numericGroups_, groups_);
+    std::vector<int> group;
+    std::vector<int64_t> record;
+    std::vector<const double*> values(model.size());
+    std::vector<std::vector<double>> substituted(columns.Masks > 0 ? model.size() : 0);
+    int64_t before = 0; // the records of the parts before
+    bool stopped = false;
+    for (int part = 0; part < kept_->Parts && !stopped; ++part) {
+        std::vector<int> groupOf;
+        for (const std::string& text : kept_->Texts[static_cast<std::size_t>(part)])
+            groupOf.push_back(index.Group(text));
+        std::string error;
+        const bool read = kept_->Sample.Read(
+            part,
+            [&](const double* const* column, std::size_t count) {
+                if (run_.StopRequested()) {
+                    stopped = true;
+                    return false;
+                }
+                group.resize(count);
+                const double* const texts = column[KeptColumns::kText];
+                for (std::size_t r = 0; r < count; ++r)
+                    group[r] = groupOf[static_cast<std::size_t>(texts[r])];
+                for (std::size_t k = 0; k < model.size(); ++k) {
+                    const auto j = static_cast<std::size_t>(model[k]);
+                    values[k] = column[columns.Values + j];
+                    if (columns.Masks == 0) continue;
+                    // The group's mean for a missing value.
+                    const double* const mask = column[columns.Values + p + j / KeptColumns::kMaskBits];
+                    const uint32_t bit = uint32_t{1} << (j % KeptColumns::kMaskBits);
+                    std::vector<double>& own = substituted[k];
+                    own.assign(values[k], values[k] + count);
+                    for (std::size_t r = 0; r < count; ++r)
+                        if (group[r] >= 0 && (static_cast<uint32_t>(mask[r]) & bit) != 0)
+                            own[r] = firstMeans_(group[r], static_cast<Index>(j));
+                    values[k] = own.data();
+                }
+                if (columns.HasRecord) {
+                    record.resize(count);
+                    const double* const within = column[columns.Record];
+                    for (std::size_t r = 0; r < count; ++r)
+                        record[r] = before + static_cast<int64_t>(within[r]);
+                }
+                classify(CaseBlock{values.data(), group.data(),
+                                   columns.HasWeight ? column[KeptColumns::kWeight] : ones.data(),
+                                   columns.HasRecord ? record.data() : nullptr, count});
+                return true;
+            },
+            error);
+        if (!read) return frame_.EndOfPassInResults(CaseEnd::Failed, error);
+        before += kept_->Records[static_cast<std::size_t>(part)];
+    }
+    if (stopped) return frame_.EndOfPassInResults(CaseEnd::Stopped, std::string());
+    return true;
 }
 
 bool DiscriminantRun::Canonical() {
@@ -1383,6 +1716,9 @@ void DiscriminantRun::Run() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
     s.ProcedureCode = "DI";
+    gLastCopy.store(false);
+    gLastMemoryBytes.store(0);
+    gLastFileBlocks.store(0);
     s.SavedVariablesHandling = 2;
     s.SavedVariablesWritten = 0;
     s.PredictFileWritten = 0;
@@ -1451,6 +1787,8 @@ void DiscriminantRun::Run() {
         table_.Line(
             "No predicted groups or prediction model were saved: the selection ended without a model.");
     }
+    // The kept cases go once the classification is done or will not be.
+    kept_.reset();
     if (haveFunctions_ && haveCanonical_ && options_.SaveVariables && !SaveVariables()) {
         if (frame_.IsOpen()) frame_.FailInResults(run_.Errors.ErrorMessage);
         return;
@@ -1466,4 +1804,14 @@ void DiscriminantRun::Run() {
 
 void RunDiscriminantAnalysis(RunContext& run) {
     DiscriminantRun(run).Run();
+}
+
+void SetDiscriminantCaseCopy(bool keep, std::size_t memory, std::size_t blockRows) {
+    gKeepCases.store(keep);
+    gCaseMemory.store(memory == 0 ? kDefaultCaseMemory : memory);
+    gBlockRows.store(blockRows == 0 ? FittedSample::kDefaultBlockRows : blockRows);
+}
+
+DiscriminantCaseCopyUse LastDiscriminantCaseCopyUse() {
+    return {gLastCopy.load(), gLastMemoryBytes.load(), gLastFileBlocks.load()};
 }

@@ -383,6 +383,88 @@ TEST_F(DiscriminantRunTest, GatheredSumsAgreeWithASecondPass) {
     procedure->WeightVariable.clear();
 }
 
+// The classification goes over the cases the first pass kept: held in
+// memory, spilled to work files (blocks of three cases, no memory, or a
+// little) and, as before, read from the data file again must give the same
+// document, with the incorrect classifications listed by their record
+// numbers across the parts, and the same prediction model file (the last
+// case's scores). The data as above: groups that leave, a blank group, a
+// group from the data, a short record, blanks for mean substitution.
+TEST_F(DiscriminantRunTest, ClassificationFromTheKeptCasesAsFromTheFile) {
+    codebook->VarResponses[1] = "1=Low^^2=Mid^^3=High^^4=Spare^^";
+    const char* const extra[] = {"72531401", "4      1", "72333412", " 2030413", "328374",
+                                 "72935431", "128  413", "72736421", "3 73 382"};
+    // The spare group's case has no values: with the record number among
+    // the variables it would stay, without values for the others.
+    const auto write = [&](bool spare) {
+        std::string text;
+        for (std::size_t i = 0; i < std::size(kCases); ++i) {
+            text += std::string(kCases[i]) + "x\r\n";
+            if (i % 2 == 1 && i / 2 < std::size(extra) && (spare || extra[i / 2][0] != '4'))
+                text += std::string(extra[i / 2]) + "\r\n";
+        }
+        procedure->DataPath = project.Write("Trial.dat", text);
+    };
+    const struct {
+        const char* dependent;
+        const char* list;
+        const char* options;
+        const char* weight;
+    } cases[] = {
+        {"1", "2,3,4", "CC=L", ""},
+        {"1", "2,3,4", "CC=D MS=Y", "5"},
+        // A model of x1 and x3: not every variable, the list's order.
+        {"1", "4,3,2", "CC=L FE=2 FR=1.9", ""},
+        {"1", "2,3,4", "CC=D FE=2 FR=1.9 MS=Y", "5"},
+        // Groups from the data only, by their text.
+        {"9", "2,3,4", "CC=D MS=Y", "5"},
+        // The record number as a variable: one part.
+        {"1", "2,0,4", "CC=D", "5"},
+    };
+    const std::string predict = project.Path() + "/analyst-Predict";
+    for (const auto& c : cases) {
+        procedure->WeightVariable = c.weight;
+        write(std::string(c.list).find('0') == std::string::npos);
+        const std::string options = std::string("FO=3 CM=Y IC=Y PR=Y DP=6 ") + c.options;
+        for (const int parts : {1, 3, 4}) {
+            ForceSplitDataPassParts(parts);
+            const std::string label = std::string(c.dependent) + " by " + c.list + " " + options + " " +
+                                      c.weight + ", " + std::to_string(parts) + " parts";
+            SetDiscriminantCaseCopy(false);
+            ASSERT_EQ(Run(c.dependent, c.list, options), "") << label;
+            EXPECT_FALSE(LastDiscriminantCaseCopyUse().Copy) << label;
+            const std::string fromFile = rtf;
+            const std::string modelFromFile = ReadFile(predict);
+            ASSERT_TRUE(Has("Classification Matrix")) << label;
+            ASSERT_TRUE(Has("was incorrectly classified")) << label;
+            // In memory; in work files only; a part's first blocks in memory
+            // (one part), the rest in its work file.
+            const struct { std::size_t memory, blockRows; } ways[] = {{0, 0}, {1, 3}, {400, 3}};
+            for (const auto& way : ways) {
+                SetDiscriminantCaseCopy(true, way.memory, way.blockRows);
+                ASSERT_EQ(Run(c.dependent, c.list, options), "") << label;
+                const DiscriminantCaseCopyUse use = LastDiscriminantCaseCopyUse();
+                EXPECT_TRUE(use.Copy) << label;
+                EXPECT_EQ(use.FileBlocks > 0, way.memory != 0) << label << ", memory " << way.memory;
+                if (way.memory == 1) {
+                    EXPECT_EQ(use.MemoryBytes, 0u) << label;
+                } else if (way.memory == 0 || parts == 1) {
+                    EXPECT_GT(use.MemoryBytes, 0u) << label << ", memory " << way.memory;
+                }
+                EXPECT_TRUE(rtf == fromFile) << label << ", memory " << way.memory;
+                EXPECT_EQ(ReadFile(predict), modelFromFile) << label << ", memory " << way.memory;
+            }
+        }
+    }
+    SetDiscriminantCaseCopy(true);
+    ForceSplitDataPassParts(0);
+    procedure->WeightVariable.clear();
+    // The work files go with the run.
+    for (const auto& entry : std::filesystem::directory_iterator(project.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("DiscriminantWork"), std::string::npos)
+            << entry.path();
+}
+
 TEST_F(DiscriminantRunTest, SavedVariablesMergeLineForLine) {
     Data({" 1830413"});
     ASSERT_EQ(Run("1", "2,3,4", "FO=3 SP=Y FH=3 DP=2 CV=Y"), "");

@@ -1,9 +1,10 @@
-// The fitted sample of LOGIT and PROBIT kept compact: every value comes back
-// bit for bit, in memory, in work files and across both, whatever the
-// values; a sample of data-file decimals takes a fraction of its doubles'
-// room; a stopped read and a lost work file.
+// A sample of cases kept compact: every value comes back bit for bit, in
+// memory, in work files and across both, whatever the values, with parts
+// filled in turn or at once from threads of their own; a sample of
+// data-file decimals takes a fraction of its doubles' room; a stopped read
+// and a lost work file.
 
-#include "analysis/procedures/logistic/FittedSample.h"
+#include "analysis/procedures/FittedSample.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -113,6 +115,40 @@ TEST(FittedSampleTest, EveryValueComesBackBitForBitInMemoryAndInWorkFiles) {
         }
         // The work files go with the sample.
         EXPECT_TRUE(dir.Entries().empty());
+    }
+}
+
+TEST(FittedSampleTest, PartsFilledAtOnceEachGetTheirShareOfTheMemory) {
+    TempDir dir;
+    const std::size_t rows = 900, parts = 3;
+    const std::vector<double> values = SampleRows(rows);
+    // A limit that holds about half of each part: each part keeps its first
+    // blocks in memory and writes the rest to its work file, whichever
+    // thread comes first.
+    const std::size_t limit = 3 * 7000;
+    FittedSample sample;
+    sample.Start(kWidth, static_cast<int>(parts), limit, dir.File("Work"), 32, FittedSample::Filling::AtOnce);
+    std::vector<std::thread> threads;
+    std::vector<int> failed(parts, 0);
+    for (std::size_t part = 0; part < parts; ++part)
+        threads.emplace_back([&, part] {
+            for (std::size_t r = part * rows / parts; r < (part + 1) * rows / parts; ++r)
+                if (!sample.Add(static_cast<int>(part), values.data() + r * kWidth)) failed[part] = 1;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed, std::vector<int>(parts, 0));
+    ASSERT_TRUE(sample.Finish());
+    EXPECT_GT(sample.MemoryBytes(), 0u);
+    EXPECT_LE(sample.MemoryBytes(), limit);
+    const auto read = ReadAll(sample);
+    for (std::size_t part = 0; part < parts; ++part) {
+        // Every part in memory and in its work file.
+        EXPECT_TRUE(std::filesystem::exists(dir.File("Work" + std::to_string(part + 1)))) << part;
+        const std::size_t from = part * rows / parts * kWidth, count = rows / parts * kWidth;
+        ASSERT_EQ(read[part].size(), count) << part;
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_TRUE(SameBits(read[part][i], values[from + i])) << "part " << part << " value " << i;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "analysis/procedures/logistic/FittedSample.h"
+#include "analysis/procedures/FittedSample.h"
 
 #include <sys/mman.h>
 
@@ -33,10 +33,29 @@ static_assert(sizeof(BlockHead) == 8 && sizeof(ColumnHead) == 16);
 constexpr int kMostPlaces = 15;
 constexpr double kPowersOfTen[kMostPlaces + 1] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// Whole numbers below this are doubles exactly.
-constexpr double kExactWhole = 9007199254740992.0; // 2^53
+// Whole numbers are kept below this (doubles exactly, and rounded exactly).
+constexpr double kExactWhole = 2251799813685248.0; // 2^51
 
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+
+constexpr std::size_t kPageBytes = 4096;
+
+// `bytes` (a multiple of the page) of memory of their own at a multiple of
+// `alignment` (one of the page or more): mapped, not taken from the heap,
+// so that the pages a chunk's large page advice covers are its own and it
+// goes back to the system whole. Null when there is no memory.
+unsigned char* MapChunk(std::size_t bytes, std::size_t alignment) {
+    const std::size_t extra = alignment > kPageBytes ? alignment : 0;
+    void* mapping = mmap(nullptr, bytes + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + alignment - 1) / alignment * alignment;
+    // The pages before and after the aligned run go back.
+    if (aligned > start) munmap(mapping, aligned - start);
+    if (const std::size_t after = start + bytes + extra - (aligned + bytes); after > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
 
 std::size_t Padded(std::size_t bytes) {
     return (bytes + 7) / 8 * 8;
@@ -46,31 +65,69 @@ std::size_t HeadBytes(std::size_t width) {
     return sizeof(BlockHead) + width * sizeof(ColumnHead);
 }
 
-// The whole numbers of a column's values at `places` (rounded half away
-// from zero, as doubles: exact below 2^53, and an unsigned zero as a whole
-// number reads back), into `wholes`; false as soon as a run of values has
-// one that does not come back bit for bit as its whole number over the
-// power of ten, the very division a read makes. Runs of values, so that a
-// column that needs more places is refused after a few of them; within a
-// run the same operations on every value, so that they go in vectors.
-ORVALIS_AVX2_CLONES bool WholesAt(const double* values, std::size_t count, int places, double* wholes) {
+// Whole numbers as doubles are rounded to the nearest by adding and taking
+// away this (exact for magnitudes up to 2^51, which are checked for).
+constexpr double kRounder = 6755399441055744.0; // 1.5 * 2^52
+
+// The whole numbers of a column's values at `places` (rounded to the
+// nearest as doubles: exact below 2^51, and zero an unsigned one, as a
+// whole number reads back), into `wholes`, with the least and the most;
+// false as soon as a run of values has one that does not come back bit for
+// bit as its whole number over the power of ten, the very division a read
+// makes. Runs of values, so that a column that needs more places is refused
+// after a few of them; four values at a time, the same operations on each.
+ORVALIS_AVX2_CLONES bool WholesAt(const double* values, std::size_t count, int places, double* wholes,
+                                  double& least, double& most) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Bits = uint64_t __attribute__((vector_size(32)));
+    using Mask = int64_t __attribute__((vector_size(32)));
     constexpr std::size_t kRun = 64;
     const double scale = kPowersOfTen[places];
+    const Quad scales = {scale, scale, scale, scale};
+    const Quad rounders = {kRounder, kRounder, kRounder, kRounder};
+    const Quad limits = {kExactWhole, kExactWhole, kExactWhole, kExactWhole};
+    const uint64_t magnitude = ~(uint64_t{1} << 63);
+    const Bits magnitudes = {magnitude, magnitude, magnitude, magnitude};
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    Quad lows = {kInfinity, kInfinity, kInfinity, kInfinity}, highs = -lows;
+    double low = kInfinity, high = -kInfinity;
     for (std::size_t from = 0; from < count; from += kRun) {
         const std::size_t to = std::min(count, from + kRun);
-        uint64_t differ = 0;
-        for (std::size_t r = from; r < to; ++r) {
+        Bits differ = {0, 0, 0, 0};
+        std::size_t r = from;
+        for (; r + 4 <= to; r += 4) {
+            Quad value;
+            std::memcpy(&value, values + r, sizeof value);
+            const Quad scaled = value * scales;
+            const Quad whole = (scaled + rounders) - rounders;
+            const Quad back = whole / scales;
+            // Vector casts keep the bits.
+            const Quad size = (Quad)((Bits)scaled & magnitudes);
+            const Mask small = size < limits;
+            differ |= ((Bits)back ^ (Bits)value) | (Bits)~small;
+            lows = whole < lows ? whole : lows;
+            highs = whole > highs ? whole : highs;
+            std::memcpy(wholes + r, &whole, sizeof whole);
+        }
+        uint64_t rest = differ[0] | differ[1] | differ[2] | differ[3];
+        for (; r < to; ++r) {
             const double value = values[r];
             const double scaled = value * scale;
-            const double whole = std::trunc(scaled + std::copysign(0.5, scaled)) + 0.0;
+            const double whole = (scaled + kRounder) - kRounder;
             const double back = whole / scale;
             uint64_t a = 0, b = 0;
             std::memcpy(&a, &back, sizeof a);
             std::memcpy(&b, &value, sizeof b);
-            differ |= (a ^ b) | (std::fabs(scaled) < kExactWhole ? 0 : 1);
+            rest |= (a ^ b) | (std::fabs(scaled) < kExactWhole ? 0 : 1);
+            low = std::min(low, whole);
+            high = std::max(high, whole);
             wholes[r] = whole;
         }
-        if (differ != 0) return false;
+        if (rest != 0) return false;
+    }
+    if (count > 0) {
+        least = std::min({low, lows[0], lows[1], lows[2], lows[3]});
+        most = std::max({high, highs[0], highs[1], highs[2], highs[3]});
     }
     return true;
 }
@@ -84,21 +141,15 @@ void EncodeColumn(const double* values, std::size_t count, std::vector<double>& 
     wholes.resize(count);
     int places = 0;
     bool whole = true;
-    while (!WholesAt(values, count, places, wholes.data())) {
+    double least = 0, most = 0;
+    while (!WholesAt(values, count, places, wholes.data(), least, most)) {
         if (places == kMostPlaces) {
             whole = false;
             break;
         }
         ++places;
     }
-    double least = 0, most = 0;
-    if (whole && count > 0) {
-        least = most = wholes[0];
-        for (std::size_t r = 1; r < count; ++r) {
-            least = std::min(least, wholes[r]);
-            most = std::max(most, wholes[r]);
-        }
-    }
+    if (!whole) least = most = 0;
     // Exact wherever it decides a width: whole numbers below 2^53 at most
     // 2^31 apart.
     const double range = most - least;
@@ -221,7 +272,7 @@ std::size_t DataBytes(const unsigned char* block, std::size_t width) {
 } // namespace
 
 void FittedSample::FreeChunk::operator()(unsigned char* bytes) const {
-    std::free(bytes);
+    munmap(bytes, Mapped);
 }
 
 FittedSample::~FittedSample() {
@@ -229,21 +280,34 @@ FittedSample::~FittedSample() {
 }
 
 void FittedSample::Start(std::size_t width, int parts, std::size_t memoryLimit, std::string workPath,
-                         std::size_t blockRows) {
+                         std::size_t blockRows, Filling filling) {
     Clear();
     width_ = width;
     blockRows_ = std::max<std::size_t>(blockRows, 1);
     left_ = memoryLimit;
+    atOnce_ = filling == Filling::AtOnce;
     workPath_ = std::move(workPath);
     parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
+    if (atOnce_)
+        for (Part& p : parts_)
+            p.Left = memoryLimit / parts_.size();
 }
 
 FileResult FittedSample::Add(int part, const double* row) {
-    Part& p = parts_[static_cast<std::size_t>(part)];
-    if (p.Pending.empty()) p.Pending.resize(blockRows_ * width_);
-    double* at = p.Pending.data() + p.PendingRows;
+    double* at = NextRow(part);
     for (std::size_t c = 0; c < width_; ++c)
         at[c * blockRows_] = row[c];
+    return Commit(part);
+}
+
+double* FittedSample::NextRow(int part) {
+    Part& p = parts_[static_cast<std::size_t>(part)];
+    if (p.Pending.empty()) p.Pending.resize(blockRows_ * width_);
+    return p.Pending.data() + p.PendingRows;
+}
+
+FileResult FittedSample::Commit(int part) {
+    Part& p = parts_[static_cast<std::size_t>(part)];
     if (++p.PendingRows < blockRows_) return {};
     return Store(part);
 }
@@ -253,34 +317,37 @@ FileResult FittedSample::Store(int part) {
     const std::size_t count = p.PendingRows;
     p.PendingRows = 0;
     if (count == 0) return {};
+    std::vector<unsigned char>& encoded = atOnce_ ? p.Own.Encoded : scratch_.Encoded;
+    std::vector<double>& wholes = atOnce_ ? p.Own.Wholes : scratch_.Wholes;
+    std::size_t& left = atOnce_ ? p.Left : left_;
     // The headings, then the columns.
-    encoded_.assign(HeadBytes(width_), 0);
+    encoded.assign(HeadBytes(width_), 0);
     BlockHead head{static_cast<uint32_t>(count), static_cast<uint32_t>(width_)};
-    std::memcpy(encoded_.data(), &head, sizeof head);
+    std::memcpy(encoded.data(), &head, sizeof head);
     for (std::size_t c = 0; c < width_; ++c) {
         ColumnHead column;
-        EncodeColumn(p.Pending.data() + c * blockRows_, count, wholes_, column, encoded_);
-        std::memcpy(encoded_.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
+        EncodeColumn(p.Pending.data() + c * blockRows_, count, wholes, column, encoded);
+        std::memcpy(encoded.data() + sizeof(BlockHead) + c * sizeof(ColumnHead), &column, sizeof column);
     }
-    const std::size_t bytes = encoded_.size();
+    const std::size_t bytes = encoded.size();
     if (!p.Writer) {
         // In memory, in chunks of a fixed size (in large pages where the
         // system gives them: a few page faults, not thousands).
         if (p.Memory.empty() || p.Memory.back().Used + bytes > p.Memory.back().Size) {
-            const std::size_t size = std::max(bytes, std::min(left_, kChunkBytes));
-            if (size <= left_) {
-                const std::size_t alignment = size == kChunkBytes ? kChunkBytes : 64;
-                void* memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+            const std::size_t size = std::max(bytes, std::min(left, kChunkBytes));
+            if (size <= left) {
+                const std::size_t mapped = (size + kPageBytes - 1) / kPageBytes * kPageBytes;
+                unsigned char* memory = MapChunk(mapped, size == kChunkBytes ? kChunkBytes : kPageBytes);
                 if (!memory) throw std::bad_alloc();
                 // Only a hint: without large pages the chunk is used as it is.
                 if (size == kChunkBytes) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
-                p.Memory.push_back(Chunk{ChunkPointer(static_cast<unsigned char*>(memory)), 0, size});
-                left_ -= size;
+                p.Memory.push_back(Chunk{ChunkPointer(memory, FreeChunk{mapped}), 0, size});
+                left -= size;
             }
         }
         if (!p.Memory.empty() && p.Memory.back().Used + bytes <= p.Memory.back().Size) {
             Chunk& chunk = p.Memory.back();
-            std::memcpy(chunk.Bytes.get() + chunk.Used, encoded_.data(), bytes);
+            std::memcpy(chunk.Bytes.get() + chunk.Used, encoded.data(), bytes);
             p.Blocks.emplace_back(chunk.Bytes.get() + chunk.Used, bytes);
             chunk.Used += bytes;
             return {};
@@ -291,7 +358,7 @@ FileResult FittedSample::Store(int part) {
         if (FileResult r = p.Writer->Open(p.Path, Durability::RenameOnly); !r) return r;
     }
     ++p.FileBlocks;
-    return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(encoded_.data()), bytes));
+    return p.Writer->Write(std::string_view(reinterpret_cast<const char*>(encoded.data()), bytes));
 }
 
 FileResult FittedSample::Finish() {
@@ -299,6 +366,7 @@ FileResult FittedSample::Finish() {
         if (FileResult r = Store(static_cast<int>(part)); !r) return r;
         Part& p = parts_[part];
         p.Pending = std::vector<double>();
+        p.Own = Scratch{};
         if (p.Writer) {
             FileResult r = p.Writer->Commit();
             p.Writer.reset();
