@@ -92,15 +92,18 @@ std::optional<int32_t> EndColumn(int32_t start, const std::string& format) {
     return static_cast<int32_t>(end);
 }
 
-// Splits a file's text into lines at CR LF, a lone CR or a lone LF.
+// Splits a file's text into lines at CR LF, a lone CR or a lone LF. (A
+// plain loop finds the line ends: find_first_of looks each character up in
+// the list of two, and the codebook is read again for every procedure.)
 template <typename Visit> bool ForEachLine(std::string_view contents, Visit visit) {
     size_t pos = 0;
-    while (pos < contents.size()) {
-        size_t end = contents.find_first_of("\r\n", pos);
-        std::string_view line =
-            contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (!visit(line)) return false;
-        if (end == std::string_view::npos) break;
+    const size_t size = contents.size();
+    while (pos < size) {
+        size_t end = pos;
+        while (end < size && contents[end] != '\r' && contents[end] != '\n')
+            ++end;
+        if (!visit(contents.substr(pos, end - pos))) return false;
+        if (end == size) break;
         pos = end + 1;
         if (contents[end] == '\r' && pos < contents.size() && contents[pos] == '\n') ++pos;
     }
