@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <mutex>
 
 #include "base/Encoding.h"
 
@@ -56,12 +57,37 @@ QtTextMeasurer& LazyQtMeasurer::Measurer() {
     return *measurer_;
 }
 
+namespace {
+
+// Everything of the font that measuring reads, the size by its bit pattern
+// (exact), then a separator the font name cannot hold.
+void FontKey(std::string& key, const FontSpec& font) {
+    key.assign(font.name);
+    key += '\0';
+    const auto* bytes = reinterpret_cast<const char*>(&font.pointSize);
+    key.append(bytes, sizeof font.pointSize);
+    key += static_cast<char>((font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0));
+}
+
+} // namespace
+
 double LazyQtMeasurer::TextWidth(std::string_view text, const FontSpec& font) {
-    return Measurer().TextWidth(text, font);
+    std::lock_guard lock(mutex_);
+    FontKey(key_, font);
+    key_.append(text);
+    if (auto found = widths_.find(key_); found != widths_.end()) return found->second;
+    const double width = Measurer().TextWidth(text, font);
+    widths_.emplace(key_, width);
+    return width;
 }
 
 double LazyQtMeasurer::LineHeight(const FontSpec& font) {
-    return Measurer().LineHeight(font);
+    std::lock_guard lock(mutex_);
+    FontKey(key_, font);
+    if (auto found = lineHeights_.find(key_); found != lineHeights_.end()) return found->second;
+    const double height = Measurer().LineHeight(font);
+    lineHeights_.emplace(key_, height);
+    return height;
 }
 
 BatchPlatform::BatchPlatform(int questionAnswer)

@@ -4,8 +4,10 @@
 // measured on real fonts by the document layer.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/Platform.h"
 #include "document/QtTextMeasurer.h"
@@ -31,6 +33,10 @@ private:
 // first measurement: a run that measures nothing never pays for them. Used
 // from the thread that runs the procedures, which is the program's main thread.
 // The application is never taken down: it lasts until the process ends.
+// Each width and line height is measured once per font and text and then
+// answered from memory (headings, labels and column titles come back again
+// and again); the fonts do not change during the process, so the answer is
+// the very number the first measurement gave.
 class LazyQtMeasurer : public TextMeasurer {
 public:
     LazyQtMeasurer();
@@ -46,6 +52,11 @@ private:
 
     std::unique_ptr<QGuiApplication> app_;
     std::unique_ptr<QtTextMeasurer> measurer_;
+    std::mutex mutex_;
+    // The font's key and the text (see the .cpp) to what was measured.
+    std::unordered_map<std::string, double> widths_;
+    std::unordered_map<std::string, double> lineHeights_;
+    std::string key_; // reused for look-ups
 };
 
 // Installs the batch services for the life of the object.

@@ -221,8 +221,10 @@ void ApplyLine(std::string_view line, SettingsValues& v, ReadNotes& notes) {
 template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
+        // A plain loop: find_first_of looks each character up in the list of two.
+        size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
         visit(text.substr(start, end - start));
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         start = end + 1;

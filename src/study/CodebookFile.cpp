@@ -92,15 +92,69 @@ std::optional<int32_t> EndColumn(int32_t start, const std::string& format) {
     return static_cast<int32_t>(end);
 }
 
-// Splits a file's text into lines at CR LF, a lone CR or a lone LF.
+// The keys of a codebook line, found by their length first: each line of
+// the file is looked up, for every procedure of a run.
+enum class CodebookKey {
+    Other,
+    Name,
+    Format,
+    Question,
+    Response,
+    StartingColumn,
+    MissingAllowed,
+    CapsLock,
+    AutoAdvance
+};
+
+// Whether `key` is `letters` (capital A..Z) in any case: what EqualsNoCase
+// says for such a word, as only a..z have capitals among A..Z, and clearing
+// bit 5 of a byte gives one of those two letters only from that letter.
+bool IsKey(std::string_view key, std::string_view letters) {
+    if (key.size() != letters.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if ((static_cast<unsigned char>(key[i]) & 0xDF) != static_cast<unsigned char>(letters[i]))
+            return false;
+    return true;
+}
+
+CodebookKey KeyOf(std::string_view key) {
+    switch (key.size()) {
+    case 4:
+        if (IsKey(key, "NAME")) return CodebookKey::Name;
+        break;
+    case 6:
+        if (IsKey(key, "FORMAT")) return CodebookKey::Format;
+        break;
+    case 8:
+        if (IsKey(key, "QUESTION")) return CodebookKey::Question;
+        if (IsKey(key, "RESPONSE")) return CodebookKey::Response;
+        if (IsKey(key, "CAPSLOCK")) return CodebookKey::CapsLock;
+        break;
+    case 11:
+        if (IsKey(key, "AUTOADVANCE")) return CodebookKey::AutoAdvance;
+        break;
+    case 14:
+        if (IsKey(key, "STARTINGCOLUMN")) return CodebookKey::StartingColumn;
+        if (IsKey(key, "MISSINGALLOWED")) return CodebookKey::MissingAllowed;
+        break;
+    default:
+        break;
+    }
+    return CodebookKey::Other;
+}
+
+// Splits a file's text into lines at CR LF, a lone CR or a lone LF. (A
+// plain loop finds the line ends: find_first_of looks each character up in
+// the list of two, and the codebook is read again for every procedure.)
 template <typename Visit> bool ForEachLine(std::string_view contents, Visit visit) {
     size_t pos = 0;
-    while (pos < contents.size()) {
-        size_t end = contents.find_first_of("\r\n", pos);
-        std::string_view line =
-            contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (!visit(line)) return false;
-        if (end == std::string_view::npos) break;
+    const size_t size = contents.size();
+    while (pos < size) {
+        size_t end = pos;
+        while (end < size && contents[end] != '\r' && contents[end] != '\n')
+            ++end;
+        if (!visit(contents.substr(pos, end - pos))) return false;
+        if (end == size) break;
         pos = end + 1;
         if (contents[end] == '\r' && pos < contents.size() && contents[pos] == '\n') ++pos;
     }
@@ -213,24 +267,24 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
     ForEachLine(contents, [&](std::string_view line) {
         size_t equals = line.find('=');
         if (equals == std::string_view::npos) return true;
-        const std::string_view key = TrimRightBlanks(line.substr(0, equals));
+        const CodebookKey key = KeyOf(TrimRightBlanks(line.substr(0, equals)));
         const std::string_view rest = line.substr(equals + 1);
         const int i = cb.VarCount;
 
-        if (EqualsNoCase(key, "NAME")) {
+        if (key == CodebookKey::Name) {
             if (cb.VarCount >= capacity) {
                 overCapacity = true;
                 return false;
             }
             ++cb.VarCount;
             cb.VarNames[cb.VarCount] = std::string(TrimBlanks(rest));
-        } else if (EqualsNoCase(key, "FORMAT")) {
+        } else if (key == CodebookKey::Format) {
             cb.VarFormats[i] = std::string(TrimBlanks(rest));
-        } else if (EqualsNoCase(key, "QUESTION")) {
+        } else if (key == CodebookKey::Question) {
             cb.VarQuestions[i] = std::string(TrimBlanks(rest));
-        } else if (EqualsNoCase(key, "RESPONSE")) {
+        } else if (key == CodebookKey::Response) {
             cb.VarResponses[i] = std::string(TrimBlanks(rest));
-        } else if (EqualsNoCase(key, "STARTINGCOLUMN")) {
+        } else if (key == CodebookKey::StartingColumn) {
             if (appendMode) {
                 // Appended variables are laid end to end after the existing
                 // record; the file's own column is not used.
@@ -256,11 +310,11 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
             }
         } else {
             std::array<int16_t, kCodebookTableSize>* flags = nullptr;
-            if (EqualsNoCase(key, "MISSINGALLOWED")) {
+            if (key == CodebookKey::MissingAllowed) {
                 flags = &cb.VarMissingAllowedFlags;
-            } else if (EqualsNoCase(key, "CAPSLOCK")) {
+            } else if (key == CodebookKey::CapsLock) {
                 flags = &cb.VarCapsLockFlags;
-            } else if (EqualsNoCase(key, "AUTOADVANCE")) {
+            } else if (key == CodebookKey::AutoAdvance) {
                 flags = &cb.VarAutoAdvanceFlags;
             }
             if (flags) {

@@ -179,6 +179,15 @@ TEST_F(CodebookFileTest, LineGrammar) {
         {"Name = A\nQuestion = Unix line ends\n", Field::Question, "Unix line ends"},
         {"Name = A\rQuestion = Old Mac line ends\r", Field::Question, "Old Mac line ends"},
         {"Name = A\r\nQuestion = No line end at the end", Field::Question, "No line end at the end"},
+        // Keys in any case, but letters only: accented capitals are other keys.
+        {"Name = A\r\nqUeStIoN = Mixed case\r\n", Field::Question, "Mixed case"},
+        {"nAME = A\r\nmissingallowed = 1\r\n", Field::Missing, "1"},
+        {"Name = A\r\nQUEST\xCDON = Accented\r\n", Field::Question, ""},
+        {"Name = A\r\nN\xC1ME = B\r\n", Field::Count, "1"},
+        // LF CR and CR CR LF are two line ends each, with an empty line between.
+        {"Name = A\n\rQuestion = LF CR\n\r", Field::Question, "LF CR"},
+        {"Name = A\r\r\nQuestion = CR CR LF\r\r\n", Field::Question, "CR CR LF"},
+        {"Name = A\n\rName = B\r\r\n", Field::Count, "2"},
     };
     for (const Case& c : cases) {
         NewCodeBook();

@@ -50,8 +50,13 @@ std::size_t ExtractOption(std::string_view opt, std::size_t codeStart) {
     return blank == std::string_view::npos ? n : blank;
 }
 
-std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
-    std::vector<OptionItem> items;
+namespace {
+
+// Hands each item's code, start and end to `visit` in order, and stops at
+// the first item `visit` returns true for: the one cutting of the text that
+// SplitOptionItems and FindOptionCode share. Returns that item's start, or
+// npos.
+template <typename Visit> std::size_t VisitOptionItems(std::string_view opt, Visit&& visit) {
     const std::size_t n = opt.size();
     std::size_t i = 0;
     while (i < n) {
@@ -60,27 +65,37 @@ std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
             continue;
         }
         if (i + 2 < n && opt[i] != '=' && opt[i + 1] != ' ' && opt[i + 1] != '=' && opt[i + 2] == '=') {
-            OptionItem item;
-            item.Code = std::string(opt.substr(i, 2));
-            item.Start = i;
-            item.End = ExtractOption(opt, i);
-            items.push_back(item);
-            i = item.End;
+            const std::size_t end = ExtractOption(opt, i);
+            if (visit(opt.substr(i, 2), i, end)) return i;
+            i = end;
             continue;
         }
         std::size_t blank = opt.find(' ', i);
         i = blank == std::string_view::npos ? n : blank;
     }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
+    std::vector<OptionItem> items;
+    VisitOptionItems(opt, [&](std::string_view code, std::size_t start, std::size_t end) {
+        OptionItem item;
+        item.Code = std::string(code);
+        item.Start = start;
+        item.End = end;
+        items.push_back(item);
+        return false;
+    });
     return items;
 }
 
+// Called for every option a procedure reads: it walks the items without
+// building the list.
 std::size_t FindOptionCode(std::string_view opt, std::string_view code) {
-    for (const OptionItem& item : SplitOptionItems(opt)) {
-        if (item.Code == code) {
-            return item.Start;
-        }
-    }
-    return std::string_view::npos;
+    return VisitOptionItems(
+        opt, [code](std::string_view itemCode, std::size_t, std::size_t) { return itemCode == code; });
 }
 
 std::optional<std::string> FindOptionValue(std::string_view opt, std::string_view code) {

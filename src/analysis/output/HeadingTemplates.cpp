@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/output/ResultsWriter.h"
@@ -81,14 +82,23 @@ std::vector<Token> Tokenize(std::string_view rtf) {
     return tokens;
 }
 
-// Whether `name` is one of the blank-separated words of `list`.
-bool InWordList(std::string_view list, std::string_view name) {
-    if (name.empty() || name.find(' ') != std::string_view::npos) return false;
-    for (size_t pos = list.find(name); pos != std::string_view::npos; pos = list.find(name, pos + 1)) {
-        if (list[pos - 1] == ' ' && list[pos + name.size()] == ' ') return true;
+// The blank-separated words of a list, to look names up in (every control
+// word of a heading is looked up, for each page).
+class WordSet {
+public:
+    explicit WordSet(std::string_view list) {
+        size_t pos = 0;
+        while (pos < list.size()) {
+            const size_t end = std::min(list.find(' ', pos), list.size());
+            if (end > pos) words_.insert(list.substr(pos, end - pos));
+            pos = end + 1;
+        }
     }
-    return false;
-}
+    bool Contains(std::string_view name) const { return words_.count(name) != 0; }
+
+private:
+    std::unordered_set<std::string_view> words_;
+};
 
 // Destinations that describe the whole document; a selection never carries them.
 constexpr std::string_view kDocumentTables =
@@ -111,11 +121,13 @@ bool IsHiddenDestination(std::string_view name) {
     return RtfDestinationOf(name) == RtfDestination::Data;
 }
 bool IsDocumentTable(std::string_view name) {
-    return InWordList(kDocumentTables, name);
+    static const WordSet tables(kDocumentTables);
+    return tables.Contains(name);
 }
 
 bool IsDocumentCode(std::string_view name) {
-    if (InWordList(kDocumentCodes, name)) return true;
+    static const WordSet codes(kDocumentCodes);
+    if (codes.Contains(name)) return true;
     for (std::string_view prefix : {"ftn", "aftn", "pgn", "sbk"})
         if (name.substr(0, prefix.size()) == prefix) return true;
     return name.size() > 3 && name.substr(name.size() - 3) == "sxn";
@@ -391,16 +403,6 @@ std::string FillField(const std::string& templ, std::string_view field, std::str
     return templ.substr(0, pos) + EscapeRtfText(text) + templ.substr(pos + field.size());
 }
 
-// Height of a block as the measuring document shows it: its text up to the
-// last paragraph end, in the results font across the paper.
-int32_t MeasureBlock(const ResultsWriter& writer, const std::string& block) {
-    const auto& s = writer.RunSettings();
-    std::string text = RtfPlainText(writer.State().RTFPreamble + block + "}");
-    const size_t last = text.rfind('\n');
-    if (last != std::string::npos) text.resize(last);
-    return writer.MeasureText(text, s.ResultsFontSize, s.PaperWidth);
-}
-
 bool HasFolder(std::string_view name) {
     return name.find_first_of("\\/") != std::string_view::npos;
 }
@@ -497,6 +499,23 @@ bool ResultsWriter::LoadHeadingTemplates(SettingsValues& settings) {
     return true;
 }
 
+// A block's height: its text up to the last paragraph end, in the results
+// font across the paper.
+int32_t ResultsWriter::MeasureBlock(const std::string& block) const {
+    const auto& s = settings_;
+    const std::string document = state_.RTFPreamble + block + "}";
+    std::string key = MeasuringKey();
+    key += '\0';
+    key += document;
+    if (auto found = blockHeights_.find(key); found != blockHeights_.end()) return found->second;
+    std::string text = RtfPlainText(document);
+    const size_t last = text.rfind('\n');
+    if (last != std::string::npos) text.resize(last);
+    const int32_t height = MeasureText(text, s.ResultsFontSize, s.PaperWidth);
+    blockHeights_.emplace(std::move(key), height);
+    return height;
+}
+
 void ResultsWriter::ReplaceHeadingFields(std::string_view title) {
     InitResultsWriter();
     auto& w = state_;
@@ -507,7 +526,7 @@ void ResultsWriter::ReplaceHeadingFields(std::string_view title) {
     if (!procedure.ProcedureTitle.empty())
         w.PageHeadingRTF += FillField(w.TitleTemplateRTF, "(TITLE)", title);
     InsertPageBookmark(w.PageHeadingRTF);
-    w.HeadingHeight = MeasureBlock(*this, w.PageHeadingRTF) + s.SpacerHeight;
+    w.HeadingHeight = MeasureBlock(w.PageHeadingRTF) + s.SpacerHeight;
     w.PagePosition = w.HeadingHeight + s.TopMargin;
 
     const bool numbered = s.PageNumbering != 0;
@@ -515,7 +534,7 @@ void ResultsWriter::ReplaceHeadingFields(std::string_view title) {
         (numbered && w.FootnoteTemplateRTF.find("##") != std::string::npos)) {
         w.FootnoteRTF = FillField(w.FootnoteTemplateRTF, "(FOOTNOTE)", procedure.FootnoteText);
         InsertPageBookmark(w.FootnoteRTF);
-        w.FootnoteHeight = MeasureBlock(*this, w.FootnoteRTF) + s.SpacerHeight;
+        w.FootnoteHeight = MeasureBlock(w.FootnoteRTF) + s.SpacerHeight;
     } else {
         w.FootnoteHeight = 0;
     }

@@ -5,6 +5,7 @@
 
 #include "analysis/output/TextMeasuring.h"
 #include "base/NumberText.h"
+#include "base/Platform.h"
 #include "base/RtfText.h"
 #include "startup/Settings.h"
 
@@ -63,14 +64,32 @@ void ResultsWriter::Discard() {
     state_.OutputStatus = FileResult{};
 }
 
+std::string ResultsWriter::MeasuringKey() const {
+    const auto& s = settings_;
+    std::string key = s.ResultsFontName;
+    key += '\0';
+    const auto add = [&key](const auto& value) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(s.ResultsFontSize);
+    add(s.PaperWidth);
+    add(Platform().measurer);
+    return key;
+}
+
 void ResultsWriter::InitResultsWriter() {
     auto& w = state_;
     const auto& s = settings_;
-    // The measuring document is the paper with no margins, in the results font.
-    w.LineHeight = MeasureText("A", s.ResultsFontSize, s.PaperWidth);
-    std::string empty = EmptyRtfDocument(s.ResultsFontName, s.ResultsFontSize);
-    empty.pop_back();
-    w.RTFPreamble = std::move(empty);
+    std::string key = MeasuringKey();
+    if (key != pageModelKey_) {
+        // The measuring document is the paper with no margins, in the results font.
+        pageModelLineHeight_ = MeasureText("A", s.ResultsFontSize, s.PaperWidth);
+        pageModelPreamble_ = EmptyRtfDocument(s.ResultsFontName, s.ResultsFontSize);
+        pageModelPreamble_.pop_back();
+        pageModelKey_ = std::move(key);
+    }
+    w.LineHeight = pageModelLineHeight_;
+    w.RTFPreamble = pageModelPreamble_;
 }
 
 std::string ResultsWriter::PageSetupRTF(double leftMargin, double rightMargin, double topMargin,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -199,10 +200,23 @@ public:
 private:
     void FillToFootnoteZone();
     void NextPageNumber();
+    // Height of a heading or footnote block as the measuring document shows it.
+    int32_t MeasureBlock(const std::string& block) const;
+    // What measuring reads besides the text: the results font and size, the
+    // paper's width and the measurer.
+    std::string MeasuringKey() const;
 
     const SettingsValues& settings_;
     std::string loginName_;
     ResultsWriterState state_;
+
+    // Measured once, then kept: each page measures its heading and footnote
+    // again, and each procedure starts the page model again, mostly with the
+    // very same texts and settings. Keyed by everything the measuring reads.
+    mutable std::unordered_map<std::string, int32_t> blockHeights_;
+    std::string pageModelKey_; // InitResultsWriter's, with what it gave
+    int32_t pageModelLineHeight_ = 0;
+    std::string pageModelPreamble_;
 };
 
 // "\plain \f0\fs" and a font size in half points (rounded to a whole number:

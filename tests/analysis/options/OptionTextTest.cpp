@@ -83,6 +83,42 @@ TEST(OptionText, SplitOptionItemsFindsEveryItemAsWritten) {
     EXPECT_TRUE(SplitOptionItems("   ").empty());
 }
 
+TEST(OptionText, FindOptionCodeGivesWhereTheFirstItemOfTheCodeBegins) {
+    struct Case {
+        const char* text;
+        const char* code;
+        std::size_t at;
+    };
+    constexpr std::size_t none = std::string_view::npos;
+    const Case cases[] = {
+        {"PF=N CC=D", "CC", 5},
+        {"  PF=N", "PF", 2},
+        {"PF=R PF=N", "PF", 0},
+        {"XPT=Y PT=N", "PT", 6},
+        {"TL=\"Sales PT=Y\" PT=N", "PT", 16},
+        {"MR=(V1 PT=Y) (V2) PT=N", "PT", 18},
+        {"SH=\"a b\"PT=1", "PT", 8},
+        {"junk PT=1", "PT", 5},
+        {"pt=1", "PT", none},
+        {"PT", "PT", none},
+        {"PT=1", "P", none},
+        {"PT=1", "PT=", none},
+        {"", "PT", none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindOptionCode(c.text, c.code), c.at) << c.text << " / " << c.code;
+        // The same item the list of items names first.
+        std::size_t listed = none;
+        for (const OptionItem& item : SplitOptionItems(c.text)) {
+            if (item.Code == c.code) {
+                listed = item.Start;
+                break;
+            }
+        }
+        EXPECT_EQ(listed, c.at) << c.text << " / " << c.code;
+    }
+}
+
 TEST(OptionText, GetListValueReadsOneFieldOfAList) {
     struct Case {
         const char* list;

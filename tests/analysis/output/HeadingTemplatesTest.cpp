@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "WriterFixture.h"
 #include "base/Paths.h"
@@ -116,6 +117,68 @@ TEST_F(HeadingTemplates, HeadingWithAndWithoutTitle) {
     p.HeadingText = std::string(130, 'H');
     Writer().ReplaceHeadingFields("");
     EXPECT_EQ(w.HeadingHeight, 2 * 240 + 100);
+}
+
+// A writer keeps what it measured for its headings and page model; a change
+// of the results font, the paper or the measurer must be measured afresh,
+// and a page that comes back to earlier settings gets the earlier numbers.
+TEST_F(HeadingTemplates, KeptMeasurementsFollowTheFontThePaperAndTheMeasurer) {
+    FixedWidthMeasurer wide(150.0);
+    struct Step {
+        const char* what;
+        const char* fontName;
+        float fontSize;
+        int16_t paperWidth;
+        TextMeasurer* measurer;
+        bool changes; // the numbers differ from the step before
+    };
+    const Step steps[] = {
+        {"as set up", "Courier New", 10.0f, 12240, &measurer, true},
+        {"same again", "Courier New", 10.0f, 12240, &measurer, false},
+        {"larger font", "Courier New", 20.0f, 12240, &measurer, true},
+        {"narrower paper", "Courier New", 20.0f, 9000, &measurer, true},
+        {"wider characters", "Courier New", 20.0f, 9000, &wide, true},
+        {"back to the start", "Courier New", 10.0f, 12240, &measurer, true},
+        {"another font", "Arial", 10.0f, 12240, &measurer, true},
+    };
+    auto setUp = [](ResultsWriterState& w) {
+        w.HeadingTemplateRTF = "{\\deftab720 \\b (HEADING)\\b0\\par }";
+        w.TitleTemplateRTF = "{\\deftab720 \\i (TITLE)\\i0\\par }";
+        w.FootnoteTemplateRTF = "{\\deftab720 (FOOTNOTE)  (Page ##)\\par }";
+        w.Texts.HeadingText = std::string(100, 'H');
+        w.Texts.ProcedureTitle = "(#)";
+        w.Texts.FootnoteText = std::string(70, 'F');
+        w.PageNumber = 7;
+    };
+    setUp(State());
+    std::tuple<int32_t, std::string, int32_t, int32_t> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Settings().ResultsFontName = step.fontName;
+        Settings().ResultsFontSize = step.fontSize;
+        Settings().PaperWidth = step.paperWidth;
+        PlatformServices services;
+        services.measurer = step.measurer;
+        InstallPlatform(services);
+
+        Writer().InitResultsWriter();
+        Writer().ReplaceHeadingFields("Age by Region");
+        const auto& w = State();
+        const auto now = std::make_tuple(w.LineHeight, w.RTFPreamble, w.HeadingHeight, w.FootnoteHeight);
+        EXPECT_EQ(now != before, step.changes);
+        before = now;
+
+        // What a writer that never measured before gives.
+        ResultsWriter fresh(Settings());
+        setUp(fresh.State());
+        fresh.InitResultsWriter();
+        fresh.ReplaceHeadingFields("Age by Region");
+        const auto& f = fresh.State();
+        EXPECT_EQ(w.LineHeight, f.LineHeight);
+        EXPECT_EQ(w.RTFPreamble, f.RTFPreamble);
+        EXPECT_EQ(w.HeadingHeight, f.HeadingHeight);
+        EXPECT_EQ(w.FootnoteHeight, f.FootnoteHeight);
+    }
 }
 
 TEST_F(HeadingTemplates, FootnoteBlocks) {
