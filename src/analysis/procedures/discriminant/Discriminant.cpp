@@ -31,6 +31,7 @@
 #include "analysis/procedures/discriminant/DiscriminantOptions.h"
 #include "analysis/stats/DiscriminantMath.h"
 #include "analysis/stats/Distributions.h"
+#include "analysis/stats/ScaledAdd.h"
 #include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -224,32 +225,10 @@ struct CaseBlock {
     std::size_t Count;
 };
 
-// scores[r] += a * values[r] for r below n, four at a time (two and one at
-// the end): each element gets the product and sum a case alone gets.
+// scores[r] += a * values[r] for r below n (stats::AddScaled), with wider
+// vectors where the processor has them.
 ORVALIS_AVX2_CLONES void AddScaledColumn(double* scores, double a, const double* values, std::size_t n) {
-    using Quad = double __attribute__((vector_size(32)));
-    using Pair = double __attribute__((vector_size(16)));
-    std::size_t r = 0;
-    if (n >= 4) {
-        const Quad scale = {a, a, a, a};
-        for (; r + 4 <= n; r += 4) {
-            Quad sums, x;
-            std::memcpy(&sums, scores + r, sizeof sums);
-            std::memcpy(&x, values + r, sizeof x);
-            sums += scale * x;
-            std::memcpy(scores + r, &sums, sizeof sums);
-        }
-    }
-    if (r + 2 <= n) {
-        const Pair scale = {a, a};
-        Pair sums, x;
-        std::memcpy(&sums, scores + r, sizeof sums);
-        std::memcpy(&x, values + r, sizeof x);
-        sums += scale * x;
-        std::memcpy(scores + r, &sums, sizeof sums);
-        r += 2;
-    }
-    if (r < n) scores[r] += a * values[r];
+    stats::AddScaled(scores, a, values, n);
 }
 
 // sums[j] += w * x[j] and counts[j] += w for j below n, four at a time (two

@@ -32,6 +32,7 @@
 #include "analysis/procedures/logistic/LogisticOptions.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LogitModelMath.h"
+#include "analysis/stats/ScaledAdd.h"
 #include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -53,34 +54,7 @@ constexpr std::size_t kDefaultCaseMemory = std::size_t{30} << 20;
 std::atomic<std::size_t> gCaseMemory{kDefaultCaseMemory};
 std::atomic<std::size_t> gBlockRows{FittedSample::kDefaultBlockRows};
 
-// row[j] += a * x[j] for j below n, four elements at a time (two and one at
-// the end): each element gets the same product and sum as in a plain loop,
-// so the sums do not change by a bit.
-[[gnu::always_inline]] inline void AddScaled(double* row, double a, const double* x, std::size_t n) {
-    using Quad = double __attribute__((vector_size(32)));
-    using Pair = double __attribute__((vector_size(16)));
-    std::size_t j = 0;
-    if (n >= 4) {
-        const Quad scale = {a, a, a, a};
-        for (; j + 4 <= n; j += 4) {
-            Quad sums, values;
-            std::memcpy(&sums, row + j, sizeof sums);
-            std::memcpy(&values, x + j, sizeof values);
-            sums += scale * values;
-            std::memcpy(row + j, &sums, sizeof sums);
-        }
-    }
-    if (j + 2 <= n) {
-        const Pair scale = {a, a};
-        Pair sums, values;
-        std::memcpy(&sums, row + j, sizeof sums);
-        std::memcpy(&values, x + j, sizeof values);
-        sums += scale * values;
-        std::memcpy(row + j, &sums, sizeof sums);
-        j += 2;
-    }
-    if (j < n) row[j] += a * x[j];
-}
+using stats::AddScaled;
 
 // What the rows of one part add to an estimation pass, apart from the score
 // and the information (plain arrays: the score, then the information's upper
