@@ -79,6 +79,42 @@ CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule) {
     return {value, WeightUse::Count};
 }
 
+PlainField ReadPlainFieldByBytes(std::string_view field, double& value) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) return PlainField::Blank;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    const char* point = nullptr;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const char* const last = p;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || count == 0 || count > 15) return PlainField::Other;
+    const auto decimals = point ? static_cast<std::size_t>(last - point - 1) : 0;
+    if (digits == 0) {
+        value = 0.0;
+    } else {
+        value = static_cast<double>(digits) / plain_field_detail::kPowers[decimals];
+        if (negative) value = -value;
+    }
+    return PlainField::Number;
+}
+
 std::optional<double> ReadOtherFieldValue(std::string_view field) {
     const auto first = field.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::nullopt;
