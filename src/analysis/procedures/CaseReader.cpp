@@ -133,6 +133,7 @@ CaseSource CaseSourceOf(RunContext& run, const WeightRule& rule) {
     if (!IsAllBlanks(weight)) source.WeightField = DataFieldOf(run.Codebook, static_cast<int>(Val(weight)));
     source.Weight = rule;
     source.StopRequested = [&run] { return run.StopRequested(); };
+    source.Stop = &run.Control;
     source.Progress = [&run](int64_t records) { run.Control.ReportRecords(records); };
     return source;
 }
@@ -147,7 +148,10 @@ CaseReader::CaseReader(DataFileReader& data, const CaseSource& source) : data_(&
 bool CaseReader::Open() {
     if (!own_) return data_->IsOpen();
     if (!data_->Open(source_.DataPath)) return false;
-    if (source_.StopRequested) data_->SetStopHook(source_.StopRequested);
+    if (source_.Stop)
+        data_->SetStopControl(source_.Stop);
+    else if (source_.StopRequested)
+        data_->SetStopHook(source_.StopRequested);
     if (source_.Progress)
         data_->SetProgressHook([this](const DataFileProgress& p) { source_.Progress(p.records); },
                                source_.ProgressEvery);
@@ -167,20 +171,18 @@ const CaseWeight& CaseReader::WeightOf(std::string_view field) {
     return last_;
 }
 
-bool CaseReader::Next() {
-    while (data_->Next()) {
-        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
-        if (!source_.WeightField) return true;
+bool CaseReader::Weigh() {
+    for (;;) {
         const CaseWeight& w = WeightOf(data_->FieldAt(*source_.WeightField));
-        if (w.Use == WeightUse::Skip) {
-            ++skipped_;
-            continue;
+        if (w.Use != WeightUse::Skip) {
+            weightMissing_ = w.Use == WeightUse::Missing;
+            weight_ = weightMissing_ ? 1.0 : w.Value;
+            return true;
         }
-        weightMissing_ = w.Use == WeightUse::Missing;
-        weight_ = weightMissing_ ? 1.0 : w.Value;
-        return true;
+        ++skipped_;
+        if (!data_->Next()) return false;
+        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
     }
-    return false;
 }
 
 CaseEnd CaseReader::End() const {

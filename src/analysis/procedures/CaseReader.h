@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/TaskControl.h"
 #include "study/DataFileReader.h"
 
 class RunContext;
@@ -173,6 +173,9 @@ struct CaseSource {
     WeightRule Weight;
     // Polled between records; true stops the pass.
     std::function<bool()> StopRequested;
+    // The run's stop control when StopRequested asks just it: a reader of
+    // its own then asks it directly instead of through StopRequested.
+    const StopControl* Stop = nullptr;
     // Records read so far.
     std::function<void(int64_t records)> Progress;
     int64_t ProgressEvery = 65536;
@@ -200,8 +203,13 @@ public:
     std::size_t AddField(DataField field) { return data_->AddField(field); }
 
     // Moves to the next case that takes part; false at the end of the data,
-    // on a stop or a failure (see End()).
-    bool Next();
+    // on a stop or a failure (see End()). Inline: the procedures read every
+    // case through it, most of them without a weight.
+    bool Next() {
+        if (!data_->Next()) return false;
+        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
+        return !source_.WeightField || Weigh();
+    }
 
     std::string_view Record() const { return data_->Record(); }
     std::string_view Field(std::size_t index) const { return data_->Field(index); }
@@ -222,6 +230,9 @@ public:
 
 private:
     const CaseWeight& WeightOf(std::string_view field);
+    // Weighs the current record; on to the next record while the weight
+    // leaves the record out. False as Next() is.
+    bool Weigh();
 
     std::unique_ptr<DataFileReader> own_;
     DataFileReader* data_;

@@ -394,6 +394,26 @@ TEST(CaseReader, StopsAndFailures) {
     EXPECT_EQ(stopped.end, CaseEnd::Stopped);
     EXPECT_EQ(stopped.fields.size(), 1u);
     EXPECT_EQ(ReadAll(dir.File("none.dat"), std::nullopt, WeightRule{}).end, CaseEnd::Failed);
+
+    // The run's stop control, asked directly: a stop requested while a case
+    // is read ends the pass before the next, weighted or not.
+    for (const std::optional<DataField> weight :
+         {std::optional<DataField>(), std::optional<DataField>({2, 1})}) {
+        StopControl control;
+        CaseSource source;
+        source.DataPath = path;
+        source.WeightField = weight;
+        source.Stop = &control;
+        CaseReader cases(source);
+        ASSERT_TRUE(cases.Open());
+        int read = 0;
+        while (cases.Next()) {
+            if (++read == 2) control.RequestStop();
+        }
+        EXPECT_EQ(read, 2);
+        EXPECT_EQ(cases.End(), CaseEnd::Stopped);
+        EXPECT_EQ(cases.Records(), 2);
+    }
 }
 
 TEST(CaseReader, SplitPassAddsUpAndReportsAThrowAsFailure) {
