@@ -9,12 +9,34 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
 
 namespace {
 
 constexpr char kEndMark = 26; // Ctrl-Z
+
+// The first line feed of the `size` bytes at `from`, or null: 32 bytes a
+// step while that many are left, the rest through memchr.
+[[gnu::always_inline]] inline const char* FindLineFeed(const char* from, size_t size) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; size >= 32; from += 32, size -= 32) {
+        const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), lf);
+        const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), lf);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) {
+            const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+                              static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+            return from + __builtin_ctz(mask);
+        }
+    }
+#endif
+    return static_cast<const char*>(std::memchr(from, '\n', size));
+}
 
 } // namespace
 
@@ -176,11 +198,6 @@ DataFileProgress DataFileReader::Progress() const {
     return {recordNumber_, consumed_, totalBytes_};
 }
 
-bool DataFileReader::StopAsked() const {
-    if (stopFlag_ && stopFlag_->load(std::memory_order_relaxed)) return true;
-    return stopHook_ && stopHook_();
-}
-
 void DataFileReader::Finish() {
     done_ = true;
     record_ = {};
@@ -235,6 +252,35 @@ bool DataFileReader::Next() {
         Finish();
         return false;
     }
+    // The usual record: its whole line in memory, all of which was looked
+    // through for the end mark, and no end mark on it (kNoMark lies beyond
+    // every line; a mark found lies at or after begin_).
+    if (markScanned_ == filled_) {
+        const char* from = data_ + begin_;
+        if (const char* lf = FindLineFeed(from, filled_ - begin_)) {
+            size_t length = static_cast<size_t>(lf - from);
+            if (markAt_ >= begin_ + length) {
+                const size_t next = length + 1;
+                if (length > 0 && from[length - 1] == '\r') --length;
+                record_ = std::string_view(from, length);
+                recordOffset_ = bufferOffset_ + begin_;
+                consumed_ = recordOffset_ + next;
+                ++recordNumber_;
+                begin_ += next;
+                if (progressHook_ && recordNumber_ >= nextProgress_) {
+                    nextProgress_ = recordNumber_ + progressEvery_;
+                    progressHook_(Progress());
+                }
+                return true;
+            }
+        }
+    }
+    return NextInGeneral();
+}
+
+// Next() for every other case: more to read, an end mark, the end of the
+// data or a last line without a line end.
+bool DataFileReader::NextInGeneral() {
     for (;;) {
         const char* from = data_ + begin_;
         const size_t available = filled_ - begin_;
@@ -244,7 +290,7 @@ bool DataFileReader::Next() {
             markAt_ = mark ? static_cast<size_t>(static_cast<const char*>(mark) - data_) : kNoMark;
             markScanned_ = filled_;
         }
-        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', available));
+        const char* lf = FindLineFeed(from, available);
         if (!lf && !endOfFile_ && markAt_ == kNoMark) {
             if (!Fill()) {
                 Finish();

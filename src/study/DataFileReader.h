@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TaskControl.h"
 #include "study/CodebookTables.h"
 
 // Where a field lies in a record.
@@ -98,6 +99,9 @@ public:
     // --- Hooks (polled between records) -------------------------------------
     // Reading stops before the next record once the flag is set.
     void SetStopFlag(const std::atomic<bool>* flag) { stopFlag_ = flag; }
+    // Reading stops before the next record once a stop is requested of
+    // `control` (a run's or a job's; asked directly, without a hook).
+    void SetStopControl(const StopControl* control) { stopControl_ = control; }
     // Reading stops before the next record once the hook returns true.
     void SetStopHook(std::function<bool()> hook) { stopHook_ = std::move(hook); }
     // Called after every `everyRecords` records and once at the end of the data.
@@ -139,7 +143,12 @@ public:
 private:
     bool OpenFile(const std::string& path);
     bool Fill();
-    bool StopAsked() const;
+    bool NextInGeneral();
+    bool StopAsked() const {
+        if (stopControl_ && stopControl_->StopRequested()) return true;
+        if (stopFlag_ && stopFlag_->load(std::memory_order_relaxed)) return true;
+        return stopHook_ && stopHook_();
+    }
     void Finish();
     void Fail(const std::string& what, int number);
 
@@ -179,6 +188,7 @@ private:
     bool hasWeight_ = false;
     double blankWeight_ = 1.0;
 
+    const StopControl* stopControl_ = nullptr;
     const std::atomic<bool>* stopFlag_ = nullptr;
     std::function<bool()> stopHook_;
     std::function<void(const DataFileProgress&)> progressHook_;

@@ -206,6 +206,50 @@ TEST(DataFileReaderTest, RecordsAcrossReadsAndLongerThanTheBuffer) {
     }
 }
 
+// Lines of every length from 0 to 100 bytes, so that each line end falls
+// at every place of the search's steps, with CR LF and LF alone; then an
+// end mark inside a line that stands well after them in the same read, a
+// last line without a line end, or neither.
+TEST(DataFileReaderTest, LinesOfEveryLengthBeforeAnEndMarkFurtherOn) {
+    std::vector<std::string> lines;
+    std::string bytes;
+    for (int length = 0; length <= 100; ++length) {
+        std::string text(static_cast<size_t>(length), ' ');
+        for (size_t k = 0; k < text.size(); ++k)
+            text[k] = static_cast<char>('A' + (k * 7 + static_cast<size_t>(length)) % 26);
+        // A CR inside a line stays; only the one before the LF goes.
+        if (length % 9 == 4) text[static_cast<size_t>(length) / 2] = '\r';
+        lines.push_back(text);
+        bytes += text + (length % 2 == 0 ? "\r\n" : "\n");
+    }
+    struct Ending {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> last;
+    };
+    const Ending endings[] = {
+        {"end mark inside a line", "XY" + std::string(1, kZ) + "junk\r\nmore\r\n", {"XY"}},
+        {"last line without a line end", "tail", {"tail"}},
+        {"line end last", "", {}},
+    };
+    TempDir dir;
+    for (const Ending& e : endings) {
+        std::vector<std::string> expected = lines;
+        expected.insert(expected.end(), e.last.begin(), e.last.end());
+        const std::string path = dir.Write("every.dat", bytes + e.bytes);
+        for (bool mapped : {false, true}) {
+            const ReadResult r = ReadAll(path, mapped);
+            EXPECT_EQ(r.records, expected) << e.name << (mapped ? " (mapped)" : "");
+            ASSERT_EQ(r.offsets.size(), expected.size());
+            uint64_t offset = 0;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(r.offsets[i], offset) << e.name << " line " << i;
+                offset += lines[i].size() + (i % 2 == 0 ? 2 : 1);
+            }
+        }
+    }
+}
+
 struct FieldCase {
     std::string record;
     DataField field;
@@ -314,6 +358,21 @@ TEST(DataFileReaderTest, StopsMidwayByFlagOrHook) {
         EXPECT_EQ(read, 7);
         EXPECT_EQ(polls, 8) << "polled once before each record";
         EXPECT_TRUE(reader.Stopped());
+    }
+    {
+        // A stop control is asked before each record, next to the flag.
+        StopControl control;
+        std::atomic<bool> flag{false};
+        DataFileReader reader(path);
+        reader.SetStopControl(&control);
+        reader.SetStopFlag(&flag);
+        int read = 0;
+        while (reader.Next()) {
+            if (++read == 3) control.RequestStop();
+        }
+        EXPECT_EQ(read, 3);
+        EXPECT_TRUE(reader.Stopped());
+        EXPECT_EQ(reader.RecordNumber(), 3);
     }
 }
 

@@ -79,6 +79,42 @@ CaseWeight ReadCaseWeight(std::string_view field, const WeightRule& rule) {
     return {value, WeightUse::Count};
 }
 
+PlainField ReadPlainFieldByBytes(std::string_view field, double& value) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) return PlainField::Blank;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    const char* point = nullptr;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const char* const last = p;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || count == 0 || count > 15) return PlainField::Other;
+    const auto decimals = point ? static_cast<std::size_t>(last - point - 1) : 0;
+    if (digits == 0) {
+        value = 0.0;
+    } else {
+        value = static_cast<double>(digits) / plain_field_detail::kPowers[decimals];
+        if (negative) value = -value;
+    }
+    return PlainField::Number;
+}
+
 std::optional<double> ReadOtherFieldValue(std::string_view field) {
     const auto first = field.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::nullopt;
@@ -97,6 +133,7 @@ CaseSource CaseSourceOf(RunContext& run, const WeightRule& rule) {
     if (!IsAllBlanks(weight)) source.WeightField = DataFieldOf(run.Codebook, static_cast<int>(Val(weight)));
     source.Weight = rule;
     source.StopRequested = [&run] { return run.StopRequested(); };
+    source.Stop = &run.Control;
     source.Progress = [&run](int64_t records) { run.Control.ReportRecords(records); };
     return source;
 }
@@ -111,7 +148,10 @@ CaseReader::CaseReader(DataFileReader& data, const CaseSource& source) : data_(&
 bool CaseReader::Open() {
     if (!own_) return data_->IsOpen();
     if (!data_->Open(source_.DataPath)) return false;
-    if (source_.StopRequested) data_->SetStopHook(source_.StopRequested);
+    if (source_.Stop)
+        data_->SetStopControl(source_.Stop);
+    else if (source_.StopRequested)
+        data_->SetStopHook(source_.StopRequested);
     if (source_.Progress)
         data_->SetProgressHook([this](const DataFileProgress& p) { source_.Progress(p.records); },
                                source_.ProgressEvery);
@@ -131,20 +171,18 @@ const CaseWeight& CaseReader::WeightOf(std::string_view field) {
     return last_;
 }
 
-bool CaseReader::Next() {
-    while (data_->Next()) {
-        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
-        if (!source_.WeightField) return true;
+bool CaseReader::Weigh() {
+    for (;;) {
         const CaseWeight& w = WeightOf(data_->FieldAt(*source_.WeightField));
-        if (w.Use == WeightUse::Skip) {
-            ++skipped_;
-            continue;
+        if (w.Use != WeightUse::Skip) {
+            weightMissing_ = w.Use == WeightUse::Missing;
+            weight_ = weightMissing_ ? 1.0 : w.Value;
+            return true;
         }
-        weightMissing_ = w.Use == WeightUse::Missing;
-        weight_ = weightMissing_ ? 1.0 : w.Value;
-        return true;
+        ++skipped_;
+        if (!data_->Next()) return false;
+        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
     }
-    return false;
 }
 
 CaseEnd CaseReader::End() const {

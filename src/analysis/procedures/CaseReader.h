@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/TaskControl.h"
 #include "study/DataFileReader.h"
 
 class RunContext;
@@ -73,47 +74,67 @@ enum class PlainField {
     Other,  // anything else: the procedure reads it its own way
 };
 
+// ReadPlainField a byte at a time, for a field of any width.
+PlainField ReadPlainFieldByBytes(std::string_view field, double& value);
+
+namespace plain_field_detail {
+inline constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+} // namespace plain_field_detail
+
 // The usual numeric field in one sweep, without trimming or copying: for a
 // Number, `value` is what Val gives for the text (the digits as an exact
 // whole number over an exact power of ten, one rounding; zero unsigned).
-// Every procedure reads its fields through this first, so the common case
-// costs one short loop and only unusual texts go the general way.
+// Every procedure reads its fields through this first, so the common cases
+// (a one-byte code, a short number as the system writes it) take a few
+// word operations and only other texts go the byte loop or the general way.
 inline PlainField ReadPlainField(std::string_view field, double& value) {
-    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::size_t size = field.size();
     const char* p = field.data();
-    const char* const end = p + field.size();
-    while (p < end && *p == ' ')
-        ++p;
-    if (p == end) return PlainField::Blank;
-    const bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    uint64_t digits = 0;
-    int count = 0;
-    const char* point = nullptr;
-    for (; p < end; ++p) {
+    if (size == 1) {
+        // A one-byte code.
         const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
         if (d < 10) {
-            digits = digits * 10 + d;
-            ++count;
-        } else if (*p == '.' && !point) {
-            point = p;
-        } else {
-            break;
+            value = static_cast<double>(d);
+            return PlainField::Number;
+        }
+        return *p == ' ' ? PlainField::Blank : PlainField::Other;
+    }
+    // A field of 2 to 15 bytes that ends in a digit (a number as the system
+    // writes it: right-aligned, the point at a fixed place): the last digit
+    // bounds the blanks, and no digit count can exceed 15.
+    if (size - 2 < 14) {
+        const char* const last = p + size - 1;
+        const unsigned lastDigit = static_cast<unsigned char>(*last) - static_cast<unsigned>('0');
+        if (lastDigit < 10) {
+            while (*p == ' ')
+                ++p;
+            const bool negative = *p == '-';
+            if (negative || *p == '+') ++p;
+            int64_t digits = 0;
+            const char* point = nullptr;
+            for (; p < last; ++p) {
+                const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                if (d < 10) {
+                    digits = digits * 10 + d;
+                } else if (d == static_cast<unsigned>('.' - '0') && !point) {
+                    point = p;
+                } else {
+                    break;
+                }
+            }
+            if (p == last) {
+                digits = digits * 10 + lastDigit;
+                // The sign on the whole number: -0 is 0, and -(a / b) is
+                // (-a) / b exactly.
+                const auto decimals = point ? static_cast<std::size_t>(last - point) : 0;
+                value =
+                    static_cast<double>(negative ? -digits : digits) / plain_field_detail::kPowers[decimals];
+                return PlainField::Number;
+            }
         }
     }
-    const char* const last = p;
-    while (p < end && *p == ' ')
-        ++p;
-    if (p != end || count == 0 || count > 15) return PlainField::Other;
-    const auto decimals = point ? static_cast<std::size_t>(last - point - 1) : 0;
-    if (digits == 0) {
-        value = 0.0;
-    } else {
-        value = static_cast<double>(digits) / kPowers[decimals];
-        if (negative) value = -value;
-    }
-    return PlainField::Number;
+    return ReadPlainFieldByBytes(field, value);
 }
 
 // What Val gives for a field, the plain numbers through the one sweep.
@@ -152,6 +173,9 @@ struct CaseSource {
     WeightRule Weight;
     // Polled between records; true stops the pass.
     std::function<bool()> StopRequested;
+    // The run's stop control when StopRequested asks just it: a reader of
+    // its own then asks it directly instead of through StopRequested.
+    const StopControl* Stop = nullptr;
     // Records read so far.
     std::function<void(int64_t records)> Progress;
     int64_t ProgressEvery = 65536;
@@ -179,8 +203,13 @@ public:
     std::size_t AddField(DataField field) { return data_->AddField(field); }
 
     // Moves to the next case that takes part; false at the end of the data,
-    // on a stop or a failure (see End()).
-    bool Next();
+    // on a stop or a failure (see End()). Inline: the procedures read every
+    // case through it, most of them without a weight.
+    bool Next() {
+        if (!data_->Next()) return false;
+        if (data_->RecordNumber() == 1) firstLength_ = data_->Record().size();
+        return !source_.WeightField || Weigh();
+    }
 
     std::string_view Record() const { return data_->Record(); }
     std::string_view Field(std::size_t index) const { return data_->Field(index); }
@@ -201,6 +230,9 @@ public:
 
 private:
     const CaseWeight& WeightOf(std::string_view field);
+    // Weighs the current record; on to the next record while the weight
+    // leaves the record out. False as Next() is.
+    bool Weigh();
 
     std::unique_ptr<DataFileReader> own_;
     DataFileReader* data_;

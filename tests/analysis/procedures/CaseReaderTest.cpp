@@ -252,6 +252,83 @@ TEST(CaseReader, PlainFieldsOfEveryWidthAreTheRuleAndValBitForBit) {
     }
 }
 
+TEST(CaseReader, OneByteCodesAndFieldsEndingInADigitAreTheRuleAndValBitForBit) {
+    // Every one-byte field: a digit is its code, a blank is Blank, any
+    // other byte is left to the procedure.
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string field(1, static_cast<char>(byte));
+        double value = -1;
+        const PlainField kind = ReadPlainField(field, value);
+        ASSERT_EQ(kind, KindOf(field)) << byte;
+        if (kind == PlainField::Number) {
+            EXPECT_EQ(value, byte - '0') << byte;
+        }
+    }
+    // Fields that end in a digit take the short way up to 15 bytes: the
+    // blanks stop at the last digit, a byte that is no digit before it
+    // hands the field to the byte loop, and a 16-byte field goes that way.
+    struct Case {
+        const char* field;
+        PlainField kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"123456789012345", PlainField::Number, 123456789012345.0},
+        {"1234567890123.5", PlainField::Number, 1234567890123.5},
+        {"  1234567890123", PlainField::Number, 1234567890123.0},
+        {" 123456789012345", PlainField::Number, 123456789012345.0},
+        {"1234567890123456", PlainField::Other, 0},
+        {"              7", PlainField::Number, 7},
+        {"  -0.00", PlainField::Number, 0},
+        {" -.5", PlainField::Number, -0.5},
+        {"+.5", PlainField::Number, 0.5},
+        {"-5", PlainField::Number, -5},
+        {" 09", PlainField::Number, 9},
+        {"- 5", PlainField::Other, 0},
+        {"+-5", PlainField::Other, 0},
+        {" 5-5", PlainField::Other, 0},
+        {".5.5", PlainField::Other, 0},
+        {"5..5", PlainField::Other, 0},
+        {"5.5 5", PlainField::Other, 0},
+        {"5 .5", PlainField::Other, 0},
+        {"1e5", PlainField::Other, 0},
+        {"\x01"
+         "5",
+         PlainField::Other, 0},
+        {"12/5", PlainField::Other, 0},
+        {"12:5", PlainField::Other, 0},
+        {"\xb0"
+         "5",
+         PlainField::Other, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        const std::string field = c.field;
+        ASSERT_EQ(KindOf(field), c.kind) << '"' << field << '"';
+        EXPECT_EQ(ReadPlainField(field, value), c.kind) << '"' << field << '"';
+        if (c.kind == PlainField::Number) {
+            EXPECT_EQ(value, c.value) << '"' << field << '"';
+            EXPECT_FALSE(std::signbit(value) != (c.value < 0)) << '"' << field << '"';
+            const double val = Val(field);
+            EXPECT_EQ(std::memcmp(&value, &val, sizeof value), 0) << '"' << field << '"';
+        }
+    }
+    // A field that is a view into a longer text reads only its own bytes:
+    // the digits after it do not run on into it.
+    const std::string record = "  12.5 999.75-3 ";
+    double value = 0;
+    EXPECT_EQ(ReadPlainField(std::string_view(record).substr(0, 6), value), PlainField::Number);
+    EXPECT_EQ(value, 12.5);
+    EXPECT_EQ(ReadPlainField(std::string_view(record).substr(6, 4), value), PlainField::Number);
+    EXPECT_EQ(value, 999);
+    EXPECT_EQ(ReadPlainField(std::string_view(record).substr(10, 3), value), PlainField::Number);
+    EXPECT_EQ(value, 0.75);
+    EXPECT_EQ(ReadPlainField(std::string_view(record).substr(7, 2), value), PlainField::Number);
+    EXPECT_EQ(value, 99);
+    EXPECT_EQ(ReadPlainField(std::string_view(record).substr(9, 1), value), PlainField::Number);
+    EXPECT_EQ(value, 9);
+}
+
 struct Read {
     std::vector<std::string> fields;
     std::vector<double> weights;
@@ -317,6 +394,26 @@ TEST(CaseReader, StopsAndFailures) {
     EXPECT_EQ(stopped.end, CaseEnd::Stopped);
     EXPECT_EQ(stopped.fields.size(), 1u);
     EXPECT_EQ(ReadAll(dir.File("none.dat"), std::nullopt, WeightRule{}).end, CaseEnd::Failed);
+
+    // The run's stop control, asked directly: a stop requested while a case
+    // is read ends the pass before the next, weighted or not.
+    for (const std::optional<DataField> weight :
+         {std::optional<DataField>(), std::optional<DataField>({2, 1})}) {
+        StopControl control;
+        CaseSource source;
+        source.DataPath = path;
+        source.WeightField = weight;
+        source.Stop = &control;
+        CaseReader cases(source);
+        ASSERT_TRUE(cases.Open());
+        int read = 0;
+        while (cases.Next()) {
+            if (++read == 2) control.RequestStop();
+        }
+        EXPECT_EQ(read, 2);
+        EXPECT_EQ(cases.End(), CaseEnd::Stopped);
+        EXPECT_EQ(cases.Records(), 2);
+    }
 }
 
 TEST(CaseReader, SplitPassAddsUpAndReportsAThrowAsFailure) {
