@@ -1,7 +1,11 @@
 #include "analysis/stats/CrossProducts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include "base/CpuClones.h"
 
 namespace stats {
 
@@ -26,27 +30,81 @@ std::optional<CrossProducts> CrossProductsFromSums(double weight, const Vector& 
     return result;
 }
 
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+
+// Four doubles from memory and back, at any alignment.
+[[gnu::always_inline]] inline void Load(Quad& q, const double* p) {
+    std::memcpy(&q, p, sizeof q);
+}
+[[gnu::always_inline]] inline void Store(double* p, const Quad& q) {
+    std::memcpy(p, &q, sizeof q);
+}
+
+// One case: `x` the values, `share` the case's weight over the new total and
+// `spread` its weight times the old total over the new. The means move by
+// share * d and the lower triangle by spread * d d' (d = x - old means), one
+// symmetric update, every element with the same operations as one at a time.
+// Row i of `lower` is added four at a time from the four that hold k = i, so
+// the places before i of those four take sums no one reads.
+ORVALIS_AVX2_CLONES void AddListwiseCase(std::size_t count, std::size_t stride, const double* x, double share,
+                                         double spread, double* means, double* deviation, double* lower) {
+    const Quad shares = {share, share, share, share};
+    for (std::size_t k = 0; k < count; k += 4) {
+        Quad value, mean;
+        Load(value, x + k);
+        Load(mean, means + k);
+        const Quad d = value - mean;
+        Store(deviation + k, d);
+        Store(means + k, mean + shares * d);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double scale = spread * deviation[i];
+        const Quad scales = {scale, scale, scale, scale};
+        double* const column = lower + i * stride;
+        for (std::size_t k = i / 4 * 4; k < count; k += 4) {
+            Quad d, sum;
+            Load(d, deviation + k);
+            Load(sum, column + k);
+            Store(column + k, sum + scales * d);
+        }
+    }
+}
+
+} // namespace
+
 CrossProductAccumulator::CrossProductAccumulator(Index variables)
-    : means_(Vector::Zero(variables)), lower_(Matrix::Zero(variables, variables)), deviation_(variables) {}
+    : count_(static_cast<std::size_t>(std::max<Index>(variables, 0))), stride_((count_ + 3) / 4 * 4),
+      values_(stride_), means_(stride_), deviation_(stride_), lower_(count_ * stride_) {}
 
 void CrossProductAccumulator::Add(std::span<const double> values, double weight) {
-    if (!(weight > 0) || static_cast<Index>(values.size()) != means_.size()) return;
-    const Eigen::Map<const Vector> x(values.data(), static_cast<Index>(values.size()));
+    if (!(weight > 0) || values.size() != count_) return;
+    std::copy(values.begin(), values.end(), values_.begin());
+    AddValues(weight);
+}
+
+void CrossProductAccumulator::AddValues(double weight) {
+    if (!(weight > 0)) return;
     const double before = weight_;
     weight_ += weight;
     ++cases_;
-    deviation_ = x - means_;
-    means_ += (weight / weight_) * deviation_;
-    // w (x - old mean)(x - new mean)' = w W_old / W_new d d': one symmetric
-    // update of the lower triangle keeps the matrix exactly symmetric.
-    lower_.selfadjointView<Eigen::Lower>().rankUpdate(deviation_, weight * before / weight_);
+    AddListwiseCase(count_, stride_, values_.data(), weight / weight_, weight * before / weight_,
+                    means_.data(), deviation_.data(), lower_.data());
 }
 
 CrossProducts CrossProductAccumulator::Sums() const {
+    const auto p = static_cast<Index>(count_);
     CrossProducts result;
     result.Weight = weight_;
-    result.Means = means_;
-    result.Deviations = lower_.selfadjointView<Eigen::Lower>();
+    result.Means = Vector(p);
+    result.Deviations = Matrix(p, p);
+    for (Index i = 0; i < p; ++i) {
+        result.Means(i) = means_[static_cast<std::size_t>(i)];
+        for (Index k = i; k < p; ++k)
+            result.Deviations(k, i) = result.Deviations(i, k) =
+                lower_[static_cast<std::size_t>(i) * stride_ + static_cast<std::size_t>(k)];
+    }
     result.Cases = cases_;
     return result;
 }

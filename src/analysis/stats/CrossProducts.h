@@ -10,6 +10,7 @@
 // against it. Procedures that are handed raw sums convert them with
 // CrossProductsFromSums.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,14 +42,22 @@ public:
     // reader has already said what a case counts for. A row of another length
     // adds nothing either.
     void Add(std::span<const double> values, double weight);
+    // The same for a case whose values the caller wrote into Values() (one
+    // for every variable), without a copy.
+    double* Values() { return values_.data(); }
+    void AddValues(double weight);
     CrossProducts Sums() const;
 
 private:
+    // The variables padded to a multiple of four (zeros after the last), so
+    // that a case is added four variables at a time.
+    std::size_t count_, stride_;
     double weight_ = 0;
     int64_t cases_ = 0;
-    Vector means_;
-    Matrix lower_; // the lower triangle of the deviations
-    Vector deviation_;
+    std::vector<double> values_, means_, deviation_;
+    // Column i of the lower triangle of the deviations: (k >= i, i) at
+    // i * stride_ + k.
+    std::vector<double> lower_;
 };
 
 // Pairwise: each pair of variables over the cases that have both; a missing

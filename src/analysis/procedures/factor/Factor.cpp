@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@
 #include "analysis/stats/CrossProducts.h"
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/FactorMath.h"
-#include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -59,91 +57,6 @@ WeightRule FactorWeights() {
 std::string NumberText(double v) {
     return Str(v) + " ";
 }
-
-using Quad = double __attribute__((vector_size(32)));
-
-// Four doubles from memory and back, at any alignment.
-[[gnu::always_inline]] inline void Load(Quad& q, const double* p) {
-    std::memcpy(&q, p, sizeof q);
-}
-[[gnu::always_inline]] inline void Store(double* p, const Quad& q) {
-    std::memcpy(p, &q, sizeof q);
-}
-
-// One case of the listwise sums: `x` the values, `share` the case's weight
-// over the new total and `spread` its weight times the old total over the
-// new. Variables are padded to `stride` (a multiple of four) with zeros; row
-// i of `lower` holds column i of the lower triangle, (k >= i, i) at
-// i * stride + k, and is added four at a time from the four that hold k = i,
-// so the places before i of those four take sums no one reads.
-ORVALIS_AVX2_CLONES void AddListwiseCase(std::size_t count, std::size_t stride, const double* x, double share,
-                                         double spread, double* means, double* deviation, double* lower) {
-    const Quad shares = {share, share, share, share};
-    for (std::size_t k = 0; k < count; k += 4) {
-        Quad value, mean;
-        Load(value, x + k);
-        Load(mean, means + k);
-        const Quad d = value - mean;
-        Store(deviation + k, d);
-        Store(means + k, mean + shares * d);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const double scale = spread * deviation[i];
-        const Quad scales = {scale, scale, scale, scale};
-        double* const column = lower + i * stride;
-        for (std::size_t k = i / 4 * 4; k < count; k += 4) {
-            Quad d, sum;
-            Load(d, deviation + k);
-            Load(sum, column + k);
-            Store(column + k, sum + scales * d);
-        }
-    }
-}
-
-// The weighted sums of the complete cases about their running means: the
-// update of stats::CrossProductAccumulator (the means moved by w / W, the
-// lower triangle by w W_old / W_new d d'), every element with the same
-// operations in the same order, four variables at a time.
-class ListwiseSums {
-public:
-    explicit ListwiseSums(std::size_t count)
-        : count_(count), stride_((count + 3) / 4 * 4), values_(stride_), means_(stride_), deviation_(stride_),
-          lower_(count * stride_) {}
-
-    // The case's values go here before Add.
-    double* Values() { return values_.data(); }
-    // A weight not above 0 adds nothing.
-    void Add(double weight) {
-        if (!(weight > 0)) return;
-        const double before = weight_;
-        weight_ += weight;
-        ++cases_;
-        AddListwiseCase(count_, stride_, values_.data(), weight / weight_, weight * before / weight_,
-                        means_.data(), deviation_.data(), lower_.data());
-    }
-
-    stats::CrossProducts Sums() const {
-        const auto p = static_cast<stats::Index>(count_);
-        stats::CrossProducts result;
-        result.Weight = weight_;
-        result.Means = Vector(p);
-        result.Deviations = Matrix(p, p);
-        for (stats::Index i = 0; i < p; ++i) {
-            result.Means(i) = means_[static_cast<std::size_t>(i)];
-            for (stats::Index k = i; k < p; ++k)
-                result.Deviations(k, i) = result.Deviations(i, k) =
-                    lower_[static_cast<std::size_t>(i) * stride_ + static_cast<std::size_t>(k)];
-        }
-        result.Cases = cases_;
-        return result;
-    }
-
-private:
-    std::size_t count_, stride_;
-    double weight_ = 0;
-    int64_t cases_ = 0;
-    std::vector<double> values_, means_, deviation_, lower_;
-};
 
 struct Variable {
     int Number = 0; // codebook number
@@ -225,7 +138,7 @@ bool FactorRun::ReadData() {
     std::vector<NumericVariable> variables;
     for (const Variable& v : vars_)
         variables.push_back(NumericVariable{v.Field, {}, v.Number == 0});
-    ListwiseSums sums(p);
+    stats::CrossProductAccumulator sums(static_cast<stats::Index>(p));
     NumericRowsSummary summary;
     // Without mean substitution the matrix takes one pass over the complete
     // cases; with it the means of the valid values come first.
@@ -236,13 +149,13 @@ bool FactorRun::ReadData() {
             std::copy(row.Values, row.Values + row.Count, sums.Values());
             for (std::size_t i = 0; i < row.Count; ++i)
                 if (row.Valid[i] == 0) substitutions_ += row.Weight;
-            sums.Add(row.Weight);
+            sums.AddValues(row.Weight);
             validCases_ += row.Weight;
         };
         end = ReadNumericRows(source, variables, MissingTreatment::MeanSubstitution, add, summary);
     } else {
         const auto add = [&](double weight) {
-            sums.Add(weight);
+            sums.AddValues(weight);
             validCases_ += weight;
         };
         end = ReadListwiseRows(source, variables, sums.Values(), add, summary);
