@@ -164,6 +164,25 @@ inline std::optional<double> ReadFieldValue(std::string_view field) {
     return ReadOtherFieldValue(field);
 }
 
+// A field's value into `x` as ReadPlainField reads it, a field that is no
+// plain number through `other` (a reading that gives an optional, such as
+// ReadOtherFieldValue); false when the field has no value. For the loops
+// that read every field of every case without an optional in between.
+template <class Other>
+[[gnu::always_inline]] inline bool ReadFieldValueInto(std::string_view field, double& x, Other&& other) {
+    switch (ReadPlainField(field, x)) {
+    case PlainField::Blank:
+        return false;
+    case PlainField::Number:
+        return true;
+    case PlainField::Other:
+        break;
+    }
+    const std::optional<double> value = other(field);
+    if (value) x = *value;
+    return value.has_value();
+}
+
 // --- Reading cases ------------------------------------------------------------
 
 // Where a pass reads from and how it weights, stops and reports.

@@ -300,17 +300,7 @@ ValueFields ValueFieldsOf(const std::vector<Variable>& vars) {
 
 // A field's value as ReadFieldValue reads it into x; false when it is missing.
 [[gnu::always_inline]] inline bool ReadValue(std::string_view field, double& x) {
-    switch (ReadPlainField(field, x)) {
-    case PlainField::Blank:
-        return false;
-    case PlainField::Number:
-        return true;
-    case PlainField::Other:
-        break;
-    }
-    const std::optional<double> value = ReadOtherFieldValue(field);
-    if (value) x = *value;
-    return value.has_value();
+    return ReadFieldValueInto(field, x, ReadOtherFieldValue);
 }
 
 // The values of the independent variables in a record, the record-number

@@ -362,17 +362,7 @@ constexpr int kUnknown = -3;
 
 // A criterion field's value as CriterionValue reads it; false when it has none.
 [[gnu::always_inline]] inline bool ReadCriterion(std::string_view field, double& x) {
-    switch (ReadPlainField(field, x)) {
-    case PlainField::Blank:
-        return false;
-    case PlainField::Number:
-        return true;
-    case PlainField::Other:
-        break;
-    }
-    const std::optional<double> value = CriterionValue(field);
-    if (value) x = *value;
-    return value.has_value();
+    return ReadFieldValueInto(field, x, CriterionValue);
 }
 
 // Where one criterion adds its values for one subgroup variable: its own
