@@ -64,6 +64,24 @@ struct RowSums {
     double ExtremeCases = 0;
     std::array<std::array<double, 11>, 2> Classes{};
     std::optional<double> LastProbability;
+    // LOGIT's log likelihood in parts: minus the sum of each case's weight
+    // times the linear part of its outcome's log probability, the sum of the
+    // logs of 1 + e^-|eta| of the weighted cases, and the product of 1 +
+    // e^-|eta| of the cases of weight 1 (a log taken only every
+    // kTailFactors of them; each factor is at most 2, so the product cannot
+    // overflow).
+    static constexpr int kTailFactors = 64;
+    double Linear = 0;
+    double Tails = 0;
+    double TailProduct = 1;
+    int TailFactors = 0;
+    // The log likelihood of the parts gathered (LOGIT).
+    void FinishLogit() {
+        Tails += std::log(TailProduct);
+        TailProduct = 1;
+        TailFactors = 0;
+        LogLikelihood = -(Linear + Tails);
+    }
 };
 
 // A fitted probability this close to 0 or 1 is a case predicted with
@@ -74,7 +92,7 @@ constexpr double kCertainty = 1e-6;
 // columns[1..]: the independent variables) at the coefficients `beta` (m of
 // them, the constant first). `M` is m where it is known when compiled, so
 // that the loops over the terms unroll; 0 where it is not.
-template <std::size_t M>
+template <std::size_t M, bool Logit>
 [[gnu::always_inline]] inline void AddFittedRowsOf(stats::BinaryLink link, const double* beta, std::size_t m,
                                                    const double* const* columns, std::size_t count,
                                                    double* score, double* information, RowSums& sums) {
@@ -112,23 +130,52 @@ template <std::size_t M>
 #pragma GCC unroll 16
             for (std::size_t i = 0; i < mm; ++i)
                 eta += beta[i] * x[i];
-            const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
-            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-            const double s = w * v.ScoreWeight(y);
-            const double h = w * v.InformationWeight;
+            double p1 = 0, s = 0, h = 0;
+            if constexpr (Logit) {
+                // P1 = 1 / (1 + e^-eta) from e = e^-|eta| alone: the likelier
+                // outcome has 1 / (1 + e), the other e / (1 + e), both without
+                // cancellation however far eta is in a tail. The score weight
+                // is y - P1, the information weight P1 P0, and the outcome's
+                // log probability minus (its linear part + log(1 + e)).
+                const double e = std::exp(-std::abs(eta));
+                const double onePlus = 1 + e;
+                const double likelier = 1 / onePlus;
+                const double other = e / onePlus;
+                p1 = eta >= 0 ? likelier : other;
+                const double p0 = eta >= 0 ? other : likelier;
+                s = w * (y == 1 ? p0 : -p1);
+                h = w * (p1 * p0);
+                sums.Linear += w * (y == 1 ? std::max(-eta, 0.0) : std::max(eta, 0.0));
+                if (w == 1) {
+                    sums.TailProduct *= onePlus;
+                    if (++sums.TailFactors == RowSums::kTailFactors) {
+                        sums.Tails += std::log(sums.TailProduct);
+                        sums.TailProduct = 1;
+                        sums.TailFactors = 0;
+                    }
+                } else {
+                    sums.Tails += w * std::log1p(e);
+                }
+            } else {
+                const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
+                sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+                s = w * v.ScoreWeight(y);
+                h = w * v.InformationWeight;
+                p1 = v.P1;
+            }
             AddScaled(score, s, x, mm);
             // Unrolled where m is known: each row's length is then known too.
 #pragma GCC unroll 16
             for (std::size_t i = 0; i < mm; ++i)
                 AddScaled(information + i * mm + i, h * x[i], x + i, mm - i);
-            if (std::min(v.P1, 1 - v.P1) < kCertainty) sums.ExtremeCases += w;
+            if (std::min(p1, 1 - p1) < kCertainty) sums.ExtremeCases += w;
             // Bands of a tenth; the probability as a single-precision value (in
             // [0, 1] the plain conversion, without a call).
-            const double p1 = v.P1 >= 0 && v.P1 <= 1 ? static_cast<double>(static_cast<float>(v.P1))
-                                                     : static_cast<double>(ToSingle(v.P1));
-            const int band = std::clamp(static_cast<int>(std::floor((p1 + 0.1) * 10)), 1, 10);
+            const double single = p1 >= 0 && p1 <= 1 ? static_cast<double>(static_cast<float>(p1))
+                                                      : static_cast<double>(ToSingle(p1));
+            const int band = std::clamp(static_cast<int>(std::floor((single + 0.1) * 10)), 1, 10);
             sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-            sums.LastProbability = v.P1;
+            sums.LastProbability = p1;
         }
     }
 }
@@ -141,7 +188,10 @@ ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* bet
     switch (m) {
 #define ORVALIS_FITTED_ROWS(n)                                                                               \
     case n:                                                                                                  \
-        AddFittedRowsOf<n>(link, beta, m, columns, count, score, information, sums);                         \
+        if (link == BinaryLink::Logit)                                                                       \
+            AddFittedRowsOf<n, true>(link, beta, m, columns, count, score, information, sums);               \
+        else                                                                                                 \
+            AddFittedRowsOf<n, false>(link, beta, m, columns, count, score, information, sums);              \
         return;
         ORVALIS_FITTED_ROWS(2)
         ORVALIS_FITTED_ROWS(3)
@@ -156,7 +206,10 @@ ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* bet
         ORVALIS_FITTED_ROWS(12)
 #undef ORVALIS_FITTED_ROWS
     default:
-        AddFittedRowsOf<0>(link, beta, m, columns, count, score, information, sums);
+        if (link == BinaryLink::Logit)
+            AddFittedRowsOf<0, true>(link, beta, m, columns, count, score, information, sums);
+        else
+            AddFittedRowsOf<0, false>(link, beta, m, columns, count, score, information, sums);
     }
 }
 
@@ -980,6 +1033,7 @@ bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, Pa
         return true;
     };
     if (!fitted_.Read(part, rows, error)) return false;
+    if (p_.Link == BinaryLink::Logit) rowSums.FinishLogit();
     sums.LogLikelihood = rowSums.LogLikelihood;
     sums.ExtremeCases = rowSums.ExtremeCases;
     sums.Classes = rowSums.Classes;

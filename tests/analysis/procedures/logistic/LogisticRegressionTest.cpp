@@ -203,6 +203,64 @@ TEST_F(LogisticRegressionTest, FitsAgreeWithRUnweightedAndWeighted) {
     EXPECT_EQ(run->Procedure.TOCEntry, "Probit Regression: Bought\t 1");
 }
 
+TEST_F(LogisticRegressionTest, ALargerSampleAgreesWithRUnweightedAndWeighted) {
+    // 500 records, many runs of the cases a pass gathers the log likelihood
+    // of at once: id i, x1 = (37 i mod 997) / 10, x2 = 13 i mod 17, y = 1 when
+    // (7919 i + 13) mod 1000 < 100 + 4 floor(x1) + 15 x2, weight 1 + i mod 3.
+    // Rscript: d <- read.table("d.txt", col.names=c("id","x1","x2","y","w"))
+    //   d$ww <- 1 (or d$w); f <- glm(y ~ x1 + x2, family=binomial, data=d,
+    //     weights=ww, control=glm.control(epsilon=1e-14, maxit=100))
+    //   coef(summary(f)); logLik(f); 2*(logLik(f) - logLik(glm(y ~ 1, ...)))
+    //   xtabs(d$ww ~ d$y + cut(predict(f, type="response"), seq(0, 1, .1),
+    //         right=FALSE, include.lowest=TRUE))
+    std::vector<std::string> records;
+    for (int i = 1; i <= 500; ++i) {
+        const int tenths = (37 * i) % 997, x2 = (13 * i) % 17;
+        const int y = (7919 * i + 13) % 1000 < 100 + 4 * (tenths / 10) + 15 * x2 ? 1 : 0;
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d%5.1f%3d%1d%2d", i, tenths / 10.0, x2, y, 1 + i % 3);
+        records.push_back(line);
+    }
+    UseData(records);
+    const struct {
+        bool weighted;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // (Intercept) -1.8712959344766 0.26788434797900 -6.98546200476 2.83920095142e-12
+        // x1 0.0206154187104 0.00344760165527 5.97964056518 2.23630515749e-09
+        // x2 0.0535360878127 0.01967209059749 2.72142340680 6.50014463578e-03
+        // logLik -314.592379481; chi 45.4154717521
+        {false,
+         {"Const.\\tab -1.8713\\tab 0.2679\\tab -6.9855\\tab 0.0000",
+          "V2\\tab 0.0206\\tab 0.0034\\tab 5.9796\\tab 0.0000",
+          "V3\\tab 0.0535\\tab 0.0197\\tab 2.7214\\tab 0.0065",
+          "Log of likelihood function = -314.592379\\par ",
+          "Chi-square statistic for significance of equation = 45.4155\\par ",
+          "Number of valid cases = 500 \\par ",
+          "DV=0\\tab 0\\tab 24\\tab 90\\tab 75\\tab 53\\tab 38\\tab 15\\tab 3\\tab 0\\tab 0\\par ",
+          "DV=1\\tab 0\\tab 11\\tab 23\\tab 36\\tab 45\\tab 49\\tab 35\\tab 3\\tab 0\\tab 0\\par "}},
+        // weights=w: (Intercept) -1.8551428842668 0.18994410721027 -9.76678303693 1.56e-22
+        // x1 0.0195863236853 0.00242467922141 8.07790305304 6.58899547566e-16
+        // x2 0.0518548507482 0.01387312739255 3.73779100277 1.85644162721e-04
+        // logLik -631.072599178; chi 83.2539343729
+        {true,
+         {"Const.\\tab -1.8551\\tab 0.1899\\tab -9.7668\\tab 0.0000",
+          "V2\\tab 0.0196\\tab 0.0024\\tab 8.0779\\tab 0.0000",
+          "V3\\tab 0.0519\\tab 0.0139\\tab 3.7378\\tab 0.0002",
+          "Log of likelihood function = -631.072599\\par ",
+          "Chi-square statistic for significance of equation = 83.2539\\par ",
+          "DV=0\\tab 0\\tab 44\\tab 187\\tab 156\\tab 109\\tab 71\\tab 33\\tab 3\\tab 0\\tab 0\\par ",
+          "DV=1\\tab 0\\tab 21\\tab 45\\tab 79\\tab 95\\tab 102\\tab 53\\tab 3\\tab 0\\tab 0\\par "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weighted ? "weighted" : "unweighted");
+        procedure->WeightVariable = c.weighted ? "5" : "";
+        EXPECT_EQ(Run(" DP=4 CT=Y"), "");
+        ExpectLines(c.lines);
+        EXPECT_TRUE(Has("The function converged after")) << rtf;
+    }
+}
+
 TEST_F(LogisticRegressionTest, ToleranceAndIterationLimitEndTheIterations) {
     // The fit starts from each group's score made a straight line over a grid
     // around the link of the share of ones, solved once; each pass after a
