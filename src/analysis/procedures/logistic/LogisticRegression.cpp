@@ -172,7 +172,7 @@ template <std::size_t M, bool Logit>
             // Bands of a tenth; the probability as a single-precision value (in
             // [0, 1] the plain conversion, without a call).
             const double single = p1 >= 0 && p1 <= 1 ? static_cast<double>(static_cast<float>(p1))
-                                                      : static_cast<double>(ToSingle(p1));
+                                                     : static_cast<double>(ToSingle(p1));
             const int band = std::clamp(static_cast<int>(std::floor((single + 0.1) * 10)), 1, 10);
             sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
             sums.LastProbability = p1;
