@@ -88,39 +88,85 @@ struct RowSums {
 // certainty: the mark of an outcome separated by the predictors.
 constexpr double kCertainty = 1e-6;
 
+// The rows' x (1, then the independent variables) are copied out of the
+// columns a run of rows ahead: a row's x, written value by value, is read in
+// vectors only once those writes are done with, not while they are still on
+// their way to memory.
+constexpr std::size_t kRowRun = 32;
+
+// Four doubles in a vector (two halves where the processor has no wider
+// vectors): every operation works on each element as it would on a double.
+// Read and written in place through a pointer to the doubles (no vector is
+// passed to or returned from a call).
+using Doubles4 = double __attribute__((vector_size(32)));
+using DoublesAt4 = double __attribute__((vector_size(32), aligned(8), may_alias));
+using Bits4 = unsigned long long __attribute__((vector_size(32)));
+inline DoublesAt4& Four(double* p) {
+    return *reinterpret_cast<DoublesAt4*>(p);
+}
+inline const DoublesAt4& Four(const double* p) {
+    return *reinterpret_cast<const DoublesAt4*>(p);
+}
+
+template <std::size_t M>
+[[gnu::always_inline]] inline void CopyRowRun(const double* const* columns, std::size_t from,
+                                              std::size_t rows, std::size_t mm, double* xs,
+                                              std::size_t stride) {
+    for (std::size_t r = 0; r < rows; ++r) {
+        double* x = xs + r * stride;
+        x[0] = 1;
+#pragma GCC unroll 16
+        for (std::size_t i = 1; i < mm; ++i)
+            x[i] = columns[i][from + r];
+    }
+}
+
+// A row's score and information: s times x, and h times the products of x.
+template <std::size_t M>
+[[gnu::always_inline]] inline void AddRowTerms(const double* x, std::size_t mm, double s, double h,
+                                               double* score, double* information) {
+    AddScaled(score, s, x, mm);
+    // Unrolled where m is known: each row's length is then known too.
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < mm; ++i)
+        AddScaled(information + i * mm + i, h * x[i], x + i, mm - i);
+}
+
+// The fit's certainty mark, the classification and the last probability of
+// a row with fitted P1 `p1`.
+[[gnu::always_inline]] inline void AddRowClass(RowSums& sums, double p1, bool one, double w) {
+    if (std::min(p1, 1 - p1) < kCertainty) sums.ExtremeCases += w;
+    // Bands of a tenth; the probability as a single-precision value (in
+    // [0, 1] the plain conversion, without a call).
+    const double single =
+        p1 >= 0 && p1 <= 1 ? static_cast<double>(static_cast<float>(p1)) : static_cast<double>(ToSingle(p1));
+    const int band = std::clamp(static_cast<int>(std::floor((single + 0.1) * 10)), 1, 10);
+    sums.Classes[one ? 1 : 0][static_cast<std::size_t>(band)] += w;
+    sums.LastProbability = p1;
+}
+
 // Adds `count` rows of the fitted sample (columns[0]: the signed weights,
 // columns[1..]: the independent variables) at the coefficients `beta` (m of
-// them, the constant first). `M` is m where it is known when compiled, so
-// that the loops over the terms unroll; 0 where it is not.
-template <std::size_t M, bool Logit>
-[[gnu::always_inline]] inline void AddFittedRowsOf(stats::BinaryLink link, const double* beta, std::size_t m,
+// them, the constant first) for PROBIT. `M` is m where it is known when
+// compiled, so that the loops over the terms unroll; 0 where it is not.
+template <std::size_t M>
+[[gnu::always_inline]] inline void AddProbitRowsOf(const double* beta, std::size_t m,
                                                    const double* const* columns, std::size_t count,
                                                    double* score, double* information, RowSums& sums) {
     const std::size_t mm = M != 0 ? M : m;
-    // The rows' x (1, then the independent variables) are copied out of the
-    // columns a run of rows ahead: a row's x, written value by value, is
-    // read in vectors only once those writes are done with, not while they
-    // are still on their way to memory.
-    constexpr std::size_t kRun = 32;
     constexpr std::size_t kWidth = M != 0 ? M : 1;
-    double run[M != 0 ? kRun * M : 1];
+    double run[M != 0 ? kRowRun * M : 1];
     std::vector<double> wide;
     double* xs = run;
     std::size_t stride = kWidth;
     if (M == 0) {
-        wide.resize(kRun * mm);
+        wide.resize(kRowRun * mm);
         xs = wide.data();
         stride = mm;
     }
-    for (std::size_t from = 0; from < count; from += kRun) {
-        const std::size_t rows = std::min(kRun, count - from);
-        for (std::size_t r = 0; r < rows; ++r) {
-            double* x = xs + r * stride;
-            x[0] = 1;
-#pragma GCC unroll 16
-            for (std::size_t i = 1; i < mm; ++i)
-                x[i] = columns[i][from + r];
-        }
+    for (std::size_t from = 0; from < count; from += kRowRun) {
+        const std::size_t rows = std::min(kRowRun, count - from);
+        CopyRowRun<M>(columns, from, rows, mm, xs, stride);
         for (std::size_t r = 0; r < rows; ++r) {
             const double* x = xs + r * stride;
             const double stored = columns[0][from + r];
@@ -130,52 +176,109 @@ template <std::size_t M, bool Logit>
 #pragma GCC unroll 16
             for (std::size_t i = 0; i < mm; ++i)
                 eta += beta[i] * x[i];
-            double p1 = 0, s = 0, h = 0;
-            if constexpr (Logit) {
-                // P1 = 1 / (1 + e^-eta) from e = e^-|eta| alone: the likelier
-                // outcome has 1 / (1 + e), the other e / (1 + e), both without
-                // cancellation however far eta is in a tail. The score weight
-                // is y - P1, the information weight P1 P0, and the outcome's
-                // log probability minus (its linear part + log(1 + e)).
-                const double e = std::exp(-std::abs(eta));
-                const double onePlus = 1 + e;
-                const double likelier = 1 / onePlus;
-                const double other = e / onePlus;
-                p1 = eta >= 0 ? likelier : other;
-                const double p0 = eta >= 0 ? other : likelier;
-                s = w * (y == 1 ? p0 : -p1);
-                h = w * (p1 * p0);
-                sums.Linear += w * (y == 1 ? std::max(-eta, 0.0) : std::max(eta, 0.0));
-                if (w == 1) {
-                    sums.TailProduct *= onePlus;
-                    if (++sums.TailFactors == RowSums::kTailFactors) {
-                        sums.Tails += std::log(sums.TailProduct);
-                        sums.TailProduct = 1;
-                        sums.TailFactors = 0;
-                    }
-                } else {
-                    sums.Tails += w * std::log1p(e);
+            const stats::LinkValues v = stats::EvaluateBinaryLink(BinaryLink::Probit, eta);
+            sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
+            AddRowTerms<M>(x, mm, w * v.ScoreWeight(y), w * v.InformationWeight, score, information);
+            AddRowClass(sums, v.P1, y == 1, w);
+        }
+    }
+}
+
+// The same for LOGIT, a run of rows at a time: first the run's linear
+// predictors and link values, each row's with the operations of one row at a
+// time (term by term over the run's rows), then each row's additions in row
+// order. P1 = 1 / (1 + e^-eta) comes from e = e^-|eta| alone: the likelier
+// outcome has 1 / (1 + e), the other e / (1 + e), both without cancellation
+// however far eta is in a tail. The score weight is y - P1, the information
+// weight P1 P0, and the outcome's log probability minus (its linear part +
+// log(1 + e)).
+template <std::size_t M>
+[[gnu::always_inline]] inline void AddLogitRowsOf(const double* beta, std::size_t m,
+                                                  const double* const* columns, std::size_t count,
+                                                  double* score, double* information, RowSums& sums) {
+    const std::size_t mm = M != 0 ? M : m;
+    constexpr std::size_t kWidth = M != 0 ? M : 1;
+    double run[M != 0 ? kRowRun * M : 1];
+    std::vector<double> wide;
+    double* xs = run;
+    std::size_t stride = kWidth;
+    if (M == 0) {
+        wide.resize(kRowRun * mm);
+        xs = wide.data();
+        stride = mm;
+    }
+    // The last run, shorter than kRowRun, goes through a copy padded with
+    // zeros, so that every run's loops over its rows have the same length.
+    std::vector<double> padded;
+    std::vector<const double*> paddedColumns;
+    alignas(32) double eta[kRowRun], e[kRowRun], s[kRowRun], h[kRowRun], p1s[kRowRun], linear[kRowRun],
+        onePlus[kRowRun];
+    for (std::size_t from = 0; from < count; from += kRowRun) {
+        const std::size_t rows = std::min(kRowRun, count - from);
+        CopyRowRun<M>(columns, from, rows, mm, xs, stride);
+        const double* const* at = columns;
+        std::size_t first = from;
+        if (rows < kRowRun) {
+            padded.assign(mm * kRowRun, 0.0);
+            paddedColumns.resize(mm);
+            for (std::size_t i = 0; i < mm; ++i) {
+                std::copy(columns[i] + from, columns[i] + from + rows,
+                          padded.begin() + static_cast<std::ptrdiff_t>(i * kRowRun));
+                paddedColumns[i] = padded.data() + i * kRowRun;
+            }
+            at = paddedColumns.data();
+            first = 0;
+        }
+        // Four rows at a time in vectors: each row's element gets the very
+        // operations it would get alone.
+        for (std::size_t r = 0; r < kRowRun; r += 4)
+            Four(eta + r) = Doubles4{} + beta[0] * 1.0;
+        for (std::size_t i = 1; i < mm; ++i) {
+            const double b = beta[i];
+            const double* c = at[i] + first;
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < kRowRun; r += 4)
+                Four(eta + r) = Four(eta + r) + b * Four(c + r);
+        }
+        for (std::size_t r = 0; r < kRowRun; ++r)
+            e[r] = std::exp(-std::abs(eta[r]));
+        const double* stored = at[0] + first;
+        for (std::size_t r = 0; r < kRowRun; r += 4) {
+            const Doubles4 signedWeight = Four(stored + r);
+            const Doubles4 ex = Four(e + r), t = Four(eta + r);
+            // The magnitude, as std::abs gives it: the sign bit cleared.
+            const Doubles4 w =
+                __builtin_bit_cast(Doubles4, __builtin_bit_cast(Bits4, signedWeight) & (~Bits4{} >> 1));
+            const auto one = signedWeight > 0;
+            const Doubles4 plus = 1 + ex;
+            const Doubles4 likelier = 1 / plus;
+            const Doubles4 other = ex / plus;
+            const auto up = t >= 0;
+            const Doubles4 p1 = up ? likelier : other;
+            const Doubles4 p0 = up ? other : likelier;
+            Four(s + r) = w * (one ? p0 : -p1);
+            Four(h + r) = w * (p1 * p0);
+            // std::max(x, 0.0) as it is written: x unless x < 0.
+            const Doubles4 below = -t < 0 ? Doubles4{} : -t, above = t < 0 ? Doubles4{} : t;
+            Four(linear + r) = w * (one ? below : above);
+            Four(p1s + r) = p1;
+            Four(onePlus + r) = plus;
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double w = std::abs(stored[r]);
+            sums.Linear += linear[r];
+            if (w == 1) {
+                sums.TailProduct *= onePlus[r];
+                if (++sums.TailFactors == RowSums::kTailFactors) {
+                    sums.Tails += std::log(sums.TailProduct);
+                    sums.TailProduct = 1;
+                    sums.TailFactors = 0;
                 }
             } else {
-                const stats::LinkValues v = stats::EvaluateBinaryLink(link, eta);
-                sums.LogLikelihood += w * (y == 1 ? v.LogP1 : v.LogP0);
-                s = w * v.ScoreWeight(y);
-                h = w * v.InformationWeight;
-                p1 = v.P1;
+                sums.Tails += w * std::log1p(e[r]);
             }
-            AddScaled(score, s, x, mm);
-            // Unrolled where m is known: each row's length is then known too.
-#pragma GCC unroll 16
-            for (std::size_t i = 0; i < mm; ++i)
-                AddScaled(information + i * mm + i, h * x[i], x + i, mm - i);
-            if (std::min(p1, 1 - p1) < kCertainty) sums.ExtremeCases += w;
-            // Bands of a tenth; the probability as a single-precision value (in
-            // [0, 1] the plain conversion, without a call).
-            const double single = p1 >= 0 && p1 <= 1 ? static_cast<double>(static_cast<float>(p1))
-                                                     : static_cast<double>(ToSingle(p1));
-            const int band = std::clamp(static_cast<int>(std::floor((single + 0.1) * 10)), 1, 10);
-            sums.Classes[y == 1 ? 1 : 0][static_cast<std::size_t>(band)] += w;
-            sums.LastProbability = p1;
+            AddRowTerms<M>(xs + r * stride, mm, s[r], h[r], score, information);
+            AddRowClass(sums, p1s[r], stored[r] > 0, w);
         }
     }
 }
@@ -189,9 +292,9 @@ ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* bet
 #define ORVALIS_FITTED_ROWS(n)                                                                               \
     case n:                                                                                                  \
         if (link == BinaryLink::Logit)                                                                       \
-            AddFittedRowsOf<n, true>(link, beta, m, columns, count, score, information, sums);               \
+            AddLogitRowsOf<n>(beta, m, columns, count, score, information, sums);                            \
         else                                                                                                 \
-            AddFittedRowsOf<n, false>(link, beta, m, columns, count, score, information, sums);              \
+            AddProbitRowsOf<n>(beta, m, columns, count, score, information, sums);                           \
         return;
         ORVALIS_FITTED_ROWS(2)
         ORVALIS_FITTED_ROWS(3)
@@ -207,9 +310,9 @@ ORVALIS_AVX2_CLONES void AddFittedRows(stats::BinaryLink link, const double* bet
 #undef ORVALIS_FITTED_ROWS
     default:
         if (link == BinaryLink::Logit)
-            AddFittedRowsOf<0, true>(link, beta, m, columns, count, score, information, sums);
+            AddLogitRowsOf<0>(beta, m, columns, count, score, information, sums);
         else
-            AddFittedRowsOf<0, false>(link, beta, m, columns, count, score, information, sums);
+            AddProbitRowsOf<0>(beta, m, columns, count, score, information, sums);
     }
 }
 
