@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -101,6 +102,8 @@ constexpr std::size_t kRowRun = 32;
 using Doubles4 = double __attribute__((vector_size(32)));
 using DoublesAt4 = double __attribute__((vector_size(32), aligned(8), may_alias));
 using Bits4 = unsigned long long __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int __attribute__((vector_size(16)));
 inline DoublesAt4& Four(double* p) {
     return *reinterpret_cast<DoublesAt4*>(p);
 }
@@ -212,7 +215,8 @@ template <std::size_t M>
     std::vector<double> padded;
     std::vector<const double*> paddedColumns;
     alignas(32) double eta[kRowRun], e[kRowRun], s[kRowRun], h[kRowRun], p1s[kRowRun], linear[kRowRun],
-        onePlus[kRowRun];
+        onePlus[kRowRun], certain[kRowRun];
+    alignas(16) int bands[kRowRun];
     for (std::size_t from = 0; from < count; from += kRowRun) {
         const std::size_t rows = std::min(kRowRun, count - from);
         CopyRowRun<M>(columns, from, rows, mm, xs, stride);
@@ -263,6 +267,18 @@ template <std::size_t M>
             Four(linear + r) = w * (one ? below : above);
             Four(p1s + r) = p1;
             Four(onePlus + r) = plus;
+            // As AddRowClass has them for a P1 in [0, 1] (the only kind the
+            // additions below take from here): the certainty mark, and the
+            // band of P1 as a single-precision value, where floor is the
+            // plain conversion (the argument is at least 1).
+            const Doubles4 complement = 1 - p1;
+            const Doubles4 least = complement < p1 ? complement : p1;
+            Four(certain + r) = least < kCertainty ? Doubles4{} + 1 : Doubles4{};
+            const Doubles4 single = __builtin_convertvector(__builtin_convertvector(p1, Floats4), Doubles4);
+            Ints4 band = __builtin_convertvector((single + 0.1) * 10, Ints4);
+            band = band < 1 ? Ints4{} + 1 : band;
+            band = band > 10 ? Ints4{} + 10 : band;
+            std::memcpy(bands + r, &band, sizeof band);
         }
         for (std::size_t r = 0; r < rows; ++r) {
             const double w = std::abs(stored[r]);
@@ -278,8 +294,14 @@ template <std::size_t M>
                 sums.Tails += w * std::log1p(e[r]);
             }
             AddRowTerms<M>(xs + r * stride, mm, s[r], h[r], score, information);
-            AddRowClass(sums, p1s[r], stored[r] > 0, w);
+            if (p1s[r] >= 0 && p1s[r] <= 1) {
+                if (certain[r] != 0) sums.ExtremeCases += w;
+                sums.Classes[stored[r] > 0 ? 1 : 0][static_cast<std::size_t>(bands[r])] += w;
+            } else {
+                AddRowClass(sums, p1s[r], stored[r] > 0, w);
+            }
         }
+        if (rows > 0) sums.LastProbability = p1s[rows - 1];
     }
 }
 
@@ -581,6 +603,11 @@ private:
     // as a double.
     std::vector<double> values_;
     std::vector<unsigned char> present_;
+    // Where the variables' fields are in a record that holds them all: one
+    // of wholeRecord_ bytes or more (none when the record number is an item
+    // or a field is empty).
+    std::vector<std::size_t> fieldFrom_, fieldWidth_;
+    std::size_t wholeRecord_ = std::numeric_limits<std::size_t>::max();
 };
 
 ProcedureState& StateOf(RunContext& run) {
@@ -670,11 +697,40 @@ CaseSource BinaryRegressionRun::Source() const {
 }
 
 void BinaryRegressionRun::AddFields(CaseReader& cases) {
-    for (Variable& v : vars_)
+    values_.assign(vars_.size(), 0);
+    present_.assign(vars_.size(), 0);
+    fieldFrom_.assign(vars_.size(), 0);
+    fieldWidth_.assign(vars_.size(), 0);
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        Variable& v = vars_[i];
+        if (v.Number == 0 || v.Field.width <= 0) {
+            whole = std::numeric_limits<std::size_t>::max();
+        } else {
+            // As CutField places it.
+            fieldFrom_[i] = v.Field.start > 1 ? static_cast<std::size_t>(v.Field.start - 1) : 0;
+            fieldWidth_[i] = static_cast<std::size_t>(v.Field.width);
+            if (whole != std::numeric_limits<std::size_t>::max())
+                whole = std::max(whole, fieldFrom_[i] + fieldWidth_[i]);
+        }
         if (v.Number != 0) v.FieldIndex = cases.AddField(v.Field);
+    }
+    wholeRecord_ = whole;
 }
 
 void BinaryRegressionRun::ReadValues(CaseReader& cases) {
+    const std::string_view record = cases.Record();
+    if (record.size() >= wholeRecord_) {
+        // Every field in place: cut without further checks.
+        for (std::size_t i = 0; i < vars_.size(); ++i) {
+            double value = 0;
+            const bool present = ReadFieldValueInto(
+                std::string_view(record.data() + fieldFrom_[i], fieldWidth_[i]), value, ReadOtherFieldValue);
+            values_[i] = present ? value : 0;
+            present_[i] = present ? 1 : 0;
+        }
+        return;
+    }
     values_.resize(vars_.size());
     present_.resize(vars_.size());
     for (std::size_t i = 0; i < vars_.size(); ++i) {
