@@ -220,11 +220,19 @@ bool ValidColumn(const ColumnHead& column) {
 
 // Reads a block back: columns[c] points at column c's values (into the
 // block itself for a column of doubles, else into `buffer`).
-std::size_t DecodeBlock(const unsigned char* block, std::size_t width, double* buffer, std::size_t bufferRows,
-                        std::vector<const double*>& columns) {
+// The rows of a block.
+std::size_t BlockRows(const unsigned char* block) {
     BlockHead head;
     std::memcpy(&head, block, sizeof head);
-    const std::size_t count = head.Rows;
+    return head.Rows;
+}
+
+// Reads `count` rows of a block back from row `first` on: columns[c] points
+// at column c's values (into the block itself for a column of doubles, else
+// into `buffer`, bufferRows values a column).
+void DecodeBlock(const unsigned char* block, std::size_t width, std::size_t first, std::size_t count,
+                 double* buffer, std::size_t bufferRows, std::vector<const double*>& columns) {
+    const std::size_t rows = BlockRows(block);
     columns.resize(width);
     const unsigned char* data = block + HeadBytes(width);
     for (std::size_t c = 0; c < width; ++c) {
@@ -232,26 +240,44 @@ std::size_t DecodeBlock(const unsigned char* block, std::size_t width, double* b
         std::memcpy(&column, block + sizeof(BlockHead) + c * sizeof(ColumnHead), sizeof column);
         double* out = buffer + c * bufferRows;
         const double scale = kPowersOfTen[column.Places];
+        const unsigned char* from = data + first * column.Bytes;
         switch (column.Bytes) {
         case 1:
-            DecodeBytes(data, count, column.Least, scale, out);
+            DecodeBytes(from, count, column.Least, scale, out);
             columns[c] = out;
             break;
         case 2:
-            DecodeHalves(data, count, column.Least, scale, out);
+            DecodeHalves(from, count, column.Least, scale, out);
             columns[c] = out;
             break;
         case 4:
-            DecodeWords(data, count, column.Least, scale, out);
+            DecodeWords(from, count, column.Least, scale, out);
             columns[c] = out;
             break;
         default:
-            columns[c] = reinterpret_cast<const double*>(data);
+            columns[c] = reinterpret_cast<const double*>(from);
             break;
         }
-        data += Padded(count * column.Bytes);
+        data += Padded(rows * column.Bytes);
     }
-    return count;
+}
+
+// A block is read back a slice of rows at a time, so that the values of a
+// slice are still at hand in the processor's nearest cache when the reader
+// goes over them.
+constexpr std::size_t kSliceRows = 256;
+
+// Calls `block` for the slices of a block in order; false when a call asked
+// to stop.
+bool ReadSlices(const unsigned char* bytes, std::size_t width, double* buffer,
+                std::vector<const double*>& columns, const FittedSample::BlockReader& block) {
+    const std::size_t rows = BlockRows(bytes);
+    for (std::size_t first = 0; first < rows; first += kSliceRows) {
+        const std::size_t count = std::min(kSliceRows, rows - first);
+        DecodeBlock(bytes, width, first, count, buffer, kSliceRows, columns);
+        if (!block(columns.data(), count)) return false;
+    }
+    return true;
 }
 
 // The bytes of the columns that follow a block's headings; 0 for headings
@@ -379,12 +405,10 @@ FileResult FittedSample::Finish() {
 
 bool FittedSample::Read(int part, const BlockReader& block, std::string& error) const {
     const Part& p = parts_[static_cast<std::size_t>(part)];
-    std::vector<double> values(blockRows_ * width_);
+    std::vector<double> values(kSliceRows * width_);
     std::vector<const double*> columns;
-    for (const auto& [bytes, size] : p.Blocks) {
-        const std::size_t count = DecodeBlock(bytes, width_, values.data(), blockRows_, columns);
-        if (!block(columns.data(), count)) return true;
-    }
+    for (const auto& [bytes, size] : p.Blocks)
+        if (!ReadSlices(bytes, width_, values.data(), columns, block)) return true;
     if (!p.Committed) return true;
     std::FILE* file = std::fopen(p.Path.c_str(), "rb");
     const auto failed = [&] {
@@ -407,8 +431,7 @@ bool FittedSample::Read(int part, const BlockReader& block, std::string& error) 
         if (dataBytes == 0 || headBytes + dataBytes > buffer.size() * sizeof(double) ||
             std::fread(bytes + headBytes, 1, dataBytes, file) != dataBytes)
             return failed();
-        const std::size_t count = DecodeBlock(bytes, width_, values.data(), blockRows_, columns);
-        if (!block(columns.data(), count)) break;
+        if (!ReadSlices(bytes, width_, values.data(), columns, block)) break;
     }
     std::fclose(file);
     return true;

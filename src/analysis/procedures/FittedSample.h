@@ -61,10 +61,11 @@ public:
     // once every part is filled); read the parts with Read from then on.
     FileResult Finish();
 
-    // Calls `block(columns, count)` for the part's blocks in order: columns[c]
-    // holds the count values of column c of the block's rows. A call that
-    // returns false ends the reading (true is returned). False with `error`
-    // when a work file cannot be read back.
+    // Calls `block(columns, count)` for the part's rows in order, a slice of
+    // at most a block's rows at a time: columns[c] holds the count values of
+    // column c of the slice's rows. A call that returns false ends the reading
+    // (true is returned). False with `error` when a work file cannot be read
+    // back.
     using BlockReader = std::function<bool(const double* const* columns, std::size_t count)>;
     bool Read(int part, const BlockReader& block, std::string& error) const;
 

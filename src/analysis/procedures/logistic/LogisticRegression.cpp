@@ -532,7 +532,7 @@ private:
     // runs of rows (false stops the reading). False with `error` when a work
     // file cannot be read back.
     bool EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
-                        const std::function<bool()>& poll, std::string& error) const;
+                        const std::function<bool(std::size_t)>& poll, std::string& error) const;
     bool StartingValues();
     bool Estimate();
     bool SavePass();
@@ -1178,7 +1178,8 @@ bool BinaryRegressionRun::PrintCorrelationMatrix() {
 // --- Estimation ----------------------------------------------------------------
 
 bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, PassSums& sums,
-                                         const std::function<bool()>& poll, std::string& error) const {
+                                         const std::function<bool(std::size_t)>& poll,
+                                         std::string& error) const {
     const std::size_t mm = k_ + 1;
     std::vector<double> b(mm);
     for (std::size_t i = 0; i < mm; ++i)
@@ -1187,7 +1188,7 @@ bool BinaryRegressionRun::EstimationPart(int part, const stats::Vector& beta, Pa
     std::vector<double> score(mm, 0.0), information(mm * mm, 0.0);
     RowSums rowSums;
     const auto rows = [&](const double* const* columns, std::size_t count) {
-        if (!poll()) return false;
+        if (!poll(count)) return false;
         AddFittedRows(p_.Link, b.data(), mm, columns, count, score.data(), information.data(), rowSums);
         return true;
     };
@@ -1225,8 +1226,8 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         }
     };
     // Between runs of rows.
-    const std::function<bool()> poll = [&] {
-        rows.fetch_add(4096, std::memory_order_relaxed);
+    const std::function<bool(std::size_t)> poll = [&](std::size_t count) {
+        rows.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
         return !stop.load(std::memory_order_relaxed);
     };
     bool read = true;
@@ -1237,7 +1238,8 @@ bool BinaryRegressionRun::EstimationPass(const stats::Vector& beta) {
         for (int part = 0; read && part < partCount; ++part) {
             const auto at = static_cast<std::size_t>(part);
             read = EstimationPart(
-                part, beta, parts[at], [&] { return poll() && (check(), !stop.load()); }, errors[at]);
+                part, beta, parts[at],
+                [&](std::size_t count) { return poll(count) && (check(), !stop.load()); }, errors[at]);
         }
     } else {
         // Each part on a thread of its own; the sums are added in part order
