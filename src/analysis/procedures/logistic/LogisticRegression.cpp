@@ -875,10 +875,62 @@ bool BinaryRegressionRun::SecondPass() {
                   JoinPath(run_.Settings.ProjectPath, writer_.LoginName() + "-LogitWork"), gBlockRows.load());
     std::vector<double> stored(k_ + 1);
     int part = 0;
+    const std::size_t stride = fitted_.RowStride();
     while (cases.Next()) {
         const double w = cases.Weight();
         ReadValues(cases);
-        if (!o_.MeanSubstitution) AddPresentValues(w);
+        if (!o_.MeanSubstitution) {
+            // Without mean substitution a case takes part only with every
+            // value present: the steps below in one sweep over the values.
+            bool complete = true;
+            for (std::size_t i = 0; i <= k_; ++i)
+                complete = complete && present_[i] != 0;
+            if (!complete) {
+                AddPresentValues(w);
+                missing_ += w;
+                continue;
+            }
+            const double y = values_[k_];
+            for (std::size_t i = 0; i <= k_; ++i) {
+                presentSums_[i] += w * values_[i];
+                presentWeights_[i] += w;
+            }
+            if (y != 0 && y != 1) {
+                missing_ += w;
+                otherOutcomes_ += w;
+                continue;
+            }
+            substitutions_ += w * 0.0;
+            if (w == 0) continue;
+            while (part + 1 < fitted_.Parts() &&
+                   cases.Data().RecordOffset() >= cuts[static_cast<std::size_t>(part) + 1])
+                ++part;
+            double* next = fitted_.NextRow(part);
+            // Frequency weights are positive: the sign carries the outcome.
+            next[0] = y == 1 ? w : -w;
+            valid_ += w;
+            if (y == 1) ones_ += w;
+            const std::size_t r = screened.Count++;
+            screened.Weights[r] = w;
+            screened.Valid[r] = valid_;
+            screened.Ones[r] = y == 1 ? 1 : 0;
+            double* values = screened.Values.data() + r * n;
+            double* x = screened.X.data() + r * n;
+            x[0] = 1;
+            for (std::size_t i = 0; i < k_; ++i) {
+                const double v = values_[i];
+                values[i] = v;
+                x[i + 1] = v;
+                next[(i + 1) * stride] = v;
+            }
+            values[k_] = y;
+            if (FileResult f = fitted_.Commit(part); !f) {
+                run_.Errors.Fail(f.Message);
+                return false;
+            }
+            if (screened.Count == ScreenedRun::kRows) addScreened();
+            continue;
+        }
         double substituted = 0;
         if (!RowOfValues(row, true, &substituted)) {
             missing_ += w;
