@@ -124,6 +124,22 @@ template <std::size_t M>
     }
 }
 
+// Where a run of rows' x are copied to: on the stack where m is known when
+// compiled (M), else on the heap.
+template <std::size_t M> struct RowRunBuffer {
+    explicit RowRunBuffer(std::size_t mm) {
+        if (M == 0) {
+            Wide.resize(kRowRun * mm);
+            Rows = Wide.data();
+            Stride = mm;
+        }
+    }
+    double Run[M != 0 ? kRowRun * M : 1];
+    std::vector<double> Wide;
+    double* Rows = Run;
+    std::size_t Stride = M != 0 ? M : 1;
+};
+
 // A row's score and information: s times x, and h times the products of x.
 template <std::size_t M>
 [[gnu::always_inline]] inline void AddRowTerms(const double* x, std::size_t mm, double s, double h,
@@ -157,16 +173,9 @@ template <std::size_t M>
                                                    const double* const* columns, std::size_t count,
                                                    double* score, double* information, RowSums& sums) {
     const std::size_t mm = M != 0 ? M : m;
-    constexpr std::size_t kWidth = M != 0 ? M : 1;
-    double run[M != 0 ? kRowRun * M : 1];
-    std::vector<double> wide;
-    double* xs = run;
-    std::size_t stride = kWidth;
-    if (M == 0) {
-        wide.resize(kRowRun * mm);
-        xs = wide.data();
-        stride = mm;
-    }
+    RowRunBuffer<M> buffer(mm);
+    double* const xs = buffer.Rows;
+    const std::size_t stride = M != 0 ? M : buffer.Stride;
     for (std::size_t from = 0; from < count; from += kRowRun) {
         const std::size_t rows = std::min(kRowRun, count - from);
         CopyRowRun<M>(columns, from, rows, mm, xs, stride);
@@ -200,16 +209,9 @@ template <std::size_t M>
                                                   const double* const* columns, std::size_t count,
                                                   double* score, double* information, RowSums& sums) {
     const std::size_t mm = M != 0 ? M : m;
-    constexpr std::size_t kWidth = M != 0 ? M : 1;
-    double run[M != 0 ? kRowRun * M : 1];
-    std::vector<double> wide;
-    double* xs = run;
-    std::size_t stride = kWidth;
-    if (M == 0) {
-        wide.resize(kRowRun * mm);
-        xs = wide.data();
-        stride = mm;
-    }
+    RowRunBuffer<M> buffer(mm);
+    double* const xs = buffer.Rows;
+    const std::size_t stride = M != 0 ? M : buffer.Stride;
     // The last run, shorter than kRowRun, goes through a copy padded with
     // zeros, so that every run's loops over its rows have the same length.
     std::vector<double> padded;
