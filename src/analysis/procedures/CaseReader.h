@@ -88,7 +88,7 @@ inline constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // Every procedure reads its fields through this first, so the common cases
 // (a one-byte code, a short number as the system writes it) take a few
 // word operations and only other texts go the byte loop or the general way.
-inline PlainField ReadPlainField(std::string_view field, double& value) {
+[[gnu::always_inline]] inline PlainField ReadPlainField(std::string_view field, double& value) {
     const std::size_t size = field.size();
     const char* p = field.data();
     if (size == 1) {
@@ -102,36 +102,46 @@ inline PlainField ReadPlainField(std::string_view field, double& value) {
     }
     // A field of 2 to 15 bytes that ends in a digit (a number as the system
     // writes it: right-aligned, the point at a fixed place): the last digit
-    // bounds the blanks, and no digit count can exceed 15.
+    // bounds the blanks, and no digit count can exceed 15. The digits are
+    // indexed back from the last one, so that each loop's step is one add
+    // that also ends it; a sign (rare) is looked for only where the first
+    // byte after the blanks is no digit.
     if (size - 2 < 14) {
-        const char* const last = p + size - 1;
-        const unsigned lastDigit = static_cast<unsigned char>(*last) - static_cast<unsigned>('0');
+        const auto* const last = reinterpret_cast<const unsigned char*>(p) + size - 1;
+        const unsigned lastDigit = *last - static_cast<unsigned>('0');
         if (lastDigit < 10) {
-            while (*p == ' ')
-                ++p;
-            const bool negative = *p == '-';
-            if (negative || *p == '+') ++p;
+            const auto* q = reinterpret_cast<const unsigned char*>(p);
+            while (*q == ' ')
+                ++q;
+            bool negative = false;
+            if (*q - static_cast<unsigned>('0') >= 10) {
+                negative = *q == '-';
+                if (negative || *q == '+') ++q;
+            }
             int64_t digits = 0;
-            const char* point = nullptr;
-            for (; p < last; ++p) {
-                const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-                if (d < 10) {
+            // The whole part: digits up to the point or the last digit.
+            std::ptrdiff_t i = q - last;
+            for (; i != 0; ++i) {
+                const unsigned d = last[i] - static_cast<unsigned>('0');
+                if (d >= 10) break;
+                digits = digits * 10 + d;
+            }
+            std::size_t decimals = 0;
+            if (i != 0) {
+                // The point, then only digits.
+                if (last[i] != '.') return ReadPlainFieldByBytes(field, value);
+                decimals = static_cast<std::size_t>(-i);
+                for (++i; i != 0; ++i) {
+                    const unsigned d = last[i] - static_cast<unsigned>('0');
+                    if (d >= 10) return ReadPlainFieldByBytes(field, value);
                     digits = digits * 10 + d;
-                } else if (d == static_cast<unsigned>('.' - '0') && !point) {
-                    point = p;
-                } else {
-                    break;
                 }
             }
-            if (p == last) {
-                digits = digits * 10 + lastDigit;
-                // The sign on the whole number: -0 is 0, and -(a / b) is
-                // (-a) / b exactly.
-                const auto decimals = point ? static_cast<std::size_t>(last - point) : 0;
-                value =
-                    static_cast<double>(negative ? -digits : digits) / plain_field_detail::kPowers[decimals];
-                return PlainField::Number;
-            }
+            digits = digits * 10 + lastDigit;
+            // The sign on the whole number: -0 is 0, and -(a / b) is
+            // (-a) / b exactly.
+            value = static_cast<double>(negative ? -digits : digits) / plain_field_detail::kPowers[decimals];
+            return PlainField::Number;
         }
     }
     return ReadPlainFieldByBytes(field, value);

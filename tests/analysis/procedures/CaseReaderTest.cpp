@@ -329,6 +329,117 @@ TEST(CaseReader, OneByteCodesAndFieldsEndingInADigitAreTheRuleAndValBitForBit) {
     EXPECT_EQ(value, 9);
 }
 
+// The kind and the bits of the byte loop's reading, which every field that
+// is no number of the usual shape goes to.
+void ExpectAsByteLoop(const std::string& field) {
+    double value = -1, bytes = -1;
+    const PlainField kind = ReadPlainField(field, value);
+    ASSERT_EQ(kind, ReadPlainFieldByBytes(field, bytes)) << '"' << field << '"';
+    if (kind == PlainField::Number) {
+        ASSERT_EQ(std::memcmp(&value, &bytes, sizeof value), 0)
+            << '"' << field << "\" " << value << " " << bytes;
+    }
+}
+
+TEST(CaseReader, FieldsEndingInADigitReadAsTheByteLoopDoes) {
+    // Each way through the reading of a field of 2 to 15 bytes that ends in
+    // a digit: the blanks, a sign or none, the digits up to the point, the
+    // point and the digits after it; and each place where a byte hands the
+    // field to the byte loop. The value is the byte loop's, bit for bit.
+    struct Case {
+        const char* field;
+        PlainField kind;
+        double value;
+    };
+    const Case cases[] = {
+        // Digits only, with and without blanks before them.
+        {"12", PlainField::Number, 12},
+        {"166.23", PlainField::Number, 166.23},
+        {" 80.00", PlainField::Number, 80},
+        {"  0.61", PlainField::Number, 0.61},
+        {"     7", PlainField::Number, 7},
+        {" 7", PlainField::Number, 7},
+        {"000123", PlainField::Number, 123},
+        {"999999999999999", PlainField::Number, 999999999999999.0},
+        // The point first, right after the blanks, before the last digit.
+        {".5", PlainField::Number, 0.5},
+        {"   .25", PlainField::Number, 0.25},
+        {"1234.5", PlainField::Number, 1234.5},
+        {".00000000000001", PlainField::Number, 1e-14},
+        {"12345678901234.5", PlainField::Number, 12345678901234.5}, // 16 bytes: the byte loop
+        // A sign after the blanks, before digits or the point.
+        {"-5", PlainField::Number, -5},
+        {"+5", PlainField::Number, 5},
+        {"  -12.50", PlainField::Number, -12.5},
+        {"  +12.50", PlainField::Number, 12.5},
+        {" -.5", PlainField::Number, -0.5},
+        {"+.5", PlainField::Number, 0.5},
+        {"-0", PlainField::Number, 0},
+        {"  -0.00", PlainField::Number, 0},
+        {"-00000000000009", PlainField::Number, -9},
+        // The whole part stopped by a byte that is no point.
+        {"1 2", PlainField::Other, 0},
+        {" 5-5", PlainField::Other, 0},
+        {"12+5", PlainField::Other, 0},
+        {"1e5", PlainField::Other, 0},
+        {"12/5", PlainField::Other, 0},
+        {"12:5", PlainField::Other, 0},
+        {"\xb0"
+         "5",
+         PlainField::Other, 0},
+        // The first byte after the blanks neither a digit nor a sign.
+        {"x5", PlainField::Other, 0},
+        {" ,5", PlainField::Other, 0},
+        {"\t7", PlainField::Other, 0},
+        // Two signs, a blank after the sign.
+        {"+-5", PlainField::Other, 0},
+        {"--5", PlainField::Other, 0},
+        {"- 5", PlainField::Other, 0},
+        // The digits after the point stopped: a second point, a blank, a sign.
+        {"1..2", PlainField::Other, 0},
+        {".5.5", PlainField::Other, 0},
+        {"-.5.5", PlainField::Other, 0},
+        {"5.5 5", PlainField::Other, 0},
+        {"5. 5", PlainField::Other, 0},
+        {"1.2-3", PlainField::Other, 0},
+        {"1.2e3", PlainField::Other, 0},
+        // No digit last: a blank, a point or a sign there, or a blank field.
+        {"5 ", PlainField::Number, 5},
+        {"12.5  ", PlainField::Number, 12.5},
+        {"5.", PlainField::Number, 5},
+        {"5-", PlainField::Other, 0},
+        {"      ", PlainField::Blank, 0},
+        {"", PlainField::Blank, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string field = c.field;
+        double value = -1;
+        EXPECT_EQ(ReadPlainField(field, value), c.kind) << '"' << field << '"';
+        if (c.kind == PlainField::Number) {
+            EXPECT_EQ(value, c.value) << '"' << field << '"';
+            EXPECT_EQ(std::signbit(value), c.value < 0) << '"' << field << '"';
+        }
+        ExpectAsByteLoop(field);
+    }
+    // Every text of 2 to 7 bytes of blanks, signs, points, two digits and
+    // one other byte: the same kind and bits as the byte loop.
+    const std::string alphabet = " -+.09x";
+    for (std::size_t width = 2; width <= 7; ++width) {
+        std::string field(width, ' ');
+        std::size_t combinations = 1;
+        for (std::size_t k = 0; k < width; ++k)
+            combinations *= alphabet.size();
+        for (std::size_t code = 0; code < combinations; ++code) {
+            std::size_t rest = code;
+            for (char& c : field) {
+                c = alphabet[rest % alphabet.size()];
+                rest /= alphabet.size();
+            }
+            ExpectAsByteLoop(field);
+        }
+    }
+}
+
 struct Read {
     std::vector<std::string> fields;
     std::vector<double> weights;
