@@ -58,6 +58,25 @@ inline void CopyText(char* to, const char* from, size_t n) {
     }
 }
 
+// Puts n blanks at `to`, as CopyText puts n bytes.
+inline void FillBlanks(char* to, size_t n) {
+    if (n >= 8 && n <= 16) {
+        constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+        std::memcpy(to, &kBlanks, 8);
+        std::memcpy(to + n - 8, &kBlanks, 8);
+    } else if (n >= 4 && n < 8) {
+        constexpr uint32_t kBlanks = 0x20202020U;
+        std::memcpy(to, &kBlanks, 4);
+        std::memcpy(to + n - 4, &kBlanks, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = ' ';
+        to[n / 2] = ' ';
+        to[n - 1] = ' ';
+    } else if (n > 16) {
+        std::memset(to, ' ', n);
+    }
+}
+
 // `field` holds `text` (a field's text or a number's digits).
 inline void SetText(std::string& field, const char* text, size_t n) {
     field.resize(n);
@@ -526,10 +545,30 @@ void SplitRecordFields(std::string_view line) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     auto& list = s.WorkList;
-    char number[24];
-    const auto written = std::to_chars(number, number + sizeof number, d.RecordNumber);
-    SetText(list[0], number, static_cast<size_t>(written.ptr - number));
-    for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
+    char* const digits = d.RecordNumberDigits.data();
+    size_t length = d.RecordNumberLength;
+    if (d.RecordNumberShown >= 0 && d.RecordNumber == d.RecordNumberShown + 1) {
+        // The last record's number plus one, on its digits.
+        size_t i = length;
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0) {
+            std::memmove(digits + 1, digits, length);
+            digits[0] = '1';
+            ++length;
+        } else {
+            ++digits[i - 1];
+        }
+    } else {
+        length = static_cast<size_t>(
+            std::to_chars(digits, digits + d.RecordNumberDigits.size(), d.RecordNumber).ptr - digits);
+    }
+    d.RecordNumberLength = length;
+    d.RecordNumberShown = d.RecordNumber;
+    SetText(list[0], digits, length);
+    // The new variables start blank.
+    const int lastNew = std::min(s.VariableCount, kFieldLayoutSize - 1);
+    for (int v = s.StudyVariableCount + 1; v <= lastNew; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
     auto cut = [&](int v) {
@@ -574,9 +613,9 @@ void ReadFieldLayout(int v) {
 
 namespace {
 
-// The work record at `p` (OutputLength bytes) while the program is fixed.
-void FillFixedOutputRecord(char* p) {
-    const DataPassState& d = DataPass();
+// FillFixedOutputRecord for a line too short for some run of line fields:
+// field by field, each line field as cutting it gives.
+void FillFixedOutputRecordByField(const DataPassState& d, char* p) {
     std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
     std::memset(p, ' ', d.OutputLength);
     const std::string_view line = d.CurrentLine;
@@ -610,14 +649,35 @@ void FillFixedOutputRecord(char* p) {
     }
 }
 
+// The work record at `p` (OutputLength bytes) while the program is fixed.
+void FillFixedOutputRecord(const DataPassState& d, char* p) {
+    const std::string_view line = d.CurrentLine;
+    if (line.size() < d.LineCopiesEnd) {
+        FillFixedOutputRecordByField(d, p);
+        return;
+    }
+    for (const DataPassState::LineCopy& c : d.LineCopies)
+        CopyText(p + c.to, line.data() + c.from, c.width);
+    std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
+    for (const DataPassState::ValueField& f : d.ValueFields) {
+        std::string& value = static_cast<size_t>(f.variable) < list.size()
+                                 ? list[static_cast<size_t>(f.variable)]
+                                 : WorkListField(f.variable);
+        if (value.size() > f.width) value.clear(); // too long for its field: a blank field
+        char* const at = p + f.to;
+        FillBlanks(at, f.width);
+        CopyText(at + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
+    }
+}
+
 } // namespace
 
 bool WriteOutputRecord(std::string& error) {
     DataPassState& d = DataPass();
     if (!d.ProgramFixed || !d.WorkDataFile) return WriteWorkRecord(BuildOutputRecord(), error);
     const size_t length = d.OutputLength;
-    const FileResult r = d.WorkDataFile->WriteInPlace(length + 2, [length](char* out) {
-        FillFixedOutputRecord(out);
+    const FileResult r = d.WorkDataFile->WriteInPlace(length + 2, [&d, length](char* out) {
+        FillFixedOutputRecord(d, out);
         out[length] = '\r';
         out[length + 1] = '\n';
     });
@@ -626,7 +686,12 @@ bool WriteOutputRecord(std::string& error) {
         return false;
     }
     ++d.WrittenCount;
-    NoteWorkRecordLine();
+    // NoteWorkRecordLine's usual case: the line after the last one kept.
+    if (d.KeptInOrder && d.SeriesCommand != kSeriesLag &&
+        d.RecordNumber == static_cast<int64_t>(d.KeptLines.size()) + 1)
+        d.KeptLines.push_back(true);
+    else
+        NoteWorkRecordLine();
     return true;
 }
 
@@ -654,7 +719,7 @@ const std::string& BuildOutputRecord() {
     std::string& out = d.OutputLine;
     if (d.ProgramFixed) {
         out.resize(d.OutputLength);
-        FillFixedOutputRecord(out.data());
+        FillFixedOutputRecord(d, out.data());
         return out;
     }
     const int count = std::min(s.VariableCount, 2000);
