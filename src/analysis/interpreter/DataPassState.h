@@ -273,6 +273,7 @@ struct DataPassState {
         size_t width = 0;
     };
     std::vector<CutField> CutFields;
+    size_t CutEnd = 0; // a line this long holds every cut field whole
     bool CutAll = true;
     // Study variables (by number) that no command reads or writes and the
     // work record carries: their bytes go from the data file's line straight

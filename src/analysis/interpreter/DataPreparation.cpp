@@ -330,6 +330,7 @@ void ChooseFieldsToCut() {
         if (v >= 1 && v < kFieldLayoutSize) carried[static_cast<size_t>(v)] = 1;
     }
     d.CutFields.clear();
+    d.CutEnd = 0;
     d.LineFields.assign(static_cast<size_t>(kFieldLayoutSize), 0);
     if (d.ReadProgramPerRecord) return;
     const bool fromLine = d.SeriesCommand == kSeriesNone;
@@ -341,6 +342,7 @@ void ChooseFieldsToCut() {
             const FieldLayoutEntry& f = d.FieldLayout[index];
             d.CutFields.push_back({index, static_cast<size_t>(f.start > 0 ? f.start - 1 : 0),
                                    static_cast<size_t>(std::max(f.width, 0))});
+            d.CutEnd = std::max(d.CutEnd, d.CutFields.back().start + d.CutFields.back().width);
         }
     }
     d.CutAll = false;
@@ -585,6 +587,15 @@ void SplitRecordFields(std::string_view line) {
     if (d.CutAll) {
         for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
             cut(v);
+        return;
+    }
+    if (line.size() >= d.CutEnd) {
+        // Every field whole in the line: its bytes, without the checks below.
+        for (const DataPassState::CutField& f : d.CutFields) {
+            std::string& field = list[f.variable];
+            if (field.size() != f.width) field.resize(f.width);
+            CopyText(field.data(), line.data() + f.start, f.width);
+        }
         return;
     }
     for (const DataPassState::CutField& f : d.CutFields) {

@@ -765,15 +765,15 @@ namespace {
 // decimals and a rounded value of at most 15 digits: the rounded value is
 // then exactly its digits over 10^decimals, and its general text those
 // digits (trailing zeros dropped, no leading zero before the point), which
-// the steps pad to `decimals` places. False when the steps must run.
-bool FixedPlacesText(double number, int decimals, std::string& v) {
+// the steps pad to `decimals` places, put at the end of `buffer` from
+// `text` on. False when the steps must run.
+bool FixedPlacesText(double number, int decimals, char (&buffer)[32], const char*& text) {
     if (decimals < 0 || decimals > 4) return false;
     const double scale = PowerOfTen(decimals);
     const double x = number + 5 * PowerOfTen(-(decimals + 1));
     const double scaled = std::floor(x * scale);
     if (!(std::fabs(scaled) < 1e15)) return false; // NaN too
     const auto digits = static_cast<uint64_t>(std::fabs(scaled));
-    char buffer[32];
     char* end = buffer + sizeof buffer;
     char* p = end;
     if (decimals == 0) {
@@ -798,7 +798,7 @@ bool FixedPlacesText(double number, int decimals, std::string& v) {
         }
     }
     if (scaled < 0) *--p = '-';
-    v.assign(p, end);
+    text = p;
     return true;
 }
 
@@ -824,7 +824,17 @@ void FitNumber(std::string& out, double value, double number, int width, int dec
     }
     std::string v;
     bool toStep5 = false;
-    if (FixedPlacesText(number, decimals, v)) {
+    char fixed[32];
+    const char* fixedText = nullptr;
+    if (FixedPlacesText(number, decimals, fixed, fixedText)) {
+        // No leading blank: a text that fits is what the steps below keep.
+        const auto length = static_cast<size_t>(fixed + sizeof fixed - fixedText);
+        if (static_cast<int>(length) <= width) {
+            out.clear();
+            out.append(fixedText, length);
+            return;
+        }
+        v.assign(fixedText, length);
         toStep5 = true;
     } else if (decimals == -1) {
         if (value != Fix(value)) {

@@ -316,7 +316,16 @@ void RunRecode(DataPassState& d, size_t index) {
             while (g < count && !RecodeMatches(r.groups[g], false, current, number))
                 ++g;
         }
-        if (g < count) field = v.to[g];
+        if (g < count) {
+            const std::string& to = v.to[g];
+            if (to.size() == field.size() && to.size() <= 16) {
+                // The field's width, mostly: the bytes in place.
+                for (size_t k = 0; k < to.size(); ++k)
+                    field[k] = to[k];
+            } else {
+                field = to;
+            }
+        }
     }
 }
 

@@ -336,6 +336,33 @@ TEST_F(RecordProgramTest, ComputedNumbersFitTheirFieldsAsTheTextReadingPutsThem)
     EXPECT_GT(filled, 100);
 }
 
+// Numeric comparisons read a field's plain number without Val's general
+// reading: the records kept are the text reading's.
+TEST_F(RecordProgramTest, NumericConditionsKeepWhatTheTextReadingKeeps) {
+    const char* values[] = {"  5", " -1", "   ", " 20", " 21", "4.9", "abc", "1E2", "  0", " -0",
+                            "  .", "-5 ", " 1 ", "007", "9.5", "100", " +3", "20.", ".5 "};
+    const char* rights[] = {"20", "5", "0", "-1", "4.9", "1/2/3", "007", "1E1", "\"\""};
+    int kept = 0;
+    int compared = 0;
+    for (const char* op : {">", ">=", "<", "<=", "=", "<>"}) {
+        for (const char* right : rights) {
+            for (const char* value : values) {
+                const std::string line = std::string(value) + "abc" + std::string(value).substr(1);
+                for (const char* left : {"V1", "V3", "V1,V3"}) {
+                    const std::vector<std::string> program = {"SELECT-IF", left, op, right, "NONE"};
+                    const auto expected = RunAs(true, program, line);
+                    const auto got = RunAs(false, program, line);
+                    ASSERT_EQ(got, expected) << left << " " << op << " " << right << " on '" << line << "'";
+                    if (expected.size() == 7) ++kept;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(kept, compared / 5);
+    EXPECT_LT(kept, compared - compared / 5);
+}
+
 // Field 0 holds the record number: the next one's digits are made from the
 // last ones, carries and jumps included.
 TEST_F(RecordProgramTest, FieldZeroShowsTheRecordNumber) {
