@@ -291,6 +291,10 @@ struct DataPassState {
     std::array<double, kSeriesVariablesSize> RunningSums{};
     // The work data file while the record loop writes it.
     std::unique_ptr<SafeFileWriter> WorkDataFile;
+    // Work records WriteOutputRecord has made and not yet handed to
+    // WorkDataFile (the first WorkBatchUsed bytes).
+    std::vector<char> WorkBatch;
+    size_t WorkBatchUsed = 0;
 
     // --- Set by the caller, kept across passes ------------------------------
     // Memory the sort may hold (records and their keys) before it spills

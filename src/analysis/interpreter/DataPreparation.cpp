@@ -448,6 +448,7 @@ void EndOfData() {
         Fail(kNoCases);
     }
     if (d.SeriesCommand == kSeriesLag && !FlushLagQueue(error)) Fail(error);
+    if (!FlushWorkBatch(error)) Fail(error);
     if (FileResult r = d.WorkDataFile->Commit(); !r) Fail(r.Message);
     d.WorkDataFile.reset();
     if (!WriteWorkCodebook(error) || !InstallWorkStudy(error)) Fail(error);
@@ -683,19 +684,38 @@ void FillFixedOutputRecord(const DataPassState& d, char* p) {
 
 } // namespace
 
+bool FlushWorkBatch(std::string& error) {
+    DataPassState& d = DataPass();
+    if (d.WorkBatchUsed == 0) return true;
+    const size_t used = d.WorkBatchUsed;
+    d.WorkBatchUsed = 0;
+    if (!d.WorkDataFile) {
+        error = "The work data file is not open.";
+        return false;
+    }
+    if (const FileResult r = d.WorkDataFile->Write(std::string_view(d.WorkBatch.data(), used)); !r) {
+        error = r.Message;
+        return false;
+    }
+    return true;
+}
+
 bool WriteOutputRecord(std::string& error) {
     DataPassState& d = DataPass();
     if (!d.ProgramFixed || !d.WorkDataFile) return WriteWorkRecord(BuildOutputRecord(), error);
     const size_t length = d.OutputLength;
-    const FileResult r = d.WorkDataFile->WriteInPlace(length + 2, [&d, length](char* out) {
-        FillFixedOutputRecord(d, out);
-        out[length] = '\r';
-        out[length + 1] = '\n';
-    });
-    if (!r) {
-        error = r.Message;
-        return false;
+    const size_t size = length + 2;
+    if (d.WorkBatch.size() - d.WorkBatchUsed < size) {
+        if (!FlushWorkBatch(error)) return false;
+        // As much as the writer takes at once, or one record.
+        constexpr size_t kWorkBatchSize = size_t{64} << 10;
+        if (d.WorkBatch.size() < size) d.WorkBatch.resize(std::max(kWorkBatchSize, size));
     }
+    char* const out = d.WorkBatch.data() + d.WorkBatchUsed;
+    FillFixedOutputRecord(d, out);
+    out[length] = '\r';
+    out[length + 1] = '\n';
+    d.WorkBatchUsed += size;
     ++d.WrittenCount;
     // NoteWorkRecordLine's usual case: the line after the last one kept.
     if (d.KeptInOrder && d.SeriesCommand != kSeriesLag &&

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -361,6 +363,49 @@ TEST_F(RecordProgramTest, NumericConditionsKeepWhatTheTextReadingKeeps) {
     }
     EXPECT_GT(kept, compared / 5);
     EXPECT_LT(kept, compared - compared / 5);
+}
+
+// Work records made while the program is fixed go to the file in batches;
+// a record written otherwise (DIFFERENCE, WEIGHT) comes after the ones made
+// before it, across many batches.
+TEST_F(RecordProgramTest, BatchedWorkRecordsKeepTheirPlaceAmongTheOthers) {
+    TempDir folder;
+    DataPassState& d = DataPass();
+    ProcedureState& s = Procedure();
+    s.VarOriginalNumbers[1] = 1; // N3
+    s.VarOriginalNumbers[2] = 2; // A3
+    d.RecordProgram = {""};
+    FixRecordProgram();
+    d.WorkDataFile = std::make_unique<SafeFileWriter>();
+    ASSERT_TRUE(d.WorkDataFile->Open(folder.File("work.dat")));
+    std::string expected;
+    std::string error;
+    constexpr int kRecords = 30000; // several batches
+    for (int i = 1; i <= kRecords; ++i) {
+        d.RecordNumber = i;
+        std::string number = std::to_string(i % 1000);
+        number.insert(0, 3 - number.size(), ' ');
+        const std::string line = number + (i % 2 ? "abc" : "xyz");
+        d.CurrentLine = line;
+        SplitRecordFields(line);
+        if (i % 7 == 0 || i % 4093 == 1) {
+            const std::string other = "#" + line;
+            ASSERT_TRUE(WriteWorkRecord(other, error)) << error;
+            expected += other + "\r\n";
+        } else {
+            ASSERT_TRUE(WriteOutputRecord(error)) << error;
+            expected += line + "\r\n";
+        }
+    }
+    ASSERT_TRUE(FlushWorkBatch(error)) << error;
+    ASSERT_TRUE(d.WorkDataFile->Commit());
+    d.WorkDataFile.reset();
+    d.ProgramFixed = false;
+    std::ifstream in(folder.File("work.dat"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    EXPECT_EQ(d.WrittenCount, kRecords);
 }
 
 // Field 0 holds the record number: the next one's digits are made from the
