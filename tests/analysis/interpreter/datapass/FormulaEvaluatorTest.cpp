@@ -321,6 +321,45 @@ TEST(FormulaEvaluator, PuttingANumberInPlaceGivesTheFittedText) {
     EXPECT_GT(compared, 10'000);
 }
 
+// Steps whose result is a whole number keep it as it is; the text form reads
+// it back from its digits. Near 15 digits, at zero (of either sign) and
+// beyond, the two agree.
+TEST(FormulaEvaluator, WholeStepResultsAreWhatTheTextFormReadsBack) {
+    const char* fields[] = {"999999999999999",
+                            "99999999999999",
+                            "1000000000000000",
+                            "-999999999999999",
+                            "123456789012345",
+                            "7",
+                            "-7",
+                            "0",
+                            "-0",
+                            "0.5",
+                            "2.5",
+                            "1E15",
+                            "4503599627370496"};
+    const char* formulas[] = {"V1*V2", "V1+V2", "V1-V2", "V2-V1", "V1*2",   "V1/V2", "V1-V1",   "V2*0",
+                              "0-V1",  "V1*-1", "V1+1",  "V1-1",  "(V1)*3", "V1^2",  "ABS(V1)", "INT(V1/2)"};
+    int numeric = 0;
+    for (const char* a : fields) {
+        for (const char* b : fields) {
+            std::vector<std::string> list = {"1", a, b};
+            FormulaRecord record;
+            record.fields = &list;
+            record.variableCount = 2;
+            for (const char* formula : formulas) {
+                const CompiledFormula compiled(formula, 2, 2001, false);
+                if (compiled.IsNumeric()) ++numeric;
+                const FormulaResult expected = EvaluateFormula(formula, record);
+                const FormulaResult got = compiled.Evaluate(record);
+                ASSERT_EQ(got.Status, expected.Status) << formula << " on " << a << ", " << b;
+                ASSERT_EQ(got.value, expected.value) << formula << " on " << a << ", " << b;
+            }
+        }
+    }
+    EXPECT_EQ(numeric, static_cast<int>(std::size(fields) * std::size(fields) * std::size(formulas)));
+}
+
 // A formula that is one variable alone gives what the text form gives.
 TEST(FormulaEvaluator, OneVariableAloneGivesWhatTheTextFormGives) {
     const char* fields[] = {"5",
