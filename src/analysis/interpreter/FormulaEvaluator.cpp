@@ -553,19 +553,12 @@ bool PlainFieldNumberInGeneral(std::string_view text, double& value, bool& whole
     return true;
 }
 
-// RoundToFifteenDigits; a whole number other than zero of at most 15 digits
-// is its own general text's number, without the reading.
-double Settled(double x) {
-    if (x != 0 && x > -1e15 && x < 1e15 && static_cast<double>(static_cast<int64_t>(x)) == x) return x;
-    return RoundToFifteenDigits(x);
-}
-
 // What the text form leaves of a value: the number it reads back from the
 // value's general text (0 + x first, as its left-to-right step starts).
 bool Settle(double x, double& out) {
     const auto sum = Apply('+', 0, x);
     if (!sum) return false;
-    out = Settled(*sum);
+    out = RoundToFifteenDigits(*sum);
     return true;
 }
 
@@ -666,7 +659,7 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             if (!settled[top - 1] && !Settle(left, left)) return FormulaStatus::Missing;
             const auto r = Apply(step.op, left, right);
             if (!r) return FormulaStatus::Missing;
-            stack[top - 1] = Settled(*r);
+            stack[top - 1] = RoundToFifteenDigits(*r);
             settled[top - 1] = true;
             break;
         }
@@ -679,7 +672,7 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             RandomSource& random = record.random ? *record.random : *Platform().random;
             const auto r = ApplyFunction(step.index, stack[top - 1], random);
             if (!r) return FormulaStatus::Missing;
-            stack[top - 1] = Settled(*r);
+            stack[top - 1] = RoundToFifteenDigits(*r);
             settled[top - 1] = true;
             break;
         }
