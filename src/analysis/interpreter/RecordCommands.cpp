@@ -263,44 +263,53 @@ CompiledRecode& RecodeAt(DataPassState& d, size_t index) {
     return *slot;
 }
 
+// The variable's kind and width from its format, and each group's TO fitted
+// to its field when they changed: numbers to the right, texts to the left.
+void FitRecodeValues(const DataPassState& d, const CompiledRecode& r, RecodeVariable& v) {
+    const bool numeric = IsNumericFormat(v.number);
+    const auto width = static_cast<size_t>(FieldWidthOf(d, v.number));
+    // While the program is fixed, the field's width and kind stay.
+    v.fittedFixed = d.ProgramFixed;
+    if (v.fitted && v.width == width && v.numeric == numeric) return;
+    v.to.clear();
+    for (const RecodeGroup& g : r.groups) {
+        std::string to = g.to;
+        if (to.size() < width) {
+            std::string pad(width - to.size(), ' ');
+            to = numeric ? pad + to : to + pad;
+        }
+        v.to.push_back(std::move(to));
+    }
+    v.width = width;
+    v.numeric = numeric;
+    v.fitted = true;
+}
+
 void RunRecode(DataPassState& d, size_t index) {
     CompiledRecode& r = RecodeAt(d, index);
-    const bool fixed = d.ProgramFixed;
+    const size_t count = r.lows.size(); // one for each group
+    const double* const lows = r.lows.data();
+    const double* const highs = r.highs.data();
     for (RecodeVariable& v : r.variables) {
-        const bool known = fixed && v.fittedFixed;
-        const bool numeric = known ? v.numeric : IsNumericFormat(v.number);
-        const auto width = known ? v.width : static_cast<size_t>(FieldWidthOf(d, v.number));
-        v.fittedFixed = fixed;
-        if (!v.fitted || v.width != width || v.numeric != numeric) {
-            // TO fitted to the field: numbers to the right, texts to the left.
-            v.to.clear();
-            for (const RecodeGroup& g : r.groups) {
-                std::string to = g.to;
-                if (to.size() < width) {
-                    std::string pad(width - to.size(), ' ');
-                    to = numeric ? pad + to : to + pad;
-                }
-                v.to.push_back(std::move(to));
-            }
-            v.width = width;
-            v.numeric = numeric;
-            v.fitted = true;
-        }
+        if (!d.ProgramFixed || !v.fittedFixed) FitRecodeValues(d, r, v);
         std::string& field = FieldOf(d, v.number);
-        const std::string_view current = TrimFieldBlanks(field);
-        const size_t count = r.groups.size();
         size_t g = 0;
-        if (numeric) {
+        uint64_t digits = 0;
+        if (v.numeric && ReadDigits(field, digits)) {
+            // Digits after any blanks (a value a COMPUTE has just written,
+            // most often): the number the steps below read.
+            const auto x = static_cast<double>(digits);
+            while (g < count && !(x >= lows[g] && x <= highs[g]))
+                ++g;
+        } else if (v.numeric) {
             // What RecodeMatches gives for a number, on the ranges of the groups.
+            const std::string_view current = TrimFieldBlanks(field);
             if (current.empty()) {
                 g = r.blankGroup;
             } else {
-                // A plain number (a value a COMPUTE has just written, most
-                // often) without Val's general reading.
+                // A plain number without Val's general reading.
                 double x = 0;
                 if (!ReadPlainNumber(current, x)) x = Val(current);
-                const double* const lows = r.lows.data();
-                const double* const highs = r.highs.data();
                 if (x == x) {
                     while (g < count && !(x >= lows[g] && x <= highs[g]))
                         ++g;
@@ -312,6 +321,7 @@ void RunRecode(DataPassState& d, size_t index) {
                 }
             }
         } else {
+            const std::string_view current = TrimFieldBlanks(field);
             auto number = [current]() { return Val(current); };
             while (g < count && !RecodeMatches(r.groups[g], false, current, number))
                 ++g;
