@@ -172,7 +172,8 @@ int CompareWithList(const CompiledComparison& c, bool numeric, std::string_view 
     case 4: {
         if (numeric) {
             if (leftBlank || c.rightBlank) return 0;
-            const double l = Val(left);
+            double l = 0;
+            if (!ReadPlainNumber(left, l)) l = Val(left);
             const double r = c.rightValue;
             return c.op == 1 ? l > r : c.op == 2 ? l >= r : c.op == 3 ? l < r : l <= r;
         }
@@ -190,7 +191,7 @@ int CompareWithList(const CompiledComparison& c, bool numeric, std::string_view 
             } else if (numeric) {
                 if (!item.blank) {
                     if (!read) {
-                        value = Val(left);
+                        if (!ReadPlainNumber(left, value)) value = Val(left);
                         read = true;
                     }
                     match = item.value == value;

@@ -117,5 +117,22 @@ void FixRecordProgram() {
             }
         }
     }
+    d.LineCopies.clear();
+    d.ValueFields.clear();
+    d.LineCopiesEnd = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < d.OutputFields.size();) {
+        const DataPassState::OutputField& f = d.OutputFields[i];
+        if (f.fromLine) {
+            d.LineCopies.push_back({at, f.start, f.runWidth});
+            d.LineCopiesEnd = std::max(d.LineCopiesEnd, f.start + f.runWidth);
+            at += f.runWidth;
+            i += f.runCount;
+        } else {
+            d.ValueFields.push_back({at, f.width, f.variable, f.numeric});
+            at += f.width;
+            ++i;
+        }
+    }
     d.ProgramFixed = true;
 }

@@ -72,6 +72,13 @@ struct CompiledRecode {
     std::string groupsEntry;
     std::vector<RecodeVariable> variables;
     std::vector<RecodeGroup> groups;
+    // The groups for a numeric variable: group g takes a value x when
+    // lows[g] <= x <= highs[g] (LO and HI as infinities; never for a FROM
+    // that is blank), and a blank field goes to group blankGroup (the first
+    // whose FROM is blank; groups.size() when none is).
+    std::vector<double> lows;
+    std::vector<double> highs;
+    size_t blankGroup = 0;
 };
 
 // One comparison of a condition read once per pass.
@@ -207,6 +214,29 @@ struct DataPassState {
     };
     std::vector<OutputField> OutputFields;
     size_t OutputLength = 0;
+    // The same record as the bytes each piece puts at its place in it (`to`,
+    // 0-based): the runs of line fields copied from the line (`from`), and
+    // the other fields from the work list; for a line at least
+    // LineCopiesEnd bytes long, where every run is whole in the line.
+    struct LineCopy {
+        size_t to = 0;
+        size_t from = 0;
+        size_t width = 0;
+    };
+    struct ValueField {
+        size_t to = 0;
+        size_t width = 0;
+        int variable = 0;
+        bool numeric = false;
+    };
+    std::vector<LineCopy> LineCopies;
+    std::vector<ValueField> ValueFields;
+    size_t LineCopiesEnd = 0;
+    // The digits SplitRecordFields last put in field 0 and the record number
+    // they show (-1: none yet): the next record's are these plus one.
+    std::array<char, 24> RecordNumberDigits{};
+    size_t RecordNumberLength = 0;
+    int64_t RecordNumberShown = -1;
     std::vector<std::unique_ptr<CompiledFormula>> Formulas;
     std::vector<std::unique_ptr<CompiledRecode>> Recodes;
     std::vector<std::unique_ptr<CompiledComparison>> Comparisons;
@@ -218,6 +248,17 @@ struct DataPassState {
         int decimals = -1;
     };
     std::vector<Target> Targets;
+    // A COMPUTE by the program entry of its target, while the program is
+    // fixed: the target, its field's width and the formula.
+    struct ComputeStep {
+        bool read = false;
+        bool valid = false;
+        int variable = 0;
+        int decimals = -1;
+        int width = 0;
+        const CompiledFormula* formula = nullptr;
+    };
+    std::vector<ComputeStep> Computes;
     // AVERAGE, SUM and COUNT variable lists, while the program is fixed.
     struct AggregateList {
         bool read = false;
@@ -232,6 +273,7 @@ struct DataPassState {
         size_t width = 0;
     };
     std::vector<CutField> CutFields;
+    size_t CutEnd = 0; // a line this long holds every cut field whole
     bool CutAll = true;
     // Study variables (by number) that no command reads or writes and the
     // work record carries: their bytes go from the data file's line straight
@@ -249,6 +291,10 @@ struct DataPassState {
     std::array<double, kSeriesVariablesSize> RunningSums{};
     // The work data file while the record loop writes it.
     std::unique_ptr<SafeFileWriter> WorkDataFile;
+    // Work records WriteOutputRecord has made and not yet handed to
+    // WorkDataFile (the first WorkBatchUsed bytes).
+    std::vector<char> WorkBatch;
+    size_t WorkBatchUsed = 0;
 
     // --- Set by the caller, kept across passes ------------------------------
     // Memory the sort may hold (records and their keys) before it spills

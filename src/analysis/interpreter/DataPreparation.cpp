@@ -58,6 +58,25 @@ inline void CopyText(char* to, const char* from, size_t n) {
     }
 }
 
+// Puts n blanks at `to`, as CopyText puts n bytes.
+inline void FillBlanks(char* to, size_t n) {
+    if (n >= 8 && n <= 16) {
+        constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+        std::memcpy(to, &kBlanks, 8);
+        std::memcpy(to + n - 8, &kBlanks, 8);
+    } else if (n >= 4 && n < 8) {
+        constexpr uint32_t kBlanks = 0x20202020U;
+        std::memcpy(to, &kBlanks, 4);
+        std::memcpy(to + n - 4, &kBlanks, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = ' ';
+        to[n / 2] = ' ';
+        to[n - 1] = ' ';
+    } else if (n > 16) {
+        std::memset(to, ' ', n);
+    }
+}
+
 // `field` holds `text` (a field's text or a number's digits).
 inline void SetText(std::string& field, const char* text, size_t n) {
     field.resize(n);
@@ -311,6 +330,7 @@ void ChooseFieldsToCut() {
         if (v >= 1 && v < kFieldLayoutSize) carried[static_cast<size_t>(v)] = 1;
     }
     d.CutFields.clear();
+    d.CutEnd = 0;
     d.LineFields.assign(static_cast<size_t>(kFieldLayoutSize), 0);
     if (d.ReadProgramPerRecord) return;
     const bool fromLine = d.SeriesCommand == kSeriesNone;
@@ -322,6 +342,7 @@ void ChooseFieldsToCut() {
             const FieldLayoutEntry& f = d.FieldLayout[index];
             d.CutFields.push_back({index, static_cast<size_t>(f.start > 0 ? f.start - 1 : 0),
                                    static_cast<size_t>(std::max(f.width, 0))});
+            d.CutEnd = std::max(d.CutEnd, d.CutFields.back().start + d.CutFields.back().width);
         }
     }
     d.CutAll = false;
@@ -427,6 +448,7 @@ void EndOfData() {
         Fail(kNoCases);
     }
     if (d.SeriesCommand == kSeriesLag && !FlushLagQueue(error)) Fail(error);
+    if (!FlushWorkBatch(error)) Fail(error);
     if (FileResult r = d.WorkDataFile->Commit(); !r) Fail(r.Message);
     d.WorkDataFile.reset();
     if (!WriteWorkCodebook(error) || !InstallWorkStudy(error)) Fail(error);
@@ -526,10 +548,30 @@ void SplitRecordFields(std::string_view line) {
     ProcedureState& s = Procedure();
     DataPassState& d = DataPass();
     auto& list = s.WorkList;
-    char number[24];
-    const auto written = std::to_chars(number, number + sizeof number, d.RecordNumber);
-    SetText(list[0], number, static_cast<size_t>(written.ptr - number));
-    for (int v = s.StudyVariableCount + 1; v <= s.VariableCount && v < kFieldLayoutSize; ++v)
+    char* const digits = d.RecordNumberDigits.data();
+    size_t length = d.RecordNumberLength;
+    if (d.RecordNumberShown >= 0 && d.RecordNumber == d.RecordNumberShown + 1) {
+        // The last record's number plus one, on its digits.
+        size_t i = length;
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0) {
+            std::memmove(digits + 1, digits, length);
+            digits[0] = '1';
+            ++length;
+        } else {
+            ++digits[i - 1];
+        }
+    } else {
+        length = static_cast<size_t>(
+            std::to_chars(digits, digits + d.RecordNumberDigits.size(), d.RecordNumber).ptr - digits);
+    }
+    d.RecordNumberLength = length;
+    d.RecordNumberShown = d.RecordNumber;
+    SetText(list[0], digits, length);
+    // The new variables start blank.
+    const int lastNew = std::min(s.VariableCount, kFieldLayoutSize - 1);
+    for (int v = s.StudyVariableCount + 1; v <= lastNew; ++v)
         list[static_cast<size_t>(v)].clear();
     list[static_cast<size_t>(kSpecialVariableNumber)].clear();
     auto cut = [&](int v) {
@@ -546,6 +588,15 @@ void SplitRecordFields(std::string_view line) {
     if (d.CutAll) {
         for (int v = 1; v <= s.StudyVariableCount && v < kFieldLayoutSize; ++v)
             cut(v);
+        return;
+    }
+    if (line.size() >= d.CutEnd) {
+        // Every field whole in the line: its bytes, without the checks below.
+        for (const DataPassState::CutField& f : d.CutFields) {
+            std::string& field = list[f.variable];
+            if (field.size() != f.width) field.resize(f.width);
+            CopyText(field.data(), line.data() + f.start, f.width);
+        }
         return;
     }
     for (const DataPassState::CutField& f : d.CutFields) {
@@ -574,9 +625,9 @@ void ReadFieldLayout(int v) {
 
 namespace {
 
-// The work record at `p` (OutputLength bytes) while the program is fixed.
-void FillFixedOutputRecord(char* p) {
-    const DataPassState& d = DataPass();
+// FillFixedOutputRecord for a line too short for some run of line fields:
+// field by field, each line field as cutting it gives.
+void FillFixedOutputRecordByField(const DataPassState& d, char* p) {
     std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
     std::memset(p, ' ', d.OutputLength);
     const std::string_view line = d.CurrentLine;
@@ -610,23 +661,68 @@ void FillFixedOutputRecord(char* p) {
     }
 }
 
+// The work record at `p` (OutputLength bytes) while the program is fixed.
+void FillFixedOutputRecord(const DataPassState& d, char* p) {
+    const std::string_view line = d.CurrentLine;
+    if (line.size() < d.LineCopiesEnd) {
+        FillFixedOutputRecordByField(d, p);
+        return;
+    }
+    for (const DataPassState::LineCopy& c : d.LineCopies)
+        CopyText(p + c.to, line.data() + c.from, c.width);
+    std::vector<std::string>& list = d.Fields ? *d.Fields : Procedure().WorkList;
+    for (const DataPassState::ValueField& f : d.ValueFields) {
+        std::string& value = static_cast<size_t>(f.variable) < list.size()
+                                 ? list[static_cast<size_t>(f.variable)]
+                                 : WorkListField(f.variable);
+        if (value.size() > f.width) value.clear(); // too long for its field: a blank field
+        char* const at = p + f.to;
+        FillBlanks(at, f.width);
+        CopyText(at + (f.numeric ? f.width - value.size() : 0), value.data(), value.size());
+    }
+}
+
 } // namespace
+
+bool FlushWorkBatch(std::string& error) {
+    DataPassState& d = DataPass();
+    if (d.WorkBatchUsed == 0) return true;
+    const size_t used = d.WorkBatchUsed;
+    d.WorkBatchUsed = 0;
+    if (!d.WorkDataFile) {
+        error = "The work data file is not open.";
+        return false;
+    }
+    if (const FileResult r = d.WorkDataFile->Write(std::string_view(d.WorkBatch.data(), used)); !r) {
+        error = r.Message;
+        return false;
+    }
+    return true;
+}
 
 bool WriteOutputRecord(std::string& error) {
     DataPassState& d = DataPass();
     if (!d.ProgramFixed || !d.WorkDataFile) return WriteWorkRecord(BuildOutputRecord(), error);
     const size_t length = d.OutputLength;
-    const FileResult r = d.WorkDataFile->WriteInPlace(length + 2, [length](char* out) {
-        FillFixedOutputRecord(out);
-        out[length] = '\r';
-        out[length + 1] = '\n';
-    });
-    if (!r) {
-        error = r.Message;
-        return false;
+    const size_t size = length + 2;
+    if (d.WorkBatch.size() - d.WorkBatchUsed < size) {
+        if (!FlushWorkBatch(error)) return false;
+        // As much as the writer takes at once, or one record.
+        constexpr size_t kWorkBatchSize = size_t{64} << 10;
+        if (d.WorkBatch.size() < size) d.WorkBatch.resize(std::max(kWorkBatchSize, size));
     }
+    char* const out = d.WorkBatch.data() + d.WorkBatchUsed;
+    FillFixedOutputRecord(d, out);
+    out[length] = '\r';
+    out[length + 1] = '\n';
+    d.WorkBatchUsed += size;
     ++d.WrittenCount;
-    NoteWorkRecordLine();
+    // NoteWorkRecordLine's usual case: the line after the last one kept.
+    if (d.KeptInOrder && d.SeriesCommand != kSeriesLag &&
+        d.RecordNumber == static_cast<int64_t>(d.KeptLines.size()) + 1)
+        d.KeptLines.push_back(true);
+    else
+        NoteWorkRecordLine();
     return true;
 }
 
@@ -654,7 +750,7 @@ const std::string& BuildOutputRecord() {
     std::string& out = d.OutputLine;
     if (d.ProgramFixed) {
         out.resize(d.OutputLength);
-        FillFixedOutputRecord(out.data());
+        FillFixedOutputRecord(d, out.data());
         return out;
     }
     const int count = std::min(s.VariableCount, 2000);

@@ -27,8 +27,12 @@ void ReadFieldLayout(int v);
 // The work-study record from WorkList (also kept in OutputLine).
 const std::string& BuildOutputRecord();
 // Writes the work-study record from WorkList and its CR LF to the work data
-// file: straight into the writer's buffer while the program is fixed.
+// file: while the program is fixed, into the pass's batch of work records,
+// which goes to the file when it is full.
 bool WriteOutputRecord(std::string& error);
+// Hands the batch of work records to the work data file: before anything
+// else is written there, and before the file is committed.
+bool FlushWorkBatch(std::string& error);
 // Stores a number into variable `target` by its width (decimals -1: as many
 // as fit).
 void StoreFieldValue(std::string_view value, int target, int decimals);

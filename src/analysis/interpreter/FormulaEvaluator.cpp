@@ -495,9 +495,20 @@ private:
 // for every other text, which then goes through IsNumberText and Val.
 // `whole` tells a value of no places other than zero: a whole number of at
 // most 15 digits, which its general text reads back as.
-bool PlainFieldNumber(std::string_view text, double& value, bool& whole) {
-    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+bool PlainFieldNumberInGeneral(std::string_view text, double& value, bool& whole);
+inline bool PlainFieldNumber(std::string_view text, double& value, bool& whole) {
+    uint64_t digits = 0;
+    if (!ReadDigits(text, digits)) return PlainFieldNumberInGeneral(text, value, whole);
+    // What the general reading gives for digits alone: zero is no whole number.
+    value = static_cast<double>(digits);
+    whole = digits != 0;
+    return true;
+}
+
+bool PlainFieldNumberInGeneral(std::string_view text, double& value, bool& whole) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && *p == ' ')
@@ -553,6 +564,11 @@ bool Settle(double x, double& out) {
 
 } // namespace
 
+bool ReadPlainNumberInGeneral(std::string_view text, double& value) {
+    bool whole = false;
+    return PlainFieldNumberInGeneral(text, value, whole);
+}
+
 CompiledFormula::CompiledFormula(std::string_view formula, int variableCount, int specialVariableNumber,
                                  bool timeSeriesSyntax)
     : text_(formula), variableCount_(variableCount) {
@@ -569,6 +585,7 @@ CompiledFormula::CompiledFormula(std::string_view formula, int variableCount, in
     if (numeric_) {
         for (const FormulaStep& step : steps_)
             if (step.kind == StepKind::Variable) variables_.push_back(step.index);
+        singleVariable_ = steps_.size() == 1 && steps_[0].kind == StepKind::Variable;
     } else {
         steps_.clear();
         // Every number after a "V" may be read as a variable.
@@ -592,7 +609,22 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
         message = std::move(r.Message);
         return r.Status;
     }
-    static const std::string kEmpty;
+    if (singleVariable_) {
+        // The steps below for one variable: its field's number, settled.
+        const auto index = static_cast<size_t>(steps_[0].index);
+        if (!record.fields || index >= record.fields->size()) return FormulaStatus::Missing;
+        const std::string& field = (*record.fields)[index];
+        double number = 0;
+        bool whole = false;
+        if (!PlainFieldNumber(field, number, whole)) {
+            if (!IsNumberText(field)) return FormulaStatus::Missing;
+            number = Val(field);
+            whole = false;
+        }
+        value = number;
+        if (!whole && !Settle(number, value)) return FormulaStatus::Missing;
+        return FormulaStatus::Valid;
+    }
     // Values and whether each is already what its general text reads back
     // as: results of steps are, numbers and fields are not.
     double stack[kMostStack];
@@ -606,8 +638,9 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             break;
         case StepKind::Variable: {
             const auto index = static_cast<size_t>(step.index);
-            const std::string& field =
-                record.fields && index < record.fields->size() ? (*record.fields)[index] : kEmpty;
+            // A field beyond the list is empty: no number.
+            if (!record.fields || index >= record.fields->size()) return FormulaStatus::Missing;
+            const std::string& field = (*record.fields)[index];
             double number = 0;
             bool whole = false;
             if (!PlainFieldNumber(field, number, whole)) {
@@ -732,15 +765,15 @@ namespace {
 // decimals and a rounded value of at most 15 digits: the rounded value is
 // then exactly its digits over 10^decimals, and its general text those
 // digits (trailing zeros dropped, no leading zero before the point), which
-// the steps pad to `decimals` places. False when the steps must run.
-bool FixedPlacesText(double number, int decimals, std::string& v) {
+// the steps pad to `decimals` places, put at the end of `buffer` from
+// `text` on. False when the steps must run.
+bool FixedPlacesText(double number, int decimals, char (&buffer)[32], const char*& text) {
     if (decimals < 0 || decimals > 4) return false;
     const double scale = PowerOfTen(decimals);
     const double x = number + 5 * PowerOfTen(-(decimals + 1));
     const double scaled = std::floor(x * scale);
     if (!(std::fabs(scaled) < 1e15)) return false; // NaN too
     const auto digits = static_cast<uint64_t>(std::fabs(scaled));
-    char buffer[32];
     char* end = buffer + sizeof buffer;
     char* p = end;
     if (decimals == 0) {
@@ -765,13 +798,14 @@ bool FixedPlacesText(double number, int decimals, std::string& v) {
         }
     }
     if (scaled < 0) *--p = '-';
-    v.assign(p, end);
+    text = p;
     return true;
 }
 
 // `number` is the value as its general text reads back: the text steps below
 // work on that number where the text form reads a text it has just written.
-std::string FitNumber(double value, double number, int width, int decimals) {
+// The text goes into `out`.
+void FitNumber(std::string& out, double value, double number, int width, int decimals) {
     // Places beyond a double's smallest magnitude show nothing more; a
     // negative count other than -1 is no count of places.
     constexpr int kMostDecimals = 330;
@@ -783,11 +817,24 @@ std::string FitNumber(double value, double number, int width, int decimals) {
         char digits[24];
         const char* const end =
             std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
-        return end - digits > width ? std::string() : std::string(static_cast<const char*>(digits), end);
+        // (clear and append: no general replacement for a few digits)
+        out.clear();
+        if (end - digits <= width) out.append(digits, static_cast<size_t>(end - digits));
+        return;
     }
     std::string v;
     bool toStep5 = false;
-    if (FixedPlacesText(number, decimals, v)) {
+    char fixed[32];
+    const char* fixedText = nullptr;
+    if (FixedPlacesText(number, decimals, fixed, fixedText)) {
+        // No leading blank: a text that fits is what the steps below keep.
+        const auto length = static_cast<size_t>(fixed + sizeof fixed - fixedText);
+        if (static_cast<int>(length) <= width) {
+            out.clear();
+            out.append(fixedText, length);
+            return;
+        }
+        v.assign(fixedText, length);
         toStep5 = true;
     } else if (decimals == -1) {
         if (value != Fix(value)) {
@@ -838,15 +885,42 @@ std::string FitNumber(double value, double number, int width, int decimals) {
         }
     }
     if (!v.empty() && v[0] == ' ') v.erase(0, 1);
-    return v;
+    out = std::move(v);
 }
 
 } // namespace
 
 std::string FitFieldNumber(double value, int width, int decimals) {
-    return FitNumber(value, RoundToFifteenDigits(value), width, decimals);
+    std::string out;
+    FitNumber(out, value, RoundToFifteenDigits(value), width, decimals);
+    return out;
 }
 
 std::string FitSettledNumber(double value, int width, int decimals) {
-    return FitNumber(value, value, width, decimals);
+    std::string out;
+    FitNumber(out, value, value, width, decimals);
+    return out;
+}
+
+void PutSettledNumber(std::string& field, double value, int width, int decimals) {
+    // FitNumber's whole numbers of at most 15 digits with as many places as
+    // the width leaves room for (none), without its other steps: the digits
+    // and sign when they fit, else a blank field.
+    if (decimals == -1 && value > -1e15 && value < 1e15 &&
+        static_cast<double>(static_cast<int64_t>(value)) == value) {
+        const auto whole = static_cast<int64_t>(value);
+        uint64_t n = whole < 0 ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (whole < 0) *--p = '-';
+        field.clear();
+        if (end - p <= width) field.append(p, static_cast<size_t>(end - p));
+        return;
+    }
+    FitNumber(field, value, value, width, decimals);
 }

@@ -4,6 +4,8 @@
 // intermediate value passes through the general number text (Str), so
 // intermediates carry at most 15 significant digits.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,7 @@ private:
     int depth_ = 0;
     int variableCount_ = 0;
     bool numeric_ = false;
+    bool singleVariable_ = false; // numeric, and one variable's value alone
 };
 
 // True when the text (blanks around it ignored) is one number: sign, digits,
@@ -92,6 +95,38 @@ std::string FitFieldNumber(double value, int width, int decimals);
 // The same for a value already at 15 significant digits (what Val of its
 // general text gives, as a formula's result is).
 std::string FitSettledNumber(double value, int width, int decimals);
+// FitSettledNumber's text put into `field` in place (a short text takes no
+// allocation of a string of its own).
+void PutSettledNumber(std::string& field, double value, int width, int decimals);
+
+// A text of 1 to 15 digits after any blanks and nothing else (no sign,
+// point or blank after them), the most common field: true with its value.
+inline bool ReadDigits(std::string_view text, uint64_t& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (n - i - 1 >= 15) return false;
+    uint64_t m = 0;
+    for (; i < n; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        m = m * 10 + digit;
+    }
+    value = m;
+    return true;
+}
+
+// A text that is a plain decimal (blanks around it, a sign, digits, one
+// point) of at most 15 significant digits: true with what Val gives. False
+// for every other text, which Val must then read.
+bool ReadPlainNumberInGeneral(std::string_view text, double& value);
+inline bool ReadPlainNumber(std::string_view text, double& value) {
+    uint64_t digits = 0;
+    if (!ReadDigits(text, digits)) return ReadPlainNumberInGeneral(text, value);
+    value = static_cast<double>(digits);
+    return true;
+}
 
 // Rounds a value text to `decimals` places (halves upward) and writes it out
 // in plain digits.

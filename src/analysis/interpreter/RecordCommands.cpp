@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -35,8 +36,25 @@ bool IsNumericFormat(int v) {
     return !f.empty() && f[0] == 'N';
 }
 
+int FieldWidthOf(const DataPassState& d, int v) {
+    return v >= 0 && v < kFieldLayoutSize ? d.FieldLayout[static_cast<size_t>(v)].width : 0;
+}
 int FieldWidthOf(int v) {
-    return v >= 0 && v < kFieldLayoutSize ? DataPass().FieldLayout[static_cast<size_t>(v)].width : 0;
+    return FieldWidthOf(DataPass(), v);
+}
+
+// WorkListField for the pass at hand.
+std::string& FieldOf(const DataPassState& d, int v) {
+    if (std::vector<std::string>* fields = d.Fields;
+        fields && v >= 0 && static_cast<size_t>(v) < fields->size())
+        return (*fields)[static_cast<size_t>(v)];
+    return ProcedureWorkListField(v);
+}
+
+// ProgramWordAt for the pass at hand.
+ProgramWord WordAt(const DataPassState& d, size_t i) {
+    if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
+    return ReadProgramWordAt(i);
 }
 
 // LET d=s.
@@ -189,6 +207,23 @@ CompiledRecode ReadRecode(const std::string& variables, const std::string& group
         g.fromValue = Val(g.from);
         r.groups.push_back(std::move(g));
     }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNever = std::numeric_limits<double>::quiet_NaN();
+    r.blankGroup = r.groups.size();
+    for (size_t i = 0; i < r.groups.size(); ++i) {
+        const RecodeGroup& g = r.groups[i];
+        double low = g.fromValue;
+        double high = g.fromValue;
+        if (g.range) {
+            low = g.low ? -kInfinity : g.lowValue;
+            high = g.high ? kInfinity : g.highValue;
+        } else if (g.from.empty()) {
+            low = high = kNever; // takes blank fields only
+            if (r.blankGroup == r.groups.size()) r.blankGroup = i;
+        }
+        r.lows.push_back(low);
+        r.highs.push_back(high);
+    }
     return r;
 }
 
@@ -216,8 +251,7 @@ bool RecodeMatches(const RecodeGroup& g, bool numeric, std::string_view current,
 }
 
 // The RECODE whose variable list is program entry `index`.
-CompiledRecode& RecodeAt(size_t index) {
-    DataPassState& d = DataPass();
+CompiledRecode& RecodeAt(DataPassState& d, size_t index) {
     // Read once while the program is fixed: its entries no longer change.
     if (d.ProgramFixed && index < d.Recodes.size() && d.Recodes[index]) return *d.Recodes[index];
     const std::string& variables = Entry(index);
@@ -229,44 +263,77 @@ CompiledRecode& RecodeAt(size_t index) {
     return *slot;
 }
 
-void RunRecode(size_t index) {
-    CompiledRecode& r = RecodeAt(index);
-    const bool fixed = DataPass().ProgramFixed;
-    for (RecodeVariable& v : r.variables) {
-        const bool known = fixed && v.fittedFixed;
-        const bool numeric = known ? v.numeric : IsNumericFormat(v.number);
-        const auto width = known ? v.width : static_cast<size_t>(FieldWidthOf(v.number));
-        v.fittedFixed = fixed;
-        if (!v.fitted || v.width != width || v.numeric != numeric) {
-            // TO fitted to the field: numbers to the right, texts to the left.
-            v.to.clear();
-            for (const RecodeGroup& g : r.groups) {
-                std::string to = g.to;
-                if (to.size() < width) {
-                    std::string pad(width - to.size(), ' ');
-                    to = numeric ? pad + to : to + pad;
-                }
-                v.to.push_back(std::move(to));
-            }
-            v.width = width;
-            v.numeric = numeric;
-            v.fitted = true;
+// The variable's kind and width from its format, and each group's TO fitted
+// to its field when they changed: numbers to the right, texts to the left.
+void FitRecodeValues(const DataPassState& d, const CompiledRecode& r, RecodeVariable& v) {
+    const bool numeric = IsNumericFormat(v.number);
+    const auto width = static_cast<size_t>(FieldWidthOf(d, v.number));
+    // While the program is fixed, the field's width and kind stay.
+    v.fittedFixed = d.ProgramFixed;
+    if (v.fitted && v.width == width && v.numeric == numeric) return;
+    v.to.clear();
+    for (const RecodeGroup& g : r.groups) {
+        std::string to = g.to;
+        if (to.size() < width) {
+            std::string pad(width - to.size(), ' ');
+            to = numeric ? pad + to : to + pad;
         }
-        std::string& field = WorkListField(v.number);
-        const std::string_view current = TrimFieldBlanks(field);
-        bool read = false;
-        double value = 0;
-        auto number = [&]() {
-            if (!read) {
-                value = Val(current);
-                read = true;
+        v.to.push_back(std::move(to));
+    }
+    v.width = width;
+    v.numeric = numeric;
+    v.fitted = true;
+}
+
+void RunRecode(DataPassState& d, size_t index) {
+    CompiledRecode& r = RecodeAt(d, index);
+    const size_t count = r.lows.size(); // one for each group
+    const double* const lows = r.lows.data();
+    const double* const highs = r.highs.data();
+    for (RecodeVariable& v : r.variables) {
+        if (!d.ProgramFixed || !v.fittedFixed) FitRecodeValues(d, r, v);
+        std::string& field = FieldOf(d, v.number);
+        size_t g = 0;
+        uint64_t digits = 0;
+        if (v.numeric && ReadDigits(field, digits)) {
+            // Digits after any blanks (a value a COMPUTE has just written,
+            // most often): the number the steps below read.
+            const auto x = static_cast<double>(digits);
+            while (g < count && !(x >= lows[g] && x <= highs[g]))
+                ++g;
+        } else if (v.numeric) {
+            // What RecodeMatches gives for a number, on the ranges of the groups.
+            const std::string_view current = TrimFieldBlanks(field);
+            if (current.empty()) {
+                g = r.blankGroup;
+            } else {
+                // A plain number without Val's general reading.
+                double x = 0;
+                if (!ReadPlainNumber(current, x)) x = Val(current);
+                if (x == x) {
+                    while (g < count && !(x >= lows[g] && x <= highs[g]))
+                        ++g;
+                } else {
+                    // No number to compare (never read from a field): each group's own test.
+                    auto number = [x]() { return x; };
+                    while (g < count && !RecodeMatches(r.groups[g], true, current, number))
+                        ++g;
+                }
             }
-            return value;
-        };
-        for (size_t g = 0; g < r.groups.size(); ++g) {
-            if (RecodeMatches(r.groups[g], numeric, current, number)) {
-                field = v.to[g];
-                break;
+        } else {
+            const std::string_view current = TrimFieldBlanks(field);
+            auto number = [current]() { return Val(current); };
+            while (g < count && !RecodeMatches(r.groups[g], false, current, number))
+                ++g;
+        }
+        if (g < count) {
+            const std::string& to = v.to[g];
+            if (to.size() == field.size() && to.size() <= 16) {
+                // The field's width, mostly: the bytes in place.
+                for (size_t k = 0; k < to.size(); ++k)
+                    field[k] = to[k];
+            } else {
+                field = to;
             }
         }
     }
@@ -274,7 +341,7 @@ void RunRecode(size_t index) {
 
 // The target entry "Vn" or "Vn.d": its number and decimals; false when the
 // number is not a variable of the procedure.
-bool ReadTarget(const std::string& entry, int& target, int& decimals) {
+bool ReadTarget(const DataPassState& d, const std::string& entry, int& target, int& decimals) {
     ProcedureState& s = Procedure();
     double n = entry.size() > 1 ? Fix(Val(entry.substr(1))) : 0;
     if (n < 1 || n > s.VariableCount) return false;
@@ -285,20 +352,19 @@ bool ReadTarget(const std::string& entry, int& target, int& decimals) {
         double places = Fix(Val(entry.substr(point + 1)));
         decimals = places < 0 ? 0 : places > 1000 ? 1000 : static_cast<int>(places);
     } else {
-        int d = DataPass().FieldLayout[static_cast<size_t>(target)].decimals;
-        decimals = d == kNoDecimals ? -1 : d;
+        const int places = d.FieldLayout[static_cast<size_t>(target)].decimals;
+        decimals = places == kNoDecimals ? -1 : places;
     }
     return true;
 }
 
 // The target of program entry `index`, read once while the program is fixed.
-bool TargetAt(size_t index, int& target, int& decimals) {
-    DataPassState& d = DataPass();
-    if (!d.ProgramFixed) return ReadTarget(Entry(index), target, decimals);
+bool TargetAt(DataPassState& d, size_t index, int& target, int& decimals) {
+    if (!d.ProgramFixed) return ReadTarget(d, Entry(index), target, decimals);
     if (d.Targets.size() <= index) d.Targets.resize(index + 1);
     DataPassState::Target& t = d.Targets[index];
     if (!t.read) {
-        t.valid = ReadTarget(Entry(index), t.variable, t.decimals);
+        t.valid = ReadTarget(d, Entry(index), t.variable, t.decimals);
         t.read = true;
     }
     target = t.variable;
@@ -307,8 +373,7 @@ bool TargetAt(size_t index, int& target, int& decimals) {
 }
 
 // The formula of program entry `index`, read once for the pass.
-const CompiledFormula& FormulaAt(size_t index) {
-    DataPassState& d = DataPass();
+const CompiledFormula& FormulaAt(DataPassState& d, size_t index) {
     if (d.ProgramFixed && index < d.Formulas.size() && d.Formulas[index]) return *d.Formulas[index];
     const ProcedureState& s = Procedure();
     const std::string& text = Entry(index);
@@ -322,11 +387,53 @@ const CompiledFormula& FormulaAt(size_t index) {
 
 // Cursor on the target entry; leaves it after the formula (and an ELSE part
 // when a THEN part ran).
-bool RunCompute(std::string& error) {
-    DataPassState& d = DataPass();
+// RunCompute while the program is fixed and read once: the target and the
+// formula taken from the pass's record of the command.
+bool RunFixedCompute(DataPassState& d, std::string& error) {
+    const size_t index = d.Cursor;
+    if (d.Computes.size() <= index) d.Computes.resize(index + 1);
+    DataPassState::ComputeStep& c = d.Computes[index];
+    if (!c.read) {
+        c.valid = TargetAt(d, index, c.variable, c.decimals);
+        if (c.valid) {
+            c.width = FieldWidthOf(d, c.variable);
+            c.formula = &FormulaAt(d, index + 1);
+        }
+        c.read = true;
+    }
+    if (!c.valid) {
+        error = kBadVariable;
+        return false;
+    }
+    d.Cursor += 2;
+    if (d.ElseFlag) {
+        d.ElseFlag = false;
+        d.Cursor += 3;
+    }
+    const ProcedureState& s = Procedure();
+    FormulaRecord record;
+    record.fields = &s.WorkList;
+    record.variableCount = s.VariableCount;
+    record.specialVariableNumber = s.SpecialVariableNumber;
+    record.timeSeriesSyntax = s.TimeSeriesSyntax != 0;
+    double value = 0;
+    const FormulaStatus status = c.formula->EvaluateNumber(record, value, error);
+    if (status == FormulaStatus::Error) return false;
+    std::string& field = FieldOf(d, c.variable);
+    if (status == FormulaStatus::Missing) {
+        d.ResultFlag = 0;
+        field.clear();
+        return true;
+    }
+    PutSettledNumber(field, value, c.width, c.decimals);
+    return true;
+}
+
+bool RunCompute(DataPassState& d, std::string& error) {
+    if (d.ProgramFixed && !d.ReadProgramPerRecord) return RunFixedCompute(d, error);
     int target = 0;
     int decimals = -1;
-    if (!TargetAt(d.Cursor, target, decimals)) {
+    if (!TargetAt(d, d.Cursor, target, decimals)) {
         error = kBadVariable;
         return false;
     }
@@ -356,16 +463,16 @@ bool RunCompute(std::string& error) {
         StoreFieldValue(r.value, target, decimals);
         return true;
     }
-    const CompiledFormula& compiled = FormulaAt(formulaIndex);
+    const CompiledFormula& compiled = FormulaAt(d, formulaIndex);
     double value = 0;
     const FormulaStatus status = compiled.EvaluateNumber(record, value, error);
     if (status == FormulaStatus::Error) return false;
     if (status == FormulaStatus::Missing) {
         d.ResultFlag = 0;
-        WorkListField(target).clear();
+        FieldOf(d, target).clear();
         return true;
     }
-    WorkListField(target) = FitSettledNumber(value, FieldWidthOf(target), decimals);
+    PutSettledNumber(FieldOf(d, target), value, FieldWidthOf(d, target), decimals);
     return true;
 }
 
@@ -399,7 +506,7 @@ bool RunAggregate(const std::string& word, std::string& error) {
     DataPassState& d = DataPass();
     int target = 0;
     int decimals = -1;
-    if (!TargetAt(d.Cursor + 1, target, decimals)) {
+    if (!TargetAt(d, d.Cursor + 1, target, decimals)) {
         error = kBadVariable;
         return false;
     }
@@ -438,12 +545,11 @@ bool RunAggregate(const std::string& word, std::string& error) {
 }
 
 // Cursor on RECODE's first entry.
-void RunRecodeAt() {
-    DataPassState& d = DataPass();
+void RunRecodeAt(DataPassState& d) {
     if (d.ReadProgramPerRecord)
         RunRecodeByText(Entry(d.Cursor), Entry(d.Cursor + 1));
     else
-        RunRecode(d.Cursor);
+        RunRecode(d, d.Cursor);
     d.Cursor += 2;
     if (d.ElseFlag) {
         d.ElseFlag = false;
@@ -474,7 +580,7 @@ bool RunRecordProgram(bool& failed) {
     d.Cursor = 1;
     d.ElseFlag = false;
     for (;;) {
-        const ProgramWord word = ProgramWordAt(d.Cursor);
+        const ProgramWord word = WordAt(d, d.Cursor);
         if (word == ProgramWord::Empty) return true;
         d.ResultFlag = 1;
         switch (word) {
@@ -488,23 +594,23 @@ bool RunRecordProgram(bool& failed) {
             break;
         case ProgramWord::Recode:
             ++d.Cursor;
-            RunRecodeAt();
+            RunRecodeAt(d);
             break;
         case ProgramWord::Compute:
             ++d.Cursor;
-            if (!RunCompute(error)) return fail();
+            if (!RunCompute(d, error)) return fail();
             break;
         case ProgramWord::RecodeIf:
         case ProgramWord::ComputeIf: {
             if (!EvaluateCondition(error)) return fail();
             --d.Cursor; // onto "NONE"
-            d.ElseFlag = ProgramWordAt(d.Cursor + 3) == ProgramWord::Else;
+            d.ElseFlag = WordAt(d, d.Cursor + 3) == ProgramWord::Else;
             const bool recode = word == ProgramWord::RecodeIf;
             if (d.ResultFlag == 1) {
                 ++d.Cursor;
                 if (recode)
-                    RunRecodeAt();
-                else if (!RunCompute(error))
+                    RunRecodeAt(d);
+                else if (!RunCompute(d, error))
                     return fail();
             } else {
                 d.Cursor += 3;
@@ -512,8 +618,8 @@ bool RunRecordProgram(bool& failed) {
                     d.ElseFlag = false;
                     ++d.Cursor;
                     if (recode)
-                        RunRecodeAt();
-                    else if (!RunCompute(error))
+                        RunRecodeAt(d);
+                    else if (!RunCompute(d, error))
                         return fail();
                 }
             }

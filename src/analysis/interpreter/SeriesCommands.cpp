@@ -212,6 +212,8 @@ bool WriteWorkRecord(std::string_view line, std::string& error) {
         error = "The work data file is not open.";
         return false;
     }
+    // The records made before this one go first.
+    if (!FlushWorkBatch(error)) return false;
     for (std::string_view bytes : {line, std::string_view("\r\n")}) {
         if (FileResult r = d.WorkDataFile->Write(bytes); !r) {
             error = r.Message;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "base/NumberText.h"
 #include "base/Platform.h"
 #include "support/WorkGrowth.h"
 
@@ -171,6 +176,245 @@ TEST(FormulaEvaluator, NumberTextRecognition) {
         EXPECT_TRUE(IsNumberText(yes)) << yes;
     for (const char* no : {"", "  ", "(", "1(", "V1", "ab", "1E", ".", "-", "1 2", "50%"})
         EXPECT_FALSE(IsNumberText(no)) << no;
+}
+
+// Plain decimals read without Val's general reading must be read as Val
+// reads them; every other text is left to Val.
+TEST(FormulaEvaluator, PlainNumbersReadAsValReadsThem) {
+    const struct {
+        const char* text;
+        bool plain;
+    } cases[] = {
+        {"0", true},
+        {"7", true},
+        {"42", true},
+        {"007", true},
+        {"000", true},
+        {"123456789012345", true},   // 15 digits
+        {"999999999999999", true},   //
+        {"1234567890123456", false}, // 16 significant digits
+        {"0000000000000001", true},  // 16 digits, one significant
+        {"-3", true},
+        {"+5", true},
+        {"-0", true},
+        {" 12 ", true},
+        {"   5", true},
+        {"   42", true},
+        {"  123456789012345", true},
+        {"  1234567890123456", false},
+        {"  000000000000000001", true},
+        {"  7 ", true},
+        {"1.5", true},
+        {"-0.25", true},
+        {".5", true},
+        {"5.", true},
+        {"0.1", true},
+        {"12345.6789", true},
+        {"", false},
+        {"   ", false},
+        {".", false},
+        {"-", false},
+        {"1E3", false},
+        {"1-2", false},
+        {"- 5", false},
+        {"1 2", false},
+        {"\t5", false},
+        {"12a", false},
+        {"1.2.3", false},
+        {"50%", false},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(ReadPlainNumber(c.text, value), c.plain) << '"' << c.text << '"';
+        if (c.plain) {
+            EXPECT_EQ(value, Val(c.text)) << '"' << c.text << '"';
+        }
+    }
+    // Digits, signs, points and blanks at random: what is read is Val's
+    // number, to the bit; digits alone up to 15 are always read.
+    std::mt19937_64 gen(5);
+    const char pool[] = "0123456789000  .-+";
+    int read = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        std::string text;
+        const size_t n = 1 + gen() % 18;
+        bool digitsOnly = true;
+        for (size_t k = 0; k < n; ++k) {
+            const char c = gen() % 3 ? static_cast<char>('0' + gen() % 10) : pool[gen() % (sizeof pool - 1)];
+            digitsOnly = digitsOnly && c >= '0' && c <= '9';
+            text += c;
+        }
+        double value = 0;
+        const bool plain = ReadPlainNumber(text, value);
+        if (digitsOnly && n <= 15) {
+            EXPECT_TRUE(plain) << text;
+        }
+        if (!plain) continue;
+        ++read;
+        const double expected = Val(text);
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << '"' << text << "\" " << value;
+    }
+    EXPECT_GT(read, 50'000);
+}
+
+// A number put into a field in place is FitSettledNumber's text, whatever
+// the field held before.
+TEST(FormulaEvaluator, PuttingANumberInPlaceGivesTheFittedText) {
+    const double values[] = {0,
+                             -0.0,
+                             1,
+                             7,
+                             9,
+                             10,
+                             -1,
+                             -9,
+                             -10,
+                             99,
+                             100,
+                             -99,
+                             -100,
+                             12345,
+                             -12345,
+                             999999999999999,
+                             -999999999999999,
+                             1e15,
+                             -1e15,
+                             1e20,
+                             0.5,
+                             -0.5,
+                             2.25,
+                             -2.26,
+                             123.456,
+                             0.001,
+                             1.0 / 3,
+                             HUGE_VAL,
+                             -HUGE_VAL,
+                             std::nan("")};
+    const char* before[] = {"", "x", "12345", "a text longer than any short string holds"};
+    int compared = 0;
+    for (const double raw : values) {
+        const double value = std::isfinite(raw) ? RoundToFifteenDigits(raw) : raw;
+        for (int width = 0; width <= 22; ++width) {
+            for (int decimals = -2; decimals <= 5; ++decimals) {
+                for (const char* old : before) {
+                    std::string field = old;
+                    PutSettledNumber(field, value, width, decimals);
+                    ASSERT_EQ(field, FitSettledNumber(value, width, decimals))
+                        << value << " width " << width << " decimals " << decimals << " over \"" << old
+                        << '"';
+                    ++compared;
+                }
+            }
+        }
+    }
+    // Whole numbers at random, of every length and both signs.
+    std::mt19937_64 gen(17);
+    for (int i = 0; i < 100'000; ++i) {
+        const double value = std::trunc(
+            static_cast<double>(static_cast<int64_t>(gen() % 4'000'000'000'000'000) - 2'000'000'000'000'000) /
+            std::pow(10.0, static_cast<double>(gen() % 19)));
+        const int width = static_cast<int>(gen() % 18);
+        std::string field = before[gen() % std::size(before)];
+        PutSettledNumber(field, value, width, -1);
+        ASSERT_EQ(field, FitSettledNumber(value, width, -1)) << value << " width " << width;
+    }
+    EXPECT_GT(compared, 10'000);
+}
+
+// Steps whose result is a whole number keep it as it is; the text form reads
+// it back from its digits. Near 15 digits, at zero (of either sign) and
+// beyond, the two agree.
+TEST(FormulaEvaluator, WholeStepResultsAreWhatTheTextFormReadsBack) {
+    const char* fields[] = {"999999999999999",
+                            "99999999999999",
+                            "1000000000000000",
+                            "-999999999999999",
+                            "123456789012345",
+                            "7",
+                            "-7",
+                            "0",
+                            "-0",
+                            "0.5",
+                            "2.5",
+                            "1E15",
+                            "4503599627370496"};
+    const char* formulas[] = {"V1*V2", "V1+V2", "V1-V2", "V2-V1", "V1*2",   "V1/V2", "V1-V1",   "V2*0",
+                              "0-V1",  "V1*-1", "V1+1",  "V1-1",  "(V1)*3", "V1^2",  "ABS(V1)", "INT(V1/2)"};
+    int numeric = 0;
+    for (const char* a : fields) {
+        for (const char* b : fields) {
+            std::vector<std::string> list = {"1", a, b};
+            FormulaRecord record;
+            record.fields = &list;
+            record.variableCount = 2;
+            for (const char* formula : formulas) {
+                const CompiledFormula compiled(formula, 2, 2001, false);
+                if (compiled.IsNumeric()) ++numeric;
+                const FormulaResult expected = EvaluateFormula(formula, record);
+                const FormulaResult got = compiled.Evaluate(record);
+                ASSERT_EQ(got.Status, expected.Status) << formula << " on " << a << ", " << b;
+                ASSERT_EQ(got.value, expected.value) << formula << " on " << a << ", " << b;
+            }
+        }
+    }
+    EXPECT_EQ(numeric, static_cast<int>(std::size(fields) * std::size(fields) * std::size(formulas)));
+}
+
+// A formula that is one variable alone gives what the text form gives.
+TEST(FormulaEvaluator, OneVariableAloneGivesWhatTheTextFormGives) {
+    const char* fields[] = {"5",
+                            " 5 ",
+                            "-3",
+                            "+7",
+                            "1.5",
+                            "  -12.50",
+                            ".5",
+                            "5.",
+                            "0",
+                            "-0",
+                            "0.0",
+                            "000",
+                            "",
+                            "   ",
+                            "abc",
+                            "1E3",
+                            "2d-3",
+                            "1 2",
+                            "50%",
+                            "-",
+                            ".",
+                            "12345678901234567890",
+                            "1.23456789012345678",
+                            "0.1",
+                            "999999999999999",
+                            "1234567890123456"};
+    for (const char* text : fields) {
+        std::vector<std::string> list = {"1", text, "2"};
+        FormulaRecord record;
+        record.fields = &list;
+        record.variableCount = 2;
+        for (const char* formula : {"V1", "v1", " V1 "}) {
+            const CompiledFormula compiled(formula, 2, 2001, false);
+            ASSERT_TRUE(compiled.IsNumeric()) << formula;
+            const FormulaResult expected = EvaluateFormula(formula, record);
+            const FormulaResult got = compiled.Evaluate(record);
+            EXPECT_EQ(got.Status, expected.Status) << formula << " on \"" << text << '"';
+            EXPECT_EQ(got.value, expected.value) << formula << " on \"" << text << '"';
+            double value = 0;
+            std::string message;
+            if (compiled.EvaluateNumber(record, value, message) == FormulaStatus::Valid) {
+                EXPECT_EQ(value, Val(expected.value)) << formula << " on \"" << text << '"';
+            }
+        }
+    }
+    // A variable beyond the record's fields is missing.
+    std::vector<std::string> shortList = {"1"};
+    FormulaRecord record;
+    record.fields = &shortList;
+    record.variableCount = 2;
+    const CompiledFormula compiled("V2", 2, 2001, false);
+    EXPECT_EQ(compiled.Evaluate(record).Status, FormulaStatus::Missing);
+    EXPECT_EQ(EvaluateFormula("V2", record).Status, FormulaStatus::Missing);
 }
 
 } // namespace
