@@ -97,18 +97,17 @@ constexpr std::size_t kRowRun = 32;
 
 // Four doubles in a vector (two halves where the processor has no wider
 // vectors): every operation works on each element as it would on a double.
-// Read and written in place through a pointer to the doubles (no vector is
-// passed to or returned from a call).
+// Copied from and to the doubles (which need not be aligned for vectors);
+// no vector is passed to or returned from a call.
 using Doubles4 = double __attribute__((vector_size(32)));
-using DoublesAt4 = double __attribute__((vector_size(32), aligned(8), may_alias));
 using Bits4 = unsigned long long __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int __attribute__((vector_size(16)));
-inline DoublesAt4& Four(double* p) {
-    return *reinterpret_cast<DoublesAt4*>(p);
+[[gnu::always_inline]] inline void Load4(Doubles4& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
 }
-inline const DoublesAt4& Four(const double* p) {
-    return *reinterpret_cast<const DoublesAt4*>(p);
+[[gnu::always_inline]] inline void Store4(double* p, const Doubles4& v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
 template <std::size_t M>
@@ -238,20 +237,26 @@ template <std::size_t M>
         // Four rows at a time in vectors: each row's element gets the very
         // operations it would get alone.
         for (std::size_t r = 0; r < kRowRun; r += 4)
-            Four(eta + r) = Doubles4{} + beta[0] * 1.0;
+            Store4(eta + r, Doubles4{} + beta[0] * 1.0);
         for (std::size_t i = 1; i < mm; ++i) {
             const double b = beta[i];
             const double* c = at[i] + first;
 #pragma GCC unroll 8
-            for (std::size_t r = 0; r < kRowRun; r += 4)
-                Four(eta + r) = Four(eta + r) + b * Four(c + r);
+            for (std::size_t r = 0; r < kRowRun; r += 4) {
+                Doubles4 sum, x;
+                Load4(sum, eta + r);
+                Load4(x, c + r);
+                Store4(eta + r, sum + b * x);
+            }
         }
         for (std::size_t r = 0; r < kRowRun; ++r)
             e[r] = std::exp(-std::abs(eta[r]));
         const double* stored = at[0] + first;
         for (std::size_t r = 0; r < kRowRun; r += 4) {
-            const Doubles4 signedWeight = Four(stored + r);
-            const Doubles4 ex = Four(e + r), t = Four(eta + r);
+            Doubles4 signedWeight, ex, t;
+            Load4(signedWeight, stored + r);
+            Load4(ex, e + r);
+            Load4(t, eta + r);
             // The magnitude, as std::abs gives it: the sign bit cleared.
             const Doubles4 w =
                 __builtin_bit_cast(Doubles4, __builtin_bit_cast(Bits4, signedWeight) & (~Bits4{} >> 1));
@@ -262,20 +267,20 @@ template <std::size_t M>
             const auto up = t >= 0;
             const Doubles4 p1 = up ? likelier : other;
             const Doubles4 p0 = up ? other : likelier;
-            Four(s + r) = w * (one ? p0 : -p1);
-            Four(h + r) = w * (p1 * p0);
+            Store4(s + r, w * (one ? p0 : -p1));
+            Store4(h + r, w * (p1 * p0));
             // std::max(x, 0.0) as it is written: x unless x < 0.
             const Doubles4 below = -t < 0 ? Doubles4{} : -t, above = t < 0 ? Doubles4{} : t;
-            Four(linear + r) = w * (one ? below : above);
-            Four(p1s + r) = p1;
-            Four(onePlus + r) = plus;
+            Store4(linear + r, w * (one ? below : above));
+            Store4(p1s + r, p1);
+            Store4(onePlus + r, plus);
             // As AddRowClass has them for a P1 in [0, 1] (the only kind the
             // additions below take from here): the certainty mark, and the
             // band of P1 as a single-precision value, where floor is the
             // plain conversion (the argument is at least 1).
             const Doubles4 complement = 1 - p1;
             const Doubles4 least = complement < p1 ? complement : p1;
-            Four(certain + r) = least < kCertainty ? Doubles4{} + 1 : Doubles4{};
+            Store4(certain + r, least < kCertainty ? Doubles4{} + 1 : Doubles4{});
             const Doubles4 single = __builtin_convertvector(__builtin_convertvector(p1, Floats4), Doubles4);
             Ints4 band = __builtin_convertvector((single + 0.1) * 10, Ints4);
             band = band < 1 ? Ints4{} + 1 : band;
