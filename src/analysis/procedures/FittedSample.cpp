@@ -42,7 +42,7 @@ constexpr std::size_t kPageBytes = 4096;
 
 // `bytes` (a multiple of the page) of memory of their own at a multiple of
 // `alignment` (one of the page or more): mapped, not taken from the heap,
-// so that the pages a chunk's large page advice covers are its own and it
+// so that the pages a chunk's page advice covers are its own and it
 // goes back to the system whole. Null when there is no memory.
 unsigned char* MapChunk(std::size_t bytes, std::size_t alignment) {
     const std::size_t extra = alignment > kPageBytes ? alignment : 0;
@@ -357,16 +357,18 @@ FileResult FittedSample::Store(int part) {
     }
     const std::size_t bytes = encoded.size();
     if (!p.Writer) {
-        // In memory, in chunks of a fixed size (in large pages where the
-        // system gives them: a few page faults, not thousands).
+        // In memory, in chunks of a fixed size, in pages of the usual size:
+        // where the system hands its free memory back to a host (a virtual
+        // machine's), a large page taken anew costs far more than the page
+        // faults it saves.
         if (p.Memory.empty() || p.Memory.back().Used + bytes > p.Memory.back().Size) {
             const std::size_t size = std::max(bytes, std::min(left, kChunkBytes));
             if (size <= left) {
                 const std::size_t mapped = (size + kPageBytes - 1) / kPageBytes * kPageBytes;
                 unsigned char* memory = MapChunk(mapped, size == kChunkBytes ? kChunkBytes : kPageBytes);
                 if (!memory) throw std::bad_alloc();
-                // Only a hint: without large pages the chunk is used as it is.
-                if (size == kChunkBytes) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+                // Only a hint: where it is not taken the chunk is used as it is.
+                if (size == kChunkBytes) madvise(memory, kChunkBytes, MADV_NOHUGEPAGE);
                 p.Memory.push_back(Chunk{ChunkPointer(memory, FreeChunk{mapped}), 0, size});
                 left -= size;
             }
