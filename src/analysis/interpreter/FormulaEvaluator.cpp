@@ -601,6 +601,25 @@ CompiledFormula::CompiledFormula(std::string_view formula, int variableCount, in
     variables_.erase(std::unique(variables_.begin(), variables_.end()), variables_.end());
 }
 
+namespace {
+
+// The number in a variable's field of the record, and whether it is a whole
+// number other than zero (what settling it gives); false when the field has
+// no number. A field beyond the list is empty: no number.
+[[gnu::always_inline]] inline bool VariableNumber(const FormulaRecord& record, int variable, double& number,
+                                                  bool& whole) {
+    const auto index = static_cast<size_t>(variable);
+    if (!record.fields || index >= record.fields->size()) return false;
+    const std::string& field = (*record.fields)[index];
+    if (PlainFieldNumber(field, number, whole)) return true;
+    if (!IsNumberText(field)) return false;
+    number = Val(field);
+    whole = false;
+    return true;
+}
+
+} // namespace
+
 FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, double& value,
                                               std::string& message) const {
     if (!numeric_) {
@@ -611,16 +630,9 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
     }
     if (singleVariable_) {
         // The steps below for one variable: its field's number, settled.
-        const auto index = static_cast<size_t>(steps_[0].index);
-        if (!record.fields || index >= record.fields->size()) return FormulaStatus::Missing;
-        const std::string& field = (*record.fields)[index];
         double number = 0;
         bool whole = false;
-        if (!PlainFieldNumber(field, number, whole)) {
-            if (!IsNumberText(field)) return FormulaStatus::Missing;
-            number = Val(field);
-            whole = false;
-        }
+        if (!VariableNumber(record, steps_[0].index, number, whole)) return FormulaStatus::Missing;
         value = number;
         if (!whole && !Settle(number, value)) return FormulaStatus::Missing;
         return FormulaStatus::Valid;
@@ -637,17 +649,9 @@ FormulaStatus CompiledFormula::EvaluateNumber(const FormulaRecord& record, doubl
             stack[top++] = step.value;
             break;
         case StepKind::Variable: {
-            const auto index = static_cast<size_t>(step.index);
-            // A field beyond the list is empty: no number.
-            if (!record.fields || index >= record.fields->size()) return FormulaStatus::Missing;
-            const std::string& field = (*record.fields)[index];
             double number = 0;
             bool whole = false;
-            if (!PlainFieldNumber(field, number, whole)) {
-                if (!IsNumberText(field)) return FormulaStatus::Missing;
-                number = Val(field);
-                whole = false;
-            }
+            if (!VariableNumber(record, step.index, number, whole)) return FormulaStatus::Missing;
             // A whole number other than zero is what settling it gives.
             settled[top] = whole;
             stack[top++] = number;
