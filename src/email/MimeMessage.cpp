@@ -1,5 +1,6 @@
 #include "email/MimeMessage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -30,6 +31,52 @@ bool IsPlainAscii(std::string_view text) {
     return true;
 }
 
+// A header line may be folded only before a blank, and no line may pass 998
+// characters: a word longer than this goes as encoded words, which can be
+// folded between each other.
+constexpr size_t kLongestPlainWord = 900;
+
+size_t LongestWord(std::string_view text) {
+    size_t longest = 0, run = 0;
+    for (const char c : text) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+bool FitsAsItStands(std::string_view text) {
+    return IsPlainAscii(text) && LongestWord(text) <= kLongestPlainWord;
+}
+
+// "Name: value" and its line end, folded before blanks so that its lines keep
+// within 78 characters wherever a blank allows; unfolded it is the value again.
+std::string HeaderLine(std::string_view name, std::string_view value) {
+    std::string out(name);
+    out += ':';
+    const std::string text = " " + std::string(value);
+    size_t lineLength = out.size();
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t wordStart = text.find_first_not_of(' ', at);
+        if (wordStart == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        size_t wordEnd = text.find(' ', wordStart);
+        if (wordEnd == std::string::npos) wordEnd = text.size();
+        const size_t piece = wordEnd - at;
+        if (lineLength + piece > 78 && lineLength > name.size() + 1 && wordStart > at) {
+            out += "\r\n";
+            lineLength = 0;
+        }
+        out.append(text, at, piece);
+        lineLength += piece;
+        at = wordEnd;
+    }
+    return out + "\r\n";
+}
+
 std::string NowDate() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -48,7 +95,7 @@ std::string Boundary(const char* kind) {
 std::string Address(const std::string& name, const std::string& address) {
     if (name.empty()) return "<" + address + ">";
     std::string shown = name;
-    if (IsPlainAscii(name)) {
+    if (FitsAsItStands(name)) {
         std::string quoted = "\"";
         for (char c : name) {
             if (c == '"' || c == '\\') quoted += '\\';
@@ -148,16 +195,17 @@ std::string Base64(std::string_view bytes, bool wrapLines) {
 }
 
 std::string EncodeHeaderText(std::string_view utf8) {
-    if (IsPlainAscii(utf8)) return std::string(utf8);
-    // Words of at most 45 bytes (60 base64 characters), cut between UTF-8
-    // characters, so each encoded word stays under 76 characters.
+    if (FitsAsItStands(utf8)) return std::string(utf8);
+    // Words of at most 42 bytes (56 base64 characters), cut between UTF-8
+    // characters, so that a header's name and its first encoded word keep
+    // within a line of 78 characters.
     std::string out;
     size_t start = 0;
     while (start < utf8.size()) {
-        size_t end = std::min(utf8.size(), start + 45);
+        size_t end = std::min(utf8.size(), start + 42);
         while (end < utf8.size() && end > start && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
             --end;
-        if (!out.empty()) out += "\r\n ";
+        if (!out.empty()) out += ' ';
         out += "=?UTF-8?B?" + Base64(utf8.substr(start, end - start), false) + "?=";
         start = end;
     }
@@ -227,11 +275,11 @@ std::string BuildMimeMessage(const MailMessage& m, std::string& error) {
         }
     }
     std::string out;
-    out += "Date: " + (m.date.empty() ? NowDate() : m.date) + "\r\n";
-    out += "From: " + Address(m.fromName, m.fromAddress) + "\r\n";
-    out += "To: <" + m.toAddress + ">\r\n";
-    if (!m.replyTo.empty()) out += "Reply-To: <" + m.replyTo + ">\r\n";
-    out += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";
+    out += HeaderLine("Date", m.date.empty() ? NowDate() : m.date);
+    out += HeaderLine("From", Address(m.fromName, m.fromAddress));
+    out += HeaderLine("To", "<" + m.toAddress + ">");
+    if (!m.replyTo.empty()) out += HeaderLine("Reply-To", "<" + m.replyTo + ">");
+    out += HeaderLine("Subject", EncodeHeaderText(m.subject));
     if (m.priority > 0) out += "X-Priority: " + std::to_string(m.priority) + "\r\n";
     out += "MIME-Version: 1.0\r\n";
 
@@ -257,9 +305,9 @@ std::string BuildMimeMessage(const MailMessage& m, std::string& error) {
         for (const auto& a : *m.attachments) {
             out += "--" + mixed + "\r\n";
             const std::string name = EncodeHeaderText(Cp1252ToUtf8(a.fileName));
-            out += "Content-Type: " + a.contentType + "; name=\"" + name + "\"\r\n";
+            out += HeaderLine("Content-Type", a.contentType + "; name=\"" + name + "\"");
             out += "Content-Transfer-Encoding: base64\r\n";
-            out += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
+            out += HeaderLine("Content-Disposition", "attachment; filename=\"" + name + "\"") + "\r\n";
             out += Base64(a.bytes, true);
         }
         out += "--" + mixed + "--\r\n";

@@ -2,7 +2,9 @@
 // Invitations as MIME messages: UTF-8 bodies in base64, names and subjects
 // encoded by RFC 2047 when they are not plain ASCII, an HTML body sent with a
 // plain-text alternative, attachments as base64 parts. Header values with a
-// line break are refused, so no field can add a header of its own.
+// line break are refused, so no field can add a header of its own. Header
+// lines are folded before blanks to 78 characters where a blank allows, and
+// never pass 998.
 
 #include <string>
 #include <string_view>
@@ -35,7 +37,8 @@ std::string HeaderValueProblem(std::string_view name, std::string_view value);
 bool IsOneMailAddress(std::string_view address);
 
 std::string Base64(std::string_view bytes, bool wrapLines);
-// "=?UTF-8?B?...?=" words when the text is not printable ASCII, else the text.
+// "=?UTF-8?B?...?=" words when the text is not printable ASCII or holds a word
+// too long for a header line, else the text.
 std::string EncodeHeaderText(std::string_view utf8);
 // The text of an HTML body for its plain-text part: tags dropped, line
 // breaks at block ends, entities for the common characters decoded.

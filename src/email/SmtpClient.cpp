@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -37,6 +38,22 @@ bool SplitPopServer(const std::string& text, std::string& host, int& port) {
     }
     return !host.empty() && host.find_first_of(" /\\@?#:\r\n\t") == std::string::npos && port > 0 &&
            port <= 65535;
+}
+
+// An address whose local part holds bytes outside ASCII can only go to a
+// server through the SMTPUTF8 extension; without it a server may take the
+// bytes for something else.
+bool HasEightBitLocalPart(const std::string& address) {
+    const size_t at = address.rfind('@');
+    for (size_t i = 0; i < std::min(at, address.size()); ++i)
+        if (static_cast<unsigned char>(address[i]) >= 0x80) return true;
+    return false;
+}
+
+std::string EightBitRefusal(const std::string& address) {
+    return "The e-mail address " + address +
+           " has characters other than ASCII before the @, which this program does not send; it was not "
+           "sent.";
 }
 
 void GlobalInit() {
@@ -123,6 +140,8 @@ SmtpResult SmtpSession::Send(const std::string& from, const std::string& to, con
     SmtpResult result;
     const std::string problem = SmtpSettingsProblem(settings_);
     if (!problem.empty()) return {SmtpOutcome::SetupFailed, problem, 0};
+    if (HasEightBitLocalPart(from)) return {SmtpOutcome::SetupFailed, EightBitRefusal(from), 0};
+    if (HasEightBitLocalPart(to)) return {SmtpOutcome::Rejected, EightBitRefusal(to), 0};
     if (!handle_->curl) handle_->curl = curl_easy_init();
     CURL* curl = handle_->curl;
     if (!curl) return {SmtpOutcome::SetupFailed, "The mail library could not be started.", 0};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -580,6 +581,7 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
     listingCut_ = false;
     ListingText read;
     std::string& listing = read.text;
+    bool timedOut = false;
     auto list = [&](const char* command, std::string& detail) {
         listing.clear();
         read.cut = false;
@@ -592,15 +594,25 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectListing);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &read);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, options_.ListingSeconds);
+        const auto start = std::chrono::steady_clock::now();
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         if (read.cut) return true;
-        if (code != CURLE_OK) detail = CurlDetail(code, errorBuffer, session_->replies);
+        if (code == CURLE_OPERATION_TIMEDOUT &&
+            std::chrono::steady_clock::now() - start >= std::chrono::seconds(options_.ListingSeconds)) {
+            timedOut = true;
+            detail = "the listing took longer than " + std::to_string(options_.ListingSeconds) +
+                     " s in all and was given up";
+        } else if (code != CURLE_OK) {
+            detail = CurlDetail(code, errorBuffer, session_->replies);
+        }
         return code == CURLE_OK;
     };
     std::string detail;
     bool machine = list("MLSD", detail);
-    if (!machine && !list("LIST", detail)) {
+    // A server that trickled one listing would trickle the other as long.
+    if (!machine && (timedOut || !list("LIST", detail))) {
         Fail("Error Reading Directory", detail);
         return directory_;
     }

@@ -90,6 +90,10 @@ struct FtpConnectOptions {
     long ConnectTimeoutSeconds = 30;
     // A transfer that moves nothing for this long is given up.
     long StallSeconds = 60;
+    // A listing that takes longer than this in all is given up: a server can
+    // trickle a byte now and then and never end it, which the stall limit
+    // (an average) lets through.
+    long ListingSeconds = 300;
 };
 
 // True for a name that may stand as a local file name: not empty, not "." or

@@ -437,6 +437,49 @@ TEST_F(InvitationSend, TestAddressRejectedRecipientAndNoIds) {
     EXPECT_EQ(peer.Messages().size(), 3u);
 }
 
+// A strict server refuses a line of over 998 characters: a 2,000-character
+// subject goes folded before its blanks, one without a blank as encoded
+// words, each line of the message within 78 characters, and both read back
+// whole. An address with letters outside ASCII before the @ is not sent (the
+// server would need the SMTPUTF8 extension) and the run goes on.
+TEST_F(InvitationSend, LongSubjectsAreFoldedAndEightBitAddressesRefused) {
+    SmtpPeer peer(dir_.File("box"), {});
+    ASSERT_TRUE(peer.Started());
+    const std::string list = dir_.Write(
+        "l.lst", "Email\tID\r\none@x.example\t1\r\njos\xE9@x.example\t2\r\nthree@x.example\t3\r\n");
+    const std::string body = dir_.Write("b.txt", "(*URL*)");
+    std::string words;
+    while (words.size() < 2000)
+        words += "word" + std::to_string(words.size()) + " ";
+    words.pop_back();
+    const std::string oneWord(2000, 'x');
+    size_t received = 0;
+    for (const std::string& subject : {words, oneWord}) {
+        SCOPED_TRACE(subject.substr(0, 12));
+        InvitationSetup s = SetupFor(peer.Port(), list, body);
+        s.subject = subject;
+        InvitationRun run;
+        std::string error;
+        ASSERT_TRUE(run.Begin(s, error)) << error;
+        TaskControl control;
+        ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
+        EXPECT_EQ(run.SentCount(), 2) << run.Warnings();
+        EXPECT_EQ(run.FailedCount(), 1);
+        EXPECT_NE(run.Warnings().find("has characters other than ASCII before the @"), std::string::npos)
+            << run.Warnings();
+        const auto messages = peer.Messages();
+        ASSERT_EQ(messages.size(), received + 2);
+        for (size_t i = received; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].headers.at("Subject"), subject);
+            EXPECT_EQ(messages[i].headers.at("RCPT TO").find("jos"), std::string::npos);
+            std::istringstream raw(ReadText(dir_.File("box/" + std::to_string(i + 1) + ".eml")));
+            for (std::string line; std::getline(raw, line);)
+                EXPECT_LE(line.size(), 79u) << line.substr(0, 40); // 78 and the CR
+        }
+        received = messages.size();
+    }
+}
+
 TEST_F(InvitationSend, HeaderFieldsWithLineBreaksAreRefused) {
     const std::string list = dir_.Write("l.lst", "a@x.example\t1\r\n");
     const std::string body = dir_.Write("b.txt", "x");

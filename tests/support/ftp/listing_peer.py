@@ -6,14 +6,20 @@ closes. Every folder's listing (MLSD, LIST) is made up:
   --names N    N entries, each name twice (the second copy a duplicate)
   --flood MB   entries without end, up to MB mebibytes, or until the client
                stops reading
+  --trickle S  one byte every S seconds, for a minute at the most or until the
+               client stops reading (fast enough for any stall limit, never
+               done)
 """
 import argparse
 import socket
 import sys
 import threading
+import time
 
 
 def listing_lines(args):
+    if args.trickle:
+        return
     if args.names:
         for copy in range(2):
             for i in range(args.names):
@@ -29,12 +35,24 @@ def listing_lines(args):
         yield block
 
 
+def trickle(conn, seconds):
+    line = b"type=file;size=1; trickle\r\n"
+    end = time.monotonic() + 60
+    i = 0
+    while time.monotonic() < end:
+        conn.sendall(line[i % len(line):i % len(line) + 1])
+        i += 1
+        time.sleep(seconds)
+
+
 def serve_data(listener, args, done):
     conn, _ = listener.accept()
     listener.close()
     ok = True
     try:
         batch = []
+        if args.trickle:
+            trickle(conn, args.trickle)
         size = 0
         for line in listing_lines(args):
             batch.append(line)
@@ -108,6 +126,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--names", type=int, default=0)
     parser.add_argument("--flood", type=int, default=0)
+    parser.add_argument("--trickle", type=float, default=0)
     args = parser.parse_args()
     server = socket.socket()
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

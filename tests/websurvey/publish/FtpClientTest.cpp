@@ -547,3 +547,30 @@ TEST_F(HostileListing, ManyNamesAreListedInLinearTime) {
     EXPECT_NE(listed.Find("NAME0123456"), nullptr);
     EXPECT_LT(seconds, 20.0);
 }
+
+// A server that sends a byte every half second keeps above any stall limit
+// and would keep a listing open for a minute (for ever, had it its way): the
+// listing's own time limit ends it with a failure that says so, and LIST is
+// not tried after a trickled MLSD.
+TEST_F(HostileListing, ATrickledListingEndsAtItsTimeLimit) {
+    PeerProcess peer = Start({"--trickle", "0.5"});
+    ASSERT_GT(peer.Port(), 0);
+    cFTP ftp;
+    FtpConnectOptions options;
+    options.Tls = FtpTls::Off;
+    options.StallSeconds = 2;
+    options.ListingSeconds = 3;
+    ftp.SetOptions(options);
+    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
+        << ftp.GetLastErrorDetail();
+    Errors().ErrorFlag = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const cDirList& listed = ftp.GetDirectoryListing("*");
+    const double seconds = Seconds(start);
+    EXPECT_EQ(Errors().ErrorFlag, -1);
+    EXPECT_EQ(listed.Count(), 0u);
+    EXPECT_EQ(ftp.GetLastErrorMessage(), "Error Reading Directory");
+    EXPECT_EQ(ftp.GetLastErrorDetail(), "the listing took longer than 3 s in all and was given up");
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LT(seconds, 6.0);
+}
