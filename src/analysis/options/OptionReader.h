@@ -13,10 +13,14 @@
 //   reader.Read(options, storedDefaults, localZoom);
 //   reader.Read(options, procedureOptions, localZoom);
 //
-// Each code counts at its first item of a text (exact case); an empty value
-// leaves the option as it was, and so does a value the reading does not
-// accept. A row that is built only under a condition (the procedure's own
-// Zoom Factor row, while LocalZoom is on) is read only while it is built.
+// A code counts at the first place its two letters stand in a text with
+// "=" after them (exact case, anywhere: also inside another word or value),
+// and its value is the rest of the text, of which each reading takes only
+// what it needs from the start: a letter its first character, a number the
+// leading number (blanks before it skipped). A value the reading does not
+// accept leaves the option as it was. A row that is built only under a
+// condition (the procedure's own Zoom Factor row, while LocalZoom is on) is
+// read only while it is built.
 
 #include <functional>
 #include <optional>
@@ -98,15 +102,14 @@ public:
     // Applies one option text.
     void Read(Options& options, std::string_view text, int localZoom) const {
         for (const Item& item : items_) {
-            bool found = false;
-            const std::string value = OptionValue(text, item.Code, &found);
-            if (!found || value.empty()) continue;
+            const std::optional<std::string_view> value = FindKeyValue(text, item.Code);
+            if (!value) continue;
             std::optional<OptionRowDef> row;
             if (item.Needs == Kind::Row) {
                 row = OwnOptionRow(procedure_, item.Code, localZoom);
                 if (!row) continue;
             }
-            item.Apply(options, value, row ? &*row : nullptr);
+            item.Apply(options, *value, row ? &*row : nullptr);
         }
     }
 
@@ -145,24 +148,6 @@ public:
             if (value.front() == 'Y') o.*field = 1;
             if (value.front() == 'N') o.*field = 0;
         });
-    }
-
-    // Finds the value of `code` in a text, or nothing.
-    using ValueFinder =
-        std::function<std::optional<std::string>(std::string_view text, std::string_view code)>;
-    // Applies one option text as Read does, with the values `find` finds (a
-    // procedure whose texts hold their values another way than as items).
-    void ReadWith(Options& options, std::string_view text, int localZoom, const ValueFinder& find) const {
-        for (const Item& item : items_) {
-            const std::optional<std::string> value = find(text, item.Code);
-            if (!value || value->empty()) continue;
-            std::optional<OptionRowDef> row;
-            if (item.Needs == Kind::Row) {
-                row = OwnOptionRow(procedure_, item.Code, localZoom);
-                if (!row) continue;
-            }
-            item.Apply(options, *value, row ? &*row : nullptr);
-        }
     }
 
 private:

@@ -9,24 +9,6 @@
 
 namespace {
 
-// A banner text's value of `key`: after the first "KEY=" that stands outside
-// a quoted text (anywhere, not only where an item begins), running to the
-// end of the text. Nothing when the key is missing or nothing follows its
-// "=".
-std::optional<std::string> BannerOptionValue(std::string_view text, std::string_view key) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || text.compare(i, 2, key) != 0) continue;
-        if (text.size() - i < 4) return std::nullopt;
-        if (text[i + 2] == '=') return std::string(text.substr(i + 3));
-    }
-    return std::nullopt;
-}
-
 // A quoted text with its quotes blanked and trimmed.
 std::string Quoted(std::string_view value) {
     std::string text = "\"\"";
@@ -340,5 +322,5 @@ const OptionReader<BannerOptions>& BannerReader() {
 void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom) {
     // Each text says afresh whether code weights follow.
     o.CodeWeightsGiven = 0;
-    BannerReader().ReadWith(o, text, localZoom ? 1 : 0, BannerOptionValue);
+    BannerReader().Read(o, text, localZoom ? 1 : 0);
 }

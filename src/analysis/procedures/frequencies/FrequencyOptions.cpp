@@ -1,7 +1,6 @@
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 
 #include "analysis/options/OptionReader.h"
-#include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -164,28 +163,20 @@ FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_vie
     return o;
 }
 
-// OA and OE look at every item of their code, not the first only, so they
-// stay outside the option reader.
+// The dispatch looks for its texts anywhere in the procedure's own options
+// (not in the stored defaults): "OA=N" anywhere wins over "OA=Y".
 bool AsksOneAnalysis(std::string_view procedureOptions) {
-    bool yes = false;
-    for (const OptionItem& item : SplitOptionItems(procedureOptions)) {
-        if (item.Code != "OA" || item.End <= item.Start + 3) continue;
-        const char letter = procedureOptions[item.Start + 3];
-        if (letter == 'N') return false;
-        if (letter == 'Y') yes = true;
-    }
-    return yes;
+    return procedureOptions.find("OA=N") == std::string_view::npos &&
+           procedureOptions.find("OA=Y") != std::string_view::npos;
 }
 
 bool AsksOpenEndedCoding(std::string_view procedureOptions) {
-    for (const OptionItem& item : SplitOptionItems(procedureOptions)) {
-        if (item.Code != "OE" || item.End <= item.Start + 3) continue;
-        const char letter = procedureOptions[item.Start + 3];
-        if (letter == 'Y' || letter == 'C') return true;
-    }
-    return false;
+    return procedureOptions.find("OE=Y") != std::string_view::npos ||
+           procedureOptions.find("OE=C") != std::string_view::npos;
 }
 
 std::optional<std::string> MultipleResponseValue(std::string_view procedureOptions) {
-    return FindOptionValue(procedureOptions, "MR");
+    const std::size_t at = procedureOptions.find("MR=");
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::string(procedureOptions.substr(at + 3));
 }
