@@ -51,12 +51,15 @@ TEST(OptionReader, RangesAndLettersComeFromTheRows) {
     };
     const Case cases[] = {
         {"QT=Y DP=3 CS=.5 ZF=50 LB=N", 1, true, 3, 0.5f, 0.5, 'N'},
-        // DESCRIPTIVE's rows: DP 0-5, CS .01-2, ZF 25-200, LB one of "ENC".
-        {"QT=N DP=7 CS=2.5 ZF=300 LB=X", 1, false, -1, 0, 1, 0},
+        // DESCRIPTIVE's rows: DP 0-5, ZF 25-200, LB one of "ENC"; CS is
+        // offered from .01 to 2, and the row states that DESCRIPTIVE takes
+        // any spacing above 0 up to 3.
+        {"QT=N DP=7 CS=3.5 ZF=300 LB=X", 1, false, -1, 0, 1, 0},
+        {"CS=2.5", 1, false, -1, 2.5f, 1, 0},
         {"DP=0 CS=.01 ZF=25 LB=E", 1, false, 0, 0.01f, 0.25, 'E'},
         {"DP=5 CS=2 ZF=200 LB=C", 1, false, 5, 2, 2, 'C'},
         // DP is read by its first character; another character reads 0.
-        {"DP=x CS=.005", 1, false, 0, 0, 1, 0},
+        {"DP=x CS=0", 1, false, 0, 0, 1, 0},
         {"DP=45", 1, false, 4, 0, 1, 0},
         // The Zoom Factor row is built only while LocalZoom is on; the print
         // options' Zoom Factor row is not the procedure's.
@@ -103,6 +106,16 @@ TEST(OptionReader, RangesOfRows) {
     ASSERT_TRUE(range);
     EXPECT_DOUBLE_EQ(range->Low, 0.01);
     EXPECT_DOUBLE_EQ(range->High, 2);
+    // What DESCRIPTIVE takes, as the row states it: above 0, up to 3.
+    const auto accepted = AcceptedRangeOfRow(*cs);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(accepted->LowOpen && !accepted->HighOpen);
+    EXPECT_DOUBLE_EQ(accepted->Low, 0);
+    EXPECT_DOUBLE_EQ(accepted->High, 3);
+    // A row that states nothing more: its own range.
+    const auto dp = OwnOptionRow("DE", "DP", 0);
+    ASSERT_TRUE(dp);
+    EXPECT_DOUBLE_EQ(AcceptedRangeOfRow(*dp)->High, 5);
     const auto letters = OwnOptionRow("DE", "QT", 0);
     ASSERT_TRUE(letters);
     EXPECT_FALSE(RangeOfRow(*letters));
@@ -131,7 +144,7 @@ TEST(OptionReader, LetterPlacesAmongTheRowsLetters) {
 }
 
 TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
-    // DESCRIPTIVE's CS row: .01 to 2. A value just past an end is refused
+    // CANONICAL's CS row: .01 to 2. A value just past an end is refused
     // as a double and held once made single (2.00000001 is 2 in single
     // precision); one further past is refused both ways; the low end holds
     // itself either way (.01 made single lies below .01 as a double).
@@ -140,7 +153,7 @@ TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
         float Single = -1;
     };
     const OptionReader<Spacing> reader =
-        OptionReader<Spacing>("DE").InRange("CS", &Spacing::Double).InRangeAsSingle("CS", &Spacing::Single);
+        OptionReader<Spacing>("CA").InRange("CS", &Spacing::Double).InRangeAsSingle("CS", &Spacing::Single);
     const std::tuple<const char*, float, float> cases[] = {{"CS=2", 2, 2},
                                                            {"CS=2.00000001", -1, 2},
                                                            {"CS=2.001", -1, -1},
@@ -175,7 +188,7 @@ TEST(OptionReader, NumericSwitchesAndRowsMeetValuesThatRunOn) {
     };
     const Case cases[] = {
         {"QT=Y CS=.5 LB=N", 1, 0.5f, 'N'},
-        {"QT=N CS=3 LB=X", 0, 0, 0},
+        {"QT=N CS=3.5 LB=X", 0, 0, 0},
         {"LB=NQT=NCS=.5", 0, 0.5f, 'N'},
         {"CS= 1.5 LB= N QT=", -1, 1.5f, 0},
     };

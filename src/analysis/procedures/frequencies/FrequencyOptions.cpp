@@ -31,12 +31,6 @@ void ReadSortOrder(FrequencyOptions& o, std::string_view value) {
     if (value.front() == 'N') o.SortType = FrequencySort::None;
 }
 
-// DP: the first character as a digit (another reads 0), at most 2.
-void ReadPlaces(FrequencyOptions& o, std::string_view value) {
-    const int places = FirstDigitOf(value);
-    if (places <= 2) o.DecimalPlaces = places;
-}
-
 // LB: the row's letters, and the older L (expanded) and V (compressed).
 void ReadLabeling(FrequencyOptions& o, std::string_view value) {
     switch (value.front()) {
@@ -63,35 +57,6 @@ template <bool multipleResponse> void ReadPercentBase(FrequencyOptions& o, std::
     if (value.front() == 'V' && multipleResponse) o.Base = PercentBase::ValidCases;
 }
 
-// CT and CI: a probability from 0.0001 to 1 (CI in percent); another value
-// turns the t-tests or the interval off.
-void ReadCriticalT(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    o.CriticalT = n >= 0.0001 && n <= 1 ? n : 0;
-}
-void ReadConfidence(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value) / 100;
-    o.ConfidenceLevel = n >= 0.0001 && n <= 1 ? n : 0;
-}
-
-// FP: a population above 10.
-void ReadPopulation(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 10) o.Population = n;
-}
-
-// M1: the whole value's number, 0 to 4 places.
-void ReadMeanPlaces(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
-}
-
-// MN: a least number of valid cases from 0 to 100.
-void ReadMinimumValid(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 100) o.MinimumValid = n;
-}
-
 // MX (no row of its own): the mark of a dichotomy group's counted answer.
 void ReadDichotomyMark(FrequencyOptions& o, std::string_view value) {
     o.DichotomyMark = value.front();
@@ -111,26 +76,30 @@ template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyRea
                 })
         .YesNo("PN", &FrequencyOptions::PrintNumber)
         .YesNo("CP", &FrequencyOptions::CumulativePercents)
-        .Own("DP", ReadPlaces)
+        .FirstDigit("DP", &FrequencyOptions::DecimalPlaces)
         .Own("LB", ReadLabeling)
         .Own("PB", ReadPercentBase<multipleResponse>)
-        .Own("CT", ReadCriticalT)
+        .InRange(
+            "CT", [](FrequencyOptions& o, double n) { o.CriticalT = n; },
+            [](FrequencyOptions& o) { o.CriticalT = 0; })
         .YesNo("PC", &FrequencyOptions::PrintCodes)
         .Letter("CC",
                 [](FrequencyOptions& o, char c) {
                     o.CategoriesFromData = c == 'D';
                     o.CategoriesChosen = true;
                 })
-        .Own("CI", ReadConfidence)
-        .Own("FP", ReadPopulation)
+        .InRange(
+            "CI", [](FrequencyOptions& o, double n) { o.ConfidenceLevel = n / 100; },
+            [](FrequencyOptions& o) { o.ConfidenceLevel = 0; })
+        .InRange("FP", &FrequencyOptions::Population)
         .Letter("ME",
                 [](FrequencyOptions& o, char c) {
                     if (c == 'N') o.Mean = MeanLine::None;
                     if (c == 'Y') o.Mean = MeanLine::Mean;
                     if (c == 'S') o.Mean = MeanLine::MeanAndDeviation;
                 })
-        .Own("M1", ReadMeanPlaces)
-        .Own("MN", ReadMinimumValid)
+        .InRange("M1", [](FrequencyOptions& o, double n) { o.MeanDecimals = static_cast<int>(n); })
+        .InRange("MN", &FrequencyOptions::MinimumValid)
         .YesNo("PP", &FrequencyOptions::PercentSymbol)
         .YesNo("ES", &FrequencyOptions::ExtraSpacing)
         .InRange("ZF", [](FrequencyOptions& o, double zoom) { o.Zoom = zoom / 100; })
