@@ -179,6 +179,44 @@ const Case kCases[] = {
     {"DISCRIMINANT PP list", [](Text s, Text o) { return double(Discriminant(s, o).Priors == PriorMode::List); }, "", "PP=A CX=(1)", 1},
     {"DISCRIMINANT PP pairs", [](Text s, Text o) { return double(Discriminant(s, o).PriorList.size()); }, "", "PP=A CX=(1)", 0},
     {"DISCRIMINANT PP sizes", [](Text s, Text o) { return double(Discriminant(s, o).Priors == PriorMode::GroupSizes); }, "", "PP=A, DS=Y", 1},
+    // Each procedure's own ranges, where they differ from what the options
+    // dialog offers, and its letters.
+    {"LIST MP", [](Text s, Text o) { return double(Listing(s, o).MaxPages.value_or(-1)); }, "", "MP=0", 32766},
+    {"BANNERS CO", [](Text s, Text o) { return double(Banners(s, o).CompressOutput); }, "CO=B", "CO=S", 3},
+    {"BANNERS CO", [](Text s, Text o) { return double(Banners(s, o).CompressOutput); }, "CO=B", "CO=P", 1},
+    {"BANNERS FP", [](Text s, Text o) { return Banners(s, o).FinitePopulation; }, "FP=5000", "FP=0", 5000},
+    {"BANNERS DP", [](Text s, Text o) { return double(Banners(s, o).PercentDecimals); }, "DP=1", "DP=2", 1},
+    {"BANNERS M1", [](Text s, Text o) { return double(Banners(s, o).MeanDecimals); }, "", "M1=2.5", 2},
+    {"BANNERS M1", [](Text s, Text o) { return double(Banners(s, o).MeanDecimals); }, "", "M1=3.5", 4},
+    {"BANNERS B1", [](Text s, Text o) { return double(Banners(s, o).MaxStubEntries); }, "B1=2000", "B1=100", 2000},
+    {"BANNERS B1", [](Text s, Text o) { return double(Banners(s, o).MaxStubEntries); }, "B1=2000", "B1=101", 101},
+    {"BANNERS CS", [](Text s, Text o) { return Banners(s, o).ColumnSpacingInches; }, "CS=.1", "CS=1.5", 0.1},
+    {"BANNERS CW", [](Text s, Text o) { return Banners(s, o).ColumnWidthInches; }, "CW=.7", "CW=5", 0.7},
+    {"BANNERS LW", [](Text s, Text o) { return Banners(s, o).LabelingWidthInches; }, "LW=2", "LW=8", 8},
+    {"BANNERS SS kept", [](Text s, Text o) { return double(Banners(s, o).SortStubFixedRows); }, "", "SS=D3", 3},
+    {"BANNERS IN", [](Text s, Text o) { return double(Banners(s, o).IndexValues); }, "IN=Y", "IN=X", 0},
+    {"DISCRIMINANT DS", [](Text s, Text o) { return double(Discriminant(s, o).Descriptives); }, "", "DS=Y DS=N", 1},
+    {"DISCRIMINANT PP sizes", [](Text s, Text o) { return double(Discriminant(s, o).Priors == PriorMode::GroupSizes); }, "PP=A", "PP=AB", 1},
+    {"PCA DP", [](Text s, Text o) { return double(Components(s, o).DecimalPlaces); }, "", "DP=3 CW=1", 3},
+    {"PCA DP", [](Text s, Text o) { return double(Components(s, o).DecimalPlaces); }, "DP=2", "DP=9", 2},
+    {"PCA DP", [](Text s, Text o) { return double(Components(s, o).DecimalPlaces); }, "", "DP=6.6", 7},
+    {"PCA LW", [](Text s, Text o) { return double(Components(s, o).LabelWidth); }, "LW=2", "LW=12", 2},
+    {"CLUSTER NC", [](Text s, Text o) { return double(Cluster(s, o).ClusterCount); }, "NC=3", "NC=30", 3},
+    {"CLUSTER NC", [](Text s, Text o) { return double(Cluster(s, o).ClusterCount); }, "NC=3", "NC=99", 99},
+    {"CLUSTER IT", [](Text s, Text o) { return double(Cluster(s, o).IterationLimit); }, "IT=20", "IT=150", 20},
+    {"CLUSTER TY", [](Text s, Text o) { return Cluster(s, o).ClusteringType; }, "", "TY=2.5", 2.5},
+    {"REGRESS CL", [](Text s, Text o) { return double(Regress(s, o).ConfidenceLevel); }, "CL=95", "CL=99.95", 95},
+    {"REGRESS CL", [](Text s, Text o) { return double(Regress(s, o).ConfidenceLevel); }, "CL=95", "CL=99.9", double(99.9f)},
+    {"REGRESS OD", [](Text s, Text o) { return double(Regress(s, o).OutlierDefinition); }, "", "OD=3", 3},
+    {"REGRESS OD", [](Text s, Text o) { return double(Regress(s, o).OutlierDefinition); }, "OD=2", "OD=3.1", 2},
+    {"REGRESS DP", [](Text s, Text o) { return double(Regress(s, o).DecimalPlaces); }, "DP=3", "DP=7", 3},
+    {"REGRESS DP", [](Text s, Text o) { return double(Regress(s, o).DecimalPlaces); }, "DP=3", "DP=0", 3},
+    {"DESCRIPTIVE IL", [](Text s, Text o) { return double(Descriptive(s, o).ShowIles); }, "IL=4", "IL=1", 0},
+    {"DESCRIPTIVE IL", [](Text s, Text o) { return double(Descriptive(s, o).IleCount); }, "IL=4", "IL=25", 4},
+    {"DESCRIPTIVE FP", [](Text s, Text o) { return double(Descriptive(s, o).PopulationSize); }, "FP=5000", "FP=0", 5000},
+    {"FREQUENCIES CT", [](Text s, Text o) { return Frequencies(s, o).CriticalT; }, "CT=.05", "CT=2", 0},
+    {"FREQUENCIES CI", [](Text s, Text o) { return Frequencies(s, o).ConfidenceLevel; }, "", "CI=95", 0.95},
+    {"ONE TABLE CW", [](Text s, Text o) { return double(OneTable(s, o).ColumnWidth); }, "CW=.75", "CW=5", double(0.75f)},
 };
 // clang-format on
 
@@ -205,6 +243,7 @@ TEST(ProcedureOptionTexts, HeadingsRunToTheirClosingQuote) {
          "Number of cases = #"},
         {"SH=Number PT=Y", [](Text o) { return ReadOneAnalysisOptions("", o, false, 1).SupplementalHeading; },
          ""},
+        {"SH=\"Totals BL=N", [](Text o) { return Listing("", o).SupplementalHeading; }, "Totals BL=N"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
