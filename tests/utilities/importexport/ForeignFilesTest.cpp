@@ -100,6 +100,18 @@ TEST_F(ForeignFiles, AWorkbookGivesTheCellsItHolds) {
     EXPECT_EQ(FileText(dir.File("n.dat")), "01-01-2024\r\n");
     EXPECT_LT(seconds, 2.0) << "the styles were matched against each other";
 
+    // 40000 sheets and 40000 relationships of one id: each sheet's part is
+    // looked up once.
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> names =
+        WorkbookSheetNames(std::string(ORVALIS_FIXTURES) + "/hostile/many-sheets.xlsx");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0)
+        << "the sheets were matched against each relationship";
+    EXPECT_EQ(names.size(), 40000u);
+    o = Import(ImportSpreadsheet, "many-sheets.xlsx", false, "S");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1\r\n");
+
     // A shared text of a megabyte is cut to the widest field, said so; a
     // cell naming a shared text the workbook lacks comes back empty, said
     // so; phonetic runs are no part of a text.
