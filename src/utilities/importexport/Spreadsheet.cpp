@@ -37,6 +37,20 @@ bool IsDateSerial(double value) {
     return value >= 1 && value < 2958466;
 }
 
+// A cell's number written as a plain decimal of at most 15 significant
+// digits: `text` is then the text it is imported as, without reading it into
+// a double and writing it again.
+bool PlainFifteenDigits(const std::string& number, std::string& text) {
+    text = CanonicalDecimal(number);
+    if (text.empty()) return false;
+    size_t significant = 0;
+    for (const char c : text)
+        if (IsDigit(c) && (significant > 0 || c != '0')) ++significant;
+    if (significant <= 15) return true;
+    text.clear();
+    return false;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -366,7 +380,7 @@ std::string Attribute(std::string_view tag, std::string_view name) {
 }
 
 // Whether a tag's text is the tag `name` (with or without attributes).
-bool IsTag(std::string_view t, std::string_view name) {
+[[gnu::always_inline]] inline bool IsTag(std::string_view t, std::string_view name) {
     return t.size() >= name.size() && t.compare(0, name.size(), name) == 0 &&
            (t.size() == name.size() || t[name.size()] == ' ' || t[name.size()] == '/' ||
             t[name.size()] == '\t' || t[name.size()] == '\n' || t[name.size()] == '\r');
@@ -757,13 +771,16 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         } else if (c.type == "b") {
             value = Trim(c.value) == "1" ? "True" : "False";
         } else if (const std::string number = Trim(c.value); !number.empty()) {
+            const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
+            const bool date = style < dateStyle.size() && dateStyle[style] != 0;
             char* end = nullptr;
-            const double v = std::strtod(number.c_str(), &end);
-            if (end != number.c_str() + number.size() || !std::isfinite(v)) {
+            double v = 0;
+            if (!date && PlainFifteenDigits(number, value)) {
+                // Already the text the number is written as.
+            } else if (v = std::strtod(number.c_str(), &end);
+                       end != number.c_str() + number.size() || !std::isfinite(v)) {
                 note(c, "The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
             } else {
-                const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
-                const bool date = style < dateStyle.size() && dateStyle[style] != 0;
                 value = CellNumberText(v, date);
                 if (!(date && IsDateSerial(v)) && std::strtod(value.c_str(), nullptr) != v)
                     note(c, "The number " + number +
