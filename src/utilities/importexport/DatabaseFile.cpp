@@ -257,8 +257,8 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                     sqlite3_bind_double(s, param, number);
                     // A double holds about 16 digits: more are not kept, and
                     // said so.
-                    if (CanonicalDecimal(value) != DecimalText(number, 0) && CanonicalDecimal(value) != "" &&
-                        ++refused <= 1000)
+                    const std::string exact = CanonicalDecimal(value);
+                    if (!exact.empty() && exact != DecimalText(number, 0) && ++refused <= 1000)
                         refusedNotes +=
                             "Record" + Str(static_cast<double>(r)) + " Variable" + Str(v) + " - The value " +
                             value + " has more digits than a number holds; it was stored as " +
