@@ -951,7 +951,8 @@ TEST_F(ServerScriptWeb, WrongPasswordsFromManyAddressesMeetTheSurveysCeiling) {
     const HttpReply late = LogIn("crowd", "guess", "127.0.0.100");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(Has(late.body, "Too many wrong passwords have been tried for this survey")) << late.body;
-    EXPECT_EQ(Read(Storage() + "/crowd_tries.txt"), busy) << "the count was rewritten";
+    // (Compared as a whole: a printed difference of two such texts would be huge.)
+    EXPECT_TRUE(Read(Storage() + "/crowd_tries.txt") == busy) << "the count was rewritten";
     EXPECT_LT(seconds, 2.0);
     // Failures older than the hour are dropped at the next writing.
     std::string old;
@@ -1074,8 +1075,12 @@ TEST_F(ServerScriptWeb, HugeAnswersAreCutToTheirField) {
     ASSERT_EQ(r.status, 200) << r.body.substr(0, 500);
     const std::vector<std::string> entries = Entries(Read(survey.responses));
     ASSERT_EQ(entries.size(), 1u);
-    for (const auto& c : cases)
-        EXPECT_EQ(Field(entries[0], c.name), c.stored) << c.name;
+    for (const auto& c : cases) {
+        const std::string got = Field(entries[0], c.name);
+        EXPECT_TRUE(got == c.stored) << c.name << ": " << got.size() << " bytes ending \""
+                                     << got.substr(got.size() > 12 ? got.size() - 12 : 0) << "\", not "
+                                     << c.stored.size();
+    }
 }
 
 // A storage folder inside the document root would hand every answer (and the
