@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <system_error>
 #include <vector>
@@ -364,6 +365,9 @@ MemberFileOutcome MakeMemberFile(std::string& fileText, const std::string& passw
 
     const size_t p = static_cast<size_t>(password.Index), x = static_cast<size_t>(index.Index);
     int hashOnly = 0;
+    // With IDs, a password shared by two members would log the second in as
+    // the first: the login knows a member by the password alone.
+    std::map<std::string, std::pair<std::string, size_t>> idOfIndex; // index -> ID, line
     std::string out = lines[0] + "\r\n";
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) {
@@ -380,6 +384,15 @@ MemberFileOutcome MakeMemberFile(std::string& fileText, const std::string& passw
             value = hash;
         } else if (!value.empty() && fields[x].empty()) {
             ++hashOnly;
+        }
+        if (id >= 0 && !fields[x].empty()) {
+            const std::string& member = static_cast<size_t>(id) < fields.size() ? fields[id] : std::string();
+            const auto [seen, added] = idOfIndex.emplace(fields[x], std::make_pair(member, i + 1));
+            if (!added && seen->second.first != member)
+                return refuse("Lines " + IntegerText(static_cast<int64_t>(seen->second.second)) + " and " +
+                              IntegerText(static_cast<int64_t>(i + 1)) +
+                              " of the password file give two members the same password: the second "
+                              "would log in as the first. Give every member a password of their own.");
         }
         std::string joined;
         for (size_t k = 0; k < fields.size(); ++k) {

@@ -391,6 +391,10 @@ TEST(LoginFiles, MemberFilesThatWouldGiveAwayPasswordsOrLoseIdsAreRefused) {
          "The ID field and the password field name the same field"},
         {"the index field holds the passwords", "ID\tPasswordIndex\r\nM001\tsecret1\r\n", "PasswordIndex",
          "ID", "is the login's own"},
+        {"two members with one password",
+         "ID\tPassword\r\nM001\tsecret1\r\nM002\tsecret2\r\nM003\tsecret1\r\n", "Password", "ID",
+         "Lines 2 and 4 of the password file give two members the same password: the second would log in as "
+         "the first."},
         {"a hash without its index", "ID\tPassword\r\nM001\t" + HashSurveyPassword("secret1") + "\r\n",
          "Password", "ID", "1 member of the password file has a password only as a hash"},
     };
@@ -414,13 +418,15 @@ TEST(LoginFiles, MemberFilesThatWouldGiveAwayPasswordsOrLoseIdsAreRefused) {
     }
 
     // Without an ID field (IDField 0 or empty) members get new IDs at each
-    // login; a password that only begins like a hash is hashed.
+    // login, so they may share a password; a password that only begins like a
+    // hash is hashed.
     const std::string fake = "$6$salt$" + std::string(30, 'x');
     for (const char* none : {"0", ""}) {
         Folder f;
         SurveySettings s = Settings();
         s.HTML_PasswordType = 2;
-        s.HTML_PasswordFile = f.dir.Write("list.txt", "ID\tPassword\r\nM001\t" + fake + "\r\n");
+        s.HTML_PasswordFile =
+            f.dir.Write("list.txt", "ID\tPassword\r\nM001\t" + fake + "\r\nM002\t" + fake + "\r\n");
         s.HTML_PasswordField = "Password";
         s.HTML_IDField = none;
         ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
