@@ -300,7 +300,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
             }
         }
         if (!IsStudyFileName(r.Target))
-            return refused("names " + Shown(r.Target) + ", no file of this study");
+            return refused("names " + Shown(r.Target) + ", which is not one of this study's own files");
         if (!IsTemporaryNameOf(r.Temporary, r.Target))
             return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
                            ", which it cannot be");

@@ -140,13 +140,16 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
     };
     const std::string notAFile = "is not a file this program wrote";
     const Case cases[] = {
-        {"a target by absolute path", fixture("absolute-target.commit"), "no file of this study"},
-        {"a target through ..", fixture("parent-target.commit"), "no file of this study"},
+        {"a target by absolute path", fixture("absolute-target.commit"),
+         "which is not one of this study's own files"},
+        {"a target through ..", fixture("parent-target.commit"),
+         "which is not one of this study's own files"},
         {"a user's file taken into the study", fixture("outside-temporary.commit"), "which it cannot be"},
         {"an earlier journal naming another folder", fixture("earlier-form-outside.commit"),
          "which is not in the study's folder"},
-        {"a hidden target", fixture("hidden-target.commit"), "no file of this study"},
-        {"a target of another kind", fixture("other-kind-target.commit"), "no file of this study"},
+        {"a hidden target", fixture("hidden-target.commit"), "which is not one of this study's own files"},
+        {"a target of another kind", fixture("other-kind-target.commit"),
+         "which is not one of this study's own files"},
         {"a new file not made by the writer", fixture("not-a-temporary.commit"), "which it cannot be"},
         {"one target twice", fixture("target-twice.commit"), "twice"},
         {"a new file that is a link out of the study", fixture("linked-temporary.commit"),
