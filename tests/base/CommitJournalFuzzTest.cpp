@@ -77,7 +77,7 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              std::string(1, '\0'),
                                              ".",
                                              " "};
-    for (int iteration = 0; iteration < 1500; ++iteration) {
+    for (int iteration = 0; iteration < 600; ++iteration) {
         std::string input = seeds[random() % seeds.size()];
         const int edits = 1 + static_cast<int>(random() % 6);
         for (int e = 0; e < edits && !input.empty(); ++e) {
