@@ -2,8 +2,8 @@
 """Starts the real desktop program under Xvfb with a limit on the size of the
 files it may write (as `ulimit -f` sets it, SIGXFSZ at its default action).
 The first start writes the settings file, which the limit makes fail: the
-program must go on running (the failed write is reported like any other), not
-be ended by the signal.
+program must say so in its message box (the failed write is reported like any
+other), not be ended by the signal.
 
 Usage: file_size_limit_test.py PROGRAM
 """
@@ -49,16 +49,17 @@ def main():
     try:
         first = subprocess.Popen([program], env=env, preexec_fn=limit)
         # The settings file the first start makes is larger than the limit:
-        # its write has failed once the main window shows and a while after.
+        # the start says it cannot go on, in a message box titled "Error".
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and first.poll() is None and '"Orvalis"' not in window_names(env):
+        while time.monotonic() < deadline and first.poll() is None and '"Error"' not in window_names(env):
             time.sleep(0.2)
-        time.sleep(5)
         code = first.poll()
         if code == -signal.SIGXFSZ:
             raise SystemExit("the program was ended by SIGXFSZ")
         if code is not None:
             raise SystemExit("the program ended with %d" % code)
+        if '"Error"' not in window_names(env):
+            raise SystemExit("no message says why the program cannot start")
         settings = os.path.join(home, "config", "Orvalis.Ini")
         if os.path.isfile(settings) and os.path.getsize(settings) > 64:
             raise SystemExit("the settings were written beyond the limit")
