@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -358,5 +359,32 @@ TEST_F(OrvalisRunTest, AFileSizeLimitIsAFailedWriteNotAKill) {
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(std::strerror(EFBIG)), std::string::npos) << o.err;
+    }
+}
+
+// A study folder received with a journal that pairs a file of its own with a
+// file of the user's outside it: the run refuses the journal and says so,
+// and the user's file and the journal stay as they were.
+TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
+    const std::string victim = home.Write("profile", "the user's own file\n");
+    project.Write(".Satisfaction.dat.Pay123", "payload");
+    const std::string journal = project.File(".satisfaction.cod.commit");
+    for (const std::string& text :
+         {"Orvalis commit journal\n" + project.File(".Satisfaction.dat.Pay123") + "\n" + victim + "\nend\n",
+          "Orvalis commit journal 2\n.Satisfaction.dat.Pay123\n../" + FileNameOf(home.Path()) +
+              "/profile\n7 0000000000000000\nend\n"}) {
+        project.Write(FileNameOf(journal), text);
+        const Outcome o = Run({"Satisfaction.pro"});
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find("The last change to this study could not be finished."), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("Nothing was changed."), std::string::npos) << o.err;
+        std::string after, kept;
+        ASSERT_TRUE(ReadWholeFile(victim, after));
+        EXPECT_EQ(after, "the user's own file\n");
+        ASSERT_TRUE(ReadWholeFile(journal, kept));
+        EXPECT_EQ(kept, text);
+        ASSERT_TRUE(ReadWholeFile(project.File(".Satisfaction.dat.Pay123"), kept));
+        EXPECT_EQ(kept, "payload");
     }
 }
