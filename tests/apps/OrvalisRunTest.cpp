@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -39,8 +43,10 @@ protected:
             fs::copy_file(fs::path(ORVALIS_EXAMPLES) / name, fs::path(project.Path()) / name);
     }
 
-    // Starts the command in the project folder; its process id.
-    pid_t Start(const std::vector<std::string>& args) {
+    // Starts the command in the project folder; its process id. With
+    // `fileSizeLimit`, the command may write no file larger than that, and
+    // SIGXFSZ has its default action, as a shell under `ulimit -f` gives it.
+    pid_t Start(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
         std::vector<std::string> env = {"ORVALIS_HOME=" + home.Path(),
                                         "ORVALIS_SECRET_STORE=file",
                                         "ORVALIS_SHARE_DIR=" ORVALIS_SHARE_DIR,
@@ -58,6 +64,23 @@ protected:
             e.push_back(s.data());
         e.push_back(nullptr);
 
+        if (fileSizeLimit != 0) {
+            const pid_t child = fork();
+            if (child == 0) {
+                const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                    chdir(project.Path().c_str()) != 0)
+                    _exit(126);
+                std::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+                execve(a[0], a.data(), e.data());
+                _exit(127);
+            }
+            EXPECT_GT(child, 0);
+            return child;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -316,3 +339,52 @@ TEST_F(OrvalisRunTest, CtrlCDuringTheDataPassLeavesNoWorkFiles) {
 }
 
 } // namespace
+
+// Under a limit on file sizes a write beyond it fails: the run ends with the
+// write's failure ("File too large") and its exit status, not killed by
+// SIGXFSZ with nothing said. The settings file of a first run (15 KB) does not
+// fit in 8 KB; with 16 KB it does, and the results document does not.
+TEST_F(OrvalisRunTest, AFileSizeLimitIsAFailedWriteNotAKill) {
+    const struct {
+        rlim_t limit;
+        int status;
+        const char* says;
+    } cases[] = {
+        {8192, 1, "orvalis-run: error: The settings cannot be read. "},
+        {16384, 3, "failed: Cannot write \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const Outcome o = Wait(Start({"Satisfaction.pro"}, c.limit));
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(std::strerror(EFBIG)), std::string::npos) << o.err;
+    }
+}
+
+// A study folder received with a journal that pairs a file of its own with a
+// file of the user's outside it: the run refuses the journal and says so,
+// and the user's file and the journal stay as they were.
+TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
+    const std::string victim = home.Write("profile", "the user's own file\n");
+    project.Write(".Satisfaction.dat.Pay123", "payload");
+    const std::string journal = project.File(".satisfaction.cod.commit");
+    for (const std::string& text :
+         {"Orvalis commit journal\n" + project.File(".Satisfaction.dat.Pay123") + "\n" + victim + "\nend\n",
+          "Orvalis commit journal 2\n.Satisfaction.dat.Pay123\n../" + FileNameOf(home.Path()) +
+              "/profile\n7 0000000000000000\nend\n"}) {
+        project.Write(FileNameOf(journal), text);
+        const Outcome o = Run({"Satisfaction.pro"});
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find("The last change to this study could not be finished."), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("Nothing was changed."), std::string::npos) << o.err;
+        std::string after, kept;
+        ASSERT_TRUE(ReadWholeFile(victim, after));
+        EXPECT_EQ(after, "the user's own file\n");
+        ASSERT_TRUE(ReadWholeFile(journal, kept));
+        EXPECT_EQ(kept, text);
+        ASSERT_TRUE(ReadWholeFile(project.File(".Satisfaction.dat.Pay123"), kept));
+        EXPECT_EQ(kept, "payload");
+    }
+}

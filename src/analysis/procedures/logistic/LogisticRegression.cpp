@@ -1734,12 +1734,6 @@ bool BinaryRegressionRun::PrintClassificationTable() {
 bool BinaryRegressionRun::SavePass() {
     ProcedureState& s = StateOf(run_);
     const std::string version = ProgramVersionText();
-    if (!ReplaceFile(s.SavedVariablesPath + ".cod",
-                     SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        table_.Line(
-            Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
-        return true;
-    }
     // Every record gets its line, whatever its weight, so line i is record i.
     CaseSource source = Source();
     source.WeightField.reset();
@@ -1776,8 +1770,10 @@ bool BinaryRegressionRun::SavePass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    if (result) result = out.Commit();
-    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    // The codebook and the data file replace the old ones together.
+    if (result)
+        result = CommitSavedVariables(
+            s, out, SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version));
     if (!result) {
         table_.Line(Plain("The predicted probabilities could not be saved: " + result.Message));
         return true;
