@@ -241,6 +241,46 @@ TEST_F(OrvalisRunTest, AMapOfATableOfMeansSaysWhyThereIsNoMap) {
     EXPECT_NE(text.find("After the map"), std::string::npos);
 }
 
+// A computed value whose whole digits do not fit its field is left blank;
+// the results say so once per variable and procedure, below the first
+// table of that procedure (FREQUENCIES of two variables is two tables).
+// R: d <- read.fwf(file("Satisfaction.dat", encoding="latin1"),
+//   widths=c(4,1,1,2,2,1,1,1,1,2,1,40,4), n=300, strip.white=TRUE, na.strings="")
+//   sum(d$V10 == 10, na.rm=TRUE) 30; sum(d$V6 * 2 >= 10, na.rm=TRUE) 60
+TEST_F(OrvalisRunTest, ValuesThatDoNotFitTheirFieldAreToldOncePerProcedure) {
+    project.Write(
+        "narrow.pro",
+        "STUDY Satisfaction\r\nTITLE One column\r\nNEW (N1) PROMOTER\r\nNEW (N1) TWICE\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nCOMPUTE TWICE = OVERALL * 2\r\n"
+        "RECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER TWICE\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Two columns\r\nNEW (N2) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nRECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Again one column\r\nNEW (N1) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nLIST ID PROMOTER\r\n..\r\n");
+    const Outcome o = Run({"narrow.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = Unrtf(project.File("narrow.rtf"));
+    const auto count = [&](const std::string& piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string promoter =
+        "Note: 30 values computed for PROMOTER did not fit its field and were left blank.";
+    const std::string twice = "Note: 60 values computed for TWICE did not fit its field and were left blank.";
+    // The first procedure and the third say it, each once; the second has room.
+    EXPECT_EQ(count(promoter), 2) << text;
+    EXPECT_EQ(count(twice), 1) << text;
+    EXPECT_EQ(count("did not fit its field"), 3) << text;
+    // Below the first procedure's first table, before the second procedure's title.
+    const std::size_t note = text.find(promoter);
+    EXPECT_LT(text.find("Missing Cases"), note);
+    EXPECT_LT(note, text.find("Two columns"));
+    EXPECT_LT(text.find(twice), text.find("Two columns"));
+    EXPECT_GT(text.rfind(promoter), text.find("Again one column"));
+}
+
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
     project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
                                  "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");
