@@ -127,6 +127,21 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
           "Summary of Row and Column Labels for Plots", "Two Dimension Row-Column Map",
           "Two Dimension Row Map"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    // Respondents who answered 10 are promoters too (R, the demo data read as
+    // in FirstTablesTest: sum(d$V10 >= 9, na.rm=TRUE) 66, the last of them
+    // record 294); the LOGIT of being one on OVERALL QUALITY STAFF AGE:
+    // glm(p ~ V6 + V7 + V8 + V4, d, family=binomial): 262 cases, 63 with p = 1,
+    // coef -11.54140873 2.35481882, logLik -89.4914598; the weighted PROBIT
+    // (weights=V13): coef -6.63070632, sum(w*log(fitted prob. of y)) -93.86373131;
+    // DISCRIMINANT (pooled within-group covariance, equal priors): the
+    // constants of the three classification functions -10.004184 -15.896953
+    // -21.621897.
+    for (const char* piece :
+         {"\t66\t294\t3\t30\t3\t4.50\t0.95", "Number of valid cases = 262",
+          "Number of cases where DV is 1 = 63", "Log of likelihood function = -89.49146",
+          "Log of likelihood function = -93.863731", "\tConst.\t-10.004\t-15.897\t-21.622"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(text.find("did not fit its field"), std::string::npos);
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())
         EXPECT_NE(name.rfind(".orvalis-run-", 0), 0u) << name;
