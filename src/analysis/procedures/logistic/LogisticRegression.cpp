@@ -1569,9 +1569,14 @@ bool BinaryRegressionRun::Estimate() {
     // stopped (a loose tolerance or a low limit ends them while the steps
     // are still large, and a fit that exists may still predict some cases
     // with near certainty). The test takes passes of its own, so it is made
-    // only when the fit shows a sign of separation: a case predicted with
-    // certainty, or iterations that ended before converging.
-    if (extremeCases_ > 0 || !converged) {
+    // only when the fit shows a sign of separation: iterations that ended
+    // before converging, or a case predicted with certainty while the last
+    // step still moved the coefficients (a separated fit keeps moving them).
+    bool moving = !converged;
+    if (extremeCases_ > 0)
+        for (stats::Index i = 0; i < m; ++i)
+            if (std::abs(step(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
+    if (moving) {
         const stats::Separation separation = SeparationOfSample();
         if (frame_.Stopped()) {
             Stop();
