@@ -150,6 +150,21 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
           "Summary of Row and Column Labels for Plots", "Two Dimension Row-Column Map",
           "Two Dimension Row Map"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    // Respondents who answered 10 are promoters too (R, the demo data read as
+    // in FirstTablesTest: sum(d$V10 >= 9, na.rm=TRUE) 66, the last of them
+    // record 294); the LOGIT of being one on OVERALL QUALITY STAFF AGE:
+    // glm(p ~ V6 + V7 + V8 + V4, d, family=binomial): 262 cases, 63 with p = 1,
+    // coef -11.54140873 2.35481882, logLik -89.4914598; the weighted PROBIT
+    // (weights=V13): coef -6.63070632, sum(w*log(fitted prob. of y)) -93.86373131;
+    // DISCRIMINANT (pooled within-group covariance, equal priors): the
+    // constants of the three classification functions -10.004184 -15.896953
+    // -21.621897.
+    for (const char* piece :
+         {"\t66\t294\t3\t30\t3\t4.50\t0.95", "Number of valid cases = 262",
+          "Number of cases where DV is 1 = 63", "Log of likelihood function = -89.49146",
+          "Log of likelihood function = -93.863731", "\tConst.\t-10.004\t-15.897\t-21.622"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(text.find("did not fit its field"), std::string::npos);
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())
         EXPECT_NE(name.rfind(".orvalis-run-", 0), 0u) << name;
@@ -262,6 +277,46 @@ TEST_F(OrvalisRunTest, AMapOfATableOfMeansSaysWhyThereIsNoMap) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(text.find(points, first + 1), std::string::npos);
     EXPECT_NE(text.find("After the map"), std::string::npos);
+}
+
+// A computed value whose whole digits do not fit its field is left blank;
+// the results say so once per variable and procedure, below the first
+// table of that procedure (FREQUENCIES of two variables is two tables).
+// R: d <- read.fwf(file("Satisfaction.dat", encoding="latin1"),
+//   widths=c(4,1,1,2,2,1,1,1,1,2,1,40,4), n=300, strip.white=TRUE, na.strings="")
+//   sum(d$V10 == 10, na.rm=TRUE) 30; sum(d$V6 * 2 >= 10, na.rm=TRUE) 60
+TEST_F(OrvalisRunTest, ValuesThatDoNotFitTheirFieldAreToldOncePerProcedure) {
+    project.Write(
+        "narrow.pro",
+        "STUDY Satisfaction\r\nTITLE One column\r\nNEW (N1) PROMOTER\r\nNEW (N1) TWICE\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nCOMPUTE TWICE = OVERALL * 2\r\n"
+        "RECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER TWICE\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Two columns\r\nNEW (N2) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nRECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Again one column\r\nNEW (N1) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nLIST ID PROMOTER\r\n..\r\n");
+    const Outcome o = Run({"narrow.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = Unrtf(project.File("narrow.rtf"));
+    const auto count = [&](const std::string& piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string promoter =
+        "Note: 30 values computed for PROMOTER did not fit its field and were left blank.";
+    const std::string twice = "Note: 60 values computed for TWICE did not fit its field and were left blank.";
+    // The first procedure and the third say it, each once; the second has room.
+    EXPECT_EQ(count(promoter), 2) << text;
+    EXPECT_EQ(count(twice), 1) << text;
+    EXPECT_EQ(count("did not fit its field"), 3) << text;
+    // Below the first procedure's first table, before the second procedure's title.
+    const std::size_t note = text.find(promoter);
+    EXPECT_LT(text.find("Missing Cases"), note);
+    EXPECT_LT(note, text.find("Two columns"));
+    EXPECT_LT(text.find(twice), text.find("Two columns"));
+    EXPECT_GT(text.rfind(promoter), text.find("Again one column"));
 }
 
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
