@@ -974,6 +974,25 @@ TEST_F(ServerScriptWeb, StorageThroughALinkIntoOrOutOfTheSiteIsRefused) {
         EXPECT_FALSE(fs::exists(refused[i].file)) << refused[i].storage;
     }
     EXPECT_EQ(HttpRequest(server_->Url("/linked/viaLinkOut.txt"), {}, {}, false).status, 404);
+    // The login script keeps its member file and logs there: it refuses too.
+    SurveySettings login;
+    login.HTML_Perl = "/usr/bin/perl";
+    login.WebDomain = "127.0.0.1";
+    login.HTML_WebFolderURL = server_->Url("/viaLinkOut/");
+    login.HTML_PasswordType = 1;
+    ServerScriptValues lv;
+    lv.StudyName = lv.PageBaseName = "viaLinkOut";
+    lv.InternetExtension = ".txt";
+    lv.ServerStorageFolder = "../linked/";
+    lv.LoginKey = NewLoginKey();
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/viaLinkOut_login.pl", login, lv)
+                    .Ok);
+    const HttpReply r =
+        HttpRequest(server_->Url("/cgi-bin/viaLinkOut_login.pl"), FormBody({{"password", "x"}}),
+                    {"Referer: " + server_->Url("/viaLinkOut/viaLinkOut.htm")});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
     // A folder outside the site, reached through a link that stays outside,
     // is taken.
     fs::create_symlink(outside, folder_->Path() + "/elsewhere");
