@@ -169,8 +169,8 @@ sub SiteRoot {
     return $top eq '' ? '/' : $top;
 }
 
-# An absolute path with "/" separators, "." and ".." taken off as text, no
-# "/" at the end.
+# An absolute path with "/" separators, "." and ".." taken off as text, and
+# no "/" at the end (but for the top folder itself).
 sub TextPath {
     my ($path) = @_;
     $path =~ s{\\}{/}g;
