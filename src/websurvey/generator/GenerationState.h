@@ -92,7 +92,8 @@ struct GenerationState {
     std::string Domain;            // the domain of WebFolderURL
     int16_t SurveyServerIndex = 0; // 1-based profile number, 0 none
     ServerValues Server;
-    std::string LoginKey; // the scripts' key for the tokens of the respondent IDs they give out
+    std::string LoginKey;  // the scripts' key for the tokens of the respondent IDs they give out
+    std::string CutterKey; // what the cutter page posts to clear an address (never on a respondent's page)
 
     int16_t PageCount = 1;
     int16_t PopupCount = 0;

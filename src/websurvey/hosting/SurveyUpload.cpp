@@ -197,8 +197,9 @@ UploadPlan PlanSurveyUpload(const TransferStudy& study, const UploadContext& con
             if (std::find(images.begin(), images.end(), name2) == images.end()) images.push_back(name2);
         }
     }
-    for (const char* name : {"_cutter.htm", "_closed.htm"})
-        if (PathExists(JoinPath(folder, h + name))) page(h + name);
+    // Not the cutter page: it holds the key that clears an address, and on
+    // the server anyone could fetch it.
+    if (PathExists(JoinPath(folder, h + "_closed.htm"))) page(h + "_closed.htm");
     for (const std::string& image : images) {
         const std::string bare = BareName(image);
         const bool hasFolder = bare != image;

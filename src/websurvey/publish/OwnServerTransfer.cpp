@@ -320,7 +320,9 @@ TransferEnd OwnServerTransfer::Upload() {
         }
         if (!page(name)) return Stop(end);
     }
-    if (!pageIfPresent(h + "_cutter.htm") || !pageIfPresent(h + "_closed.htm")) return Stop(end);
+    // The cutter page stays on the researcher's computer: it holds the key
+    // that clears an address, and on the server anyone could fetch it.
+    if (!pageIfPresent(h + "_closed.htm")) return Stop(end);
 
     for (const std::string& entry : survey_.Images) {
         const std::string local = LocalPathOf(entry);

@@ -46,7 +46,10 @@ void ApplyServerTypeDefaults(ServerProfileForm& form, int serverType) {
     if (form.ServerType == 0) {
         form.RootFolder = "public_html";
         form.ScriptFolder = "public_html/cgi-bin";
-        form.StorageFolder = "./";
+        // Beside the web root folder, not in it: the scripts refuse a storage
+        // folder the web server could serve (the path is taken from the
+        // script folder, two levels under the FTP login folder).
+        form.StorageFolder = kUnixStorageFolder;
         form.PerlFolder = "/usr/bin/perl";
         ApplyMailMethodDefaults(form, 0);
     } else {

@@ -17,6 +17,9 @@
 
 inline constexpr const char* kPlaceholderDomain = "example.com";
 inline constexpr const char* kExampleMailServer = "mail.example.com";
+// The response storage folder of a new Unix profile, relative to its script
+// folder: outside its web root folder.
+inline constexpr const char* kUnixStorageFolder = "../../surveydata/";
 
 struct ServerProfileForm {
     std::string DomainName, Server, User, Password; // password in clear

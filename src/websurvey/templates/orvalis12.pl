@@ -12,15 +12,16 @@
 #
 # Every respondent ID this script or the login script gives out travels with
 # a token made from it and the survey's login key; only an ID with its token
-# counts as known and passes the address and cookie checks. A survey with
-# passwords stores and serves nothing for a respondent who did not log in.
+# counts as known and passes the cookie check. With address control an
+# address belongs to the first ID that posts from it, proven or not. A survey
+# with passwords stores and serves nothing for a respondent who did not log in.
 #
 # Answers, logs and the member file live in the storage folder, which must lie
 # outside the web site's document root: a file there could be fetched by
 # anyone, and an answer served as a page could run a respondent's script.
 use strict;
 use warnings;
-use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT);
+use Fcntl qw(:flock O_RDWR O_WRONLY O_APPEND O_CREAT);
 use FindBin;
 
 # --- Written in by the generator -------------------------------------------
@@ -46,6 +47,7 @@ our $thankyou_page = '[thankyou_page]';
 our $field_list = '[field_list]';
 our $password_type = '[password_type]';
 our $login_key = '[login_key]';
+our $cutter_key = '[cutter_key]';
 our $field_caps = '[field_caps]';
 our $site_storage = '[site_storage]';
 # ---------------------------------------------------------------------------
@@ -82,6 +84,9 @@ sub main {
     Refuse('This address takes the answers of a survey page.') unless $method eq 'POST';
     my $problem = StorageProblem();
     Refuse($problem) if $problem ne '';
+    # The researcher's cutter page proves itself by its key, wherever it was
+    # opened (a copy on the computer being reset sends no referer).
+    if (defined $form->{'cutter'}) { Cutter(First($form, 'cutter')); return; }
     if (index($ENV{'HTTP_REFERER'} || '', '://') < 0 || !FromSurveySite($ENV{'HTTP_REFERER'})) { Refuse('Answers are accepted only from the pages of this survey.'); }
 
     my $page = Digits(First($form, 'currentpage'));
@@ -100,15 +105,11 @@ sub main {
         # Only the ID the login gave, with its token, gets in.
         Refuse('Please log in to the survey first.') unless $known;
     }
-    if (defined $form->{'cutter'}) { Cutter(); return; }
     # A respondent who finished and starts again brings the ID only in the
     # cookie; the pages of one taking the survey post it.
     my $onPage = $known && ValidId(First($form, 'Respondent_ID'));
     if ($cookie_control >= 2 && $last > 0 && Digits($cookie{'highestpage'}) >= $last && !$onPage) {
         Refuse('Our records show that this survey has already been completed on this computer.');
-    }
-    if ($ip_control == 1 && !$known && IpLogged($ip)) {
-        Refuse('Our records show that this survey has already been completed from your address.');
     }
     if (!$known) {
         # A posted ID that the scripts did not give out is not used: it could
@@ -116,6 +117,16 @@ sub main {
         # and a respondent's pages keep the ID they came with.)
         $id = NewId() unless ValidId($id) && LoginToken('x') eq '';
         $token = LoginToken($id);
+    }
+    if ($ip_control == 1) {
+        # One respondent per address: the first ID that posts from it holds
+        # it, unfinished or finished. A new start gets no ID, and a proven ID
+        # (another start's, a second login's) no room either.
+        my $held = ClaimAddress($ip, $id);
+        Refuse('Our records show that this survey has already been completed from your address.')
+          if $held eq 'finished';
+        Refuse('Our records show that this survey has already been started from your address. Please go on with it on the pages where it was started.')
+          if $held eq 'started';
     }
 
     if ($page > 0) {
@@ -133,7 +144,7 @@ sub main {
 
     my $next = NextPage($form, $page);
     my $finished = ($next =~ /_(\d+)\.htm$/ && $last > 0 && $1 == $last) ? 1 : 0;
-    LogIp($ip) if $finished && $ip_control == 1;
+    FinishAddress($ip, $id) if $finished && $ip_control == 1;
     my $highest = $finished ? $last : ($page > Digits($cookie{'highestpage'}) ? $page : Digits($cookie{'highestpage'}));
     ServePage($next, $form, $id, $highest, $token);
 }
@@ -299,30 +310,89 @@ sub MakeStorageFolder {
 }
 
 # Why the storage folder may not be used ('' when it may): it must not lie
-# inside the web server's document root, where anyone could fetch the answers.
+# inside the web site, where anyone could fetch the answers. It is refused when
+# either its path as written (made absolute, ".." taken off as text) or its
+# real path (links followed) lies under the site's folder, as written or
+# real: a link inside the site may lead out of it, and one outside into it.
 # (The hosting service keeps its storage in its own protected script folder.)
 sub StorageProblem {
     return '' if $site_storage eq '1';
-    my $root = $ENV{'DOCUMENT_ROOT'} || '';
-    return '' if $root eq '';
-    require Cwd;
-    my $top = Cwd::realpath($root);
-    return '' unless defined $top;
-    my $folder = StorageFolder();
-    $folder =~ s{[/\\]+$}{};
-    my $rest = '';
-    # A folder not made yet: the nearest one above it that exists.
-    until (-d $folder) {
-        return '' unless $folder =~ s{[/\\]([^/\\]+)$}{};
-        $rest = "/$1$rest";
-        return '' if $folder eq '';
+    my $root = SiteRoot();
+    # A Windows server (IIS sets no DOCUMENT_ROOT) keeps the storage folder
+    # under its www folder, where the transfer window finds it; the script
+    # folder's permissions keep it from being served.
+    return '' if $root eq '' && $NTServer eq 'Y';
+    return 'The survey cannot store answers: the web server does not say where its web site lies, so the storage folder cannot be checked. The survey\'s owner must run it on a server that sets DOCUMENT_ROOT or give the script folder in the server profile.' if $root eq '';
+    my @roots = (TextPath($root), RealPath($root));
+    foreach my $path (TextPath(StorageFolder()), RealPath(StorageFolder())) {
+        foreach my $top (@roots) {
+            return 'The survey cannot store answers: its storage folder lies inside the web site, where anyone could read them. The survey\'s owner must choose a storage folder outside the document root.' if Inside($path, $top);
+        }
     }
+    return '';
+}
+
+# The web site's folder: the server's DOCUMENT_ROOT. A Unix server that sets
+# none (some CGI wrappers) gets the folder the survey's pages are read from
+# less the web folder's path; when that cannot be told either, '' (and the
+# storage folder is refused: unchecked, answers might be served to anyone).
+sub SiteRoot {
+    my $root = $ENV{'DOCUMENT_ROOT'} || '';
+    return $root if $root ne '';
+    return '' if $NTServer eq 'Y';
+    return '' if $page_folder eq '';
+    my @folder = split m{/}, TextPath($page_folder =~ m{^/|^[A-Za-z]:} ? $page_folder : "$FindBin::Bin/$page_folder");
+    my ($path) = $web_folder_url =~ m{^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]*(/[^?#]*)?};
+    foreach my $part (reverse grep { $_ ne '' } split m{/}, defined $path ? $path : '') {
+        return '' unless @folder > 1 && lc(pop @folder) eq lc($part);
+    }
+    my $top = join('/', @folder);
+    return $top eq '' ? '/' : $top;
+}
+
+# An absolute path with "/" separators, "." and ".." taken off as text, and
+# no "/" at the end (but for the top folder itself).
+sub TextPath {
+    my ($path) = @_;
+    $path =~ s{\\}{/}g;
+    $path = "$FindBin::Bin/$path" unless $path =~ m{^/} || $path =~ /^[A-Za-z]:/;
+    my ($drive) = $path =~ s{^([A-Za-z]:)}{} ? ($1) : ('');
+    my @parts;
+    foreach my $part (split m{/+}, $path) {
+        next if $part eq '' || $part eq '.';
+        if ($part eq '..') { pop @parts; } else { push @parts, $part; }
+    }
+    return $drive . '/' . join('/', @parts);
+}
+
+# The real path: links followed, as the system does, as far as the path
+# exists (the rest, a folder not made yet, as written).
+sub RealPath {
+    my ($path) = @_;
+    require Cwd;
+    my $folder = $path;
+    $folder =~ s{\\}{/}g;
+    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
+    $folder =~ s{/+$}{};
+    my $rest = '';
+    until (-d $folder) {
+        last unless $folder =~ s{/([^/]+)$}{};
+        $rest = "/$1$rest";
+    }
+    $folder = '/' if $folder eq '';
     my $real = Cwd::realpath($folder);
-    return '' unless defined $real;
-    $real .= $rest;
+    return TextPath($path) unless defined $real;
+    $real =~ s{/+$}{};
+    return TextPath($real . $rest);
+}
+
+# Whether `path` is `top` or lies under it (letter case ignored on Windows).
+sub Inside {
+    my ($path, $top) = @_;
+    ($path, $top) = (lc $path, lc $top) if $NTServer eq 'Y' || $top =~ /^[A-Za-z]:/;
     $top =~ s{/+$}{};
-    return '' unless $real eq $top || index($real, "$top/") == 0;
-    return 'The survey cannot store answers: its storage folder lies inside the web site, where anyone could read them. The survey\'s owner must choose a storage folder outside the document root.';
+    return 1 if $top eq '';
+    return $path eq $top || index($path, "$top/") == 0;
 }
 
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
@@ -346,35 +416,65 @@ sub StoreEntry {
     close($out) or Refuse('The answers could not be stored.');
 }
 
-sub IpLogged {
-    my ($ip) = @_;
-    return 0 if $ip eq '';
-    open(my $in, '<', IpLogFile()) or return 0;
-    flock($in, LOCK_SH);
-    while (my $line = <$in>) {
-        $line =~ s/[\r\n]+$//;
-        if ($line eq $ip) { close $in; return 1; }
-    }
-    close $in;
-    return 0;
-}
-
-sub LogIp {
-    my ($ip) = @_;
-    return if $ip eq '' || IpLogged($ip);
+# The address log: a line "address TAB ID TAB started" when an address's
+# first ID is given out or first posts, "address TAB ID TAB finished" when
+# that ID finishes; the last line of an address says where it stands. (A line
+# of the address alone, as older scripts wrote, is a finish.) Lines are only
+# appended, under a lock, so two first posts from one address cannot both
+# take it.
+sub AddressLog {
     MakeStorageFolder();
-    sysopen(my $out, IpLogFile(), O_WRONLY | O_APPEND | O_CREAT, 0640) or return;
-    flock($out, LOCK_EX);
-    syswrite($out, "$ip\r\n");
-    close $out;
+    sysopen(my $fh, IpLogFile(), O_RDWR | O_APPEND | O_CREAT, 0640) or Refuse('The answers could not be stored.');
+    flock($fh, LOCK_EX) or Refuse('The answers could not be stored.');
+    return $fh;
 }
 
+# Where the address stands for this ID: 'ok' when the ID may post (the
+# address was free, and now holds the ID, or holds it unfinished), else
+# 'started' or 'finished' for the ID that holds it.
+sub ClaimAddress {
+    my ($ip, $id) = @_;
+    return 'ok' if $ip eq '';
+    my $fh = AddressLog();
+    seek($fh, 0, 0); # an appending handle starts at the end
+    my ($holder, $state);
+    while (my $line = <$fh>) {
+        $line =~ s/[\r\n]+$//;
+        my ($addr, $who, $what) = split /\t/, $line;
+        next unless defined $addr && $addr eq $ip;
+        ($holder, $state) = defined $what ? ($who, $what) : ('', 'finished');
+    }
+    my $answer = 'ok';
+    if (!defined $holder) {
+        syswrite($fh, "$ip\t$id\tstarted\r\n");
+    } elsif ($state eq 'finished') {
+        $answer = 'finished';
+    } elsif ($holder ne $id) {
+        $answer = 'started';
+    }
+    close $fh;
+    return $answer;
+}
+
+sub FinishAddress {
+    my ($ip, $id) = @_;
+    return if $ip eq '';
+    my $fh = AddressLog();
+    syswrite($fh, "$ip\t$id\tfinished\r\n");
+    close $fh;
+}
+
+# The cutter page's post: clears the address of the computer it comes from
+# (and the cookie), only with the key the generator wrote into that page.
 sub Cutter {
+    my ($given) = @_;
+    Refuse('This survey can be reset only from the cutter page made with it.')
+      unless $cutter_key =~ /^[0-9a-f]{32,}$/ && SameToken($given, $cutter_key);
     my $ip = $ENV{'REMOTE_ADDR'} || '';
     my $file = IpLogFile();
     if ($ip ne '' && open(my $fh, '+<', $file)) {
         flock($fh, LOCK_EX);
-        my @keep = grep { my $l = $_; $l =~ s/[\r\n]+$//; $l ne $ip } <$fh>;
+        my @keep = grep { my $l = $_; $l =~ s/[\r\n]+$//; my ($addr) = split /\t/, $l; !defined $addr || $addr ne $ip } <$fh>;
         seek($fh, 0, 0);
         truncate($fh, 0);
         print $fh @keep;

@@ -143,29 +143,89 @@ sub PasswordLines {
 }
 
 # Why the storage folder may not be used ('' when it may): it must not lie
-# inside the web server's document root, where anyone could fetch its files.
+# inside the web site, where anyone could fetch its files. It is refused when
+# either its path as written (made absolute, ".." taken off as text) or its
+# real path (links followed) lies under the site's folder, as written or
+# real: a link inside the site may lead out of it, and one outside into it.
 # (The hosting service keeps its storage in its own protected script folder.)
 sub StorageProblem {
     return '' if $site_storage eq '1';
+    my $root = SiteRoot();
+    # A Windows server (IIS sets no DOCUMENT_ROOT) keeps the storage folder
+    # under its www folder, where the transfer window finds it; the script
+    # folder's permissions keep it from being served.
+    return '' if $root eq '' && $NTServer eq 'Y';
+    return 'The survey cannot take logins: the web server does not say where its web site lies, so the storage folder cannot be checked. The survey\'s owner must run it on a server that sets DOCUMENT_ROOT or give the script folder in the server profile.' if $root eq '';
+    my @roots = (TextPath($root), RealPath($root));
+    foreach my $path (TextPath(StorageFolder()), RealPath(StorageFolder())) {
+        foreach my $top (@roots) {
+            return 'The survey cannot take logins: its storage folder lies inside the web site, where anyone could read it. The survey\'s owner must choose a storage folder outside the document root.' if Inside($path, $top);
+        }
+    }
+    return '';
+}
+
+# The web site's folder: the server's DOCUMENT_ROOT. A Unix server that sets
+# none (some CGI wrappers) gets the folder the survey's pages are read from
+# less the web folder's path; when that cannot be told either, '' (and the
+# storage folder is refused: unchecked, answers might be served to anyone).
+sub SiteRoot {
     my $root = $ENV{'DOCUMENT_ROOT'} || '';
-    return '' if $root eq '';
+    return $root if $root ne '';
+    return '' if $NTServer eq 'Y';
+    return '' if $page_folder eq '';
+    my @folder = split m{/}, TextPath($page_folder =~ m{^/|^[A-Za-z]:} ? $page_folder : "$FindBin::Bin/$page_folder");
+    my ($path) = $web_folder_url =~ m{^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]*(/[^?#]*)?};
+    foreach my $part (reverse grep { $_ ne '' } split m{/}, defined $path ? $path : '') {
+        return '' unless @folder > 1 && lc(pop @folder) eq lc($part);
+    }
+    my $top = join('/', @folder);
+    return $top eq '' ? '/' : $top;
+}
+
+# An absolute path with "/" separators, "." and ".." taken off as text, and
+# no "/" at the end (but for the top folder itself).
+sub TextPath {
+    my ($path) = @_;
+    $path =~ s{\\}{/}g;
+    $path = "$FindBin::Bin/$path" unless $path =~ m{^/} || $path =~ /^[A-Za-z]:/;
+    my ($drive) = $path =~ s{^([A-Za-z]:)}{} ? ($1) : ('');
+    my @parts;
+    foreach my $part (split m{/+}, $path) {
+        next if $part eq '' || $part eq '.';
+        if ($part eq '..') { pop @parts; } else { push @parts, $part; }
+    }
+    return $drive . '/' . join('/', @parts);
+}
+
+# The real path: links followed, as the system does, as far as the path
+# exists (the rest, a folder not made yet, as written).
+sub RealPath {
+    my ($path) = @_;
     require Cwd;
-    my $top = Cwd::realpath($root);
-    return '' unless defined $top;
-    my $folder = StorageFolder();
-    $folder =~ s{[/\\]+$}{};
+    my $folder = $path;
+    $folder =~ s{\\}{/}g;
+    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
+    $folder =~ s{/+$}{};
     my $rest = '';
     until (-d $folder) {
-        return '' unless $folder =~ s{[/\\]([^/\\]+)$}{};
+        last unless $folder =~ s{/([^/]+)$}{};
         $rest = "/$1$rest";
-        return '' if $folder eq '';
     }
+    $folder = '/' if $folder eq '';
     my $real = Cwd::realpath($folder);
-    return '' unless defined $real;
-    $real .= $rest;
+    return TextPath($path) unless defined $real;
+    $real =~ s{/+$}{};
+    return TextPath($real . $rest);
+}
+
+# Whether `path` is `top` or lies under it (letter case ignored on Windows).
+sub Inside {
+    my ($path, $top) = @_;
+    ($path, $top) = (lc $path, lc $top) if $NTServer eq 'Y' || $top =~ /^[A-Za-z]:/;
     $top =~ s{/+$}{};
-    return '' unless $real eq $top || index($real, "$top/") == 0;
-    return 'The survey cannot take logins: its storage folder lies inside the web site, where anyone could read it. The survey\'s owner must choose a storage folder outside the document root.';
+    return 1 if $top eq '';
+    return $path eq $top || index($path, "$top/") == 0;
 }
 
 # The referer's host is the survey's domain (or a host under it); with no

@@ -72,7 +72,8 @@ bool LocalWebServer::Available(std::string& why) {
     return true;
 }
 
-LocalWebServer::LocalWebServer(const std::string& folder) : folder_(folder) {
+LocalWebServer::LocalWebServer(const std::string& folder, const std::string& documentFolder)
+    : folder_(folder), documentFolder_(documentFolder) {
     namespace fs = std::filesystem;
     // Before any request thread starts.
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -1,7 +1,8 @@
 #pragma once
 // A local web server with CGI for the tests of generated surveys: lighttpd
 // with mod_cgi on 127.0.0.1 and a free port, serving a temporary folder
-// (www/ the document root, www/cgi-bin/ where ".pl" files run under Perl).
+// (www/ the document root, www/cgi-bin/ where ".pl" files run under Perl;
+// another name than www/ may be given for the document root).
 // Start one per suite; it stops when the object goes.
 
 #include <map>
@@ -12,7 +13,7 @@ class LocalWebServer {
 public:
     // False with the reason when lighttpd, its CGI module or Perl is missing.
     static bool Available(std::string& why);
-    explicit LocalWebServer(const std::string& folder);
+    explicit LocalWebServer(const std::string& folder, const std::string& documentFolder = "www");
     ~LocalWebServer();
     LocalWebServer(const LocalWebServer&) = delete;
     LocalWebServer& operator=(const LocalWebServer&) = delete;
@@ -21,13 +22,14 @@ public:
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>" + path (path begins with "/").
     std::string Url(const std::string& path) const;
-    std::string DocumentRoot() const { return folder_ + "/www"; }
-    std::string CgiFolder() const { return folder_ + "/www/cgi-bin"; }
+    std::string DocumentRoot() const { return folder_ + "/" + documentFolder_; }
+    std::string CgiFolder() const { return DocumentRoot() + "/cgi-bin"; }
     // The server's error log (CGI scripts' standard error goes there).
     std::string ErrorLog() const;
 
 private:
     std::string folder_;
+    std::string documentFolder_;
     int port_ = 0;
     int pid_ = -1;
 };

@@ -2,10 +2,14 @@
 // pages hold, and that a failed run leaves the previous survey as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "GeneratorFixture.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "websurvey/generator/run/GenerationRun.h"
+#include "websurvey/generator/server/ServerScript.h"
 
 namespace {
 
@@ -104,6 +108,57 @@ TEST(GenerationRun, StorageFolderInsideTheSiteIsWarned) {
     EXPECT_EQ(CountOf(outcome.Message, "The storage folder data/ lies inside the web site's root folder www"),
               1)
         << outcome.Message;
+    // It names the field to change, and a folder beside the site.
+    EXPECT_NE(
+        outcome.Message.find("In Server Setup, change the \"Response Storage Folder\" of the profile for "
+                             "surveys.example.org to a folder outside the root folder, such as "
+                             "../../surveydata/ (taken from the script folder www/cgi-bin/)."),
+        std::string::npos)
+        << outcome.Message;
+}
+
+// Running the generation again for a survey already made keeps the keys of
+// its server script: respondents between two pages keep their IDs' proof,
+// and the researcher's cutter page keeps working. Only a script without a
+// well-formed key gets a new one.
+TEST(GenerationRun, ARunAgainKeepsTheScriptsKeys) {
+    GeneratorFixture f;
+    GenerationRequest request;
+    request.Sections = GeneratorFixture::Script("Question=How old?\r\n", kAdvanced,
+                                                "HTMLName=Study\r\nIPControl=Yes\r\n"
+                                                "WebFolderURL=https://surveys.example.org/study/\r\n");
+    request.ScriptPath = f.project.File("Study.script");
+    const auto keys = [&f] {
+        const std::string script = ReadFile(f.project.File("Study.pl"));
+        return std::make_pair(KeyOfScript(script, "login_key"), KeyOfScript(script, "cutter_key"));
+    };
+    ASSERT_TRUE(RunGeneration(f.state, request).Ok);
+    const auto first = keys();
+    ASSERT_EQ(first.first.size(), 64u);
+    ASSERT_EQ(first.second.size(), 64u);
+    EXPECT_NE(first.first, first.second);
+    // The cutter page posts the cutter key; no other page made holds it.
+    const std::string cutter = ReadFile(f.project.File("Study_cutter.htm"));
+    EXPECT_NE(cutter.find("name=\"cutter\" value=\"" + first.second + "\""), std::string::npos) << cutter;
+    for (const auto& entry : std::filesystem::directory_iterator(f.project.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Study_cutter.htm" || name == "Study.pl") continue;
+        EXPECT_EQ(ReadFile(entry.path().string()).find(first.second), std::string::npos) << name;
+    }
+
+    ASSERT_TRUE(RunGeneration(f.state, request).Ok);
+    EXPECT_EQ(keys(), first);
+
+    // A key that is not one the generator makes is not taken over.
+    std::string script = ReadFile(f.project.File("Study.pl"));
+    const size_t at = script.find(first.first);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, 64, std::string(63, '0') + "g");
+    ASSERT_TRUE(ReplaceFile(f.project.File("Study.pl"), script).Ok);
+    ASSERT_TRUE(RunGeneration(f.state, request).Ok);
+    EXPECT_EQ(keys().first.size(), 64u);
+    EXPECT_NE(keys().first, first.first);
+    EXPECT_EQ(keys().second, first.second);
 }
 
 TEST(GenerationRun, HtmlNameWithFolderAndExtension) {

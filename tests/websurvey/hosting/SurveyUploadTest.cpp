@@ -69,6 +69,7 @@ TEST_F(HostingUpload, FilesGoInTheirOrder) {
     dir.Write("Demo_2.htm", "x");
     dir.Write("Demo_4.htm", "not sent: Demo_3 is missing");
     dir.Write("Demo_closed.htm", "x");
+    dir.Write("Demo_cutter.htm", "not sent: it holds the key that clears an address");
     for (const char* name : {"top.gif", "pic.jpeg", "slider.js", "slider2.css", "ruler_5.gif", "blue.gif",
                              "login.png", "password.pl", "Demo.text"})
         dir.Write(name, "x");

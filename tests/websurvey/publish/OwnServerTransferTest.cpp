@@ -170,6 +170,8 @@ TEST_F(OwnServerTransferTest, UploadSendsPagesImagesAndScriptsWhereTheyBelong) {
                      : n == 3 ? "<img src=\"./././ruler_a.gif\">"
                               : "page");
     local_.Write("opinion_closed.htm", "closed");
+    // The cutter page holds the key that clears an address: it stays here.
+    local_.Write("opinion_cutter.htm", "cutter");
     local_.Write("opinion_popup1.htm", "popup");
     program_.Write("closepopup.htm", "close me");
     local_.Write("style.css", "body {}\r\np {}\r\n");

@@ -52,16 +52,18 @@ TEST_F(ServerProfileRulesTest, RecordHoldsFourteenFieldsAndHowToConnect) {
     ASSERT_TRUE(BuildProfileRecord(form, record));
     std::string scrambled = "pa|ss";
     ScramblePassword(scrambled);
-    EXPECT_EQ(record, "example.com|ftp.example.com|ann|" + scrambled +
-                          "|-|-|0|public_html|public_html/cgi-bin|./|/usr/bin/perl|0|/usr/sbin/"
-                          "sendmail||tls-required,active");
+    EXPECT_EQ(record,
+              "example.com|ftp.example.com|ann|" + scrambled +
+                  "|-|-|0|public_html|public_html/cgi-bin|../../surveydata/|/usr/bin/perl|0|/usr/sbin/"
+                  "sendmail||tls-required,active");
     EXPECT_EQ(form.DomainName, "example.com");
 
     // Read back, also by the settings' own parser.
     const ServerProfileForm back = FormFromRecord(record);
     EXPECT_EQ(back.DomainName, "example.com");
     EXPECT_EQ(back.Password, "pa|ss");
-    EXPECT_EQ(back.StorageFolder, "./");
+    // The storage default lies beside public_html, not in it.
+    EXPECT_EQ(back.StorageFolder, "../../surveydata/");
     EXPECT_EQ(back.Security, FtpTls::Required);
     EXPECT_FALSE(back.Passive);
     ASSERT_TRUE(ParseServerProfile(record));

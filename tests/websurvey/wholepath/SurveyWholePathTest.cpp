@@ -32,6 +32,7 @@
 #include "websurvey/generator/GenerationState.h"
 #include "websurvey/generator/run/GenerationRun.h"
 #include "websurvey/publish/OwnServerTransfer.h"
+#include "websurvey/publish/ServerProfileRules.h"
 #include "websurvey/responses/ResponseImport.h"
 #include "websurvey/script/SurveyScript.h"
 #include "websurvey/script/SurveySettings.h"
@@ -68,7 +69,8 @@ protected:
             return;
         }
         folder_ = std::make_unique<TempDir>();
-        web_ = std::make_unique<LocalWebServer>(folder_->Path() + "/web");
+        // The document root where Server Setup's defaults put it.
+        web_ = std::make_unique<LocalWebServer>(folder_->Path() + "/web", "public_html");
         if (!web_->Started()) {
             skipReason_ = "lighttpd did not start (see " + web_->ErrorLog() + ")";
             return;
@@ -109,15 +111,20 @@ protected:
         ResetFrequencyScans();
     }
 
-    // The researcher's profile of the local server: the survey's domain is
-    // the web server's address, the FTP server the local one, the pages under
-    // www/ and the server scripts in www/cgi-bin/, the answers in data/
-    // beside www/, outside the document root.
+    // The researcher's profile of the local server as a newcomer makes it in
+    // Server Setup: the survey's domain is the web server's address, the FTP
+    // server the local one, and every folder, the Perl path and the mail
+    // method are the window's defaults for a Unix server.
     static std::string ProfileRecord() {
-        std::string password = "secret";
-        ScramblePassword(password);
-        return "127.0.0.1:" + std::to_string(web_->Port()) + "|" + ftp_->Server() + "|surveyor|" + password +
-               "|-|-|0|www|www/cgi-bin|../../data/|/usr/bin/perl|0|/usr/sbin/sendmail|25";
+        ServerProfileForm form;
+        ApplyServerTypeDefaults(form, 0);
+        form.DomainName = "127.0.0.1:" + std::to_string(web_->Port());
+        form.Server = ftp_->Server();
+        form.User = "surveyor";
+        form.Password = "secret";
+        std::string record;
+        EXPECT_TRUE(BuildProfileRecord(form, record));
+        return record;
     }
 
     std::string ProjectFile(const std::string& name) const { return project_ + "/" + name; }
@@ -221,6 +228,7 @@ TEST_F(SurveyWholePath, GenerateAndUpload) {
     request.ConfirmReplace = false;
     const GenerationOutcome generated = RunGeneration(*state, request);
     ASSERT_TRUE(generated.Ok) << "generation: " << generated.Title << ": " << generated.Message;
+    EXPECT_EQ(generated.Message.find("storage folder"), std::string::npos) << generated.Message;
 
     // The own-server transfer's upload.
     OwnServerSurvey survey = LoadSurvey();
@@ -246,6 +254,23 @@ TEST_F(SurveyWholePath, RespondentsAnswerInTheBrowser) {
         Answer(*browser_, surveyLink_, r);
         if (HasFatalFailure()) return;
         ++answered_;
+    }
+    // The answers lie in the default storage folder, beside the web site:
+    // nothing under the document root holds them.
+    const fs::path storage = fs::path(folder_->Path()) / "web" / "surveydata";
+    ASSERT_TRUE(fs::is_directory(storage)) << "the answers are not in the default storage folder";
+    std::string stored;
+    for (const auto& entry : fs::directory_iterator(storage)) {
+        std::string text;
+        if (entry.path().stem() == "Satisfaction" && ReadWholeFile(entry.path().string(), text))
+            stored += text;
+    }
+    EXPECT_NE(stored.find("Quick & friendly"), std::string::npos) << stored;
+    for (const auto& entry : fs::recursive_directory_iterator(web_->DocumentRoot())) {
+        std::string text;
+        if (entry.is_regular_file() && ReadWholeFile(entry.path().string(), text)) {
+            EXPECT_EQ(text.find("Quick & friendly"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -347,10 +347,21 @@ GenerationOutcome RunGeneration(GenerationState& state, const GenerationRequest&
     state.StagedFiles.clear();
     state.Failed = false;
     state.ErrorMessage.clear();
-    // A new key with every run: the tokens that prove the respondent IDs
-    // the scripts give out (every survey; a password survey's logins too).
-    state.LoginKey = NewLoginKey();
-    if (state.LoginKey.empty())
+    // The key of the tokens that prove the respondent IDs the scripts give
+    // out (every survey; a password survey's logins too), and the cutter
+    // page's key. A survey made before keeps both: with new keys every
+    // respondent between two pages would lose the ID's proof.
+    {
+        std::string earlier;
+        const std::string name = ServerScriptName(state.Settings.HTML_CGI_Bin);
+        if (!name.empty() && name != "." && name != "..")
+            ReadWholeFile(JoinPath(state.ProjectPath, name), earlier);
+        state.LoginKey = KeyOfScript(earlier, "login_key");
+        if (state.LoginKey.empty()) state.LoginKey = NewLoginKey();
+        state.CutterKey = KeyOfScript(earlier, "cutter_key");
+        if (state.CutterKey.empty()) state.CutterKey = NewLoginKey();
+    }
+    if (state.LoginKey.empty() || state.CutterKey.empty())
         return Failure("No login key could be made (no random source).", "Error", false);
 
     if (Trim(fullScript).empty()) return Failure("Script must be specified.", "Format Error", true);

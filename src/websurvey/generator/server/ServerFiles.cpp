@@ -68,6 +68,25 @@ void FinishingPage(GenerationState& state, const std::string& t) {
     state.ClosePage();
 }
 
+// A storage folder in the FTP login folder, beside the web root folder, as a
+// path from the script folder.
+std::string FolderBesideTheSite(std::string_view scriptFolder) {
+    std::string path;
+    std::string part;
+    for (size_t i = 0; i <= scriptFolder.size(); ++i) {
+        if (i == scriptFolder.size() || scriptFolder[i] == '/' || scriptFolder[i] == '\\') {
+            if (part == "..")
+                path = path.size() >= 3 ? path.substr(3) : path;
+            else if (!part.empty() && part != ".")
+                path += "../";
+            part.clear();
+        } else {
+            part += scriptFolder[i];
+        }
+    }
+    return path + "surveydata/";
+}
+
 } // namespace
 
 ServerScriptValues ScriptValuesOf(const GenerationState& state) {
@@ -93,6 +112,7 @@ ServerScriptValues ScriptValuesOf(const GenerationState& state) {
     v.StorageInSiteAllowed = !state.HostingServer.empty() && state.Domain == state.HostingServer;
     v.ThankYouPageNumber = state.ThankYouPageNumber;
     v.LoginKey = state.LoginKey;
+    v.CutterKey = state.CutterKey;
     return v;
 }
 
@@ -137,8 +157,11 @@ void WriteServerScript(GenerationState& state) {
             "The storage folder " + state.Server.ServerStorageFolder +
             " lies inside the web site's root folder " + state.Server.ServerRootFolder +
             ", where anyone could read the answers: the server script will refuse to "
-            "store them there. Choose a storage folder outside the root folder in the "
-            "server profile.";
+            "store them there. In Server Setup, change the \"Response Storage Folder\" of the "
+            "profile for " +
+            state.Domain + " to a folder outside the root folder, such as " +
+            FolderBesideTheSite(state.Server.ServerScriptFolder) + " (taken from the script folder " +
+            state.Server.ServerScriptFolder + ").";
     }
 }
 
@@ -191,6 +214,9 @@ void ThankyouHTML(GenerationState& state) {
     if (!state.ReadTemplate("cutter.htm", cutter)) return;
     ReplaceFirst(cutter, "action=''", "action='" + QuotedAttribute(s.HTML_CGI_Bin) + "'");
     ReplaceFirst(cutter, "[studyname]", state.PageBaseName);
+    // The key proves to the server script that the post comes from the
+    // researcher's own page; no respondent's page holds it.
+    ReplaceFirst(cutter, "[cutter_key]", state.CutterKey);
     if (s.HTML_SecureCutter == 0) ReplaceFirst(cutter, "<body>", "<body onLoad='auto()'>");
     state.StageFile(JoinPath(state.OutputFolder, state.PageBaseName + "_cutter" + ".htm"), cutter + "\r\n");
 

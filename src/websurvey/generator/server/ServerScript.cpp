@@ -232,6 +232,7 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         {"[fail_text]", s.HTML_FailText},
         {"[fail_button_text]", s.HTML_FailButtonText},
         {"[login_key]", v.LoginKey},
+        {"[cutter_key]", v.CutterKey},
         {"[field_caps]", caps},
         {"[site_storage]", v.StorageInSiteAllowed ? "1" : "0"},
     };
@@ -278,6 +279,18 @@ std::string NewLoginKey() {
         key += kDigits[b & 15];
     }
     return key;
+}
+
+std::string KeyOfScript(std::string_view script, std::string_view name) {
+    const std::string line = "our $" + std::string(name) + " = '";
+    const size_t at = script.find(line);
+    if (at == std::string_view::npos) return {};
+    const size_t start = at + line.size();
+    const size_t end = script.find('\'', start);
+    if (end == std::string_view::npos || end - start != 64) return {};
+    const std::string_view key = script.substr(start, 64);
+    if (key.find_first_not_of("0123456789abcdef") != std::string_view::npos) return {};
+    return std::string(key);
 }
 
 FileResult WritePerlScript(const std::string& templatePath, const std::string& target,

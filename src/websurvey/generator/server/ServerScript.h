@@ -45,6 +45,9 @@ struct ServerScriptValues {
     // they give out with (empty: no ID is proven, and nobody gets past a
     // password survey's login).
     std::string LoginKey;
+    // The key the researcher's cutter page posts to clear an address (empty:
+    // the script clears none).
+    std::string CutterKey;
 };
 
 // The adaptation of a script template, in place. False with the reason in
@@ -69,6 +72,11 @@ bool StorageInsideRoot(std::string_view rootFolder, std::string_view scriptFolde
 // A new login key: 64 hexadecimal digits from the system's random source,
 // empty when it gives none.
 std::string NewLoginKey();
+
+// The key a server script written earlier holds in its line
+// "our $<name> = '...';" (`name` "login_key" or "cutter_key"): empty when the
+// text holds no such line or the value is not a key NewLoginKey could make.
+std::string KeyOfScript(std::string_view script, std::string_view name);
 
 // A text as a single-quoted Perl string's contents: "\" and "'" escaped.
 std::string PerlQuoted(std::string_view text);

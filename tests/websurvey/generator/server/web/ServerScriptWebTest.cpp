@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -227,6 +228,15 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The value of a hidden field of a served page ("" when there is none).
+std::string Hidden(const std::string& page, const std::string& name) {
+    const std::string mark = "name=\"" + name + "\" value=\"";
+    const size_t at = page.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
 } // namespace
 
 TEST_F(ServerScriptWeb, StoresThePageAndServesTheNextWithAnswersPipedAndEscaped) {
@@ -408,12 +418,15 @@ TEST_F(ServerScriptWeb, AddressControlRefusesASecondRespondentUntilTheCutterClea
     s.HTML_IPControl = 1;
     ServerScriptValues v;
     v.ThankYouPageNumber = 3;
+    v.LoginKey = NewLoginKey();
+    v.CutterKey = NewLoginKey();
     const Survey survey = Install("once", s, v);
-    // Before finishing, another respondent from the address may start.
     HttpReply r = Post(survey, PageOne("first", survey));
     ASSERT_EQ(r.status, 200) << r.body;
     Fields finish = PageOne("first", survey);
     Set(finish, "nexturl", survey.url + "once_3.htm");
+    finish.insert(finish.end(), {{"Respondent_ID", Hidden(r.body, "Respondent_ID")},
+                                 {"login_token", Hidden(r.body, "login_token")}});
     r = Post(survey, finish);
     ASSERT_TRUE(Has(r.body, "Thank you for your answers.")) << r.body;
     // The address has finished: a new respondent from it is refused, and a
@@ -425,7 +438,7 @@ TEST_F(ServerScriptWeb, AddressControlRefusesASecondRespondentUntilTheCutterClea
     EXPECT_TRUE(Has(r.body, "already been completed"));
     EXPECT_EQ(Entries(Read(survey.responses)).size(), 2u);
     // The cutter page clears the address.
-    r = Post(survey, {{"cutter", "1"}});
+    r = Post(survey, {{"cutter", v.CutterKey}});
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(Has(r.body, "Your IP address has been removed."));
     r = Post(survey, PageOne("third", survey));
@@ -593,21 +606,8 @@ TEST_F(ServerScriptWeb, AnswersAreStoredOnlyAfterTheLogin) {
     EXPECT_EQ(Field(entries[0], "login_token"), "(none)") << "the token is not an answer";
 }
 
-namespace {
-
-// The value of a hidden field of a served page ("" when there is none).
-std::string Hidden(const std::string& page, const std::string& name) {
-    const std::string mark = "name=\"" + name + "\" value=\"";
-    const size_t at = page.find(mark);
-    return at == std::string::npos
-               ? std::string()
-               : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
-}
-
-} // namespace
-
-// Only an ID the script gave out, proven by its token, passes the address
-// and cookie checks: a made-up one is checked like none, and is not used (it
+// Only an ID the script gave out, proven by its token, goes on from the
+// address it holds: a made-up one is checked like none, and is not used (it
 // could be another respondent's).
 TEST_F(ServerScriptWeb, MadeUpRespondentIdsPassNoRepeatChecks) {
     SurveySettings s;
@@ -621,10 +621,6 @@ TEST_F(ServerScriptWeb, MadeUpRespondentIdsPassNoRepeatChecks) {
     const std::string idA = Hidden(r.body, "Respondent_ID"), tokenA = Hidden(r.body, "login_token");
     ASSERT_EQ(idA.size(), 15u) << r.body;
     ASSERT_EQ(tokenA.size(), 64u) << r.body;
-    // Respondent B finishes from the same address.
-    Fields finish = PageOne("B", survey);
-    Set(finish, "nexturl", survey.url + "madeup_3.htm");
-    ASSERT_TRUE(Has(Post(survey, finish).body, "Thank you for your answers."));
     const size_t stored = Entries(Read(survey.responses)).size();
 
     const struct {
@@ -641,7 +637,7 @@ TEST_F(ServerScriptWeb, MadeUpRespondentIdsPassNoRepeatChecks) {
         fields.insert(fields.end(), c.extra.begin(), c.extra.end());
         r = Post(survey, fields);
         EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
-        EXPECT_TRUE(Has(r.body, "already been completed from your address")) << c.what;
+        EXPECT_TRUE(Has(r.body, "already been started from your address")) << c.what;
     }
     EXPECT_EQ(Entries(Read(survey.responses)).size(), stored) << "a refused post was stored";
 
@@ -663,6 +659,71 @@ TEST_F(ServerScriptWeb, MadeUpRespondentIdsPassNoRepeatChecks) {
     EXPECT_NE(given, idA);
     EXPECT_EQ(given.size(), 15u);
     EXPECT_EQ(Hidden(r.body, "Respondent_ID"), given);
+}
+
+// With address control an address belongs to the first ID that posts from
+// it: more starts from it get no ID (five at once included), and an ID with
+// a valid token that did not start there (another start's, a second login's)
+// is refused too. The one respondent finishes; then the address is done.
+TEST_F(ServerScriptWeb, OneAddressGetsOneIdUntilItFinishes) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("harvest", s, v);
+    std::vector<HttpReply> starts(5);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < starts.size(); ++i)
+        threads.emplace_back(
+            [&, i] { starts[i] = Post(survey, PageOne("start" + std::to_string(i), survey)); });
+    for (std::thread& t : threads)
+        t.join();
+    std::string id, token;
+    for (const HttpReply& r : starts) {
+        if (r.status == 200) {
+            EXPECT_TRUE(id.empty()) << "a second start got an ID";
+            id = Hidden(r.body, "Respondent_ID");
+            token = Hidden(r.body, "login_token");
+        } else {
+            EXPECT_EQ(r.status, 403) << r.body;
+            EXPECT_TRUE(Has(r.body, "this survey has already been started from your address")) << r.body;
+            EXPECT_EQ(Hidden(r.body, "login_token"), "");
+        }
+    }
+    ASSERT_EQ(id.size(), 15u) << "no start got an ID";
+    EXPECT_EQ(Entries(Read(survey.responses)).size(), 1u);
+
+    // A proven ID from another start: a survey with the same key and no
+    // address control hands one out.
+    const Survey twin = Install("harvesttwin", {}, v);
+    const HttpReply other = Post(twin, PageOne("other", twin));
+    ASSERT_EQ(other.status, 200) << other.body;
+    Fields proven = PageOne("other", survey);
+    proven.insert(proven.end(), {{"Respondent_ID", Hidden(other.body, "Respondent_ID")},
+                                 {"login_token", Hidden(other.body, "login_token")}});
+    HttpReply r = Post(survey, proven);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+
+    // The respondent who started goes on and finishes.
+    Fields next = PageOne("page two", survey);
+    Set(next, "currentpage", "2");
+    Set(next, "nexturl", survey.url + "harvest_3.htm");
+    next.insert(next.end(), {{"Respondent_ID", id}, {"login_token", token}});
+    r = Post(survey, next);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(Has(r.body, "Thank you for your answers.")) << r.body;
+    // Done: no new start, no other proven ID, and the finished ID itself
+    // cannot send its pages again.
+    for (const Fields& again : {PageOne("new start", survey), proven, next}) {
+        r = Post(survey, again);
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_TRUE(Has(r.body, "already been completed from your address")) << r.body;
+    }
+    const std::vector<std::string> entries = Entries(Read(survey.responses));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const std::string& e : entries)
+        EXPECT_EQ(Field(e, "Respondent_ID"), id);
 }
 
 // "Already completed on this computer": a cookie that says the survey was
@@ -703,26 +764,47 @@ TEST_F(ServerScriptWeb, FinishedCookieRefusesMadeUpIds) {
     EXPECT_EQ(Entries(Read(survey.responses)).size(), 1u);
 }
 
-// The cutter clears an address only for a post that passes an answer's
-// checks: from the survey's site.
-TEST_F(ServerScriptWeb, CutterPassesTheChecksOfAnAnswer) {
+// The cutter clears an address only for the post of the researcher's cutter
+// page, which carries the survey's cutter key: the survey's referer, a
+// made-up key or a respondent's token does not do. The page may be opened
+// from the researcher's disk (no referer).
+TEST_F(ServerScriptWeb, CutterClearsOnlyWithItsKey) {
     SurveySettings s;
     s.HTML_IPControl = 1;
     ServerScriptValues v;
     v.LoginKey = NewLoginKey();
+    v.CutterKey = NewLoginKey();
     const Survey survey = Install("cutter", s, v);
+    HttpReply r = Post(survey, PageOne("first", survey));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string id = Hidden(r.body, "Respondent_ID"), token = Hidden(r.body, "login_token");
     Fields finish = PageOne("first", survey);
     Set(finish, "nexturl", survey.url + "cutter_3.htm");
+    finish.insert(finish.end(), {{"Respondent_ID", id}, {"login_token", token}});
     ASSERT_TRUE(Has(Post(survey, finish).body, "Thank you for your answers."));
-    for (const std::vector<std::string>& headers :
-         {std::vector<std::string>{}, {"Referer: http://evil.example/cutter_cutter.htm"}}) {
-        const HttpReply r = HttpRequest(survey.script, FormBody({{"cutter", "1"}}), headers);
-        EXPECT_EQ(r.status, 403) << r.body;
-        EXPECT_FALSE(Has(r.body, "Your IP address has been removed."));
+    EXPECT_EQ(r.body.find(v.CutterKey), std::string::npos) << "a respondent's page holds the cutter key";
+    const std::string surveyReferer = "Referer: " + survey.url + "cutter_1.htm";
+    const struct {
+        const char* what;
+        Fields fields;
+        std::vector<std::string> headers;
+    } refused[] = {
+        {"the survey's referer", {{"cutter", "1"}}, {surveyReferer}},
+        {"no key", {{"cutter", ""}}, {surveyReferer}},
+        {"a made-up key", {{"cutter", std::string(64, 'a')}}, {}},
+        {"the login key", {{"cutter", v.LoginKey}}, {surveyReferer}},
+        {"a respondent's token", {{"cutter", token}, {"Respondent_ID", id}, {"login_token", token}}, {}},
+        {"the key cut short", {{"cutter", v.CutterKey.substr(0, 63)}}, {}},
+    };
+    for (const auto& c : refused) {
+        r = HttpRequest(survey.script, FormBody(c.fields), c.headers);
+        EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "This survey can be reset only from the cutter page made with it."))
+            << c.what;
     }
     // The address is still logged.
     EXPECT_EQ(Post(survey, PageOne("second", survey)).status, 403);
-    const HttpReply cleared = Post(survey, {{"cutter", "1"}});
+    const HttpReply cleared = HttpRequest(survey.script, FormBody({{"cutter", v.CutterKey}}));
     EXPECT_TRUE(Has(cleared.body, "Your IP address has been removed.")) << cleared.body;
     EXPECT_EQ(Post(survey, PageOne("second", survey)).status, 200);
 }
@@ -1115,4 +1197,123 @@ TEST_F(ServerScriptWeb, StorageFolderInsideTheDocumentRootIsRefused) {
     const Survey hosted = Install("hostedexposed", {}, v);
     EXPECT_EQ(Post(hosted, PageOne("hosted", hosted)).status, 200);
     EXPECT_TRUE(fs::exists(server_->CgiFolder() + "/data/hostedexposed.txt"));
+}
+
+// The storage folder is refused when its path as written or its real path
+// lies in the document root: a link in the web site leading out of it would
+// otherwise let the web server hand out the answers stored through it.
+TEST_F(ServerScriptWeb, StorageThroughALinkIntoOrOutOfTheSiteIsRefused) {
+    const std::string outside = folder_->Path() + "/outside";
+    const std::string inside = server_->DocumentRoot() + "/inner";
+    fs::create_directories(outside);
+    fs::create_directories(inside);
+    fs::create_symlink(outside, server_->DocumentRoot() + "/linked");
+    fs::create_symlink(inside, folder_->Path() + "/intoweb");
+    const struct {
+        const char* storage;
+        std::string file; // where the answers would land
+    } refused[] = {
+        {"../linked/", outside + "/viaLinkOut.txt"},            // written inside, really outside
+        {"../../intoweb/", inside + "/viaLinkIn.txt"},          // written outside, really inside
+        {"../../data/../www/inner/", inside + "/viaDots.txt"},  // ".." back into the site
+        {"../../outside/../intoweb/", inside + "/viaBoth.txt"}, // both ways
+    };
+    const char* names[] = {"viaLinkOut", "viaLinkIn", "viaDots", "viaBoth"};
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        ServerScriptValues v;
+        v.ServerStorageFolder = refused[i].storage;
+        const Survey survey = Install(names[i], {}, v);
+        const HttpReply r = Post(survey, PageOne("secret answer", survey));
+        EXPECT_EQ(r.status, 403) << refused[i].storage << "\n" << r.body;
+        EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << refused[i].storage;
+        EXPECT_FALSE(fs::exists(refused[i].file)) << refused[i].storage;
+    }
+    EXPECT_EQ(HttpRequest(server_->Url("/linked/viaLinkOut.txt"), {}, {}, false).status, 404);
+    // The login script keeps its member file and logs there: it refuses too.
+    SurveySettings login;
+    login.HTML_Perl = "/usr/bin/perl";
+    login.WebDomain = "127.0.0.1";
+    login.HTML_WebFolderURL = server_->Url("/viaLinkOut/");
+    login.HTML_PasswordType = 1;
+    ServerScriptValues lv;
+    lv.StudyName = lv.PageBaseName = "viaLinkOut";
+    lv.InternetExtension = ".txt";
+    lv.ServerStorageFolder = "../linked/";
+    lv.LoginKey = NewLoginKey();
+    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                server_->CgiFolder() + "/viaLinkOut_login.pl", login, lv)
+                    .Ok);
+    const HttpReply r =
+        HttpRequest(server_->Url("/cgi-bin/viaLinkOut_login.pl"), FormBody({{"password", "x"}}),
+                    {"Referer: " + server_->Url("/viaLinkOut/viaLinkOut.htm")});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
+    // A folder outside the site, reached through a link that stays outside,
+    // is taken.
+    fs::create_symlink(outside, folder_->Path() + "/elsewhere");
+    ServerScriptValues v;
+    v.ServerStorageFolder = "../../elsewhere/";
+    const Survey fine = Install("viaLinkBeside", {}, v);
+    EXPECT_EQ(Post(fine, PageOne("kept", fine)).status, 200);
+    EXPECT_TRUE(Has(Read(outside + "/viaLinkBeside.txt"), "Q1: kept"));
+}
+
+// A server that sets no DOCUMENT_ROOT (run here without the web server, as
+// such a server would run the script): the site is the folder the survey's
+// pages are read from, less the web folder's path; a storage folder in it is
+// refused, one beside it taken. When the pages' folder is not known either,
+// nothing can be checked and the answers are refused.
+TEST_F(ServerScriptWeb, WithoutDocumentRootTheSiteIsFoundFromThePagesFolder) {
+    const auto run = [](const Survey& survey, const std::string& body) {
+        TempDir scratch;
+        scratch.Write("body", body);
+        const std::string command =
+            "cd '" + server_->CgiFolder() +
+            "' && env -i PATH=/usr/bin:/bin REQUEST_METHOD=POST CONTENT_LENGTH=" +
+            std::to_string(body.size()) + " REMOTE_ADDR=10.1.2.3 'HTTP_REFERER=" + survey.url +
+            "' /usr/bin/perl '" + survey.name + ".pl' < '" + scratch.File("body") + "' 2>&1";
+        std::string output;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return output;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            output.append(buffer, n);
+        pclose(p);
+        return output;
+    };
+    ServerScriptValues v;
+    v.ServerStorageFolder = "data/"; // www/cgi-bin/data
+    const Survey exposed = Install("noroot", {}, v);
+    std::string out = run(exposed, FormBody(PageOne("secret answer", exposed)));
+    EXPECT_TRUE(Has(out, "Status: 403")) << out;
+    EXPECT_TRUE(Has(out, "its storage folder lies inside the web site")) << out;
+    EXPECT_FALSE(fs::exists(server_->CgiFolder() + "/data/noroot.txt"));
+
+    const Survey beside = Install("norootbeside");
+    out = run(beside, FormBody(PageOne("kept", beside)));
+    EXPECT_FALSE(Has(out, "Status: 403")) << out;
+    EXPECT_TRUE(Has(Read(beside.responses), "Q1: kept")) << out;
+
+    // No pages' folder: the storage folder cannot be checked.
+    const Survey unknown = Install("norootunknown");
+    {
+        SurveySettings settings;
+        settings.HTML_Perl = "/usr/bin/perl";
+        settings.WebDomain = "127.0.0.1";
+        settings.HTML_WebFolderURL = unknown.url;
+        settings.HTML_Method = "file";
+        ServerScriptValues values;
+        values.StudyName = values.PageBaseName = "norootunknown";
+        values.InternetExtension = ".txt";
+        values.ServerStorageFolder = "../../data/";
+        values.ThankYouPageNumber = 3;
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
+                                    server_->CgiFolder() + "/norootunknown.pl", settings, values)
+                        .Ok);
+    }
+    out = run(unknown, FormBody(PageOne("lost?", unknown)));
+    EXPECT_TRUE(Has(out, "Status: 403")) << out;
+    EXPECT_TRUE(Has(out, "the web server does not say where its web site lies")) << out;
+    EXPECT_FALSE(fs::exists(unknown.responses));
 }

@@ -353,3 +353,55 @@ TEST_F(SurveyInBrowser, APasswordSurveyTakesAnswersOnlyAfterTheLogin) {
     EXPECT_EQ(stored.find("green"), std::string::npos);
     EXPECT_EQ(stored.find("Orvalis_ID", 1), std::string::npos) << "one entry only: " << stored;
 }
+
+// A survey made again while a respondent is between two pages (a changed
+// text, say): the script made the second time still proves the ID the first
+// one gave, so the respondent's pages stay one record.
+TEST_F(SurveyInBrowser, ASurveyMadeAgainKeepsTheRespondentsBetweenPages) {
+    const std::string project = folder_->Path() + "/again";
+    const std::string url = server_->Url("/again/");
+    const auto generate = [&](const std::string& welcome) {
+        GenerationState s = StudyState(project, "Again");
+        AddVariable(s, 1, "NAME", "A20", "Your first name?", "", false);
+        AddVariable(s, 2, "CITY", "A20", "Your city?", "", false);
+        GenerationRequest request;
+        request.Sections.Primary = SectionTitleLine(kPrimarySectionTitle) +
+                                   "\r\nHTMLName=Again\r\nHeading=Again\r\nWebFolderURL=" + url + "\r\n";
+        request.Sections.Advanced = SectionTitleLine(kAdvancedSectionTitle) + "\r\nMethod=file\r\n";
+        request.Sections.Creation = SectionTitleLine(kCreationSectionTitle) + "\r\nText=" + welcome +
+                                    "\r\nTextbox NAME\r\nNewPage\r\nTextbox CITY\r\n";
+        request.ConfirmReplace = false;
+        const GenerationOutcome outcome = RunGeneration(s, request);
+        EXPECT_TRUE(outcome.Ok) << outcome.Message;
+        Publish(project, "again");
+    };
+    const auto hidden = [](const std::string& page, const std::string& name) {
+        const std::string mark = "name=\"" + name + "\" value=\"";
+        const size_t at = page.find(mark);
+        return at == std::string::npos
+                   ? std::string()
+                   : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+    };
+    const std::string script = server_->Url("/cgi-bin/Again.pl");
+    const std::vector<std::string> referer{"Referer: " + url + "Again_1.htm"};
+    generate("Welcome!");
+    const HttpReply first = HttpRequest(
+        script, FormBody({{"currentpage", "1"}, {"nexturl", url + "Again_2.htm"}, {"NAME", "Ann"}}), referer);
+    ASSERT_EQ(first.status, 200) << first.body;
+    const std::string id = hidden(first.body, "Respondent_ID"), token = hidden(first.body, "login_token");
+    ASSERT_EQ(id.size(), 15u) << first.body;
+
+    generate("Welcome back!");
+    const HttpReply second = HttpRequest(script,
+                                         FormBody({{"currentpage", "2"},
+                                                   {"nexturl", url + "Again_3.htm"},
+                                                   {"Respondent_ID", id},
+                                                   {"login_token", token},
+                                                   {"CITY", "Oslo"}}),
+                                         referer);
+    ASSERT_EQ(second.status, 200) << second.body;
+    std::string stored;
+    ASSERT_TRUE(ReadWholeFile(Storage() + "/Again.txt", stored));
+    EXPECT_EQ(Entry(stored, "Page_Number: 1\r\n").at("Respondent_ID"), id) << stored;
+    EXPECT_EQ(Entry(stored, "Page_Number: 2\r\n").at("Respondent_ID"), id) << stored;
+}
