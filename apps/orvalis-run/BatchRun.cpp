@@ -63,7 +63,12 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
 
     const int answer = options.MergeAnswer ? kAnswerYes : kAnswerNo;
     BatchPlatform platform(answer);
-    if (FileResult r = ReadSettings(); !r) return kExitUsage; // the reading has said why
+    // A settings file that cannot be read or made (a first run under a limit
+    // on file sizes, a full disk) ends the run with its reason.
+    if (FileResult r = ReadSettings(); !r) {
+        Say("The settings cannot be read. " + r.Message);
+        return kExitUsage;
+    }
     const SettingsValues settingsBefore = Settings();
     // The compiler reads page numbering from the settings.
     if (options.Page) Settings().PageNumbering = -1;

@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 int RunSurveyBatch(const std::string& codebookPath, const std::string& extraProfile) {
     auto say = [](const std::string& text) { std::fprintf(stderr, "orvalis-run: %s\n", text.c_str()); };
-    if (FileResult r = ReadSettings(); !r) return kExitUsage;
+    if (FileResult r = ReadSettings(); !r) {
+        say("The settings cannot be read. " + r.Message);
+        return kExitUsage;
+    }
     std::error_code ec;
     const std::string path = fs::absolute(codebookPath, ec).lexically_normal().string();
     const std::string folder = fs::path(path).parent_path().string();

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     PrepareHeap();
+    // Under a limit on file sizes a write beyond it fails (EFBIG, "File too
+    // large") and is reported like any other failed write; the signal's
+    // default would end the run without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     if (!parsed.Options.SurveyCodebook.empty()) {
         const int status = RunSurveyBatch(parsed.Options.SurveyCodebook, parsed.Options.ServerProfile);

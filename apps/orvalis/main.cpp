@@ -36,6 +36,10 @@ void OnTerminate(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under a limit on file sizes a save beyond it fails (EFBIG, "File too
+    // large") and is reported like any other failed save; the signal's
+    // default would end the program and lose the unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The web views' engine start-up (shared graphics contexts, no sandbox as
     // root) must be set before the application object.
     PrepareWebEngine();

@@ -2,10 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -15,18 +20,42 @@
 
 namespace {
 
-constexpr std::string_view kJournalHeader = "Orvalis commit journal";
+// A journal names each new file and the file it replaces without a folder
+// (both in the journal's own folder), and the new file's size and checksum,
+// so that a new file already renamed can be told from an old file.
+constexpr std::string_view kJournalHeader = "Orvalis commit journal 2";
+// Journals of earlier versions named absolute paths and nothing to check a
+// renamed file by; they are still finished where every path is in the
+// journal's own folder.
+constexpr std::string_view kOldJournalHeader = "Orvalis commit journal";
 constexpr std::string_view kJournalEnd = "end";
+// No change of a study names so many files; a larger journal is no journal
+// of this program.
+constexpr size_t kJournalLimit = size_t{1} << 20;
+constexpr std::string_view kNothingChanged = " Nothing was changed.";
 
 std::atomic<void (*)(size_t)> renameHook{nullptr};
 
+// Names in the journal's folder.
 struct Replacement {
     std::string Temporary;
     std::string Target;
+    bool Checked = false; // Size and Sum known
+    uint64_t Size = 0;
+    uint64_t Sum = 0;
 };
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
+}
+
+// A name read from a journal, fit to be shown whatever it holds.
+std::string Shown(std::string_view name) {
+    std::string text(name.substr(0, 120));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (name.size() > 120) text += "...";
+    return "\"" + text + "\"";
 }
 
 std::string Absolute(const std::string& path) {
@@ -35,30 +64,107 @@ std::string Absolute(const std::string& path) {
     return ec ? path : absolute.lexically_normal().string();
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
+bool SameFolder(const struct stat& a, const std::string& folder) {
+    struct stat b {};
+    return stat(folder.c_str(), &b) == 0 && S_ISDIR(b.st_mode) && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
+}
+
+// One of the files a study is made of (codebook, data files, listing), named
+// without a folder: what a journal may replace.
+bool IsStudyFileName(std::string_view name) {
+    if (name.empty() || name.size() > 255 || name.front() == '.') return false;
+    for (char c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return EndsWithNoCase(name, ".cod") || EndsWithNoCase(name, ".dat") || EndsWithNoCase(name, ".pro");
+}
+
+void SyncFolder(int dir) {
+    if (dir >= 0) fsync(dir);
+}
+
+uint64_t Mix(uint64_t h, uint64_t word) {
+    h ^= word;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 32);
+}
+
+// The size and a checksum of what `fd` holds from its current offset on.
+bool Digest(int fd, uint64_t& size, uint64_t& sum) {
+    std::vector<unsigned char> buffer(size_t{1} << 16);
+    size_t have = 0;
+    uint64_t h = 0x6a09e667f3bcc908ULL;
+    size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<uint64_t>(n);
+        have += static_cast<size_t>(n);
+        size_t at = 0;
+        for (; at + 8 <= have; at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, buffer.data() + at, 8);
+            h = Mix(h, word);
+        }
+        std::memmove(buffer.data(), buffer.data() + at, have - at);
+        have -= at;
     }
+    uint64_t tail = 0;
+    std::memcpy(&tail, buffer.data(), have);
+    sum = Mix(Mix(h, tail), size);
+    return true;
+}
+
+// The digest of the regular file `name` in `dir`; false when it is missing,
+// no regular file or unreadable.
+bool DigestOf(int dir, const std::string& name, uint64_t& size, uint64_t& sum) {
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Digest(fd, size, sum);
+    close(fd);
+    return ok;
 }
 
 std::string JournalText(const std::vector<Replacement>& replacements) {
     std::string text(kJournalHeader);
     text += '\n';
-    for (const Replacement& r : replacements)
-        text += r.Temporary + '\n' + r.Target + '\n';
+    char digest[64];
+    for (const Replacement& r : replacements) {
+        std::snprintf(digest, sizeof digest, "%" PRIu64 " %016" PRIx64, r.Size, r.Sum);
+        text += r.Temporary + '\n' + r.Target + '\n' + digest + '\n';
+    }
     text += kJournalEnd;
     text += '\n';
     return text;
 }
 
-bool ParseJournal(const std::string& text, std::vector<Replacement>& replacements) {
+bool ParseDigest(const std::string& line, uint64_t& size, uint64_t& sum) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || line.size() - space - 1 != 16) return false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i == space) continue;
+        const char c = line[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (!(digit || (i > space && c >= 'a' && c <= 'f'))) return false;
+    }
+    if (space > 20) return false;
+    size = std::strtoull(line.c_str(), nullptr, 10);
+    sum = std::strtoull(line.c_str() + space + 1, nullptr, 16);
+    return true;
+}
+
+// The journal's replacements as written: names (current form) or paths
+// (earlier form, `old` set).
+bool ParseJournal(const std::string& text, std::vector<Replacement>& replacements, bool& old) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -67,44 +173,200 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() < 2 || lines.front() != kJournalHeader || lines.back() != kJournalEnd) return false;
-    if ((lines.size() - 2) % 2 != 0) return false;
-    for (size_t i = 1; i + 1 < lines.size(); i += 2) {
-        if (lines[i].empty() || lines[i + 1].empty()) return false;
-        replacements.push_back({lines[i], lines[i + 1]});
+    if (lines.size() < 2 || lines.back() != kJournalEnd) return false;
+    old = lines.front() == kOldJournalHeader;
+    if (!old && lines.front() != kJournalHeader) return false;
+    const size_t group = old ? 2 : 3;
+    if ((lines.size() - 2) % group != 0) return false;
+    for (size_t i = 1; i + 1 < lines.size(); i += group) {
+        Replacement r{lines[i], lines[i + 1]};
+        if (r.Temporary.empty() || r.Target.empty()) return false;
+        if (!old) {
+            if (!ParseDigest(lines[i + 2], r.Size, r.Sum)) return false;
+            r.Checked = true;
+        }
+        replacements.push_back(std::move(r));
     }
     return true;
 }
 
-// Renames every new file still waiting into place. A new file that is gone
-// was renamed before the crash.
-FileResult RollForward(const std::vector<Replacement>& replacements) {
+// Renames every new file still waiting into place, in the folder `dir`. A
+// new file that is gone was renamed before (checked by the caller).
+FileResult RollForward(int dir, const std::string& folder, const std::vector<Replacement>& replacements) {
     size_t renamed = 0;
     for (const Replacement& r : replacements) {
-        if (!Exists(r.Temporary)) continue;
-        if (rename(r.Temporary.c_str(), r.Target.c_str()) != 0) {
+        struct stat st {};
+        if (fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (renameat(dir, r.Temporary.c_str(), dir, r.Target.c_str()) != 0) {
             const int err = errno;
-            if (err == ENOENT && !Exists(r.Temporary)) continue; // another reader of the study finished it
-            return FileFailure("Cannot replace " + Quoted(r.Target) + ": " + std::strerror(err));
+            // Another reader of the study finished it.
+            if (err == ENOENT && fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            return FileFailure("Cannot replace " + Quoted(JoinPath(folder, r.Target)) + ": " +
+                               std::strerror(err));
         }
         ++renamed;
         if (auto hook = renameHook.load()) hook(renamed);
     }
-    std::set<std::string> folders;
-    for (const Replacement& r : replacements)
-        folders.insert(ParentFolder(r.Target));
-    for (const std::string& folder : folders)
-        SyncFolder(folder);
+    SyncFolder(dir);
     return {};
 }
 
-FileResult RemoveJournal(const std::string& journal) {
-    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
+FileResult RemoveJournal(int dir, const std::string& journal) {
+    if (unlinkat(dir, FileNameOf(journal).c_str(), 0) != 0 && errno != ENOENT) {
         const int err = errno;
         return FileFailure("Cannot remove " + Quoted(journal) + ": " + std::strerror(err));
     }
-    SyncFolder(ParentFolder(journal));
+    SyncFolder(dir);
     return {};
+}
+
+// Reads the journal `name` of the folder `dir` without following a link or
+// waiting on anything that is not a file. Missing: ok with `found` false.
+FileResult ReadJournal(int dir, const std::string& journal, std::string& text, bool& found) {
+    const std::string name = FileNameOf(journal);
+    found = false;
+    struct stat st {};
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        const int err = errno;
+        return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
+                           std::string(kNothingChanged));
+    }
+    found = true;
+    const std::string notAFile = "The unfinished change " + Quoted(journal) +
+                                 " is not a file this program wrote: it is a link, a folder or a "
+                                 "device." +
+                                 std::string(kNothingChanged);
+    if (!S_ISREG(st.st_mode)) return FileFailure(notAFile);
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP) return FileFailure(notAFile);
+        return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
+                           std::string(kNothingChanged));
+    }
+    const std::string tooLarge = "The unfinished change " + Quoted(journal) +
+                                 " is too large to be a change this program made." +
+                                 std::string(kNothingChanged);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return FileFailure(notAFile);
+    }
+    if (static_cast<uint64_t>(st.st_size) > kJournalLimit) {
+        close(fd);
+        return FileFailure(tooLarge);
+    }
+    text.clear();
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            close(fd);
+            return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
+                               std::string(kNothingChanged));
+        }
+        text.append(chunk, static_cast<size_t>(n));
+        if (text.size() > kJournalLimit) {
+            close(fd);
+            return FileFailure(tooLarge);
+        }
+    }
+    close(fd);
+    return {};
+}
+
+// Checks every replacement of the journal before anything is renamed: each
+// target one of the study's own files of the folder, each new file a writer's
+// temporary of that target and a regular file, and a new file that is gone
+// really renamed. Old journals' paths become names of the folder.
+FileResult CheckJournal(int dir, const std::string& folder, const std::string& journal, bool old,
+                        std::vector<Replacement>& replacements) {
+    const auto refused = [&](const std::string& why) {
+        return FileFailure("The unfinished change " + Quoted(journal) + " " + why + "." +
+                           std::string(kNothingChanged));
+    };
+    struct stat folderSt {};
+    if (fstat(dir, &folderSt) != 0) return refused("cannot be read");
+    std::set<std::string> targets, temporaries;
+    for (Replacement& r : replacements) {
+        if (old) {
+            for (std::string* path : {&r.Temporary, &r.Target}) {
+                if (path->front() != '/' || !SameFolder(folderSt, ParentFolder(*path)))
+                    return refused("names " + Shown(*path) + ", which is not in the study's folder");
+                *path = FileNameOf(*path);
+            }
+        }
+        if (!IsStudyFileName(r.Target))
+            return refused("names " + Shown(r.Target) + ", which is not one of this study's own files");
+        if (!IsTemporaryNameOf(r.Temporary, r.Target))
+            return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
+                           ", which it cannot be");
+        if (!targets.insert(r.Target).second || !temporaries.insert(r.Temporary).second)
+            return refused("names " + Shown(r.Target) + " twice");
+    }
+    for (const Replacement& r : replacements) {
+        const std::string target = Quoted(JoinPath(folder, r.Target));
+        struct stat st {};
+        if (fstatat(dir, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+            return refused("would replace " + target + ", which is a link, a folder or a device");
+        if (fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return refused("names " + Quoted(JoinPath(folder, r.Temporary)) + " as the new " + target +
+                               ", which is a link, a folder or a device");
+            continue;
+        }
+        if (errno != ENOENT) return refused("cannot be read");
+        // The new file is gone: it must have taken its name already. (Of an
+        // old journal that cannot be checked; it was written for this folder.)
+        if (!r.Checked) continue;
+        uint64_t size = 0, sum = 0;
+        if (!DigestOf(dir, r.Target, size, sum) || size != r.Size || sum != r.Sum)
+            return refused(
+                "cannot be finished: the new contents of " + target + " are missing and " + target +
+                " is not the new file (the study may have been copied or moved before it was opened "
+                "again)");
+    }
+    return {};
+}
+
+// Removes what a change cut short before its journal left in the study's
+// folder: temporaries of the study's own files (and of its journal) that no
+// writer holds.
+void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
+    std::string stem = LowerCase(codebookName);
+    if (EndsWithNoCase(stem, ".cod")) stem.resize(stem.size() - 4);
+    const std::string journalName = "." + LowerCase(codebookName) + ".commit";
+    const int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* list = fdopendir(listFd);
+    if (list == nullptr) {
+        close(listFd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(list)) {
+        const std::string_view name = entry->d_name;
+        const std::string_view target = TemporaryNameStem(name);
+        if (target.empty() || target.size() >= kTemporaryStemLimit) continue;
+        const std::string lower = LowerCase(target);
+        const bool ours = lower == journalName || (IsStudyFileName(target) && lower.size() > stem.size() &&
+                                                   lower.compare(0, stem.size(), stem) == 0 &&
+                                                   (lower[stem.size()] == '.' || lower[stem.size()] == '-'));
+        if (ours) leftovers.emplace_back(name);
+    }
+    closedir(list);
+    for (const std::string& name : leftovers) {
+        const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A writer still at work holds its temporary locked.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dir, name.c_str(), 0);
+        close(fd);
+    }
 }
 
 } // namespace
@@ -122,46 +384,99 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
     if (writers.empty()) return {};
     if (codebookPath.empty()) return abortAll(FileFailure("No study named for the change"));
 
+    const std::string journal = CommitJournalPath(Absolute(codebookPath));
+    const std::string folder = ParentFolder(journal);
+    struct stat folderSt {};
+    const bool folderFound = stat(folder.c_str(), &folderSt) == 0;
+
+    // The study's own files in its folder are renamed behind the journal; a
+    // file elsewhere (a data file in another folder, a file of another kind)
+    // cannot be named by it and is replaced on its own just before them.
     std::vector<Replacement> replacements;
+    std::vector<SafeFileWriter*> alone;
     std::set<std::string> targets;
     for (SafeFileWriter* w : writers) {
         if (w->DurabilityOf() != Durability::Synced)
             return abortAll(
                 FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " together with other files"));
         if (FileResult r = w->Stage(); !r) return abortAll(r);
-        Replacement replacement{Absolute(w->TemporaryPath()), Absolute(w->TargetPath())};
-        if (replacement.Target.find('\n') != std::string::npos)
+        const std::string target = Absolute(w->TargetPath());
+        if (target.find('\n') != std::string::npos)
             return abortAll(
                 FileFailure("Cannot replace " + Quoted(w->TargetPath()) + ": a line break in its name"));
-        if (!targets.insert(replacement.Target).second)
+        if (!targets.insert(target).second)
             return abortAll(
                 FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " twice in one change"));
-        replacements.push_back(std::move(replacement));
+        const std::string name = FileNameOf(target);
+        if (!folderFound || !IsStudyFileName(name) || !SameFolder(folderSt, ParentFolder(target))) {
+            alone.push_back(w);
+            continue;
+        }
+        Replacement r{FileNameOf(w->TemporaryPath()), name, true};
+        const int fd = ::open(w->TemporaryPath().c_str(), O_RDONLY | O_CLOEXEC);
+        const bool read = fd >= 0 && Digest(fd, r.Size, r.Sum);
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        if (!read)
+            return abortAll(
+                FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
+        replacements.push_back(std::move(r));
     }
+    const std::string text = JournalText(replacements);
+    if (text.size() > kJournalLimit) return abortAll(FileFailure("Too many files to replace in one change"));
 
     // Past this point the change is decided: the journal is what the next
     // open finishes should the renames be cut short.
-    const std::string journal = CommitJournalPath(Absolute(codebookPath));
-    if (FileResult r = ReplaceFile(journal, JournalText(replacements)); !r) return abortAll(r);
+    if (FileResult r = ReplaceFile(journal, text); !r) return abortAll(r);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        const int err = errno;
+        unlink(journal.c_str());
+        return abortAll(FileFailure("Cannot open the folder " + Quoted(folder) + ": " + std::strerror(err)));
+    }
+    for (SafeFileWriter* w : alone) {
+        if (FileResult r = w->Commit(); !r) {
+            RemoveJournal(dir, journal);
+            close(dir);
+            return abortAll(r);
+        }
+    }
+
+    // The writers keep their temporaries locked until they have their names.
+    FileResult result = RollForward(dir, folder, replacements);
     for (SafeFileWriter* w : writers)
         w->Release();
-
-    if (FileResult r = RollForward(replacements); !r)
-        return FileFailure(r.Message + ". The change will be finished the next time the study is opened.");
-    return RemoveJournal(journal);
+    if (!result)
+        result =
+            FileFailure(result.Message + ". The change will be finished the next time the study is opened.");
+    else
+        result = RemoveJournal(dir, journal);
+    close(dir);
+    return result;
 }
 
 FileResult FinishInterruptedCommit(const std::string& codebookPath) {
     if (codebookPath.empty()) return {};
     const std::string journal = CommitJournalPath(Absolute(codebookPath));
-    if (!Exists(journal)) return {};
-    std::string text, error;
-    if (!ReadWholeFile(journal, text, &error)) return FileFailure(error);
-    std::vector<Replacement> replacements;
-    if (!ParseJournal(text, replacements))
-        return FileFailure("The unfinished change " + Quoted(journal) + " cannot be read");
-    if (FileResult r = RollForward(replacements); !r) return r;
-    return RemoveJournal(journal);
+    const std::string folder = ParentFolder(journal);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {}; // no folder, nothing to finish
+    std::string text;
+    bool found = false;
+    FileResult result = ReadJournal(dir, journal, text, found);
+    if (result && found) {
+        std::vector<Replacement> replacements;
+        bool old = false;
+        if (!ParseJournal(text, replacements, old))
+            result = FileFailure("The unfinished change " + Quoted(journal) + " cannot be read." +
+                                 std::string(kNothingChanged));
+        if (result) result = CheckJournal(dir, folder, journal, old, replacements);
+        if (result) result = RollForward(dir, folder, replacements);
+        if (result) result = RemoveJournal(dir, journal);
+    }
+    if (result) RemoveLeftoverTemporaries(dir, FileNameOf(codebookPath));
+    close(dir);
+    return result;
 }
 
 SafeFileWriter& FileCommit::Add(const std::string& target) {

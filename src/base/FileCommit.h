@@ -6,6 +6,13 @@
 // before the renames leaves every old file as it was. A crash during the
 // renames is finished the next time the study is opened: every new file was
 // already whole on disk, so rolling forward is always right.
+//
+// A study folder may come from someone else, so the journal names only the
+// study's own files (codebook, data and listing files) of its own folder,
+// without the folder, with each new file's size and checksum; a journal that
+// names anything else, or is no plain file, is refused and nothing changes.
+// A file of the change outside the study's folder cannot be named by it and
+// is replaced on its own, just before the study's files.
 
 #include <cstddef>
 #include <initializer_list>
@@ -34,7 +41,13 @@ inline FileResult CommitFiles(const std::string& codebookPath,
 }
 
 // Finishes a change of the study `codebookPath` that a crash cut short (a
-// journal left in its folder); ok when there was none.
+// journal left in its folder); ok when there was none. Refused, with nothing
+// changed, when the journal is not a regular file of bounded size, names a
+// file that is not one of the study's own files of its folder or a new file
+// that is not a writer's temporary of it, or when a new file is gone and its
+// target is not the new file (a study copied or moved half-way). Then removes
+// what a change cut short before its journal left: temporaries of the study's
+// files that no writer holds.
 FileResult FinishInterruptedCommit(const std::string& codebookPath);
 
 // The writers of one change, owned here.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,8 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
 
     // The name is cut short so that the dot and the unique suffix still fit
     // within the longest name the folder allows.
-    std::string pattern = ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, 200) + ".XXXXXX";
+    std::string pattern =
+        ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, kTemporaryStemLimit) + ".XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // errno is read before the message is built: building it may change errno.
@@ -104,6 +106,13 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
     }
     fd_ = fd;
     tempPath_ = pattern;
+    // Shared locks on two descriptors: the writing one closes at Stage, the
+    // other holds the temporary until it takes its name or is removed, so
+    // that another copy of the program opening the study does not take it
+    // for what a crash left behind.
+    flock(fd_, LOCK_SH | LOCK_NB);
+    lockFd_ = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_SH | LOCK_NB);
 
     // The new file keeps the old one's permissions (and owner, where we may
     // set it); a new file gets the usual ones for the umask.
@@ -185,6 +194,7 @@ FileResult SafeFileWriter::Commit() {
     }
     tempPath_.clear();
     staged_ = false;
+    Unlock();
 
     // Make the rename itself durable; the new contents are already on disk.
     if (durability_ != Durability::Synced) return state_;
@@ -201,6 +211,14 @@ void SafeFileWriter::Release() {
     staged_ = false;
     tempPath_.clear();
     buffer_.clear();
+    Unlock();
+}
+
+void SafeFileWriter::Unlock() {
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+    }
 }
 
 void SafeFileWriter::Abort() {
@@ -213,7 +231,26 @@ void SafeFileWriter::Abort() {
         unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    Unlock();
     buffer_.clear();
+}
+
+std::string_view TemporaryNameStem(std::string_view name) {
+    // "." + the target's name (cut short) + "." + six letters or digits.
+    constexpr size_t kSuffix = 7;
+    if (name.size() < 1 + 1 + kSuffix || name.front() != '.') return {};
+    const std::string_view suffix = name.substr(name.size() - kSuffix);
+    if (suffix.front() != '.') return {};
+    for (char c : suffix.substr(1))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
+    const std::string_view stem = name.substr(1, name.size() - 1 - kSuffix);
+    if (stem.size() > kTemporaryStemLimit || stem.find('/') != std::string_view::npos) return {};
+    return stem;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
+    const std::string_view stem = TemporaryNameStem(name);
+    return !stem.empty() && stem == target.substr(0, kTemporaryStemLimit);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error) {

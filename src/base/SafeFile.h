@@ -84,11 +84,26 @@ private:
     std::string tempPath_;
     std::string buffer_;
     int fd_ = -1;
+    // A second descriptor of the temporary file that holds a shared lock on it
+    // until it is renamed or removed: a study's next open removes only the
+    // temporaries no writer holds (FileCommit.h).
+    int lockFd_ = -1;
     bool staged_ = false;
     Durability durability_ = Durability::Synced;
     FileResult state_;
     FileResult Flush();
+    void Unlock();
 };
+
+// Whether `name` (without a folder) has the form of the temporary file a
+// writer makes for the target named `target` in the same folder.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target);
+// The start of the target name the temporary `name` was made for (a long
+// name is cut short in its temporary's), or empty when `name` has not the
+// form of a writer's temporary.
+std::string_view TemporaryNameStem(std::string_view name);
+// A temporary's target name is cut to this many bytes.
+constexpr size_t kTemporaryStemLimit = 200;
 
 // Whether two paths name one file: when both exist, the same file (links and
 // other spellings included); otherwise the same path without regard to case,

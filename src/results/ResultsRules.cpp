@@ -145,10 +145,13 @@ bool PrintPortrait(int32_t pageWidth, int32_t pageHeight) {
 
 PreviewLayout PreviewLayoutFor(int32_t pageWidth, int32_t pageHeight, int pageCount) {
     PreviewLayout layout;
-    // Upright pages two by two; a document of one page shows alone.
-    layout.PagesPerView = pageHeight > pageWidth && pageCount > 1 ? 2 : 1;
-    // The last view is the one that shows the last page.
-    if (pageCount > layout.PagesPerView) layout.ScrollMaximum = (pageCount - 1) / layout.PagesPerView;
+    // Upright pages two by two (the second picture of the last view empty
+    // when the pages run out), others one at a time, larger.
+    layout.PagesPerView = pageHeight > pageWidth ? 2 : 1;
+    // The last view shows the last page: (pages - 1) / pages per view,
+    // halves to the even neighbour, so that 4 upright pages give views 0 to 2.
+    if (pageCount > layout.PagesPerView)
+        layout.ScrollMaximum = CIntClamped(static_cast<double>(pageCount - 1) / layout.PagesPerView);
     return layout;
 }
 

@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -39,8 +43,10 @@ protected:
             fs::copy_file(fs::path(ORVALIS_EXAMPLES) / name, fs::path(project.Path()) / name);
     }
 
-    // Starts the command in the project folder; its process id.
-    pid_t Start(const std::vector<std::string>& args) {
+    // Starts the command in the project folder; its process id. With
+    // `fileSizeLimit`, the command may write no file larger than that, and
+    // SIGXFSZ has its default action, as a shell under `ulimit -f` gives it.
+    pid_t Start(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
         std::vector<std::string> env = {"ORVALIS_HOME=" + home.Path(),
                                         "ORVALIS_SECRET_STORE=file",
                                         "ORVALIS_SHARE_DIR=" ORVALIS_SHARE_DIR,
@@ -58,6 +64,23 @@ protected:
             e.push_back(s.data());
         e.push_back(nullptr);
 
+        if (fileSizeLimit != 0) {
+            const pid_t child = fork();
+            if (child == 0) {
+                const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                    chdir(project.Path().c_str()) != 0)
+                    _exit(126);
+                std::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+                execve(a[0], a.data(), e.data());
+                _exit(127);
+            }
+            EXPECT_GT(child, 0);
+            return child;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -127,6 +150,21 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
           "Summary of Row and Column Labels for Plots", "Two Dimension Row-Column Map",
           "Two Dimension Row Map"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    // Respondents who answered 10 are promoters too (R, the demo data read as
+    // in FirstTablesTest: sum(d$V10 >= 9, na.rm=TRUE) 66, the last of them
+    // record 294); the LOGIT of being one on OVERALL QUALITY STAFF AGE:
+    // glm(p ~ V6 + V7 + V8 + V4, d, family=binomial): 262 cases, 63 with p = 1,
+    // coef -11.54140873 2.35481882, logLik -89.4914598; the weighted PROBIT
+    // (weights=V13): coef -6.63070632, sum(w*log(fitted prob. of y)) -93.86373131;
+    // DISCRIMINANT (pooled within-group covariance, equal priors): the
+    // constants of the three classification functions -10.004184 -15.896953
+    // -21.621897.
+    for (const char* piece :
+         {"\t66\t294\t3\t30\t3\t4.50\t0.95", "Number of valid cases = 262",
+          "Number of cases where DV is 1 = 63", "Log of likelihood function = -89.49146",
+          "Log of likelihood function = -93.863731", "\tConst.\t-10.004\t-15.897\t-21.622"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(text.find("did not fit its field"), std::string::npos);
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())
         EXPECT_NE(name.rfind(".orvalis-run-", 0), 0u) << name;
@@ -241,6 +279,46 @@ TEST_F(OrvalisRunTest, AMapOfATableOfMeansSaysWhyThereIsNoMap) {
     EXPECT_NE(text.find("After the map"), std::string::npos);
 }
 
+// A computed value whose whole digits do not fit its field is left blank;
+// the results say so once per variable and procedure, below the first
+// table of that procedure (FREQUENCIES of two variables is two tables).
+// R: d <- read.fwf(file("Satisfaction.dat", encoding="latin1"),
+//   widths=c(4,1,1,2,2,1,1,1,1,2,1,40,4), n=300, strip.white=TRUE, na.strings="")
+//   sum(d$V10 == 10, na.rm=TRUE) 30; sum(d$V6 * 2 >= 10, na.rm=TRUE) 60
+TEST_F(OrvalisRunTest, ValuesThatDoNotFitTheirFieldAreToldOncePerProcedure) {
+    project.Write(
+        "narrow.pro",
+        "STUDY Satisfaction\r\nTITLE One column\r\nNEW (N1) PROMOTER\r\nNEW (N1) TWICE\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nCOMPUTE TWICE = OVERALL * 2\r\n"
+        "RECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER TWICE\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Two columns\r\nNEW (N2) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nRECODE PROMOTER (0-8=0)(9-10=1)\r\nFREQUENCIES PROMOTER\r\n..\r\n"
+        "STUDY Satisfaction\r\nTITLE Again one column\r\nNEW (N1) PROMOTER\r\n"
+        "COMPUTE PROMOTER = RECOMMEND\r\nLIST ID PROMOTER\r\n..\r\n");
+    const Outcome o = Run({"narrow.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = Unrtf(project.File("narrow.rtf"));
+    const auto count = [&](const std::string& piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string promoter =
+        "Note: 30 values computed for PROMOTER did not fit its field and were left blank.";
+    const std::string twice = "Note: 60 values computed for TWICE did not fit its field and were left blank.";
+    // The first procedure and the third say it, each once; the second has room.
+    EXPECT_EQ(count(promoter), 2) << text;
+    EXPECT_EQ(count(twice), 1) << text;
+    EXPECT_EQ(count("did not fit its field"), 3) << text;
+    // Below the first procedure's first table, before the second procedure's title.
+    const std::size_t note = text.find(promoter);
+    EXPECT_LT(text.find("Missing Cases"), note);
+    EXPECT_LT(note, text.find("Two columns"));
+    EXPECT_LT(text.find(twice), text.find("Two columns"));
+    EXPECT_GT(text.rfind(promoter), text.find("Again one column"));
+}
+
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
     project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
                                  "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");
@@ -316,3 +394,52 @@ TEST_F(OrvalisRunTest, CtrlCDuringTheDataPassLeavesNoWorkFiles) {
 }
 
 } // namespace
+
+// Under a limit on file sizes a write beyond it fails: the run ends with the
+// write's failure ("File too large") and its exit status, not killed by
+// SIGXFSZ with nothing said. The settings file of a first run (15 KB) does not
+// fit in 8 KB; with 16 KB it does, and the results document does not.
+TEST_F(OrvalisRunTest, AFileSizeLimitIsAFailedWriteNotAKill) {
+    const struct {
+        rlim_t limit;
+        int status;
+        const char* says;
+    } cases[] = {
+        {8192, 1, "orvalis-run: error: The settings cannot be read. "},
+        {16384, 3, "failed: Cannot write \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const Outcome o = Wait(Start({"Satisfaction.pro"}, c.limit));
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(std::strerror(EFBIG)), std::string::npos) << o.err;
+    }
+}
+
+// A study folder received with a journal that pairs a file of its own with a
+// file of the user's outside it: the run refuses the journal and says so,
+// and the user's file and the journal stay as they were.
+TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
+    const std::string victim = home.Write("profile", "the user's own file\n");
+    project.Write(".Satisfaction.dat.Pay123", "payload");
+    const std::string journal = project.File(".satisfaction.cod.commit");
+    for (const std::string& text :
+         {"Orvalis commit journal\n" + project.File(".Satisfaction.dat.Pay123") + "\n" + victim + "\nend\n",
+          "Orvalis commit journal 2\n.Satisfaction.dat.Pay123\n../" + FileNameOf(home.Path()) +
+              "/profile\n7 0000000000000000\nend\n"}) {
+        project.Write(FileNameOf(journal), text);
+        const Outcome o = Run({"Satisfaction.pro"});
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find("The last change to this study could not be finished."), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("Nothing was changed."), std::string::npos) << o.err;
+        std::string after, kept;
+        ASSERT_TRUE(ReadWholeFile(victim, after));
+        EXPECT_EQ(after, "the user's own file\n");
+        ASSERT_TRUE(ReadWholeFile(journal, kept));
+        EXPECT_EQ(kept, text);
+        ASSERT_TRUE(ReadWholeFile(project.File(".Satisfaction.dat.Pay123"), kept));
+        EXPECT_EQ(kept, "payload");
+    }
+}

@@ -102,13 +102,19 @@ TEST(ResultsRulesTest, PreviewAndPrinting) {
     const std::tuple<int, int, int, int, int> cases[] = {
         // width, height, pages, pages per view, scroll maximum
         {12240, 15840, 3, 2, 1},
-        {12240, 15840, 4, 2, 1},
+        // (pages - 1) / 2 with halves to the even neighbour: 4 and 6 pages
+        // reach view 2, 8 pages view 4; the last view may show no page.
+        {12240, 15840, 4, 2, 2},
         {12240, 15840, 5, 2, 2},
+        {12240, 15840, 6, 2, 2},
+        {12240, 15840, 8, 2, 4},
         {12240, 15840, 2, 2, 0},
         {15840, 12240, 3, 1, 2},
         {15840, 12240, 1, 1, 0},
-        // One upright page: no empty second page beside it.
-        {12240, 15840, 1, 1, 0}};
+        // A square page is not upright: one page a view.
+        {12240, 12240, 2, 1, 1},
+        // One upright page: two pictures, the second empty.
+        {12240, 15840, 1, 2, 0}};
     for (const auto& [w, h, pages, perView, maximum] : cases) {
         const PreviewLayout layout = PreviewLayoutFor(w, h, pages);
         EXPECT_EQ(layout.PagesPerView, perView);

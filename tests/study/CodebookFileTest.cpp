@@ -357,8 +357,8 @@ TEST_F(CodebookFileTest, ReadingFinishesAChangeCutShort) {
     const std::string codebook = dir.Write("Study.cod", oldText);
     dir.Write("Study.dat", "1\r\n");
     // The journal names the new files, written and synced beside their targets.
-    const std::string newCodebook = dir.Write(".Study.cod.new", newText);
-    const std::string newData = dir.Write(".Study.dat.new", "12\r\n");
+    const std::string newCodebook = dir.Write(".Study.cod.Nw1234", newText);
+    const std::string newData = dir.Write(".Study.dat.Nw5678", "12\r\n");
     ASSERT_TRUE(ReplaceFile(CommitJournalPath(codebook), "Orvalis commit journal\n" + newData + "\n" +
                                                              dir.File("Study.dat") + "\n" + newCodebook +
                                                              "\n" + codebook + "\nend\n"));

@@ -177,6 +177,9 @@ struct DataPassState {
     std::array<int32_t, kSeriesVariablesSize> NormalizeCounts{};
 
     // --- Record loop --------------------------------------------------------
+    // Per variable number: the values stored into it whose whole digits did
+    // not fit its field, so that it was left blank.
+    std::vector<int64_t> UnfitValues;
     int64_t RecordNumber = 0;
     int64_t WrittenCount = 0;
     // The data file's lines the work records came from, while each line

@@ -776,12 +776,37 @@ const std::string& BuildOutputRecord() {
     return out;
 }
 
+namespace {
+
+// What the pass blanked, one line per variable: the field keeps the data as
+// the study defines it, but a value that vanishes is said.
+std::vector<std::string> UnfitValueNotes() {
+    std::vector<std::string> notes;
+    const std::vector<int64_t>& unfit = DataPass().UnfitValues;
+    const CodebookTables& cb = Codebook();
+    for (std::size_t v = 1; v < unfit.size(); ++v) {
+        const int64_t n = unfit[v];
+        if (n == 0) continue;
+        std::string name = v < cb.VarNames.size() ? cb.VarNames[v] : std::string();
+        if (name.empty()) name = "V" + std::to_string(v);
+        notes.push_back("Note: " + std::to_string(n) + (n == 1 ? " value" : " values") + " computed for " +
+                        name +
+                        (n == 1 ? " did not fit its field and was left blank."
+                                : " did not fit its field and were left blank."));
+    }
+    return notes;
+}
+
+} // namespace
+
 void PrepareProcedureData(RunContext& run) {
     ClearDataPass();
     ForgetWorkFileLines(Procedure());
+    run.Writer.SetClosingNotes({});
     try {
         RunPass(run);
         Errors().ErrorFlag = 0;
+        run.Writer.SetClosingNotes(UnfitValueNotes());
     } catch (const PassFailure&) {
         // A stopped pass has nothing to report; the run ends.
         if (!DataPass().Stopped) WriteSkippedNotice(run);

@@ -14,11 +14,13 @@ using namespace compiler_text;
 
 void ParseWeightOption(std::string& options, std::span<const int> variableNumberMap) {
     ProcedureState& s = Procedure();
-    if (FindOptionCode(options, "WT") == std::string::npos)
+    // The weight clause is the first "WT=" anywhere in the text (also inside
+    // another word, as the procedures find their keys).
+    if (options.find("WT=") == std::string::npos)
         options = RTrim(options) + " WT=" + compiler_env::WeightOption();
     s.WeightVariable.clear();
     const std::string& text = options;
-    const size_t p = FindOptionCode(text, "WT") + 1; // 1-based position of "WT="
+    const size_t p = text.find("WT=") + 1; // 1-based position of "WT="
     const size_t length = text.size();
     if (p + 3 <= length && text[p + 2] == 'N') return;
     std::string rebuilt;

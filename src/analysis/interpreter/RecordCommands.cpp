@@ -51,6 +51,16 @@ std::string& FieldOf(const DataPassState& d, int v) {
     return ProcedureWorkListField(v);
 }
 
+// Counts a value stored into variable `v` that left its field blank: a
+// number always has a digit, so an empty field after a store is one whose
+// whole digits did not fit.
+void NoteStored(DataPassState& d, int v, const std::string& field) {
+    if (!field.empty() || FieldWidthOf(d, v) <= 0) return;
+    const auto at = static_cast<size_t>(v);
+    if (d.UnfitValues.size() <= at) d.UnfitValues.resize(at + 1, 0);
+    ++d.UnfitValues[at];
+}
+
 // ProgramWordAt for the pass at hand.
 ProgramWord WordAt(const DataPassState& d, size_t i) {
     if (d.ProgramFixed) return i < d.ProgramWords.size() ? d.ProgramWords[i] : ProgramWord::Empty;
@@ -426,6 +436,7 @@ bool RunFixedCompute(DataPassState& d, std::string& error) {
         return true;
     }
     PutSettledNumber(field, value, c.width, c.decimals);
+    NoteStored(d, c.variable, field);
     return true;
 }
 
@@ -472,7 +483,9 @@ bool RunCompute(DataPassState& d, std::string& error) {
         FieldOf(d, target).clear();
         return true;
     }
-    PutSettledNumber(FieldOf(d, target), value, FieldWidthOf(d, target), decimals);
+    std::string& field = FieldOf(d, target);
+    PutSettledNumber(field, value, FieldWidthOf(d, target), decimals);
+    NoteStored(d, target, field);
     return true;
 }
 
@@ -560,12 +573,16 @@ void RunRecodeAt(DataPassState& d) {
 } // namespace
 
 void StoreFieldValue(std::string_view value, int target, int decimals) {
-    WorkListField(target) = FitFieldValue(value, FieldWidthOf(target), decimals);
+    std::string& field = WorkListField(target);
+    field = FitFieldValue(value, FieldWidthOf(target), decimals);
+    NoteStored(DataPass(), target, field);
 }
 
 void StoreFieldNumber(double value, int target, int decimals) {
     // RoundToFifteenDigits gives what Val(Str(value)) gives.
-    WorkListField(target) = FitSettledNumber(RoundToFifteenDigits(value), FieldWidthOf(target), decimals);
+    std::string& field = WorkListField(target);
+    field = FitSettledNumber(RoundToFifteenDigits(value), FieldWidthOf(target), decimals);
+    NoteStored(DataPass(), target, field);
 }
 
 bool RunRecordProgram(bool& failed) {

@@ -13,10 +13,14 @@
 //   reader.Read(options, storedDefaults, localZoom);
 //   reader.Read(options, procedureOptions, localZoom);
 //
-// Each code counts at its first item of a text (exact case); an empty value
-// leaves the option as it was, and so does a value the reading does not
-// accept. A row that is built only under a condition (the procedure's own
-// Zoom Factor row, while LocalZoom is on) is read only while it is built.
+// A code counts at the first place its two letters stand in a text with
+// "=" after them (exact case, anywhere: also inside another word or value),
+// and its value is the rest of the text, of which each reading takes only
+// what it needs from the start: a letter its first character, a number the
+// leading number (blanks before it skipped). A value the reading does not
+// accept leaves the option as it was. A row that is built only under a
+// condition (the procedure's own Zoom Factor row, while LocalZoom is on) is
+// read only while it is built.
 
 #include <functional>
 #include <optional>
@@ -29,13 +33,24 @@
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
 
-// The low and high ends of a row's "lo-hi" range.
+// The low and high ends of a range; an open end is left out of it.
 struct OptionRange {
     double Low = 0;
     double High = 0;
-    bool Holds(double value) const { return value >= Low && value <= High; }
+    bool LowOpen = false;
+    bool HighOpen = false;
+    bool Holds(double value) const {
+        return (LowOpen ? value > Low : value >= Low) && (HighOpen ? value < High : value <= High);
+    }
 };
+// The row's "lo-hi" range, as the dialog checks it.
 std::optional<OptionRange> RangeOfRow(const OptionRowDef& row);
+// The range the procedure accepts: the row's Accepts when it states a range,
+// else its "lo-hi" range.
+std::optional<OptionRange> AcceptedRangeOfRow(const OptionRowDef& row);
+// The letters the procedure reads: the row's Accepts when it states
+// letters, else its AllowedValues.
+std::string_view AcceptedLettersOfRow(const OptionRowDef& row);
 
 // The procedure's own row of `optionCode` as built with `localZoom` (never
 // a print row), or nothing.
@@ -65,28 +80,38 @@ public:
             if (value.front() == 'N') flag(o) = false;
         });
     }
-    // The value's number, when the row's range holds it.
-    OptionReader& InRange(std::string_view code, std::function<void(Options&, double)> apply) {
-        return Add(code, Kind::Row, [apply](Options& o, std::string_view value, const OptionRowDef* row) {
-            const double number = Val(value);
-            if (const auto range = RangeOfRow(*row); range && range->Holds(number)) apply(o, number);
-        });
+    // The value's number, when the range the row accepts holds it; another
+    // number calls `otherwise` when there is one.
+    OptionReader& InRange(std::string_view code, std::function<void(Options&, double)> apply,
+                          std::function<void(Options&)> otherwise = {}) {
+        return Add(code, Kind::Row,
+                   [apply, otherwise](Options& o, std::string_view value, const OptionRowDef* row) {
+                       const double number = Val(value);
+                       if (const auto range = AcceptedRangeOfRow(*row); range && range->Holds(number))
+                           apply(o, number);
+                       else if (otherwise)
+                           otherwise(o);
+                   });
     }
     OptionReader& InRange(std::string_view code, float Options::*field) {
         return InRange(code, [field](Options& o, double number) { o.*field = ToSingle(number); });
+    }
+    OptionReader& InRange(std::string_view code, double Options::*field) {
+        return InRange(code, [field](Options& o, double number) { o.*field = number; });
     }
     // Decimal places by the value's first character, when the row's range
     // holds them.
     OptionReader& FirstDigit(std::string_view code, int Options::*field) {
         return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
             const int places = FirstDigitOf(value);
-            if (const auto range = RangeOfRow(*row); range && range->Holds(places)) o.*field = places;
+            if (const auto range = AcceptedRangeOfRow(*row); range && range->Holds(places)) o.*field = places;
         });
     }
     // The value's first character, when it is one of the row's letters.
     OptionReader& Letter(std::string_view code, std::function<void(Options&, char)> apply) {
         return Add(code, Kind::Row, [apply](Options& o, std::string_view value, const OptionRowDef* row) {
-            if (row->AllowedValues.find(value.front()) != std::string_view::npos) apply(o, value.front());
+            if (AcceptedLettersOfRow(*row).find(value.front()) != std::string_view::npos)
+                apply(o, value.front());
         });
     }
     // What only this procedure reads.
@@ -98,15 +123,14 @@ public:
     // Applies one option text.
     void Read(Options& options, std::string_view text, int localZoom) const {
         for (const Item& item : items_) {
-            bool found = false;
-            const std::string value = OptionValue(text, item.Code, &found);
-            if (!found || value.empty()) continue;
+            const std::optional<std::string_view> value = FindKeyValue(text, item.Code);
+            if (!value) continue;
             std::optional<OptionRowDef> row;
             if (item.Needs == Kind::Row) {
                 row = OwnOptionRow(procedure_, item.Code, localZoom);
                 if (!row) continue;
             }
-            item.Apply(options, value, row ? &*row : nullptr);
+            item.Apply(options, *value, row ? &*row : nullptr);
         }
     }
 
@@ -124,19 +148,27 @@ public:
     // when it is one of them.
     OptionReader& LetterIndex(std::string_view code, int Options::*field) {
         return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
-            const std::size_t at = row->AllowedValues.find(value.front());
+            const std::size_t at = AcceptedLettersOfRow(*row).find(value.front());
             if (at != std::string_view::npos) o.*field = static_cast<int>(at);
         });
     }
 
-    // The value's number made single, when the row's range, its ends made
-    // single too, holds it (a comparison in single precision).
-    OptionReader& InRangeAsSingle(std::string_view code, float Options::*field) {
-        return Add(code, Kind::Row, [field](Options& o, std::string_view value, const OptionRowDef* row) {
-            const float number = ToSingle(Val(value));
-            const auto range = RangeOfRow(*row);
-            if (range && number >= ToSingle(range->Low) && number <= ToSingle(range->High)) o.*field = number;
-        });
+    // The value's number made single, when the range the row accepts, its
+    // ends made single too, holds it (a comparison in single precision);
+    // another number calls `otherwise` when there is one.
+    OptionReader& InRangeAsSingle(std::string_view code, float Options::*field,
+                                  std::function<void(Options&)> otherwise = {}) {
+        return Add(code, Kind::Row,
+                   [field, otherwise](Options& o, std::string_view value, const OptionRowDef* row) {
+                       const float number = ToSingle(Val(value));
+                       const auto range = AcceptedRangeOfRow(*row);
+                       if (range && OptionRange{ToSingle(range->Low), ToSingle(range->High), range->LowOpen,
+                                                range->HighOpen}
+                                        .Holds(number))
+                           o.*field = number;
+                       else if (otherwise)
+                           otherwise(o);
+                   });
     }
 
     // "Y" sets a switch kept as a number to 1, "N" to 0.
@@ -145,24 +177,6 @@ public:
             if (value.front() == 'Y') o.*field = 1;
             if (value.front() == 'N') o.*field = 0;
         });
-    }
-
-    // Finds the value of `code` in a text, or nothing.
-    using ValueFinder =
-        std::function<std::optional<std::string>(std::string_view text, std::string_view code)>;
-    // Applies one option text as Read does, with the values `find` finds (a
-    // procedure whose texts hold their values another way than as items).
-    void ReadWith(Options& options, std::string_view text, int localZoom, const ValueFinder& find) const {
-        for (const Item& item : items_) {
-            const std::optional<std::string> value = find(text, item.Code);
-            if (!value || value->empty()) continue;
-            std::optional<OptionRowDef> row;
-            if (item.Needs == Kind::Row) {
-                row = OwnOptionRow(procedure_, item.Code, localZoom);
-                if (!row) continue;
-            }
-            item.Apply(options, *value, row ? &*row : nullptr);
-        }
     }
 
 private:

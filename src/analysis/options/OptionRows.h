@@ -48,6 +48,11 @@ struct OptionRowDef {
     std::string_view AllowedValues;
     std::string_view OptionHint;
     std::string_view OptionHelp;
+    // What the procedure's reader takes where it differs from the dialog's
+    // check (AllowedValues), stated here once: a range "[lo,hi]" with "(" or
+    // ")" for an end the range leaves out and an empty end for none ("(10,]"
+    // is above 10), or the letters it reads. Empty: the row's own values.
+    std::string_view Accepts = {};
 };
 
 // One procedure's table: which rows, under which caption, with which stored

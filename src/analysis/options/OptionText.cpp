@@ -98,6 +98,16 @@ std::size_t FindOptionCode(std::string_view opt, std::string_view code) {
         opt, [code](std::string_view itemCode, std::size_t, std::size_t) { return itemCode == code; });
 }
 
+std::optional<std::string_view> FindKeyValue(std::string_view text, std::string_view key) {
+    if (key.size() != 2) return std::nullopt;
+    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        // A value needs a character after "=": every later place is nearer the end.
+        if (at + 3 >= text.size()) return std::nullopt;
+        if (text[at + 2] == '=') return text.substr(at + 3);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> FindOptionValue(std::string_view opt, std::string_view code) {
     std::size_t at = FindOptionCode(opt, code);
     if (at == std::string_view::npos) {

@@ -1,12 +1,19 @@
 #pragma once
-// Reading option text: items of a two-letter code, "=" and a value, separated
-// by blanks. This is the one reader of option text: the options engine, the
-// print options and the procedures all find items through it. The text is
-// cut into items from the left (SplitOptionItems), so a code counts only
-// where an item begins: "XLM=3" holds no LM item, and a quoted or
-// parenthesised value ("TL="Sales WT=2"") hides whatever it holds. Codes
-// are compared exactly (callers that accept either case give upper-case
-// text). Positions count from 0.
+// Reading option text. Two readings exist, each where its users read it:
+//
+//  - The procedures read their option texts key by key (FindKeyValue): a
+//    key is the first place its two letters stand anywhere in the text
+//    (also inside another word, another key's value or a quoted heading)
+//    with "=" right after them, and its value is the whole rest of the
+//    text; each key's rule reads only what it needs from the value's start
+//    (a letter, a leading number, a quoted heading).
+//  - The options dialog and the print options cut the text into items of a
+//    two-letter code, "=" and a value, separated by blanks (ExtractOption,
+//    SplitOptionItems): a value ends at its blank unless it is quoted or
+//    parenthesised, and a code counts only where an item begins.
+//
+// Codes are compared exactly (callers that accept either case give
+// upper-case text). Positions count from 0.
 
 #include <cstddef>
 #include <optional>
@@ -36,6 +43,11 @@ struct OptionItem {
 // (no two characters and "=" where an item should begin) is passed over up
 // to the next blank.
 std::vector<OptionItem> SplitOptionItems(std::string_view opt);
+
+// The value of `key` as the procedures read it: from the first place where
+// its two letters are followed by "=" and at least one more character, the
+// whole rest of the text; nothing when there is no such place.
+std::optional<std::string_view> FindKeyValue(std::string_view text, std::string_view key);
 
 // Position of the first item of `code` (exact case), or npos.
 std::size_t FindOptionCode(std::string_view opt, std::string_view code);

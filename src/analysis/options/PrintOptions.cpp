@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "analysis/options/OptionReader.h"
+#include "analysis/options/OptionRows.h"
 #include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
 #include "startup/Settings.h"
@@ -103,7 +105,10 @@ PrintOptions ParsePrintOptions(std::string_view procedureOptions, double firstPa
         const auto value = PrintOptionValue(procedureOptions, margin.code);
         if (!value) continue;
         const double inches = Val(*value);
-        if (inches < 0 || inches > 2) continue;
+        // The margins the run takes, as their rows state them.
+        const OptionRowDef* row = FindOptionRow("", margin.code, 0);
+        const std::optional<OptionRange> range = row ? AcceptedRangeOfRow(*row) : std::nullopt;
+        if (!range || !range->Holds(inches)) continue;
         const auto twips = static_cast<int16_t>(Fix(inches * 1440));
         result.*margin.result = twips;
         settings.*margin.setting = twips;

@@ -167,6 +167,18 @@ void ResultsWriter::NewResultsPage() {
 
 void ResultsWriter::FinishLastPage() {
     auto& w = state_;
+    if (!closingNotes_.empty()) {
+        const std::vector<std::string> notes = std::move(closingNotes_);
+        closingNotes_.clear();
+        if (!RoomForLines(static_cast<int>(notes.size()) + 1)) NewResultsPage();
+        // A plain paragraph, whatever table or tab stops came last.
+        PrintResults("\\pard ");
+        EndLine();
+        for (const std::string& note : notes) {
+            PrintResults(EscapeRtfText(note));
+            EndLine();
+        }
+    }
     NextPageNumber();
     if (w.FootnoteHeight != 0) {
         if (w.EcologyFlag == 0) FillToFootnoteZone();

@@ -139,7 +139,12 @@ public:
     // in paper-saving mode, which never starts a page for room).
     bool RoomForLines(int lines) const;
     void NewResultsPage();
+    // Prints the closing notes (below), then the last page's footnote.
     void FinishLastPage();
+    // Lines the next document ends with, each a paragraph of its own after a
+    // blank line (what the run has to say about the data the procedure read);
+    // printed once, by the next FinishLastPage, and kept over Reset.
+    void SetClosingNotes(std::vector<std::string> notes) { closingNotes_ = std::move(notes); }
 
     // "\pard ", the n stops given (n at most 14) and further stops up to 13
     // beyond the paper's right edge, so the default stops never apply.
@@ -217,6 +222,7 @@ private:
     std::string pageModelKey_; // InitResultsWriter's, with what it gave
     int32_t pageModelLineHeight_ = 0;
     std::string pageModelPreamble_;
+    std::vector<std::string> closingNotes_;
 };
 
 // "\plain \f0\fs" and a font size in half points (rounded to a whole number:

@@ -1,8 +1,7 @@
 #pragma once
-// The table options that the matrix procedures (PCA, LOGIT, PROBIT) read
-// alike, and the reading of one option item. A key counts at its first item
-// that has "=" after it, in exact case; a value outside the accepted ones
-// leaves the option as it was.
+// The table options that the matrix procedures (PCA, LOGIT, PROBIT,
+// CLUSTER, CANONICAL, FACTOR) read alike, and their readings for the option
+// reader. A value outside the accepted ones leaves the option as it was.
 
 #include <optional>
 #include <string_view>
@@ -24,19 +23,8 @@ struct MatrixTableOptions {
     int FileHandling = 0;                  // FH: 1 never merge, 2 ask, 3 merge; 0 not given
 };
 
-// The value text of the first item "KEY=" that has something after "=".
-std::optional<std::string_view> OptionItemValue(std::string_view text, std::string_view key);
-
-// A Y or N item sets or clears `setting`; any other value leaves it.
-void ApplyYesNoItem(bool& setting, std::optional<std::string_view> value);
-
-// Applies the table items (LB CS CW LW EW ZF DW C1 DP CP FH) of one option
-// text. `localZoom` is the LocalZoom setting: a ZF item counts only while it
-// is on.
-void ApplyMatrixTableOptionText(MatrixTableOptions& options, std::string_view text, bool localZoom);
-
-// The values of the table items as an option reader takes them (the same as
-// ApplyMatrixTableOptionText); nothing for a value outside the accepted ones.
+// The values of the table items as an option reader takes them; nothing for
+// a value outside the accepted ones.
 // Their ranges are other than their rows': LB takes the older L (question)
 // and V (number) beside the row's letters, CS a spacing above 0 up to 3
 // inches, CW a column from 0.1 to 3, LW a label from 0.25 to 10, DP places

@@ -9,6 +9,7 @@
 
 #include "analysis/interpreter/DataFileSort.h"
 #include "analysis/procedure/ProcedureState.h"
+#include "base/FileCommit.h"
 #include "study/DataFileReader.h"
 
 namespace {
@@ -61,16 +62,15 @@ FileResult UndoSort(const std::string& savedDataPath, const std::string& orderPa
                        kReorderMemory);
 }
 
-} // namespace
-
-FileResult SpreadSavedLines(const ProcedureState& state, const std::string& savedDataPath) {
+// Writes the saved lines of `savedDataPath` spread to the study's lines into
+// `out` (opened, not committed).
+FileResult Spread(const ProcedureState& state, const std::string& savedDataPath, SafeFileWriter& out) {
     const std::vector<bool>& held = state.WorkFileLines;
     const bool sorted = !state.WorkFileOrderPath.empty();
     if (state.WorkFileUntraceable)
         return FileFailure(
             "The saved variables cannot be put back on the study's records: the procedure read "
             "them sorted from records that STACK, LAG or WEIGHT made.");
-    if (held.empty() && !sorted) return {};
     // The width of a blank line: the widest saved line.
     std::size_t width = 0;
     int64_t savedLines = 0;
@@ -89,7 +89,7 @@ FileResult SpreadSavedLines(const ProcedureState& state, const std::string& save
     // them back in the order of the study's lines first.
     std::string source = savedDataPath;
     std::size_t skip = 0;
-    const std::string keyedPath = savedDataPath + ".byline";
+    const std::string keyedPath = out.TargetPath() + ".byline";
     struct RemoveKeyed {
         const std::string* path = nullptr;
         ~RemoveKeyed() {
@@ -107,8 +107,7 @@ FileResult SpreadSavedLines(const ProcedureState& state, const std::string& save
     if (!study.Open(state.SavedDataPath)) return Unreadable(study, state.SavedDataPath);
     DataFileReader saved;
     if (!saved.Open(source)) return Unreadable(saved, source);
-    SafeFileWriter out;
-    FileResult result = out.Open(savedDataPath);
+    FileResult result = out.Write({});
     const std::string blank = std::string(width, ' ') + "\r\n";
     std::string line;
     int64_t placed = 0;
@@ -128,7 +127,37 @@ FileResult SpreadSavedLines(const ProcedureState& state, const std::string& save
     if (result && saved.Failed()) result = Unreadable(saved, source);
     if (result && (placed != savedLines || missing))
         result = FileFailure("The saved variables do not match the lines of " + state.SavedDataPath + ".");
-    if (result) result = out.Commit();
-    if (!result) out.Abort();
     return result;
+}
+
+bool NeedsSpreading(const ProcedureState& state) {
+    return state.WorkFileUntraceable || !state.WorkFileLines.empty() || !state.WorkFileOrderPath.empty();
+}
+
+} // namespace
+
+FileResult CommitSavedVariables(const ProcedureState& state, SafeFileWriter& data,
+                                std::string_view codebookText) {
+    const std::string codebookPath = state.SavedVariablesPath + ".cod";
+    if (FileResult r = data.Stage(); !r) {
+        data.Abort();
+        return r;
+    }
+    SafeFileWriter codebook(codebookPath);
+    if (FileResult r = codebook.Write(codebookText); !r) {
+        data.Abort();
+        return r;
+    }
+    if (!NeedsSpreading(state)) return CommitFiles(codebookPath, {&data, &codebook});
+    // The lines as the procedure wrote them are read from its new file into
+    // another new file, which replaces the old data file with the codebook.
+    SafeFileWriter spread(data.TargetPath());
+    FileResult r = Spread(state, data.TemporaryPath(), spread);
+    data.Abort();
+    if (!r) {
+        spread.Abort();
+        codebook.Abort();
+        return r;
+    }
+    return CommitFiles(codebookPath, {&spread, &codebook});
 }

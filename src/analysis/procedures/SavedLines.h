@@ -8,15 +8,19 @@
 // in the order of the study's lines.
 
 #include <string>
+#include <string_view>
 
 #include "base/SafeFile.h"
 
 struct ProcedureState;
 
-// Spreads the saved data file at `savedDataPath` (one line per work record)
-// to one line per line of `state.SavedDataPath`, as `state.WorkFileLines`
-// and `state.WorkFileOrderPath` say; nothing to do when both are empty. A
-// blank line is as wide as the widest saved line. Fails, leaving the file as
-// it was, when the numbers of lines do not agree or a file cannot be read or
-// written.
-FileResult SpreadSavedLines(const ProcedureState& state, const std::string& savedDataPath);
+// Replaces the saved variables study `state.SavedVariablesPath` (its ".cod"
+// and ".dat") as one change: the data file from `data` (opened on the ".dat"
+// and filled with one line per work record, not committed), spread to one
+// line per line of `state.SavedDataPath` as `state.WorkFileLines` and
+// `state.WorkFileOrderPath` say (a blank line as wide as the widest saved
+// line), and the codebook `codebookText`. `data` is finished either way. A
+// failure (the numbers of lines do not agree, a file cannot be read or
+// written) leaves both old files as they were.
+FileResult CommitSavedVariables(const ProcedureState& state, SafeFileWriter& data,
+                                std::string_view codebookText);

@@ -460,6 +460,7 @@ bool RunController::RunPasses(Session& session, int number) {
                 s.SavedDataPath = s.DataPath;
                 ForgetWorkFileLines(s);
                 s.SavedProcedureTitle = s.ProcedureTitle;
+                run.Writer.SetClosingNotes({});
                 if (s.NeedsDataPass != 0) {
                     Errors().ErrorMessage.clear();
                     PrepareProcedureData(run);
@@ -517,6 +518,8 @@ bool RunController::Dispatch(Session& session, int number) {
     run.Errors.Clear();
     if (entry->Prepare) entry->Prepare(run);
     entry->Routine(run);
+    // Notes a stopped routine did not print belong to no later procedure.
+    run.Writer.SetClosingNotes({});
     if (run.Errors.Failed()) {
         const std::string text = "Procedure" + Str(number) + " (" + std::string(entry->Name) +
                                  ") failed: " + run.Errors.ErrorMessage;

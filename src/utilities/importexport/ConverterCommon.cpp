@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/Encoding.h"
@@ -128,6 +131,91 @@ std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exp
     const std::string& label = codebook.VarQuestions[variable];
     if (exportLabeling != 0) return label.empty() ? name : label;
     return name.empty() ? label : name;
+}
+
+std::string DecimalText(double value, int significantDigits) {
+    if (!std::isfinite(value)) return {};
+    // The digits and the exponent of the scientific form, then the point put
+    // in its place.
+    char buffer[64];
+    size_t length = 0;
+    if (significantDigits > 0) {
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%.*e", std::min(significantDigits, 17) - 1, value);
+        length = n > 0 ? static_cast<size_t>(n) : 0;
+    } else {
+        const std::to_chars_result r =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        length = static_cast<size_t>(r.ptr - buffer);
+    }
+    const std::string_view text(buffer, length);
+    const size_t e = text.find('e');
+    if (e == std::string_view::npos) return {};
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (IsDigit(text[i])) digits.push_back(text[i]);
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty()) return "0";
+    const int before = exponent + 1; // digits before the point
+    std::string out = negative ? "-" : "";
+    if (before <= 0) {
+        out += '.';
+        out.append(static_cast<size_t>(-before), '0');
+        out += digits;
+    } else if (static_cast<size_t>(before) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<size_t>(before) - digits.size(), '0');
+    } else {
+        out.append(digits, 0, static_cast<size_t>(before));
+        out += '.';
+        out.append(digits, static_cast<size_t>(before));
+    }
+    return out;
+}
+
+std::string CanonicalDecimal(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return {};
+    for (const std::string_view part : {whole, fraction})
+        for (const char c : part)
+            if (!IsDigit(c)) return {};
+    while (!whole.empty() && whole.front() == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    if (whole.empty() && fraction.empty()) return "0";
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
+    return out;
+}
+
+void AddReportNotes(ConverterOutcome& outcome, const std::string& notes, const std::string& projectPath) {
+    if (notes.empty() || outcome.ErrorFlag != 0) return;
+    if (outcome.Report.empty())
+        outcome.Message +=
+            std::string(CRLF) + std::string(CRLF) +
+            "At least one error was encountered. A description has been saved in the clipboard.";
+    outcome.Report = notes + outcome.Report;
+    outcome.ReportPath = WriteReportFile(projectPath, outcome.Report);
 }
 
 std::string WriteReportFile(const std::string& projectPath, const std::string& report) {

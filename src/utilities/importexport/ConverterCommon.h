@@ -88,6 +88,23 @@ int IsNotNumeric(std::string_view text);
 // the other one when the chosen one is empty.
 std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exportLabeling);
 
+// A number in decimal notation, never with an exponent: at most
+// `significantDigits` significant digits, or with 0 as few as read back as
+// the same double; no 0 before the point of a number between -1 and 1 (".5",
+// "-.25"), no trailing zeros after the point, zero as "0". Empty for an
+// infinity or NaN.
+std::string DecimalText(double value, int significantDigits);
+
+// A plain decimal text ([+-]digits[.digits], blanks around it allowed) in
+// the form DecimalText writes, so that two texts of one value compare equal:
+// "007.50" and "7.5" both give "7.5", "-0" gives "0". Empty for any other text.
+std::string CanonicalDecimal(std::string_view text);
+
+// Puts notes of a conversion's own before the report of the import it handed
+// its file to (a converted workbook or database), with the closing sentence
+// and Report.Txt as any report has them.
+void AddReportNotes(ConverterOutcome& outcome, const std::string& notes, const std::string& projectPath);
+
 // Writes the report to Report.Txt in the project folder (CR LF after it)
 // and gives its path; empty when it could not be written.
 std::string WriteReportFile(const std::string& projectPath, const std::string& report);

@@ -20,6 +20,12 @@ namespace {
 constexpr int kVariablesPerTable = 250;
 constexpr int64_t kProgressEvery = 4096;
 
+// The widest text field a study keeps, and the most bytes its text takes in
+// a database (UTF-8, up to 3 bytes for a character of the program's code
+// page): no value of a foreign database is read longer than that.
+constexpr int kMaxTextField = 32767;
+constexpr int kMaxValueBytes = 3 * kMaxTextField;
+
 class Database {
 public:
     ~Database() {
@@ -32,6 +38,28 @@ public:
     }
     bool Exec(const std::string& sql) {
         return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // A file someone else made, opened to be read: read-only, its schema
+    // trusted to run no function with side effects, triggers and views off,
+    // no value longer than the widest field, and a Stop heard while SQLite
+    // works.
+    bool OpenForeign(const std::string& path, const StopControl* stop = nullptr) {
+        if (!Open(path, SQLITE_OPEN_READONLY)) return false;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        if (!Exec("PRAGMA trusted_schema=OFF")) return false;
+        // The schema is read first, with its own statements at any length;
+        // the values read afterwards are held to the widest field.
+        if (!Exec("SELECT count(*) FROM sqlite_master")) return false;
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+        if (stop)
+            sqlite3_progress_handler(
+                db_, 100000,
+                [](void* s) { return static_cast<const StopControl*>(s)->StopRequested() ? 1 : 0; },
+                const_cast<StopControl*>(stop));
+        return true;
     }
     sqlite3* Handle() { return db_; }
     void Close() {
@@ -59,6 +87,18 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// A stored double as the import writes it: a whole number with all its
+// digits (so that it reads back as the same double and is written the same
+// way), any other number with as few digits as give it back.
+std::string DatabaseNumberText(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e22) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return std::string(buffer) == "-0" ? "0" : buffer;
+    }
+    return DecimalText(value, 0);
+}
 
 } // namespace
 
@@ -193,9 +233,12 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
             int param = 1;
             if (tables > 1) sqlite3_bind_int64(s, param++, r);
             for (int v = first; v <= last; ++v, ++param) {
-                value = Trim(reader.Field(static_cast<size_t>(v - first)));
-                if (value.empty()) continue; // no value
                 const std::string& type = types[static_cast<size_t>(v)];
+                // A text keeps its leading blanks, as the delimited export
+                // keeps them; a number loses them.
+                const std::string_view field = reader.Field(static_cast<size_t>(v - first));
+                value = type == "TEXT" ? RTrim(field) : Trim(field);
+                if (value.empty()) continue; // no value
                 if (type == "TEXT") {
                     const std::string text = Cp1252ToUtf8(value);
                     sqlite3_bind_text(s, param, text.c_str(), static_cast<int>(text.size()),
@@ -210,7 +253,16 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                 } else if (type == "INTEGER") {
                     sqlite3_bind_int64(s, param, static_cast<sqlite3_int64>(Val(value)));
                 } else {
-                    sqlite3_bind_double(s, param, Val(value));
+                    const double number = Val(value);
+                    sqlite3_bind_double(s, param, number);
+                    // A double holds about 16 digits: more are not kept, and
+                    // said so.
+                    const std::string exact = CanonicalDecimal(value);
+                    if (!exact.empty() && exact != DecimalText(number, 0) && ++refused <= 1000)
+                        refusedNotes +=
+                            "Record" + Str(static_cast<double>(r)) + " Variable" + Str(v) + " - The value " +
+                            value + " has more digits than a number holds; it was stored as " +
+                            DatabaseNumberText(number) + "." + std::string(CRLF) + std::string(CRLF);
                 }
             }
             if (sqlite3_step(s) != SQLITE_DONE) return Failed("Export", "Export failed!");
@@ -239,7 +291,7 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
 std::vector<std::string> DatabaseTableNames(const std::string& path) {
     std::vector<std::string> names;
     Database db;
-    if (!db.Open(path, SQLITE_OPEN_READONLY)) return names;
+    if (!db.OpenForeign(path)) return names;
     Statement stmt(
         db.Handle(),
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
@@ -272,7 +324,7 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
         }
     }
     Database db;
-    if (!db.Open(path, SQLITE_OPEN_READONLY)) return Failed("Import", failed);
+    if (!db.OpenForeign(path, &control)) return Failed("Import", failed);
     // The name is one of the file's own tables, quoted as an identifier.
     Statement stmt(db.Handle(), "SELECT * FROM " + QuotedIdentifier(table));
     if (!stmt.Ok()) return Failed("Import", failed);
@@ -291,17 +343,30 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
         BlankControlCharacters(text);
         return text;
     };
+    std::vector<std::string> names(static_cast<size_t>(columns));
     std::string line;
     for (int i = 0; i < columns; ++i) {
         if (i > 0) line.push_back('\t');
         const char* name = sqlite3_column_name(stmt.Get(), i);
-        AppendDelimitedField(line, clean(name ? name : ""), '\t', false);
+        names[static_cast<size_t>(i)] = clean(name ? name : "");
+        AppendDelimitedField(line, names[static_cast<size_t>(i)], '\t', false);
     }
     line += CRLF;
     if (!out.Write(line)) return Failed("Import", failed);
+    // What became of a value that does not come back as it stands in the
+    // table, by row and field.
+    std::string notes;
+    int64_t noted = 0;
+    constexpr int64_t kMaxNotes = 1000;
     int64_t rows = 0;
+    auto note = [&](int field, const std::string& what) {
+        if (++noted > kMaxNotes) return;
+        notes += "Row" + Str(static_cast<double>(rows)) + " Field " + names[static_cast<size_t>(field)] +
+                 " - " + what + std::string(CRLF) + std::string(CRLF);
+    };
     int rc;
     while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
+        ++rows;
         line.clear();
         for (int i = 0; i < columns; ++i) {
             if (i > 0) line.push_back('\t');
@@ -311,29 +376,51 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                 line += IntegerText(sqlite3_column_int64(s, i));
                 break;
             case SQLITE_FLOAT:
-                line += NumberToText(sqlite3_column_double(s, i));
+                line += DatabaseNumberText(sqlite3_column_double(s, i));
                 break;
             case SQLITE_TEXT: {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-                AppendDelimitedField(line, clean(text ? text : ""), '\t', false);
+                std::string value = clean(text ? text : "");
+                if (value.size() > static_cast<size_t>(kMaxTextField)) {
+                    value.resize(static_cast<size_t>(kMaxTextField));
+                    note(i, "The text was longer than " + IntegerText(kMaxTextField) +
+                                " characters and was cut.");
+                }
+                // A text that begins with a blank is quoted, so that the
+                // delimited import keeps its blanks.
+                AppendDelimitedField(line, value, '\t', !value.empty() && value[0] == ' ');
                 break;
             }
+            case SQLITE_BLOB:
+                note(i, "The value is binary data. The field was left empty.");
+                break;
             default:
-                break; // no value, or a blob: an empty field
+                break; // no value: an empty field
             }
         }
         line += CRLF;
         if (!out.Write(line)) return Failed("Import", failed);
-        if (++rows % kProgressEvery == 0 && control.StopRequested())
+        if (rows % kProgressEvery == 0 && control.StopRequested())
             return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     }
+    if (rc == SQLITE_TOOBIG)
+        return Failed("Import", failed + std::string(CRLF) + "A value in row" +
+                                    Str(static_cast<double>(rows + 1)) + " of the table is longer than the " +
+                                    IntegerText(kMaxTextField) + " characters a field can hold.");
+    if (rc == SQLITE_INTERRUPT || control.StopRequested())
+        return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     if (rc != SQLITE_DONE || !out.Commit()) return Failed("Import", failed);
     db.Close();
+    if (noted > kMaxNotes)
+        notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
+                 std::string(CRLF);
 
     ConverterRequest next = request;
     next.External = work;
     next.Header = true; // the first line holds the field names
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
-    return ImportDelimited('\t', next, cp1252, control);
+    ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);
+    AddReportNotes(o, notes, settings.ProjectPath);
+    return o;
 }

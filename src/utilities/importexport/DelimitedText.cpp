@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kEndMark = 26;
 constexpr size_t kInitialBuffer = size_t{1} << 20;
-constexpr int kMaxColumns = 2000;
+constexpr int kMaxColumns = kMaxImportColumns;
 
 void TrimBlanks(std::string& text) {
     size_t b = 0, e = text.size();
@@ -341,6 +341,45 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
 
 std::string NumberText(double value) {
     return Str(value);
+}
+
+// Whether `written`, a number's text after Val, lost digits of the plain
+// decimal `v` beyond its rounding to `decimals`: a double holds 15 digits
+// exactly and some more, so only a value of more digits can.
+bool LostDigits(std::string_view v, int decimals, std::string_view written) {
+    std::string exact = CanonicalDecimal(v);
+    if (exact.empty()) return false;
+    const bool negative = exact[0] == '-';
+    if (negative) exact.erase(0, 1);
+    const size_t point = exact.find('.');
+    std::string whole = exact.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : exact.substr(point + 1);
+    // Rounded half away from zero, as the written text is.
+    if (fraction.size() > static_cast<size_t>(decimals)) {
+        const bool up = fraction[static_cast<size_t>(decimals)] >= '5';
+        fraction.resize(static_cast<size_t>(decimals));
+        std::string digits = whole + fraction;
+        for (size_t i = digits.size(); up; --i) {
+            if (i == 0) {
+                digits.insert(0, "1");
+                break;
+            }
+            if (digits[i - 1] == '9') {
+                digits[i - 1] = '0';
+                continue;
+            }
+            ++digits[i - 1];
+            break;
+        }
+        whole = digits.substr(0, digits.size() - fraction.size());
+        fraction = digits.substr(digits.size() - fraction.size());
+    }
+    const std::string rounded =
+        CanonicalDecimal((negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction));
+    size_t significant = 0;
+    for (const char c : rounded)
+        if (IsDigit(c) && (significant > 0 || c != '0')) ++significant;
+    return significant > 15 && rounded != CanonicalDecimal(written);
 }
 
 } // namespace
@@ -1253,6 +1292,11 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             const int at = c.start + c.width - static_cast<int>(length);
             if (at >= 1 && at - 1 + static_cast<int>(length) <= recordLength)
                 std::memcpy(record.data() + (at - 1), placed, length);
+            if (length > 15 && LostDigits(v, decimals, std::string_view(placed, length)))
+                notes += "Record" + NumberText(static_cast<double>(line)) + " Variable" +
+                         NumberText(static_cast<double>(f + 1)) + " - The value " + std::string(v) +
+                         " has more digits than a number holds; it was written as " +
+                         std::string(placed, length) + "." + std::string(CRLF) + std::string(CRLF);
         }
         record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);

@@ -27,6 +27,9 @@ struct RecordFields {
     std::string_view operator[](size_t i) const { return views[i]; }
 };
 
+// The most columns an import takes: the variables a study holds.
+inline constexpr int kMaxImportColumns = 2000;
+
 // Reads the records of a delimited text file one at a time, in a buffer of
 // fixed size: a quoted field may hold the delimiter, doubled quotes and line
 // breaks. Empty lines are no records; a Ctrl-Z ends the text.

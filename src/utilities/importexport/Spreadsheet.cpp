@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -22,6 +23,33 @@ namespace {
 constexpr int kVariablesPerSheet = 250;
 constexpr int64_t kMaxRows = 1048576;
 constexpr int64_t kProgressEvery = 4096;
+
+// A worksheet column's letters, for any column number: 1 "A", 16384 "XFD".
+std::string SheetColumnName(int64_t column) {
+    std::string name;
+    for (; column > 0; column = (column - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return name;
+}
+
+// A cell value that a date format shows as a date.
+bool IsDateSerial(double value) {
+    return value >= 1 && value < 2958466;
+}
+
+// A cell's number written as a plain decimal of at most 15 significant
+// digits: `text` is then the text it is imported as, without reading it into
+// a double and writing it again.
+bool PlainFifteenDigits(const std::string& number, std::string& text) {
+    text = CanonicalDecimal(number);
+    if (text.empty()) return false;
+    size_t significant = 0;
+    for (const char c : text)
+        if (IsDigit(c) && (significant > 0 || c != '0')) ++significant;
+    if (significant <= 15) return true;
+    text.clear();
+    return false;
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -88,10 +116,12 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
                         "The data file has more records than a worksheet can hold.");
         for (int i = 1; i <= count; ++i) {
             const std::string_view field = reader.Field(static_cast<size_t>(i - 1));
-            value = Trim(field);
+            const bool numeric = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'N';
+            // A text keeps its leading blanks, as the delimited export keeps
+            // them; a number and a code to expand lose them.
+            value = numeric || request.Expand ? Trim(field) : RTrim(field);
             if (value.empty()) continue;
             const auto [ws, col] = place(i);
-            const bool numeric = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'N';
             lxw_error e;
             bool labelled = false;
             if (request.Expand) {
@@ -99,7 +129,10 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
                 ChangeToText(cb, i, value);
                 labelled = value != code;
             }
-            if (numeric && !labelled && IsNotNumeric(value) == 0) {
+            // A number a cell cannot hold to the digit (more than 15
+            // significant digits) goes as its text.
+            if (numeric && !labelled && IsNotNumeric(value) == 0 &&
+                CanonicalDecimal(value) == DecimalText(Val(value), 15)) {
                 e = worksheet_write_number(ws, static_cast<lxw_row_t>(row), col, Val(value), nullptr);
             } else {
                 // Always a text cell, never a formula, whatever it starts with.
@@ -147,12 +180,29 @@ bool ParseCellReference(std::string_view reference, int& column, int64_t& row) {
 }
 
 std::string CellNumberText(double value, bool isDate) {
-    if (isDate && value >= 1 && value < 2958466)
-        return FormatDate(DateFromSerial(static_cast<int64_t>(value)));
-    return NumberToText(value);
+    if (isDate && IsDateSerial(value)) return FormatDate(DateFromSerial(static_cast<int64_t>(value)));
+    return DecimalText(value, 15);
 }
 
 namespace {
+
+// The unpacked size of a part read whole (the workbook, its relations, the
+// styles) and of a part read in pieces (a worksheet, the shared texts): a
+// small workbook may unpack to any size, and is refused before it is read.
+constexpr zip_uint64_t kMaxWholePart = zip_uint64_t{32} << 20;
+constexpr zip_uint64_t kMaxStreamedPart = zip_uint64_t{4} << 30;
+
+// A cell holds at most 32767 characters in the program that makes workbooks
+// (and a text field of a study no more); more is no cell's text, and is cut.
+constexpr size_t kMaxCellText = 32767;
+
+// The shared texts kept for the cells, each at most kMaxCellText long: a
+// workbook whose texts need more memory than this is refused.
+constexpr size_t kMaxSharedTexts = size_t{512} << 20;
+
+std::string Mebibytes(zip_uint64_t bytes) {
+    return IntegerText(static_cast<int64_t>((bytes + (zip_uint64_t{1} << 20) - 1) >> 20));
+}
 
 class Workbook {
 public:
@@ -164,20 +214,43 @@ public:
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
         return zip_ != nullptr;
     }
+    // A whole part; false when it is missing, unreadable or too large (then
+    // with Refusal() set).
     bool ReadEntry(const std::string& name, std::string& out) {
-        zip_stat_t st;
-        if (zip_stat(zip_, name.c_str(), 0, &st) != 0) return false;
-        zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+        zip_file_t* f = OpenEntry(name, kMaxWholePart);
         if (!f) return false;
         out.clear();
         char buffer[65536];
         zip_int64_t n;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0) {
             out.append(buffer, static_cast<size_t>(n));
+            if (out.size() > kMaxWholePart) { // more than its header said
+                TooLarge(name, out.size(), kMaxWholePart);
+                break;
+            }
+        }
         zip_fclose(f);
-        return n == 0;
+        return n == 0 && refusal_.empty();
     }
-    zip_file_t* OpenEntry(const std::string& name) { return zip_fopen(zip_, name.c_str(), 0); }
+    // A part to read in pieces of at most `limit` bytes in all; null when it
+    // is missing or larger than that (then with Refusal() set).
+    zip_file_t* OpenEntry(const std::string& name, zip_uint64_t limit = kMaxStreamedPart) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, name.c_str(), 0, &st) != 0) return nullptr;
+        if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > limit) {
+            TooLarge(name, st.size, limit);
+            return nullptr;
+        }
+        return zip_fopen(zip_, name.c_str(), 0);
+    }
+    // What to tell the user when a part was refused for its size; empty
+    // otherwise.
+    const std::string& Refusal() const { return refusal_; }
+    void TooLarge(const std::string& name, zip_uint64_t size, zip_uint64_t limit) {
+        refusal_ = "The workbook's part \"" + name + "\" unpacks to " + Mebibytes(size) +
+                   " MiB; the import reads such a part up to " + Mebibytes(limit) + " MiB.";
+    }
 
     struct Sheet {
         std::string name;
@@ -191,13 +264,16 @@ public:
         std::string rels;
         pugi::xml_document relDoc;
         if (ReadEntry("xl/_rels/workbook.xml.rels", rels)) relDoc.load_buffer(rels.data(), rels.size());
+        if (!refusal_.empty()) return false;
+        // The last relationship of an id counts.
+        std::unordered_map<std::string, std::string> targets;
+        for (pugi::xml_node r : relDoc.child("Relationships").children("Relationship"))
+            targets[r.attribute("Id").as_string()] = r.attribute("Target").as_string();
         for (pugi::xml_node s : doc.child("workbook").child("sheets").children("sheet")) {
             Sheet sheet;
             sheet.name = s.attribute("name").as_string();
-            const std::string id = s.attribute("r:id").as_string();
-            for (pugi::xml_node r : relDoc.child("Relationships").children("Relationship")) {
-                if (id != r.attribute("Id").as_string()) continue;
-                std::string target = r.attribute("Target").as_string();
+            if (const auto it = targets.find(s.attribute("r:id").as_string()); it != targets.end()) {
+                std::string target = it->second;
                 if (!target.empty() && target[0] == '/')
                     target.erase(0, 1);
                 else
@@ -214,19 +290,8 @@ public:
 
 private:
     zip_t* zip_ = nullptr;
+    std::string refusal_;
 };
-
-std::string NodeText(pugi::xml_node si) {
-    std::string text;
-    for (pugi::xml_node n : si.children()) {
-        const std::string name = n.name();
-        if (name == "t")
-            text += n.text().get();
-        else if (name == "r")
-            text += n.child("t").text().get();
-    }
-    return text;
-}
 
 // Excel's escapes of characters XML cannot hold ("_x0009_").
 std::string DecodeEscapes(std::string text) {
@@ -314,10 +379,18 @@ std::string Attribute(std::string_view tag, std::string_view name) {
     return {};
 }
 
-// The cells of a worksheet entry, read in pieces.
+// Whether a tag's text is the tag `name` (with or without attributes).
+[[gnu::always_inline]] inline bool IsTag(std::string_view t, std::string_view name) {
+    return t.size() >= name.size() && t.compare(0, name.size(), name) == 0 &&
+           (t.size() == name.size() || t[name.size()] == ' ' || t[name.size()] == '/' ||
+            t[name.size()] == '\t' || t[name.size()] == '\n' || t[name.size()] == '\r');
+}
+
+// The cells of a worksheet part, or the texts of the shared strings part,
+// read in pieces of at most kMaxStreamedPart bytes in all.
 class SheetScanner {
 public:
-    explicit SheetScanner(zip_file_t* file) : file_(file) {}
+    explicit SheetScanner(zip_file_t* file) : file_(file), failed_(file == nullptr) {}
     ~SheetScanner() {
         if (file_) zip_fclose(file_);
     }
@@ -326,8 +399,11 @@ public:
         int column = 0;
         std::string type, style, value, inlineText;
         bool hasValue = false;
+        bool cut = false; // its text was longer than a cell's and was cut
     };
-    std::string dimension;
+    // The part unpacked to more than it may (its header said less).
+    bool TooLarge() const { return tooLarge_; }
+    uint64_t BytesRead() const { return read_; }
 
     // Calls visit(cell) for every cell with a value; false on a read error.
     template <typename Visit> bool Scan(Visit visit) {
@@ -336,10 +412,8 @@ public:
         int64_t row = 0;
         int nextColumn = 1;
         std::string tag, text;
-        // A cell holds at most 32767 characters in the program that makes
-        // workbooks; more is no cell's text, and is not kept.
-        constexpr size_t kMaxCellText = 32767;
         const auto keep = [&](std::string& into) {
+            if (into.size() + text.size() > kMaxCellText) cell.cut = true;
             if (into.size() < kMaxCellText) into.append(text, 0, kMaxCellText - into.size());
         };
         while (NextToken(tag, text)) {
@@ -347,14 +421,8 @@ public:
             if (inText) keep(cell.inlineText);
             if (tag.empty()) continue;
             const std::string_view t = tag;
-            auto is = [&](std::string_view n) {
-                return t.size() >= n.size() && t.compare(0, n.size(), n) == 0 &&
-                       (t.size() == n.size() || t[n.size()] == ' ' || t[n.size()] == '/' ||
-                        t[n.size()] == '\t' || t[n.size()] == '\n' || t[n.size()] == '\r');
-            };
-            if (is("dimension")) {
-                dimension = Attribute(t, "ref");
-            } else if (is("row")) {
+            auto is = [&](std::string_view n) { return IsTag(t, n); };
+            if (is("row")) {
                 const std::string r = Attribute(t, "r");
                 row = r.empty() ? row + 1 : std::atoll(r.c_str());
                 nextColumn = 1;
@@ -383,6 +451,43 @@ public:
             } else if (inCell && t == "/c") {
                 inCell = false;
                 if (cell.hasValue) visit(cell);
+            }
+        }
+        return !failed_;
+    }
+
+    // Calls visit(text, cut) for every shared string in order: its text
+    // runs joined (phonetic runs left out), entities decoded, at most
+    // kMaxCellText bytes of it kept. False on a read error.
+    template <typename Visit> bool ScanSharedStrings(Visit visit) {
+        std::string tag, text, item;
+        bool inItem = false, inText = false, cut = false;
+        int phonetic = 0;
+        while (NextToken(tag, text)) {
+            if (inText && phonetic == 0) {
+                if (item.size() + text.size() > kMaxCellText) cut = true;
+                if (item.size() < kMaxCellText) item.append(text, 0, kMaxCellText - item.size());
+            }
+            if (tag.empty()) continue;
+            const std::string_view t = tag;
+            auto is = [&](std::string_view n) { return IsTag(t, n); };
+            if (is("si")) {
+                item.clear();
+                cut = false;
+                phonetic = 0;
+                inItem = t.back() != '/';
+                if (!inItem) visit(item, false);
+            } else if (inItem && t == "/si") {
+                inItem = inText = false;
+                visit(DecodeEntities(item), cut);
+            } else if (inItem && is("rPh")) {
+                if (t.back() != '/') ++phonetic;
+            } else if (inItem && t == "/rPh") {
+                phonetic = std::max(0, phonetic - 1);
+            } else if (inItem && is("t")) {
+                inText = t.back() != '/';
+            } else if (inItem && t == "/t") {
+                inText = false;
             }
         }
         return !failed_;
@@ -435,9 +540,11 @@ private:
             if (lt_ != std::string::npos) lt_ -= pos_;
             pos_ = 0;
             char chunk[1 << 16];
-            const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
+            const zip_int64_t n = failed_ ? -1 : zip_fread(file_, chunk, sizeof chunk);
             if (n < 0) failed_ = true;
-            if (n <= 0)
+            if (n > 0) read_ += static_cast<uint64_t>(n);
+            if (read_ > kMaxStreamedPart) failed_ = tooLarge_ = true;
+            if (n <= 0 || failed_)
                 eof_ = true;
             else
                 buffer_.append(chunk, static_cast<size_t>(n));
@@ -450,6 +557,8 @@ private:
     size_t lt_ = std::string::npos; // the '<' of an unfinished tag
     bool eof_ = false;
     bool failed_ = false;
+    bool tooLarge_ = false;
+    uint64_t read_ = 0; // unpacked bytes read
 };
 
 bool IsDateFormat(int id, const std::string& code) {
@@ -486,10 +595,17 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path) {
 ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const ConverterSettings& settings,
                                    TaskControl& control) {
     const std::string failed = "Import failed!";
+    // A workbook that asks for more than the import can take is refused
+    // with what it asks for and what the import takes.
+    const auto refuse = [&](const std::string& why) {
+        return Failed("Import", failed + std::string(CRLF) + why);
+    };
     const std::string path = CompleteName(request.External, settings.ProjectPath);
     Workbook book;
     std::vector<Workbook::Sheet> sheets;
-    if (!book.Open(path) || !book.ReadSheets(sheets) || sheets.empty()) return Failed("Import", failed);
+    if (!book.Open(path)) return Failed("Import", failed);
+    if (!book.ReadSheets(sheets) || sheets.empty())
+        return book.Refusal().empty() ? Failed("Import", failed) : refuse(book.Refusal());
     size_t chosen = 0;
     if (sheets.size() > 1) {
         chosen = sheets.size();
@@ -507,60 +623,81 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
 
+    // The shared texts, read in pieces: however long a text in the part,
+    // no more of it is kept than a cell holds.
     std::vector<std::string> shared;
-    std::string text;
-    if (book.ReadEntry("xl/sharedStrings.xml", text)) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(text.data(), text.size()))
-            for (pugi::xml_node si : doc.child("sst").children("si"))
-                shared.push_back(NodeText(si));
+    std::vector<char> sharedCut;
+    if (zip_file_t* part = book.OpenEntry("xl/sharedStrings.xml")) {
+        SheetScanner texts(part);
+        size_t held = 0;
+        bool tooMany = false;
+        const bool ok = texts.ScanSharedStrings([&](std::string text, bool cut) {
+            held += text.size() + sizeof(std::string) + 1;
+            if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
+            shared.push_back(std::move(text));
+            sharedCut.push_back(cut ? 1 : 0);
+        });
+        if (texts.TooLarge()) {
+            book.TooLarge("xl/sharedStrings.xml", texts.BytesRead(), kMaxStreamedPart);
+            return refuse(book.Refusal());
+        }
+        if (!ok) return Failed("Import", failed);
+        if (tooMany)
+            return refuse("The workbook's shared texts take more than " + Mebibytes(kMaxSharedTexts) +
+                          " MiB; the import holds at most that much.");
     }
+    if (!book.Refusal().empty()) return refuse(book.Refusal());
+
     std::vector<char> dateStyle;
-    if (book.ReadEntry("xl/styles.xml", text)) {
+    if (std::string text; book.ReadEntry("xl/styles.xml", text)) {
         pugi::xml_document doc;
         if (doc.load_buffer(text.data(), text.size())) {
             pugi::xml_node ss = doc.child("styleSheet");
-            std::vector<std::pair<int, std::string>> formats;
+            // The last format of an id counts.
+            std::unordered_map<int, std::string> formats;
             for (pugi::xml_node f : ss.child("numFmts").children("numFmt"))
-                formats.emplace_back(f.attribute("numFmtId").as_int(), f.attribute("formatCode").as_string());
+                formats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").as_string();
+            static const std::string none;
             for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
                 const int id = xf.attribute("numFmtId").as_int();
-                std::string code;
-                for (const auto& [fid, fcode] : formats)
-                    if (fid == id) code = fcode;
-                dateStyle.push_back(IsDateFormat(id, code) ? 1 : 0);
+                const auto it = formats.find(id);
+                dateStyle.push_back(IsDateFormat(id, it == formats.end() ? none : it->second) ? 1 : 0);
             }
         }
     }
+    if (!book.Refusal().empty()) return refuse(book.Refusal());
 
-    // The used range: the sheet's own dimension, else the cells found.
+    // The used range: the cells that hold a value (the sheet's own dimension
+    // may claim any range).
+    const std::string& entry = sheets[chosen].entry;
     int firstColumn = 0, lastColumn = 0;
     int64_t firstRow = 0, lastRow = 0;
     {
-        SheetScanner probe(book.OpenEntry(sheets[chosen].entry));
-        // Only the start of the sheet is needed for its dimension.
+        SheetScanner probe(book.OpenEntry(entry));
+        if (!book.Refusal().empty()) return refuse(book.Refusal());
         int64_t seen = 0;
-        bool ok = probe.Scan([&](const SheetScanner::Cell& c) {
+        const bool ok = probe.Scan([&](const SheetScanner::Cell& c) {
             ++seen;
             if (firstColumn == 0 || c.column < firstColumn) firstColumn = c.column;
             lastColumn = std::max(lastColumn, c.column);
             if (firstRow == 0 || c.row < firstRow) firstRow = c.row;
             lastRow = std::max(lastRow, c.row);
         });
-        if (!ok) return Failed("Import", failed);
-        const std::string& dim = probe.dimension;
-        const size_t colon = dim.find(':');
-        int c1, c2;
-        int64_t r1, r2;
-        if (colon != std::string::npos && ParseCellReference(dim.substr(0, colon), c1, r1) &&
-            ParseCellReference(dim.substr(colon + 1), c2, r2) && seen > 0) {
-            firstColumn = std::min(c1, firstColumn);
-            firstRow = std::min(r1, firstRow);
-            lastColumn = std::max(c2, lastColumn);
-            lastRow = std::max(r2, lastRow);
+        if (probe.TooLarge()) {
+            book.TooLarge(entry, probe.BytesRead(), kMaxStreamedPart);
+            return refuse(book.Refusal());
         }
-        if (seen == 0) return Failed("Import", failed + std::string(CRLF) + "The worksheet holds no data.");
+        if (!ok) return Failed("Import", failed);
+        if (seen == 0) return refuse("The worksheet holds no data.");
     }
+    if (firstRow < 1 || lastRow > kMaxRows)
+        return refuse("The worksheet's cells reach row " + IntegerText(firstRow < 1 ? firstRow : lastRow) +
+                      "; a worksheet has rows 1 to " + IntegerText(kMaxRows) + ".");
+    if (lastColumn - firstColumn + 1 > kMaxImportColumns)
+        return refuse("The worksheet's cells reach from column " + SheetColumnName(firstColumn) +
+                      " to column " + SheetColumnName(lastColumn) + ", " +
+                      IntegerText(lastColumn - firstColumn + 1) + " columns; a study holds at most " +
+                      IntegerText(kMaxImportColumns) + " variables.");
 
     std::string workError;
     const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
@@ -573,6 +710,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
     const int width = lastColumn - firstColumn + 1;
     std::vector<std::string> cells(static_cast<size_t>(width));
+    // A text that begins with a blank is quoted, so that the delimited
+    // import keeps its blanks.
+    std::vector<char> quoted(static_cast<size_t>(width), 0);
     int64_t currentRow = firstRow;
     std::string line;
     bool writeOk = true;
@@ -580,14 +720,28 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         line.clear();
         for (int j = 0; j < width; ++j) {
             if (j > 0) line.push_back('\t');
-            AppendDelimitedField(line, cells[static_cast<size_t>(j)], '\t', false);
-            cells[static_cast<size_t>(j)].clear();
+            const auto at = static_cast<size_t>(j);
+            AppendDelimitedField(line, cells[at], '\t', quoted[at] != 0);
+            cells[at].clear();
+            quoted[at] = 0;
         }
         line += CRLF;
         if (!out.Write(line)) writeOk = false;
     };
+    // What became of a value that does not come back as it stands in the
+    // workbook, by cell.
+    std::string notes;
+    int64_t noted = 0;
+    constexpr int64_t kMaxNotes = 1000;
+    auto note = [&](const SheetScanner::Cell& c, const std::string& what) {
+        if (++noted > kMaxNotes) return;
+        notes += "Cell " + SheetColumnName(c.column) + IntegerText(c.row) + " - " + what + std::string(CRLF) +
+                 std::string(CRLF);
+    };
+    const std::string cutNote = "The text was longer than " +
+                                IntegerText(static_cast<int64_t>(kMaxCellText)) + " characters and was cut.";
     bool stopped = false;
-    SheetScanner scanner(book.OpenEntry(sheets[chosen].entry));
+    SheetScanner scanner(book.OpenEntry(entry));
     const bool ok = scanner.Scan([&](const SheetScanner::Cell& c) {
         if (stopped || c.row < firstRow || c.row > lastRow || c.column < firstColumn || c.column > lastColumn)
             return;
@@ -601,18 +755,37 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
         std::string value;
         if (c.type == "s") {
-            const size_t index = static_cast<size_t>(std::atoll(c.value.c_str()));
-            if (index < shared.size()) value = shared[index];
+            char* end = nullptr;
+            const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
+            if (end != c.value.c_str() && index < shared.size()) {
+                value = shared[static_cast<size_t>(index)];
+                if (sharedCut[static_cast<size_t>(index)]) note(c, cutNote);
+            } else {
+                note(c, "The cell names shared text " + Trim(c.value) +
+                            ", which the workbook does not hold. The field was left empty.");
+            }
         } else if (c.type == "inlineStr") {
             value = c.inlineText;
         } else if (c.type == "str" || c.type == "e") {
             value = DecodeEntities(c.value);
         } else if (c.type == "b") {
             value = Trim(c.value) == "1" ? "True" : "False";
-        } else {
+        } else if (const std::string number = Trim(c.value); !number.empty()) {
             const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
             const bool date = style < dateStyle.size() && dateStyle[style] != 0;
-            value = CellNumberText(std::strtod(c.value.c_str(), nullptr), date);
+            char* end = nullptr;
+            double v = 0;
+            if (!date && PlainFifteenDigits(number, value)) {
+                // Already the text the number is written as.
+            } else if (v = std::strtod(number.c_str(), &end);
+                       end != number.c_str() + number.size() || !std::isfinite(v)) {
+                note(c, "The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
+            } else {
+                value = CellNumberText(v, date);
+                if (!(date && IsDateSerial(v)) && std::strtod(value.c_str(), nullptr) != v)
+                    note(c, "The number " + number +
+                                " has more than 15 significant digits; it was written as " + value + ".");
+            }
         }
         if (c.type == "s" || c.type == "inlineStr" || c.type == "str") {
             if (c.type == "inlineStr") value = DecodeEntities(value);
@@ -622,7 +795,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                     const auto u = static_cast<unsigned char>(ch);
                     if (u < 32 || u > 128) ch = ' ';
                 }
+            if (!value.empty() && value[0] == ' ') quoted[static_cast<size_t>(c.column - firstColumn)] = 1;
         }
+        if (c.cut && c.type != "s") note(c, cutNote);
         cells[static_cast<size_t>(c.column - firstColumn)] = std::move(value);
     });
     if (stopped) return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
@@ -632,10 +807,15 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         ++currentRow;
     }
     if (!writeOk || !out.Commit()) return Failed("Import", failed);
+    if (noted > kMaxNotes)
+        notes += "And " + IntegerText(noted - kMaxNotes) + " more cells like these." + std::string(CRLF) +
+                 std::string(CRLF);
 
     ConverterRequest next = request;
     next.External = work;
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
-    return ImportDelimited('\t', next, cp1252, control);
+    ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);
+    AddReportNotes(o, notes, settings.ProjectPath);
+    return o;
 }

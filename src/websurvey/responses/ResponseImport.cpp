@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
+#include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -23,6 +25,12 @@ ResponseImportResult Failure(ResponseImportFailure kind, std::string message) {
     r.Failure = kind;
     r.ErrorMessage = std::move(message);
     return r;
+}
+
+// A failure after the study's files were read: the user is told that they
+// are still as they were (a widening answered Yes included).
+ResponseImportResult Unchanged(ResponseImportFailure kind, const std::string& message) {
+    return Failure(kind, message + std::string(CRLF) + std::string(kNothingChanged));
 }
 
 bool SameRespondent(const RespondentKey& a, const RespondentKey& b) {
@@ -114,6 +122,8 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
     const bool exists = PathExists(job.DataFilePath);
     const bool append = job.AppendToData && exists;
     const RecordLayout original = RecordLayoutOf(cb);
+    // A widened codebook is written only with the data file, in one commit.
+    bool widened = false;
 
     for (;;) {
         ResponseRecords run;
@@ -126,7 +136,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
             return r;
         }
         if (control.StopRequested())
-            return Failure(ResponseImportFailure::Stopped, "The import was stopped.");
+            return Unchanged(ResponseImportFailure::Stopped, "The import was stopped.");
         run.ExtraWidth.resize(static_cast<size_t>(cb.VarCount) + 1, 0);
 
         // What widening would make of each field: within the limit it is
@@ -160,7 +170,8 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
         if (!beyond.empty()) question += kCrLf2 + "Too long for any field:" + crlf + beyond;
         if (offered > 0 && askWiden && askWiden(question)) {
             // Nothing has been written yet: widen the import's own codebook
-            // and read the source again.
+            // (in memory; it is saved with the data file) and read the
+            // source again.
             int start = 1;
             for (int v = 1; v <= cb.VarCount; ++v) {
                 const int grow = run.ExtraWidth[static_cast<size_t>(v)];
@@ -173,8 +184,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
                 cb.VarStartColumns[v] = start;
                 start += FieldWidth(format);
             }
-            if (!book.Write(job.CodebookPath))
-                return Failure(ResponseImportFailure::Write, "Unable to write the codebook.");
+            widened = true;
             continue;
         }
 
@@ -210,19 +220,26 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
 
         SafeFileWriter out;
         if (FileResult f = out.Open(job.DataFilePath); !f)
-            return Failure(ResponseImportFailure::Write, f.Message);
+            return Unchanged(ResponseImportFailure::Write, f.Message);
         if (append &&
             !CopyExisting(job.DataFilePath, original, layout,
                           replaceKnown ? std::function<const std::string*(std::string_view)>(replacement)
                                        : nullptr,
                           out))
-            return Failure(ResponseImportFailure::Write, "Unable to read or write " + job.DataFilePath + ".");
+            return Unchanged(ResponseImportFailure::Write,
+                             "Unable to read or write " + job.DataFilePath + ".");
         int64_t added = 0;
         for (size_t i = 0; i < run.Records.size(); ++i) {
             if (used.size() > i && used[i]) continue;
             if (FileResult f = out.Write(run.Records[i] + std::string(CRLF)); !f)
-                return Failure(ResponseImportFailure::Write, f.Message);
+                return Unchanged(ResponseImportFailure::Write, f.Message);
             ++added;
+        }
+        SafeFileWriter codebookOut;
+        std::string codebookFile = job.CodebookPath;
+        if (widened) {
+            if (FileResult f = StageCodeBook(codebookFile, codebookOut); !f)
+                return Unchanged(ResponseImportFailure::Write, "Unable to write the codebook. " + f.Message);
         }
         std::string kept;
         if (exists && !append) {
@@ -232,11 +249,22 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
             if (::link(job.DataFilePath.c_str(), kept.c_str()) != 0) {
                 std::string contents;
                 if (!ReadWholeFile(job.DataFilePath, contents) || !ReplaceFile(kept, contents))
-                    return Failure(ResponseImportFailure::Write,
-                                   "Unable to keep a backup of " + job.DataFilePath + ".");
+                    return Unchanged(ResponseImportFailure::Write,
+                                     "Unable to keep a backup of " + job.DataFilePath + ".");
             }
         }
-        if (FileResult f = out.Commit(); !f) return Failure(ResponseImportFailure::Write, f.Message);
+        // The widened codebook and the data file replace the study's
+        // together, or neither does.
+        const FileResult committed =
+            widened ? CommitFiles(codebookOut.TargetPath(), {&out, &codebookOut}) : out.Commit();
+        if (!committed) {
+            // Without a journal left behind no file was replaced; with one the
+            // next open of the study finishes the change, as its message says.
+            const bool pending = widened && PathExists(CommitJournalPath(codebookOut.TargetPath()));
+            if (pending) return Failure(ResponseImportFailure::Write, committed.Message);
+            if (!kept.empty()) std::remove(kept.c_str());
+            return Unchanged(ResponseImportFailure::Write, committed.Message);
+        }
         ResponseImportResult r;
         r.ErrorFlag = 0;
         r.RecordsAdded = added;

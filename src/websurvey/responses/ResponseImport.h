@@ -2,12 +2,14 @@
 // The import of responses into a study's data file, shared by the transfer
 // windows (after a download) and the import/export dialog. Nothing of the
 // study changes until the whole source has been read; the data file is
-// rewritten through a temporary file; a replaced data file is kept under a
+// rewritten through a temporary file, together with the codebook in one
+// commit when the fields were widened; a replaced data file is kept under a
 // dated backup name that no later import overwrites.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NumberText.h"
@@ -45,7 +47,8 @@ struct ResponseImportResult {
 };
 
 // Asked when answers were longer than their fields, with the question's
-// text: true widens the codebook (saved) and reads the source again.
+// text: true widens the codebook and reads the source again; the widened
+// codebook is saved with the data file, never without it.
 using WidenQuestion = std::function<bool(const std::string& text)>;
 
 // Reads the entries of one source into records for the codebook given. A
@@ -70,6 +73,11 @@ ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std:
 // e-mail markers left empty in the settings get their usual defaults.
 ResponseImportJob ResponseJobFromSettings(const std::string& codebookPath, const std::string& dataFilePath,
                                           bool appendToData);
+
+// Added to the message of an import that failed or was stopped after the
+// study's files were read, and left them as they were.
+inline constexpr std::string_view kNothingChanged =
+    "Nothing was changed: the codebook and the data file are as they were.";
 
 // The question asked before widening.
 std::string WidenQuestionText();

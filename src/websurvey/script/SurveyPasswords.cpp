@@ -1,6 +1,8 @@
 #include "websurvey/script/SurveyPasswords.h"
 
 #include <crypt.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include "base/Encoding.h"
 #include "base/StringFunctions.h"
@@ -68,4 +70,21 @@ bool SurveyPasswordMatches(const std::string& password, const std::string& hash)
     crypt_data data{};
     const char* again = crypt_r(password.c_str(), hash.c_str(), &data);
     return again && hash == again;
+}
+
+std::string MemberPasswordIndex(const std::string& password, const std::string& loginKey) {
+    if (loginKey.empty()) return {};
+    const std::string text = "member password:" + password;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), loginKey.data(), static_cast<int>(loginKey.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &size))
+        return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string index;
+    for (unsigned int i = 0; i < size; ++i) {
+        index += kDigits[digest[i] >> 4];
+        index += kDigits[digest[i] & 15];
+    }
+    return index;
 }

@@ -29,3 +29,10 @@ std::string TakePasswordFromScript(ScriptSections& sections);
 std::string HashSurveyPassword(const std::string& password);
 // Whether the password gives this hash.
 bool SurveyPasswordMatches(const std::string& password, const std::string& hash);
+
+// The index the login finds a member by when only a password is typed: an
+// HMAC-SHA256 of "member password:" + the password under the survey's login
+// key (its text as the scripts hold it), in lower-case hexadecimal. It stands
+// beside each member's hash, so a try costs one hash check, not one per
+// member. Empty without a key.
+std::string MemberPasswordIndex(const std::string& password, const std::string& loginKey);

@@ -210,9 +210,10 @@ sub OneLine {
     return $value;
 }
 
-# An answer no longer than its field allows (a number its width or its
-# longest label, a text a page's worth): one huge answer would otherwise widen
-# the study's data file on import.
+# An answer no longer than its field allows (a text its width, at least a
+# page's worth): one huge answer would otherwise widen the study's data file on
+# import. A text is cut at the end of a character; a number is kept whole, as
+# a cut one would be another number (the import reports one too wide).
 my %Caps;
 sub Capped {
     my ($name, $value) = @_;
@@ -220,11 +221,21 @@ sub Capped {
         %Caps = (' ' => 1);
         foreach my $entry (split m{/}, $field_caps) {
             my ($field, $cap) = split /=/, $entry, 2;
-            $Caps{ uc $field } = $cap + 0 if defined $cap && $cap =~ /^\d{1,9}$/ && $cap > 0;
+            next unless defined $cap;
+            if ($cap eq 'whole') { $Caps{ uc $field } = 'whole'; }
+            elsif ($cap =~ /^\d{1,9}$/ && $cap > 0) { $Caps{ uc $field } = $cap + 0; }
         }
     }
     my $cap = $Caps{ uc $name } || $DefaultCap;
-    return length($value) > $cap ? substr($value, 0, $cap) : $value;
+    return $value if $cap eq 'whole' || length($value) <= $cap;
+    my $cut = substr($value, 0, $cap);
+    # A UTF-8 character the cut leaves short loses its first bytes too.
+    if ($cut =~ /([\xC0-\xF7][\x80-\xBF]{0,2})\z/) {
+        my $lead = ord $1;
+        my $need = $lead >= 0xF0 ? 4 : $lead >= 0xE0 ? 3 : 2;
+        substr($cut, -length($1)) = '' if length($1) < $need;
+    }
+    return $cut;
 }
 
 # The referer's host is the survey's domain (or a host under it); with no

@@ -12,10 +12,12 @@
 #
 # The password file, the login log and the count of failed logins per address
 # live in the storage folder, outside the web site's document root. An
-# address that keeps failing is slowed down, then refused for a while.
+# address that keeps failing is slowed down, then refused for a while; so is
+# the whole survey once too many wrong passwords came in within an hour. When
+# the count cannot be kept, no password is checked.
 use strict;
 use warnings;
-use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT O_RDWR);
+use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT O_RDWR O_TRUNC);
 use FindBin;
 
 # --- Written in by the generator -------------------------------------------
@@ -47,9 +49,17 @@ $| = 1;
 
 # Failed logins from one address: after $SlowAfter each try waits a second;
 # at $BlockAfter the address is refused until $BlockSeconds after its last try.
+# Only wrong passwords count: a right one takes back its own try and leaves
+# the address's other failures standing.
 my $SlowAfter = 3;
 my $BlockAfter = 10;
 my $BlockSeconds = 3600;
+# Wrong passwords from all addresses together within $BlockSeconds: at this
+# many every login is refused, so many addresses cannot guess on together.
+# It also bounds the count file, which holds only addresses with failures.
+my $SurveyCeiling = 100;
+# The member file's column of password indexes (see Check).
+my $IndexField = 'PasswordIndex';
 
 main();
 exit 0;
@@ -66,14 +76,18 @@ sub main {
     my $ip = $ENV{'REMOTE_ADDR'} || '';
     # The try counts before the password is checked, so tries sent at once
     # cannot all slip under the limit.
-    my $tries = CountTry($ip);
+    my ($tries, $surveyFull) = CountTry($ip);
+    if ($surveyFull) {
+        Note(0, '', $ip);
+        Page('Login', 'Too many wrong passwords have been tried for this survey in the last hour. Logins are refused for a while; please try again later.');
+    }
     if ($tries > $BlockAfter) {
         Note(0, '', $ip);
         Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
     }
     sleep 1 if $tries > $SlowAfter;
     my ($ok, $id) = Check($typed);
-    ClearTries($ip) if $ok;
+    UncountTry($ip) if $ok;
     Note($ok, $id, $ip);
     if (!$ok) {
         my $back = Html($web_folder_url . $base_name . '.htm');
@@ -175,49 +189,96 @@ sub FromSurveySite {
       || ($want =~ /[a-z]/ && length($host) > length($want) + 1 && substr($host, -length($want) - 1) eq ".$want");
 }
 
-# The tries file: one line per address, "address TAB tries TAB time of the
-# last try"; lines older than the block time are dropped.
+# The tries file: one line per address, "address TAB wrong passwords TAB time
+# of the last one"; lines older than the block time are dropped at every
+# writing. It is read under a lock of its own and replaced whole, so a writing
+# that fails leaves the count before it.
 sub TriesFile { return StorageFolder() . $base_name . '_tries.txt'; }
 
-# Counts a try from the address; returns the tries so far, this one included
-# (a refused address is not counted further, so its hour runs from its last
-# counted try).
-sub CountTry {
-    my ($ip) = @_;
-    return 0 if $ip eq '';
-    my $folder = StorageFolder();
-    mkdir($folder, 0750) unless -d $folder;
-    sysopen(my $fh, TriesFile(), O_RDWR | O_CREAT, 0640) or return 0;
-    flock($fh, LOCK_EX) or return 0;
-    my $now = time;
-    my (%tries, %when);
-    while (my $line = <$fh>) {
-        $line =~ s/[\r\n]+$//;
-        my ($addr, $n, $t) = split /\t/, $line;
-        next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $now - $t < $BlockSeconds;
-        ($tries{$addr}, $when{$addr}) = ($n, $t);
-    }
-    my $count = ($tries{$ip} || 0) + 1;
-    if ($count <= $BlockAfter + 1) {
-        $tries{$ip} = $count;
-        $when{$ip} = $now;
-    }
-    seek($fh, 0, 0);
-    truncate($fh, 0);
-    print $fh map { "$_\t$tries{$_}\t$when{$_}\n" } sort keys %tries;
-    close $fh;
-    return $count;
+# Without a count the limits cannot hold: no password is checked.
+sub CannotCount {
+    my ($why) = @_;
+    print STDERR "$base_name login: the count of wrong passwords cannot be kept: $why\n";
+    Page('Login', 'Logins cannot be checked just now: the survey cannot keep its count of wrong passwords on the server. Please try again later.');
 }
 
-sub ClearTries {
+# Runs $change on the counts (address => [tries, time]) under the lock and
+# writes them back when it returns true. $change gets the counts, the sum of
+# the fresh counts, whether the reading stopped early ($enough said the sum
+# is enough: nothing more matters) and the time. Returns '' or why the count
+# could not be kept.
+sub WithTries {
+    my ($enough, $change) = @_;
+    my $folder = StorageFolder();
+    mkdir($folder, 0750) unless -d $folder;
+    my $file = TriesFile();
+    sysopen(my $lock, "$file.lock", O_RDWR | O_CREAT, 0640) or return "$file.lock: $!";
+    flock($lock, LOCK_EX) or return "$file.lock: $!";
+    my $now = time;
+    my %count;
+    my ($all, $stopped) = (0, 0);
+    if (-e $file || -l $file) {
+        return "$file: not a file" unless -f $file;
+        open(my $in, '<', $file) or return "$file: $!";
+        while (my $line = <$in>) {
+            $line =~ s/[\r\n]+$//;
+            my ($addr, $n, $t) = split /\t/, $line;
+            next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $now - $t < $BlockSeconds;
+            $count{$addr} = [$n, $t];
+            $all += $n < $BlockAfter ? $n : $BlockAfter;
+            if ($enough && $enough->($all)) { $stopped = 1; last; }
+        }
+        close $in;
+    }
+    return '' unless $change->(\%count, $all, $stopped, $now);
+    my $temp = "$file.$$";
+    sysopen(my $out, $temp, O_WRONLY | O_CREAT | O_TRUNC, 0640) or return "$temp: $!";
+    my $text = join('', map { "$_\t$count{$_}[0]\t$count{$_}[1]\n" } sort keys %count);
+    my $written = syswrite($out, $text);
+    unless (defined $written && $written == length($text) && close($out) && rename($temp, $file)) {
+        my $why = "$!";
+        unlink $temp;
+        return "$file: " . ($why eq '' ? 'not written whole' : $why);
+    }
+    close $lock;
+    return '';
+}
+
+# Counts a try from the address before its password is checked. Returns the
+# address's tries so far, this one included, and whether the survey's ceiling
+# is reached (the try is then refused and not counted). A refused address is
+# not counted further, so its hour runs from its last counted try.
+sub CountTry {
     my ($ip) = @_;
-    open(my $fh, '+<', TriesFile()) or return;
-    flock($fh, LOCK_EX) or return;
-    my @keep = grep { (split /\t/)[0] ne $ip } <$fh>;
-    seek($fh, 0, 0);
-    truncate($fh, 0);
-    print $fh @keep;
-    close $fh;
+    $ip = '-' if $ip eq '';
+    my ($tries, $full) = (0, 0);
+    my $why = WithTries(
+        sub { return $_[0] >= $SurveyCeiling; },
+        sub {
+            my ($count, $all, $stopped, $now) = @_;
+            if ($stopped || $all >= $SurveyCeiling) { $full = 1; return 0; }
+            $tries = ($count->{$ip} ? $count->{$ip}[0] : 0) + 1;
+            return 0 if $tries > $BlockAfter + 1;
+            $count->{$ip} = [$tries, $now];
+            return 1;
+        });
+    CannotCount($why) if $why ne '';
+    return ($tries, $full);
+}
+
+# A right password: its try is taken back; the address's wrong ones stay.
+# (Should that fail, the try stays counted; the respondent still gets in.)
+sub UncountTry {
+    my ($ip) = @_;
+    $ip = '-' if $ip eq '';
+    WithTries(
+        undef,
+        sub {
+            my ($count) = @_;
+            return 0 unless $count->{$ip};
+            if ($count->{$ip}[0] > 1) { $count->{$ip}[0]--; } else { delete $count->{$ip}; }
+            return 1;
+        });
 }
 
 sub Matches {
@@ -235,22 +296,46 @@ sub Check {
     my @header = split /\t/, shift @lines, -1;
     my $p = Column(\@header, $password_field);
     my $i = Column(\@header, $id_field);
-    return (0, '') if $p < 0;
+    my $x = Column(\@header, $IndexField);
+    return (0, '') if $p < 0 || $x < 0 || $typed eq '';
+    # Each hash has beside it an index, a keyed hash of the password, which
+    # finds the one member the typed password can be; only that member's
+    # hash is checked, so a wrong password costs one check however many
+    # members there are.
+    my $index = PasswordIndex($typed);
+    return (0, '') if $index eq '';
     foreach my $line (@lines) {
         my @fields = split /\t/, $line, -1;
-        next unless Matches($typed, $fields[$p]);
+        next unless defined $fields[$x] && $fields[$x] eq $index;
+        return (0, '') unless Matches($typed, $fields[$p]);
         my $id = ($i >= 0 && defined $fields[$i]) ? $fields[$i] : '';
         return (1, $id);
     }
     return (0, '');
 }
 
-# A field named in the file's first line (any letter case), or its number.
+# The index of a password in the member file: an HMAC of it under the
+# survey's login key ('' when the key or Digest::SHA is missing). The prefix
+# keeps it apart from the tokens of respondent IDs, made with the same key.
+sub PasswordIndex {
+    my ($typed) = @_;
+    return '' unless $login_key =~ /^[0-9a-f]{32,}$/ && eval { require Digest::SHA; 1 };
+    return Digest::SHA::hmac_sha256_hex("member password:$typed", $login_key);
+}
+
+# A field of the member file's first line, by the rule the generator uses
+# too: the field whose name, blanks around it trimmed, is the wanted name in
+# any letter case; failing that, the field of that number (from 1). -1 when
+# there is none, or when two fields have the name (which the generator
+# refuses).
 sub Column {
     my ($header, $wanted) = @_;
-    return -1 if !defined $wanted || $wanted eq '' || $wanted eq '0';
-    for my $k (0 .. $#$header) { return $k if lc($header->[$k]) eq lc($wanted); }
-    return $wanted - 1 if $wanted =~ /^\d+$/ && $wanted <= @$header;
+    $wanted = '' unless defined $wanted;
+    $wanted =~ s/^ +| +$//g;
+    return -1 if $wanted eq '' || $wanted eq '0';
+    my @named = grep { my $name = $header->[$_]; $name =~ s/^ +| +$//g; lc($name) eq lc($wanted) } 0 .. $#$header;
+    return @named == 1 ? $named[0] : -1 if @named;
+    return $wanted - 1 if $wanted =~ /^[0-9]+$/ && $wanted >= 1 && $wanted <= @$header;
     return -1;
 }
 

@@ -1,6 +1,6 @@
 // The option reader: ranges and letters taken from the procedure's rows of
-// the options tables, the first item of a code counting, an empty or
-// refused value leaving the option, the Zoom Factor row read only while it
+// the options tables, the first place of a code with "=" counting (its value
+// the rest of the text), a refused value leaving the option, the Zoom Factor row read only while it
 // is built, and the procedure's own readings in their declared order.
 
 #include "analysis/options/OptionReader.h"
@@ -32,8 +32,11 @@ OptionReader<Options> Reader() {
         .InRange("CS", &Options::Spacing)
         .InRange("ZF", [](Options& o, double zoom) { o.Zoom = zoom / 100; })
         .Letter("LB", [](Options& o, char c) { o.Labeling = c; })
-        .Own("SV", [](Options& o, std::string_view value) { o.Order.push_back("SV=" + std::string(value)); })
-        .Own("IL", [](Options& o, std::string_view value) { o.Order.push_back("IL=" + std::string(value)); });
+        .Own("SV", [](Options& o,
+                      std::string_view value) { o.Order.push_back("SV=" + std::string(value.substr(0, 1))); })
+        .Own("IL", [](Options& o, std::string_view value) {
+            o.Order.push_back("IL=" + std::string(value.substr(0, 1)));
+        });
 }
 
 TEST(OptionReader, RangesAndLettersComeFromTheRows) {
@@ -48,19 +51,24 @@ TEST(OptionReader, RangesAndLettersComeFromTheRows) {
     };
     const Case cases[] = {
         {"QT=Y DP=3 CS=.5 ZF=50 LB=N", 1, true, 3, 0.5f, 0.5, 'N'},
-        // DESCRIPTIVE's rows: DP 0-5, CS .01-2, ZF 25-200, LB one of "ENC".
-        {"QT=N DP=7 CS=2.5 ZF=300 LB=X", 1, false, -1, 0, 1, 0},
+        // DESCRIPTIVE's rows: DP 0-5, ZF 25-200, LB one of "ENC"; CS is
+        // offered from .01 to 2, and the row states that DESCRIPTIVE takes
+        // any spacing above 0 up to 3.
+        {"QT=N DP=7 CS=3.5 ZF=300 LB=X", 1, false, -1, 0, 1, 0},
+        {"CS=2.5", 1, false, -1, 2.5f, 1, 0},
         {"DP=0 CS=.01 ZF=25 LB=E", 1, false, 0, 0.01f, 0.25, 'E'},
         {"DP=5 CS=2 ZF=200 LB=C", 1, false, 5, 2, 2, 'C'},
         // DP is read by its first character; another character reads 0.
-        {"DP=x CS=.005", 1, false, 0, 0, 1, 0},
+        {"DP=x CS=0", 1, false, 0, 0, 1, 0},
         {"DP=45", 1, false, 4, 0, 1, 0},
         // The Zoom Factor row is built only while LocalZoom is on; the print
         // options' Zoom Factor row is not the procedure's.
         {"ZF=50", 0, false, -1, 0, 1, 0},
-        // The first item of a code counts; an empty value leaves the option;
-        // codes are exact in case.
-        {"QT=Y QT=N DP= qt=N", 1, true, -1, 0, 1, 0},
+        // The first place of a code with "=" counts, its value the rest of
+        // the text (DP's first character is the blank, read as 0); codes are
+        // exact in case; a code with nothing after "=" is not given.
+        {"QT=Y QT=N DP= qt=N", 1, true, 0, 0, 1, 0},
+        {"XQT=YDP=3CS=.5 LB=", 1, true, 3, 0.5f, 1, 0},
         {"QT=Q", 1, false, -1, 0, 1, 0},
     };
     for (const Case& k : cases) {
@@ -98,6 +106,16 @@ TEST(OptionReader, RangesOfRows) {
     ASSERT_TRUE(range);
     EXPECT_DOUBLE_EQ(range->Low, 0.01);
     EXPECT_DOUBLE_EQ(range->High, 2);
+    // What DESCRIPTIVE takes, as the row states it: above 0, up to 3.
+    const auto accepted = AcceptedRangeOfRow(*cs);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(accepted->LowOpen && !accepted->HighOpen);
+    EXPECT_DOUBLE_EQ(accepted->Low, 0);
+    EXPECT_DOUBLE_EQ(accepted->High, 3);
+    // A row that states nothing more: its own range.
+    const auto dp = OwnOptionRow("DE", "DP", 0);
+    ASSERT_TRUE(dp);
+    EXPECT_DOUBLE_EQ(AcceptedRangeOfRow(*dp)->High, 5);
     const auto letters = OwnOptionRow("DE", "QT", 0);
     ASSERT_TRUE(letters);
     EXPECT_FALSE(RangeOfRow(*letters));
@@ -126,7 +144,7 @@ TEST(OptionReader, LetterPlacesAmongTheRowsLetters) {
 }
 
 TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
-    // DESCRIPTIVE's CS row: .01 to 2. A value just past an end is refused
+    // CANONICAL's CS row: .01 to 2. A value just past an end is refused
     // as a double and held once made single (2.00000001 is 2 in single
     // precision); one further past is refused both ways; the low end holds
     // itself either way (.01 made single lies below .01 as a double).
@@ -135,7 +153,7 @@ TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
         float Single = -1;
     };
     const OptionReader<Spacing> reader =
-        OptionReader<Spacing>("DE").InRange("CS", &Spacing::Double).InRangeAsSingle("CS", &Spacing::Single);
+        OptionReader<Spacing>("CA").InRange("CS", &Spacing::Double).InRangeAsSingle("CS", &Spacing::Single);
     const std::tuple<const char*, float, float> cases[] = {{"CS=2", 2, 2},
                                                            {"CS=2.00000001", -1, 2},
                                                            {"CS=2.001", -1, -1},
@@ -150,9 +168,9 @@ TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
     }
 }
 
-TEST(OptionReader, ValuesFoundAnotherWayStillMeetTheirRows) {
-    // A finder of "code:value" pairs: the rows' ranges and letters, the
-    // numeric switches and the empty value behave as with items.
+TEST(OptionReader, NumericSwitchesAndRowsMeetValuesThatRunOn) {
+    // Every value runs to the end of the text: the rows' ranges and letters
+    // and the numeric switches take only its start.
     struct Found {
         int Quartiles = -1;
         float Spacing = 0;
@@ -162,12 +180,6 @@ TEST(OptionReader, ValuesFoundAnotherWayStillMeetTheirRows) {
                                            .YesNo("QT", &Found::Quartiles)
                                            .InRange("CS", &Found::Spacing)
                                            .Letter("LB", [](Found& f, char c) { f.Labeling = c; });
-    const auto pairs = [](std::string_view text, std::string_view code) -> std::optional<std::string> {
-        const std::size_t at = text.find(std::string(code) + ":");
-        if (at == std::string_view::npos) return std::nullopt;
-        const std::size_t start = at + code.size() + 1;
-        return std::string(text.substr(start, text.find(';', start) - start));
-    };
     struct Case {
         const char* text;
         int quartiles;
@@ -175,24 +187,19 @@ TEST(OptionReader, ValuesFoundAnotherWayStillMeetTheirRows) {
         char labeling;
     };
     const Case cases[] = {
-        {"QT:Y;CS:.5;LB:N;", 1, 0.5f, 'N'},
-        {"QT:N;CS:3;LB:X;", 0, 0, 0},
-        {"QT:;CS:;LB:;", -1, 0, 0},
-        {"QT=Y CS=.5 LB=N", -1, 0, 0}, // items are not this finder's pairs
+        {"QT=Y CS=.5 LB=N", 1, 0.5f, 'N'},
+        {"QT=N CS=3.5 LB=X", 0, 0, 0},
+        {"LB=NQT=NCS=.5", 0, 0.5f, 'N'},
+        {"CS= 1.5 LB= N QT=", -1, 1.5f, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         Found f;
-        reader.ReadWith(f, k.text, 0, pairs);
+        reader.Read(f, k.text, 0);
         EXPECT_EQ(f.Quartiles, k.quartiles);
         EXPECT_FLOAT_EQ(f.Spacing, k.spacing);
         EXPECT_EQ(f.Labeling, k.labeling);
     }
-    // Read finds the items.
-    Found items;
-    reader.Read(items, "QT=Y CS=.5 LB=N", 0);
-    EXPECT_EQ(items.Quartiles, 1);
-    EXPECT_EQ(items.Labeling, 'N');
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// Reading items out of option text the way the Options dialog does.
+// Reading option text: items the way the Options dialog cuts them, and keys
+// the way the procedures find them.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/options/OptionText.h"
@@ -133,4 +136,33 @@ TEST(OptionText, GetListValueReadsOneFieldOfAList) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetListValue(c.position, c.list), c.value) << c.list << " field " << c.position;
+}
+
+TEST(OptionText, FindKeyValueTakesTheFirstPlaceWithAnEqualsSignAndTheRestOfTheText) {
+    struct Case {
+        const char* text;
+        const char* key;
+        std::optional<std::string_view> value;
+    };
+    const Case cases[] = {
+        {"PF=N CC=D", "CC", "D"},
+        {"PF=N CC=D", "PF", "N CC=D"},
+        {"XPT=Y PT=N", "PT", "Y PT=N"},
+        {"SH=\"Sales PT=Y\" PT=N", "PT", "Y\" PT=N"},
+        {"DS=YIT=1", "IT", "1"},
+        {"SPX SP=Y", "SP", "Y"},
+        {"IT= 50", "IT", " 50"},
+        {"PB=YES ES=Y", "ES", "Y"},
+        // Nothing after "=": no later place can have more.
+        {"DS=Y IT=", "IT", std::nullopt},
+        {"IT=", "IT", std::nullopt},
+        {"IT", "IT", std::nullopt},
+        {"it=5", "IT", std::nullopt},
+        {"MS Y", "MS", std::nullopt},
+        {"", "PT", std::nullopt},
+        {"PT=1", "P", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindKeyValue(c.text, c.key), c.value) << c.text << " / " << c.key;
+    }
 }

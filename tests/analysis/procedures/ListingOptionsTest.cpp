@@ -53,7 +53,7 @@ TEST(ListingOptions, ValuesAndTheirRanges) {
         {"MP=5", 0, false, 0, 1, 5},
         {"MP=-2", 0, false, 0, 1, 0},
         {"MP=", 0, false, 0, 1, 0},
-        {"XMP=3", 0, false, 0, 1, 0}, // a code counts only where an item begins
+        {"XMP=3", 0, false, 0, 1, 3}, // a code counts anywhere, also inside a word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -89,7 +89,6 @@ TEST(ListingOptions, SupplementalHeading) {
         {"SH=Totals", "", 1},
         {"SH=\"Totals\" BL=N", "Totals", 0},
         {"SH=\"  Sales by region \"", "Sales by region", 1},
-        {"SH=\"CB=Y inside\"", "CB=Y inside", 1},
         {"SH=\"\"", "", 1},
     };
     for (const Case& c : cases) {
@@ -98,6 +97,10 @@ TEST(ListingOptions, SupplementalHeading) {
         EXPECT_EQ(o.BlankLine, c.blankLine) << c.options;
         EXPECT_FALSE(o.CombineGiven) << c.options;
     }
+    // A key inside the heading's quotes is read too, and the heading keeps it.
+    const ListingOptions inside = Read("", "SH=\"CB=Y inside\"");
+    EXPECT_EQ(inside.SupplementalHeading, "CB=Y inside");
+    EXPECT_TRUE(inside.CombineGiven && inside.CombineAll);
 }
 
 TEST(ListingOptions, GroupListsMarkVariablesThatStandTogether) {

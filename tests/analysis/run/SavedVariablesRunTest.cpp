@@ -203,4 +203,62 @@ TEST_F(RunTest, SavedVariablesFromSortedLaggedRecordsAreRefused) {
         << said << results;
 }
 
+// A save that fails at its end (records LAG made and SORT reordered cannot be
+// put back on the study's lines) leaves an earlier run's saved variables as
+// they were: their codebook and data file are replaced together or not at all.
+TEST_F(RunTest, ASaveThatFailsLeavesTheEarlierCodebookAndDataFile) {
+    realRoutines = true;
+    std::string codebook, data;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    const std::string promoter =
+        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
+    const std::string group =
+        "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
+        "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n";
+    const struct {
+        const char* name;
+        std::string lines;
+    } cases[] = {
+        {"REGRESS", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
+        {"STEPWISE", "OPTIONS SR=Y AC=Y FH=3\nSTEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n"},
+        {"LOGIT", promoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n"},
+        {"DISCRIMINANT",
+         group + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n"},
+        {"FACTOR",
+         "OPTIONS SS=Y FH=3 NF=2 EX=1 IT=50 TL=.00001\nFACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n"},
+        {"PCA", "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n"},
+        {"CLUSTER", "OPTIONS TY=5 NC=3 IT=20 SM=Y FH=3\nCLUSTER OVERALL QUALITY STAFF VALUE\n"},
+        {"CANONICAL",
+         "OPTIONS SP=Y FH=3\nCANONICAL OVERALL QUALITY STAFF VALUE WITH RECOMMEND AGE CUSTYEARS\n"},
+    };
+    const std::string earlierCodebook = "VersionNumber = 1.0\r\n\r\nName = Earlier\r\nFormat = N1\r\n"
+                                        "StartingColumn = 1\r\nQuestion = Earlier\r\nResponse = \r\n";
+    const std::string earlierData = "1\r\n2\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Write("Satisfaction.cod", codebook);
+        project.Write("Satisfaction.dat", data);
+        project.Write("analyst-Residuals.cod", earlierCodebook);
+        project.Write("analyst-Residuals.dat", earlierData);
+        frontEnd.events.clear();
+        RunAll("STUDY Satisfaction\nLAG 1 OVERALL\nSORT AGE\n" + c.lines + "..\n");
+        std::string said, results;
+        for (const std::string& e : frontEnd.events)
+            said += e + "\n";
+        ReadWholeFile(UserResults(), results);
+        EXPECT_NE((said + results).find("cannot be put back on the study's records"), std::string::npos)
+            << said << results;
+        std::string cod, dat;
+        ASSERT_TRUE(ReadWholeFile(project.File("analyst-Residuals.cod"), cod));
+        ASSERT_TRUE(ReadWholeFile(project.File("analyst-Residuals.dat"), dat));
+        EXPECT_EQ(cod, earlierCodebook);
+        EXPECT_EQ(dat, earlierData);
+        for (const std::string& name : project.Entries())
+            EXPECT_TRUE(name.find("analyst-Residuals") == std::string::npos ||
+                        name == "analyst-Residuals.cod" || name == "analyst-Residuals.dat")
+                << "left behind: " << name;
+    }
+}
+
 } // namespace

@@ -59,6 +59,12 @@ const std::vector<ProcedureCase>& Cases() {
         // table(d$V12): "Faster delivery, please" 10 times; 94 comments.
         {"LIST", "SELECT 1-40\nLIST ID REGION AGE RECOMMEND COMMENT\n", {"Faster delivery, please"}},
         {"FREQUENCIES", "FREQUENCIES REGION COMMENT\n", {"Faster delivery, please", "North"}},
+        // A labelled variable counts its labelled codes only, and the user's
+        // interval column shows: RECOMMEND is labelled at 0 and 10;
+        // table(d$V10, useNA="always"): 0 4, 10 30, NA 18 (300 - 34 = 266 missing).
+        {"FREQUENCIES, labelled codes with intervals",
+         "OPTIONS CI=95\nFREQUENCIES RECOMMEND\n",
+         {"95% CI", "Extremely likely\t30\t10.0", "Missing Cases = 266"}},
         {"CROSSTABS", "CROSSTABS OVERALL BY REGION\n", {"Chi-Square"}},
         {"BANNERS", "BANNERS OVERALL BY GENDER, REGION\n", {"Very satisfied"}},
         // x <- na.omit(d$V4); mean(x) 50.56597, sd(x) 19.63435, median 51,
@@ -82,13 +88,31 @@ const std::vector<ProcedureCase>& Cases() {
          "STEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
          {"Stepwise Regression Summary Table"}},
         {"LOGIT",
-         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
          "LOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
          {}},
+        // p <- as.numeric(d$V10 >= 9); f <- glm(p ~ V6 + V7 + V8 + V4, data=d,
+        //   family=binomial(link="probit"), control=glm.control(epsilon=1e-14, maxit=100))
+        // nobs(f) 262; coef: -6.6270603500 1.3396673997 0.1110325808 0.0002019998
+        // 0.0034449022, se 0.97004538 0.18102422; logLik -89.48092036.
         {"PROBIT",
-         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
          "PROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
-         {}},
+         {"Number of valid cases = 262", "Const.\t-6.627\t0.970", "1.340\t0.181",
+          "Log of likelihood function = -89.48092"}},
+        // Ended early, by a loose tolerance or a low limit, while some cases
+        // are predicted with a probability below 1E-06 (min(fitted(f))
+        // 1.667923e-07): the fit exists, and the estimates of the last point
+        // are printed, their log likelihood within .01 of R's.
+        {"PROBIT, loose tolerance",
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "OPTIONS TL=.01\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {"Probit Regression Coefficients", "Log of likelihood function = -89.48"}},
+        {"PROBIT, iteration limit",
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "OPTIONS IT=4\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         {"Maximum number of iterations reached.", "Probit Regression Coefficients",
+          "Log of likelihood function = -89.48"}},
         {"FACTOR", "FACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n", {}},
         {"PCA", "PCA OVERALL QUALITY STAFF VALUE AGE\n", {}},
         // anova(lm(V6 ~ factor(V2), d)): SS 4.4706 and 327.3261, F 1.34758,
@@ -97,7 +121,7 @@ const std::vector<ProcedureCase>& Cases() {
         {"CLUSTER", "CLUSTER OVERALL QUALITY STAFF VALUE\n", {}},
         {"CANONICAL", "CANONICAL OVERALL QUALITY WITH RECOMMEND AGE\n", {}},
         {"DISCRIMINANT",
-         "NEW (N1) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
+         "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
          "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n"
          "DISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
          {}},
@@ -126,11 +150,11 @@ const std::vector<ProcedureCase>& Cases() {
          "OPTIONS OA=Y CS=.01 CW=.1 DP=2\nFREQUENCIES OVERALL QUALITY STAFF VALUE\n",
          {}},
         {"LOGIT, narrow",
-         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
          "OPTIONS DS=Y CT=Y PT=Y DP=6 CS=.01 CW=.1 DW=.5\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
          {}},
         {"PROBIT, narrow",
-         "NEW (N1) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
+         "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n"
          "OPTIONS DS=Y CT=Y PT=Y DP=6 CS=.01 CW=.1 DW=.5\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
          {}},
         {"CLUSTER, narrow",

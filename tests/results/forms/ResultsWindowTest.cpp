@@ -741,24 +741,84 @@ TEST_F(ResultsWindowTest, PageSetUpGoToAndPreview) {
     SaveScreenshot(&preview, "results-print-preview");
 }
 
-// A result of one upright page previews as that one page, at a size that can
-// be read, and the zoom shows it larger.
-TEST_F(ResultsWindowTest, PreviewOfOnePageShowsItAloneAndZooms) {
+namespace {
+
+// True when the picture shows nothing but paper.
+bool BlankPicture(const QLabel* picture) {
+    const QImage image = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
+    return true;
+}
+
+// The results document made `pages` pages long with plain lines.
+void FillToPages(ResultsDocumentView* view, int pages) {
+    QTextCursor all(view->document());
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("Line one of the result."));
+    QTextCursor end(view->document());
+    for (int round = 0; round < 400 && view->PageCount() < pages; ++round) {
+        end.movePosition(QTextCursor::End);
+        for (int line = 0; line < 10; ++line)
+            end.insertText(QStringLiteral("\nAnother line of the result."));
+    }
+}
+
+} // namespace
+
+// Upright pages preview two by two, from the first pair to the view that
+// holds the last page and one more when the pages end unevenly; one page
+// alone stands beside an empty picture. The Page keys move one view and stop
+// at either end.
+TEST_F(ResultsWindowTest, UprightPagesPreviewTwoByTwo) {
     auto form = Open(DemoOutput("DESCRIPTIVE").Results);
     ResultsDocumentView* view = form->TXTextControl1;
     ASSERT_GT(view->Page().paperHeight, view->Page().paperWidth);
-    QTextCursor all(view->document());
-    all.select(QTextCursor::Document);
-    all.insertText(QStringLiteral("Line one of a short result."));
-    ASSERT_EQ(view->PageCount(), 1);
+    struct Case {
+        int pages;
+        int lastView;
+        std::vector<QString> labels;
+    };
+    const Case cases[] = {{1, 0, {"Pages 1 - 2"}},
+                          {3, 1, {"Pages 1 - 2", "Pages 3 - 4"}},
+                          {4, 2, {"Pages 1 - 2", "Pages 3 - 4", "Pages 5 - 6"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages);
+        FillToPages(view, c.pages);
+        ASSERT_EQ(view->PageCount(), c.pages);
+        PrintPreview preview(view, form.get());
+        EXPECT_EQ(preview.PagesPerView(), 2);
+        EXPECT_TRUE(preview.Picture2->isVisibleTo(&preview));
+        EXPECT_EQ(preview.VScroll1->maximum(), c.lastView);
+        preview.CheckPgKeys(Qt::Key_PageUp);
+        EXPECT_EQ(preview.View(), 0);
+        for (int v = 0; v <= c.lastView; ++v) {
+            EXPECT_EQ(preview.View(), v);
+            EXPECT_EQ(preview.Label1->text(), c.labels[v]);
+            // Page p of the view is shown when the document has it.
+            EXPECT_EQ(BlankPicture(preview.Picture1), v * 2 + 1 > c.pages) << v;
+            EXPECT_EQ(BlankPicture(preview.Picture2), v * 2 + 2 > c.pages) << v;
+            if (c.pages == 4 && v == 1) SaveScreenshot(&preview, "results-print-preview-two-pages");
+            if (c.pages == 1) SaveScreenshot(&preview, "results-print-preview-one-page");
+            QTest::keyClick(&preview, Qt::Key_PageDown);
+        }
+        EXPECT_EQ(preview.View(), c.lastView);
+    }
+}
 
+// The zoom shows the pages larger than the whole-page view.
+TEST_F(ResultsWindowTest, PreviewZooms) {
+    auto form = Open(DemoOutput("DESCRIPTIVE").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
     PrintPreview preview(view, form.get());
-    EXPECT_EQ(preview.PagesPerView(), 1);
-    EXPECT_EQ(preview.Label1->text(), "Page 1");
-    EXPECT_FALSE(preview.Picture2->isVisibleTo(&preview));
-    // Most of the screen's height (the old preview drew it 250 pixels tall).
-    EXPECT_GT(preview.Picture1->pixmap().height(), form->screen()->availableGeometry().height() * 6 / 10);
-    SaveScreenshot(&preview, "results-print-preview-one-page");
+    // The two pages take most of the screen's height or width (the old
+    // preview drew a page 250 pixels tall).
+    const QRect screen = form->screen()->availableGeometry();
+    const QPixmap page = preview.Picture1->pixmap();
+    EXPECT_TRUE(page.height() > screen.height() * 6 / 10 || 2 * page.width() > screen.width() * 6 / 10)
+        << page.width() << " x " << page.height() << " on " << screen.width() << " x " << screen.height();
     preview.Zoom->setCurrentIndex(preview.Zoom->findText(QStringLiteral("150%")));
     EXPECT_EQ(preview.PictureWidth(), view->Page().paperWidth * 150 / 100 / 15);
     EXPECT_EQ(preview.Picture1->pixmap().width(), preview.PictureWidth());

@@ -134,7 +134,7 @@ std::string LocalWebServer::ErrorLog() const {
 }
 
 HttpReply HttpRequest(const std::string& url, const std::string& form,
-                      const std::vector<std::string>& headers, bool post) {
+                      const std::vector<std::string>& headers, bool post, const std::string& from) {
     HttpReply reply;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -152,6 +152,7 @@ HttpReply HttpRequest(const std::string& url, const std::string& form,
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
     }
     if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (!from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, ("host!" + from).c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);

@@ -41,8 +41,11 @@ struct HttpReply {
 
 // One request (POST when `form` is not empty or `post` is set) with the given
 // extra header lines ("Referer: ...", "Cookie: ..."); redirects are not followed.
+// `from`: the loopback address the request comes from ("127.0.0.7"), so that
+// the server sees another client; empty for the usual one.
 HttpReply HttpRequest(const std::string& url, const std::string& form = {},
-                      const std::vector<std::string>& headers = {}, bool post = true);
+                      const std::vector<std::string>& headers = {}, bool post = true,
+                      const std::string& from = {});
 
 // "name=value&..." with the names and values URL-encoded, in the given order.
 std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);

@@ -13,6 +13,7 @@
 #include "base/StringFunctions.h"
 #include "support/FileSizeLimit.h"
 #include "utilities/importexport/DatabaseFile.h"
+#include "utilities/importexport/DelimitedText.h"
 #include "utilities/importexport/Spreadsheet.h"
 
 namespace {
@@ -84,6 +85,94 @@ TEST(CellReference, ColumnsAndRows) {
     EXPECT_EQ(CellNumberText(-0.25, false), "-.25");
     EXPECT_EQ(CellNumberText(1234567.125, false), "1234567.125");
     EXPECT_EQ(CellNumberText(45292, true), "01-01-2024");
+}
+
+// A number's text in decimal notation: 15 significant digits for a cell,
+// as few as give the double back for a database, never an exponent.
+TEST(CellReference, NumbersInDecimalNotation) {
+    struct Case {
+        double value;
+        int digits;
+        const char* text;
+    } cases[] = {{1234567890123456.0, 15, "1234567890123460"},
+                 {1234567890123456.0, 0, "1234567890123456"},
+                 {1e20, 15, "100000000000000000000"},
+                 {1e-5, 15, ".00001"},
+                 {-0.0, 15, "0"},
+                 {-2.5e-7, 15, "-.00000025"},
+                 {0.1 + 0.2, 15, ".3"},
+                 {0.1 + 0.2, 0, ".30000000000000004"},
+                 {123.0, 0, "123"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DecimalText(c.value, c.digits), c.text) << c.value << " " << c.digits;
+    EXPECT_EQ(CellNumberText(1234567890123456.0, false), "1234567890123460");
+    EXPECT_EQ(CanonicalDecimal(" +007.50 "), "7.5");
+    EXPECT_EQ(CanonicalDecimal("-0.0"), "0");
+    EXPECT_EQ(CanonicalDecimal("1.2.3"), "");
+}
+
+// A study through each export and back into its own codebook: a number of
+// 16 digits comes back whole, a text keeps its leading blanks, and a number
+// of 19 digits, which no double holds, comes back changed with a word in the
+// report of the step that changed it.
+TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
+    using Converter = ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
+    struct Case {
+        const char* file;
+        Converter exporter, importer;
+        std::string exportReport, importReport;
+    };
+    const std::string lost = " - The value 1234567890123456789 has more digits than a number holds; it was ";
+    const Case cases[] = {
+        {"s.csv",
+         [](const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
+             return ExportDelimited(',', r, s, c);
+         },
+         [](const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
+             return ImportDelimited(',', r, s, c);
+         },
+         "", "Record 2 Variable 2" + lost + "written as 1234567890123456768.\r\n\r\n"},
+        {"s.xlsx", ExportSpreadsheet, ImportSpreadsheet, "",
+         "Record 2 Variable 2" + lost + "written as 1234567890123456768.\r\n\r\n"},
+        {"s.db", ExportDatabase, ImportDatabase,
+         "Record 1 Variable 2" + lost + "stored as 1234567890123456768.\r\n\r\n", ""},
+    };
+    WriteStudy(dir, "s",
+               {{"Big", "N16", 1, "", ""},
+                {"Bigger", "N19", 17, "", ""},
+                {"Text", "A5", 36, "", ""},
+                {"Small", "N3", 41, "", ""}},
+               {"1234567890123456"
+                "1234567890123456789"
+                "  12 "
+                "  7",
+                "               1"
+                "                 -5"
+                "ab   "
+                " 42"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome out = c.exporter(Names("s", "s.dat", c.file), settings, control);
+        ASSERT_EQ(out.ErrorFlag, 0) << out.Message;
+        EXPECT_EQ(out.Report, c.exportReport);
+        dir.Write("back.cod", FileText(dir.File("s.cod")));
+        ConverterRequest r = Names("back", "back.dat", c.file);
+        r.UseExistingCodebook = true;
+        const ConverterOutcome in = c.importer(r, settings, control);
+        ASSERT_EQ(in.ErrorFlag, 0) << in.Message;
+        EXPECT_EQ(FileText(dir.File("back.dat")), "1234567890123456"
+                                                  "1234567890123456768"
+                                                  "  12 "
+                                                  "  7\r\n"
+                                                  "               1"
+                                                  "                 -5"
+                                                  "ab   "
+                                                  " 42\r\n");
+        EXPECT_EQ(in.Report, c.importReport);
+        EXPECT_EQ(in.Message.find("At least one error was encountered") != std::string::npos,
+                  !c.importReport.empty())
+            << in.Message;
+    }
 }
 
 // openpyxl reads what the export wrote: cells, numbers as numbers, texts

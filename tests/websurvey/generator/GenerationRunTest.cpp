@@ -82,7 +82,8 @@ TEST(GenerationRun, PagesPopupsAndTheirScripts) {
     const size_t key = script.find("our $login_key = '");
     ASSERT_NE(key, std::string::npos);
     EXPECT_EQ(script.find('\'', key + 18), key + 18 + 64) << script.substr(key, 100);
-    EXPECT_NE(script.find("our $field_caps = 'AGE=11/PAGE=2/R2=4/Q4=2/V5=3';"), std::string::npos);
+    EXPECT_NE(script.find("our $field_caps = 'AGE=whole/PAGE=whole/R2=whole/Q4=whole/V5=whole';"),
+              std::string::npos);
     EXPECT_NE(script.find("our $site_storage = '0';"), std::string::npos);
     EXPECT_EQ(outcome.Message.find("storage folder"), std::string::npos) << outcome.Message;
     EXPECT_NE(page1.find("name=\"recipient\" value=\"Study@example.org\""), std::string::npos);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 #include "websurvey/responses/ResponseImport.h"
@@ -194,6 +196,73 @@ TEST_F(DownloadImport, FailuresChangeNothing) {
     EXPECT_FALSE(r.ErrorMessage.empty());
     EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+}
+
+// The widened codebook and the data file change together or not at all: a
+// data file that cannot be written whole, or a Stop after the widening
+// question was answered Yes, leaves both as they were, and the message says
+// so.
+TEST_F(DownloadImport, AFailureAfterWideningLeavesCodebookAndDataAsTheyWere) {
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "1  10.0.0.1 5abcd\r\n";
+    struct Case {
+        const char* what;
+        bool append;
+        bool stop;            // Stop pressed while the question was shown
+        rlim_t fileSizeLimit; // 0: none
+        ResponseImportFailure failure;
+    };
+    const Case cases[] = {
+        {"appending, the data file too big to write", true, false, 1024, ResponseImportFailure::Write},
+        {"replacing, the data file too big to write", false, false, 1024, ResponseImportFailure::Write},
+        {"stopped after Yes", true, true, 0, ResponseImportFailure::Stopped},
+    };
+    std::string responses;
+    for (int i = 0; i < 100; ++i)
+        responses += Entry(std::to_string(i), "h", "Q2: abcdef\r\nQ1: 12\r\n");
+    dir.Write("s.txt", responses);
+    const std::string cod = FileText(dir.File("s.cod"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("s.dat", old);
+        control.ClearStop();
+        job.AppendToData = c.append;
+        const std::vector<std::string> entries = dir.Entries();
+        int questions = 0;
+        ResponseImportResult r;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit) limit.emplace(c.fileSizeLimit);
+            r = ImportResponseFile(
+                job, dir.File("s.txt"),
+                [&](const std::string&) {
+                    ++questions;
+                    if (c.stop) control.RequestStop();
+                    return true;
+                },
+                control);
+        }
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(r.ErrorFlag, -1);
+        EXPECT_EQ(r.Failure, c.failure);
+        EXPECT_NE(r.ErrorMessage.find(std::string(kNothingChanged)), std::string::npos) << r.ErrorMessage;
+        EXPECT_EQ(FileText(dir.File("s.cod")), cod) << "the codebook was widened without its data";
+        EXPECT_EQ(FileText(dir.File("s.dat")), old);
+        EXPECT_EQ(dir.Entries(), entries) << "no backup or temporary file left";
+    }
+    // Without the failure the same import widens both.
+    control.ClearStop();
+    dir.Write("s.dat", old);
+    job.AppendToData = true;
+    const ResponseImportResult r = ImportResponseFile(
+        job, dir.File("s.txt"), [](const std::string&) { return true; }, control);
+    ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+    EXPECT_NE(FileText(dir.File("s.cod")).find("Format = A6"), std::string::npos);
+    const std::vector<std::string> lines = DataLines(dir.File("s.dat"));
+    ASSERT_EQ(lines.size(), 200u);
+    EXPECT_EQ(lines.front(), "1  10.0.0.1 5abcd  ");
+    EXPECT_EQ(lines.back(), "99 h       12abcdef");
 }
 
 } // namespace

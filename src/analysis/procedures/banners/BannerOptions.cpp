@@ -9,24 +9,6 @@
 
 namespace {
 
-// A banner text's value of `key`: after the first "KEY=" that stands outside
-// a quoted text (anywhere, not only where an item begins), running to the
-// end of the text. Nothing when the key is missing or nothing follows its
-// "=".
-std::optional<std::string> BannerOptionValue(std::string_view text, std::string_view key) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || text.compare(i, 2, key) != 0) continue;
-        if (text.size() - i < 4) return std::nullopt;
-        if (text[i + 2] == '=') return std::string(text.substr(i + 3));
-    }
-    return std::nullopt;
-}
-
 // A quoted text with its quotes blanked and trimmed.
 std::string Quoted(std::string_view value) {
     std::string text = "\"\"";
@@ -83,26 +65,6 @@ void ReadSortStub(BannerOptions& o, std::string_view v) {
     }
 }
 
-// CS, VS, CW and LW take other ranges than their rows offer: a column
-// spacing from 0 to 1 inch, a variable spacing above 0 up to 1, a column
-// from 0.1 to 3 inches, a label from 0.5 to 10.
-void ReadColumnSpacing(BannerOptions& o, std::string_view v) {
-    const double inches = Val(v);
-    if (inches >= 0 && inches <= 1) o.ColumnSpacingInches = inches;
-}
-void ReadVariableSpacingInches(BannerOptions& o, std::string_view v) {
-    const double inches = Val(v);
-    if (inches > 0 && inches <= 1) o.VariableSpacingInches = inches;
-}
-void ReadColumnWidth(BannerOptions& o, std::string_view v) {
-    const double inches = Val(v);
-    if (inches >= 0.1 && inches <= 3) o.ColumnWidthInches = inches;
-}
-void ReadLabelingWidth(BannerOptions& o, std::string_view v) {
-    const double inches = Val(v);
-    if (inches >= 0.5 && inches <= 10) o.LabelingWidthInches = inches;
-}
-
 // LY and VY (no rows): blank rows between rows and between variables, 0 to 20.
 void ReadLineSpacing(BannerOptions& o, std::string_view v) {
     const double rows = Val(v);
@@ -117,12 +79,6 @@ void ReadCodesShown(BannerOptions& o, char c) {
     if (c == 'N') o.BannerCodesShown = 0, o.StubCodesShown = 0;
     if (c == 'Y') o.BannerCodesShown = 1, o.StubCodesShown = 1;
     if (c == 'S') o.BannerCodesShown = 0, o.StubCodesShown = 1;
-}
-
-// CO: N, P, Y or B by place (the row offers S where this reads P).
-void ReadCompress(BannerOptions& o, std::string_view v) {
-    const std::size_t at = std::string_view("NPYB").find(v.front());
-    if (at != std::string_view::npos) o.CompressOutput = static_cast<int>(at);
 }
 
 // AF: the letters up to the first blank.
@@ -182,16 +138,6 @@ void ReadIndex(BannerOptions& o, std::string_view v) {
     o.IndexValues = v.front() == 'Y' ? -1 : 0;
 }
 
-// C1 and C2: a level above 0 up to .5 (the rows start at .0001).
-void ReadLevel1(BannerOptions& o, std::string_view v) {
-    const double level = Val(v);
-    if (level > 0 && level <= 0.5) o.ConfidenceLevel1 = ToSingle(level);
-}
-void ReadLevel2(BannerOptions& o, std::string_view v) {
-    const double level = Val(v);
-    if (level > 0 && level <= 0.5) o.ConfidenceLevel2 = ToSingle(level);
-}
-
 // B1 and B2 (no rows): the most stub entries, above 100, and banner points,
 // above 50, up to 10000.
 void ReadMaxStubEntries(BannerOptions& o, std::string_view v) {
@@ -201,18 +147,6 @@ void ReadMaxStubEntries(BannerOptions& o, std::string_view v) {
 void ReadMaxBannerPoints(BannerOptions& o, std::string_view v) {
     const double most = Val(v);
     if (most > 50 && most <= 10000) o.MaxBannerPoints = static_cast<int>(most);
-}
-
-// FP: a population above 10, without the row's upper end.
-void ReadFinitePopulation(BannerOptions& o, std::string_view v) {
-    const double population = Val(v);
-    if (population > 10) o.FinitePopulation = population;
-}
-
-// M1: 0 to 4 places, made whole (the row offers 0 to 2).
-void ReadMeanDecimals(BannerOptions& o, std::string_view v) {
-    const double places = Val(v);
-    if (places >= 0 && places <= 4) o.MeanDecimals = CIntClamped(places);
 }
 
 // B5 (no row): Y marks a cell without data "---", N leaves it empty.
@@ -268,16 +202,16 @@ const OptionReader<BannerOptions>& BannerReader() {
         OptionReader<BannerOptions>("BA")
             .Own("PF", ReadPrintFormat)
             .Own("SS", ReadSortStub)
-            .Own("CS", ReadColumnSpacing)
+            .InRange("CS", &BannerOptions::ColumnSpacingInches)
             .Own("LY", ReadLineSpacing)
-            .Own("VS", ReadVariableSpacingInches)
+            .InRange("VS", &BannerOptions::VariableSpacingInches)
             .Own("VY", ReadVariableSpacing)
-            .Own("CW", ReadColumnWidth)
-            .Own("LW", ReadLabelingWidth)
+            .InRange("CW", &BannerOptions::ColumnWidthInches)
+            .InRange("LW", &BannerOptions::LabelingWidthInches)
             .YesNo("PX", &BannerOptions::BannerHeadingRows)
             .YesNo("SL", &BannerOptions::StubHeadingRows)
             .Letter("PC", ReadCodesShown)
-            .Own("CO", ReadCompress)
+            .LetterIndex("CO", &BannerOptions::CompressOutput)
             .YesNo("ZR", &BannerOptions::ZeroRows)
             .YesNo("ZC", &BannerOptions::ZeroColumns)
             .YesNo("UL", &BannerOptions::UnderlineHeadings)
@@ -302,16 +236,16 @@ const OptionReader<BannerOptions>& BannerReader() {
             .InRange("MD", [](BannerOptions& o, double base) { o.MinimumBase = base; })
             .YesNo("TC", &BannerOptions::TotalCountsOnly)
             .Own("IN", ReadIndex)
-            .Own("C1", ReadLevel1)
-            .Own("C2", ReadLevel2)
+            .InRange("C1", &BannerOptions::ConfidenceLevel1)
+            .InRange("C2", &BannerOptions::ConfidenceLevel2)
             .Own("B1", ReadMaxStubEntries)
             .Own("B2", ReadMaxBannerPoints)
             .InRange("ZF", [](BannerOptions& o, double zoom) { o.TableZoom = zoom / 100; })
             .YesNo("EW", &BannerOptions::ExactWidth)
             .YesNo("B3", &BannerOptions::UpperCaseLabels)
-            .Own("FP", ReadFinitePopulation)
+            .InRange("FP", &BannerOptions::FinitePopulation)
             .LetterIndex("TR", &BannerOptions::TotalPercentSwap)
-            .Own("M1", ReadMeanDecimals)
+            .InRange("M1", [](BannerOptions& o, double places) { o.MeanDecimals = CIntClamped(places); })
             .Own("B5", ReadNoDataMark)
             .YesNo("TA", &BannerOptions::TotalAdjustment)
             .Letter("LJ", [](BannerOptions& o, char c) { o.LabelJustification = JustificationOf(c); })
@@ -340,5 +274,5 @@ const OptionReader<BannerOptions>& BannerReader() {
 void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom) {
     // Each text says afresh whether code weights follow.
     o.CodeWeightsGiven = 0;
-    BannerReader().ReadWith(o, text, localZoom ? 1 : 0, BannerOptionValue);
+    BannerReader().Read(o, text, localZoom ? 1 : 0);
 }

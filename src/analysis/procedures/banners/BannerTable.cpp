@@ -88,7 +88,9 @@ BannerAxis BuildAxis(std::string_view list, const CodebookTables& cb, const Bann
     const bool headingRows = stub ? o.StubHeadingRows != 0 : o.BannerHeadingRows != 0;
     for (const std::string& text : ListItems(list)) {
         BannerItem item;
-        if (!text.empty() && text[0] == 'M') {
+        // On a table of means' stub MEAN is a total entry, as 0 is: every
+        // row there is a mean already.
+        if (!text.empty() && text[0] == 'M' && !(stub && o.StubParametric)) {
             item.Kind = ItemKind::Mean;
             item.Heading = labels.MeanLabel;
             item.MeanNumber = ++means;

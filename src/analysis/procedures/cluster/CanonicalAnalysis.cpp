@@ -487,7 +487,6 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         table_.Line(Plain("The canonical variable pair could not be saved: " + error));
         return true;
     };
-    if (FileResult r = ReplaceFile(state.SavedVariablesPath + ".cod", codebook); !r) return failed(r.Message);
     // Every record gets its line, whatever its weight, so line i is record i.
     CaseSource source = CaseSourceOf(run_, FrequencyWeights());
     source.WeightField.reset();
@@ -534,8 +533,8 @@ bool CanonicalRun::SaveScores(const stats::CanonicalSolution& s) {
         out.Abort();
         return failed(cases.Error());
     }
-    if (result) result = out.Commit();
-    if (result) result = SpreadSavedLines(state, state.SavedVariablesPath + ".dat");
+    // The codebook and the data file replace the old ones together.
+    if (result) result = CommitSavedVariables(state, out, codebook);
     if (!result) return failed(result.Message);
     state.SavedVariablesWritten = -1;
     return true;

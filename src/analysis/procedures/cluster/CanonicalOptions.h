@@ -1,8 +1,9 @@
 #pragma once
 // The options of CANONICAL, read from option texts (the stored defaults
-// first, then the procedure's own items). A key counts at its first item
-// that has "=" after it, in exact case; a value outside the accepted ones
-// leaves the option as it was.
+// first, then the procedure's own). A key counts at the first place its two
+// letters stand with "=" after them, in exact case, and its value is the
+// rest of the text; a value outside the accepted ones leaves the option as
+// it was.
 //
 // The significance table, which holds the canonical correlations, is on
 // unless an option turns it off, so a run without stored defaults still

@@ -391,17 +391,15 @@ void ClusterRun::SaveMembership() {
                                  "\r\n\r\nName = Cluster\r\nFormat = N" + width +
                                  "\r\nStartingColumn = 1\r\nQuestion = Cluster Number\r\nResponse = \r\n"
                                  "MissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
-    FileResult result = ReplaceFile(s.SavedVariablesPath + ".cod", codebook);
-    if (result) {
-        std::string lines;
-        lines.reserve(recordCase_.size() * 4);
-        for (const int64_t first : recordCase_)
-            lines +=
-                MembershipField(first > 0 ? caseCluster_[static_cast<std::size_t>(first)] : 0, clusters_) +
-                "\r\n";
-        result = ReplaceFile(s.SavedVariablesPath + ".dat", lines);
-    }
-    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    std::string lines;
+    lines.reserve(recordCase_.size() * 4);
+    for (const int64_t first : recordCase_)
+        lines += MembershipField(first > 0 ? caseCluster_[static_cast<std::size_t>(first)] : 0, clusters_) +
+                 "\r\n";
+    // The codebook and the data file replace the old ones together.
+    SafeFileWriter data(s.SavedVariablesPath + ".dat");
+    FileResult result = data.Write(lines);
+    if (result) result = CommitSavedVariables(s, data, codebook);
     if (!result) {
         // The document is still finished, with the failure in it.
         table_.Line();

@@ -7,24 +7,11 @@
 
 namespace {
 
-// TY as a number from 1 to 6 (its row offers the letters 1 to 6): only a
-// whole type names its method's title; the merging rounds it.
-void ReadClusteringType(ClusterOptions& o, std::string_view value) {
-    const double x = Val(value);
-    if (x >= 1 && x <= 6) o.ClusteringType = x;
-}
-
 // NC: 1 to 24 clusters, or 99 for every level (its row's range holds every
 // count up to 99).
 void ReadClusterCount(ClusterOptions& o, std::string_view value) {
     const double x = Val(value);
     if ((x >= 1 && x <= kMaxClusters) || x == kAllClusters) o.ClusterCount = static_cast<int>(x);
-}
-
-// IT: 1 to 99 passes of k-means (its row offers up to 1000).
-void ReadIterationLimit(ClusterOptions& o, std::string_view value) {
-    const double x = Val(value);
-    if (x >= 1 && x <= 99) o.IterationLimit = static_cast<int>(x);
 }
 
 // DC: the row's N and Y, and the older P for Y.
@@ -34,19 +21,21 @@ void ReadDecomposition(ClusterOptions& o, std::string_view value) {
 }
 
 const OptionReader<ClusterOptions>& ClusterReader() {
-    static const OptionReader<ClusterOptions> reader =
-        WithMatrixTableReadings(OptionReader<ClusterOptions>("CL")
-                                    .YesNo("MS", &ClusterOptions::MeanSubstitution)
-                                    .Own("TY", ReadClusteringType)
-                                    .YesNo("TD", &ClusterOptions::TreeDiagram)
-                                    .Own("NC", ReadClusterCount)
-                                    .YesNo("SV", &ClusterOptions::Standardize)
-                                    .YesNo("CC", &ClusterOptions::Centroids)
-                                    .YesNo("CM", &ClusterOptions::Membership)
-                                    .Own("IT", ReadIterationLimit)
-                                    .YesNo("SM", &ClusterOptions::SaveMembership)
-                                    .Own("DC", ReadDecomposition)
-                                    .YesNo("DS", &ClusterOptions::Descriptives));
+    static const OptionReader<ClusterOptions> reader = WithMatrixTableReadings(
+        OptionReader<ClusterOptions>("CL")
+            .YesNo("MS", &ClusterOptions::MeanSubstitution)
+            // TY as a number: only a whole type names its method's title; the
+            // merging rounds it.
+            .InRange("TY", &ClusterOptions::ClusteringType)
+            .YesNo("TD", &ClusterOptions::TreeDiagram)
+            .Own("NC", ReadClusterCount)
+            .YesNo("SV", &ClusterOptions::Standardize)
+            .YesNo("CC", &ClusterOptions::Centroids)
+            .YesNo("CM", &ClusterOptions::Membership)
+            .InRange("IT", [](ClusterOptions& o, double n) { o.IterationLimit = static_cast<int>(n); })
+            .YesNo("SM", &ClusterOptions::SaveMembership)
+            .Own("DC", ReadDecomposition)
+            .YesNo("DS", &ClusterOptions::Descriptives));
     return reader;
 }
 

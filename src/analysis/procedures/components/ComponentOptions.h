@@ -1,8 +1,8 @@
 #pragma once
 // The options of PCA, read from option texts (the stored defaults first,
-// then the procedure's own items). A key counts at its first item that has
-// "=" after it, in exact case; a value outside the accepted ones leaves the
-// option as it was.
+// then the procedure's own). A key counts at the first place its two letters
+// stand with "=" after them, in exact case, and its value is the rest of the
+// text; a value outside the accepted ones leaves the option as it was.
 //
 // The matrix, the decimals and the column widths have built-in defaults, so
 // a user whose stored defaults lack them still gets components and readable

@@ -43,12 +43,6 @@ void ReadPlots(MapOptions& o, std::string_view value) {
     o.Plots = std::string(letters);
 }
 
-// DG by its whole value rounded (its row reads places from 1 to 6).
-void ReadDecimals(MapOptions& o, std::string_view value) {
-    const double x = Val(value);
-    if (x >= 1 && x < 7) o.Decimals = CIntClamped(x);
-}
-
 // CS takes a wider range than its row offers: above 0 up to 3 inches.
 void ReadColumnSpacing(MapOptions& o, std::string_view value) {
     const double x = Val(value);
@@ -68,7 +62,7 @@ const OptionReader<MapOptions>& MapReader() {
             .YesNo("AB", &MapOptions::Abbreviate)
             .YesNo("CG", &MapOptions::Rescale)
             .Own("PL", ReadPlots)
-            .Own("DG", ReadDecimals)
+            .InRange("DG", [](MapOptions& o, double places) { o.Decimals = CIntClamped(places); })
             .InRange("ZF", [](MapOptions& o, double zoom) { o.Zoom = zoom / 100; })
             .Own("CS", ReadColumnSpacing)
             .Own("DW", ReadNumberWidth);

@@ -554,10 +554,6 @@ bool ComponentsRun::SavePass() {
         codebook += "Question = Principal Component" + Str(k) + "\r\n";
         codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
     }
-    if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
-        table_.Line(Plain("The principal component scores could not be saved: " + r.Message));
-        return true;
-    }
     // Every record gets its line, whatever its weight, so line i is record i.
     CaseSource source = Source();
     source.WeightField.reset();
@@ -599,8 +595,8 @@ bool ComponentsRun::SavePass() {
         out.Abort();
         return frame_.EndOfPass(cases.End(), cases.Error());
     }
-    if (result) result = out.Commit();
-    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    // The codebook and the data file replace the old ones together.
+    if (result) result = CommitSavedVariables(s, out, codebook);
     if (!result) {
         table_.Line(Plain("The principal component scores could not be saved: " + result.Message));
         return true;

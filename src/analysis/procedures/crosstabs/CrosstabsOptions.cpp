@@ -31,21 +31,6 @@ void ReadCategoryLimit(CrosstabsOptions& o, std::string_view value) {
     if (limit >= 100 && limit <= 1e9) o.CategoryLimit = static_cast<int>(limit);
 }
 
-// CS, CW and LW take wider ranges than their rows offer: a spacing above 0
-// up to 3 inches, a column from 0.1 to 3 inches, a label from 0.5 to 10.
-void ReadColumnSpacing(CrosstabsOptions& o, std::string_view value) {
-    const double inches = Val(value);
-    if (inches > 0 && inches <= 3) o.ColumnSpacing = inches;
-}
-void ReadColumnWidth(CrosstabsOptions& o, std::string_view value) {
-    const double inches = Val(value);
-    if (inches >= 0.1 && inches <= 3) o.ColumnWidth = inches;
-}
-void ReadLabelingWidth(CrosstabsOptions& o, std::string_view value) {
-    const double inches = Val(value);
-    if (inches >= 0.5 && inches <= 10) o.LabelingWidth = inches;
-}
-
 // LB: the row's letters, and the older L (question) and V (number).
 void ReadLabeling(CrosstabsOptions& o, std::string_view value) {
     const char c = value.front();
@@ -82,11 +67,11 @@ const OptionReader<CrosstabsOptions>& CrosstabsReader() {
             .Letter("CC", [](CrosstabsOptions& o, char c) { o.CategoriesFromData = c == 'D'; })
             .FirstDigit("DP", &CrosstabsOptions::DecimalPlaces)
             .Own("L1", ReadCategoryLimit)
-            .Own("CS", ReadColumnSpacing)
-            .Own("CW", ReadColumnWidth)
+            .InRange("CS", &CrosstabsOptions::ColumnSpacing)
+            .InRange("CW", &CrosstabsOptions::ColumnWidth)
             .Letter("LJ", ReadLabelJustification)
             .Letter("CJ", ReadCodeJustification)
-            .Own("LW", ReadLabelingWidth)
+            .InRange("LW", &CrosstabsOptions::LabelingWidth)
             .YesNo("EW", &CrosstabsOptions::ExactWidth)
             .YesNo("PP", &CrosstabsOptions::PrintPercentSign)
             .Own("LB", ReadLabeling)

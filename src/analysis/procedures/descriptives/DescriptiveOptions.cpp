@@ -44,32 +44,6 @@ void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
     }
 }
 
-// IL: 1 to 20 groups (the row allows 100); it turns the iles block on with
-// two or more.
-void ReadIleCount(DescriptiveOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number >= 1 && number <= 20) o.IleCount = static_cast<int>(number);
-    o.ShowIles = o.IleCount > 1;
-}
-
-// FP: a population of more than 10 (the row allows 0 for infinite).
-void ReadPopulation(DescriptiveOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number > 10) o.PopulationSize = ToSingle(number);
-}
-
-// CS: above 0 and up to 3 inches (the row: .01 to 2).
-void ReadColumnSpacing(DescriptiveOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
-}
-
-// LW: .5 to 10 inches (the row: .5 to 6).
-void ReadLabelWidth(DescriptiveOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
-}
-
 // The codes in the order they are applied: "ST" after the show switches it
 // overrides, "IL" after "DC".
 OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& context) {
@@ -88,13 +62,20 @@ OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& cont
                  if (applies) ParseStatisticsList(o, value);
              })
         .Own("SV", ReadSortOrder)
-        .Own("IL", ReadIleCount)
-        .Own("FP", ReadPopulation)
+        .InRange(
+            "IL",
+            [](DescriptiveOptions& o, double n) {
+                o.IleCount = static_cast<int>(n);
+                o.ShowIles = o.IleCount > 1;
+            },
+            // Any IL turns the iles block on or off by the count that stands.
+            [](DescriptiveOptions& o) { o.ShowIles = o.IleCount > 1; })
+        .InRange("FP", &DescriptiveOptions::PopulationSize)
         .YesNo("ES", &DescriptiveOptions::ExtraSpacing)
-        .Own("CS", ReadColumnSpacing)
+        .InRange("CS", &DescriptiveOptions::ColumnSpacing)
         .Letter("LJ", [](DescriptiveOptions& o,
                          char c) { o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a')); })
-        .Own("LW", ReadLabelWidth)
+        .InRange("LW", &DescriptiveOptions::LabelWidth)
         .YesNo("EW", &DescriptiveOptions::ExactWidth)
         .InRange("ZF", [](DescriptiveOptions& o, double zoom) { o.ZoomRatio = zoom / 100; });
     return reader;

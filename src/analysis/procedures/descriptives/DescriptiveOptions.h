@@ -76,7 +76,8 @@ struct OptionTextContext {
 
 // Applies one option text: every key the procedure knows, in the order of
 // its key table (so "ST" overrides the show switches of the same text); a
-// key counts at its first item in exact case, and a value outside the
+// key counts at its first place with "=" in exact case, its value is the
+// rest of the text, and a value outside the
 // accepted ones leaves the option as it was.
 void ApplyDescriptiveOptionText(DescriptiveOptions& options, std::string_view text,
                                 const OptionTextContext& context);

@@ -1633,10 +1633,7 @@ bool DiscriminantRun::SaveVariables() {
             written = data.Write(line);
         });
     }
-    if (end == CaseEnd::Finished && written)
-        written = ReplaceFile(s.SavedVariablesPath + ".cod", codebookText);
-    if (end == CaseEnd::Finished && written) written = data.Commit();
-    if (end == CaseEnd::Finished && written) written = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    if (end == CaseEnd::Finished && written) written = CommitSavedVariables(s, data, codebookText);
     if (end != CaseEnd::Finished || !written) {
         data.Abort();
         if (end == CaseEnd::Finished)

@@ -30,54 +30,12 @@ std::string WithoutCommasAndBlanks(std::string_view text) {
     return out;
 }
 
-// FE, FR, FO and SL: any number (the rows: 0 to 30, 0 to 1000, 1 to 1000);
-// the settings tell a given F or step limit from none.
-void ReadFEnter(DiscriminantOptions& o, std::string_view value) {
-    o.FEnter = Val(value);
-    o.HasFEnter = true;
-}
-void ReadFRemove(DiscriminantOptions& o, std::string_view value) {
-    o.FRemove = Val(value);
-    o.HasFRemove = true;
-}
-void ReadForced(DiscriminantOptions& o, std::string_view value) {
-    o.Forced = Val(value);
-}
-void ReadStepLimit(DiscriminantOptions& o, std::string_view value) {
-    o.StepLimit = Val(value);
-    o.HasStepLimit = true;
-}
-
 // LB: the row's letters, and the older L (question) and V (number).
 void ReadLabeling(DiscriminantOptions& o, std::string_view value) {
     const char c = value.front();
     if (c == 'E' || c == 'L') o.Labeling = 1;
     if (c == 'N') o.Labeling = 2;
     if (c == 'C' || c == 'V') o.Labeling = 3;
-}
-
-// DP: a number from 1 to below 7, made whole halves to even (the row: 1 to 6).
-void ReadPlaces(DiscriminantOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 1 && n < 7) o.DecimalPlaces = HalfEven(n);
-}
-
-// CS: above 0 and up to 3 inches (the row: .01 to 2).
-void ReadColumnSpacing(DiscriminantOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n <= 3) o.ColumnSpacing = static_cast<float>(n);
-}
-
-// CW: .1 to 3 inches (the row: .25 to 7).
-void ReadColumnWidth(DiscriminantOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0.1 && n <= 3) o.ColumnWidth = static_cast<float>(n);
-}
-
-// LW: .25 to 10 inches (the row: 1 to 6).
-void ReadLabelWidth(DiscriminantOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0.25 && n <= 10) o.LabelWidth = static_cast<float>(n);
 }
 
 // DW (no row): the data columns of the descriptive tables, .5 to 1.5
@@ -104,10 +62,23 @@ const OptionReader<DiscriminantOptions>& DiscriminantReader() {
             .YesNo("SC", &DiscriminantOptions::SimpleCorrelations)
             .YesNo("CV", &DiscriminantOptions::CanonicalVariables)
             .YesNo("GM", &DiscriminantOptions::GroupMeans)
-            .Own("FE", ReadFEnter)
-            .Own("FR", ReadFRemove)
-            .Own("FO", ReadForced)
-            .Own("SL", ReadStepLimit)
+            // The settings tell a given F or step limit from none.
+            .InRange("FE",
+                     [](DiscriminantOptions& o, double f) {
+                         o.FEnter = f;
+                         o.HasFEnter = true;
+                     })
+            .InRange("FR",
+                     [](DiscriminantOptions& o, double f) {
+                         o.FRemove = f;
+                         o.HasFRemove = true;
+                     })
+            .InRange("FO", &DiscriminantOptions::Forced)
+            .InRange("SL",
+                     [](DiscriminantOptions& o, double steps) {
+                         o.StepLimit = steps;
+                         o.HasStepLimit = true;
+                     })
             .YesNo("PS", &DiscriminantOptions::PrintSteps)
             .YesNo("ST", &DiscriminantOptions::SummaryTable)
             .YesNo("PR", &DiscriminantOptions::PredictMode)
@@ -115,10 +86,10 @@ const OptionReader<DiscriminantOptions>& DiscriminantReader() {
             .YesNo("SP", &DiscriminantOptions::SaveVariables)
             .Letter("CC", [](DiscriminantOptions& o, char c) { o.GroupsFromData = c == 'D'; })
             .Own("LB", ReadLabeling)
-            .Own("DP", ReadPlaces)
-            .Own("CS", ReadColumnSpacing)
-            .Own("CW", ReadColumnWidth)
-            .Own("LW", ReadLabelWidth)
+            .InRange("DP", [](DiscriminantOptions& o, double places) { o.DecimalPlaces = HalfEven(places); })
+            .InRange("CS", &DiscriminantOptions::ColumnSpacing)
+            .InRange("CW", &DiscriminantOptions::ColumnWidth)
+            .InRange("LW", &DiscriminantOptions::LabelWidth)
             .YesNo("EW", &DiscriminantOptions::ExtraWidth)
             .InRange("ZF", [](DiscriminantOptions& o, double zoom) { o.Zoom = zoom / 100; })
             .Own("DW", ReadDescriptiveWidth)

@@ -50,7 +50,8 @@ struct DiscriminantOptions {
     bool HasFEnter = false, HasFRemove = false, HasStepLimit = false;
 };
 
-// Applies one option text: each key at its first item, exact case; a value
+// Applies one option text: each key at its first place with "=", exact case,
+// its value the rest of the text; a value
 // that is not accepted leaves the option as it was.
 void ApplyDiscriminantOptionText(DiscriminantOptions& options, std::string_view text, bool localZoom);
 

@@ -518,9 +518,7 @@ bool FactorRun::SaveScores() {
         if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
         return false;
     }
-    if (result) result = ReplaceFile(s.SavedVariablesPath + ".cod", codebook);
-    if (result) result = data.Commit();
-    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    if (result) result = CommitSavedVariables(s, data, codebook);
     if (!result) {
         data.Abort();
         return failed(result.Message);

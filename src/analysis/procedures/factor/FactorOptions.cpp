@@ -12,53 +12,6 @@ int HalfEven(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-// DI as a number from 1 to 3 (its row offers the letters 1, 2 and 3): a
-// fraction such as 2.5 names no estimate, and the run takes units.
-void ReadDiagonal(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 1 && n <= 3) o.Diagonal = n;
-}
-
-// IT and NF take counts up to a million, wider than their rows; IT bounds
-// each component and rotation at ten times the count.
-void ReadIterationLimit(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 1 && n <= 1e6) o.IterationLimit = 10 * n;
-}
-void ReadFactorCount(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 1 && n <= 1e6) o.FactorCount = o.RotationFactorCount = HalfEven(n);
-}
-
-// TL, MP, RF, PR and OT take any positive value below their own ceilings
-// rather than their rows' ranges.
-void ReadTolerance(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0) o.Tolerance = n;
-}
-void ReadMinimumProportion(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n < 100) o.MinimumProportion = n;
-}
-void ReadRotationAngle(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n < 360) o.RotationAngle = static_cast<float>(n);
-}
-void ReadProportionToExplain(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n < 100) o.ProportionToExplain = n;
-}
-void ReadObliqueTolerance(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0) o.ObliqueTolerance = n;
-}
-
-// EX as a number from 1 to 3 (its row offers the letters 1, 2 and 3).
-void ReadExitCriterion(FactorOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 1 && n <= 3) o.ExitCriterion = n;
-}
-
 // The table items, read as the matrix procedures read theirs.
 const TableItemFields<FactorOptions> kTableItems{&FactorOptions::Labeling,
                                                  &FactorOptions::ColumnSpacing,
@@ -79,19 +32,23 @@ const OptionReader<FactorOptions>& FactorReader() {
             .YesNo("DS", &FactorOptions::Descriptives)
             .YesNo("SC", &FactorOptions::SimpleCorrelations)
             .Letter("TY", [](FactorOptions& o, char c) { o.SolutionType = c == 'V' ? 1 : 2; })
-            .Own("DI", ReadDiagonal)
+            // DI and EX as numbers: a fraction such as 2.5 names no estimate,
+            // and the run takes units.
+            .InRange("DI", &FactorOptions::Diagonal)
             .YesNo("PC", &FactorOptions::PrincipalComponents)
-            .Own("IT", ReadIterationLimit)
-            .Own("NF", ReadFactorCount)
-            .Own("TL", ReadTolerance)
-            .Own("MP", ReadMinimumProportion)
-            .Own("RF", ReadRotationAngle)
-            .Own("EX", ReadExitCriterion)
-            .Own("PR", ReadProportionToExplain)
+            // IT bounds each component and rotation at ten times the count.
+            .InRange("IT", [](FactorOptions& o, double n) { o.IterationLimit = 10 * n; })
+            .InRange("NF",
+                     [](FactorOptions& o, double n) { o.FactorCount = o.RotationFactorCount = HalfEven(n); })
+            .InRange("TL", &FactorOptions::Tolerance)
+            .InRange("MP", &FactorOptions::MinimumProportion)
+            .InRange("RF", &FactorOptions::RotationAngle)
+            .InRange("EX", &FactorOptions::ExitCriterion)
+            .InRange("PR", &FactorOptions::ProportionToExplain)
             .YesNo("CR", &FactorOptions::CrossFactor)
             .YesNo("OS", &FactorOptions::Oblique)
             .YesNo("OC", &FactorOptions::ObliqueCorrelations)
-            .Own("OT", ReadObliqueTolerance)
+            .InRange("OT", &FactorOptions::ObliqueTolerance)
             .YesNo("SS", &FactorOptions::SaveScores),
         kTableItems);
     return reader;

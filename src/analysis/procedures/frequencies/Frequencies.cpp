@@ -182,12 +182,10 @@ void RunFrequencies(RunContext& run) {
         frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);
         return;
     }
-    if (std::optional<std::string> mr = MultipleResponseValue(s.ProcedureOptions)) {
-        if (!mr->empty() && mr->front() == 'Y') {
-            s.ProcedureOptions = ExpandAllVariablesGroup(s.ProcedureOptions, s.ProcedureVarList);
-            mr = MultipleResponseValue(s.ProcedureOptions);
-        }
-        if (const auto group = GroupAtHead(ParseMultipleResponseGroups(*mr), s.ProcedureVarList)) {
+    if (MultipleResponseValue(s.ProcedureOptions)) {
+        s.ProcedureOptions = ExpandAllVariablesGroup(s.ProcedureOptions, s.ProcedureVarList);
+        const std::string mr = MultipleResponseValue(s.ProcedureOptions).value_or(std::string());
+        if (const auto group = GroupAtHead(ParseMultipleResponseGroups(mr), s.ProcedureVarList)) {
             HandOverGroup(s, *group);
             RunMultipleResponseFrequencies(run);
             return;

@@ -1,7 +1,6 @@
 #include "analysis/procedures/frequencies/FrequencyOptions.h"
 
 #include "analysis/options/OptionReader.h"
-#include "analysis/options/OptionText.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -32,12 +31,6 @@ void ReadSortOrder(FrequencyOptions& o, std::string_view value) {
     if (value.front() == 'N') o.SortType = FrequencySort::None;
 }
 
-// DP: the first character as a digit (another reads 0), at most 2.
-void ReadPlaces(FrequencyOptions& o, std::string_view value) {
-    const int places = FirstDigitOf(value);
-    if (places <= 2) o.DecimalPlaces = places;
-}
-
 // LB: the row's letters, and the older L (expanded) and V (compressed).
 void ReadLabeling(FrequencyOptions& o, std::string_view value) {
     switch (value.front()) {
@@ -64,35 +57,6 @@ template <bool multipleResponse> void ReadPercentBase(FrequencyOptions& o, std::
     if (value.front() == 'V' && multipleResponse) o.Base = PercentBase::ValidCases;
 }
 
-// CT and CI: a probability from 0.0001 to 1 (CI in percent); another value
-// turns the t-tests or the interval off.
-void ReadCriticalT(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    o.CriticalT = n >= 0.0001 && n <= 1 ? n : 0;
-}
-void ReadConfidence(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value) / 100;
-    o.ConfidenceLevel = n >= 0.0001 && n <= 1 ? n : 0;
-}
-
-// FP: a population above 10.
-void ReadPopulation(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 10) o.Population = n;
-}
-
-// M1: the whole value's number, 0 to 4 places.
-void ReadMeanPlaces(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
-}
-
-// MN: a least number of valid cases from 0 to 100.
-void ReadMinimumValid(FrequencyOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 100) o.MinimumValid = n;
-}
-
 // MX (no row of its own): the mark of a dichotomy group's counted answer.
 void ReadDichotomyMark(FrequencyOptions& o, std::string_view value) {
     o.DichotomyMark = value.front();
@@ -112,26 +76,30 @@ template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyRea
                 })
         .YesNo("PN", &FrequencyOptions::PrintNumber)
         .YesNo("CP", &FrequencyOptions::CumulativePercents)
-        .Own("DP", ReadPlaces)
+        .FirstDigit("DP", &FrequencyOptions::DecimalPlaces)
         .Own("LB", ReadLabeling)
         .Own("PB", ReadPercentBase<multipleResponse>)
-        .Own("CT", ReadCriticalT)
+        .InRange(
+            "CT", [](FrequencyOptions& o, double n) { o.CriticalT = n; },
+            [](FrequencyOptions& o) { o.CriticalT = 0; })
         .YesNo("PC", &FrequencyOptions::PrintCodes)
         .Letter("CC",
                 [](FrequencyOptions& o, char c) {
                     o.CategoriesFromData = c == 'D';
                     o.CategoriesChosen = true;
                 })
-        .Own("CI", ReadConfidence)
-        .Own("FP", ReadPopulation)
+        .InRange(
+            "CI", [](FrequencyOptions& o, double n) { o.ConfidenceLevel = n / 100; },
+            [](FrequencyOptions& o) { o.ConfidenceLevel = 0; })
+        .InRange("FP", &FrequencyOptions::Population)
         .Letter("ME",
                 [](FrequencyOptions& o, char c) {
                     if (c == 'N') o.Mean = MeanLine::None;
                     if (c == 'Y') o.Mean = MeanLine::Mean;
                     if (c == 'S') o.Mean = MeanLine::MeanAndDeviation;
                 })
-        .Own("M1", ReadMeanPlaces)
-        .Own("MN", ReadMinimumValid)
+        .InRange("M1", [](FrequencyOptions& o, double n) { o.MeanDecimals = static_cast<int>(n); })
+        .InRange("MN", &FrequencyOptions::MinimumValid)
         .YesNo("PP", &FrequencyOptions::PercentSymbol)
         .YesNo("ES", &FrequencyOptions::ExtraSpacing)
         .InRange("ZF", [](FrequencyOptions& o, double zoom) { o.Zoom = zoom / 100; })
@@ -164,28 +132,20 @@ FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_vie
     return o;
 }
 
-// OA and OE look at every item of their code, not the first only, so they
-// stay outside the option reader.
+// The dispatch looks for its texts anywhere in the procedure's own options
+// (not in the stored defaults): "OA=N" anywhere wins over "OA=Y".
 bool AsksOneAnalysis(std::string_view procedureOptions) {
-    bool yes = false;
-    for (const OptionItem& item : SplitOptionItems(procedureOptions)) {
-        if (item.Code != "OA" || item.End <= item.Start + 3) continue;
-        const char letter = procedureOptions[item.Start + 3];
-        if (letter == 'N') return false;
-        if (letter == 'Y') yes = true;
-    }
-    return yes;
+    return procedureOptions.find("OA=N") == std::string_view::npos &&
+           procedureOptions.find("OA=Y") != std::string_view::npos;
 }
 
 bool AsksOpenEndedCoding(std::string_view procedureOptions) {
-    for (const OptionItem& item : SplitOptionItems(procedureOptions)) {
-        if (item.Code != "OE" || item.End <= item.Start + 3) continue;
-        const char letter = procedureOptions[item.Start + 3];
-        if (letter == 'Y' || letter == 'C') return true;
-    }
-    return false;
+    return procedureOptions.find("OE=Y") != std::string_view::npos ||
+           procedureOptions.find("OE=C") != std::string_view::npos;
 }
 
 std::optional<std::string> MultipleResponseValue(std::string_view procedureOptions) {
-    return FindOptionValue(procedureOptions, "MR");
+    const std::size_t at = procedureOptions.find("MR=");
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::string(procedureOptions.substr(at + 3));
 }

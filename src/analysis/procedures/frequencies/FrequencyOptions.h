@@ -1,9 +1,10 @@
 #pragma once
 // The options of a FREQUENCIES table of one variable or of one
 // multiple-response group, read from the stored defaults and then from the
-// procedure's own option text (whose items win). Items are found through the
-// one option reader (OptionText.h): a code counts only where an item begins,
-// never inside a quoted value or another word. A letter rule takes the first
+// procedure's own option text (whose values win), through the one option
+// reader: a key counts at the first place its two letters stand with "="
+// after them, anywhere in the text (also inside another word or a quoted
+// value), and its value is the rest of the text. A letter rule takes the first
 // character of the value and ignores a letter it does not list; a numeric
 // rule takes the number the value starts with and ignores a value out of
 // its range (CT and CI fall to 0 instead).
@@ -73,9 +74,10 @@ void ApplyFrequencyOptions(FrequencyOptions& options, std::string_view optionTex
 FrequencyOptions ReadFrequencyOptions(std::string_view defaults, std::string_view procedureOptions,
                                       bool localZoom, bool multipleResponse);
 
-// The dispatch items of the procedure's own option text: one table of all
-// variables (OA=Y, unless any OA item says N), open-ended coding (OE=Y or
-// OE=C) and the multiple-response item (its value, as written).
+// The dispatch texts of the procedure's own option text, found anywhere in
+// it: one table of all variables ("OA=Y", unless "OA=N" stands anywhere),
+// open-ended coding ("OE=Y" or "OE=C") and the multiple-response groups (the
+// text after the first "MR=", to its end).
 bool AsksOneAnalysis(std::string_view procedureOptions);
 bool AsksOpenEndedCoding(std::string_view procedureOptions);
 std::optional<std::string> MultipleResponseValue(std::string_view procedureOptions);

@@ -150,21 +150,6 @@ void ReadLabeling(ListingReading& r, std::string_view value) {
     }
 }
 
-// CS, RL and CW take wider ranges than their rows offer: a spacing above 0
-// up to 3 inches, a heading of up to 50 rows, columns from 0.1 inch.
-void ReadColumnSpacing(ListingReading& r, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n <= 3) r.Options->ColumnSpacing = n;
-}
-void ReadHeadingRowLimit(ListingReading& r, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n <= 50) r.Options->HeadingRowLimit = n;
-}
-void ReadMinColumnWidth(ListingReading& r, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0.1 && n <= 3) r.Options->MinColumnWidth = ToSingle(n);
-}
-
 // MP: 0 is the largest limit; a negative limit makes no sense and is passed
 // over.
 void ReadMaxPages(ListingReading& r, std::string_view value) {
@@ -216,13 +201,13 @@ const OptionReader<ListingReading>& ListingReader() {
     static const OptionReader<ListingReading> reader =
         OptionReader<ListingReading>("LI")
             .Own("LB", ReadLabeling)
-            .Own("CS", ReadColumnSpacing)
+            .InRange("CS", [](ListingReading& r, double n) { r.Options->ColumnSpacing = n; })
             .Letter("BL", ReadSwitch<&ListingOptions::BlankLine>)
             .Own("MP", ReadMaxPages)
             .Own("MR", ReadMultipleResponse)
             .InRange("MW", [](ListingReading& r, double n) { r.Options->MaxColumnWidth = ToSingle(n); })
-            .Own("RL", ReadHeadingRowLimit)
-            .Own("CW", ReadMinColumnWidth)
+            .InRange("RL", [](ListingReading& r, double n) { r.Options->HeadingRowLimit = n; })
+            .InRange("CW", [](ListingReading& r, double n) { r.Options->MinColumnWidth = ToSingle(n); })
             .InRange("ZF", [](ListingReading& r, double n) { r.Options->ListZoom = n / 100; })
             .Letter("BJ", ReadSwitch<&ListingOptions::BottomJustify>)
             .Own("SH", ReadSupplementalHeading)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "analysis/options/OptionText.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
@@ -114,16 +113,12 @@ bool ListBeginsWithGroup(const std::vector<int>& list, const VariableGroup& grou
 }
 
 std::string ExpandAllVariablesGroup(std::string_view procedureOptions, std::string_view procedureVarList) {
-    for (const OptionItem& item : SplitOptionItems(procedureOptions)) {
-        if (item.Code != "MR") continue;
-        // Only the first MR item counts.
-        if (item.End <= item.Start + 3 || procedureOptions[item.Start + 3] != 'Y') break;
-        std::string out(procedureOptions.substr(0, item.Start + 3));
-        out += "(" + std::string(procedureVarList) + ")";
-        out += procedureOptions.substr(item.End);
-        return out;
-    }
-    return std::string(procedureOptions);
+    const std::size_t at = procedureOptions.find("MR=Y");
+    if (at == std::string_view::npos) return std::string(procedureOptions);
+    std::string out(procedureOptions.substr(0, at + 3));
+    out += "(" + std::string(procedureVarList) + ")";
+    out += procedureOptions.substr(at + 4);
+    return out;
 }
 
 std::optional<VariableGroup> GroupAtHead(const std::vector<VariableGroup>& groups,

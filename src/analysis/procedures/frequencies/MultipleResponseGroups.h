@@ -28,8 +28,9 @@ std::vector<int> ListNumbers(std::string_view list);
 // items, as many as the group has, are the group's numbers (each as often).
 bool ListBeginsWithGroup(const std::vector<int>& list, const VariableGroup& group);
 
-// "MR=Y" made into the group of every remaining variable: the item's value
-// becomes "(" & remaining list & ")". Other texts stay as they are.
+// The first "MR=Y" made into the group of every remaining variable: its Y
+// becomes "(" & remaining list & ")", the rest of the text kept after it.
+// Other texts stay as they are.
 std::string ExpandAllVariablesGroup(std::string_view procedureOptions, std::string_view procedureVarList);
 
 // The first group that begins the remaining list (ProcedureVarList).

@@ -10,12 +10,6 @@
 
 namespace {
 
-// DP: the first character as a digit (another reads 0), at most 2.
-void ReadPlaces(OneAnalysisOptions& o, std::string_view value) {
-    const int places = FirstDigitOf(value);
-    if (places <= 2) o.DecimalPlaces = places;
-}
-
 // LB: the row's letters, and the older L (question) and V (number).
 void ReadLabeling(OneAnalysisOptions& o, std::string_view value) {
     const char c = value.front();
@@ -35,13 +29,6 @@ void ReadPrintFormat(OneAnalysisOptions& o, std::string_view value) {
         if (c == 'R' || c == 'P') o.PrintPercents = 1;
     }
     if (o.PrintCounts == 0 && o.PrintPercents == 0) o.PrintCounts = o.PrintPercents = 1;
-}
-
-// CT: a probability from 0.0001 to 1 in single precision; another value
-// turns the t-tests off.
-void ReadCriticalT(OneAnalysisOptions& o, std::string_view value) {
-    const float n = ToSingle(Val(value));
-    o.CriticalT = n >= ToSingle(0.0001) && n <= 1 ? n : 0;
 }
 
 // SV: the kept rows after the letter, then A or D (another letter: no sort).
@@ -64,25 +51,7 @@ void ReadMultipleResponse(OneAnalysisOptions& o, std::string_view value) {
         o.MultipleResponseGroups.emplace_back(value);
 }
 
-// LW, BL, CS and CW take wider ranges than their rows offer (a label up to
-// 10 inches, up to 10 blank lines, a spacing above 0 up to 3 inches, columns
-// from 0.1 to 3 inches); S1 has no row.
-void ReadLabelWidth(OneAnalysisOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0.5 && n <= 10) o.LabelWidth = ToSingle(n);
-}
-void ReadBlankLines(OneAnalysisOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 10) o.BlankLines = n;
-}
-void ReadColumnSpacing(OneAnalysisOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n > 0 && n <= 3) o.ColumnSpacing = n;
-}
-void ReadColumnWidth(OneAnalysisOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0.1 && n <= 3) o.ColumnWidth = ToSingle(n);
-}
+// S1 has no row: 0 to 10 blank lines under the heading.
 void ReadHeadingBlankLines(OneAnalysisOptions& o, std::string_view value) {
     const double n = Val(value);
     if (n >= 0 && n <= 10) o.HeadingBlankLines = n;
@@ -98,12 +67,6 @@ void ReadSupplementalHeading(OneAnalysisOptions& o, std::string_view value) {
     }
 }
 
-// M1: the whole value's number, 0 to 4 places.
-void ReadMeanPlaces(OneAnalysisOptions& o, std::string_view value) {
-    const double n = Val(value);
-    if (n >= 0 && n <= 4) o.MeanDecimals = static_cast<int>(n);
-}
-
 char LowerLetter(char c) {
     return static_cast<char>(c - 'A' + 'a');
 }
@@ -115,18 +78,19 @@ const OptionReader<OneAnalysisOptions>& OneAnalysisReader() {
             .LetterIndex("SO", &OneAnalysisOptions::SortOrder)
             .LetterIndex("ZV", &OneAnalysisOptions::ZeroValues)
             .LetterIndex("TF", &OneAnalysisOptions::TableFormat)
-            .Own("DP", ReadPlaces)
+            .FirstDigit("DP", &OneAnalysisOptions::DecimalPlaces)
             .LetterIndex("OA", &OneAnalysisOptions::OneAnalysis)
             .Own("LB", ReadLabeling)
             .Own("PF", ReadPrintFormat)
             .LetterIndex("PT", &OneAnalysisOptions::PrintTotal)
-            .Own("CT", ReadCriticalT)
+            .InRangeAsSingle("CT", &OneAnalysisOptions::CriticalT,
+                             [](OneAnalysisOptions& o) { o.CriticalT = 0; })
             .LetterIndex("PC", &OneAnalysisOptions::PrintCodes)
             .LetterIndex("PB", &OneAnalysisOptions::PercentBase)
             .LetterIndex("CC", &OneAnalysisOptions::CategoryCreation)
             .Own("SV", ReadSortVariables)
             .Own("MR", ReadMultipleResponse)
-            .Own("LW", ReadLabelWidth)
+            .InRange("LW", &OneAnalysisOptions::LabelWidth)
             .LetterIndex("EW", &OneAnalysisOptions::ExactWidth)
             .Own("SH", ReadSupplementalHeading)
             .LetterIndex("PP", &OneAnalysisOptions::PercentSymbol)
@@ -137,14 +101,14 @@ const OptionReader<OneAnalysisOptions>& OneAnalysisReader() {
                         if (c == 'L') o.MeanColumnPosition = 0;
                         if (c == 'F') o.MeanColumnPosition = 1;
                     })
-            .Own("BL", ReadBlankLines)
-            .Own("CS", ReadColumnSpacing)
-            .Own("CW", ReadColumnWidth)
+            .InRange("BL", &OneAnalysisOptions::BlankLines)
+            .InRange("CS", &OneAnalysisOptions::ColumnSpacing)
+            .InRange("CW", &OneAnalysisOptions::ColumnWidth)
             .Own("S1", ReadHeadingBlankLines)
             .Letter("LJ", [](OneAnalysisOptions& o, char c) { o.LabelJustification = LowerLetter(c); })
             .Letter("CJ", [](OneAnalysisOptions& o, char c) { o.CodeJustification = LowerLetter(c); })
             .LetterIndex("ES", &OneAnalysisOptions::ExtraSpacing)
-            .Own("M1", ReadMeanPlaces)
+            .InRange("M1", [](OneAnalysisOptions& o, double n) { o.MeanDecimals = static_cast<int>(n); })
             .InRange("ZF", [](OneAnalysisOptions& o, double zoom) { o.TableZoom = zoom / 100; });
     return reader;
 }

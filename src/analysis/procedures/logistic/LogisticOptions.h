@@ -1,8 +1,9 @@
 #pragma once
 // The options of LOGIT and PROBIT, read from option texts (the stored
-// defaults first, then the procedure's own items) by the option reader from
-// the procedure's rows. A code counts at its first item, in exact case; an
-// empty value, or one outside the accepted ones, leaves the option as it was.
+// defaults first, then the procedure's own) by the option reader: a key is
+// the first place its two letters stand with "=" after them, its value the
+// rest of the text; a value outside the accepted ones leaves the option as it
+// was.
 //
 // The iteration limit, the tolerance, the decimals and the column widths
 // have built-in defaults, so a user whose stored defaults lack them still

@@ -34,6 +34,7 @@
 #include "analysis/stats/Distributions.h"
 #include "analysis/stats/LogitModelMath.h"
 #include "analysis/stats/ScaledAdd.h"
+#include "analysis/stats/Separation.h"
 #include "base/CpuClones.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -86,7 +87,8 @@ struct RowSums {
 };
 
 // A fitted probability this close to 0 or 1 is a case predicted with
-// certainty: the mark of an outcome separated by the predictors.
+// certainty: a sign that the predictors may separate the outcome (then
+// tested on the data).
 constexpr double kCertainty = 1e-6;
 
 // The rows' x (1, then the independent variables) are copied out of the
@@ -542,6 +544,8 @@ private:
                         const std::function<bool(std::size_t)>& poll, std::string& error) const;
     bool StartingValues();
     bool Estimate();
+    // Whether the outcomes of the fitted sample are separated.
+    stats::Separation SeparationOfSample() const;
     bool SavePass();
     void WriteModelFile();
 
@@ -1458,6 +1462,33 @@ struct FitPoint {
 
 } // namespace
 
+stats::Separation BinaryRegressionRun::SeparationOfSample() const {
+    const std::size_t mm = k_ + 1;
+    const CaseSource source = Source();
+    std::vector<double> x(mm);
+    const stats::CasePass pass = [&](const stats::CaseVisitor& visit) {
+        for (int part = 0; part < fitted_.Parts(); ++part) {
+            std::string error;
+            const auto rows = [&](const double* const* columns, std::size_t count) {
+                if (source.StopRequested && source.StopRequested()) return false;
+                for (std::size_t r = 0; r < count; ++r) {
+                    // A case of weight 0 adds nothing to the likelihood.
+                    const double stored = columns[0][r];
+                    if (stored == 0) continue;
+                    x[0] = 1;
+                    for (std::size_t i = 1; i < mm; ++i)
+                        x[i] = columns[i][r];
+                    visit(x.data(), stored > 0);
+                }
+                return true;
+            };
+            if (!fitted_.Read(part, rows, error) || !error.empty()) return false;
+        }
+        return !(source.StopRequested && source.StopRequested());
+    };
+    return stats::OutcomeSeparation(mm, pass);
+}
+
 bool BinaryRegressionRun::Estimate() {
     const auto m = static_cast<stats::Index>(k_ + 1);
     const auto point = [&] {
@@ -1533,15 +1564,25 @@ bool BinaryRegressionRun::Estimate() {
         return false;
     }
     // A separated outcome has no maximum: the likelihood keeps rising as
-    // some cases are predicted with certainty, and the steps go on moving
-    // the coefficients while their standard errors explode. The tolerance
-    // alone would end it at the iteration limit, or once the rises grow
-    // small, with estimates that do not exist.
-    if (extremeCases_ > 0) {
-        bool moving = !converged;
+    // some cases are predicted with certainty. Whether it is separated is
+    // told from the fitted sample itself, not from where the iterations
+    // stopped (a loose tolerance or a low limit ends them while the steps
+    // are still large, and a fit that exists may still predict some cases
+    // with near certainty). The test takes passes of its own, so it is made
+    // only when the fit shows a sign of separation: iterations that ended
+    // before converging, or a case predicted with certainty while the last
+    // step still moved the coefficients (a separated fit keeps moving them).
+    bool moving = !converged;
+    if (extremeCases_ > 0)
         for (stats::Index i = 0; i < m; ++i)
             if (std::abs(step(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
-        if (moving) {
+    if (moving) {
+        const stats::Separation separation = SeparationOfSample();
+        if (frame_.Stopped()) {
+            Stop();
+            return false;
+        }
+        if (separation == stats::Separation::Separated) {
             FailInResults(
                 "The outcome is separated by the independent variables: some cases are predicted with "
                 "a probability of 0 or 1, so the estimates do not exist. Omit or combine the variables "
@@ -1734,12 +1775,6 @@ bool BinaryRegressionRun::PrintClassificationTable() {
 bool BinaryRegressionRun::SavePass() {
     ProcedureState& s = StateOf(run_);
     const std::string version = ProgramVersionText();
-    if (!ReplaceFile(s.SavedVariablesPath + ".cod",
-                     SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version))) {
-        table_.Line(
-            Plain("The predicted probabilities could not be saved in " + s.SavedVariablesPath + ".cod."));
-        return true;
-    }
     // Every record gets its line, whatever its weight, so line i is record i.
     CaseSource source = Source();
     source.WeightField.reset();
@@ -1776,8 +1811,10 @@ bool BinaryRegressionRun::SavePass() {
         run_.Errors.Fail(cases.Error());
         return false;
     }
-    if (result) result = out.Commit();
-    if (result) result = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+    // The codebook and the data file replace the old ones together.
+    if (result)
+        result = CommitSavedVariables(
+            s, out, SavedProbabilityCodebook(o_.DecimalPlaces, p_.Link == BinaryLink::Probit, version));
     if (!result) {
         table_.Line(Plain("The predicted probabilities could not be saved: " + result.Message));
         return true;

@@ -26,21 +26,6 @@ void ReadLabeling(BreakdownOptions& o, std::string_view value) {
     if (c == 'C' || c == 'V') o.Labeling = BreakdownLabel::Number;
 }
 
-// L1, LW and CS take wider ranges than their rows offer: a subgroup limit
-// from 100 up, a label from 0.5 to 10 inches, a spacing above 0 up to 3.
-void ReadMaxSubgroups(BreakdownOptions& o, std::string_view value) {
-    const double limit = Val(value);
-    if (limit >= 100) o.MaxSubgroups = limit;
-}
-void ReadLabelWidth(BreakdownOptions& o, std::string_view value) {
-    const double inches = Val(value);
-    if (inches >= 0.5 && inches <= 10) o.LabelWidth = inches;
-}
-void ReadColumnSpacing(BreakdownOptions& o, std::string_view value) {
-    const double inches = Val(value);
-    if (inches > 0 && inches <= 3) o.ColumnSpacing = inches;
-}
-
 void ReadSort(BreakdownOptions& o, char c) {
     if (c == 'N') o.Sort = BreakdownSort::None;
     if (c == 'C') o.Sort = BreakdownSort::ByCode;
@@ -61,10 +46,10 @@ const OptionReader<BreakdownOptions>& BreakdownReader() {
             .Own("BL", ReadBlankLines)
             .Letter("CC", [](BreakdownOptions& o, char c) { o.FromData = c == 'D'; })
             .YesNo("PP", &BreakdownOptions::PercentSign)
-            .Own("L1", ReadMaxSubgroups)
-            .Own("LW", ReadLabelWidth)
+            .InRange("L1", &BreakdownOptions::MaxSubgroups)
+            .InRange("LW", &BreakdownOptions::LabelWidth)
             .YesNo("EW", &BreakdownOptions::ExactWidth)
-            .Own("CS", ReadColumnSpacing)
+            .InRange("CS", &BreakdownOptions::ColumnSpacing)
             .Letter("LJ", [](BreakdownOptions& o,
                              char c) { o.Justification = std::string(1, static_cast<char>(c - 'A' + 'a')); })
             .YesNo("ES", &BreakdownOptions::ExtraSpacing)

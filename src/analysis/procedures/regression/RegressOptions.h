@@ -46,9 +46,9 @@ struct RegressOptions {
     std::string SignificanceFormat;
 };
 
-// Applies one option text: the codes in table order, each at its first item
-// in exact case; a value outside the accepted ones leaves the option as it
-// was. `localZoom` is the LocalZoom setting (ZF counts only while it is on).
+// Applies one option text: the codes in table order, each at its first place
+// with "=" in exact case (its value the rest of the text); a value outside the accepted ones leaves the
+// option as it was. `localZoom` is the LocalZoom setting (ZF counts only while it is on).
 void ApplyRegressOptionText(RegressOptions& options, std::string_view text, bool localZoom);
 
 // The settings that follow from the options, in order: no interval through

@@ -710,9 +710,8 @@ void RegressionRun::WriteFiles() {
             data.Abort();
             return;
         }
-        if (r) r = ReplaceFile(s.SavedVariablesPath + ".cod", text.Codebook);
-        if (r) r = data.Commit();
-        if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
+        // The codebook and the data file replace the old ones together.
+        if (r) r = CommitSavedVariables(s, data, text.Codebook);
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {

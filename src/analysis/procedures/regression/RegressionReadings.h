@@ -1,8 +1,8 @@
 #pragma once
 // The option readings REGRESS and STEPWISE share where their values differ
-// from their rows of the options tables (older letters, wider ranges, codes
-// without a row). Each fills the field of the same name in either options
-// struct.
+// from their rows of the options tables (older letters, codes without a
+// row); their ranges stand in the rows. Each fills the field of the same
+// name in either options struct.
 
 #include <string_view>
 
@@ -16,24 +16,12 @@ template <typename Options> void ReadIntervalKind(Options& o, std::string_view v
     if (c == 'P') o.IntervalKind = 2;
 }
 
-// CL: 0 to below 99.95 in single precision (the rows: 80 to 99.9).
-template <typename Options> void ReadConfidenceLevel(Options& o, std::string_view value) {
-    const float level = ToSingle(Val(value));
-    if (level >= 0 && level < 99.95f) o.ConfidenceLevel = level;
-}
-
 // LB: the row's letters, and the older L (expanded) and V (compressed).
 template <typename Options> void ReadLabelStyle(Options& o, std::string_view value) {
     const char c = value.front();
     if (c == 'E' || c == 'L') o.LabelStyle = 1;
     if (c == 'N') o.LabelStyle = 2;
     if (c == 'C' || c == 'V') o.LabelStyle = 3;
-}
-
-// DP: a number from 1 to below 7, made whole (the rows: 1 to 6).
-template <typename Options> void ReadDecimalPlaces(Options& o, std::string_view value) {
-    const double number = Val(value);
-    if (number >= 1 && number < 7) o.DecimalPlaces = CIntClamped(number);
 }
 
 // FH (no row): 1 never merge, 2 ask, 3 merge.

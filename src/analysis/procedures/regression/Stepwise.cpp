@@ -1308,10 +1308,6 @@ bool StepwiseRun::SaveVariables() {
         codebook += "Response = \r\nMissingAllowed = 1\r\nCapsLock = 0\r\nAutoAdvance = 1\r\n";
         column += v.Width;
     }
-    if (FileResult r = ReplaceFile(s.SavedVariablesPath + ".cod", codebook); !r) {
-        run_.Errors.Fail(r.Message);
-        return false;
-    }
     SafeFileWriter data(s.SavedVariablesPath + ".dat");
     const std::string blank = std::string(column - 1, ' ') + "\r\n";
     int64_t next = 1;
@@ -1331,9 +1327,8 @@ bool StepwiseRun::SaveVariables() {
         return false;
     for (; next <= lines; ++next)
         data.Write(blank);
-    FileResult r = data.Commit();
-    if (r) r = SpreadSavedLines(s, s.SavedVariablesPath + ".dat");
-    if (!r) {
+    // The codebook and the data file replace the old ones together.
+    if (FileResult r = CommitSavedVariables(s, data, codebook); !r) {
         run_.Errors.Fail(r.Message);
         return false;
     }

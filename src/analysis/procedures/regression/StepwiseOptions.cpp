@@ -8,8 +8,7 @@
 
 namespace {
 
-// FE, FR, FO, SL and TV: any number (the rows: 0 to 30, 0 to 1000, 1 to
-// 1000; TV has no row).
+// TV (no row): any number.
 template <double StepwiseOptions::*field> void ReadNumber(StepwiseOptions& o, std::string_view value) {
     o.*field = Val(value);
 }
@@ -21,23 +20,10 @@ void ReadSingle(float& field, std::string_view value, float low, float high, boo
     if ((aboveLow ? number > low : number >= low) && number <= high) field = number;
 }
 
-// CS: above 0 and up to 3 inches (the row: .01 to 2).
-void ReadColumnSpacing(StepwiseOptions& o, std::string_view value) {
-    ReadSingle(o.ColumnSpacing, value, 0, 3, true);
-}
-// CW: .1 to 3 inches (the row: .25 to 7).
-void ReadColumnWidth(StepwiseOptions& o, std::string_view value) {
-    ReadSingle(o.ColumnWidth, value, 0.1f, 3);
-}
 // LW (no row): .25 to 10 inches.
 void ReadLabelWidth(StepwiseOptions& o, std::string_view value) {
     ReadSingle(o.LabelWidth, value, 0.25f, 10);
 }
-// OD: .5 to 3 standard errors (the row: 1 to 3).
-void ReadOutlierDefinition(StepwiseOptions& o, std::string_view value) {
-    ReadSingle(o.OutlierDefinition, value, 0.5f, 3);
-}
-
 // DW (no row): the data columns of the table of variables, .5 to 1.5
 // inches, in twips.
 void ReadDescriptiveWidth(StepwiseOptions& o, std::string_view value) {
@@ -61,20 +47,20 @@ const OptionReader<StepwiseOptions>& StepwiseReader() {
             .YesNo("PC", &StepwiseOptions::PartialCorrelations)
             .YesNo("IC", &StepwiseOptions::InverseCorrelations)
             .YesNo("DT", &StepwiseOptions::DataTable)
-            .Own("FE", ReadNumber<&StepwiseOptions::FToEnter>)
-            .Own("FR", ReadNumber<&StepwiseOptions::FToRemove>)
-            .Own("FO", ReadNumber<&StepwiseOptions::ForcedCount>)
-            .Own("SL", ReadNumber<&StepwiseOptions::StepLimit>)
+            .InRange("FE", &StepwiseOptions::FToEnter)
+            .InRange("FR", &StepwiseOptions::FToRemove)
+            .InRange("FO", &StepwiseOptions::ForcedCount)
+            .InRange("SL", &StepwiseOptions::StepLimit)
             .YesNo("PS", &StepwiseOptions::PrintSteps)
             .YesNo("ST", &StepwiseOptions::SummaryTable)
             .YesNo("SR", &StepwiseOptions::SaveResiduals)
             .Own("CI", ReadIntervalKind<StepwiseOptions>)
-            .Own("CL", ReadConfidenceLevel<StepwiseOptions>)
+            .InRangeAsSingle("CL", &StepwiseOptions::ConfidenceLevel)
             .YesNo("PR", &StepwiseOptions::PredictMode)
             .Own("LB", ReadLabelStyle<StepwiseOptions>)
             .Own("TV", ReadNumber<&StepwiseOptions::DataTableLimit>)
-            .Own("CS", ReadColumnSpacing)
-            .Own("CW", ReadColumnWidth)
+            .InRangeAsSingle("CS", &StepwiseOptions::ColumnSpacing)
+            .InRangeAsSingle("CW", &StepwiseOptions::ColumnWidth)
             .Own("LW", ReadLabelWidth)
             .InRange("ZF", [](StepwiseOptions& o, double zoom) { o.ZoomRatio = zoom / 100; })
             .Own("DW", ReadDescriptiveWidth)
@@ -82,8 +68,8 @@ const OptionReader<StepwiseOptions>& StepwiseReader() {
             .Own("FH", ReadSavedHandling<StepwiseOptions>)
             .YesNo("AR", &StepwiseOptions::AdjustedRSquared)
             .LetterIndex("OA", &StepwiseOptions::OutlierHandling)
-            .Own("OD", ReadOutlierDefinition)
-            .Own("DP", ReadDecimalPlaces<StepwiseOptions>)
+            .InRangeAsSingle("OD", &StepwiseOptions::OutlierDefinition)
+            .InRange("DP", [](StepwiseOptions& o, double places) { o.DecimalPlaces = CIntClamped(places); })
             .YesNo("CP", &StepwiseOptions::CorrelationProbabilities);
     return reader;
 }

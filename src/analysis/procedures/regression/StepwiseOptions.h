@@ -43,7 +43,8 @@ struct StepwiseOptions {
     bool CorrelationProbabilities = false;
 };
 
-// Applies one option text: the codes in table order, each at its first item;
+// Applies one option text: the codes in table order, each at its first place
+// with "=" (its value the rest of the text);
 // a value outside the accepted ones leaves the option as it was. `localZoom`
 // is the LocalZoom setting (ZF counts only while it is on).
 void ApplyStepwiseOptionText(StepwiseOptions& options, std::string_view text, bool localZoom);

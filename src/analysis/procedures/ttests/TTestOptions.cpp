@@ -27,24 +27,6 @@ template <typename Options> void ReadLabeling(Options& o, std::string_view value
     }
 }
 
-// CS: above 0 and up to 3 inches (the rows: .01 to 2).
-template <typename Options> void ReadColumnSpacing(Options& o, std::string_view value) {
-    const double number = Val(value);
-    if (number > 0 && number <= 3) o.ColumnSpacing = ToSingle(number);
-}
-
-// TTEST's DP: the first character, 1 to 7 (the row: 0 to 5).
-void ReadTTestPlaces(TTestOptions& o, std::string_view value) {
-    const int places = FirstDigitOf(value);
-    if (places > 0 && places <= 7) o.DecimalPlaces = places;
-}
-
-// LW: .5 to 10 inches (the row: .5 to 6).
-void ReadTTestLabelWidth(TTestOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number >= 0.5 && number <= 10) o.LabelWidth = ToSingle(number);
-}
-
 // L1: the value labels of the grouping variable are held from 100 on.
 void ReadLabelTableSize(TTestOptions& o, std::string_view value) {
     const double number = Val(value);
@@ -55,31 +37,19 @@ const OptionReader<TTestOptions>& TTestReader() {
     static const OptionReader<TTestOptions> reader =
         OptionReader<TTestOptions>("TT")
             .YesNo("NP", &TTestOptions::NonParametric)
-            .Own("DP", ReadTTestPlaces)
+            .FirstDigit("DP", &TTestOptions::DecimalPlaces)
             .Own("LB", ReadLabeling<TTestOptions>)
             .YesNo("PP", &TTestOptions::PercentSign)
-            .Own("CS", ReadColumnSpacing<TTestOptions>)
+            .InRange("CS", &TTestOptions::ColumnSpacing)
             .Letter("LJ",
                     [](TTestOptions& o, char c) {
                         o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
                     })
-            .Own("LW", ReadTTestLabelWidth)
+            .InRange("LW", &TTestOptions::LabelWidth)
             .YesNo("EW", &TTestOptions::ExactWidth)
             .Own("L1", ReadLabelTableSize)
             .InRange("ZF", [](TTestOptions& o, double zoom) { o.Zoom = zoom / 100; });
     return reader;
-}
-
-// CORRELATE's DP: the first character, up to 5 (the row: 1 to 5).
-void ReadCorrelatePlaces(CorrelateOptions& o, std::string_view value) {
-    const int places = FirstDigitOf(value);
-    if (places <= 5) o.DecimalPlaces = places;
-}
-
-// CW: .1 to 3 inches (the row: .25 to 7).
-void ReadColumnWidth(CorrelateOptions& o, std::string_view value) {
-    const double number = Val(value);
-    if (number >= 0.1 && number <= 3) o.ColumnWidth = ToSingle(number);
 }
 
 // LW: .25 to 10 inches.
@@ -107,9 +77,9 @@ const OptionReader<CorrelateOptions>& CorrelateReader() {
             .YesNo("TT", [](CorrelateOptions& o) -> bool& { return o.Show[3]; })
             .YesNo("PR", [](CorrelateOptions& o) -> bool& { return o.Show[4]; })
             .YesNo("CA", &CorrelateOptions::Reliability)
-            .Own("DP", ReadCorrelatePlaces)
-            .Own("CS", ReadColumnSpacing<CorrelateOptions>)
-            .Own("CW", ReadColumnWidth)
+            .FirstDigit("DP", &CorrelateOptions::DecimalPlaces)
+            .InRange("CS", &CorrelateOptions::ColumnSpacing)
+            .InRange("CW", &CorrelateOptions::ColumnWidth)
             .Own("LW", ReadCorrelateLabelWidth)
             .Own("LB", ReadLabeling<CorrelateOptions>)
             .Own("DW", ReadDataWidth)

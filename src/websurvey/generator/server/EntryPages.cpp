@@ -1,14 +1,19 @@
 #include "websurvey/generator/server/EntryPages.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <system_error>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
+#include "base/TrimText.h"
 #include "websurvey/generator/server/ServerScript.h"
 #include "websurvey/script/SurveyPasswords.h"
 #include "websurvey/script/SurveySettings.h"
@@ -110,53 +115,28 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     }
 }
 
+// A salted SHA-512 crypt hash as HashSurveyPassword makes it ("$6$",
+// perhaps "rounds=N$", a salt, "$", 86 characters); anything else is taken
+// for a password in clear.
 bool IsHash(const std::string& value) {
-    return value.rfind("$6$", 0) == 0 && value.size() > 20;
+    static const std::regex kHash(R"(\$6\$(rounds=[0-9]+\$)?[./0-9A-Za-z]{1,16}\$[./0-9A-Za-z]{86})");
+    return value.rfind("$6$", 0) == 0 && std::regex_match(value, kHash);
 }
 
-// A field of the password file's first line by its name (any letter case) or
-// its number; -1 when neither.
-int ColumnOf(const std::vector<std::string>& header, const std::string& field) {
-    const std::string wanted = UpperCase(Trim(field));
-    if (wanted.empty() || wanted == "0") return -1;
-    for (size_t k = 0; k < header.size(); ++k)
-        if (UpperCase(Trim(header[k])) == wanted) return static_cast<int>(k);
-    if (wanted.find_first_not_of("0123456789") == std::string::npos) {
-        const int n = std::stoi(wanted.substr(0, 6));
-        if (n >= 1 && n <= static_cast<int>(header.size())) return n - 1;
-    }
-    return -1;
-}
-
-// The published member file holds only what the login reads: the password
-// hashes and the respondent IDs. Every other field (names, addresses) is
-// emptied; the first line and the columns' places stay, so the script finds
-// its fields by name or number as before.
-void KeepLoginFields(std::string& fileText, const std::string& passwordField, const std::string& idField) {
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < fileText.size()) {
-        size_t end = fileText.find('\n', start);
-        if (end == std::string::npos) end = fileText.size();
-        std::string line = fileText.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    if (lines.empty()) return;
-    const std::vector<std::string> header = SplitTabs(lines[0]);
-    const int password = ColumnOf(header, passwordField), id = ColumnOf(header, idField);
-    std::string out = lines[0] + "\r\n";
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = SplitTabs(lines[i]);
-        std::string joined;
-        for (size_t k = 0; k < fields.size(); ++k) {
-            if (k) joined += '\t';
-            if (static_cast<int>(k) == password || static_cast<int>(k) == id) joined += fields[k];
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
         }
-        out += joined + "\r\n";
     }
-    fileText = out;
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 } // namespace
@@ -308,58 +288,126 @@ std::string MakeLoginPage(std::string l, const SurveySettings& s, const EntryPag
     return l;
 }
 
-bool HashPasswordColumn(std::string& fileText, const std::string& passwordField, std::string& error) {
-    std::vector<std::string> lines;
-    {
-        std::string line;
-        for (const char c : fileText) {
-            if (c == '\n') {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
+MemberColumn FindMemberColumn(const std::vector<std::string>& header, std::string_view wanted) {
+    MemberColumn found;
+    const std::string name = AsciiUpperCase(TrimBlanks(wanted));
+    if (name.empty() || name == "0") return found;
+    int named = 0;
+    for (size_t k = 0; k < header.size(); ++k) {
+        if (AsciiUpperCase(TrimBlanks(header[k])) != name) continue;
+        if (++named == 1) found.Index = static_cast<int>(k);
+    }
+    if (named > 1) return MemberColumn{-1, true};
+    if (named == 1) return found;
+    if (name.find_first_not_of("0123456789") == std::string::npos) {
+        const size_t digits = name.find_first_not_of('0');
+        // More digits than a field count has: no field.
+        if (digits != std::string::npos && name.size() - digits <= 9) {
+            const long n = std::stol(name.substr(digits));
+            if (n <= static_cast<long>(header.size())) found.Index = static_cast<int>(n - 1);
         }
-        if (!line.empty()) lines.push_back(line);
     }
+    return found;
+}
+
+MemberFileOutcome MakeMemberFile(std::string& fileText, const std::string& passwordField,
+                                 const std::string& idField, const std::string& loginKey,
+                                 std::string& message) {
+    std::vector<std::string> lines = SplitLines(fileText);
     if (lines.empty()) {
-        error = "The password file is empty.";
-        return false;
+        message = "The password file is empty.";
+        return MemberFileOutcome::NoPasswordField;
     }
+    const auto refuse = [&message](const std::string& why) {
+        message = why;
+        return MemberFileOutcome::Refused;
+    };
+    const auto twice = [](std::string_view name) {
+        return "The password file has more than one field named \"" + std::string(TrimBlanks(name)) + "\"";
+    };
     const std::vector<std::string> header = SplitTabs(lines[0]);
-    int column = -1;
-    const std::string wanted = UpperCase(Trim(passwordField));
-    for (size_t k = 0; k < header.size(); ++k)
-        if (UpperCase(Trim(header[k])) == wanted) column = static_cast<int>(k);
-    if (column < 0 && !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos) {
-        const int n = std::stoi(wanted.substr(0, 6));
-        if (n >= 1 && n <= static_cast<int>(header.size())) column = n - 1;
+    const MemberColumn password = FindMemberColumn(header, passwordField);
+    if (password.Twice)
+        return refuse(twice(passwordField) +
+                      ": all but one of them would be published with the passwords in clear. Give the "
+                      "fields different names.");
+    if (password.Index < 0) {
+        message = "The password field \"" + passwordField +
+                  "\" is not among the fields of the password file's first line.";
+        return MemberFileOutcome::NoPasswordField;
     }
-    if (column < 0) {
-        error = "The password field \"" + passwordField +
-                "\" is not among the fields of the password file's first "
-                "line.";
-        return false;
+    int id = -1;
+    const std::string idName(TrimBlanks(idField));
+    if (!idName.empty() && idName != "0") {
+        const MemberColumn found = FindMemberColumn(header, idField);
+        if (found.Twice)
+            return refuse(twice(idField) + ": the login could not tell which holds the IDs. Give the "
+                                           "fields different names.");
+        if (found.Index < 0)
+            return refuse("The ID field \"" + idField +
+                          "\" is not among the fields of the password file's first line, so every member "
+                          "would lose the ID. Correct the IDField setting in the script (0 for none).");
+        if (found.Index == password.Index)
+            return refuse("The ID field and the password field name the same field of the password file.");
+        id = found.Index;
     }
+    MemberColumn index = FindMemberColumn(header, kPasswordIndexField);
+    if (index.Twice) return refuse(twice(kPasswordIndexField) + ".");
+    if (index.Index >= 0 && (index.Index == password.Index || index.Index == id))
+        return refuse("The field \"" + std::string(kPasswordIndexField) +
+                      "\" of the password file is the login's own: it cannot hold the passwords or the IDs.");
+    if (index.Index < 0) {
+        index.Index = static_cast<int>(header.size());
+        lines[0] += "\t" + std::string(kPasswordIndexField);
+    }
+    if (loginKey.empty())
+        return refuse("The survey has no login key, so its password file cannot be indexed.");
+
+    const size_t p = static_cast<size_t>(password.Index), x = static_cast<size_t>(index.Index);
+    int hashOnly = 0;
+    // With IDs, a password shared by two members would log the second in as
+    // the first: the login knows a member by the password alone.
+    std::map<std::string, std::pair<std::string, size_t>> idOfIndex; // index -> ID, line
     std::string out = lines[0] + "\r\n";
     for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty()) {
+            out += "\r\n";
+            continue;
+        }
         std::vector<std::string> fields = SplitTabs(lines[i]);
-        if (static_cast<int>(fields.size()) > column && !fields[column].empty() && !IsHash(fields[column])) {
-            const std::string hash = HashSurveyPassword(fields[column]);
-            if (hash.empty()) {
-                error = "No password hash could be made (no random source).";
-                return false;
-            }
-            fields[column] = hash;
+        if (fields.size() <= std::max(p, x)) fields.resize(std::max(p, x) + 1);
+        std::string& value = fields[p];
+        if (!value.empty() && !IsHash(value)) {
+            const std::string hash = HashSurveyPassword(value);
+            if (hash.empty()) return refuse("No password hash could be made (no random source).");
+            fields[x] = MemberPasswordIndex(value, loginKey);
+            value = hash;
+        } else if (!value.empty() && fields[x].empty()) {
+            ++hashOnly;
+        }
+        if (id >= 0 && !fields[x].empty()) {
+            const std::string& member = static_cast<size_t>(id) < fields.size() ? fields[id] : std::string();
+            const auto [seen, added] = idOfIndex.emplace(fields[x], std::make_pair(member, i + 1));
+            if (!added && seen->second.first != member)
+                return refuse("Lines " + IntegerText(static_cast<int64_t>(seen->second.second)) + " and " +
+                              IntegerText(static_cast<int64_t>(i + 1)) +
+                              " of the password file give two members the same password: the second "
+                              "would log in as the first. Give every member a password of their own.");
         }
         std::string joined;
-        for (size_t k = 0; k < fields.size(); ++k)
-            joined += (k ? "\t" : "") + fields[k];
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (k) joined += '\t';
+            if (k == p || k == x || static_cast<int>(k) == id) joined += fields[k];
+        }
         out += joined + "\r\n";
     }
+    if (hashOnly > 0)
+        return refuse(IntegerText(hashOnly) + (hashOnly == 1 ? " member" : " members") +
+                      " of the password file " + (hashOnly == 1 ? "has" : "have") +
+                      " a password only as a hash, without the index the login finds members by. Use "
+                      "the list of passwords in clear as the password file.");
     fileText = out;
-    return true;
+    return MemberFileOutcome::Made;
 }
 
 LoginFiles MakeLoginFiles(const SurveySettings& s, const EntryPageValues& v,
@@ -410,11 +458,16 @@ LoginFiles MakeLoginFiles(const SurveySettings& s, const EntryPageValues& v,
         return r;
     }
     const std::string original = text;
-    if (!HashPasswordColumn(text, s.HTML_PasswordField, error)) {
+    switch (MakeMemberFile(text, s.HTML_PasswordField, s.HTML_IDField, scriptValues.LoginKey, error)) {
+    case MemberFileOutcome::Made:
+        break;
+    case MemberFileOutcome::NoPasswordField:
         r.Warning = error + " No password file was written.";
         return r;
+    case MemberFileOutcome::Refused:
+        r.Error = error + " No password file was written.";
+        return r;
     }
-    KeepLoginFields(text, s.HTML_PasswordField, s.HTML_IDField);
     if (SamePathIgnoringCase(source, target) && text != original) {
         // The owner's own list is about to become hashes: keep it in clear
         // under another name, which is not published.

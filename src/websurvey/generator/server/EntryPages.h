@@ -4,9 +4,11 @@
 // login page under that name (the loader moves to PageBaseName + "_start.htm"),
 // the login script password.pl and the survey's password file
 // (PageBaseName + ".text"). Password files hold salted SHA-512 crypt hashes
-// only; the login script checks them with Perl's crypt().
+// only (a member file also a keyed index of each password, to find the one
+// hash to check); the login script checks them with Perl's crypt().
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/SafeFile.h"
@@ -72,7 +74,32 @@ struct LoginFilesResult {
 LoginFilesResult WriteLoginFiles(const SurveySettings& settings, const EntryPageValues& values,
                                  const ServerScriptValues& scriptValues);
 
-// A multiple-password file (tab-separated, the field names on the first
-// line) with the password column given as hashes; values that are hashes
-// already stay. False with the reason when the column is not found.
-bool HashPasswordColumn(std::string& fileText, const std::string& passwordField, std::string& error);
+// How the generator and the login script both find a field of the member
+// file's first line (the names separated by tabs): the field whose name, blanks
+// around it trimmed, is the wanted name in any letter case (ASCII); failing
+// that, the field of that number, counted from 1. An empty name and "0" name
+// no field.
+struct MemberColumn {
+    int Index = -1;     // -1: no field
+    bool Twice = false; // more than one field has the name (Index is then -1)
+};
+MemberColumn FindMemberColumn(const std::vector<std::string>& header, std::string_view wanted);
+
+// The member file's field of password indexes (see MemberPasswordIndex),
+// added after the owner's fields.
+inline constexpr std::string_view kPasswordIndexField = "PasswordIndex";
+
+enum class MemberFileOutcome {
+    Made,
+    NoPasswordField, // the owner must mend the setting; the run goes on
+    Refused,         // published, the file would give passwords away or lose IDs: the run stops
+};
+// The published member file made from a multiple-password file (tab-separated,
+// the field names on the first line): each password replaced by its hash with
+// its index (under the survey's login key) in the index field beside it, the
+// ID field kept, every other field emptied (names, addresses); the fields keep
+// their places. Passwords that are hashes already stay with their indexes.
+// `message` says why when the outcome is not Made.
+MemberFileOutcome MakeMemberFile(std::string& fileText, const std::string& passwordField,
+                                 const std::string& idField, const std::string& loginKey,
+                                 std::string& message);

@@ -86,8 +86,7 @@ ServerScriptValues ScriptValuesOf(const GenerationState& state) {
     for (int i = 1; i <= state.VarCount(); ++i) {
         const std::string& name = state.Codebook.VarNames[static_cast<size_t>(i)];
         v.FieldNames.push_back(name.empty() ? "V" + IntegerText(i) : name);
-        v.FieldCaps.push_back(AnswerCap(state.Codebook.VarFormats[static_cast<size_t>(i)],
-                                        state.Codebook.VarResponses[static_cast<size_t>(i)]));
+        v.FieldCaps.push_back(AnswerCap(state.Codebook.VarFormats[static_cast<size_t>(i)]));
     }
     // The hosting service's survey folders keep the answers in their script
     // folder, which that server does not serve.

@@ -205,9 +205,10 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         if (name.empty() || HasLineBreak(name)) continue;
         if (!fields.empty()) fields += '/';
         fields += name;
-        if (i < v.FieldCaps.size() && v.FieldCaps[i] > 0 && OnlyOf(name, "_")) {
+        if (i < v.FieldCaps.size() && (v.FieldCaps[i] > 0 || v.FieldCaps[i] == kAnswerKeptWhole) &&
+            OnlyOf(name, "_")) {
             if (!caps.empty()) caps += '/';
-            caps += name + "=" + IntegerText(v.FieldCaps[i]);
+            caps += name + "=" + (v.FieldCaps[i] == kAnswerKeptWhole ? "whole" : IntegerText(v.FieldCaps[i]));
         }
     }
     if (extension[0] != '.') extension.insert(0, 1, '.');
@@ -239,22 +240,10 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
     return true;
 }
 
-int AnswerCap(const std::string& format, const std::string& labels) {
-    const int width = FieldWidth(format);
-    if (!format.empty() && (format[0] == 'A' || format[0] == 'a')) return std::max(width, kTextAnswerCap);
-    int longest = width;
-    size_t start = 0;
-    while (start <= labels.size()) {
-        size_t end = labels.find("^^", start);
-        if (end == std::string::npos) end = labels.size();
-        std::string_view entry(labels.data() + start, end - start);
-        entry = entry.substr(0, entry.find(';')); // a skip after the label is not posted
-        const size_t eq = entry.find('=');
-        if (eq != std::string_view::npos)
-            longest = std::max(longest, static_cast<int>(entry.size() - eq - 1));
-        start = end + 2;
-    }
-    return longest;
+int AnswerCap(const std::string& format) {
+    if (!format.empty() && (format[0] == 'A' || format[0] == 'a'))
+        return std::max(FieldWidth(format), kTextAnswerCap);
+    return kAnswerKeptWhole;
 }
 
 bool StorageInsideRoot(std::string_view rootFolder, std::string_view scriptFolder, std::string_view storage) {

@@ -33,7 +33,8 @@ struct ServerScriptValues {
     std::string PageFolder;              // the pages' folder relative to the script folder (ServerPageFolder)
     std::vector<std::string> FieldNames; // the codebook's names: the only answers stored
     // The longest answer the server keeps for each of FieldNames (0: the
-    // script's own default); longer answers are cut.
+    // script's own default; kAnswerKeptWhole: never cut); longer answers are
+    // cut.
     std::vector<int> FieldCaps;
     // The storage folder may lie inside the web site (the hosting service,
     // whose script folder serves no files); otherwise the scripts refuse one
@@ -52,11 +53,13 @@ struct ServerScriptValues {
 bool ChangePerlScript(std::string& script, const SurveySettings& settings, const ServerScriptValues& values,
                       std::string& error);
 
-// The longest answer the server keeps for a field of this format and value
-// labels: a number its width or its longest label (pages may post labels),
-// a text its width but at least kTextAnswerCap.
+// The longest answer the server keeps for a field of this format: a text its
+// width but at least kTextAnswerCap (cut at the end of a character); any other
+// field kAnswerKeptWhole, since a number cut short is another number (the
+// import's width check reports one too wide instead).
 inline constexpr int kTextAnswerCap = 4000;
-int AnswerCap(const std::string& format, const std::string& labels);
+inline constexpr int kAnswerKeptWhole = -1;
+int AnswerCap(const std::string& format);
 
 // Whether a storage folder given relative to the script folder (the profile's
 // folders as FTP paths from the login folder) lies inside the web root

@@ -29,6 +29,9 @@ TEST_F(OptionsPassTest, WeightClause) {
         {"WT= (V5,V6)  (V7, V8) PC=Y", "", "", "WT=(V5,V6)(V7, V8) PC=Y"},
         {"WT=(AGE) PC=Y", "", "", "WT=(AGE) PC=Y"},
         {"QQ=5 WT=(V2 )", "", "2", "QQ=5 WT=(V2 )"},
+        // The clause is the first "WT=" anywhere, also inside another word.
+        {"XWT=(V9)", "(V3)", "9", "XWT=(V9)"},
+        {"DP=2WT=(V9)", "", "9", "DP=2WT=(V9)"},
     };
     for (const Case& c : cases) {
         Settings().WeightOption = c.standing;

@@ -96,18 +96,18 @@ TEST(BannerOptionsTest, EdgeCasesOfTheReader) {
              return o.NEqualsText == "N = #" && o.SupplementalHeadingText == "Base: all";
          },
          "quoted texts lose their quotes"},
-        // A key inside a quoted text is no option: the heading's text stays
-        // a heading.
+        // A key inside a quoted text counts when it is the key's first place
+        // with "=", and the heading keeps its whole text.
         {"PP=N", "SH=\"Totals PP=Y here\"",
          [](const BannerOptions& o) {
-             return o.PercentSymbolShown == 0 && o.SupplementalHeadingText == "Totals PP=Y here";
+             return o.PercentSymbolShown == 1 && o.SupplementalHeadingText == "Totals PP=Y here";
          },
          "key inside quotes"},
-        {"", "SH=\"Say PP=Y", [](const BannerOptions& o) { return o.PercentSymbolShown == 0; },
+        {"", "SH=\"Say PP=Y", [](const BannerOptions& o) { return o.PercentSymbolShown == 1; },
          "key after an unclosed quote"},
         {"", "ZF=50", [](const BannerOptions& o) { return o.TableZoom == 1; }, "ZF without the local zoom"},
         // A banner text's value runs to the end of the text, and a key
-        // counts wherever it stands outside quotes.
+        // counts wherever it stands.
         {"", "MR=(V1-V3) PF=NR",
          [](const BannerOptions& o) {
              return o.MultipleResponseText == "(V1-V3) PF=NR" && o.ShowRowPercents;

@@ -588,7 +588,7 @@ Cells StubEntries(const std::vector<Cells>& rows) {
 
 // A criterion is averaged alone: the members of an MR group on the stub are
 // rows of their own; AT puts one Total entry first (TP=F) or last, in place
-// of any the list holds.
+// of any the list holds; MEAN, like TOTAL, is a Total entry.
 TEST_F(BannersProcedureTest, TableOfMeansStubEntries) {
     struct Case {
         const char* command;
@@ -600,6 +600,9 @@ TEST_F(BannersProcedureTest, TableOfMeansStubEntries) {
         {"BANNERS V4, V6 BY V2", "AT=Y TP=L", {"Rating", "Second brand", "Total"}},
         {"BANNERS V4, TOTAL, V6 BY V2", "AT=Y TP=F", {"Total", "Rating", "Second brand"}},
         {"BANNERS V4, TOTAL, V6 BY V2", "AT=N", {"Rating", "Total", "Second brand"}},
+        // MEAN is a total entry on a stub of means, where it stands.
+        {"BANNERS V4, MEAN, V6 BY V2", "AT=N", {"Rating", "Total", "Second brand"}},
+        {"BANNERS MEAN, V6 BY V2", "", {"Total", "Second brand"}},
     };
     for (const Case& c : cases) {
         Study(true, c.command, "2", std::string("TY=I SD=N ") + c.options);

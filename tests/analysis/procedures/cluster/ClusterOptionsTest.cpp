@@ -64,9 +64,10 @@ TEST(ClusterOptionsTest, TableItemsZoomAndItemsOnlyWhereTheyBegin) {
     EXPECT_EQ(zoomed.Zoom, 0.5);
     ApplyClusterOptionText(zoomed, "ZF=300", true);
     EXPECT_EQ(zoomed.Zoom, 0.5);
-    // A code inside another item is no item of its own.
-    EXPECT_EQ(Read("", "XNC=5").ClusterCount, kAllClusters);
-    EXPECT_EQ(Read("", "ANC=5 NC=4").ClusterCount, 4);
+    // A code counts at its first place with "=", also inside another word.
+    EXPECT_EQ(Read("", "XNC=5").ClusterCount, 5);
+    EXPECT_EQ(Read("", "ANC=5 NC=4").ClusterCount, 5);
+    EXPECT_EQ(Read("", "NC 5 NC=4").ClusterCount, 4);
     // CANONICAL's significance table is on until an item turns it off.
     CanonicalOptions canonical;
     ApplyCanonicalOptionText(canonical, "CT=Y CL=Y", false);

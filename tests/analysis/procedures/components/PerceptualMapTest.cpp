@@ -134,10 +134,14 @@ TEST_F(PerceptualMapTest, PlotNumbersInPlaceOfLabels) {
     EXPECT_EQ(columns.find("\\tab + 1\\par "), std::string::npos);
 }
 
-// MAP reads its options as every procedure does: a code inside another
-// word (XDG=1) or inside a quoted value (NE="AB=Y") is no item of its own.
+// MAP reads its options as every procedure does: a code counts at its first
+// place with "=", also inside another word (XDG=1 gives one decimal) or a
+// quoted value (NE="AB=Y" abbreviates, with the summary of plot numbers).
 TEST_F(PerceptualMapTest, OptionsAreReadAsEveryProcedureReadsThem) {
     EXPECT_EQ(Run(SampleMap(), "XDG=1 NE=\"AB=Y\" DG=4 PL=A"), "");
+    EXPECT_TRUE(Has("FACT1\\tab 0.3\\tab 82.67\\tab 82.67\\par ")) << rtf;
+    EXPECT_TRUE(Has("Summary of Row and Column Labels for Plots"));
+    EXPECT_EQ(Run(SampleMap(), "DG=4 PL=A"), "");
     EXPECT_TRUE(Has("FACT1\\tab 0.3372\\tab 82.67\\tab 82.67\\par ")) << rtf;
     EXPECT_FALSE(Has("Summary of Row and Column Labels for Plots"));
 }

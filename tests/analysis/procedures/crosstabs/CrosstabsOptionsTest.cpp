@@ -47,11 +47,12 @@ TEST(CrosstabsOptions, ValuesAreReadByEachKeysRule) {
          "several keys"},
         {"CP Y PC=N CP=N", [](const CrosstabsOptions& o) { return !o.CountPercentTable && !o.PrintCodes; },
          "a key without = is passed over"},
-        // Items are read by the one option parser: a key counts only where an
-        // item begins, never inside a longer word or a quoted value.
-        {"XCP=N CP=Y", [](const CrosstabsOptions& o) { return o.CountPercentTable; }, "XCP is no CP item"},
-        {"SH=\"ST=Y\"", [](const CrosstabsOptions& o) { return !o.PrintStatistics; },
-         "a quoted value hides keys"},
+        // A key counts at the first place its letters stand with "=", also
+        // inside a longer word or a quoted value.
+        {"XCP=N CP=Y", [](const CrosstabsOptions& o) { return !o.CountPercentTable; },
+         "XCP=N is read as CP=N"},
+        {"SH=\"ST=Y\"", [](const CrosstabsOptions& o) { return o.PrintStatistics; },
+         "a key inside a quoted value"},
     };
     for (const auto& c : cases) {
         CrosstabsOptions options;

@@ -55,8 +55,9 @@ TEST(FactorOptionsTest, ZoomOnlyWithLocalZoomAndCodesOnlyWhereAnItemBegins) {
     EXPECT_EQ(Read("", "ZF=50").Zoom, 0);
     EXPECT_EQ(Read("", "ZF=50", true).Zoom, 0.5);
     EXPECT_EQ(Read("ZF=50", "ZF=300", true).Zoom, 0.5);
-    // "XNF=3" holds no NF item; an empty value leaves the stored one.
-    EXPECT_EQ(Read("", "XNF=3").FactorCount, 0);
+    // "XNF=3" is read as NF=3 (a key stands anywhere); nothing after "="
+    // leaves the stored value.
+    EXPECT_EQ(Read("", "XNF=3").FactorCount, 3);
     EXPECT_EQ(Read("NF=3", "NF=").FactorCount, 3);
 }
 

@@ -83,11 +83,17 @@ TEST(FrequencyOptions, KeyRules) {
              EXPECT_TRUE(o.PrintNumber);
              EXPECT_DOUBLE_EQ(o.ConfidenceLevel, 0.90);
          }},
-        // A code inside a quoted heading or inside another word sets nothing.
-        {" SH=\"Base PN=N PB=R\" XPN=N TF=E",
+        // A code counts at its first place with "=", also inside a quoted
+        // heading or another word.
+        {" SH=\"Base PN=N PB=R\" XPN=Y TF=E",
          [](const FrequencyOptions& o) {
-             EXPECT_TRUE(o.PrintNumber);
-             EXPECT_EQ(o.Base, PercentBase::Cases);
+             EXPECT_FALSE(o.PrintNumber);
+             EXPECT_EQ(o.Base, PercentBase::Responses);
+             EXPECT_EQ(o.TableFormat, FrequencyTableFormat::Expanded);
+         }},
+        {" XPN=N TF=E",
+         [](const FrequencyOptions& o) {
+             EXPECT_FALSE(o.PrintNumber);
              EXPECT_EQ(o.TableFormat, FrequencyTableFormat::Expanded);
          }},
         // PB=V belongs to groups only; ZF counts only with LocalZoom.
@@ -123,14 +129,18 @@ TEST(FrequencyOptions, DispatchItems) {
     EXPECT_TRUE(AsksOneAnalysis(" OA=Y"));
     EXPECT_FALSE(AsksOneAnalysis(" OA=Y OA=N")) << "OA=N anywhere wins";
     EXPECT_FALSE(AsksOneAnalysis(" OA=N OA=Y"));
-    EXPECT_FALSE(AsksOneAnalysis(" SH=\"OA=Y\""));
-    EXPECT_FALSE(AsksOneAnalysis(" XOA=Y"));
+    // The texts are found anywhere, also inside a heading or a word.
+    EXPECT_TRUE(AsksOneAnalysis(" SH=\"OA=Y\""));
+    EXPECT_TRUE(AsksOneAnalysis(" XOA=Y"));
+    EXPECT_FALSE(AsksOneAnalysis(" XOA=N OA=Y"));
     EXPECT_TRUE(AsksOpenEndedCoding(" OE=C"));
     EXPECT_TRUE(AsksOpenEndedCoding(" OE=Y"));
     EXPECT_FALSE(AsksOpenEndedCoding(" OE=N"));
-    EXPECT_EQ(MultipleResponseValue(" MR=(V1-V5) (V8-V9) PF=N"), "(V1-V5) (V8-V9)");
+    // The groups are the text after the first "MR=", to its end.
+    EXPECT_EQ(MultipleResponseValue(" MR=(V1-V5) (V8-V9) PF=N"), "(V1-V5) (V8-V9) PF=N");
     EXPECT_EQ(MultipleResponseValue(" MR=Y"), "Y");
-    EXPECT_FALSE(MultipleResponseValue(" SH=\"MR=Y\""));
+    EXPECT_EQ(MultipleResponseValue(" SH=\"MR=Y\""), "Y\"");
+    EXPECT_FALSE(MultipleResponseValue(" PF=N"));
 }
 
 } // namespace

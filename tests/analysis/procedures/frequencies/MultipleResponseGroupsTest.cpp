@@ -103,7 +103,9 @@ TEST(MultipleResponseGroups, HandOverKeepsTheListBookkeeping) {
 TEST(MultipleResponseGroups, AllVariablesGroup) {
     EXPECT_EQ(ExpandAllVariablesGroup(" TF=E MR=Y PN=Y", "2,5,9"), " TF=E MR=(2,5,9) PN=Y");
     EXPECT_EQ(ExpandAllVariablesGroup(" MR=(V1-V2)", "1,2"), " MR=(V1-V2)");
-    EXPECT_EQ(ExpandAllVariablesGroup(" SH=\"MR=Y\"", "1,2"), " SH=\"MR=Y\"");
+    // The first "MR=Y" anywhere is rewritten, the rest of the text kept.
+    EXPECT_EQ(ExpandAllVariablesGroup(" SH=\"MR=Y\"", "1,2"), " SH=\"MR=(1,2)\"");
+    EXPECT_EQ(ExpandAllVariablesGroup(" MR=YES PN=Y", "3"), " MR=(3)ES PN=Y");
     const std::string options = ExpandAllVariablesGroup(" MR=Y", "2,5,9");
     const auto group = GroupAtHead(ParseMultipleResponseGroups("(2,5,9)"), "2,5,9");
     ASSERT_TRUE(group);

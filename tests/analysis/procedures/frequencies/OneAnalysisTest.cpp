@@ -63,10 +63,12 @@ TEST(OneAnalysisOptions, KeyRules) {
     EXPECT_EQ(Read(" SH=\"Number of cases = #\" PT=Y").PrintTotal, 1);
     EXPECT_EQ(Read(" SH=Cases").SupplementalHeading, "");
     EXPECT_EQ(Read(" SH=\"\"").SupplementalHeading, "");
-    // A code inside the quoted heading or inside another word sets nothing.
-    EXPECT_EQ(Read(" SH=\"PT=Y ME=S\"").PrintTotal, 0);
-    EXPECT_EQ(Read(" SH=\"PT=Y ME=S\"").PrintMean, 0);
-    EXPECT_EQ(Read(" XPT=Y").PrintTotal, 0);
+    // A code counts at its first place with "=", also inside the quoted
+    // heading or another word.
+    EXPECT_EQ(Read(" SH=\"PT=Y ME=S\"").PrintTotal, 1);
+    EXPECT_EQ(Read(" SH=\"PT=Y ME=S\"").PrintMean, 2);
+    EXPECT_EQ(Read(" XPT=Y").PrintTotal, 1);
+    EXPECT_EQ(Read(" PT=N XPT=Y").PrintTotal, 0);
 
     // MR=Y of the defaults stays; the procedure's MR=N is a list of no group.
     const OneAnalysisOptions mr = Read(" MR=N", " MR=Y");

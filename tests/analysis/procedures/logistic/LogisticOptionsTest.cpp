@@ -1,4 +1,5 @@
-// The option reader of LOGIT and PROBIT: first usable item per key, ranges,
+// The option reader of LOGIT and PROBIT: the first place of a key with "="
+// after it, its value the rest of the text; ranges,
 // the built-in defaults, and the stored defaults overridden by the
 // procedure's own items.
 
@@ -39,17 +40,24 @@ TEST(LogisticOptionsTest, ItemsAreReadByTheirRules) {
         {" DP=9", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 3); }},
         {" DP=6.6", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 7); }},
         {" DP=2.5", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 2); }},
-        // An item's value ends at its blank: "MS=" and "IT=" are empty here.
+        // A value is the rest of the text: MS's first character is the blank,
+        // while IT's leading number skips it.
         {" MS= Y IT= 50", false,
          [](const LogisticOptions& o) {
              EXPECT_FALSE(o.MeanSubstitution);
-             EXPECT_EQ(o.IterationLimit, 25);
+             EXPECT_EQ(o.IterationLimit, 50);
          }},
         {" MS=Y IT=50 XDP=5", false,
          [](const LogisticOptions& o) {
              EXPECT_TRUE(o.MeanSubstitution);
              EXPECT_EQ(o.IterationLimit, 50);
-             EXPECT_EQ(o.DecimalPlaces, 3) << "XDP is no DP item";
+             EXPECT_EQ(o.DecimalPlaces, 5) << "a key stands anywhere, also inside another word";
+         }},
+        {" DS=YIT=1 TL=.01", false,
+         [](const LogisticOptions& o) {
+             EXPECT_TRUE(o.Descriptives);
+             EXPECT_EQ(o.IterationLimit, 1);
+             EXPECT_DOUBLE_EQ(o.Tolerance, 0.01);
          }},
         {" SP=y ms=Y", false,
          [](const LogisticOptions& o) {

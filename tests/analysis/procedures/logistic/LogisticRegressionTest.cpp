@@ -441,6 +441,15 @@ TEST_F(LogisticRegressionTest, AnOutcomeThatIsNearlySeparatedIsStillFitted) {
     ExpectLines({"Const.\\tab -26.8577\\tab 16.9869\\tab -1.5811\\tab 0.1139",
                  "V2\\tab 0.3275\\tab 0.2067\\tab 1.5847\\tab 0.1130",
                  "Log of likelihood function = -2.511092\\par "});
+    // Ended early by a loose tolerance or a low limit, with some cases
+    // already predicted with near certainty and the steps still large: the
+    // maximum still exists, so the estimates of the last point are printed.
+    for (const bool probit : {false, true})
+        for (const char* options : {" DP=4 TL=.01", " DP=4 TL=.001", " DP=4 IT=3", " DP=4 IT=5"}) {
+            SCOPED_TRACE(std::string(probit ? "probit" : "logit") + options);
+            EXPECT_EQ(Run(options, probit, "2"), "");
+            ExpectLines({"Regression Coefficients", "Const.\\tab -", "Log of likelihood function = -"});
+        }
 }
 
 TEST_F(LogisticRegressionTest, DataThatCannotBeFittedEndsWithItsMessage) {

@@ -1,8 +1,10 @@
 // The loader page, the login page and the password files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
@@ -54,6 +56,8 @@ struct Folder {
     }
 };
 
+const std::string kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
 ServerScriptValues ScriptValues() {
     ServerScriptValues v;
     v.StudyName = "Demo";
@@ -61,6 +65,7 @@ ServerScriptValues ScriptValues() {
     v.InternetExtension = ".txt";
     v.CookieName = "Orvalis_demo";
     v.ServerStorageFolder = "./";
+    v.LoginKey = kKey;
     return v;
 }
 
@@ -241,10 +246,13 @@ TEST(LoginFiles, MultiplePasswordFileGetsItsPasswordColumnHashed) {
     const std::string stored = f.Read("demo.text");
     EXPECT_FALSE(Has(stored, "red42"));
     EXPECT_FALSE(Has(stored, "blue7"));
-    EXPECT_EQ(stored.rfind("ID\tPassword\tName\tE-mail\r\nA17\t$6$", 0), 0u);
+    EXPECT_EQ(stored.rfind("ID\tPassword\tName\tE-mail\tPasswordIndex\r\nA17\t$6$", 0), 0u) << stored;
     // Only what the login reads is published: the names and addresses go,
-    // the columns keep their places.
-    EXPECT_TRUE(Has(stored, "\t\t\r\nB03\t$6$")) << stored;
+    // the columns keep their places; the index of each password follows.
+    EXPECT_TRUE(Has(stored, "\t\t\t" + MemberPasswordIndex("red42", kKey) + "\r\nB03\t$6$")) << stored;
+    EXPECT_TRUE(Has(stored, "\t\t\t" + MemberPasswordIndex("blue7", kKey) + "\r\n")) << stored;
+    EXPECT_EQ(MemberPasswordIndex("red42", kKey).size(), 64u);
+    EXPECT_NE(MemberPasswordIndex("red42", kKey), MemberPasswordIndex("red42", std::string(64, 'a')));
     for (const char* gone : {"Ann", "Bob", "example.org"})
         EXPECT_FALSE(Has(stored, gone)) << gone;
     // The owner's list stays as it was.
@@ -252,13 +260,13 @@ TEST(LoginFiles, MultiplePasswordFileGetsItsPasswordColumnHashed) {
     ASSERT_TRUE(ReadWholeFile(list, original));
     EXPECT_TRUE(Has(original, "A17\tred42\tAnn"));
 
-    // Hashes already made stay as they are.
+    // Hashes already made stay as they are, with their indexes.
     std::string again = stored;
     std::string error;
-    ASSERT_TRUE(HashPasswordColumn(again, "2", error)) << error;
+    ASSERT_EQ(MakeMemberFile(again, "2", "ID", kKey, error), MemberFileOutcome::Made) << error;
     EXPECT_EQ(again, stored);
     std::string noColumn = "ID\tName\r\nA\tB\r\n";
-    EXPECT_FALSE(HashPasswordColumn(noColumn, "Password", error));
+    EXPECT_EQ(MakeMemberFile(noColumn, "Password", "ID", kKey, error), MemberFileOutcome::NoPasswordField);
 }
 
 TEST(LoginFiles, MissingPasswordFileIsReportedAndTheFileInPlaceKeepsItsClearCopy) {
@@ -283,4 +291,149 @@ TEST(LoginFiles, MissingPasswordFileIsReportedAndTheFileInPlaceKeepsItsClearCopy
     EXPECT_FALSE(r.warning.empty());
     EXPECT_EQ(g.Read("demo-passwords.txt"), "Password\r\nsecret1\r\n");
     EXPECT_FALSE(Has(g.Read("demo.text"), "secret1"));
+}
+
+// The generator and the login script find a field of the member file by one
+// rule: the name with blanks trimmed in any letter case, else the number;
+// two fields of the name are none. The login's own function, run by Perl,
+// gives the same field for each case.
+TEST(LoginFiles, MemberFieldsAreFoundByOneRuleInTheGeneratorAndTheLogin) {
+    const struct {
+        const char* header;
+        const char* wanted;
+        int column; // -1: none
+        bool twice;
+    } cases[] = {
+        {"ID\tPassword\tName", "Password", 1, false},
+        {"ID\tPassword\tName", "password", 1, false},
+        {"ID\t Password \tName", "Password", 1, false},
+        {"ID\tPassword\tName", " PASSWORD ", 1, false},
+        {"ID\tPassword\tName", "2", 1, false},
+        {"ID\tPassword\tName", "02", 1, false},
+        {"ID\tPassword\tName", "3", 2, false},
+        {"3\tPassword\tName", "3", 0, false},
+        {"ID\tPassword\tName", "4", -1, false},
+        {"ID\tPassword\tName", "0", -1, false},
+        {"ID\tPassword\tName", "", -1, false},
+        {"ID\tPassword\tName", "   ", -1, false},
+        {"ID\tPassword\tName", "Pass", -1, false},
+        {"ID\tPassword\tName", "99999999999", -1, false},
+        {"ID\tPassword\tpassword ", "Password", -1, true},
+        {"Password\tID\t Password", "password", -1, true},
+    };
+    std::string perl = R"(
+        for my $case (@cases) {
+            my ($header, $wanted) = @$case;
+            print Column([split /\t/, $header, -1], $wanted), "\n";
+        }
+    )";
+    std::string table = "my @cases = (\n";
+    const auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text)
+            out += c == '\t' ? std::string("\\t") : std::string(1, c);
+        return out + "\"";
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        std::vector<std::string> header;
+        for (size_t start = 0;;) {
+            const size_t tab = std::string(c.header).find('\t', start);
+            header.push_back(
+                std::string(c.header).substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        const MemberColumn found = FindMemberColumn(header, c.wanted);
+        EXPECT_EQ(found.Index, c.column) << c.header << " / " << c.wanted;
+        EXPECT_EQ(found.Twice, c.twice) << c.header << " / " << c.wanted;
+        table += "  [" + quoted(c.header) + ", " + quoted(c.wanted) + "],\n";
+        expected += std::to_string(c.column) + "\n";
+    }
+    table += ");\n";
+
+    std::string script;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_SHARE_DIR) + "/password.pl", script));
+    const size_t from = script.find("\nsub Column {");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = script.find("\n}\n", from);
+    ASSERT_NE(to, std::string::npos);
+    TempDir dir;
+    const std::string program = dir.Write("column.pl", "use strict;\nuse warnings;\n" +
+                                                           script.substr(from, to + 3 - from) + table + perl);
+    FILE* run = popen(("/usr/bin/perl " + program + " 2>&1").c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, run))
+        output += buffer;
+    EXPECT_EQ(pclose(run), 0) << output;
+    EXPECT_EQ(output, expected);
+}
+
+// A member file that, published, would give a password away in clear, leave
+// the login unable to tell members apart, or lose every member's ID, stops
+// the generation: nothing is written.
+TEST(LoginFiles, MemberFilesThatWouldGiveAwayPasswordsOrLoseIdsAreRefused) {
+    const struct {
+        const char* what;
+        std::string list, passwordField, idField, message;
+    } cases[] = {
+        {"two password fields", "ID\tPassword\tpassword \r\nM001\tsecret1\tsecret2\r\n", "Password", "ID",
+         "The password file has more than one field named \"Password\": all but one of them would be "
+         "published with the passwords in clear."},
+        {"two ID fields", "ID\tPassword\t id\r\nM001\tsecret1\tM1\r\n", "Password", "ID",
+         "more than one field named \"ID\""},
+        {"no ID field of that name", "Member\tPassword\r\nM001\tsecret1\r\n", "Password", "ID",
+         "The ID field \"ID\" is not among the fields of the password file's first line, so every member "
+         "would lose the ID."},
+        {"the ID field is the password field", "ID\tPassword\r\nM001\tsecret1\r\n", "Password", "2",
+         "The ID field and the password field name the same field"},
+        {"the index field holds the passwords", "ID\tPasswordIndex\r\nM001\tsecret1\r\n", "PasswordIndex",
+         "ID", "is the login's own"},
+        {"two members with one password",
+         "ID\tPassword\r\nM001\tsecret1\r\nM002\tsecret2\r\nM003\tsecret1\r\n", "Password", "ID",
+         "Lines 2 and 4 of the password file give two members the same password: the second would log in as "
+         "the first."},
+        {"a hash without its index", "ID\tPassword\r\nM001\t" + HashSurveyPassword("secret1") + "\r\n",
+         "Password", "ID", "1 member of the password file has a password only as a hash"},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        SurveySettings s = Settings();
+        s.HTML_PasswordType = 2;
+        s.HTML_PasswordFile = f.dir.Write("list.txt", c.list);
+        s.HTML_PasswordField = c.passwordField;
+        s.HTML_IDField = c.idField;
+        ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
+        const LoginFilesResult r = WriteLoginFiles(s, f.values, ScriptValues());
+        EXPECT_FALSE(r.result.Ok) << c.what;
+        EXPECT_TRUE(Has(r.result.Message, c.message)) << c.what << ": " << r.result.Message;
+        EXPECT_TRUE(Has(r.result.Message, "No password file was written.")) << c.what;
+        EXPECT_FALSE(fs::exists(f.dir.File("demo.text"))) << c.what;
+        const LoginFiles made = MakeLoginFiles(s, f.values, ScriptValues(), "loader");
+        EXPECT_FALSE(made.Error.empty()) << c.what;
+        for (const MadeFile& file : made.Files)
+            EXPECT_FALSE(Has(file.Contents, "secret")) << c.what << ": " << file.Path;
+    }
+
+    // Without an ID field (IDField 0 or empty) members get new IDs at each
+    // login, so they may share a password; a password that only begins like a
+    // hash is hashed.
+    const std::string fake = "$6$salt$" + std::string(30, 'x');
+    for (const char* none : {"0", ""}) {
+        Folder f;
+        SurveySettings s = Settings();
+        s.HTML_PasswordType = 2;
+        s.HTML_PasswordFile =
+            f.dir.Write("list.txt", "ID\tPassword\r\nM001\t" + fake + "\r\nM002\t" + fake + "\r\n");
+        s.HTML_PasswordField = "Password";
+        s.HTML_IDField = none;
+        ASSERT_TRUE(WriteLoaderPage(s, f.values).Ok);
+        const LoginFilesResult r = WriteLoginFiles(s, f.values, ScriptValues());
+        ASSERT_TRUE(r.result.Ok) << none << r.result.Message;
+        const std::string stored = f.Read("demo.text");
+        EXPECT_FALSE(Has(stored, fake)) << stored;
+        EXPECT_TRUE(Has(stored, "\t" + MemberPasswordIndex(fake, kKey) + "\r\n")) << stored;
+    }
 }

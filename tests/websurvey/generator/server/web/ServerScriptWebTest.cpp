@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -155,6 +157,65 @@ protected:
         for (const auto& e : fs::recursive_directory_iterator(folder))
             if (e.is_regular_file()) files.insert(e.path().string());
         return files;
+    }
+
+    // A survey "name" with a login, published as the upload does it: its
+    // pages (the login page and the start page) in www/name/, its login
+    // script as cgi-bin/name_login.pl, its password file, made by the
+    // generator (from `members` for a member file), in the storage folder.
+    // Returns the login script's address.
+    static std::string InstallLogin(const std::string& name, SurveySettings s,
+                                    const std::string& members = {}) {
+        TempDir project;
+        const std::string pages = server_->DocumentRoot() + "/" + name;
+        fs::create_directories(pages);
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = server_->Url("/" + name + "/");
+        s.HTML_CGI_Bin = server_->Url("/cgi-bin/" + name + ".pl");
+        if (s.HTML_FailText.empty()) s.HTML_FailText = "That password is not known.";
+        if (s.HTML_PasswordType == 2) {
+            project.Write("members.txt", members);
+            s.HTML_PasswordFile = "members.txt";
+        }
+        EntryPageValues e;
+        e.ProgramFolder = ORVALIS_SHARE_DIR;
+        e.ProjectPath = project.Path();
+        e.OutputFolder = pages;
+        e.PageBaseName = e.StudyName = name;
+        e.InternetExtension = ".txt";
+        e.ServerRootFolder = "www";
+        e.ServerScriptFolder = "www/cgi-bin/";
+        e.SiteRootURL = server_->Url("/");
+        e.ThankYouPageNumber = 3;
+        ServerScriptValues v;
+        v.StudyName = v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        v.CookieName = "Orvalis_" + name;
+        v.ServerStorageFolder = "../../data/";
+        v.PageFolder = ServerPageFolder("www", "www/cgi-bin", s.HTML_WebFolderURL, e.SiteRootURL);
+        v.LoginKey = NewLoginKey();
+        EXPECT_TRUE(WriteLoaderPage(s, e).Ok);
+        const LoginFilesResult written = WriteLoginFiles(s, e, v);
+        EXPECT_TRUE(written.result.Ok) << written.result.Message;
+        EXPECT_TRUE(written.warning.empty()) << written.warning;
+        fs::copy_file(project.File("password.pl"), server_->CgiFolder() + "/" + name + "_login.pl",
+                      fs::copy_options::overwrite_existing);
+        fs::create_directories(Storage());
+        if (fs::exists(project.File(name + ".text")))
+            fs::copy_file(project.File(name + ".text"), Storage() + "/" + name + ".text",
+                          fs::copy_options::overwrite_existing);
+        return server_->Url("/cgi-bin/" + name + "_login.pl");
+    }
+    // A try at the login of survey `name` with this password, from the
+    // loopback address `from` (empty: the usual one).
+    static HttpReply LogIn(const std::string& name, const std::string& password,
+                           const std::string& from = {}) {
+        return HttpRequest(server_->Url("/cgi-bin/" + name + "_login.pl"), FormBody({{"password", password}}),
+                           {"Referer: " + server_->Url("/" + name + "/" + name + ".htm")}, true, from);
+    }
+    static bool LoggedIn(const HttpReply& r) {
+        return r.status == 200 && r.body.find("name=\"login_token\"") != std::string::npos;
     }
 
     static inline std::unique_ptr<TempDir> folder_;
@@ -781,6 +842,173 @@ TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
         EXPECT_EQ(e.path().string().find("tries"), std::string::npos) << e.path();
 }
 
+// Only wrong passwords count, per address: a member who knows his own
+// password does not clear the count by logging in between guesses.
+TEST_F(ServerScriptWeb, RightPasswordsDoNotClearTheCountOfWrongOnes) {
+    SurveySettings s;
+    s.HTML_PasswordType = 2;
+    s.HTML_PasswordField = "Password";
+    s.HTML_IDField = "ID";
+    InstallLogin("guesser", s, "ID\tPassword\r\nM001\tred42\r\nM002\tblue7\r\n");
+    int wrong = 0;
+    for (const int run : {3, 3, 4}) {
+        for (int n = 0; n < run; ++n) {
+            const HttpReply r = LogIn("guesser", "guess" + std::to_string(++wrong));
+            ASSERT_EQ(r.status, 200) << wrong << r.body;
+            EXPECT_TRUE(Has(r.body, "That password is not known.")) << wrong;
+        }
+        const HttpReply own = LogIn("guesser", "blue7");
+        if (wrong < 10) {
+            EXPECT_TRUE(LoggedIn(own)) << "after " << wrong << " wrong passwords\n" << own.body;
+            EXPECT_TRUE(Has(own.body, "value=\"M002\"")) << own.body;
+        } else {
+            EXPECT_EQ(own.status, 403) << own.body;
+            EXPECT_TRUE(Has(own.body, "Too many wrong passwords have been tried from your address."))
+                << own.body;
+        }
+    }
+    const HttpReply eleventh = LogIn("guesser", "guess11");
+    EXPECT_EQ(eleventh.status, 403);
+    EXPECT_TRUE(Has(eleventh.body, "Too many wrong passwords have been tried from your address."));
+    // Another address is not held by this one's failures.
+    EXPECT_TRUE(LoggedIn(LogIn("guesser", "red42", "127.0.0.2")));
+}
+
+// When the count of wrong passwords cannot be kept, no password is checked:
+// the respondent is told to try later (the script's error output says why).
+TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
+    SurveySettings s;
+    s.HTML_PasswordType = 1;
+    s.HTML_Password = "right";
+    InstallLogin("nocount", s);
+    const std::string lockFile = Storage() + "/nocount_tries.txt.lock";
+    const struct {
+        const char* what;
+        std::string blocked;
+    } cases[] = {
+        {"a folder in place of the count", Storage() + "/nocount_tries.txt"},
+        {"a folder in place of its lock", lockFile},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Storage() + "/nocount_tries.txt");
+        fs::remove_all(lockFile);
+        fs::create_directories(c.blocked);
+        for (int n = 1; n <= 12; ++n) {
+            const HttpReply r = LogIn("nocount", "wrong" + std::to_string(n));
+            EXPECT_EQ(r.status, 403) << c.what << n;
+            EXPECT_TRUE(Has(r.body, "Logins cannot be checked just now")) << c.what << r.body;
+        }
+        const HttpReply right = LogIn("nocount", "right");
+        EXPECT_FALSE(LoggedIn(right)) << c.what;
+        EXPECT_TRUE(Has(right.body, "Logins cannot be checked just now")) << c.what << right.body;
+    }
+    // Mended, the login works again.
+    fs::remove_all(lockFile);
+    EXPECT_TRUE(LoggedIn(LogIn("nocount", "right")));
+}
+
+// Many addresses cannot guess on together: a hundred wrong passwords within
+// the hour close the survey's login, the right password too. The count file
+// holds only addresses with failures within the hour, so it stays small; one
+// written otherwise is neither read to its end nor rewritten.
+TEST_F(ServerScriptWeb, WrongPasswordsFromManyAddressesMeetTheSurveysCeiling) {
+    SurveySettings s;
+    s.HTML_PasswordType = 1;
+    s.HTML_Password = "right";
+    InstallLogin("crowd", s);
+    int wrongReplies = 0, ceilingReplies = 0;
+    for (int a = 2; a <= 35; ++a) {
+        for (int n = 1; n <= 3; ++n) {
+            const HttpReply r =
+                LogIn("crowd", "guess" + std::to_string(a * 10 + n), "127.0.0." + std::to_string(a));
+            if (r.status == 200 && Has(r.body, "That password is not known."))
+                ++wrongReplies;
+            else if (r.status == 403 &&
+                     Has(r.body, "Too many wrong passwords have been tried for this survey"))
+                ++ceilingReplies;
+            else
+                ADD_FAILURE() << a << " " << n << " " << r.status << r.body;
+        }
+    }
+    EXPECT_EQ(wrongReplies, 100);
+    EXPECT_EQ(ceilingReplies, 2);
+    const HttpReply right = LogIn("crowd", "right", "127.0.0.99");
+    EXPECT_FALSE(LoggedIn(right)) << right.body;
+    EXPECT_TRUE(Has(right.body, "Too many wrong passwords have been tried for this survey")) << right.body;
+    const std::string count = Read(Storage() + "/crowd_tries.txt");
+    EXPECT_EQ(std::count(count.begin(), count.end(), '\n'), 34) << count;
+    EXPECT_FALSE(Has(count, "127.0.0.99"));
+
+    // A count of 100,000 addresses within the hour (as an older script could
+    // leave): a try costs the reading of its first lines, nothing is written.
+    const long now = static_cast<long>(std::time(nullptr));
+    std::string busy;
+    for (int i = 0; i < 100000; ++i)
+        busy += "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+                std::to_string(i % 256) + "\t1\t" + std::to_string(now) + "\n";
+    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", busy).Ok);
+    const auto start = std::chrono::steady_clock::now();
+    const HttpReply late = LogIn("crowd", "guess", "127.0.0.100");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(Has(late.body, "Too many wrong passwords have been tried for this survey")) << late.body;
+    // (Compared as a whole: a printed difference of two such texts would be huge.)
+    EXPECT_TRUE(Read(Storage() + "/crowd_tries.txt") == busy) << "the count was rewritten";
+    EXPECT_LT(seconds, 2.0);
+    // Failures older than the hour are dropped at the next writing.
+    std::string old;
+    for (int i = 0; i < 1000; ++i)
+        old += "10.1.0." + std::to_string(i % 256) + "\t9\t" + std::to_string(now - 3700) + "\n";
+    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", old).Ok);
+    EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.100")));
+    EXPECT_EQ(Read(Storage() + "/crowd_tries.txt"), "");
+}
+
+// A password-only login finds the one member the password can be through the
+// index beside the hashes: a wrong password costs one lookup, not a hash
+// check per member.
+TEST_F(ServerScriptWeb, PasswordOnlyLoginChecksOneMembersHash) {
+    std::string list = "ID\tPassword\tName\r\n";
+    for (int m = 1; m <= 2000; ++m)
+        list += "M" + std::to_string(m) + "\tpw-" + std::to_string(m * 7919 % 100003) + "\tName " +
+                std::to_string(m) + "\r\n";
+    SurveySettings s;
+    s.HTML_PasswordType = 2;
+    s.HTML_PasswordField = "Password";
+    s.HTML_IDField = "ID";
+    InstallLogin("many", s, list);
+    double fastest = 1e9;
+    for (const char* wrong : {"PW-7919", "pw-x", "nothing"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const HttpReply r = LogIn("many", wrong);
+        fastest = std::min(fastest,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_TRUE(Has(r.body, "That password is not known.")) << wrong << r.body;
+    }
+    // Checking 2,000 SHA-512 hashes takes seconds; one, milliseconds.
+    EXPECT_LT(fastest, 1.0);
+    for (const int m : {1, 1000, 2000}) {
+        const HttpReply r = LogIn("many", "pw-" + std::to_string(m * 7919 % 100003), "127.0.0.3");
+        EXPECT_TRUE(LoggedIn(r)) << m << r.body;
+        EXPECT_TRUE(Has(r.body, "name=\"Respondent_ID\" value=\"M" + std::to_string(m) + "\"")) << m;
+    }
+}
+
+// The login finds the member file's fields by the generator's rule: blanks
+// around a field's name and the setting's letter case do not matter.
+TEST_F(ServerScriptWeb, LoginFindsTheFieldsTheGeneratorFound) {
+    SurveySettings s;
+    s.HTML_PasswordType = 2;
+    s.HTML_PasswordField = "password ";
+    s.HTML_IDField = " Member ID";
+    InstallLogin("blanks", s, " member id \t Password\tName\r\nM001\tred42\tAnn\r\nM002\tblue7\tBob\r\n");
+    const std::string stored = Read(Storage() + "/blanks.text");
+    EXPECT_FALSE(Has(stored, "red42"));
+    EXPECT_FALSE(Has(stored, "Ann"));
+    const HttpReply r = LogIn("blanks", "blue7");
+    EXPECT_TRUE(LoggedIn(r)) << r.body;
+    EXPECT_TRUE(Has(r.body, "name=\"Respondent_ID\" value=\"M002\"")) << r.body;
+}
+
 // The login reads the member file from the storage folder only: a copy
 // beside the script (where a web server may serve it) is not used.
 TEST_F(ServerScriptWeb, MemberFileBesideTheScriptIsNotRead) {
@@ -805,27 +1033,54 @@ TEST_F(ServerScriptWeb, MemberFileBesideTheScriptIsNotRead) {
     EXPECT_TRUE(Has(r.body, "Wrong password.")) << r.body;
 }
 
-// Each answer is cut to what its field can hold: a number its width or its
-// longest label, a text 4000 characters (or its width when wider).
+// Each text answer is cut to what its field can hold, 4000 bytes (or its
+// width when wider), at the end of a character; a number is kept whole: cut,
+// it would be another number, and the import reports one too wide.
 TEST_F(ServerScriptWeb, HugeAnswersAreCutToTheirField) {
-    EXPECT_EQ(AnswerCap("N1", "1=Disagree^^2=Agree"), 8);
-    EXPECT_EQ(AnswerCap("N5.2", ""), 5);
-    EXPECT_EQ(AnswerCap("A20", ""), kTextAnswerCap);
-    EXPECT_EQ(AnswerCap("A6000", ""), 6000);
+    EXPECT_EQ(AnswerCap("A20"), kTextAnswerCap);
+    EXPECT_EQ(AnswerCap("A6000"), 6000);
+    for (const char* number : {"N1", "N5.2", ""})
+        EXPECT_EQ(AnswerCap(number), kAnswerKeptWhole) << number;
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
+    const struct {
+        const char* name;
+        const char* format;
+        std::string posted, stored;
+    } cases[] = {
+        {"Q1", "A20", std::string(900000, 'x'), std::string(kTextAnswerCap, 'x')},
+        {"Q2", "A6000", std::string(7000, 'y'), std::string(6000, 'y')},
+        {"T1", "A20", std::string(3999, 'a') + e, std::string(3999, 'a')},
+        {"T2", "A20", std::string(3998, 'a') + euro, std::string(3998, 'a')},
+        {"T3", "A20", std::string(3997, 'a') + smile, std::string(3997, 'a')},
+        {"T4", "A20", std::string(3998, 'a') + e + "b", std::string(3998, 'a') + e},
+        {"T5", "A20", std::string(3996, 'a') + smile + "b", std::string(3996, 'a') + smile},
+        {"AGE", "N2", "150", "150"},
+        {"CUSTYEARS", "N4", "-1234", "-1234"},
+        {"Q3", "N1", std::string(5000, '7'), std::string(5000, '7')},
+    };
     ServerScriptValues v;
-    v.FieldNames = {"Q1", "Q2", "Q3"};
-    v.FieldCaps = {AnswerCap("A20", ""), AnswerCap("A6000", ""), AnswerCap("N1", "1=Disagree^^2=Agree")};
+    for (const auto& c : cases) {
+        v.FieldNames.push_back(c.name);
+        v.FieldCaps.push_back(AnswerCap(c.format));
+    }
     const Survey survey = Install("huge", {}, v);
-    Fields fields = PageOne(std::string(900000, 'x'), survey);
-    Set(fields, "Q3", std::string(5000, '7'));
-    fields.push_back({"Q2", std::string(7000, 'y')});
+    Fields fields = PageOne("", survey);
+    for (const auto& c : cases) {
+        if (c.name == std::string("Q1") || c.name == std::string("Q3"))
+            Set(fields, c.name, c.posted);
+        else
+            fields.push_back({c.name, c.posted});
+    }
     const HttpReply r = Post(survey, fields);
     ASSERT_EQ(r.status, 200) << r.body.substr(0, 500);
     const std::vector<std::string> entries = Entries(Read(survey.responses));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(Field(entries[0], "Q1"), std::string(kTextAnswerCap, 'x'));
-    EXPECT_EQ(Field(entries[0], "Q2"), std::string(6000, 'y'));
-    EXPECT_EQ(Field(entries[0], "Q3"), "77777777");
+    for (const auto& c : cases) {
+        const std::string got = Field(entries[0], c.name);
+        EXPECT_TRUE(got == c.stored) << c.name << ": " << got.size() << " bytes ending \""
+                                     << got.substr(got.size() > 12 ? got.size() - 12 : 0) << "\", not "
+                                     << c.stored.size();
+    }
 }
 
 // A storage folder inside the document root would hand every answer (and the

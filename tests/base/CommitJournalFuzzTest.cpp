@@ -1,0 +1,136 @@
+// Mutated and made-up commit journals in a study folder that someone sent:
+// whatever the journal says, opening the study renames or changes nothing
+// outside its folder, and a journal it refuses changes nothing at all.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JournalScene.h"
+#include "base/FileCommit.h"
+#include "base/Paths.h"
+
+namespace {
+
+std::vector<std::string> Seeds() {
+    std::vector<std::string> seeds = {
+        "Orvalis commit journal 2\n.Study.dat.Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
+        "Orvalis commit journal\n@STUDY@/.Study.dat.Pay123\n@STUDY@/Study.dat\nend\n",
+        "Orvalis commit journal 2\n.Study.dat.Lnk123\nStudy.dat\n7 0000000000000000\n"
+        ".Study.dat.Pay123\nStudy.cod\n7 0000000000000000\nend\n",
+    };
+    for (const char* name :
+         {"absolute-target.commit", "parent-target.commit", "outside-temporary.commit",
+          "earlier-form-outside.commit", "hidden-target.commit", "other-kind-target.commit",
+          "not-a-temporary.commit", "target-twice.commit", "linked-temporary.commit"}) {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(std::string(ORVALIS_FIXTURES) + "/journals/" + name, text)) << name;
+        seeds.push_back(text);
+    }
+    return seeds;
+}
+
+// Opens the scene's study with `journal` as its journal and checks what may
+// have changed.
+void OpenAndCheck(const std::string& journal, const std::string& what) {
+    JournalScene scene;
+    scene.dir.Write("study/" + FileNameOf(scene.Journal()), scene.Fill(journal));
+    const auto outside = scene.Snapshot(scene.Outside());
+    const auto before = scene.Snapshot();
+    const FileResult r = FinishInterruptedCommit(scene.Codebook());
+    ASSERT_EQ(scene.Snapshot(scene.Outside()), outside) << what << "\n" << journal;
+    ASSERT_EQ(scene.dir.Entries(), (std::vector<std::string>{"outside", "study"})) << what << "\n" << journal;
+    if (!r.Ok) {
+        ASSERT_EQ(scene.Snapshot(), before) << what << ": " << r.Message << "\n" << journal;
+        ASSERT_NE(r.Message.find(scene.Journal()), std::string::npos) << what << ": " << r.Message;
+    } else {
+        ASSERT_FALSE(PathExists(scene.Journal())) << what << "\n" << journal;
+    }
+}
+
+} // namespace
+
+TEST(CommitJournalFuzz, MutatedJournals) {
+    std::mt19937 random(20261216);
+    const std::vector<std::string> seeds = Seeds();
+    const std::vector<std::string> pieces = {"/",
+                                             "../",
+                                             "..",
+                                             "\n",
+                                             "@OUTSIDE@/",
+                                             "@STUDY@/",
+                                             "@STUDY@/../outside/",
+                                             ".Study.dat.Pay123\n",
+                                             ".Study.dat.Lnk123\n",
+                                             "Study.dat\n",
+                                             "Study.cod\n",
+                                             "victim.dat",
+                                             "victim.sh\n",
+                                             ".bashrc",
+                                             "payload.dat\n",
+                                             "7 0000000000000000\n",
+                                             "end\n",
+                                             "Orvalis commit journal 2\n",
+                                             "Orvalis commit journal\n",
+                                             std::string(1, '\0'),
+                                             ".",
+                                             " "};
+    for (int iteration = 0; iteration < 600; ++iteration) {
+        std::string input = seeds[random() % seeds.size()];
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !input.empty(); ++e) {
+            const size_t at = random() % input.size();
+            switch (random() % 4) {
+            case 0:
+                input.erase(at, 1 + random() % 12);
+                break;
+            case 1:
+                input.insert(at, pieces[random() % pieces.size()]);
+                break;
+            case 2:
+                input[at] = static_cast<char>(random() % 256);
+                break;
+            default: {
+                const size_t from = random() % input.size();
+                input.insert(at, input.substr(from, 1 + random() % 40));
+            }
+            }
+        }
+        OpenAndCheck(input, "mutation " + std::to_string(iteration));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Journals put together line by line from the names a hostile journal would
+// use: every pairing of a new file and a target.
+TEST(CommitJournalFuzz, EveryPairingOfNames) {
+    const std::vector<std::string> names = {".Study.dat.Pay123",
+                                            ".Study.dat.Lnk123",
+                                            "Study.dat",
+                                            "Study.cod",
+                                            "payload.dat",
+                                            "victim.sh",
+                                            "../outside/victim.dat",
+                                            "@OUTSIDE@/victim.dat",
+                                            "@OUTSIDE@/.bashrc",
+                                            "..bashrc.Pay123",
+                                            ".bashrc",
+                                            "@STUDY@/.Study.dat.Pay123",
+                                            "@STUDY@/Study.dat",
+                                            "@STUDY@/../outside/victim.dat",
+                                            "/dev/null",
+                                            "."};
+    for (const char* header : {"Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
+        const bool current = std::string(header).find(" 2") != std::string::npos;
+        for (const std::string& from : names)
+            for (const std::string& to : names) {
+                std::string journal = header + from + "\n" + to + "\n";
+                if (current) journal += "7 0000000000000000\n";
+                journal += "end\n";
+                OpenAndCheck(journal, from + " -> " + to);
+                if (HasFatalFailure()) return;
+            }
+    }
+}

@@ -1,0 +1,154 @@
+// Workbooks and databases made elsewhere, some of them hostile (the small
+// files of tests/fixtures/hostile, made by make_fixtures.py there): whatever
+// a file asks for, its import ends within seconds and writes small files;
+// what it cannot take is refused with the reason, and what it changes is said
+// in the report.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "ImportExportTestSupport.h"
+#include "base/Paths.h"
+#include "support/FileSizeLimit.h"
+#include "utilities/importexport/DatabaseFile.h"
+#include "utilities/importexport/Spreadsheet.h"
+
+namespace {
+
+using Importer = ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
+
+// Every file an import writes stays below this; a write past it fails.
+constexpr rlim_t kMaxOutput = rlim_t{16} << 20;
+constexpr double kDeadlineSeconds = 10.0;
+
+class ForeignFiles : public ::testing::Test {
+protected:
+    // Imports the fixture `file` into n.cod and n.dat, bounded in time and in
+    // the size of what it writes.
+    ConverterOutcome Import(Importer importer, const std::string& file, bool header,
+                            const std::string& table = "") {
+        ConverterRequest r;
+        r.Codebook = "n";
+        r.Data = "n.dat";
+        r.External = std::string(ORVALIS_FIXTURES) + "/hostile/" + file;
+        r.Header = header;
+        r.Table = table;
+        const auto start = std::chrono::steady_clock::now();
+        ConverterOutcome o;
+        {
+            FileSizeLimit limit(kMaxOutput);
+            o = importer(r, settings, control);
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, kDeadlineSeconds) << file;
+        for (const std::string& e : dir.Entries()) {
+            struct stat st {};
+            EXPECT_EQ(stat(dir.File(e).c_str(), &st), 0) << e;
+            EXPECT_LT(static_cast<rlim_t>(st.st_size), kMaxOutput) << e;
+            EXPECT_EQ(e.find(".import-"), std::string::npos) << "work file left: " << e;
+        }
+        return o;
+    }
+    TempDir dir;
+    TaskControl control;
+    ConverterSettings settings = TestSettings(dir);
+    double seconds = 0;
+};
+
+TEST_F(ForeignFiles, WhatTheProgramCannotHoldIsRefusedWithTheReason) {
+    struct Case {
+        const char* file;
+        Importer importer;
+        const char* table;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"corner-cells.xlsx", ImportSpreadsheet, "",
+         "The worksheet's cells reach from column A to column XFD, 16384 columns; a study holds at most 2000 "
+         "variables."},
+        {"row-beyond.xlsx", ImportSpreadsheet, "",
+         "The worksheet's cells reach row 9999999999; a worksheet has rows 1 to 1048576."},
+        {"large-styles.xlsx", ImportSpreadsheet, "",
+         "The workbook's part \"xl/styles.xml\" unpacks to 34 MiB; the import reads such a part up to 32 "
+         "MiB."},
+        {"hostile.db", ImportDatabase, "Huge",
+         "A value in row 1 of the table is longer than the 32767 characters a field can hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome o = Import(c.importer, c.file, true, c.table);
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(o.Message, "Import failed!\r\n" + c.reason);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "nothing of the study written";
+    }
+}
+
+TEST_F(ForeignFiles, AWorkbookGivesTheCellsItHolds) {
+    // The sheet's dimension claims every cell of a sheet; two are there.
+    ConverterOutcome o = Import(ImportSpreadsheet, "claimed-dimension.xlsx", false);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "a \r\n 7\r\n");
+
+    // 60000 number formats of one id and 60000 styles using it: each style's
+    // format is looked up once.
+    o = Import(ImportSpreadsheet, "many-styles.xlsx", false);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "01-01-2024\r\n");
+    EXPECT_LT(seconds, 2.0) << "the styles were matched against each other";
+
+    // 40000 sheets and 40000 relationships of one id: each sheet's part is
+    // looked up once.
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> names =
+        WorkbookSheetNames(std::string(ORVALIS_FIXTURES) + "/hostile/many-sheets.xlsx");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0)
+        << "the sheets were matched against each relationship";
+    EXPECT_EQ(names.size(), 40000u);
+    o = Import(ImportSpreadsheet, "many-sheets.xlsx", false, "S");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1\r\n");
+
+    // A shared text of a megabyte is cut to the widest field, said so; a
+    // cell naming a shared text the workbook lacks comes back empty, said
+    // so; phonetic runs are no part of a text.
+    o = Import(ImportSpreadsheet, "long-shared-text.xlsx", false);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Report, "Cell A1 - The text was longer than 32767 characters and was cut.\r\n\r\n"
+                        "Cell B2 - The cell names shared text 7, which the workbook does not hold. The field "
+                        "was left empty.\r\n\r\n");
+    EXPECT_NE(o.Message.find("At least one error was encountered."), std::string::npos) << o.Message;
+    EXPECT_NE(FileText(dir.File("n.cod")).find("Format = A32767"), std::string::npos);
+    EXPECT_EQ(FileText(dir.File("n.dat")), std::string(32767, 'x') + "short & plain\r\n" + "short & plain" +
+                                               std::string(32767 - 13, ' ') + "             \r\n");
+
+    // A number of 16 digits from another program: 15 of them are kept, and
+    // the report says so.
+    o = Import(ImportSpreadsheet, "sixteen-digits.xlsx", true);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Report, "Cell A2 - The number 1234567890123456 has more than 15 significant digits; it was "
+                        "written as 1234567890123460.\r\n\r\n");
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1234567890123460.0\r\n              12.5\r\n");
+}
+
+TEST_F(ForeignFiles, ADatabaseTextIsHeldToTheWidestField) {
+    // A column SQLite would compute to 200 million characters is never
+    // made: held to the widest field, the engine gives no value.
+    ConverterOutcome o = Import(ImportDatabase, "hostile.db", true, "Generated");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1 \r\n");
+
+    o = Import(ImportDatabase, "hostile.db", true, "Long");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Report, "Row 1 Field b - The text was longer than 32767 characters and was cut.\r\n\r\n"
+                        "Row 2 Field c - The value is binary data. The field was left empty.\r\n\r\n");
+    EXPECT_NE(FileText(dir.File("n.cod")).find("Format = A32767"), std::string::npos);
+    // The fields a, c and b; a text's leading blanks are kept.
+    EXPECT_EQ(FileText(dir.File("n.dat")),
+              "1 " + std::string(32767, 'y') + "\r\n2   short" + std::string(32767 - 7, ' ') + "\r\n");
+}
+
+} // namespace
