@@ -27,6 +27,11 @@
 
 namespace {
 
+// Only the thank-you page holds this bookmark. "Thank you" will not do: every
+// page's script holds "Thank you for using ...", so a wait for it ends at once,
+// before the last page's answers are stored.
+constexpr const char* kThankYouPageMark = "Thankyoupage_Bookmark";
+
 namespace fs = std::filesystem;
 
 class SurveyInBrowser : public ::testing::Test {
@@ -231,7 +236,7 @@ TEST_F(SurveyInBrowser, ARespondentAnswersEveryPage) {
     ASSERT_TRUE(b.Type("BUDGET2", "70")) << b.Error();
     ASSERT_TRUE(b.Submit()) << b.Error();
     EXPECT_EQ(b.Alert(1), "");
-    ASSERT_TRUE(b.WaitForText("Thank you")) << b.Error() << b.Source();
+    ASSERT_TRUE(b.WaitForText(kThankYouPageMark)) << b.Error() << b.Source();
 
     std::string stored;
     ASSERT_TRUE(ReadWholeFile(responses_, stored));
@@ -344,7 +349,7 @@ TEST_F(SurveyInBrowser, APasswordSurveyTakesAnswersOnlyAfterTheLogin) {
     ASSERT_TRUE(b.WaitForText("Welcome, member.")) << b.Source();
     ASSERT_TRUE(b.Type("COLOUR", "blue")) << b.Error();
     ASSERT_TRUE(b.Submit()) << b.Error();
-    ASSERT_TRUE(b.WaitForText("Thank you")) << b.Source();
+    ASSERT_TRUE(b.WaitForText(kThankYouPageMark)) << b.Source();
     std::string stored;
     ASSERT_TRUE(ReadWholeFile(clubResponses_, stored)) << "nothing stored after the login";
     const auto entry = Entry(stored, "Page_Number: 1\r\n");
