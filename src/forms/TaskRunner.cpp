@@ -110,6 +110,13 @@ void TaskRunner::ShowProgress(QWidget* parent, const QString& title) {
     dialog_->show();
 }
 
+void TaskRunner::CloseProgress() {
+    if (!dialog_) return;
+    dialog_->close();
+    dialog_->deleteLater();
+    dialog_ = nullptr;
+}
+
 void TaskRunner::RequestStop() {
     if (!running_) return;
     {
