@@ -145,11 +145,9 @@ bool PrintPortrait(int32_t pageWidth, int32_t pageHeight) {
 
 PreviewLayout PreviewLayoutFor(int32_t pageWidth, int32_t pageHeight, int pageCount) {
     PreviewLayout layout;
-    // Pages taller than wide two by two (a one-page document beside an
-    // empty picture), others one larger page at a time.
-    layout.PagesPerView = pageHeight > pageWidth ? 2 : 1;
-    // The last view is the one that shows the last page (a document of 4
-    // pages two by two: views 0 and 1, none empty).
+    // Upright pages two by two; a document of one page shows alone.
+    layout.PagesPerView = pageHeight > pageWidth && pageCount > 1 ? 2 : 1;
+    // The last view is the one that shows the last page.
     if (pageCount > layout.PagesPerView) layout.ScrollMaximum = (pageCount - 1) / layout.PagesPerView;
     return layout;
 }

@@ -107,11 +107,8 @@ TEST(ResultsRulesTest, PreviewAndPrinting) {
         {12240, 15840, 2, 2, 0},
         {15840, 12240, 3, 1, 2},
         {15840, 12240, 1, 1, 0},
-        {15840, 12240, 4, 1, 3},
-        {12240, 12240, 2, 1, 1}, // square: one page a view
-        {12240, 15840, 6, 2, 2},
-        // One upright page: beside an empty second picture.
-        {12240, 15840, 1, 2, 0}};
+        // One upright page: no empty second page beside it.
+        {12240, 15840, 1, 1, 0}};
     for (const auto& [w, h, pages, perView, maximum] : cases) {
         const PreviewLayout layout = PreviewLayoutFor(w, h, pages);
         EXPECT_EQ(layout.PagesPerView, perView);

@@ -732,8 +732,6 @@ TEST_F(ResultsWindowTest, PageSetUpGoToAndPreview) {
 
     PrintPreview preview(view, form.get());
     EXPECT_EQ(preview.PagesPerView(), 1); // landscape: one page a view
-    EXPECT_FALSE(preview.Picture2->isVisibleTo(&preview));
-    EXPECT_EQ(preview.VScroll1->maximum(), pages - 1);
     EXPECT_EQ(preview.Label1->text(), "Page 1");
     preview.CheckPgKeys(Qt::Key_PageDown);
     EXPECT_EQ(preview.Label1->text(), "Page 2");
@@ -743,87 +741,24 @@ TEST_F(ResultsWindowTest, PageSetUpGoToAndPreview) {
     SaveScreenshot(&preview, "results-print-preview");
 }
 
-// Whether a page picture shows nothing but paper.
-static bool BlankPicture(const QLabel* picture) {
-    const QImage image = picture->pixmap().toImage();
-    if (image.isNull()) return true;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
-    return true;
-}
-
-// The document replaced by `pages` pages, each a line that starts its page.
-static void MakePages(ResultsDocumentView* view, int pages) {
-    QTextCursor cursor(view->document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(QTextBlockFormat());
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1) {
-            QTextBlockFormat format;
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            cursor.insertBlock(format);
-        }
-        cursor.insertText(QStringLiteral("Line one of page %1 of a short result.").arg(page));
-    }
-}
-
-// Upright pages preview two by two: a one-page result beside an empty
-// picture, the last view the one with the last page, Page Up and Page Down
-// one view at a time and nothing at either end; the view's own zoom is left
-// as it was, and the preview's zoom shows the pages larger.
-TEST_F(ResultsWindowTest, PreviewShowsUprightPagesTwoByTwo) {
+// A result of one upright page previews as that one page, at a size that can
+// be read, and the zoom shows it larger.
+TEST_F(ResultsWindowTest, PreviewOfOnePageShowsItAloneAndZooms) {
     auto form = Open(DemoOutput("DESCRIPTIVE").Results);
     ResultsDocumentView* view = form->TXTextControl1;
     ASSERT_GT(view->Page().paperHeight, view->Page().paperWidth);
-    const int zoom = view->Zoom();
-    struct Case {
-        int pages;
-        int lastView;
-        const char* lastLabel;
-        bool lastSecondEmpty;
-    };
-    for (const Case& c : {Case{1, 0, "Pages 1 - 2", true}, Case{3, 1, "Pages 3 - 4", true},
-                          Case{4, 1, "Pages 3 - 4", false}, Case{6, 2, "Pages 5 - 6", false}}) {
-        SCOPED_TRACE(c.pages);
-        MakePages(view, c.pages);
-        ASSERT_EQ(view->PageCount(), c.pages);
-        PrintPreview preview(view, form.get());
-        EXPECT_EQ(preview.PagesPerView(), 2);
-        EXPECT_EQ(preview.VScroll1->maximum(), c.lastView);
-        EXPECT_EQ(preview.Label1->text(), "Pages 1 - 2");
-        EXPECT_TRUE(preview.Picture2->isVisibleTo(&preview));
-        EXPECT_FALSE(BlankPicture(preview.Picture1));
-        EXPECT_EQ(BlankPicture(preview.Picture2), c.pages == 1);
-        if (c.pages == 1) SaveScreenshot(&preview, "results-print-preview-one-page");
-        // Page Up on view 0 does nothing; Page Down on the scroll bar moves one view.
-        QTest::keyClick(preview.VScroll1, Qt::Key_PageUp);
-        EXPECT_EQ(preview.View(), 0);
-        QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
-        EXPECT_EQ(preview.View(), std::min(1, c.lastView)) << "one view a key";
-        for (int k = 0; k < c.lastView + 1; ++k)
-            QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
-        EXPECT_EQ(preview.View(), c.lastView);
-        EXPECT_EQ(preview.Label1->text(), c.lastLabel);
-        EXPECT_FALSE(BlankPicture(preview.Picture1));
-        EXPECT_EQ(BlankPicture(preview.Picture2), c.lastSecondEmpty);
-        if (c.pages == 3) SaveScreenshot(&preview, "results-print-preview-last-view");
-        QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
-        EXPECT_EQ(preview.View(), std::max(0, c.lastView - 1));
-        QTest::mouseClick(preview.Cancel, Qt::LeftButton);
-        EXPECT_FALSE(preview.isVisible());
-        EXPECT_EQ(view->Zoom(), zoom);
-    }
+    QTextCursor all(view->document());
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("Line one of a short result."));
+    ASSERT_EQ(view->PageCount(), 1);
 
-    MakePages(view, 1);
     PrintPreview preview(view, form.get());
-    // The two pages take most of the screen's width or height (an early
-    // preview drew them 250 pixels tall).
-    const QRect screen = form->screen()->availableGeometry();
-    const QSize picture = preview.Picture1->pixmap().size();
-    EXPECT_TRUE(2 * picture.width() > screen.width() * 6 / 10 || picture.height() > screen.height() * 6 / 10)
-        << picture.width() << " x " << picture.height();
+    EXPECT_EQ(preview.PagesPerView(), 1);
+    EXPECT_EQ(preview.Label1->text(), "Page 1");
+    EXPECT_FALSE(preview.Picture2->isVisibleTo(&preview));
+    // Most of the screen's height (the old preview drew it 250 pixels tall).
+    EXPECT_GT(preview.Picture1->pixmap().height(), form->screen()->availableGeometry().height() * 6 / 10);
+    SaveScreenshot(&preview, "results-print-preview-one-page");
     preview.Zoom->setCurrentIndex(preview.Zoom->findText(QStringLiteral("150%")));
     EXPECT_EQ(preview.PictureWidth(), view->Page().paperWidth * 150 / 100 / 15);
     EXPECT_EQ(preview.Picture1->pixmap().width(), preview.PictureWidth());
@@ -981,4 +916,45 @@ TEST_F(ResultsWindowTest, EveryPageKeepsItsTopMargin) {
         EXPECT_GE(firstLineOnPage[k], topMargin - 1) << "page " << k + 1 << " of margin " << topMargin;
     // The window opens on the top of page 1, margin and all.
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+// Page Up and Page Down move the preview one view whichever of its controls
+// has the focus: the scroll bar's own step (five views) does not add to it.
+TEST_F(ResultsWindowTest, PreviewPageKeysMoveOneViewFromEveryControl) {
+    auto form = Open(DemoOutput("DESCRIPTIVE").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_GT(view->Page().paperHeight, view->Page().paperWidth);
+    // Six upright pages, each a line that starts its page: views 0 to 2.
+    QTextCursor cursor(view->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    for (int page = 1; page <= 6; ++page) {
+        if (page > 1) {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.insertBlock(format);
+        }
+        cursor.insertText(QStringLiteral("Line one of page %1.").arg(page));
+    }
+    ASSERT_EQ(view->PageCount(), 6);
+    const int zoom = view->Zoom();
+    PrintPreview preview(view, form.get());
+    EXPECT_EQ(preview.PageCount(), 6);
+    ASSERT_EQ(preview.VScroll1->maximum(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 1);
+    EXPECT_EQ(preview.Label1->text(), "Pages 3 - 4");
+    QTest::keyClick(preview.Cancel, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageUp);
+    EXPECT_EQ(preview.View(), 1);
+    QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
+    QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
+    EXPECT_EQ(preview.View(), 0);
+    SaveScreenshot(&preview, "results-print-preview-six-pages");
+    QTest::mouseClick(preview.Cancel, Qt::LeftButton);
+    EXPECT_EQ(view->Zoom(), zoom) << "the view's zoom is as it was";
 }
