@@ -40,6 +40,8 @@ def wait_for(what, probe, seconds=STEP_SECONDS):
             found = probe()
             if found:
                 return found
+        except StepFailed:  # the probe saw the step fail
+            raise
         except Exception as error:  # the accessibility tree changes while it is read
             last_error = error
         time.sleep(0.25)
@@ -785,9 +787,12 @@ def start_program(program, studies, env, processes):
     process = subprocess.Popen([program, os.path.join(studies, "Satisfaction.cod")], env=env)
     processes.append(process)
     # The first start sets up the settings folder: it may take a while on a busy machine.
-    design = wait_for("the design window with the study",
-                      lambda: frame("Orvalis") if "Codebook: SATISFACTION" in
-                      (frame("Orvalis").name if frame("Orvalis") else "") else None, 180)
+    def design_window():
+        if process.poll() is not None:
+            raise StepFailed("the program ended (%s) before its design window showed" % process.returncode)
+        window = frame("Orvalis")
+        return window if window is not None and "Codebook: SATISFACTION" in window.name else None
+    design = wait_for("the design window with the study", design_window, 180)
     wait_for("the variable list", lambda: find("list item", "13. WEIGHT"))
     return process, design
 
