@@ -162,13 +162,24 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         }
     }
     if (gridLines_) {
-        // Table grid lines: a light frame around every cell.
+        // Table grid lines: a light frame around every cell in view. Only
+        // those are looked at: asking where a block lies lays the document
+        // out down to it, and a long document's first drawing waited for
+        // all of it.
         painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            QTextCursor cursor(block);
-            if (!cursor.currentTable()) continue;
-            QRectF rect = layout->blockBoundingRect(block);
+        const double top = dy;
+        const double bottom = dy + viewport()->height();
+        QTextBlock block = document()->findBlock(std::max(0, layout->hitTest(QPointF(0, top), Qt::FuzzyHit)));
+        // The cells of the row the view's top cuts through, to its left.
+        for (QTextBlock before = block.previous(); before.isValid(); before = before.previous()) {
+            if (layout->blockBoundingRect(before).bottom() < top) break;
+            block = before;
+        }
+        for (; block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (rect.top() > bottom) break;
+            if (rect.bottom() < top || !QTextCursor(block).currentTable()) continue;
             painter.drawRect(rect.translated(-dx, -dy));
         }
     }

@@ -958,3 +958,37 @@ TEST_F(ResultsWindowTest, PreviewPageKeysMoveOneViewFromEveryControl) {
     QTest::mouseClick(preview.Cancel, Qt::LeftButton);
     EXPECT_EQ(view->Zoom(), zoom) << "the view's zoom is as it was";
 }
+
+// With table grid lines shown, drawing the view lays out no more of the
+// document than it shows: the first drawing of a long listing waited for the
+// whole document's layout (tens of seconds) before the window showed it.
+TEST_F(ResultsWindowTest, GridLinesDrawOnlyTheCellsInView) {
+    // Forty tables of 40 rows, each under a heading, as a long listing's pages.
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int table = 0; table < 40; ++table) {
+        rtf += "\\pard Page heading " + std::to_string(table + 1) + "\\par ";
+        for (int row = 0; row < 40; ++row)
+            rtf += "\\trowd\\trgaph108\\cellx1500\\cellx6000\\pard\\intbl " +
+                   std::to_string(table * 40 + row) + "\\cell Respondent comment\\cell \\row ";
+    }
+    rtf += "\\pard The end of the listing\\par }";
+    const std::string path = folder.Write("grid.rtf", rtf);
+    ResultsDocumentView view;
+    view.SetGridLines(true);
+    view.resize(900, 700);
+    std::string error;
+    ASSERT_TRUE(view.LoadRtfFile(path, error)) << error;
+    view.show();
+    // Drawn at once, before the layout's own background steps can run.
+    const QPixmap drawn = view.grab();
+    ASSERT_FALSE(drawn.isNull());
+    auto laidOut = [&](const QString& text) {
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            if (block.text() == text) return block.layout()->lineCount() > 0;
+        ADD_FAILURE() << text.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(laidOut(QStringLiteral("0"))) << "the rows in view are laid out and drawn";
+    EXPECT_FALSE(laidOut(QStringLiteral("1599"))) << "the drawing laid the document out to its end";
+    SaveScreenshot(&view, "results-grid-lines");
+}
