@@ -1,7 +1,9 @@
 #include "StartupSequence.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPrinterInfo>
+#include <QWidget>
 
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -104,4 +106,23 @@ void StartupSequence::HandFile(const QString& file) {
         return;
     }
     if (!file.isEmpty()) pendingFiles_.append(file);
+}
+
+void StartupSequence::EndSession() {
+    if (!MainWindow()) {
+        QCoreApplication::quit();
+        return;
+    }
+    // A window that runs a loop of its own (a modal dialog, a menu) is closed
+    // first, and the main window only once that loop has returned: the main
+    // window is deleted when it closes, and with it any window whose loop is
+    // still running inside it. One that stays (a question waiting for its
+    // answer) is tried again a moment later.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(50, this, &StartupSequence::EndSession);
+        return;
+    }
+    main_->close();
 }

@@ -39,6 +39,10 @@ public:
     // A file a later start handed over; kept until the main window shows.
     void HandFile(const QString& file);
 
+    // The session's end (SIGTERM): the program closes as File > Exit does,
+    // whatever windows are open; during the start-up it ends.
+    void EndSession();
+
 signals:
     void mainWindowShown(DesignForm* window);
 

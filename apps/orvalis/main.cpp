@@ -17,7 +17,6 @@
 #include "ProgramDoors.h"
 #include "StartupSequence.h"
 #include "base/Platform.h"
-#include "design/window/forms/DesignForm.h"
 #include "forms/ProgramIcon.h"
 #include "forms/QtPlatform.h"
 #include "forms/SingleInstance.h"
@@ -75,17 +74,13 @@ int main(int argc, char** argv) {
     StartupSequence startup;
     QObject::connect(&instance, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
 
-    // The session's end (SIGTERM) closes the program as File > Exit does;
-    // during the start-up it ends it.
+    // The session's end (SIGTERM) closes the program as File > Exit does.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&startup] {
             char byte = 0;
             [[maybe_unused]] ssize_t n = read(signalPipe[0], &byte, 1);
-            if (DesignForm* window = startup.MainWindow())
-                window->close();
-            else
-                QCoreApplication::quit();
+            startup.EndSession();
         });
         struct sigaction action {};
         action.sa_handler = OnTerminate;

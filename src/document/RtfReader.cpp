@@ -409,6 +409,15 @@ private:
         }
     }
 
+    static bool HasCellBorders(const BuiltTable& built) {
+        auto drawn = [](const Border& border) { return border.present && border.width > 0; };
+        for (const BuiltRow& row : built.rows)
+            for (const CellDef& cell : row.def.cells)
+                if (drawn(cell.top) || drawn(cell.left) || drawn(cell.bottom) || drawn(cell.rightBorder))
+                    return true;
+        return false;
+    }
+
     static QTextTable* InsertTable(QTextCursor& cursor, const BuiltTable& built) {
         const std::vector<int> edges(built.edges.begin(), built.edges.end());
         const int tableLeft = TableLeft(built);
@@ -417,7 +426,10 @@ private:
         QTextTableFormat tableFormat;
         tableFormat.setBorder(0);
         tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        tableFormat.setBorderCollapse(true);
+        // Cell borders meet as RTF draws them (collapsed); a table with no
+        // cell borders looks the same without, and is laid out in well under
+        // half the time (a long listing's tables took seconds).
+        tableFormat.setBorderCollapse(HasCellBorders(built));
         tableFormat.setCellSpacing(0);
         tableFormat.setCellPadding(0);
         tableFormat.setMargin(0);

@@ -41,6 +41,10 @@ bool TaskRunner::Start(std::function<TaskResult()> work, std::function<void()> s
         std::lock_guard<std::mutex> lock(handover_->mutex);
         handover_->stopping = false;
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress_ = TaskProgress{};
+    }
     thread_ = QThread::create([this, work = std::move(work)] {
         // The job's own channels: core code on the worker reports there.
         MessageChannel messages;
@@ -107,7 +111,21 @@ void TaskRunner::ShowProgress(QWidget* parent, const QString& title) {
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
     connect(dialog_, &QProgressDialog::canceled, this, &TaskRunner::RequestStop);
+    // What the job said it is doing before the window came up.
+    QString status;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status = QString::fromStdString(progress_.Status);
+    }
+    if (!status.isEmpty()) dialog_->setLabelText(status);
     dialog_->show();
+}
+
+void TaskRunner::CloseProgress() {
+    if (!dialog_) return;
+    dialog_->close();
+    dialog_->deleteLater();
+    dialog_ = nullptr;
 }
 
 void TaskRunner::RequestStop() {

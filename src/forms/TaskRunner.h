@@ -50,6 +50,9 @@ public:
     // A progress window over `parent` for the running job, with a Stop
     // button; it closes when the job ends.
     void ShowProgress(QWidget* parent, const QString& title);
+    // Closes that window before the job ends: the job's closing message
+    // must not stand in front of a progress window that still offers Stop.
+    void CloseProgress();
 
     // Disables `widgets` (those enabled now) until the running job has
     // ended and its end was delivered: the controls that could change the

@@ -1,3 +1,5 @@
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -258,6 +260,48 @@ TEST(RtfReader, BuildsOneGridForRowsOfDifferentCells) {
     EXPECT_TRUE(table->cellAt(2, 2).format().boolProperty(kCellFillerProperty));
     EXPECT_EQ(BlockTexts(document),
               (std::vector<std::string>{"", "Title", "A", "B", "Short", "", "after", ""}));
+}
+
+// Cell borders meet as RTF draws them (collapsed); a table without cell
+// borders is read without that (laid out in well under half the time) and
+// is drawn exactly as it was with it.
+TEST(RtfReader, CollapsesTheBordersOnlyOfTablesThatHaveThem) {
+    const std::string row =
+        "\\trowd\\trgaph108\\cellx1500\\cellx3000\\cellx6000\\pard\\intbl 12\\cell 3\\cell "
+        "Faster delivery, please\\cell \\row ";
+    const std::string bordered =
+        "\\trowd\\trgaph108\\clbrdrb\\brdrs\\brdrw10\\cellx3000\\pard\\intbl x\\cell \\row ";
+    std::string rtf = "{\\rtf1\\ansi Listing\\par ";
+    for (int i = 0; i < 20; ++i)
+        rtf += row;
+    rtf += "\\pard between\\par " + bordered + "\\pard after\\par }";
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(rtf, document).Ok);
+    std::vector<QTextTable*> tables;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_FALSE(tables[0]->format().borderCollapse());
+    EXPECT_TRUE(tables[1]->format().borderCollapse());
+
+    auto drawn = [](const QTextDocument& shown) {
+        const PageSetup page{12240, 15840, 1440, 1440, 1440, 1440, false};
+        const PagedLayout layout(shown, page);
+        QImage image(816, 1056, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(816.0 / 12240, 816.0 / 12240);
+        layout.DrawPage(painter, 1);
+        return image;
+    };
+    const QImage read = drawn(document);
+    QImage paper(read.size(), read.format());
+    paper.fill(Qt::white);
+    ASSERT_FALSE(read == paper) << "the page shows the listing";
+    QTextTableFormat collapsed = tables[0]->format();
+    collapsed.setBorderCollapse(true);
+    tables[0]->setFormat(collapsed);
+    EXPECT_TRUE(read == drawn(document));
 }
 
 TEST(RtfReader, KeepsCellsWithoutTheirRowInPlace) {

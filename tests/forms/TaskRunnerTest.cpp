@@ -106,6 +106,52 @@ TEST(TaskRunner, TheStopButtonStopsTheJob) {
     EXPECT_TRUE(WaitFor([&] { return window.findChild<QProgressDialog*>() == nullptr; }));
 }
 
+// A progress window that comes up after the job said what it does (a slow
+// job gets one after a moment) says it too, not only the window's title; one
+// closed before the end goes at once, and the next job starts without the
+// last one's words.
+TEST(TaskRunner, TheProgressWindowSaysWhatTheJobSaidBeforeItAndCanCloseEarly) {
+    QMainWindow window;
+    window.show();
+    TaskRunner runner;
+    Delivered delivered;
+    Watch(runner, delivered);
+    std::atomic<bool> go{false};
+    ASSERT_TRUE(runner.Start(
+        [&](TaskControl& control) {
+            control.ReportStatus("Reading /tmp/results/big.rtf");
+            while (!go && !control.StopRequested())
+                QThread::yieldCurrentThread();
+        },
+        Record(delivered)));
+    ASSERT_TRUE(WaitFor([&] { return !delivered.status.isEmpty(); }));
+    runner.ShowProgress(&window, QStringLiteral("Results"));
+    auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Results"));
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Reading /tmp/results/big.rtf"));
+    runner.CloseProgress();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(runner.Running());
+    go = true;
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+
+    delivered = Delivered{};
+    go = false;
+    ASSERT_TRUE(runner.Start(
+        [&](TaskControl& control) {
+            while (!go && !control.StopRequested())
+                QThread::yieldCurrentThread();
+        },
+        Record(delivered)));
+    runner.ShowProgress(&window, QStringLiteral("Saving"));
+    dialog = window.findChild<QProgressDialog*>(QStringLiteral("TaskProgress"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Saving"));
+    go = true;
+    ASSERT_TRUE(WaitFor([&] { return delivered.done; }));
+}
+
 TEST(TaskRunner, AnExceptionOnTheWorkerBecomesTheJobsError) {
     struct Case {
         const char* name;

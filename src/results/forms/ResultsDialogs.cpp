@@ -460,7 +460,9 @@ void TableDialog::btnOk_Click() {
 PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog(parent), view_(view) {
     setWindowTitle("Print Preview");
     const PageSetup& page = view->Page();
-    const PreviewLayout preview = PreviewLayoutFor(page.paperWidth, page.paperHeight, view->PageCount());
+    layout_ = view->PrintLayout();
+    pageCount_ = layout_->PageCount();
+    const PreviewLayout preview = PreviewLayoutFor(page.paperWidth, page.paperHeight, pageCount_);
     pagesPerView_ = preview.PagesPerView;
     auto* layout = new QGridLayout(this);
     Label1 = new QLabel(this);
@@ -518,7 +520,22 @@ PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog
     });
     connect(VScroll1, &QScrollBar::valueChanged, this, &PrintPreview::ShowView);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::accept);
+    // Page Up and Page Down on the scroll bar or the Close button move one
+    // view (the scroll bar's own step would be five).
+    VScroll1->installEventFilter(this);
+    Cancel->installEventFilter(this);
     ShowView();
+}
+
+bool PrintPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == VScroll1 || watched == Cancel)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            CheckPgKeys(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int PrintPreview::View() const {
@@ -528,9 +545,13 @@ int PrintPreview::View() const {
 void PrintPreview::ShowView() {
     const int v = VScroll1->value();
     Label1->setText(FromCp1252(PreviewLabel(v, pagesPerView_)));
-    Picture1->setPixmap(QPixmap::fromImage(view_->PageImage(v * pagesPerView_ + 1, pictureWidth_)));
+    // A page past the document's last stays an empty picture.
+    const PageSetup& page = view_->Page();
+    Picture1->setPixmap(QPixmap::fromImage(
+        ResultsDocumentView::PageImage(*layout_, page, v * pagesPerView_ + 1, pictureWidth_)));
     if (pagesPerView_ == 2)
-        Picture2->setPixmap(QPixmap::fromImage(view_->PageImage(v * 2 + 2, pictureWidth_)));
+        Picture2->setPixmap(
+            QPixmap::fromImage(ResultsDocumentView::PageImage(*layout_, page, v * 2 + 2, pictureWidth_)));
 }
 
 void PrintPreview::CheckPgKeys(int key) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "document/PageLayout.h"
 #include "forms/FindReplace.h"
 #include "search/TextSearch.h"
 
@@ -156,14 +157,19 @@ public:
     QComboBox* Zoom = nullptr;
     QScrollArea* Pages = nullptr;
     int PictureWidth() const { return pictureWidth_; }
+    int PageCount() const { return pageCount_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowView();
 
     ResultsDocumentView* view_;
+    // The pages as printed, laid out once for the preview's lifetime.
+    std::unique_ptr<PagedLayout> layout_;
+    int pageCount_ = 0;
     int pagesPerView_ = 1;
     int pictureWidth_ = 0;
     int fitWidth_ = 0;

@@ -42,23 +42,23 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     desk.setColor(QPalette::Window, kDeskColour);
     setPalette(desk);
     setAutoFillBackground(true);
-    PrepareDocument();
-    ApplyMargins();
+    PrepareDocument(*document());
+    ApplyMargins(*document(), page_);
     ApplyLayout();
     document()->clearUndoRedoStacks();
 }
 
-void ResultsDocumentView::PrepareDocument() {
-    document()->setUseDesignMetrics(true);
-    document()->documentLayout()->setPaintDevice(zoomDevice_.get());
+void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
+    document.setUseDesignMetrics(true);
+    document.documentLayout()->setPaintDevice(zoomDevice_.get());
     // A picture made to float, read, pasted or brought back by an undo.
-    connect(document(), &QTextDocument::contentsChanged, this,
-            [this] { ApplyTextFlow(*document(), wordWrapMode()); });
+    connect(&document, &QTextDocument::contentsChanged, this,
+            [this, &document] { ApplyTextFlow(document, wordWrapMode()); });
 }
 
 void ResultsDocumentView::SetPage(const PageSetup& page) {
     page_ = page;
-    ApplyMargins();
+    ApplyMargins(*document(), page_);
     ApplyLayout();
 }
 
@@ -88,27 +88,35 @@ void ResultsDocumentView::SetGridLines(bool shown) {
     viewport()->update();
 }
 
-void ResultsDocumentView::ApplyMargins() {
+void ResultsDocumentView::ApplyMargins(QTextDocument& document, const PageSetup& page) {
     // Margins of the root frame are in pixels of 96 per inch (twips / 15);
     // the layout scales them with the zoom, and in page view it keeps them
     // on every page.
-    QTextFrameFormat root = document()->rootFrame()->frameFormat();
-    root.setLeftMargin(page_.leftMargin / 15.0);
-    root.setRightMargin(page_.rightMargin / 15.0);
-    root.setTopMargin(page_.topMargin / 15.0);
-    root.setBottomMargin(page_.bottomMargin / 15.0);
-    if (root != document()->rootFrame()->frameFormat()) document()->rootFrame()->setFrameFormat(root);
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setLeftMargin(page.leftMargin / 15.0);
+    root.setRightMargin(page.rightMargin / 15.0);
+    root.setTopMargin(page.topMargin / 15.0);
+    root.setBottomMargin(page.bottomMargin / 15.0);
+    if (root != document.rootFrame()->frameFormat()) document.rootFrame()->setFrameFormat(root);
 }
 
-void ResultsDocumentView::ApplyLayout() {
-    zoomDevice_->SetDpi(std::max(1, 96 * zoom_ / 100));
+void ResultsDocumentView::ApplyLayout(bool scaled) {
+    // Each of the settings below lays the whole document out anew when it
+    // is made: only those that change are made (a large results document
+    // took a good part of a second a time).
+    const int dpi = std::max(1, 96 * zoom_ / 100);
+    const bool rescaled = zoomDevice_->Dpi() != dpi;
+    zoomDevice_->SetDpi(dpi);
     // The layout scales everything to the zoom but paragraph indents.
-    ScaleParagraphs(*document(), zoom_ / 100.0);
-    setLineWrapMode(QTextEdit::FixedPixelWidth);
-    setLineWrapColumnOrWidth(static_cast<int>(ToDevice(page_.paperWidth)));
+    if (!scaled) ScaleParagraphs(*document(), zoom_ / 100.0);
+    if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
+    const int width = static_cast<int>(ToDevice(page_.paperWidth));
+    if (lineWrapColumnOrWidth() != width) setLineWrapColumnOrWidth(width);
     const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
-    document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
-    document()->markContentsDirty(0, document()->characterCount());
+    const QSizeF pageSize(ToDevice(page_.paperWidth), height);
+    if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
+    // Text measured at another zoom is measured again.
+    if (rescaled) document()->markContentsDirty(0, document()->characterCount());
     CentrePage();
     viewport()->update();
 }
@@ -154,13 +162,24 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         }
     }
     if (gridLines_) {
-        // Table grid lines: a light frame around every cell.
+        // Table grid lines: a light frame around every cell in view. Only
+        // those are looked at: asking where a block lies lays the document
+        // out down to it, and a long document's first drawing waited for
+        // all of it.
         painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            QTextCursor cursor(block);
-            if (!cursor.currentTable()) continue;
-            QRectF rect = layout->blockBoundingRect(block);
+        const double top = dy;
+        const double bottom = dy + viewport()->height();
+        QTextBlock block = document()->findBlock(std::max(0, layout->hitTest(QPointF(0, top), Qt::FuzzyHit)));
+        // The cells of the row the view's top cuts through, to its left.
+        for (QTextBlock before = block.previous(); before.isValid(); before = before.previous()) {
+            if (layout->blockBoundingRect(before).bottom() < top) break;
+            block = before;
+        }
+        for (; block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (rect.top() > bottom) break;
+            if (rect.bottom() < top || !QTextCursor(block).currentTable()) continue;
             painter.drawRect(rect.translated(-dx, -dy));
         }
     }
@@ -177,12 +196,16 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
 
 bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {
     ReadDocument read;
-    if (!ReadRtfFile(path, BaseFont(), thread(), read, error)) return false;
+    if (!ReadRtfFile(path, DocumentPreparation(), thread(), read, error)) return false;
     AdoptDocument(std::move(read));
     return true;
 }
 
-bool ResultsDocumentView::ReadRtfFile(const std::string& path, const QFont& baseFont, QThread* owner,
+ResultsDocumentView::Preparation ResultsDocumentView::DocumentPreparation() const {
+    return {document()->defaultFont(), page_, zoom_ / 100.0};
+}
+
+bool ResultsDocumentView::ReadRtfFile(const std::string& path, const Preparation& preparation, QThread* owner,
                                       ReadDocument& read, std::string& error, const StopControl* stop) {
     read = {};
     error.clear();
@@ -191,13 +214,17 @@ bool ResultsDocumentView::ReadRtfFile(const std::string& path, const QFont& base
     if (!ReadWholeFile(path, rtf, &error)) return false;
     if (stopped()) return false;
     auto document = std::make_unique<QTextDocument>();
-    document->setDefaultFont(baseFont);
+    document->setDefaultFont(preparation.BaseFont);
     const RtfReadResult result = ReadRtf(rtf, *document);
     if (!result.Ok) {
         error = result.Message;
         return false;
     }
     if (stopped()) return false;
+    document->setUseDesignMetrics(true);
+    ApplyMargins(*document, preparation.Page);
+    ScaleParagraphs(*document, preparation.Scale);
+    read.Scale = preparation.Scale;
     document->moveToThread(owner);
     read.Document = std::move(document);
     read.Page = result.page;
@@ -212,13 +239,18 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     QTextDocument* adopted = read.Document.release();
     adopted->setParent(this);
     adopted->setDefaultTextOption(option);
+    filePage_ = read.Page;
+    // The view's settings go on the document before the editor shows it:
+    // a change to the document shown lays all of it out anew.
+    PrepareDocument(*adopted);
+    ApplyMargins(*adopted, page_);
+    const bool scaled = read.Scale == zoom_ / 100.0;
+    if (!scaled) ScaleParagraphs(*adopted, zoom_ / 100.0);
     // The control deletes a document it made itself; one adopted before goes here.
     setDocument(adopted);
     if (oldIsOurs) delete old;
-    PrepareDocument();
-    filePage_ = read.Page;
-    ApplyMargins();
-    ApplyLayout();
+    // The page height, which the editor's own width setting has dropped.
+    ApplyLayout(true);
     ApplyTextFlow(*adopted, wordWrapMode());
     adopted->clearUndoRedoStacks();
     adopted->setModified(false);
@@ -338,16 +370,24 @@ void ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int
 }
 
 QImage ResultsDocumentView::PageImage(int page, int width) const {
-    const double scale = static_cast<double>(width) / page_.paperWidth;
-    QImage image(width, static_cast<int>(page_.paperHeight * scale), QImage::Format_RGB32);
+    return PageImage(*PrintLayout(), page_, page, width);
+}
+
+std::unique_ptr<PagedLayout> ResultsDocumentView::PrintLayout() const {
+    return std::make_unique<PagedLayout>(*document(), page_);
+}
+
+QImage ResultsDocumentView::PageImage(const PagedLayout& layout, const PageSetup& page, int number,
+                                      int width) {
+    const double scale = static_cast<double>(width) / page.paperWidth;
+    QImage image(width, static_cast<int>(page.paperHeight * scale), QImage::Format_RGB32);
     image.fill(Qt::white);
-    const PagedLayout layout(*document(), page_);
-    if (page < 1 || page > layout.PageCount()) return image;
+    if (number < 1 || number > layout.PageCount()) return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    painter.translate(page_.leftMargin, page_.topMargin);
-    layout.DrawPage(painter, page);
+    painter.translate(page.leftMargin, page.topMargin);
+    layout.DrawPage(painter, number);
     return image;
 }

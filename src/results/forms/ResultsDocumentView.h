@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/SafeFile.h"
+#include "document/PageLayout.h"
 #include "document/PageSetup.h"
 #include "document/ZoomDevice.h"
 
@@ -47,13 +48,21 @@ public:
     // the reading with no document and no error.
     struct ReadDocument {
         std::unique_ptr<QTextDocument> Document;
-        PageSetup Page; // the page set-up the file carried
+        PageSetup Page;     // the page set-up the file carried
+        double Scale = 0.0; // the zoom its paragraphs were scaled to
     };
-    static bool ReadRtfFile(const std::string& path, const QFont& baseFont, QThread* owner,
+    // What the view sets on a document it shows, set by the reading thread:
+    // the font a document starts from, the page's margins, the zoom. (Each
+    // change to a document on show lays all of it out anew.)
+    struct Preparation {
+        QFont BaseFont;
+        PageSetup Page;
+        double Scale = 1.0;
+    };
+    Preparation DocumentPreparation() const;
+    static bool ReadRtfFile(const std::string& path, const Preparation& preparation, QThread* owner,
                             ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
     void AdoptDocument(ReadDocument read);
-    // The font a document read for this view starts from.
-    QFont BaseFont() const { return document()->defaultFont(); }
     // Inserts an RTF file or a plain text file at the caret.
     bool InsertFile(const std::string& path, bool asRtf, std::string& error);
     // Writes the document with its page set-up as RTF.
@@ -76,6 +85,9 @@ public:
     void PrintPages(class QPrinter& printer, int first, int last, int copies) const;
     // One page as a picture `width` pixels wide (empty past the last page).
     QImage PageImage(int page, int width) const;
+    // The same from a layout made once for many pages (PrintLayout).
+    std::unique_ptr<PagedLayout> PrintLayout() const;
+    static QImage PageImage(const PagedLayout& layout, const PageSetup& page, int number, int width);
 
 signals:
     void rightClicked();
@@ -92,11 +104,12 @@ protected:
 
 private:
     double ToDevice(int twips) const { return twips * zoomDevice_->Dpi() / 1440.0; }
-    void ApplyMargins();
-    void ApplyLayout();
+    static void ApplyMargins(QTextDocument& document, const PageSetup& page);
+    // `scaled`: the paragraphs are known to be at the zoom already.
+    void ApplyLayout(bool scaled = false);
     void CentrePage();
     // The view's settings on its document (the constructor's and AdoptDocument's).
-    void PrepareDocument();
+    void PrepareDocument(QTextDocument& document);
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

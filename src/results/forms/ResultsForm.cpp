@@ -757,12 +757,12 @@ bool ResultsForm::ReadOnWorker(const std::string& path,
     };
     auto reading = std::make_shared<Reading>();
     QThread* window = thread();
-    const QFont base = TXTextControl1->BaseFont();
+    const ResultsDocumentView::Preparation preparation = TXTextControl1->DocumentPreparation();
     const bool started = StartFileJob(
-        [reading, path, window, base](TaskControl& control) {
+        [reading, path, window, preparation](TaskControl& control) {
             control.ReportStatus("Reading " + path);
-            reading->ok =
-                ResultsDocumentView::ReadRtfFile(path, base, window, reading->read, reading->error, &control);
+            reading->ok = ResultsDocumentView::ReadRtfFile(path, preparation, window, reading->read,
+                                                           reading->error, &control);
         },
         [this, reading, done = std::move(done)](const TaskResult& end) {
             if (end.End == TaskEnd::Failed) {
@@ -778,6 +778,10 @@ bool ResultsForm::ReadOnWorker(const std::string& path,
             }
             TXTextControl1->AdoptDocument(std::move(reading->read));
             done(ReadEnd::Read, {});
+            // Drawn now, with the caption that names it: the layout of the
+            // rest of a long document, which follows on this thread, kept the
+            // window from drawing what the progress window had covered.
+            repaint();
         });
     reading_ = started;
     return started;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -119,6 +120,30 @@ TEST_F(DesktopStart, TheFirstStartMakesTheUsersFilesAndExitWritesTheSettings) {
     QPointer<DesignForm> guard(window);
     Action(window, "DesignFileExit")->trigger();
     ASSERT_TRUE(WaitFor([&] { return guard.isNull(); })) << "the window closes and goes";
+    EXPECT_NE(Contents(SettingsPath()).find("\r\nViewMode = 3 \r\n"), std::string::npos);
+}
+
+// The session's end (SIGTERM) while a window of the main window runs its own
+// modal loop: that window closes first, then the program as File > Exit
+// (the main window goes when it closes, and would take the dialog with it
+// while its loop still runs).
+TEST_F(DesktopStart, TheSessionsEndClosesAModalWindowFirstAndWritesTheSettings) {
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    Settings().ViewMode = 3;
+    QPointer<DesignForm> guard(window);
+    std::optional<int> result;
+    QTimer::singleShot(0, window, [&, window] {
+        QDialog dialog(window);
+        dialog.setWindowTitle(QStringLiteral("A modal window"));
+        QTimer::singleShot(100, &startup, [&] { startup.EndSession(); });
+        result = dialog.exec();
+        EXPECT_FALSE(guard.isNull()) << "the main window went while the dialog's loop ran";
+    });
+    ASSERT_TRUE(WaitFor([&] { return guard.isNull(); })) << "the window closes and goes";
+    EXPECT_EQ(result, std::optional<int>(QDialog::Rejected));
     EXPECT_NE(Contents(SettingsPath()).find("\r\nViewMode = 3 \r\n"), std::string::npos);
 }
 

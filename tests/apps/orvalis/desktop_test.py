@@ -7,7 +7,8 @@ a window that the window manager or a modal window keeps from input fails the
 test. Each step waits with a bound; a screenshot of each step is written under
 the screenshots folder.
 
-Run it inside a session bus:  dbus-run-session -- desktop_test.py PROGRAM EXAMPLES SHOTS
+Run it inside a session bus:  dbus-run-session -- desktop_test.py PROGRAM EXAMPLES SHOTS [sigterm]
+(sigterm: instead of the main path, the program is ended by SIGTERM after a web view was opened.)
 """
 
 import os
@@ -39,6 +40,8 @@ def wait_for(what, probe, seconds=STEP_SECONDS):
             found = probe()
             if found:
                 return found
+        except StepFailed:  # the probe saw the step fail
+            raise
         except Exception as error:  # the accessibility tree changes while it is read
             last_error = error
         time.sleep(0.25)
@@ -671,6 +674,94 @@ def new_study_variable_box(user, screen, design):
     screen.shot("new-study-variable-kept")
 
 
+def settings_file(home):
+    """The user's settings file in the settings folder (not the user list or the colours)."""
+    folder = os.path.join(home, "config")
+    names = [n for n in os.listdir(folder) if n.lower().endswith(".ini") and
+             n not in ("Users.ini", "CustomColors.ini")] if os.path.isdir(folder) else []
+    return os.path.join(folder, names[0]) if len(names) == 1 else None
+
+
+def open_keyword_help(user, design, program_process):
+    """Opens the survey script panel and, from its box's menu, the keyword help (a web view)."""
+    user.choose(design, "Design", "Internet Survey")
+    panel = wait_for("the script panel", lambda: frame("Internet Survey Script", True))
+    box = wait_for("the script box", lambda: find("text", None, panel))
+    user.click(box)
+    x, y, _, _ = box_of(box)
+    user.xdotool("mousemove", "--sync", str(x + 80), str(y + 12))
+    user.xdotool("click", "3")
+    time.sleep(1)
+    user.key("Down")
+    user.key("Return")
+    keyword = wait_for("the keyword help window", lambda: frame("Help: "), 90)
+    # The page itself: the engine and its renderer have started.
+    time.sleep(2)
+    if program_process.poll() is not None:
+        raise StepFailed("the program ended (%s) when the keyword help opened" % program_process.returncode)
+    return panel, keyword
+
+
+def end_by_sigterm(user, screen, program_process, home, shot):
+    """SIGTERM ends the program as File > Exit does: the settings are written
+    and the program ends with status 0."""
+    settings = wait_for("the settings file", lambda: settings_file(home), 15)
+    os.remove(settings)
+    screen.shot(shot)
+    program_process.send_signal(signal.SIGTERM)
+    asked = []
+
+    def ended():
+        """Answers what File > Exit would ask (the script panel asks about its
+        script) with the default button; the exit status once it has ended."""
+        if program_process.poll() is not None:
+            return [program_process.returncode]
+        app = program_app()
+        for index in range(app.childCount if app else 0):
+            node = app.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "alert" and showing(node) and node.name not in asked:
+                asked.append(node.name)
+                screen.shot(shot + "-question")
+                user.key("Return")
+        return None
+    code = wait_for("the program to end", ended, 60)
+    print("SIGTERM: asked %r, ended with %s" % (asked, code))
+    if code != [0]:
+        raise StepFailed("SIGTERM ended the program with %s (%s)" % (
+            code, "signal %s" % signal.Signals(-code[0]).name if code[0] < 0 else "status"))
+    if not os.path.exists(settings):
+        raise StepFailed("SIGTERM ended the program without writing the settings")
+
+
+def term_after_web_views(user, screen, design, program_process, home):
+    """The keyword help (a web view) opened and closed again, the script panel
+    still open: SIGTERM."""
+    panel, keyword = open_keyword_help(user, design, program_process)
+    screen.shot("term-keyword-help")
+    user.choose(keyword, "File", "Exit")
+    wait_for("the keyword help to close", lambda: not frame("Help: "), 15)
+    end_by_sigterm(user, screen, program_process, home, "term-after-keyword-help")
+
+
+def term_with_web_view_open(user, screen, design, program_process, home):
+    """SIGTERM while the keyword help is still on the screen."""
+    open_keyword_help(user, design, program_process)
+    end_by_sigterm(user, screen, program_process, home, "term-keyword-help-open")
+
+
+def term_with_survey_settings_open(user, screen, design, program_process, home):
+    """SIGTERM while the Internet Survey Settings window (modal, with web
+    views) is open: it closes first, then the program as File > Exit."""
+    user.choose(design, "Design", "Internet Survey")
+    panel = wait_for("the script panel", lambda: frame("Internet Survey Script", True))
+    user.click(wait_for("the Settings button", lambda: find("push button", "Settings", panel)))
+    wait_for("the Internet Survey Settings window", lambda: frame("Internet Survey Settings", True), 90)
+    time.sleep(2)
+    if program_process.poll() is not None:
+        raise StepFailed("the program ended (%s) when the survey settings opened" % program_process.returncode)
+    end_by_sigterm(user, screen, program_process, home, "term-survey-settings-open")
+
+
 # ---- the session ----------------------------------------------------------------
 
 def start_display(framebuffer_folder):
@@ -691,8 +782,25 @@ def start_display(framebuffer_folder):
     return xvfb, ":" + display.decode().strip()
 
 
+def start_program(program, studies, env, processes):
+    """The program on the demo study; its process and its design window."""
+    process = subprocess.Popen([program, os.path.join(studies, "Satisfaction.cod")], env=env)
+    processes.append(process)
+    # The first start sets up the settings folder: it may take a while on a busy machine.
+    def design_window():
+        if process.poll() is not None:
+            raise StepFailed("the program ended (%s) before its design window showed" % process.returncode)
+        window = frame("Orvalis")
+        return window if window is not None and "Codebook: SATISFACTION" in window.name else None
+    design = wait_for("the design window with the study", design_window, 180)
+    wait_for("the variable list", lambda: find("list item", "13. WEIGHT"))
+    return process, design
+
+
 def main():
     program, examples, shots = sys.argv[1], sys.argv[2], sys.argv[3]
+    # "sigterm": the program ended by SIGTERM after web views, instead of the main path.
+    scenario = sys.argv[4] if len(sys.argv) > 4 else "main-path"
     home = tempfile.mkdtemp(prefix="orvalis-desktop-")
     studies = os.path.join(home, "My Studies")
     os.makedirs(studies)
@@ -724,14 +832,18 @@ def main():
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
             text=True).stdout)
 
+        if scenario == "sigterm":
+            for step, walk_to_the_end in (("SIGTERM after a web view was closed", term_after_web_views),
+                                          ("SIGTERM with a web view open", term_with_web_view_open),
+                                          ("SIGTERM with the survey settings open",
+                                           term_with_survey_settings_open)):
+                program_process, design = start_program(program, studies, env, processes)
+                walk_to_the_end(user, screen, design, program_process, home)
+            print("SIGTERM test passed")
+            return
+
         step = "opening the demo study"
-        program_process = subprocess.Popen([program, os.path.join(studies, "Satisfaction.cod")], env=env)
-        processes.append(program_process)
-        # The first start sets up the settings folder: it may take a while on a busy machine.
-        design = wait_for("the design window with the study",
-                          lambda: frame("Orvalis") if "Codebook: SATISFACTION" in
-                          (frame("Orvalis").name if frame("Orvalis") else "") else None, 180)
-        wait_for("the variable list", lambda: find("list item", "13. WEIGHT"))
+        program_process, design = start_program(program, studies, env, processes)
         screen.shot("design-window")
         check_f1(user, screen, design.name, "The design window", "design-window-f1")
 

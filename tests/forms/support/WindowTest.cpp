@@ -12,10 +12,12 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -159,4 +161,58 @@ std::string ItemsMissingFromHelpPage(QWidget* window, const QString& pageFile) {
         if (!page.contains(last, Qt::CaseInsensitive)) missing << item;
     }
     return missing.join(QStringLiteral("; ")).toStdString();
+}
+
+namespace {
+
+bool IsJobProgress(const QObject* object) {
+    return qobject_cast<const QProgressDialog*>(object) != nullptr &&
+           object->objectName() == QStringLiteral("TaskProgress");
+}
+
+} // namespace
+
+ProgressWindowWitness::ProgressWindowWitness() : inner_(Platform().messages) {
+    Platform().messages = this;
+    qApp->installEventFilter(this);
+}
+
+ProgressWindowWitness::~ProgressWindowWitness() {
+    qApp->removeEventFilter(this);
+    Platform().messages = inner_;
+}
+
+int ProgressWindowWitness::Show(const std::string& text, const std::string& title, int style) {
+    bool onScreen = false;
+    auto look = [&onScreen] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (IsJobProgress(window) && window->isVisible()) onScreen = true;
+    };
+    if (QThread::currentThread() == qApp->thread())
+        look();
+    else
+        QMetaObject::invokeMethod(qApp, look, Qt::BlockingQueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back({text, onScreen});
+    }
+    return inner_->Show(text, title, style);
+}
+
+std::vector<ProgressWindowWitness::Message> ProgressWindowWitness::Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+}
+
+int ProgressWindowWitness::ProgressWindowsShown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return progressShown_;
+}
+
+bool ProgressWindowWitness::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && IsJobProgress(watched)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++progressShown_;
+    }
+    return QObject::eventFilter(watched, event);
 }

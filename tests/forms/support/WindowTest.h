@@ -2,10 +2,15 @@
 // Helpers for window tests: screenshots of what users see, and answering the
 // modal dialogs and message boxes that a window opens.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "base/Platform.h"
 
 class QWidget;
 class QMessageBox;
@@ -34,3 +39,31 @@ QStringList MenuItemTexts(QWidget* window);
 // does not name, compared without regard to case; joined by "; ", empty when
 // the page names them all.
 std::string ItemsMissingFromHelpPage(QWidget* window, const QString& pageFile);
+
+// Stands in for the platform's message service while it lives and hands each
+// message on to the service it replaced, noting whether a job's progress
+// window (TaskRunner's, with its Stop button) was on the screen when the
+// message showed; messages from a worker are looked at on the window thread.
+// It also counts the progress windows that showed at all.
+class ProgressWindowWitness : public QObject, public MessageService {
+public:
+    ProgressWindowWitness();
+    ~ProgressWindowWitness() override;
+    int Show(const std::string& text, const std::string& title, int style) override;
+
+    struct Message {
+        std::string text;
+        bool progressOnScreen = false;
+    };
+    std::vector<Message> Messages() const;
+    int ProgressWindowsShown() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MessageService* inner_;
+    mutable std::mutex mutex_;
+    std::vector<Message> messages_;
+    int progressShown_ = 0;
+};

@@ -977,3 +977,78 @@ TEST_F(ResultsWindowTest, EveryPageKeepsItsTopMargin) {
     // The window opens on the top of page 1, margin and all.
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
 }
+
+// Page Up and Page Down move the preview one view whichever of its controls
+// has the focus: the scroll bar's own step (five views) does not add to it.
+TEST_F(ResultsWindowTest, PreviewPageKeysMoveOneViewFromEveryControl) {
+    auto form = Open(DemoOutput("DESCRIPTIVE").Results);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_GT(view->Page().paperHeight, view->Page().paperWidth);
+    // Six upright pages, each a line that starts its page: views 0 to 2.
+    QTextCursor cursor(view->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    for (int page = 1; page <= 6; ++page) {
+        if (page > 1) {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.insertBlock(format);
+        }
+        cursor.insertText(QStringLiteral("Line one of page %1.").arg(page));
+    }
+    ASSERT_EQ(view->PageCount(), 6);
+    const int zoom = view->Zoom();
+    PrintPreview preview(view, form.get());
+    EXPECT_EQ(preview.PageCount(), 6);
+    ASSERT_EQ(preview.VScroll1->maximum(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 1);
+    EXPECT_EQ(preview.Label1->text(), "Pages 3 - 4");
+    QTest::keyClick(preview.Cancel, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageDown);
+    EXPECT_EQ(preview.View(), 2);
+    QTest::keyClick(preview.VScroll1, Qt::Key_PageUp);
+    EXPECT_EQ(preview.View(), 1);
+    QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
+    QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
+    EXPECT_EQ(preview.View(), 0);
+    SaveScreenshot(&preview, "results-print-preview-six-pages");
+    QTest::mouseClick(preview.Cancel, Qt::LeftButton);
+    EXPECT_EQ(view->Zoom(), zoom) << "the view's zoom is as it was";
+}
+
+// With table grid lines shown, drawing the view lays out no more of the
+// document than it shows: the first drawing of a long listing waited for the
+// whole document's layout (tens of seconds) before the window showed it.
+TEST_F(ResultsWindowTest, GridLinesDrawOnlyTheCellsInView) {
+    // Forty tables of 40 rows, each under a heading, as a long listing's pages.
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int table = 0; table < 40; ++table) {
+        rtf += "\\pard Page heading " + std::to_string(table + 1) + "\\par ";
+        for (int row = 0; row < 40; ++row)
+            rtf += "\\trowd\\trgaph108\\cellx1500\\cellx6000\\pard\\intbl " +
+                   std::to_string(table * 40 + row) + "\\cell Respondent comment\\cell \\row ";
+    }
+    rtf += "\\pard The end of the listing\\par }";
+    const std::string path = folder.Write("grid.rtf", rtf);
+    ResultsDocumentView view;
+    view.SetGridLines(true);
+    view.resize(900, 700);
+    std::string error;
+    ASSERT_TRUE(view.LoadRtfFile(path, error)) << error;
+    view.show();
+    // Drawn at once, before the layout's own background steps can run.
+    const QPixmap drawn = view.grab();
+    ASSERT_FALSE(drawn.isNull());
+    auto laidOut = [&](const QString& text) {
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            if (block.text() == text) return block.layout()->lineCount() > 0;
+        ADD_FAILURE() << text.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(laidOut(QStringLiteral("0"))) << "the rows in view are laid out and drawn";
+    EXPECT_FALSE(laidOut(QStringLiteral("1599"))) << "the drawing laid the document out to its end";
+    SaveScreenshot(&view, "results-grid-lines");
+}

@@ -67,6 +67,8 @@ public:
     void ShowWait(bool shown) override {
         if (shown)
             runner_.RunOnWindowThread([this] { runner_.ShowProgress(grid_, QStringLiteral("Please Wait")); });
+        else
+            runner_.RunOnWindowThread([this] { runner_.CloseProgress(); });
     }
     TaskControl* Control() override { return &control_; }
 

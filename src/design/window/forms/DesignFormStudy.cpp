@@ -308,6 +308,8 @@ public:
         if (shown)
             runner_.RunOnWindowThread(
                 [this] { runner_.ShowProgress(window_, QStringLiteral("Please Wait")); });
+        else
+            runner_.RunOnWindowThread([this] { runner_.CloseProgress(); });
     }
     TaskControl* Control() override { return &control_; }
 

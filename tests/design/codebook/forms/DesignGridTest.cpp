@@ -21,6 +21,7 @@
 #include "base/SafeFile.h"
 #include "design/codebook/CodebookSetup.h"
 #include "design/codebook/forms/CodebookGridModel.h"
+#include "design/codebook/forms/DataFilesQuery.h"
 #include "design/codebook/forms/DesignGrid.h"
 #include "design/codebook/forms/DesignPrint.h"
 #include "design/codebook/forms/GridDefaults.h"
@@ -250,6 +251,35 @@ TEST_F(DesignGridWindow, SavesAndTheFileReadsBackEqual) {
     EXPECT_EQ(Codebook().VarResponses[1], "1=Young;3^^2=Old^^");
     EXPECT_EQ(Codebook().VarMissingAllowedFlags[2], -1);
     EXPECT_EQ(Codebook().NextFreeColumn, 24);
+}
+
+// A save that rewrites the data files the user chose: its "Please Wait"
+// window (with Stop) has closed before the closing message shows.
+TEST_F(DesignGridWindow, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
+    Codebook().CodebookPath = dir.File("Survey.cod");
+    const std::string data = dir.Write("Survey.dat", "331Springfield \r\n712Shelbyville \r\n");
+    Settings().CodebookSafety = 3;
+    auto grid = Open();
+    grid->DataFileExists = true;
+    ClickCell(*grid, 1, 2);
+    TypeInto(grid->FloaterNoSB, "N3");
+    ProgressWindowWitness witness;
+    WhenModalShows([](QWidget* modal) {
+        auto* query = qobject_cast<DataFilesQuery*>(modal);
+        ASSERT_NE(query, nullptr);
+        QTest::mouseClick(query->OKButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(grid->SaveButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !grid->Saving(); }, 60000));
+    std::string rewritten;
+    ASSERT_TRUE(ReadWholeFile(data, rewritten));
+    EXPECT_EQ(rewritten, " 331Springfield \r\n 712Shelbyville \r\n");
+    EXPECT_GE(witness.ProgressWindowsShown(), 1);
+    const auto messages = witness.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
+    EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
 }
 
 TEST_F(DesignGridWindow, TheRightButtonCommitsAndMovesOnlyTheCurrentCell) {

@@ -600,6 +600,39 @@ TEST_F(DesignWindowTest, YesSavesOnTheWorkerThenTheCommandGoesOn) {
     EXPECT_EQ(ReadBack(path).VarFormats[1], "N6");
 }
 
+// A save that rewrites the data files the user chose: its "Please Wait"
+// window (with Stop) has closed before the closing message shows.
+TEST_F(DesignWindowTest, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
+    const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n\x1a";
+    const std::string path = WriteStudy("Survey", data);
+    Codebook().CodebookPath = path;
+    ASSERT_TRUE(window->LoadCodebook());
+    ChooseVariable(1);
+    window->AltFormat->setFocus();
+    window->AltFormat->selectAll();
+    QTest::keyClicks(window->AltFormat, "N6");
+    QTest::keyClick(window->AltFormat, Qt::Key_Return);
+    ASSERT_EQ(Codebook().VarFormats[1], "N6");
+    Settings().CodebookSafety = 3;
+    struct DoorsBack {
+        WindowDoorTable saved = Doors();
+        ~DoorsBack() { Doors() = saved; }
+    } doorsBack;
+    Doors().DataFilesToAdjust = [](QWidget*, const std::string& studyData) {
+        return std::optional<std::vector<std::string>>(std::vector<std::string>{studyData});
+    };
+    ProgressWindowWitness witness;
+    window->SaveButton->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
+    EXPECT_EQ(FileContents(project.File("Survey.dat")).substr(0, 6), "     1");
+    EXPECT_GE(witness.ProgressWindowsShown(), 1);
+    const auto messages = witness.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
+    EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
+}
+
 TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {
     const std::string notes = project.Write("notes.txt", "first line\r\nsecond line\r\n");
     WhenModalShows([notes](QWidget* modal) {
