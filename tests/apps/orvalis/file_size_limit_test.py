@@ -17,29 +17,14 @@ import sys
 import tempfile
 import time
 
-
-def window_names(env):
-    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True)
-    return out.stdout
+from xserver import program_env, start_xvfb, window_names
 
 
 def main():
     program = sys.argv[1]
     home = tempfile.mkdtemp(prefix="orvalis-fsize-")
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        display += chunk
-    os.close(read_fd)
-    env = dict(os.environ, ORVALIS_HOME=home, ORVALIS_SECRET_STORE="file", QT_QPA_PLATFORM="xcb",
-               DISPLAY=":" + display.decode().strip())
-    env.pop("ORVALIS_LOGIN", None)
+    xvfb, display = start_xvfb()
+    env = program_env(home, display)
 
     def limit():
         # restore_signals (the default) has put SIGXFSZ back to its default action.

@@ -1,0 +1,36 @@
+"""What the tests that start the real desktop program share: an Xvfb server of
+their own, the program's environment on it, and its windows' names."""
+
+import os
+import subprocess
+
+
+def start_xvfb():
+    """An Xvfb server on a display it picks itself; returns the process and
+    the display's name (":N")."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            raise SystemExit("Xvfb did not start")
+        display += chunk
+    os.close(read_fd)
+    return xvfb, ":" + display.decode().strip()
+
+
+def program_env(home, display):
+    """The program's environment: its own home, the file password store, the
+    display, and no automatic login."""
+    env = dict(os.environ, ORVALIS_HOME=home, ORVALIS_SECRET_STORE="file", QT_QPA_PLATFORM="xcb",
+               DISPLAY=display)
+    env.pop("ORVALIS_LOGIN", None)
+    return env
+
+
+def window_names(env):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True)
+    return out.stdout
