@@ -11,6 +11,7 @@
 #include "JournalScene.h"
 #include "base/FileCommit.h"
 #include "base/Paths.h"
+#include "support/FuzzMutation.h"
 
 namespace {
 
@@ -78,26 +79,7 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              ".",
                                              " "};
     for (int iteration = 0; iteration < 600; ++iteration) {
-        std::string input = seeds[random() % seeds.size()];
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits && !input.empty(); ++e) {
-            const size_t at = random() % input.size();
-            switch (random() % 4) {
-            case 0:
-                input.erase(at, 1 + random() % 12);
-                break;
-            case 1:
-                input.insert(at, pieces[random() % pieces.size()]);
-                break;
-            case 2:
-                input[at] = static_cast<char>(random() % 256);
-                break;
-            default: {
-                const size_t from = random() % input.size();
-                input.insert(at, input.substr(from, 1 + random() % 40));
-            }
-            }
-        }
+        const std::string input = MutatedText(seeds[random() % seeds.size()], random, pieces, 6, 12, 40);
         OpenAndCheck(input, "mutation " + std::to_string(iteration));
         if (HasFatalFailure()) return;
     }

@@ -9,6 +9,7 @@
 #include "base/NumberText.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "support/FuzzMutation.h"
 
 namespace {
 
@@ -48,26 +49,7 @@ TEST(RtfFuzz, MutatedDocuments) {
         "\\field",   "\\uc0",       "-",       "99999999", "\\pngblip", "\\'zz",  "\\tx",   "\\f",
         "\\fonttbl", "\\bkmkstart", ";",       "\\sect ",  "\\line ",   "\\tab ", "0",      "\x80"};
     for (int iteration = 0; iteration < 1500; ++iteration) {
-        std::string input = seeds[random() % seeds.size()];
-        const int edits = 1 + static_cast<int>(random() % 8);
-        for (int e = 0; e < edits && !input.empty(); ++e) {
-            const size_t at = random() % input.size();
-            switch (random() % 4) {
-            case 0:
-                input.erase(at, 1 + random() % 16);
-                break;
-            case 1:
-                input.insert(at, pieces[random() % std::size(pieces)]);
-                break;
-            case 2:
-                input[at] = static_cast<char>(random() % 256);
-                break;
-            default: {
-                const size_t from = random() % input.size();
-                input.insert(at, input.substr(from, 1 + random() % 64));
-            }
-            }
-        }
+        const std::string input = MutatedText(seeds[random() % seeds.size()], random, pieces, 8, 16, 64);
         ReadAndCheck(input, "mutation " + NumberToText(iteration));
     }
 }
