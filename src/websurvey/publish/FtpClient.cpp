@@ -599,8 +599,12 @@ const cDirList& cFTP::GetDirectoryListing(const std::string& filter) {
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         if (read.cut) return true;
+        // A time-out at the listing's limit (not a stall or an unanswered
+        // command): curl keeps its own clock, which may call it a little
+        // before ours has run the whole limit.
         if (code == CURLE_OPERATION_TIMEDOUT &&
-            std::chrono::steady_clock::now() - start >= std::chrono::seconds(options_.ListingSeconds)) {
+            std::chrono::steady_clock::now() - start >=
+                std::chrono::seconds(options_.ListingSeconds) - std::chrono::milliseconds(500)) {
             timedOut = true;
             detail = "the listing took longer than " + std::to_string(options_.ListingSeconds) +
                      " s in all and was given up";

@@ -571,6 +571,8 @@ TEST_F(HostileListing, ATrickledListingEndsAtItsTimeLimit) {
     EXPECT_EQ(listed.Count(), 0u);
     EXPECT_EQ(ftp.GetLastErrorMessage(), "Error Reading Directory");
     EXPECT_EQ(ftp.GetLastErrorDetail(), "the listing took longer than 3 s in all and was given up");
-    EXPECT_GE(seconds, 3.0);
+    // The limit, by curl's clock (which may end it a little before ours has
+    // run 3 s), and no LIST after the MLSD (another 3 s).
+    EXPECT_GE(seconds, 2.5);
     EXPECT_LT(seconds, 6.0);
 }
