@@ -256,25 +256,12 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
         close(fd);
         return FileFailure(tooLarge);
     }
-    text.clear();
-    char chunk[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            close(fd);
-            return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
-                               std::string(kNothingChanged));
-        }
-        text.append(chunk, static_cast<size_t>(n));
-        if (text.size() > kJournalLimit) {
-            close(fd);
-            return FileFailure(tooLarge);
-        }
-    }
+    const int err = ReadDescriptor(fd, text, kJournalLimit);
     close(fd);
+    if (err == EFBIG) return FileFailure(tooLarge);
+    if (err != 0)
+        return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
+                           std::string(kNothingChanged));
     return {};
 }
 

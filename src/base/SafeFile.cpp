@@ -253,6 +253,21 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
     return !stem.empty() && stem == target.substr(0, kTemporaryStemLimit);
 }
 
+int ReadDescriptor(int fd, std::string& contents, size_t limit) {
+    contents.clear();
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        contents.append(chunk, static_cast<size_t>(n));
+        if (contents.size() > limit) return EFBIG;
+    }
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error) {
     contents.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -261,21 +276,13 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
         if (error) *error = "Cannot open " + Quoted(path) + ": " + std::strerror(err);
         return false;
     }
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            close(fd);
-            contents.clear();
-            if (error) *error = "Cannot read " + Quoted(path) + ": " + std::strerror(err);
-            return false;
-        }
-        contents.append(chunk, static_cast<size_t>(n));
-    }
+    const int err = ReadDescriptor(fd, contents);
     close(fd);
+    if (err != 0) {
+        contents.clear();
+        if (error) *error = "Cannot read " + Quoted(path) + ": " + std::strerror(err);
+        return false;
+    }
     return true;
 }
 

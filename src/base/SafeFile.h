@@ -112,3 +112,8 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // Reads a whole file as bytes; false with `error` set when it cannot.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error = nullptr);
+
+// Reads an open file from where it stands to its end into `contents`, and
+// leaves the descriptor open: 0 when read, the error number of a read that
+// failed, or EFBIG as soon as it holds more than `limit` bytes.
+int ReadDescriptor(int fd, std::string& contents, size_t limit = SIZE_MAX);

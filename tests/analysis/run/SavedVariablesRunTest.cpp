@@ -31,11 +31,23 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The demo study's codebook and data file as shipped.
+void ReadTheDemo(std::string& codebook, std::string& data) {
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
+    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+}
+
+// The outcomes the procedures that save variables are fitted to: promoters
+// (9 or 10) against the rest, and three groups of RECOMMEND.
+const std::string kPromoter =
+    "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
+const std::string kGroup = "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
+                           "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n";
+
 TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
     realRoutines = true;
     std::string codebook, data;
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    ASSERT_NO_FATAL_FAILURE(ReadTheDemo(codebook, data));
     std::vector<std::string> records = Lines(data);
     ASSERT_EQ(records.size(), 300u);
     const std::size_t width = records[0].size(); // 61
@@ -47,11 +59,6 @@ TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
         study += r + "\r\n";
     study += "\x1a";
 
-    const std::string promoter =
-        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
-    const std::string group =
-        "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
-        "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n";
     // The columns of the study's variables.
     const std::pair<int, int> age{7, 2}, overall{11, 1}, quality{12, 1}, staff{13, 1}, value{14, 1},
         recommend{15, 2}, years{9, 2};
@@ -65,13 +72,13 @@ TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
          "OPTIONS SR=Y AC=Y FH=3\nSTEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n",
          {recommend, overall, quality, staff, value, age}},
         {"LOGIT",
-         promoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         kPromoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
          {recommend, overall, quality, staff, age}},
         {"PROBIT",
-         promoter + "OPTIONS SP=Y FH=3\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         kPromoter + "OPTIONS SP=Y FH=3\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
          {recommend, overall, quality, staff, age}},
         {"DISCRIMINANT",
-         group + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
+         kGroup + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
          {recommend, overall, quality, staff, value, age}},
         {"FACTOR",
          "OPTIONS SS=Y FH=3 NF=2 EX=1 IT=50 TL=.00001\nFACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n",
@@ -135,10 +142,7 @@ TEST_F(RunTest, SavedVariablesHaveALineForEveryRecordUnderSelect) {
 TEST_F(RunTest, SavedVariablesFollowTheirRecordsThroughASort) {
     realRoutines = true;
     std::string codebook, data;
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
-    const std::string promoter =
-        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
+    ASSERT_NO_FATAL_FAILURE(ReadTheDemo(codebook, data));
     const struct {
         const char* name;
         std::string before; // data commands ahead of the SORT
@@ -148,7 +152,7 @@ TEST_F(RunTest, SavedVariablesFollowTheirRecordsThroughASort) {
         {"REGRESS, whole study", "", "SORT (D) AGE\n", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
         {"REGRESS under SELECT", "SELECT 21-260\n", "SORT AGE CUSTYEARS\n",
          "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
-        {"LOGIT under SELECT", "SELECT 11-290\n" + promoter, "SORT (D) RECOMMEND AGE\n",
+        {"LOGIT under SELECT", "SELECT 11-290\n" + kPromoter, "SORT (D) RECOMMEND AGE\n",
          "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n"},
         {"PCA, whole study", "", "SORT QUALITY\n",
          "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n"},
@@ -184,8 +188,7 @@ TEST_F(RunTest, SavedVariablesFollowTheirRecordsThroughASort) {
 TEST_F(RunTest, SavedVariablesFromSortedLaggedRecordsAreRefused) {
     realRoutines = true;
     std::string codebook, data;
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
+    ASSERT_NO_FATAL_FAILURE(ReadTheDemo(codebook, data));
     project.Write("Satisfaction.cod", codebook);
     project.Write("Satisfaction.dat", data);
     frontEnd.events.clear();
@@ -209,22 +212,16 @@ TEST_F(RunTest, SavedVariablesFromSortedLaggedRecordsAreRefused) {
 TEST_F(RunTest, ASaveThatFailsLeavesTheEarlierCodebookAndDataFile) {
     realRoutines = true;
     std::string codebook, data;
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.cod", codebook));
-    ASSERT_TRUE(ReadWholeFile(std::string(ORVALIS_EXAMPLES) + "/Satisfaction.dat", data));
-    const std::string promoter =
-        "NEW (N2) PROMOTER\nCOMPUTE PROMOTER = RECOMMEND\nRECODE PROMOTER (0-8=0)(9-10=1)\n";
-    const std::string group =
-        "NEW (N2) GROUP\nCOMPUTE GROUP = RECOMMEND\nRECODE GROUP (0-6=1)(7-8=2)(9-10=3)\n"
-        "LABELS GROUP (1=Detractor)(2=Passive)(3=Promoter)\n";
+    ASSERT_NO_FATAL_FAILURE(ReadTheDemo(codebook, data));
     const struct {
         const char* name;
         std::string lines;
     } cases[] = {
         {"REGRESS", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n"},
         {"STEPWISE", "OPTIONS SR=Y AC=Y FH=3\nSTEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n"},
-        {"LOGIT", promoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n"},
+        {"LOGIT", kPromoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n"},
         {"DISCRIMINANT",
-         group + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n"},
+         kGroup + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n"},
         {"FACTOR",
          "OPTIONS SS=Y FH=3 NF=2 EX=1 IT=50 TL=.00001\nFACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n"},
         {"PCA", "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n"},

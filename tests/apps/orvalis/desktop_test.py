@@ -23,6 +23,8 @@ import zlib
 
 import pyatspi
 
+from xserver import start_xvfb
+
 STEP_SECONDS = 60
 SCREEN = (1280, 1024)
 
@@ -396,18 +398,7 @@ def edit_survey_script(user, screen, design, studies, program_process):
 
     # The keyword help is a web view: it opens (also when the program runs
     # as root) and the program and its script go on.
-    user.click(box)
-    x, y, _, _ = box_of(box)
-    user.xdotool("mousemove", "--sync", str(x + 80), str(y + 12))
-    user.xdotool("click", "3")
-    # Its first item, Help, from the keyboard (the menu's items are not all on the accessibility bus).
-    time.sleep(1)
-    user.key("Down")
-    user.key("Return")
-    keyword = wait_for("the keyword help window", lambda: frame("Help: "), 90)
-    time.sleep(2)
-    if program_process.poll() is not None:
-        raise StepFailed("the program ended (%s) when the keyword help opened" % program_process.returncode)
+    keyword = keyword_help_from(user, box, program_process)
     screen.shot("keyword-help")
     user.choose(keyword, "File", "Exit")
     wait_for("the keyword help to close", lambda: not frame("Help: "), 15)
@@ -687,10 +678,16 @@ def open_keyword_help(user, design, program_process):
     user.choose(design, "Design", "Internet Survey")
     panel = wait_for("the script panel", lambda: frame("Internet Survey Script", True))
     box = wait_for("the script box", lambda: find("text", None, panel))
+    return panel, keyword_help_from(user, box, program_process)
+
+
+def keyword_help_from(user, box, program_process):
+    """The keyword help (a web view) from the script box's menu; fails when the program ends."""
     user.click(box)
     x, y, _, _ = box_of(box)
     user.xdotool("mousemove", "--sync", str(x + 80), str(y + 12))
     user.xdotool("click", "3")
+    # Its first item, Help, from the keyboard (the menu's items are not all on the accessibility bus).
     time.sleep(1)
     user.key("Down")
     user.key("Return")
@@ -699,7 +696,7 @@ def open_keyword_help(user, design, program_process):
     time.sleep(2)
     if program_process.poll() is not None:
         raise StepFailed("the program ended (%s) when the keyword help opened" % program_process.returncode)
-    return panel, keyword
+    return keyword
 
 
 def end_by_sigterm(user, screen, program_process, home, shot):
@@ -767,19 +764,7 @@ def term_with_survey_settings_open(user, screen, design, program_process, home):
 def start_display(framebuffer_folder):
     """Xvfb on a free display, its frame buffer kept as a file in the folder."""
     os.makedirs(framebuffer_folder)
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
-                             "-nolisten", "tcp", "-fbdir", framebuffer_folder], pass_fds=[write_fd],
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise StepFailed("Xvfb did not start")
-        display += chunk
-    os.close(read_fd)
-    return xvfb, ":" + display.decode().strip()
+    return start_xvfb("%dx%d" % SCREEN, ("-fbdir", framebuffer_folder), StepFailed)
 
 
 def start_program(program, studies, env, processes):

@@ -5,18 +5,19 @@ import os
 import subprocess
 
 
-def start_xvfb():
-    """An Xvfb server on a display it picks itself; returns the process and
-    the display's name (":N")."""
+def start_xvfb(size="1280x1024", extra_args=(), failure=SystemExit):
+    """An Xvfb server on a display it picks itself, with a screen of the given
+    size and any further arguments; returns the process and the display's
+    name (":N"). A server that does not start raises failure."""
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size + "x24", "-nolisten", "tcp",
+                             *extra_args], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
     os.close(write_fd)
     display = b""
     while not display.endswith(b"\n"):
         chunk = os.read(read_fd, 16)
         if not chunk:
-            raise SystemExit("Xvfb did not start")
+            raise failure("Xvfb did not start")
         display += chunk
     os.close(read_fd)
     return xvfb, ":" + display.decode().strip()

@@ -216,3 +216,11 @@ bool ProgressWindowWitness::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+void ExpectOneMessageAfterTheProgressWindow(const ProgressWindowWitness& witness, const std::string& text) {
+    EXPECT_GE(witness.ProgressWindowsShown(), 1);
+    const auto messages = witness.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, text);
+    EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
+}

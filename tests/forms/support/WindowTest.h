@@ -67,3 +67,7 @@ private:
     std::vector<Message> messages_;
     int progressShown_ = 0;
 };
+
+// The witness saw a progress window, then one message, `text`, shown after
+// that window had gone.
+void ExpectOneMessageAfterTheProgressWindow(const ProgressWindowWitness& witness, const std::string& text);

@@ -274,12 +274,8 @@ TEST_F(DesignGridWindow, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
     std::string rewritten;
     ASSERT_TRUE(ReadWholeFile(data, rewritten));
     EXPECT_EQ(rewritten, " 331Springfield \r\n 712Shelbyville \r\n");
-    EXPECT_GE(witness.ProgressWindowsShown(), 1);
-    const auto messages = witness.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
-    EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
+    ExpectOneMessageAfterTheProgressWindow(
+        witness, "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
 }
 
 TEST_F(DesignGridWindow, TheRightButtonCommitsAndMovesOnlyTheCurrentCell) {

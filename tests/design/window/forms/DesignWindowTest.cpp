@@ -86,6 +86,17 @@ protected:
         const QRect rect = window->VariableNames->visualItemRect(item);
         QTest::mouseClick(window->VariableNames->viewport(), Qt::LeftButton, {}, rect.center());
     }
+    // Opens the study at `path` and makes its first variable, the ID, N6.
+    void OpenAndWidenTheId(const std::string& path) {
+        Codebook().CodebookPath = path;
+        ASSERT_TRUE(window->LoadCodebook());
+        ChooseVariable(1);
+        window->AltFormat->setFocus();
+        window->AltFormat->selectAll();
+        QTest::keyClicks(window->AltFormat, "N6");
+        QTest::keyClick(window->AltFormat, Qt::Key_Return);
+        ASSERT_EQ(Codebook().VarFormats[1], "N6");
+    }
     // Answers the next file dialog with `path`.
     static void AnswerFileDialog(const std::string& path) {
         WhenModalShows([path](QWidget* modal) {
@@ -549,20 +560,10 @@ TEST_F(DesignWindowTest, YesSavesOnTheWorkerThenTheCommandGoesOn) {
     const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n" + "  12" + "2" +
                              "   " + "Shelbyville " + "\r\n\x1a";
     const std::string path = WriteStudy("Survey", data);
-    auto widenTheId = [&] {
-        Codebook().CodebookPath = path;
-        ASSERT_TRUE(window->LoadCodebook());
-        ChooseVariable(1);
-        window->AltFormat->setFocus();
-        window->AltFormat->selectAll();
-        QTest::keyClicks(window->AltFormat, "N6");
-        QTest::keyClick(window->AltFormat, Qt::Key_Return);
-        ASSERT_EQ(Codebook().VarFormats[1], "N6");
-    };
 
     // Refused by codebook safety: nothing is saved and New does not happen.
     Settings().CodebookSafety = 0;
-    widenTheId();
+    ASSERT_NO_FATAL_FAILURE(OpenAndWidenTheId(path));
     platform.messages.QueueAnswer(kAnswerYes);
     Action("DesignFileClose")->trigger();
     ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
@@ -604,15 +605,7 @@ TEST_F(DesignWindowTest, YesSavesOnTheWorkerThenTheCommandGoesOn) {
 // window (with Stop) has closed before the closing message shows.
 TEST_F(DesignWindowTest, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
     const std::string data = std::string("   1") + "1" + "   " + "Springfield " + "\r\n\x1a";
-    const std::string path = WriteStudy("Survey", data);
-    Codebook().CodebookPath = path;
-    ASSERT_TRUE(window->LoadCodebook());
-    ChooseVariable(1);
-    window->AltFormat->setFocus();
-    window->AltFormat->selectAll();
-    QTest::keyClicks(window->AltFormat, "N6");
-    QTest::keyClick(window->AltFormat, Qt::Key_Return);
-    ASSERT_EQ(Codebook().VarFormats[1], "N6");
+    ASSERT_NO_FATAL_FAILURE(OpenAndWidenTheId(WriteStudy("Survey", data)));
     Settings().CodebookSafety = 3;
     struct DoorsBack {
         WindowDoorTable saved = Doors();
@@ -625,12 +618,8 @@ TEST_F(DesignWindowTest, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
     window->SaveButton->trigger();
     ASSERT_TRUE(WaitFor([&] { return !window->Saving(); }, 60000));
     EXPECT_EQ(FileContents(project.File("Survey.dat")).substr(0, 6), "     1");
-    EXPECT_GE(witness.ProgressWindowsShown(), 1);
-    const auto messages = witness.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
-    EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
+    ExpectOneMessageAfterTheProgressWindow(
+        witness, "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
 }
 
 TEST_F(DesignWindowTest, WorkspaceFilesOpenInTheViewerAndSaveInPlace) {

@@ -88,6 +88,25 @@ protected:
         WritePage(survey, 3, "<p>Thank you for your answers.</p>\r\n");
         return survey;
     }
+    // The login script (password type 1) of survey "name" as
+    // cgi-bin/name_login.pl, for pages at folderUrl; its member file and
+    // logs go where v says (data/ beside www/ when it says nothing), under
+    // v's key or a new one. Returns the script's address.
+    static std::string InstallLogin(const std::string& name, const std::string& folderUrl,
+                                    SurveySettings s = {}, ServerScriptValues v = {}) {
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = folderUrl;
+        s.HTML_PasswordType = 1;
+        v.StudyName = v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        if (v.ServerStorageFolder.empty()) v.ServerStorageFolder = "../../data/";
+        if (v.LoginKey.empty()) v.LoginKey = NewLoginKey();
+        const FileResult written = WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
+                                                   server_->CgiFolder() + "/" + name + "_login.pl", s, v);
+        EXPECT_TRUE(written.Ok) << written.Message;
+        return server_->Url("/cgi-bin/" + name + "_login.pl");
+    }
     static void WritePage(const Survey& survey, int n, const std::string& body) {
         const std::string page = "<html>\r\n<head>\r\n<title>" + survey.name +
                                  "</title>\r\n</head>\r\n<body>\r\n"
@@ -816,18 +835,8 @@ TEST_F(ServerScriptWeb, RefererHostMustBeTheSurveyDomain) {
     v.LoginKey = NewLoginKey();
     const Survey survey = Install("referer", {}, v);
     SurveySettings s;
-    s.HTML_Perl = "/usr/bin/perl";
-    s.WebDomain = "127.0.0.1";
-    s.HTML_WebFolderURL = survey.url;
-    s.HTML_PasswordType = 1;
     s.HTML_FailText = "Wrong password.";
-    v.StudyName = v.PageBaseName = "referer";
-    v.InternetExtension = ".txt";
-    v.ServerStorageFolder = "../../data/";
-    const std::string login = server_->Url("/cgi-bin/referer_login.pl");
-    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
-                                server_->CgiFolder() + "/referer_login.pl", s, v)
-                    .Ok);
+    const std::string login = InstallLogin("referer", survey.url, s, v);
     fs::create_directories(Storage());
     ASSERT_TRUE(ReplaceFile(Storage() + "/referer.text", HashSurveyPassword("right") + "\r\n").Ok);
     const std::string port = std::to_string(server_->Port());
@@ -881,22 +890,10 @@ TEST_F(ServerScriptWeb, RefererHostMustBeTheSurveyDomain) {
 // too, and the pages say so.
 TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
     SurveySettings s;
-    s.HTML_Perl = "/usr/bin/perl";
-    s.WebDomain = "127.0.0.1";
-    s.HTML_WebFolderURL = server_->Url("/brute/");
-    s.HTML_PasswordType = 1;
     s.HTML_FailText = "Wrong password.";
-    ServerScriptValues v;
-    v.StudyName = v.PageBaseName = "brute";
-    v.InternetExtension = ".txt";
-    v.ServerStorageFolder = "../../data/";
-    v.LoginKey = NewLoginKey();
-    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
-                                server_->CgiFolder() + "/brute_login.pl", s, v)
-                    .Ok);
+    const std::string login = InstallLogin("brute", server_->Url("/brute/"), s);
     fs::create_directories(Storage());
     ASSERT_TRUE(ReplaceFile(Storage() + "/brute.text", HashSurveyPassword("right") + "\r\n").Ok);
-    const std::string login = server_->Url("/cgi-bin/brute_login.pl");
     const std::vector<std::string> referer{"Referer: " + server_->Url("/brute/brute.htm")};
     const auto start = std::chrono::steady_clock::now();
     for (int n = 1; n <= 10; ++n) {
@@ -1095,23 +1092,11 @@ TEST_F(ServerScriptWeb, LoginFindsTheFieldsTheGeneratorFound) {
 // beside the script (where a web server may serve it) is not used.
 TEST_F(ServerScriptWeb, MemberFileBesideTheScriptIsNotRead) {
     SurveySettings s;
-    s.HTML_Perl = "/usr/bin/perl";
-    s.WebDomain = "127.0.0.1";
-    s.HTML_WebFolderURL = server_->Url("/beside/");
-    s.HTML_PasswordType = 1;
     s.HTML_FailText = "Wrong password.";
-    ServerScriptValues v;
-    v.StudyName = v.PageBaseName = "beside";
-    v.InternetExtension = ".txt";
-    v.ServerStorageFolder = "../../data/";
-    v.LoginKey = NewLoginKey();
-    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
-                                server_->CgiFolder() + "/beside_login.pl", s, v)
-                    .Ok);
+    const std::string login = InstallLogin("beside", server_->Url("/beside/"), s);
     ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/beside.text", HashSurveyPassword("open") + "\r\n").Ok);
-    const HttpReply r =
-        HttpRequest(server_->Url("/cgi-bin/beside_login.pl"), FormBody({{"password", "open"}}),
-                    {"Referer: " + server_->Url("/beside/beside.htm")});
+    const HttpReply r = HttpRequest(login, FormBody({{"password", "open"}}),
+                                    {"Referer: " + server_->Url("/beside/beside.htm")});
     EXPECT_TRUE(Has(r.body, "Wrong password.")) << r.body;
 }
 
@@ -1178,17 +1163,7 @@ TEST_F(ServerScriptWeb, StorageFolderInsideTheDocumentRootIsRefused) {
     EXPECT_FALSE(fs::exists(server_->CgiFolder() + "/data/exposed.txt"));
     EXPECT_FALSE(fs::exists(survey.responses));
 
-    SurveySettings s;
-    s.HTML_Perl = "/usr/bin/perl";
-    s.WebDomain = "127.0.0.1";
-    s.HTML_WebFolderURL = survey.url;
-    s.HTML_PasswordType = 1;
-    v.StudyName = v.PageBaseName = "exposed";
-    v.InternetExtension = ".txt";
-    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
-                                server_->CgiFolder() + "/exposed_login.pl", s, v)
-                    .Ok);
-    r = HttpRequest(server_->Url("/cgi-bin/exposed_login.pl"), FormBody({{"password", "x"}}),
+    r = HttpRequest(InstallLogin("exposed", survey.url, {}, v), FormBody({{"password", "x"}}),
                     {"Referer: " + survey.url + "exposed.htm"});
     EXPECT_EQ(r.status, 403);
     EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
@@ -1230,22 +1205,11 @@ TEST_F(ServerScriptWeb, StorageThroughALinkIntoOrOutOfTheSiteIsRefused) {
     }
     EXPECT_EQ(HttpRequest(server_->Url("/linked/viaLinkOut.txt"), {}, {}, false).status, 404);
     // The login script keeps its member file and logs there: it refuses too.
-    SurveySettings login;
-    login.HTML_Perl = "/usr/bin/perl";
-    login.WebDomain = "127.0.0.1";
-    login.HTML_WebFolderURL = server_->Url("/viaLinkOut/");
-    login.HTML_PasswordType = 1;
     ServerScriptValues lv;
-    lv.StudyName = lv.PageBaseName = "viaLinkOut";
-    lv.InternetExtension = ".txt";
     lv.ServerStorageFolder = "../linked/";
-    lv.LoginKey = NewLoginKey();
-    ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl",
-                                server_->CgiFolder() + "/viaLinkOut_login.pl", login, lv)
-                    .Ok);
-    const HttpReply r =
-        HttpRequest(server_->Url("/cgi-bin/viaLinkOut_login.pl"), FormBody({{"password", "x"}}),
-                    {"Referer: " + server_->Url("/viaLinkOut/viaLinkOut.htm")});
+    const HttpReply r = HttpRequest(InstallLogin("viaLinkOut", server_->Url("/viaLinkOut/"), {}, lv),
+                                    FormBody({{"password", "x"}}),
+                                    {"Referer: " + server_->Url("/viaLinkOut/viaLinkOut.htm")});
     EXPECT_EQ(r.status, 403);
     EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << r.body;
     // A folder outside the site, reached through a link that stays outside,
