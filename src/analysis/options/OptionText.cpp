@@ -1,5 +1,7 @@
 #include "analysis/options/OptionText.h"
 
+#include <algorithm>
+
 #include "base/NumberText.h"
 
 namespace {
@@ -96,6 +98,31 @@ std::vector<OptionItem> SplitOptionItems(std::string_view opt) {
 std::size_t FindOptionCode(std::string_view opt, std::string_view code) {
     return VisitOptionItems(
         opt, [code](std::string_view itemCode, std::size_t, std::size_t) { return itemCode == code; });
+}
+
+std::size_t FindDialogCode(std::string_view opt, std::string_view code) {
+    if (code.size() != 2) return std::string_view::npos;
+    for (std::size_t at = opt.find(code); at != std::string_view::npos; at = opt.find(code, at + 1))
+        if (at + 2 < opt.size() && opt[at + 2] == '=') return at;
+    return std::string_view::npos;
+}
+
+std::size_t DialogValueEnd(std::string_view opt, std::size_t at) {
+    std::size_t end = ExtractOption(opt, at);
+    VisitOptionItems(opt, [&](std::string_view, std::size_t start, std::size_t itemEnd) {
+        if (start >= at) return true;
+        if (at < start + 3 || at >= itemEnd) return false;
+        // `at` lies in this item's value: in a quoted or parenthesised one
+        // the code's value ends before the next closing character.
+        const char first = opt[start + 3];
+        const char closing = first == '"' ? '"' : first == '(' ? ')' : '\0';
+        if (closing != '\0') {
+            const std::size_t close = opt.find(closing, at + 3);
+            if (close != std::string_view::npos && close < itemEnd) end = std::min(end, close);
+        }
+        return true;
+    });
+    return end;
 }
 
 std::optional<std::string_view> FindKeyValue(std::string_view text, std::string_view key) {

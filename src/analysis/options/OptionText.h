@@ -7,10 +7,13 @@
 //    with "=" right after them, and its value is the whole rest of the
 //    text; each key's rule reads only what it needs from the value's start
 //    (a letter, a leading number, a quoted heading).
-//  - The options dialog and the print options cut the text into items of a
-//    two-letter code, "=" and a value, separated by blanks (ExtractOption,
-//    SplitOptionItems): a value ends at its blank unless it is quoted or
-//    parenthesised, and a code counts only where an item begins.
+//  - The options dialog finds a code as the procedures do, at the first
+//    place its two letters stand with "=" after them (FindDialogCode), but
+//    its value ends at its blank unless it is quoted or parenthesised
+//    (ExtractOption, DialogValueEnd).
+//  - The print options cut the text into items of a two-letter code, "="
+//    and a value, separated by blanks (SplitOptionItems): a code counts only
+//    where an item begins.
 //
 // Codes are compared exactly (callers that accept either case give
 // upper-case text). Positions count from 0.
@@ -48,6 +51,16 @@ std::vector<OptionItem> SplitOptionItems(std::string_view opt);
 // its two letters are followed by "=" and at least one more character, the
 // whole rest of the text; nothing when there is no such place.
 std::optional<std::string_view> FindKeyValue(std::string_view text, std::string_view key);
+
+// Where the options dialog finds `code` (exact case): the first place its
+// two letters stand with "=" right after them, anywhere in the text (also
+// inside a longer code or another item's value); npos when nowhere.
+std::size_t FindDialogCode(std::string_view opt, std::string_view code);
+// Where the value of the code the dialog found at `at` ends: ExtractOption's
+// end, but a code found inside another item's quoted or parenthesised value
+// ends before that value's next closing character, so that its value never
+// takes the closing quote of a heading or the parenthesis of a group with it.
+std::size_t DialogValueEnd(std::string_view opt, std::size_t at);
 
 // Position of the first item of `code` (exact case), or npos.
 std::size_t FindOptionCode(std::string_view opt, std::string_view code);

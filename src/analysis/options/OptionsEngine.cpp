@@ -21,8 +21,15 @@ std::string Item(std::string_view code, std::string_view value) {
 // Replaces the item whose code starts at `at` (through the end of its value)
 // by `replacement`; the text after the old value stays.
 void ReplaceItem(std::string& text, std::size_t at, std::string_view replacement) {
-    std::size_t end = ExtractOption(text, at);
+    std::size_t end = DialogValueEnd(text, at);
     text = text.substr(0, at) + std::string(replacement) + text.substr(end);
+}
+
+// Where the dialog finds a row's code: where the row's reader finds it. The
+// procedures find their codes anywhere (also inside a longer code or another
+// item's value), the print options only where an item begins.
+std::size_t FindRowCode(std::string_view text, const OptionRow& row) {
+    return row.PrintRow ? FindOptionCode(text, row.OptionCode) : FindDialogCode(text, row.OptionCode);
 }
 
 } // namespace
@@ -104,6 +111,7 @@ void OptionsDialogModel::BuildRows(std::string& procedureCode, int32_t& pageNumb
         row.OptionHint = std::string(def.OptionHint);
         if (def.Table == kPrintRowsTable) {
             row.DefaultSetting = PrintRowStartingSetting(def.OptionCode, print, pageNumber);
+            row.PrintRow = true;
             ++printRowCount_;
         }
         row.BuildPosition = static_cast<int>(rows_.size()) + 1;
@@ -114,6 +122,7 @@ void OptionsDialogModel::BuildRows(std::string& procedureCode, int32_t& pageNumb
 void OptionsDialogModel::FormLoad(std::string& procedureCode, std::string& procedureOptions,
                                   int32_t& pageNumber, int silentOptionsDialog) {
     mapOptionsMode_ = 0;
+    silent_ = silentOptionsDialog != 0;
     allowUserOptions_ = options_env::AllowUserOptions(*settings_);
     localZoom_ = options_env::LocalZoom(*settings_);
     BuildRows(procedureCode, pageNumber);
@@ -139,11 +148,11 @@ void OptionsDialogModel::FormLoad(std::string& procedureCode, std::string& proce
 
 void OptionsDialogModel::SetDefaultOptions(std::string_view opt) {
     for (OptionRow& row : rows_) {
-        std::size_t at = FindOptionCode(opt, row.OptionCode);
+        std::size_t at = FindRowCode(opt, row);
         if (at == std::string_view::npos) {
             continue;
         }
-        row.DefaultSetting = OptionValue(opt, row.OptionCode);
+        row.DefaultSetting = std::string(opt.substr(at + 3, DialogValueEnd(opt, at) - (at + 3)));
         if (row.OptionCode == "ZF" && Val(row.DefaultSetting) == 0 && localZoom_ != 0) {
             row.DefaultSetting = "100";
         }
@@ -154,11 +163,11 @@ void OptionsDialogModel::LoadUserOptions(std::string_view procedureOptions) {
     const std::string upper = UpperCase(procedureOptions);
     for (OptionRow& row : rows_) {
         row.ProcedureSetting.clear();
-        std::size_t at = FindOptionCode(upper, row.OptionCode);
+        std::size_t at = FindRowCode(upper, row);
         if (at == std::string::npos) {
             continue;
         }
-        std::size_t end = ExtractOption(upper, at);
+        std::size_t end = DialogValueEnd(upper, at);
         std::size_t valueStart = at + 3;
         if (valueStart < end) {
             row.ProcedureSetting = std::string(procedureOptions.substr(valueStart, end - valueStart));
@@ -216,7 +225,7 @@ void OptionsDialogModel::MakePermanentChanges() {
             continue;
         }
         setting.pop_back();
-        std::size_t at = FindOptionCode(UpperCase(s), row.OptionCode);
+        std::size_t at = FindRowCode(UpperCase(s), row);
         if (at == std::string::npos) {
             s += ' ';
             s += Item(row.OptionCode, setting);
@@ -235,9 +244,21 @@ void OptionsDialogModel::MakeTempChanges(std::string& procedureOptions) const {
             continue;
         }
         const bool valid = RowIsValid(row);
+        // In a procedure's own check a setting the dialog refuses stays as
+        // written: the procedure reads only what its rule needs from a value
+        // (the first letter, the leading number) and passes over what it
+        // cannot use, and the passes that read the text again must see what
+        // the first one saw. Cut out, MI=YDP=4 took DP=4 with it.
+        if (!valid && silent_) {
+            if (allowUserOptions_ == 0) {
+                if (!s.empty()) s += ' ';
+                s += Item(row.OptionCode, row.Setting);
+            }
+            continue;
+        }
         const std::string item = Item(row.OptionCode, RTrim(row.Setting));
         if (allowUserOptions_ != 0) {
-            std::size_t at = FindOptionCode(UpperCase(s), row.OptionCode);
+            std::size_t at = FindRowCode(UpperCase(s), row);
             if (at == std::string::npos) {
                 if (valid) {
                     s += ' ';

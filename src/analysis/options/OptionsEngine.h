@@ -36,6 +36,7 @@ struct OptionRow {
     std::string OptionHelp;
     std::string OptionHint;
     int BuildPosition = 0; // the row's number as built, from 1
+    bool PrintRow = false; // one of the print option rows
     // The grid's Setting cell and its colour.
     std::string Setting;
     SettingColor Color = SettingColor::Normal;
@@ -53,7 +54,8 @@ public:
     // Options" and empties `procedureCode`), merges the print settings, the
     // stored default string and `procedureOptions`, and checks the rows. A
     // `pageNumber` of 0 becomes 1. Silent (`silentOptionsDialog` nonzero): OK
-    // runs at once and `procedureOptions` receives the new option text.
+    // runs at once and `procedureOptions` receives the new option text, in
+    // which a setting the dialog's check refuses stays as written.
     void FormLoad(std::string& procedureCode, std::string& procedureOptions, int32_t& pageNumber,
                   int silentOptionsDialog);
 
@@ -111,6 +113,9 @@ private:
     SettingsValues* settings_;
     int allowUserOptions_ = 0;
     int localZoom_ = 0;
+    // The procedure's own check: a setting the dialog would refuse stays in
+    // the option text as written (see MakeTempChanges).
+    bool silent_ = false;
 };
 
 // The silent load every statistical procedure makes before it runs, with its

@@ -166,3 +166,37 @@ TEST(OptionText, FindKeyValueTakesTheFirstPlaceWithAnEqualsSignAndTheRestOfTheTe
         EXPECT_EQ(FindKeyValue(c.text, c.key), c.value) << c.text << " / " << c.key;
     }
 }
+
+TEST(OptionText, TheDialogFindsACodeAnywhereAndEndsItsValueInsideAHeading) {
+    struct Case {
+        const char* text;
+        const char* code;
+        std::size_t at;    // FindDialogCode
+        const char* value; // from at + 3 to DialogValueEnd
+    };
+    constexpr std::size_t none = std::string_view::npos;
+    const Case cases[] = {
+        {"PF=N CC=D", "CC", 5, "D"},
+        {"XPT=Y PT=N", "PT", 1, "Y"},
+        {"DS=YIT=1", "IT", 4, "1"},
+        {"DS=YIT=1", "DS", 0, "YIT=1"},
+        {"IT= 1", "IT", 0, ""},
+        // Inside a quoted heading or a group: no further than its closing character.
+        {"SH=\"Heading CB=Y\"", "CB", 12, "Y"},
+        {"SH=\"Heading CB=Y\"! PT=N", "CB", 12, "Y"},
+        {"SH=\"Base PP=Y note\" PT=N", "PP", 9, "Y"},
+        {"MR=(V1 PT=Y) PT=N", "PT", 7, "Y"},
+        {"SH=\"open CB=Y", "CB", 9, "Y"},
+        {"PT", "PT", none, ""},
+        {"pt=1", "PT", none, ""},
+        {"PT=1", "P", none, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.code);
+        const std::size_t at = FindDialogCode(c.text, c.code);
+        EXPECT_EQ(at, c.at);
+        if (at == none) continue;
+        const std::string_view text = c.text;
+        EXPECT_EQ(text.substr(at + 3, DialogValueEnd(text, at) - (at + 3)), c.value);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "analysis/options/OptionText.h"
 #include "analysis/options/OptionsEngine.h"
 #include "startup/Settings.h"
 #include "support/PlatformDoubles.h"
@@ -191,9 +192,10 @@ TEST_F(OptionsEngineTest, ABangSettingBecomesTheStoredDefaultAndStaysInTheText) 
     EXPECT_EQ(Silent("CR", "PF=RC! KY=Y"), "PF=RC! KY=Y");
     EXPECT_EQ(DefaultOptionsSetting(3), "PF=RC CC=D");
 
-    // Invalid settings are not stored, and the print rows never are.
+    // Invalid settings are not stored (they stay in the text as written),
+    // and the print rows never are.
     DefaultOptionsSetting(3) = "";
-    EXPECT_EQ(Silent("CR", "PF=Q! LM=1! PI=14!"), "PI=14! LM=1!");
+    EXPECT_EQ(Silent("CR", "PF=Q! LM=1! PI=14!"), "PF=Q! PI=14! LM=1!");
     EXPECT_EQ(DefaultOptionsSetting(3), "");
     // A one-off font size goes no further than the option text.
     EXPECT_FLOAT_EQ(Settings().ResultsFontSize, 10.0f);
@@ -201,18 +203,20 @@ TEST_F(OptionsEngineTest, ABangSettingBecomesTheStoredDefaultAndStaysInTheText) 
 
 TEST_F(OptionsEngineTest, WithoutUserOptionsTheTextIsRebuiltInBuildOrder) {
     Settings().AllowUserOptions = 0;
-    // Valid rows in the order of the table, invalid ones left out.
-    EXPECT_EQ(Silent("CR", "CC=D PF=Q KY=Y cp=y"), "CP=Y KY=Y CC=D");
-    EXPECT_EQ(Silent("CR", "PF=Q"), "");
+    // Rows in the order of the table; a setting the dialog's check refuses
+    // stays as written, since the procedure's later passes read the text
+    // again and must see what the first one read.
+    EXPECT_EQ(Silent("CR", "CC=D PF=Q KY=Y cp=y"), "CP=Y PF=Q KY=Y CC=D");
+    EXPECT_EQ(Silent("CR", "PF=Q"), "PF=Q");
     // Print rows follow the procedure's rows.
     EXPECT_EQ(Silent("FR", "WT=(V3) TF=e"), "TF=E WT=(V3)");
-    EXPECT_EQ(Silent("FR", "WT=V3 TF=e"), "TF=E");
+    EXPECT_EQ(Silent("FR", "WT=V3 TF=e"), "TF=E WT=V3");
 }
 
 TEST_F(OptionsEngineTest, WithUserOptionsTheTextStaysAsWrittenApartFromTheRows) {
     Settings().AllowUserOptions = -1;
-    EXPECT_EQ(Silent("CR", "CC=D PF=Q KY=Y"), "CC=D  KY=Y");
-    EXPECT_EQ(Silent("CR", "PF=Q"), "");
+    EXPECT_EQ(Silent("CR", "CC=D PF=Q KY=Y"), "CC=D PF=Q KY=Y");
+    EXPECT_EQ(Silent("CR", "PF=Q"), "PF=Q");
     EXPECT_EQ(Silent("CR", "pf=rc cc=d XX=7"), "PF=RC CC=D XX=7");
     EXPECT_EQ(Silent("FR", "MX=3 PF=R"), "MX=3 PF=R");
 }
@@ -225,7 +229,57 @@ TEST_F(OptionsEngineTest, CodesWithoutARowAreKeptForTheProcedure) {
     EXPECT_EQ(Silent("FR", "s1=2 OA=Y"), "OA=Y s1=2");
     // Banner codes without a row, seen by the breakdown table that checks
     // a banner run with a parametric stub.
-    EXPECT_EQ(Silent("BR", "LY=2 TY=P ST=T CC=D"), "CC=D LY=2 TY=P");
+    EXPECT_EQ(Silent("BR", "LY=2 TY=P ST=T CC=D"), "ST=T CC=D LY=2 TY=P");
+}
+
+// The dialog finds a code where the procedures find it, at the first place
+// its letters stand with "=" after them, also inside a longer code or another
+// item's value; that value ends at its blank, and inside a quoted heading no
+// later than the heading's closing quote. The procedure's own check leaves
+// what the procedure read in place, whichever way the text is written.
+TEST_F(OptionsEngineTest, TheDialogFindsACodeWhereTheProceduresFindIt) {
+    const struct {
+        const char* procedure;
+        const char* options;
+        const char* code;
+        const char* setting; // the row's setting once loaded
+    } cases[] = {
+        {"FR", "OA=Y XPT=Y", "PT", "Y"},
+        {"FR", "PT=N XPT=Y", "PT", "N"},
+        {"FR", "PN=YM1=3", "M1", "3"},
+        {"FR", "PN=YM1=3", "PN", "YM1=3"},
+        {"LI", "SH=\"Heading CB=Y\"", "CB", "Y"},
+        {"LI", "SH=\"Heading CB=Y\"", "SH", "\"Heading CB=Y\""},
+        {"BR", "SH=\"Base PP=Y note\"", "PP", "Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.procedure) + " " + c.options + " / " + c.code);
+        OptionsDialogModel model;
+        std::string code = c.procedure;
+        std::string options = c.options;
+        model.FormLoad(code, options, pageNumber, 0);
+        EXPECT_EQ(Row(model, c.code).Setting, c.setting);
+        for (int allow : {0, -1}) {
+            Settings().AllowUserOptions = allow;
+            const std::string checked = Silent(c.procedure, c.options);
+            // What the procedure's later passes read of the key: what the
+            // first pass read.
+            const auto before = FindKeyValue(c.options, c.code);
+            const auto after = FindKeyValue(checked, c.code);
+            ASSERT_TRUE(before && after) << allow << ": " << checked;
+            EXPECT_EQ(before->substr(0, 1), after->substr(0, 1)) << allow << ": " << checked;
+        }
+    }
+    // A setting changed in the dialog replaces the one the procedure reads,
+    // inside the heading, which keeps its closing quote.
+    Settings().AllowUserOptions = -1;
+    OptionsDialogModel model;
+    std::string code = "LI";
+    std::string options = "SH=\"Heading CB=Y\"";
+    model.FormLoad(code, options, pageNumber, 0);
+    model.SaveCell(RowNumber(model, "CB"), "N");
+    model.OKButtonClick(options);
+    EXPECT_EQ(options, "SH=\"Heading CB=N\"");
 }
 
 TEST_F(OptionsEngineTest, EveryPassOfAMultipleResponseRunStillSeesItsGroupsAndMX) {
@@ -352,9 +406,11 @@ TEST_F(OptionsEngineTest, StoredDefaultsPrintRowsAndProcedureTextMergeStepByStep
         // Without a table: print rows only, nothing is stored. A "!" after a
         // closing parenthesis belongs to the value, so the print options can
         // keep the weighting.
-        {"global options, rebuilt", "XX", 0, 0, 0, "", "WT=(V5)! EC=y PG=0", "EC=Y WT=(V5)!", ""},
-        {"global options, an invalid item leaves its blanks", "XX", -1, 0, 0, "", "WT=(V5)! EC=y PG=0",
-         "WT=(V5)! EC=Y ", ""},
+        // A setting the check refuses stays as written, where the text is
+        // rebuilt too.
+        {"global options, rebuilt", "XX", 0, 0, 0, "", "WT=(V5)! EC=y PG=0", "PG=0 EC=Y WT=(V5)!", ""},
+        {"global options, an invalid item stays as written", "XX", -1, 0, 0, "", "WT=(V5)! EC=y PG=0",
+         "WT=(V5)! EC=Y PG=0", ""},
         // A "!" in the stored string itself is stored again without it.
         {"a marked stored default is cleaned", "CR", 0, 0, 3, "PF=R!", "", "", "PF=R"},
         {"a stored list of groups is replaced whole", "FR", 0, 0, 2, "MR=(V1-V5) (V8-V9) TF=E", "MR=Y!",

@@ -73,6 +73,13 @@ const std::vector<ProcedureCase>& Cases() {
         {"DESCRIPTIVE",
          "DESCRIPTIVE AGE CUSTYEARS OVERALL\n",
          {"50.57", "19.63", "Median = 51", "1.16", "3.56", "1.05"}},
+        // Two items without a blank: MI=Y, and DP=4 inside its value. The
+        // second variable's table reads the options again after the
+        // procedure's check of them, which cut the item out (2 decimals).
+        // mean(x) 50.56597, sd(x) 19.63435 as above.
+        {"DESCRIPTIVE, two items without a blank",
+         "OPTIONS MI=YDP=4\nDESCRIPTIVE OVERALL AGE\n",
+         {"Mean = 50.5660", "19.6344"}},
         // aggregate(V4 ~ V2, d, mean / sd): 49.23684 18.76796, 54.48352 19.06152,
         // 49.69048 21.09038, 47.79747 19.97330.
         {"BREAKDOWN", "BREAKDOWN AGE BY REGION\n", {"49.24", "18.77", "54.48", "19.06", "47.80", "19.97"}},

@@ -84,6 +84,7 @@ inline constexpr std::string_view kShippedBannerDefaults =
     "B5=Y TA=N LJ=C CJ=C LU=Y CU=Y BL=Y B9=2 A1=3 BH=Y TY=C ES=N TD=N TT=R CC=L";
 
 // Reads one option string into `options`. `localZoom` lets ZF set the zoom.
-// Keys are looked for outside double-quoted texts only, so a supplemental
-// heading that holds "PP=Y" sets nothing.
+// A key is found as every procedure finds it, at the first place it stands
+// with "=" after it, so a supplemental heading that holds "PP=Y" sets PP;
+// the values follow the banner rules.
 void ParseBannerOptions(std::string_view text, BannerOptions& options, bool localZoom);

@@ -55,8 +55,8 @@ struct FrequencyOptions {
 };
 
 // The stored default text of FREQUENCIES as it ships, read before the
-// user's stored defaults. The settings template leaves DefaultOptions_2
-// empty; without these a FREQUENCIES command with no options would write no
+// user's stored defaults. The settings template's DefaultOptions_2 sets
+// only the decimals; without these a FREQUENCIES command with no options would write no
 // table, and a one-analysis table no numbers, in cells and a label column
 // of no width.
 inline constexpr std::string_view kShippedFrequencyDefaults = "TF=A PN=Y PF=NR LW=2 CW=.75 CS=.1";

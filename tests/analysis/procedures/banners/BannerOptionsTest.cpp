@@ -1,5 +1,5 @@
-// The banner option reader: keys in their fixed order, first occurrence
-// outside quoted texts, values as letters, numbers or quoted texts, and the
+// The banner option reader: keys in their fixed order, each at its first
+// occurrence anywhere (a quoted text included), values as letters, numbers or quoted texts, and the
 // rules of PF, SS, ST, NT and WT; the stored defaults first, the
 // procedure's options second.
 

@@ -38,7 +38,7 @@ TEST(ClusterOptionsTest, RangesAndOverriding) {
                 all.Membership && all.SaveMembership && all.Descriptives);
 }
 
-TEST(ClusterOptionsTest, TableItemsZoomAndItemsOnlyWhereTheyBegin) {
+TEST(ClusterOptionsTest, TableItemsZoomAndOutOfRangeValues) {
     // The table items CLUSTER, CANONICAL and PCA read alike.
     const ClusterOptions o = Read("", "LB=V CS=2.5 CW=.1 LW=10 EW=Y DW=1.25 C1=Y CP=Y FH=2 DP=2");
     EXPECT_EQ(o.Labeling, 3);

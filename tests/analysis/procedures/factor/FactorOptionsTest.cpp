@@ -51,7 +51,7 @@ TEST(FactorOptionsTest, OwnRangesAndLetters) {
     EXPECT_FALSE(Read("DS=Y", "DS=N").Descriptives);
 }
 
-TEST(FactorOptionsTest, ZoomOnlyWithLocalZoomAndCodesOnlyWhereAnItemBegins) {
+TEST(FactorOptionsTest, ZoomOnlyWithLocalZoomAndCodesAnywhere) {
     EXPECT_EQ(Read("", "ZF=50").Zoom, 0);
     EXPECT_EQ(Read("", "ZF=50", true).Zoom, 0.5);
     EXPECT_EQ(Read("ZF=50", "ZF=300", true).Zoom, 0.5);
