@@ -158,12 +158,28 @@ TEST_F(OrvalisRunTest, TheDemoRunsToOneResultsDocument) {
     // (weights=V13): coef -6.63070632, sum(w*log(fitted prob. of y)) -93.86373131;
     // DISCRIMINANT (pooled within-group covariance, equal priors): the
     // constants of the three classification functions -10.004184 -15.896953
-    // -21.621897.
+    // -21.621897. The likelihood to recommend, every code a category:
+    // table(d$V10) 4 6 13 9 25 33 31 53 42 36 30 for 0 to 10, 282 answers,
+    // mean 6.528369, sd 2.432193.
     for (const char* piece :
          {"\t66\t294\t3\t30\t3\t4.50\t0.95", "Number of valid cases = 262",
           "Number of cases where DV is 1 = 63", "Log of likelihood function = -89.49146",
           "Log of likelihood function = -93.863731", "\tConst.\t-10.004\t-15.897\t-21.622"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    // The text as words, each run of blanks one blank (the table's cells
+    // stand on lines of their own).
+    std::string words;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    for (const char* piece : {"Not at all likely 4 1.3 1.3 1 6 2.0 3.3", "7 53 17.7 58.0",
+                              "Extremely likely 30 10.0 94.0 Total 282 94.0 94.0 Mean = 6.53 SD = 2.43 "
+                              "Missing Cases = 18"})
+        EXPECT_NE(words.find(piece), std::string::npos) << piece;
     EXPECT_EQ(text.find("did not fit its field"), std::string::npos);
     // Nothing of the run's own work folder stays.
     for (const std::string& name : Entries())
