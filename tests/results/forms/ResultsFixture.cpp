@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -108,9 +109,11 @@ std::vector<ProcedureOutput> RunDemo(bool use3D) {
                            "FREQUENCIES",
                            "FREQUENCIES",
                            "FREQUENCIES",
+                           "FREQUENCIES",
                            "CROSSTABS"};
     for (ProcedureOutput& out : frontEnd.outputs)
-        if (out.Procedure >= 1 && out.Procedure <= 9) out.Kind = kinds[out.Procedure];
+        if (out.Procedure >= 1 && out.Procedure < static_cast<int>(std::size(kinds)))
+            out.Kind = kinds[out.Procedure];
     ResetProcedureState();
     ResetCodebook();
     ResetDataPass();
