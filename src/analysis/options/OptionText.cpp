@@ -126,13 +126,11 @@ std::size_t DialogValueEnd(std::string_view opt, std::size_t at) {
 }
 
 std::optional<std::string_view> FindKeyValue(std::string_view text, std::string_view key) {
-    if (key.size() != 2) return std::nullopt;
-    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
-        // A value needs a character after "=": every later place is nearer the end.
-        if (at + 3 >= text.size()) return std::nullopt;
-        if (text[at + 2] == '=') return text.substr(at + 3);
-    }
-    return std::nullopt;
+    // The first place of the key with "=" after it; a value needs a
+    // character after "=" (no later place is nearer the start).
+    const std::size_t at = FindDialogCode(text, key);
+    if (at == std::string_view::npos || at + 3 >= text.size()) return std::nullopt;
+    return text.substr(at + 3);
 }
 
 std::optional<std::string> FindOptionValue(std::string_view opt, std::string_view code) {
