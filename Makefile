@@ -33,9 +33,15 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# The core test programs (those that link no Qt) are built and run in the
+# sanitizer build (test-sanitize), which is the core half of `make test`: the
+# main build leaves them out (MAIN_CORE_TESTS=ON builds and runs them there too).
+MAIN_CORE_TESTS ?= OFF
+
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) \
-		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" >/dev/null
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" \
+		-DORVALIS_CORE_TESTS=$(MAIN_CORE_TESTS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -43,13 +49,19 @@ build: configure
 format-check: deps
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# Every test: the main build's (windows, programs, the source checks), then
+# the core tests under the sanitizers.
 test: build format-check
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
 
 # The core tests (no Qt) built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a folder of their own; any finding fails the test that made it. This build
 # uses clang (the main build g++), so both compilers keep the code warning-free;
-# it goes through ccache like the main build.
+# it goes through ccache like the main build. Each test program runs its cases
+# in one process (one ctest test per program): a sanitized program takes about
+# a tenth of a second to start and end, which for some 1,700 cases run one by
+# one came to more than the cases themselves.
 SANITIZE_CC ?= clang
 SANITIZE_CXX ?= clang++
 # This clang's sanitizers know the address layout of a kernel that
@@ -67,7 +79,7 @@ test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-		-DORVALIS_SANITIZE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
+		-DORVALIS_SANITIZE=ON -DORVALIS_TEST_PROGRAMS_WHOLE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(JOBS)

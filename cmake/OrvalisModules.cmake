@@ -398,13 +398,27 @@ endfunction()
 # A test executable from every *.cpp of the calling folder, run by ctest.
 # A folder that links no Qt library is a core test: its tests carry the
 # ctest label "core" and its executable is part of the `core_tests` target,
-# which the sanitizer build runs. ONE_PROCESS runs all the folder's cases in
+# which the sanitizer build runs. With ORVALIS_CORE_TESTS off (the main
+# build that `make test` makes, whose core half is the sanitizer build's run)
+# core test programs are left out of the build and of ctest. ONE_PROCESS runs all the folder's cases in
 # one process (one ctest test), for cases that share a costly set-up such as a
 # server started once per suite; by default each case is a ctest test of its own.
+# ORVALIS_TEST_PROGRAMS_WHOLE runs every test program's cases in one process,
+# for builds where starting and ending a program costs much (the sanitizer
+# build: a tenth of a second for each of some 1,700 cases).
 function(orvalis_test_folder name)
   cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
+    return()
+  endif()
+  _orvalis_links_qt(_qt ${T_LIBS})
+  if(NOT _qt AND NOT ORVALIS_CORE_TESTS)
+    # Left to the sanitizer build: the program stays defined (the folder may
+    # add to it) but is neither built with the rest nor run by ctest.
+    add_executable(${name} EXCLUDE_FROM_ALL ${_src})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    _orvalis_test_paths(${name} "${_src}")
     return()
   endif()
   add_executable(${name} ${_src})
@@ -412,7 +426,6 @@ function(orvalis_test_folder name)
   _orvalis_test_paths(${name} "${_src}")
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
-  _orvalis_links_qt(_qt ${T_LIBS})
   _orvalis_widgets_path(_widgets ${T_LIBS})
   # Programs that link Qt are position-independent (Qt asks for it); their
   # headers are made under the same flags.
@@ -439,9 +452,17 @@ function(orvalis_test_folder name)
     list(APPEND _properties LABELS core)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
   endif()
-  if(T_ONE_PROCESS)
+  if(T_ONE_PROCESS OR ORVALIS_TEST_PROGRAMS_WHOLE)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ${_properties})
+    # With no timings from an earlier run, ctest starts the tests with the
+    # highest cost first: the programs that start servers for their cases
+    # (ONE_PROCESS, the longest), then those with the most case files, so
+    # that a long one does not run alone at the end.
+    list(LENGTH _src _cost)
+    if(T_ONE_PROCESS)
+      math(EXPR _cost "${_cost} + 100")
+    endif()
+    set_tests_properties(${name} PROPERTIES ${_properties} COST ${_cost})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
   endif()
