@@ -26,7 +26,7 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 # preprocessor first.
 export CCACHE_DEPEND ?= true
 
-.PHONY: all deps configure build test format-check run clean test-sanitize test-tsan
+.PHONY: all deps configure build test format-check run clean test-sanitize build-tsan test-tsan
 
 all: build
 
@@ -135,12 +135,16 @@ TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.E
 TSAN_TIMEOUT ?= 1800
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
-test-tsan: deps
+# build-tsan builds them without running them (CI builds them so at a low
+# priority while make test runs).
+build-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+
+test-tsan: build-tsan
 	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
 	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
 	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) $(NO_ASLR) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
