@@ -136,12 +136,14 @@ TSAN_TIMEOUT ?= 1800
 TSAN_RUN = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 # build-tsan builds them without running them (CI builds them so at a low
-# priority while make test runs).
+# priority while make test runs). This build compiles each file of the
+# libraries alone (the others compile them several to a unit), so that a file
+# that does not include what it uses fails here.
 build-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-		-DORVALIS_TSAN=ON -DORVALIS_WERROR=OFF >/dev/null
+		-DORVALIS_TSAN=ON -DORVALIS_UNITY_BUILD=OFF -DORVALIS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 
 test-tsan: build-tsan

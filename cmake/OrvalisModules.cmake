@@ -116,11 +116,58 @@ macro(_orvalis_share_imported_at_end)
   endif()
 endmacro()
 
+# A library's files are compiled several to a unit (ORVALIS_UNITY_BUILD):
+# most of a file's compile is reading the headers, which a unit reads once.
+# scripts/unity-alone.py names the files that stay units of their own (a
+# macro, a namespace opened at file scope, or names of their own that another
+# file of the library also uses), so that no file sees what another declares
+# for itself alone. A build without (the ThreadSanitizer build's) compiles
+# each file alone, and so checks that each includes what it uses. The
+# libraries are noted as they are defined and read in one run of the script
+# once the tree is configured.
+function(_orvalis_unity target sources)
+  list(LENGTH sources _count)
+  if(ORVALIS_UNITY_BUILD AND _count GREATER 1)
+    set_property(GLOBAL APPEND PROPERTY ORVALIS_UNITY_TARGETS ${target})
+    set_property(GLOBAL PROPERTY ORVALIS_UNITY_SOURCES_${target} ${sources})
+  endif()
+endfunction()
+
+function(_orvalis_unity_apply)
+  get_property(_targets GLOBAL PROPERTY ORVALIS_UNITY_TARGETS)
+  if(NOT _targets)
+    return()
+  endif()
+  set(_arguments "")
+  foreach(_target ${_targets})
+    get_property(_sources GLOBAL PROPERTY ORVALIS_UNITY_SOURCES_${_target})
+    list(APPEND _arguments -- ${_sources})
+  endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-alone.py ${_arguments}
+    OUTPUT_VARIABLE _alone RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "scripts/unity-alone.py failed")
+  endif()
+  string(REPLACE "\n" ";" _alone "${_alone}")
+  list(FILTER _alone EXCLUDE REGEX "^$")
+  foreach(_target ${_targets})
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_property(_sources GLOBAL PROPERTY ORVALIS_UNITY_SOURCES_${_target})
+    get_target_property(_dir ${_target} SOURCE_DIR)
+    foreach(_source ${_sources})
+      if(_source IN_LIST _alone)
+        set_source_files_properties(${_source} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(orvalis_core_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   _orvalis_share_imported_at_end()
   _orvalis_sources(_src)
   add_library(${name} STATIC ${_src})
+  _orvalis_unity(${name} "${_src}")
   target_include_directories(${name} PUBLIC ${ORVALIS_SOURCE_ROOT})
   if(NOT name STREQUAL "base")
     target_link_libraries(${name} PUBLIC base)
@@ -138,6 +185,7 @@ function(orvalis_qt_module name)
   _orvalis_share_imported_at_end()
   _orvalis_sources(_src)
   add_library(${name} STATIC ${_src})
+  _orvalis_unity(${name} "${_src}")
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PUBLIC ${ORVALIS_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC base ${M_DEPS})
@@ -160,6 +208,7 @@ function(_orvalis_qt_modules_pch)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_qt_modules_pch)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _orvalis_unity_apply)
 
 # Sets `out` to the imported libraries that `target` compiles with, followed
 # through every link, that bring compile flags (definitions, options,
@@ -424,6 +473,7 @@ function(orvalis_test_folder name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   _orvalis_test_paths(${name} "${_src}")
+  _orvalis_unity(${name} "${_src}")
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_widgets_path(_widgets ${T_LIBS})
