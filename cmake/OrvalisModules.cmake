@@ -116,15 +116,15 @@ macro(_orvalis_share_imported_at_end)
   endif()
 endmacro()
 
-# A library's files are compiled several to a unit (ORVALIS_UNITY_BUILD):
-# most of a file's compile is reading the headers, which a unit reads once.
-# scripts/unity-alone.py names the files that stay units of their own (a
-# macro, a namespace opened at file scope, or names of their own that another
-# file of the library also uses), so that no file sees what another declares
-# for itself alone. A build without (the ThreadSanitizer build's) compiles
-# each file alone, and so checks that each includes what it uses. The
-# libraries are noted as they are defined and read in one run of the script
-# once the tree is configured.
+# The files of a library or test program are compiled several to a unit
+# (ORVALIS_UNITY_BUILD): most of a file's compile is reading the headers,
+# which a unit reads once. scripts/unity-alone.py names the files that stay
+# units of their own (a macro, a namespace opened at file scope, or names of
+# their own that another file of the target or a header they include also
+# uses), so that no file sees what another declares for itself alone. A build
+# without (the ThreadSanitizer build's) compiles each file alone, and so
+# checks that each includes what it uses. The targets are noted as they are
+# defined and read in one run of the script once the tree is configured.
 function(_orvalis_unity target sources)
   list(LENGTH sources _count)
   if(ORVALIS_UNITY_BUILD AND _count GREATER 1)
@@ -449,9 +449,10 @@ endfunction()
 # ctest label "core" and its executable is part of the `core_tests` target,
 # which the sanitizer build runs. With ORVALIS_CORE_TESTS off (the main
 # build that `make test` makes, whose core half is the sanitizer build's run)
-# core test programs are left out of the build and of ctest. ONE_PROCESS runs all the folder's cases in
-# one process (one ctest test), for cases that share a costly set-up such as a
-# server started once per suite; by default each case is a ctest test of its own.
+# core test programs are left out of the build and of ctest. ONE_PROCESS runs
+# all the folder's cases in one process (one ctest test), for cases that share
+# a costly set-up such as a server started once per suite; by default each
+# case is a ctest test of its own.
 # ORVALIS_TEST_PROGRAMS_WHOLE runs every test program's cases in one process,
 # for builds where starting and ending a program costs much (the sanitizer
 # build: a tenth of a second for each of some 1,700 cases).

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Names the files of one library that must be compiled on their own.
+"""Names the files of a library (or test program) that must be compiled on
+their own.
 
-The main build compiles a library's files several to a compiled unit (CMake's
-unity build): one unit is the files one after the other, so what a file
+The main and sanitizer builds compile a library's files several to a unit
+(CMake's unity build): one unit is the files one after the other, so what a file
 declares for itself alone is seen by the files after it. That can stop the
 build (two files that each define their own kCrLf) or, worse, change what a
 call means without a word (a helper of one file that fits a call in the next

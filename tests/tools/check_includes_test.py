@@ -8,15 +8,10 @@ import sys
 import tempfile
 import unittest
 
+from source_tree import make_tree
+
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-includes.py")
 
-
-def make_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
 
 
 # A small tree laid out as the real one: modules under src/, the programs under

@@ -9,19 +9,14 @@ import sys
 import tempfile
 import unittest
 
+from source_tree import make_tree
+
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-raw-rtf.py")
 
 _spec = importlib.util.spec_from_file_location("check_raw_rtf", CHECKER)
 _checker = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_checker)
 
-
-def make_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
 
 
 def run(root):

@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+import source_tree
+
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-raw-writers.py")
 
 # Files every tree needs: the exceptions the check lists must exist.
@@ -53,11 +55,7 @@ BAD = {
 def make_tree(root, files):
     for path in LISTED:
         files.setdefault(path, "\n")
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
+    source_tree.make_tree(root, files)
 
 
 def run(root):

@@ -10,6 +10,8 @@ import sys
 import tempfile
 import unittest
 
+from source_tree import make_tree
+
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "unity-alone.py")
 
 
@@ -23,13 +25,6 @@ def alone(root, groups):
     done = subprocess.run([sys.executable, SCRIPT] + arguments, capture_output=True, text=True, check=True)
     return sorted(os.path.relpath(line, root) for line in done.stdout.splitlines())
 
-
-def make_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
 
 
 CASES = [
