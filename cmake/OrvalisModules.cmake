@@ -463,17 +463,18 @@ function(orvalis_test_folder name)
     return()
   endif()
   _orvalis_links_qt(_qt ${T_LIBS})
+  # A core test left to the sanitizer build stays defined (the folder may add
+  # to it) but is neither built with the rest nor run by ctest.
+  set(_left_out "")
   if(NOT _qt AND NOT ORVALIS_CORE_TESTS)
-    # Left to the sanitizer build: the program stays defined (the folder may
-    # add to it) but is neither built with the rest nor run by ctest.
-    add_executable(${name} EXCLUDE_FROM_ALL ${_src})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    _orvalis_test_paths(${name} "${_src}")
-    return()
+    set(_left_out EXCLUDE_FROM_ALL)
   endif()
-  add_executable(${name} ${_src})
+  add_executable(${name} ${_left_out} ${_src})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   _orvalis_test_paths(${name} "${_src}")
+  if(_left_out)
+    return()
+  endif()
   _orvalis_unity(${name} "${_src}")
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)

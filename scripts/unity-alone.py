@@ -80,33 +80,35 @@ def read(path):
         return f.read()
 
 
-def header_words(paths):
-    """The words of the project's headers that the files include, followed
-    through the headers they include in turn: a name of one file's own that
-    such a header declares is seen, in a unit, by the files after it."""
-    pending = list(paths)
+def header_words(texts):
+    """The words of the project's headers that the files (path: text)
+    include, followed through the headers they include in turn: a name of
+    one file's own that such a header declares is seen, in a unit, by the
+    files after it."""
+    pending = list(texts.items())
     seen = set()
     words = set()
     while pending:
-        path = pending.pop()
-        text = read(path)
+        path, text = pending.pop()
         for name in INCLUDE.findall(text):
             for folder in (os.path.dirname(path), os.path.join(ROOT, "src"), os.path.join(ROOT, "tests")):
                 header = os.path.normpath(os.path.join(folder, name))
                 if os.path.isfile(header):
                     if header not in seen:
                         seen.add(header)
-                        pending.append(header)
-                        words |= set(WORD.findall(code_of(read(header))))
+                        header_text = read(header)
+                        pending.append((header, header_text))
+                        words |= set(WORD.findall(code_of(header_text)))
                     break
     return words
 
 
 def alone(paths):
     """(path, reason) for each file to be compiled on its own."""
-    codes = {path: code_of(read(path)) for path in paths}
+    texts = {path: read(path) for path in paths}
+    codes = {path: code_of(text) for path, text in texts.items()}
     words = {path: set(WORD.findall(code)) for path, code in codes.items()}
-    headers = header_words(paths)
+    headers = header_words(texts)
     result = []
     for path, code in codes.items():
         if re.search(r"^\s*#\s*(?:define|undef)\b", code, re.M):
