@@ -8,7 +8,11 @@
 
 namespace stats {
 
-// Standard normal distribution function, density and quantile (0 < p < 1).
+// Standard normal distribution function, density and quantile (0 < p < 1),
+// exact to double precision where the six-digit polynomial would be off by
+// up to 1e-5. The estimation does not clamp the probabilities either (to
+// [1e-8, 0.99999999]): a case far in a tail keeps its exact log probability,
+// which moves the fitted figures only in their sixth decimal on thin tails.
 double NormalCdf(double x);
 double NormalDensity(double x);
 double NormalQuantile(double p);

@@ -120,6 +120,12 @@ TEST(ListingOptions, GroupListsMarkVariablesThatStandTogether) {
         {"(V5-V3)", "3,4,5,", "3,4,5,"},
         {"(V1-V2000000000)", "1,2,", "1,2,"},           // a group longer than the list
         {"(V2-V3) X (V5-V6)", "2,3,5,6,", "2,-3,5,6,"}, // the list ends at other text
+        // Numbers no variable has: beyond where a double counts every whole
+        // number (2^53) and beyond a 64-bit integer.
+        {"(10000000000000000)", "1,2,", "1,2,"},
+        {"(V9007199254740993 V9007199254740994)", "1,2,", "1,2,"},
+        {"(V1 V99999999999999999999)", "1,2,", "1,2,"},
+        {"(V10000000000000000-V10000000000000000) (V1-V2)", "1,2,", "1,-2,"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MarkVariableGroups(c.groups, c.list), c.marked) << c.groups << " on " << c.list;

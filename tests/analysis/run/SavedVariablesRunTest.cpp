@@ -258,4 +258,73 @@ TEST_F(RunTest, ASaveThatFailsLeavesTheEarlierCodebookAndDataFile) {
     }
 }
 
+// A refused save (records LAG made and SORT reordered cannot be put back on
+// the study's lines) is a message in the procedure's results, below its
+// tables, and the run goes on to the next procedure.
+TEST_F(RunTest, ARefusedSaveIsAMessageInTheResultsAndTheRunGoesOn) {
+    realRoutines = true;
+    std::string codebook, data;
+    ASSERT_NO_FATAL_FAILURE(ReadTheDemo(codebook, data));
+    const struct {
+        const char* name;
+        std::string lines;
+        const char* table; // a heading of the procedure's own tables
+        const char* refusal;
+    } cases[] = {
+        {"REGRESS", "OPTIONS SR=Y FH=3\nREGRESS RECOMMEND OVERALL\n", "Regression",
+         "An error occured while saving the residual file. "},
+        {"STEPWISE", "OPTIONS SR=Y AC=Y FH=3\nSTEPWISE RECOMMEND OVERALL QUALITY STAFF VALUE AGE\n", "Step",
+         "The predicted values and residuals could not be saved: "},
+        {"LOGIT", kPromoter + "OPTIONS SP=Y FH=3\nLOGIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         "Regression Coefficients", "The predicted probabilities could not be saved: "},
+        {"PROBIT", kPromoter + "OPTIONS SP=Y FH=3\nPROBIT PROMOTER OVERALL QUALITY STAFF AGE\n",
+         "Regression Coefficients", "The predicted probabilities could not be saved: "},
+        {"DISCRIMINANT",
+         kGroup + "OPTIONS SP=Y FH=3 FE=2 FR=1.9\nDISCRIMINANT GROUP OVERALL QUALITY STAFF VALUE AGE\n",
+         "Discriminant", "The saved variables cannot be written to "},
+        {"FACTOR",
+         "OPTIONS SS=Y FH=3 NF=2 EX=1 IT=50 TL=.00001\nFACTOR OVERALL QUALITY STAFF VALUE RECOMMEND\n",
+         "Factor", "The factor scores cannot be written to "},
+        {"PCA", "OPTIONS SS=Y FH=3\nPCA OVERALL QUALITY STAFF VALUE AGE\n", "Principal",
+         "The principal component scores could not be saved: "},
+        {"CLUSTER", "OPTIONS TY=5 NC=3 IT=20 SM=Y FH=3\nCLUSTER OVERALL QUALITY STAFF VALUE\n", "Cluster",
+         "The cluster membership variable could not be saved: "},
+        {"CANONICAL",
+         "OPTIONS SP=Y FH=3\nCANONICAL OVERALL QUALITY STAFF VALUE WITH RECOMMEND AGE CUSTYEARS\n",
+         "Canonical", "The canonical variable pair could not be saved: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Write("Satisfaction.cod", codebook);
+        project.Write("Satisfaction.dat", data);
+        frontEnd.events.clear();
+        std::vector<std::string> documents;
+        frontEnd.onShow = [&](const ShownResults& shown) {
+            std::string text;
+            if (!shown.Path.empty()) ReadWholeFile(shown.Path, text);
+            documents.push_back(text);
+        };
+        const RunReport report = RunAll("STUDY Satisfaction\nLAG 1 OVERALL\nSORT AGE\n" + c.lines +
+                                        "..\nFREQUENCIES GENDER\n..\n");
+        frontEnd.onShow = nullptr;
+        EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+        const std::vector<std::string> messages = Events("message");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(documents.size(), 2u);
+        const std::string& saved = documents[0];
+        const std::size_t table = saved.find(c.table);
+        const std::size_t refusal = saved.find(c.refusal);
+        EXPECT_NE(table, std::string::npos) << saved;
+        EXPECT_NE(refusal, std::string::npos) << saved;
+        EXPECT_LT(table, refusal);
+        EXPECT_NE(saved.find("cannot be put back on the study's records"), std::string::npos);
+        EXPECT_TRUE(saved.ends_with("}\r\n") || saved.ends_with("}")) << saved.substr(saved.size() - 40);
+        // The next procedure ran: the frequencies of GENDER.
+        EXPECT_NE(documents[1].find("Male"), std::string::npos) << documents[1];
+        std::string dat;
+        ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), dat));
+        EXPECT_TRUE(dat == data) << "the study's data file is unchanged";
+    }
+}
+
 } // namespace

@@ -237,16 +237,10 @@ public:
     MeansPrinter(ResultsWriter& w, const BannerMeansTable& t, const BannerAxis& banner,
                  const BannerOptions& o, const MeansLayout& g)
         : w_(w), table_(w), t_(t), banner_(banner), o_(o), g_(g) {
-        showD_ = o.MeanDispersion == 1 || o.MeanDispersion == 3;
-        showE_ = o.MeanDispersion == 2 || o.MeanDispersion == 3;
-        if (o.AltFormatGiven) {
-            const auto holds = [&](char c) { return o.AltFormat.find(c) != std::string::npos; };
-            showN_ = holds('N');
-            showM_ = holds('M');
-            showD_ = holds('S') || holds('D');
-            showE_ = holds('E');
-            if (!showM_ && !showD_ && !showE_) showN_ = true;
-        }
+        showN_ = o.CellCount != 0;
+        showM_ = o.CellMean != 0;
+        showD_ = o.CellDeviation != 0;
+        showE_ = o.CellError != 0;
         minMax_ = o.MinMax != 0;
         // Only the means tests letter a table of means (ST=T, M or A; P
         // tests percentages, which it has none of); extremes have no letters.

@@ -1,5 +1,6 @@
 #include "analysis/procedures/banners/BannerOptions.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -41,11 +42,14 @@ void ReadPrintFormat(BannerOptions& o, std::string_view v) {
 }
 
 // SS: N, A or D and the count of closing rows kept in place; C sorts the
-// categories by code instead (a letter the row does not offer).
+// categories by code instead (a letter the row does not offer). A count no
+// stub can reach (beyond B1's 10000 rows) is out of range: the item changes
+// nothing.
 void ReadSortStub(BannerOptions& o, std::string_view v) {
-    o.SortStubFixedRows = 0;
+    const double fixed = v.size() >= 2 ? Val(v.substr(1)) : 0;
+    if (!(std::abs(fixed) <= 10000)) return;
+    o.SortStubFixedRows = static_cast<int>(fixed);
     o.SortCategoriesByCode = 0;
-    if (v.size() >= 2) o.SortStubFixedRows = static_cast<int>(Val(v.substr(1)));
     switch (v.front()) {
     case 'N':
         o.SortStub = 0;
@@ -269,7 +273,162 @@ const OptionReader<BannerOptions>& BannerReader() {
     return reader;
 }
 
+// Tables of means.
+
+// SS: N, A or D; C sorts nothing. No count of fixed rows follows.
+void ReadMeansSortStub(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'N' || c == 'C') o.SortStub = 0;
+    if (c == 'A') o.SortStub = 1;
+    if (c == 'D') o.SortStub = 2;
+}
+
+// PC: Y shows the codes; N and S do not.
+void ReadMeansCodesShown(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'N' || c == 'S') o.BannerCodesShown = 0, o.StubCodesShown = 0;
+    if (c == 'Y') o.BannerCodesShown = 1, o.StubCodesShown = 1;
+}
+
+// CO: Y and B let a page block end inside a banner variable; N and S not.
+void ReadMeansCompressOutput(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'N' || c == 'S') o.CompressOutput = 0;
+    if (c == 'Y' || c == 'B') o.CompressOutput = 2;
+}
+
+// ST: T, M and A test the means; N, P and C do not.
+void ReadMeansTests(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (std::string_view("NTPMCA").find(c) == std::string_view::npos) return;
+    o.MeanTests = c == 'T' || c == 'M' || c == 'A';
+    o.SignificanceTests = o.MeanTests;
+    o.PercentTests = 0;
+    o.ChiSquareAllPairs = 0;
+}
+
+// SD: the code as the letter gives it (S like Y and D), then the SD and SE
+// rows from the code, whatever the letter was.
+void ReadMeansDispersion(BannerOptions& o, std::string_view v) {
+    const char c = v.front();
+    if (c == 'N') o.MeanDispersion = 0;
+    if (c == 'Y' || c == 'D' || c == 'S') o.MeanDispersion = 1;
+    if (c == 'E') o.MeanDispersion = 2;
+    if (c == 'B') o.MeanDispersion = 3;
+    o.CellDeviation = o.MeanDispersion == 1 || o.MeanDispersion == 3;
+    o.CellError = o.MeanDispersion == 2 || o.MeanDispersion == 3;
+}
+
+// AF: the letters up to the first blank choose every row (S like D); none
+// of them: the count alone. Read after SD, so within one text AF wins.
+void ReadMeansAltFormat(BannerOptions& o, std::string_view v) {
+    ReadAltFormat(o, v);
+    const auto holds = [&](char c) { return o.AltFormat.find(c) != std::string::npos; };
+    o.CellCount = holds('N');
+    o.CellMean = holds('M');
+    o.CellDeviation = holds('S') || holds('D');
+    o.CellError = holds('E');
+    if (!o.CellCount && !o.CellMean && !o.CellDeviation && !o.CellError) o.CellCount = 1;
+}
+
+const OptionReader<BannerOptions>& MeansReader() {
+    const auto letter = [](int BannerOptions::*field, std::string_view letters) {
+        return [field, letters](BannerOptions& o, std::string_view v) {
+            const std::size_t at = letters.find(v.front());
+            if (at != std::string_view::npos) o.*field = static_cast<int>(at);
+        };
+    };
+    const auto justification = [](std::string BannerOptions::*field) {
+        return [field](BannerOptions& o, std::string_view v) {
+            if (std::string_view("LRC").find(v.front()) != std::string_view::npos)
+                o.*field = JustificationOf(v.front());
+        };
+    };
+    // In the order a table of means reads its keys; keys it never uses are left out.
+    static const OptionReader<BannerOptions> reader =
+        OptionReader<BannerOptions>("BA")
+            .Own("PF", ReadPrintFormat)
+            .Own("SS", ReadMeansSortStub)
+            .InRange("CS", &BannerOptions::ColumnSpacingInches)
+            .Own("LY", ReadLineSpacing)
+            .InRange("VS", &BannerOptions::VariableSpacingInches)
+            .Own("VY", ReadVariableSpacing)
+            .InRange("CW", &BannerOptions::ColumnWidthInches)
+            .InRange("LW", &BannerOptions::LabelingWidthInches)
+            .YesNo("PX", &BannerOptions::BannerHeadingRows)
+            .YesNo("SL", &BannerOptions::StubHeadingRows)
+            .Own("PC", ReadMeansCodesShown)
+            .Own("CO", ReadMeansCompressOutput)
+            .YesNo("ZR", &BannerOptions::ZeroRows)
+            .YesNo("ZC", &BannerOptions::ZeroColumns)
+            .YesNo("UL", &BannerOptions::UnderlineHeadings)
+            .Own("MR", ReadMultipleResponse)
+            .Own("PB", letter(&BannerOptions::PercentBaseByVariable, "NR"))
+            .Own("ST", ReadMeansTests)
+            .YesNo("YA", &BannerOptions::YatesCorrection)
+            .Own("LB", ReadLabeling)
+            .Own("SD", ReadMeansDispersion)
+            .Own("DP", ReadPercentDecimals)
+            .Own("HJ", justification(&BannerOptions::HeadingJustification))
+            .Own("SH", ReadSupplementalHeading)
+            .YesNo("AT", &BannerOptions::AutoTotals)
+            .YesNo("AM", &BannerOptions::AutoMeans)
+            .Own("TP", letter(&BannerOptions::TotalFirst, "LF"))
+            .YesNo("PP", &BannerOptions::PercentSymbolShown)
+            .InRange("MC", [](BannerOptions& o, double count) { o.MinimumCount = count; })
+            .YesNo("KY", &BannerOptions::KeyShown)
+            .InRange("MD", [](BannerOptions& o, double base) { o.MinimumBase = base; })
+            .YesNo("TC", &BannerOptions::TotalCountsOnly)
+            .Own("IN", ReadIndex)
+            .InRange("C1", &BannerOptions::ConfidenceLevel1)
+            .InRange("C2", &BannerOptions::ConfidenceLevel2)
+            .Own("B1", ReadMaxStubEntries)
+            .Own("B2", ReadMaxBannerPoints)
+            .InRange("ZF", [](BannerOptions& o, double zoom) { o.TableZoom = zoom / 100; })
+            .YesNo("EW", &BannerOptions::ExactWidth)
+            .YesNo("B3", &BannerOptions::UpperCaseLabels)
+            .InRange("FP", &BannerOptions::FinitePopulation)
+            .Own("TR", letter(&BannerOptions::TotalPercentSwap, "NYA"))
+            .InRange("M1", [](BannerOptions& o, double places) { o.MeanDecimals = CIntClamped(places); })
+            .Own("B5", ReadNoDataMark)
+            .YesNo("TA", &BannerOptions::TotalAdjustment)
+            .Own("LJ", justification(&BannerOptions::LabelJustification))
+            .Own("CJ", justification(&BannerOptions::CodeJustification))
+            .YesNo("LU", &BannerOptions::UnderlineBannerHeadings)
+            .YesNo("CU", &BannerOptions::UnderlineBannerLabels)
+            .YesNo("BL", &BannerOptions::BottomJustifyLabels)
+            .Own("B9", ReadHeadingLines)
+            .Own("A1", ReadLabelLines)
+            .YesNo("BH", &BannerOptions::BottomJustifyHeading)
+            .Own("NE", ReadNEquals)
+            .Own("AF", ReadMeansAltFormat)
+            .Own("CC", letter(&BannerOptions::CategoriesFromData, "LD"))
+            .YesNo("TS", &BannerOptions::TruncateStub)
+            .Own("SB", [](BannerOptions& o, std::string_view v) { ReadSortBanner(o, v.front()); })
+            .Own("SO", letter(&BannerOptions::SortDescending, "AD"))
+            .YesNo("MM", &BannerOptions::MinMax)
+            .Own("WT", ReadCodeWeightsGiven);
+    return reader;
+}
+
 } // namespace
+
+BannerOptions MeansOptionsOf(std::string_view stored, std::string_view own, bool localZoom, double zoom) {
+    BannerOptions o;
+    o.StubParametric = 1;
+    o.TableZoom = zoom;
+    for (const std::string_view text : {stored, own}) {
+        o.CodeWeightsGiven = 0;
+        MeansReader().Read(o, text, localZoom ? 1 : 0);
+    }
+    // Extremes have no means to test; the tests letter the means under codes.
+    if (o.MinMax) o.MeanTests = 0, o.SignificanceTests = 0;
+    if (o.MeanTests) {
+        o.BannerCodesShown = 1;
+        o.CellMean = 1;
+    }
+    return o;
+}
 
 void ParseBannerOptions(std::string_view text, BannerOptions& o, bool localZoom) {
     // Each text says afresh whether code weights follow.

@@ -74,6 +74,9 @@ struct BannerOptions {
     int SortDescending = 0; // SO: A 0, D 1
     int TruncateStub = 0;   // TS (tables of means): a stub label longer than its rows is cut with dots
     int MinMax = 0;         // MM (tables of means): largest and smallest value in place of mean and spread
+    // Tables of means: the rows of each cell (count, mean, SD, SE) as SD and
+    // AF choose them; count and mean until a text gives AF.
+    int CellCount = 1, CellMean = 1, CellDeviation = 0, CellError = 0;
 };
 
 // What a banner table takes when the user's stored defaults are empty:
@@ -88,3 +91,11 @@ inline constexpr std::string_view kShippedBannerDefaults =
 // with "=" after it, so a supplemental heading that holds "PP=Y" sets PP;
 // the values follow the banner rules.
 void ParseBannerOptions(std::string_view text, BannerOptions& options, bool localZoom);
+
+// The options of a table of means (TY=I, R or P), read afresh from the same
+// two texts by the keys and letters of a table of means, which differ from
+// a count table's in places (SD=S is SD, CO=S no compression, SS=C no sort,
+// PC=S no codes, and SD and AF choose the cell rows text by text). MM turns
+// the means tests off; the tests show the codes and the means. `zoom` is the
+// zoom before ZF.
+BannerOptions MeansOptionsOf(std::string_view stored, std::string_view own, bool localZoom, double zoom);

@@ -272,7 +272,10 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
         if (v == std::string_view::npos) continue;
         const std::size_t numberEnd = group.find_first_of(", ", v + 1);
         if (numberEnd == std::string_view::npos) continue;
-        const int variable = static_cast<int>(Val(group.substr(v + 1, numberEnd - v - 1)));
+        // A number no variable has names none.
+        const double number = Val(group.substr(v + 1, numberEnd - v - 1));
+        if (!(std::abs(number) <= 1e9)) continue;
+        const int variable = static_cast<int>(number);
         if (variable == 0) continue;
         // The banner item of the variable and its first column.
         int item = -1, firstColumn = 0;

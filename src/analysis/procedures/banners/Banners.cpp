@@ -301,6 +301,12 @@ void Banners::Run() {
         return o_.TableZoom;
     });
     if (!started) return;
+    // A table of means reads the banner procedure's stored defaults, also in a MAP.
+    if (o_.StubParametric) {
+        const std::string& stored = settings.DefaultOptions[kBannerDefaults];
+        o_ = MeansOptionsOf(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, s_.ProcedureOptions,
+                            settings.LocalZoom != 0, o_.TableZoom);
+    }
     if (frame_.Zoom() != 1.0) {
         o_.ColumnWidthInches *= frame_.Zoom();
         o_.LabelingWidthInches *= frame_.Zoom();

@@ -5,9 +5,8 @@
 // rest of the text; a value outside the accepted ones leaves the option as
 // it was.
 //
-// The significance table, which holds the canonical correlations, is on
-// unless an option turns it off, so a run without stored defaults still
-// shows its result.
+// Rao's F table is printed only when RF asks for it; the shipped stored
+// defaults ask, so a new user still sees it.
 
 #include <string_view>
 
@@ -21,7 +20,7 @@ struct CanonicalOptions : MatrixTableOptions {
     bool Coefficients = false;       // CT
     bool Loadings = false;           // CL
     bool Redundancy = false;         // RT
-    bool RaoTable = true;            // RF
+    bool RaoTable = false;           // RF
     bool SavePair = false;           // SP
 };
 

@@ -1636,9 +1636,13 @@ bool DiscriminantRun::SaveVariables() {
     if (end == CaseEnd::Finished && written) written = CommitSavedVariables(s, data, codebookText);
     if (end != CaseEnd::Finished || !written) {
         data.Abort();
-        if (end == CaseEnd::Finished)
-            run_.Errors.Fail("The saved variables cannot be written to " + s.SavedVariablesPath + ": " +
-                             written.Message);
+        // A refused save is a line of the results; the run goes on.
+        if (end == CaseEnd::Finished) {
+            table_.Line();
+            table_.Line(Plain("The saved variables cannot be written to " + s.SavedVariablesPath + ": " +
+                              written.Message));
+            return true;
+        }
         if (end == CaseEnd::Stopped) frame_.DiscardWhenStopped();
         return false;
     }

@@ -471,8 +471,8 @@ bool FactorRun::SaveScores() {
             if (score(cases))
                 for (double v : scores)
                     width = std::max(width, FixedDecimals(v, dp).size() + 1);
-        // Not the frame's EndOfPass: the scores are written after the document
-        // is finished, and a stop or failure here keeps it.
+        // Not the frame's EndOfPass: a stop or failure here keeps the
+        // document, finished after the scores.
         if (cases.End() != CaseEnd::Finished) {
             if (cases.End() == CaseEnd::Failed) run_.Errors.Fail(cases.Error());
             return false;
@@ -489,8 +489,10 @@ bool FactorRun::SaveScores() {
     }
     // Both halves replace the old ones only once the data half is whole; a
     // failure leaves an earlier pair as it was and offers nothing to merge.
+    // A refused save is a line of the results; the run goes on.
     const auto failed = [&](const std::string& why) {
-        run_.Errors.Fail("The factor scores cannot be written to " + s.SavedVariablesPath + ": " + why);
+        table_.Line();
+        table_.Line(Plain("The factor scores cannot be written to " + s.SavedVariablesPath + ": " + why));
         return false;
     };
     SafeFileWriter data;
@@ -629,9 +631,10 @@ void FactorRun::Run() {
         if (!PrintLoadings(kOblique)) return;
         if (options_.ObliqueCorrelations && !PrintCorrelations(true, oblique.ColumnCorrelations)) return;
     }
-    frame_.FinishResults();
-    // Scores only from a complete run: never after an error or a stop.
+    // Scores only from a complete run: never after an error or a stop. They
+    // are saved before the document is finished, which keeps a refusal.
     if (options_.SaveScores) SaveScores();
+    frame_.FinishResults();
 }
 
 } // namespace

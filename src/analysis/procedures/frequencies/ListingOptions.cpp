@@ -87,13 +87,16 @@ std::string MarkVariableGroups(std::string_view groupList, std::string_view vari
                 last = Val(group.substr(k + 1, to - k - 1));
                 k = to;
             }
-            // A group longer than the list can never be found in it.
-            if (last >= start && last - start + 1 + static_cast<double>(numbers.size()) > listItems) {
+            // A group longer than the list, or naming a number no variable
+            // has (above 1e9, where a double still counts every whole
+            // number), can never be found in it.
+            if (start > 1e9 || last > 1e9 ||
+                (last >= start && last - start + 1 + static_cast<double>(numbers.size()) > listItems)) {
                 tooLong = true;
                 break;
             }
-            for (double n = start; n <= last; ++n)
-                numbers.push_back(static_cast<long long>(n));
+            for (auto n = static_cast<long long>(start); n <= static_cast<long long>(last); ++n)
+                numbers.push_back(n);
         }
         if (tooLong || numbers.empty()) continue;
 

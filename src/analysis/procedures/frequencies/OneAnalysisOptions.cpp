@@ -203,13 +203,15 @@ void MarkMultipleResponseRuns(std::string_view value, std::string& itemList, std
                 m = Val(inside.substr(k + 1, to - k - 1));
                 k = to;
             }
-            // A group longer than the list can never be a run of it.
-            if (m - n > static_cast<double>(items.size())) {
+            // A group longer than the list, or naming a number no variable
+            // has (above 1e9, where a double still counts every whole
+            // number), can never be a run of it.
+            if (n > 1e9 || m > 1e9 || m - n > static_cast<double>(items.size())) {
                 tooLong = true;
                 break;
             }
-            for (double x = n; x <= m; ++x)
-                group += "," + NumberToText(x);
+            for (auto x = static_cast<long long>(n); x <= static_cast<long long>(m); ++x)
+                group += "," + NumberToText(static_cast<double>(x));
         }
         if (tooLong || group.empty()) continue;
         group += ",";

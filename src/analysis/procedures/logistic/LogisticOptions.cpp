@@ -13,11 +13,11 @@ void ReadTolerance(LogisticOptions& o, std::string_view value) {
     o.Tolerance = std::max(Val(value), 1e-9);
 }
 
-// IT: up to 300 iterations, whole (its row allows up to 1000); below one the
-// fit could never take a step.
+// IT: any number, lowered to 300 (its row allows up to 1000). The fit takes
+// its first step before it tests the limit, so a limit below 1 stops it
+// after that step, as 1 does.
 void ReadIterationLimit(LogisticOptions& o, std::string_view value) {
-    const double n = std::min(Val(value), 300.0);
-    if (n >= 1) o.IterationLimit = static_cast<int>(std::floor(n));
+    o.IterationLimit = std::min(Val(value), 300.0);
 }
 
 OptionReader<LogisticOptions> MakeReader(std::string_view procedureCode) {

@@ -20,7 +20,7 @@ struct LogisticOptions : MatrixTableOptions {
     bool ChangeTable = false;         // PT
     bool ClassificationTable = false; // CT
     double Tolerance = 1e-7;          // TL: relative change of the log likelihood
-    int IterationLimit = 25;          // IT
+    double IterationLimit = 25;       // IT: any number up to 300
     bool Predict = false;             // PR
     bool Descriptives = false;        // DS
     bool SaveProbabilities = false;   // SP

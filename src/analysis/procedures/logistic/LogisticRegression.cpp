@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1514,7 +1515,6 @@ bool BinaryRegressionRun::Estimate() {
     };
     if (!newtonStep()) return false;
     // Converged: by the tolerance, or at a point no step can raise.
-    bool converged = false;
     int halvings = 0;
     for (;;) {
         if (passes_ > o_.IterationLimit) {
@@ -1526,7 +1526,6 @@ bool BinaryRegressionRun::Estimate() {
             halvings = 0;
             // The relative change of the log likelihood over the last step.
             if (std::abs((logLikelihood_ - previous) / logLikelihood_) <= o_.Tolerance) {
-                converged = true;
                 KeepTogether(3);
                 table_.Line("The function converged after" + PrintNumber(passes_) + "iterations.");
                 break;
@@ -1536,10 +1535,7 @@ bool BinaryRegressionRun::Estimate() {
             continue;
         }
         // No rise: back to the point the step was taken from plus half the step.
-        if (++halvings > kMaxHalvings) {
-            converged = true;
-            break;
-        }
+        if (++halvings > kMaxHalvings) break;
         step /= 2;
         beta_ -= step;
         if (!EstimationPass(beta_)) return false;
@@ -1558,37 +1554,32 @@ bool BinaryRegressionRun::Estimate() {
         table_.Line();
         table_.Line("Convergence assumed after" + PrintNumber(passes_) + " iterations.");
     }
+    // A separated outcome has no maximum: the likelihood keeps rising as
+    // some cases are predicted with certainty. Whether it is separated is
+    // told from the fitted sample itself, whatever ended the iterations (the
+    // tolerance, the limit or failed halvings): a loose tolerance ends them
+    // before any case is near certainty, and the halvings of a separated fit
+    // leave a step too small to tell from a converged one. Where the test
+    // runs out of steps, a log likelihood above log(1/2) still tells: with
+    // overlapping outcomes every point leaves some case at a probability of
+    // 1/2 or less.
+    stats::Separation separation = SeparationOfSample();
+    if (frame_.Stopped()) {
+        Stop();
+        return false;
+    }
+    if (separation == stats::Separation::Undecided && logLikelihood_ > -std::numbers::ln2)
+        separation = stats::Separation::Separated;
+    if (separation == stats::Separation::Separated) {
+        FailInResults("The outcome is separated by the independent variables: some cases are predicted with "
+                      "a probability of 0 or 1, so the estimates do not exist. Omit or combine the variables "
+                      "that separate the outcome.");
+        return false;
+    }
     covariance_ = information_;
     if (!stats::SweepInvert(covariance_)) {
         FailInResults("The Variance-Covariance matrix is singular.");
         return false;
-    }
-    // A separated outcome has no maximum: the likelihood keeps rising as
-    // some cases are predicted with certainty. Whether it is separated is
-    // told from the fitted sample itself, not from where the iterations
-    // stopped (a loose tolerance or a low limit ends them while the steps
-    // are still large, and a fit that exists may still predict some cases
-    // with near certainty). The test takes passes of its own, so it is made
-    // only when the fit shows a sign of separation: iterations that ended
-    // before converging, or a case predicted with certainty while the last
-    // step still moved the coefficients (a separated fit keeps moving them).
-    bool moving = !converged;
-    if (extremeCases_ > 0)
-        for (stats::Index i = 0; i < m; ++i)
-            if (std::abs(step(i)) > 1e-3 * (1 + std::abs(beta_(i)))) moving = true;
-    if (moving) {
-        const stats::Separation separation = SeparationOfSample();
-        if (frame_.Stopped()) {
-            Stop();
-            return false;
-        }
-        if (separation == stats::Separation::Separated) {
-            FailInResults(
-                "The outcome is separated by the independent variables: some cases are predicted with "
-                "a probability of 0 or 1, so the estimates do not exist. Omit or combine the variables "
-                "that separate the outcome.");
-            return false;
-        }
     }
     return true;
 }

@@ -5,11 +5,11 @@
 
 namespace {
 
-// DP and BL: a digit from 0 to 5 as the value's first character; another
-// character changes nothing (DP's row would read it as 0; BL has no row).
+// DP and BL: the number the value's first character reads as, taken from 0
+// to 5; a character that is no digit reads 0 (" 4", "X" and "-1" give 0).
 void ReadDigit(int& into, std::string_view value) {
-    const char c = value.front();
-    if (c >= '0' && c <= '5') into = c - '0';
+    const int digit = FirstDigitOf(value);
+    if (digit <= 5) into = digit;
 }
 void ReadPlaces(BreakdownOptions& o, std::string_view value) {
     ReadDigit(o.DecimalPlaces, value);

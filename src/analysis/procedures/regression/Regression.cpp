@@ -86,7 +86,8 @@ private:
     bool WriteAutocorrelationTable();
     std::string Statistic(double value) const { return FormatWithPattern(value, options_.StatisticsFormat); }
     double HalfWidth(double transformedIV) const;
-    void WriteFiles();
+    void WriteSavedVariables();
+    void WritePredictionModel();
 
     RunContext& run_;
     ResultsWriter& writer_;
@@ -687,7 +688,9 @@ bool RegressionRun::WriteAutocorrelationTable() {
     return true;
 }
 
-void RegressionRun::WriteFiles() {
+// The residual file is written while the results are still open: a refusal
+// is a line of them, and the run goes on.
+void RegressionRun::WriteSavedVariables() {
     ProcedureState& s = run_.Procedure;
     const RegressionModel& m = *model_;
     if (s.SavedVariablesHandling != 0) {
@@ -715,9 +718,15 @@ void RegressionRun::WriteFiles() {
         if (r) {
             s.SavedVariablesWritten = -1;
         } else {
-            run_.Errors.Fail("An error occured while saving the residual file. " + r.Message);
+            table_.Line();
+            table_.Line(Plain("An error occured while saving the residual file. " + r.Message));
         }
     }
+}
+
+void RegressionRun::WritePredictionModel() {
+    const RegressionModel& m = *model_;
+    ProcedureState& s = run_.Procedure;
     if (options_.PredictMode) {
         RegressionPredictionModel model;
         model.DVPowerCode = options_.RobustFit ? "" : TransformPowerCode(m.DVTransform.Index);
@@ -834,8 +843,9 @@ void RegressionRun::Run() {
         return;
     }
     if (frame_.DiscardWhenStopped()) return;
+    WriteSavedVariables();
     if (!frame_.FinishResults()) return;
-    WriteFiles();
+    WritePredictionModel();
 }
 
 } // namespace

@@ -1328,9 +1328,11 @@ bool StepwiseRun::SaveVariables() {
     for (; next <= lines; ++next)
         data.Write(blank);
     // The codebook and the data file replace the old ones together.
+    // A refused save is a line of the results; the run goes on.
     if (FileResult r = CommitSavedVariables(s, data, codebook); !r) {
-        run_.Errors.Fail(r.Message);
-        return false;
+        table_.Line();
+        table_.Line(Plain("The predicted values and residuals could not be saved: " + r.Message));
+        return true;
     }
     s.SavedVariablesWritten = -1;
     return true;

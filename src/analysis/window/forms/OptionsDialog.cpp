@@ -23,7 +23,7 @@ constexpr int kModelRowRole = Qt::UserRole + 1;
 
 const QColor kNormalColor(255, 255, 255);
 const QColor kChangedColor(255, 255, 192);
-const QColor kInvalidColor(255, 160, 160);
+const QColor kInvalidColor(255, 192, 192);
 
 } // namespace
 

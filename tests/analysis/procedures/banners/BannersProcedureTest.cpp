@@ -134,6 +134,24 @@ protected:
         return {"no row " + label};
     }
 
+    // The stub texts of the statistics rows of a table of means' entry: the
+    // label row spans the table and a blank row follows it.
+    static std::vector<std::string> StatisticsRows(const std::vector<std::vector<std::string>>& rows,
+                                                   const std::string& label) {
+        std::vector<std::string> labels;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].empty() || rows[i][0] != label) continue;
+            EXPECT_EQ(rows[i].size(), 1u);
+            if (i + 1 >= rows.size()) return {"no rows after " + label};
+            EXPECT_EQ(rows[i + 1][0], "");
+            for (std::size_t r = i + 2;
+                 r < rows.size() && !rows[r].empty() && !rows[r][0].empty() && rows[r][0] != "Total"; ++r)
+                labels.push_back(rows[r][0]);
+            break;
+        }
+        return labels;
+    }
+
     static bool BracesBalance(const std::string& rtf) {
         int depth = 0;
         for (std::size_t i = 0; i < rtf.size(); ++i) {
@@ -471,20 +489,45 @@ TEST_F(BannersProcedureTest, TableOfMeansRowsByOption) {
         Study(true, "BANNERS V4 BY V2", "2", std::string("TY=I ") + c.options);
         const std::string rtf = Run();
         ASSERT_EQ(errorFlag, 0) << errorMessage;
-        Cells labels;
+        EXPECT_EQ(StatisticsRows(TableRows(rtf), "Rating"), c.rows) << c.options;
+    }
+}
+
+// A table of means reads the stored defaults and its own text by its own
+// keys and letters: SD=S is the SD; SD and AF choose the rows text by text,
+// so the procedure's SD adds to a stored AF (and SD=Q recomputes them from
+// the code the stored text left); MM turns the means tests off, and with
+// them the code row.
+TEST_F(BannersProcedureTest, TableOfMeansReadsItsOwnKeys) {
+    const std::string shipped(kShippedBannerDefaults);
+    struct Case {
+        std::string stored;
+        const char* own;
+        Cells rows;
+        bool codeRow;
+    } cases[] = {
+        {"", "SD=S", {"N", "Mean", "SD"}, false},
+        {shipped + " AF=NM", "SD=B", {"N", "Mean", "SD", "SE"}, false},
+        {shipped + " AF=NM", "SD=N", {"N", "Mean"}, false},
+        {shipped + " AF=NMD", "SD=Q", {"N", "Mean"}, false},
+        {"", "ST=M MM=Y PC=N", {"N", "Mean"}, false},
+        {"", "ST=M PC=N C1=.5", {"N", "Mean"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + " / " + c.own);
+        settings.DefaultOptions[4] = c.stored;
+        Study(true, "BANNERS V4 BY V2", "2", std::string("TY=I ") + c.own);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
         const auto rows = TableRows(rtf);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].empty() || rows[i][0] != "Rating") continue;
-            // The label row spans the table; a blank row follows it.
-            EXPECT_EQ(rows[i].size(), 1u);
-            ASSERT_LT(i + 1, rows.size());
-            EXPECT_EQ(rows[i + 1][0], "");
-            for (std::size_t r = i + 2;
-                 r < rows.size() && !rows[r].empty() && !rows[r][0].empty() && rows[r][0] != "Total"; ++r)
-                labels.push_back(rows[r][0]);
-            break;
-        }
-        EXPECT_EQ(labels, c.rows) << c.options;
+        EXPECT_EQ(StatisticsRows(rows, "Rating"), c.rows);
+        // The row under the category headings (Male, Female).
+        const auto heading = std::find_if(rows.begin(), rows.end(),
+                                          [](const Cells& r) { return r.size() > 3 && r[2] == "Male"; });
+        ASSERT_NE(heading, rows.end());
+        ASSERT_NE(heading + 1, rows.end());
+        const Cells below = heading[1].size() > 2 ? Cells(heading[1].begin() + 2, heading[1].end()) : Cells{};
+        EXPECT_EQ(below == (Cells{"A", "B"}), c.codeRow) << rtf;
     }
 }
 

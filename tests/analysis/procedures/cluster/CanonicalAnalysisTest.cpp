@@ -126,7 +126,7 @@ TEST_F(CanonicalAnalysisTest, TablesAgreeWithR) {
 
 TEST_F(CanonicalAnalysisTest, TheLargerSetComesFirst) {
     // Given as (D, E) with (A, B, C): A, B and C are still set 1.
-    EXPECT_EQ(Run("DP=4", {4, 5}, {1, 2, 3}), "");
+    EXPECT_EQ(Run("RF=Y DP=4", {4, 5}, {1, 2, 3}), "");
     EXPECT_TRUE(Has("V1\\tab Age\\tab  1 \\par "));
     EXPECT_TRUE(Has("V4\\tab Loyalty\\tab  2 \\par "));
     EXPECT_TRUE(Has("0\\tab 0.6574\\tab 0.4322\\tab 3.5884"));
@@ -134,6 +134,26 @@ TEST_F(CanonicalAnalysisTest, TheLargerSetComesFirst) {
     EXPECT_EQ(Run("DP=4", {1, 2}, {4, 5}), "");
     EXPECT_TRUE(Has("V4\\tab Loyalty\\tab  1 \\par "));
     EXPECT_TRUE(Has("V1\\tab Age\\tab  2 \\par "));
+}
+
+// Rao's F table, which holds the canonical correlations, is printed only
+// when an RF item asks for it; the procedure's own item wins.
+TEST_F(CanonicalAnalysisTest, RaoTableOnlyWhenAsked) {
+    const struct {
+        const char* stored;
+        const char* own;
+        bool printed;
+    } cases[] = {
+        {"", "DP=4", false},     {"DS=Y DP=3", "", false},     {"DS=Y DP=3", "RF=Y", true},
+        {"RF=Y DP=3", "", true}, {"RF=Y DP=3", "RF=N", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.own);
+        settings.DefaultOptions[17] = c.stored;
+        EXPECT_EQ(Run(c.own), "");
+        EXPECT_TRUE(Has("Number of Valid Cases = 20 ")) << rtf;
+        EXPECT_EQ(Has("Rao's F-Statistic with Successive Roots Removed"), c.printed);
+    }
 }
 
 TEST_F(CanonicalAnalysisTest, Refusals) {

@@ -68,10 +68,13 @@ TEST(ClusterOptionsTest, TableItemsZoomAndOutOfRangeValues) {
     EXPECT_EQ(Read("", "XNC=5").ClusterCount, 5);
     EXPECT_EQ(Read("", "ANC=5 NC=4").ClusterCount, 5);
     EXPECT_EQ(Read("", "NC 5 NC=4").ClusterCount, 4);
-    // CANONICAL's significance table is on until an item turns it off.
+    // CANONICAL's Rao table is off until an item asks for it.
     CanonicalOptions canonical;
     ApplyCanonicalOptionText(canonical, "CT=Y CL=Y", false);
-    EXPECT_TRUE(canonical.RaoTable && canonical.Coefficients && canonical.Loadings);
+    EXPECT_TRUE(canonical.Coefficients && canonical.Loadings);
+    EXPECT_FALSE(canonical.RaoTable);
+    ApplyCanonicalOptionText(canonical, "RF=Y", false);
+    EXPECT_TRUE(canonical.RaoTable);
     ApplyCanonicalOptionText(canonical, "RF=N DP=5", false);
     EXPECT_FALSE(canonical.RaoTable);
     EXPECT_EQ(canonical.DecimalPlaces, 5);

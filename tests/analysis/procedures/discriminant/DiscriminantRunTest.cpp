@@ -517,8 +517,10 @@ TEST_F(DiscriminantRunTest, AFailedSaveLeavesTheEarlierFileAsItWas) {
     ASSERT_EQ(std::remove(cod.c_str()), 0);
     ASSERT_TRUE(std::filesystem::create_directory(cod));
     procedure->SavedVariablesWritten = 0;
-    const std::string message = Run("1", "2,3,4", "FO=3 SP=Y DP=4");
-    EXPECT_NE(message.find("The saved variables cannot be written to "), std::string::npos) << message;
+    // The refusal is a line of the results, below the tables; the run goes on.
+    EXPECT_EQ(Run("1", "2,3,4", "FO=3 SP=Y DP=4"), "");
+    EXPECT_NE(rtf.find("The saved variables cannot be written to "), std::string::npos) << rtf;
+    EXPECT_TRUE(rtf.ends_with("}\r\n"));
     EXPECT_EQ(procedure->SavedVariablesWritten, 0);
     EXPECT_EQ(ReadFile(dat), before);
     for (const auto& entry : std::filesystem::directory_iterator(project.Path()))

@@ -276,8 +276,11 @@ TEST_F(FactorRunTest, AFailedSaveLeavesTheEarlierScoresAsTheyWere) {
     ASSERT_EQ(std::remove(cod.c_str()), 0);
     ASSERT_TRUE(std::filesystem::create_directory(cod));
     procedure->SavedVariablesWritten = 0;
-    const std::string message = Run(kSix, options + " DP=3");
-    EXPECT_NE(message.find("The factor scores cannot be written to "), std::string::npos) << message;
+    // The refusal is a line of the results, below the tables; the run goes on.
+    EXPECT_EQ(Run(kSix, options + " DP=3"), "");
+    EXPECT_GT(rtf.find("The factor scores cannot be written to "), rtf.find("Factor")) << rtf;
+    EXPECT_NE(rtf.find("The factor scores cannot be written to "), std::string::npos) << rtf;
+    EXPECT_TRUE(rtf.ends_with("}\r\n"));
     EXPECT_EQ(procedure->SavedVariablesWritten, 0);
     EXPECT_EQ(ReadFile(dat), before);
     for (const auto& entry : std::filesystem::directory_iterator(project.Path()))

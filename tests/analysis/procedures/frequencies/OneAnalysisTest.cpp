@@ -90,6 +90,9 @@ TEST(OneAnalysisOptions, MultipleResponseRuns) {
         {"(V1-V2)(V4-V5)", "1,2,3,4,5,", "1,-2,3,4,-5,"},
         {"(V5-V6", "4,5,6,7,", "4,5,6,7,"},
         {"(V1-V99999)", "1,2,", "1,2,"},
+        // Numbers no variable has, beyond where a double counts every whole number.
+        {"(V10000000000000000)", "1,2,", "1,2,"},
+        {"(V99999999999999999999-V99999999999999999999)(V1-V2)", "1,2,", "1,-2,"},
     };
     for (const Case& c : cases) {
         std::string items = c.items;

@@ -34,7 +34,7 @@ TEST(LogisticOptionsTest, ItemsAreReadByTheirRules) {
          }},
         {" IT=0 TL=0", false,
          [](const LogisticOptions& o) {
-             EXPECT_EQ(o.IterationLimit, 25) << "no fit without a step";
+             EXPECT_EQ(o.IterationLimit, 0) << "taken: the fit still makes its first step";
              EXPECT_DOUBLE_EQ(o.Tolerance, 1e-9);
          }},
         {" DP=9", false, [](const LogisticOptions& o) { EXPECT_EQ(o.DecimalPlaces, 3); }},

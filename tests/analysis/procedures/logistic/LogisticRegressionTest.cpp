@@ -296,12 +296,20 @@ TEST_F(LogisticRegressionTest, ToleranceAndIterationLimitEndTheIterations) {
          true,
          {"Maximum number of iterations reached.", "Const.\\tab -2.3010\\tab ", "V2\\tab 0.0489\\tab ",
           "V3\\tab 0.0416\\tab "}},
+        // A limit below 1 is taken as it is: the first step still comes
+        // before the limit is tested, as with IT=1.
+        {" DP=4 IT=0",
+         false,
+         {"\\par Maximum number of iterations reached.\\par ", "Const.\\tab -3.7593\\tab ",
+          "V3\\tab 0.0665\\tab "}},
+        {" DP=4 IT=.5", true, {"Maximum number of iterations reached.", "Const.\\tab -2.3010\\tab "}},
+        {" DP=4 IT=-3", false, {"Maximum number of iterations reached.", "Const.\\tab -3.7593\\tab "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.probit ? "probit" : "logit") + c.options);
         EXPECT_EQ(Run(c.options, c.probit), "");
         ExpectLines(c.lines);
-        EXPECT_EQ(Has("converged after"), !std::string(c.options).ends_with("IT=1")) << rtf;
+        EXPECT_EQ(Has("converged after"), std::string(c.options).find("IT=") == std::string::npos) << rtf;
         EXPECT_FALSE(Has("Results are not based")) << rtf;
     }
 }
@@ -505,6 +513,46 @@ TEST_F(LogisticRegressionTest, DataThatCannotBeFittedEndsWithItsMessage) {
         EXPECT_FALSE(Has("Regression Coefficients")) << rtf;
         EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
     }
+}
+
+// Whether the outcome is separated does not depend on what ended the
+// iterations: a loose tolerance that stops them before any case is near
+// certainty, a limit reached early, or a long run that ends in failed
+// halvings.
+TEST_F(LogisticRegressionTest, SeparationIsFoundWhateverEndsTheIterations) {
+    // Quasi-complete: X1 = 1 in 12 cases, all with Y = 1; X1 = 0 in 28 cases,
+    // 14 of them with Y = 1. Rscript:
+    //   x1 <- c(rep(1, 12), rep(0, 28)); x2 <- ((1:40) %% 7) + 1
+    //   y <- c(rep(1, 12), rep(c(1, 0), 14))
+    //   coef(summary(glm(y ~ x1 + x2, family=binomial)))["x1", 1:2]: 18.566 1882.92
+    //   the same with control=glm.control(epsilon=1e-14, maxit=100): 31.5664 1.93727e+07
+    //   (no maximum: the estimate and its error grow as the tolerance tightens)
+    // Complete: X1 below 42 always 0, above always 1.
+    std::vector<std::string> quasi, separated;
+    for (int i = 1; i <= 40; ++i) {
+        char line[32];
+        const int x1 = i <= 12 ? 1 : 0;
+        const int y = i <= 12 ? 1 : (i % 2 == 1 ? 1 : 0);
+        std::snprintf(line, sizeof line, "%3d%5.1f%3d%d 1", i, x1 + 0.0, i % 7 + 1, y);
+        quasi.emplace_back(line);
+        if (i > 30) continue;
+        const double x = 20 + i * 1.5;
+        std::snprintf(line, sizeof line, "%3d%5.1f%3d%d 1", i, x, i % 7 + 1, x > 42 ? 1 : 0);
+        separated.emplace_back(line);
+    }
+    const std::string separation = "The outcome is separated by the independent variables";
+    for (const auto* data : {&quasi, &separated})
+        for (const bool probit : {false, true})
+            for (const char* options : {" DP=3 TL=.01", " DP=3 TL=1E-7", " DP=3 TL=.5", " DP=3 IT=0",
+                                        " DP=3 IT=1", " DP=3 IT=3", " DP=3 IT=100", " DP=3 IT=300 TL=0"}) {
+                SCOPED_TRACE(std::string(data == &quasi ? "quasi " : "complete ") +
+                             (probit ? "probit" : "logit") + options);
+                UseData(*data);
+                EXPECT_EQ(Run(options, probit).rfind(separation, 0), 0u) << rtf;
+                EXPECT_TRUE(Has(separation)) << rtf;
+                EXPECT_FALSE(Has("Regression Coefficients")) << rtf;
+                EXPECT_FALSE(Has("Log of likelihood function")) << rtf;
+            }
 }
 
 TEST_F(LogisticRegressionTest, SavedProbabilitiesAndTheModelFileReadBack) {

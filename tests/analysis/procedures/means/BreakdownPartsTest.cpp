@@ -42,8 +42,8 @@ TEST(BreakdownOptionsTest, KeysAcceptOnlyTheirValues) {
         // Only the first character of a digit key counts.
         {"DP=10", [](const BreakdownOptions& x) { return x.DecimalPlaces == 1; }},
         {"DP=7", [](const BreakdownOptions& x) { return x.DecimalPlaces == 3; }},
-        // A place that is no digit, or blank lines beyond 5, change nothing.
-        {"DP=x BL=6", [](const BreakdownOptions& x) { return x.DecimalPlaces == 3 && x.BlankLines == 2; }},
+        // A place that is no digit reads 0; blank lines beyond 5 change nothing.
+        {"DP=x BL=6", [](const BreakdownOptions& x) { return x.DecimalPlaces == 0 && x.BlankLines == 2; }},
         {"LJ=X LJ=L", [](const BreakdownOptions& x) { return x.Justification == "c"; }},
         {"SO=", [](const BreakdownOptions& x) { return x.Descending; }},
         {"ST=X", [](const BreakdownOptions& x) { return x.Sort == BreakdownSort::ByFrequency; }},

@@ -95,6 +95,9 @@ BannerOptions Banners(Text stored, Text own) {
     return Read<BannerOptions>(stored, own,
                                [](BannerOptions& o, Text t) { ParseBannerOptions(t, o, false); });
 }
+BannerOptions Means(Text stored, Text own) {
+    return MeansOptionsOf(stored, own, false, 1);
+}
 ListingOptions Listing(Text stored, Text own) {
     ListingOptions o;
     ListingLists lists{"1,2,", "1,2,", "1,2,"};
@@ -217,6 +220,43 @@ const Case kCases[] = {
     {"FREQUENCIES CT", [](Text s, Text o) { return Frequencies(s, o).CriticalT; }, "CT=.05", "CT=2", 0},
     {"FREQUENCIES CI", [](Text s, Text o) { return Frequencies(s, o).ConfidenceLevel; }, "", "CI=95", 0.95},
     {"ONE TABLE CW", [](Text s, Text o) { return double(OneTable(s, o).ColumnWidth); }, "CW=.75", "CW=5", double(0.75f)},
+    // BREAKDOWN's digit keys read the number of the value's first character.
+    {"BREAKDOWN DP", [](Text s, Text o) { return double(Breakdown(s, o).DecimalPlaces); }, "DP=2", "DP= 4", 0},
+    {"BREAKDOWN DP", [](Text s, Text o) { return double(Breakdown(s, o).DecimalPlaces); }, "DP=2", "DP=X", 0},
+    {"BREAKDOWN DP", [](Text s, Text o) { return double(Breakdown(s, o).DecimalPlaces); }, "DP=2", "DP=-1", 0},
+    {"BREAKDOWN DP", [](Text s, Text o) { return double(Breakdown(s, o).DecimalPlaces); }, "DP=2", "DP=7", 2},
+    {"BREAKDOWN DP", [](Text s, Text o) { return double(Breakdown(s, o).DecimalPlaces); }, "DP=2", "DP=45", 4},
+    {"BREAKDOWN BL", [](Text s, Text o) { return double(Breakdown(s, o).BlankLines); }, "BL=2", "BL= 4", 0},
+    {"BREAKDOWN BL", [](Text s, Text o) { return double(Breakdown(s, o).BlankLines); }, "BL=2", "BL=Y", 0},
+    {"BREAKDOWN BL", [](Text s, Text o) { return double(Breakdown(s, o).BlankLines); }, "BL=2", "BL=9", 2},
+    // A table of means reads its own letters: S is an SD, CO=S and SS=C
+    // neither compress nor sort, PC=S shows no codes, MM turns the tests off.
+    {"MEANS SD", [](Text s, Text o) { return double(Means(s, o).MeanDispersion); }, "SD=N", "SD=S", 1},
+    {"MEANS SD row", [](Text s, Text o) { return double(Means(s, o).CellDeviation); }, "SD=N", "SD=S", 1},
+    {"MEANS SE row", [](Text s, Text o) { return double(Means(s, o).CellError); }, "AF=NME", "SD=D", 0},
+    {"MEANS count row", [](Text s, Text o) { return double(Means(s, o).CellCount); }, "AF=M", "SD=B", 0},
+    {"MEANS CO", [](Text s, Text o) { return double(Means(s, o).CompressOutput); }, "CO=Y", "CO=S", 0},
+    {"MEANS CO", [](Text s, Text o) { return double(Means(s, o).CompressOutput); }, "CO=N", "CO=B", 2},
+    {"MEANS CO", [](Text s, Text o) { return double(Means(s, o).CompressOutput); }, "CO=Y", "CO=P", 2},
+    {"MEANS SS", [](Text s, Text o) { return double(Means(s, o).SortStub); }, "SS=A", "SS=C", 0},
+    {"MEANS SS by code", [](Text s, Text o) { return double(Means(s, o).SortCategoriesByCode); }, "", "SS=C", 0},
+    {"MEANS PC", [](Text s, Text o) { return double(Means(s, o).StubCodesShown); }, "PC=Y", "PC=S", 0},
+    {"MEANS tests", [](Text s, Text o) { return double(Means(s, o).MeanTests); }, "ST=A", "ST=P", 0},
+    {"MEANS tests", [](Text s, Text o) { return double(Means(s, o).MeanTests); }, "ST=A", "ST=X", 1},
+    {"MEANS tests", [](Text s, Text o) { return double(Means(s, o).MeanTests); }, "ST=M", "MM=Y", 0},
+    {"MEANS codes", [](Text s, Text o) { return double(Means(s, o).BannerCodesShown); }, "ST=M PC=N", "MM=Y", 0},
+    {"MEANS codes", [](Text s, Text o) { return double(Means(s, o).BannerCodesShown); }, "PC=N", "ST=T", 1},
+    // A count no stub can reach is out of range: SS keeps what it had.
+    {"BANNERS SS", [](Text s, Text o) { return double(Banners(s, o).SortStub); }, "SS=D3", "SS=A99999999999", 2},
+    {"BANNERS SS kept", [](Text s, Text o) { return double(Banners(s, o).SortStubFixedRows); }, "SS=D3", "SS=A99999999999", 3},
+    {"BANNERS SS kept", [](Text s, Text o) { return double(Banners(s, o).SortStubFixedRows); }, "SS=D3", "SS=A-1E300", 3},
+    {"BANNERS SS kept", [](Text s, Text o) { return double(Banners(s, o).SortStubFixedRows); }, "SS=D3", "SS=A10000", 10000},
+    // LOGIT and PROBIT take any iteration limit up to 300, below 1 too.
+    {"LOGIT IT", [](Text s, Text o) { return Logit(s, o).IterationLimit; }, "IT=25", "IT=0", 0},
+    {"LOGIT IT", [](Text s, Text o) { return Logit(s, o).IterationLimit; }, "IT=25", "IT=0.5", 0.5},
+    {"PROBIT IT", [](Text s, Text o) { return Probit(s, o).IterationLimit; }, "IT=25", "IT=-3", -3},
+    {"PROBIT IT", [](Text s, Text o) { return Probit(s, o).IterationLimit; }, "IT=25", "IT=5000", 300},
+    {"LOGIT IT", [](Text s, Text o) { return Logit(s, o).IterationLimit; }, "IT=25", "IT=1E300", 300},
 };
 // clang-format on
 

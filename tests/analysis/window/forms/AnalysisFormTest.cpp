@@ -279,10 +279,10 @@ TEST_F(AnalysisWindow, OptionsDialogEditsTheOptionsLine) {
         ASSERT_GE(row, 0);
         QTableWidgetItem* setting = dialog->Grid1->item(row, 2);
         setting->setText(QStringLiteral("Q")); // not one of N and Y
-        EXPECT_EQ(setting->background().color(), QColor(255, 160, 160));
+        EXPECT_EQ(setting->background().color(), QColor(255, 192, 192));
         setting->setText(QStringLiteral("y!"));
         EXPECT_EQ(setting->text(), QStringLiteral("Y!"));
-        EXPECT_NE(setting->background().color(), QColor(255, 160, 160));
+        EXPECT_NE(setting->background().color(), QColor(255, 192, 192));
         defaultsIndex = dialog->Model().DefaultOptionsIndex();
         SaveScreenshot(dialog, QStringLiteral("analysis-options-dialog"));
         dialog->OKButton->click();
