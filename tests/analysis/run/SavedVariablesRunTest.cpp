@@ -310,7 +310,10 @@ TEST_F(RunTest, ARefusedSaveIsAMessageInTheResultsAndTheRunGoesOn) {
         EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
         const std::vector<std::string> messages = Events("message");
         EXPECT_TRUE(messages.empty()) << messages.front();
-        ASSERT_EQ(documents.size(), 2u);
+        if (documents.size() != 2u) {
+            ADD_FAILURE() << "documents shown: " << documents.size();
+            continue;
+        }
         const std::string& saved = documents[0];
         const std::size_t table = saved.find(c.table);
         const std::size_t refusal = saved.find(c.refusal);
