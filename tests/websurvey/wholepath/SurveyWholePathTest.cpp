@@ -377,7 +377,11 @@ TEST_F(SurveyWholePath, UploadAgainPublishesNoAnswer) {
     std::string responses;
     ASSERT_TRUE(ReadWholeFile(local, responses)) << "no downloaded response file at " << local;
     ASSERT_NE(responses.find("Quick & friendly"), std::string::npos) << responses;
-    const std::vector<std::string> answers = {"Quick & friendly", "Keep it up", "Respondent_ID:"};
+    // Two typed answers and the first respondent's ID.
+    const size_t idAt = responses.find("Respondent_ID: ");
+    ASSERT_NE(idAt, std::string::npos) << responses;
+    const std::string id = responses.substr(idAt, responses.find("\r\n", idAt) - idAt);
+    const std::vector<std::string> answers = {"Quick & friendly", "Keep it up", id};
     // The survey's pages and scripts (the data file holds the answers, as it should).
     for (const auto& entry : fs::directory_iterator(project_)) {
         const std::string extension = entry.path().extension().string();

@@ -4,7 +4,10 @@
 // against a file of hashes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1092,10 +1095,18 @@ TEST_F(ServerScriptWeb, RightPasswordsSentTogetherAreNeverCounted) {
     s.HTML_PasswordType = 1;
     s.HTML_Password = "right";
     InstallLogin("classroom", s);
+    // The logins arrive together: they all wait for the count's lock, held
+    // here for a moment, and go on at once.
+    const int lock = open((Storage() + "/classroom_tries.txt.lock").c_str(), O_RDWR | O_CREAT, 0640);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
     std::vector<HttpReply> replies(20);
     std::vector<std::thread> members;
     for (HttpReply& r : replies)
         members.emplace_back([&r] { r = LogIn("classroom", "right", "127.0.0.50"); });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    flock(lock, LOCK_UN);
+    close(lock);
     for (std::thread& t : members)
         t.join();
     for (const HttpReply& r : replies)
