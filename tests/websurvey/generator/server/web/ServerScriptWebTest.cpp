@@ -1566,3 +1566,68 @@ TEST_F(ServerScriptWeb, StorageInsideTheSiteTheScriptIsServedFromIsRefused) {
         }
     }
 }
+
+// An alias ("/survey/" for a folder outside the document root, as Apache's
+// Alias makes one) names its own folder; run here as such a server runs the
+// script, with its DOCUMENT_ROOT still the main site's. The folder the alias
+// serves is the script's folder less the address's folders, or, when an
+// alias has the folder's own name, that folder.
+TEST_F(ServerScriptWeb, StorageInsideAnAliasedFolderIsRefused) {
+    const std::string top = folder_->Path();
+    const struct {
+        const char* alias;  // the address's first folder
+        const char* folder; // the folder it serves, under the temporary folder
+        const char* storage;
+        bool refused;
+    } cases[] = {
+        {"survey", "aliased", "../data/", true}, // aliased/data: served
+        {"survey", "aliased", "../../outside/", false},
+        {"named", "named", "../data/", true}, // the alias has the folder's name
+        {"named", "named", "../../outside/", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "alias" + std::to_string(++n);
+        const std::string scripts = top + "/" + c.folder + "/cgi-bin";
+        fs::create_directories(scripts);
+        SurveySettings s;
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = server_->Url("/" + std::string(c.alias) + "/");
+        s.HTML_Method = "file";
+        ServerScriptValues v;
+        v.StudyName = v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        v.ServerStorageFolder = c.storage;
+        v.PageFolder = "../";
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
+                                    scripts + "/" + name + ".pl", s, v)
+                        .Ok);
+        TempDir scratch;
+        const std::string body = FormBody({{"currentpage", "1"}, {"Q1", "private answer"}});
+        scratch.Write("body", body);
+        const std::string command =
+            "cd '" + scripts + "' && env -i PATH=/usr/bin:/bin REQUEST_METHOD=POST CONTENT_LENGTH=" +
+            std::to_string(body.size()) + " REMOTE_ADDR=10.1.2.3 'HTTP_REFERER=" + s.HTML_WebFolderURL +
+            "' 'DOCUMENT_ROOT=" + server_->DocumentRoot() + "' 'SCRIPT_FILENAME=" + scripts + "/" + name +
+            ".pl' 'SCRIPT_NAME=/" + c.alias + "/cgi-bin/" + name + ".pl' /usr/bin/perl '" + name +
+            ".pl' < '" + scratch.File("body") + "' 2>&1";
+        std::string output;
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            output.append(buffer, got);
+        pclose(p);
+        const std::string stored =
+            fs::path(scripts + "/" + c.storage + "/" + name + ".txt").lexically_normal();
+        if (c.refused) {
+            EXPECT_TRUE(Has(output, "its storage folder lies inside the web site")) << c.storage << output;
+            EXPECT_FALSE(fs::exists(stored)) << stored;
+        } else {
+            EXPECT_FALSE(Has(output, "Status: 403")) << c.storage << output;
+            EXPECT_TRUE(Has(Read(stored), "Q1: private answer")) << stored << "\n" << output;
+        }
+    }
+}
