@@ -306,9 +306,10 @@ TEST_F(DelimitedStudy, ImportIntoAnExistingLayoutRefusesWhatDoesNotFit) {
 }
 
 // Numbers are placed from their digits where that gives what reading the
-// value and rounding it to the field's decimals gives; the other texts
-// (more decimals than the field, exponents, a second point, signs alone,
-// more than 15 digits) keep the way through the value.
+// value and rounding it to the field's decimals gives, and a number that
+// needs no rounding as its own digits however many (a double would change
+// more than 15 of them); the other texts (more decimals than the field,
+// exponents, a second point, signs alone) keep the way through the value.
 TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
     struct Case {
         std::string format;
@@ -362,8 +363,15 @@ TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
         {"N16",
          {{"123456789012345", " 123456789012345"},
           {"1234567890123456", "1234567890123456"},
-          {"-123456789012345", "-123456789012345"}}},
+          {"-123456789012345", "-123456789012345"},
+          {"9999999999999999", "9999999999999999"},
+          {"0009999999999999999", "9999999999999999"},
+          {"99999999999999999", ""}}},
         {"N20.5", {{"12345678901.5", "   12345678901.50000"}, {"1234567890.12345", "    1234567890.12345"}}},
+        {"N21.2",
+         {{"123456789012345678.5", "123456789012345678.50"},
+          {"-12345678901234567.25", "-12345678901234567.25"},
+          {"99999999999999999999", ""}}},
     };
     for (const Case& c : cases) {
         WriteStudy(dir, "s", {{"A", c.format, 1, "", ""}}, {});
