@@ -575,6 +575,19 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path) {
 
 namespace {
 
+// A cell's text as the import file holds it: Excel's escapes decoded, in
+// the program's code page, with FixExcelData its control and upper
+// characters as blanks.
+std::string FinishedText(const std::string& text, int16_t fixExcelData) {
+    std::string value = Utf8ToCp1252(DecodeEscapes(text));
+    if (fixExcelData != 0)
+        for (char& ch : value) {
+            const auto u = static_cast<unsigned char>(ch);
+            if (u < 32 || u > 128) ch = ' ';
+        }
+    return value;
+}
+
 // What a workbook's cells are read with: its shared texts and the styles
 // that show a date.
 struct CellContext {
@@ -595,6 +608,7 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     std::string value;
     leadingBlank = false;
     if (c.type == "s") {
+        // Shared texts are finished as they are read.
         char* end = nullptr;
         const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
         if (end != c.value.c_str() && index < x.shared.size()) {
@@ -627,15 +641,9 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
                      value + ".");
         }
     }
-    if (c.type == "s" || c.type == "inlineStr" || c.type == "str") {
-        value = Utf8ToCp1252(DecodeEscapes(value));
-        if (x.fixExcelData != 0)
-            for (char& ch : value) {
-                const auto u = static_cast<unsigned char>(ch);
-                if (u < 32 || u > 128) ch = ' ';
-            }
+    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData);
+    if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
         leadingBlank = !value.empty() && value[0] == ' ';
-    }
     if (c.cut && c.type != "s") note(cutNote);
     return value;
 }
@@ -693,7 +701,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         auto keep = [&](std::string text, bool cut) {
             held += text.size() + sizeof(std::string) + 1;
             if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
-            shared.push_back(std::move(text));
+            shared.push_back(FinishedText(text, settings.FixExcelData));
             sharedCut.push_back(cut ? 1 : 0);
         };
         SharedTextReader<decltype(keep)> reader(keep);
