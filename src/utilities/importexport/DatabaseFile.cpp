@@ -391,7 +391,7 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     };
     int rc;
     uint64_t written = 0, nextCheck = 0;
-    constexpr uint64_t kCheckEveryBytes = uint64_t{8} << 20;
+    constexpr uint64_t kStopCheckBytes = uint64_t{8} << 20;
     while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
         ++rows;
         line.clear();
@@ -444,7 +444,7 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
         if (!out.Write(line)) return Failed("Import", failed);
         written += line.size();
         if (rows % kProgressEvery == 0 || written >= nextCheck) {
-            nextCheck = written + kCheckEveryBytes;
+            nextCheck = written + kStopCheckBytes;
             if (control.StopRequested())
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }

@@ -358,7 +358,7 @@ public:
     // a part too large or a Stop.
     bool Parse(Handler& handler) {
         if (!file_) return false;
-        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_Parser parser = XML_ParserCreate(nullptr);
         if (!parser) return false;
         struct Context {
             Handler* handler;

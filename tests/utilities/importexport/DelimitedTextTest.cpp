@@ -413,6 +413,23 @@ TEST_F(DelimitedStudy, AppendFollowsTheOldRecordsAndNeedsTheirCodebook) {
     EXPECT_EQ(FileText(dir.File("s.dat")), " 1\r\n 2\r\n 5\r\n 6\r\n");
 }
 
+// Records of 200 KB: a Stop asked for at the first report is heard after a
+// few megabytes, not after thousands of records.
+TEST_F(DelimitedStudy, StopIsHeardAmongWideRecords) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(200000, 'x') + "\n";
+    dir.Write("wide.csv", text);
+    control.SetProgressCallback([this](const TaskProgress&) { control.RequestStop(); });
+    ConverterRequest r = Names("s", "s.dat", "wide.csv");
+    r.Header = false;
+    const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
+    EXPECT_EQ(FileText(dir.File("s.dat")).substr(0, 40), "1\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "wide.csv"}));
+}
+
 TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {
     WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
     std::string text = "A\n";
