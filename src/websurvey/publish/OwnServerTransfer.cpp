@@ -119,7 +119,13 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
                          const std::string& htmlName, const std::string& scriptName,
                          const std::string& codebookPath) {
     const auto [folder, name] = FolderAndName(localPath);
-    if (!pageFolder.empty() && !htmlName.empty() && FolderAndName(pageFolder + "/x").first == folder) {
+    const std::string bookFolder = codebookPath.empty() ? std::string() : FolderAndName(codebookPath).first;
+    // The pages are looked for beside the codebook too, where the main page's
+    // path is formed.
+    const bool pagesHere =
+        !htmlName.empty() && ((!pageFolder.empty() && FolderAndName(pageFolder + "/x").first == folder) ||
+                              (!bookFolder.empty() && bookFolder == folder));
+    if (pagesHere) {
         const std::string h = AsciiLowerCase(htmlName);
         const std::string fixed[] = {
             h + ".htm",        h + ".html",       h + "_start.htm",
@@ -129,17 +135,14 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
                               NumberedName(name, h + "_help", ".htm") ||
                               NumberedName(name, h + "_popup", ".htm");
         if (numbered || std::find(std::begin(fixed), std::end(fixed), name) != std::end(fixed))
-            return (fs::path(pageFolder) / FileNameOf(localPath)).string();
+            return (fs::path(folder) / FileNameOf(localPath)).string();
     }
-    if (!codebookPath.empty()) {
-        const auto [bookFolder, bookName] = FolderAndName(codebookPath);
+    if (!bookFolder.empty() && bookFolder == folder) {
+        const std::string bookName = FolderAndName(codebookPath).second;
         const size_t dot = bookName.rfind('.');
         const std::string base = dot == std::string::npos ? bookName : bookName.substr(0, dot);
-        if (bookFolder == folder) {
-            for (const char* extension : {".cod", ".dat", ".script"})
-                if (name == base + extension)
-                    return (fs::path(codebookPath).parent_path() / FileNameOf(localPath)).string();
-        }
+        for (const char* extension : {".cod", ".dat", ".script"})
+            if (name == base + extension) return (fs::path(folder) / FileNameOf(localPath)).string();
     }
     return {};
 }

@@ -343,6 +343,14 @@ TEST_F(OwnServerTransferTest, DownloadNeverReplacesAFileOfTheSurvey) {
         EXPECT_EQ(ReadAll(local), mine);
         EXPECT_TRUE(commands_.empty()) << "nothing is asked of the server";
     }
+    // The main page beside the codebook counts, wherever the project folder is.
+    survey_.InternetExtension = ".htm";
+    survey_.ProjectPath = program_.Path();
+    const std::string local = LocalResponseFileOf(survey_);
+    const TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
+    EXPECT_FALSE(end.Ok);
+    EXPECT_NE(end.MessageText.find("a file of the survey"), std::string::npos) << end.MessageText;
+    EXPECT_EQ(ReadAll(local), "survey's own .htm");
 }
 
 TEST_F(OwnServerTransferTest, StorageFolderIsFoundOnWindowsServers) {
