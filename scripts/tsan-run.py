@@ -39,8 +39,10 @@ def listed_programs(build):
         if LABEL not in properties.get("LABELS", []):
             continue
         environment = dict(entry.split("=", 1) for entry in properties.get("ENVIRONMENT", []))
-        command = test["command"]
-        programs.append((test["name"], command, properties.get("WORKING_DIRECTORY", os.path.dirname(command[0])),
+        # ctest gives no command for a program that is not built.
+        command = test.get("command")
+        folder = properties.get("WORKING_DIRECTORY", os.path.dirname(command[0]) if command else build)
+        programs.append((test["name"], command, folder,
                          environment, float(properties.get("COST", 0))))
     return programs
 
@@ -85,7 +87,7 @@ def main(argv):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", **environment)
         env["TSAN_OPTIONS"] = ("halt_on_error=0 exitcode=66 second_deadlock_stack=1 "
                                f"suppressions={os.path.join(SCRIPTS, 'tsan.supp')}")
-        line = prefix + ["timeout", "-k", "10", str(timeout)] + command + ["--gtest_brief=1"]
+        line = prefix + ["timeout", "-k", "10", str(timeout)] + (command or []) + ["--gtest_brief=1"]
 
         def once(log):
             with open(log, "w", encoding="utf-8") as out:
@@ -95,7 +97,12 @@ def main(argv):
 
         start = time.monotonic()
         log = os.path.join(logs, name + ".log")
-        code, text = once(log)
+        if command is None:
+            code, text = 1, f"{name} is not built (make build-tsan builds it).\n"
+            with open(log, "w", encoding="utf-8") as f:
+                f.write(text)
+        else:
+            code, text = once(log)
         texts = [text]
         if code == 0:
             result = "passed"

@@ -50,6 +50,9 @@ foreach(_name passes fails_once fails_twice reports unlabelled)
 endforeach()
 set_tests_properties(passes fails_once fails_twice reports PROPERTIES LABELS "core;threads")
 set_tests_properties(unlabelled PROPERTIES LABELS core)
+# A labelled program that is not built.
+add_test(NAME missing COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bin/missing)
+set_tests_properties(missing PROPERTIES LABELS threads)
 set_property(TEST passes APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Qt.StartsAProcess:Chart.ReadBack")
 """
 
@@ -67,7 +70,7 @@ class TsanRun(unittest.TestCase):
             out = done.stdout
 
             self.assertEqual(done.returncode, 1, out + done.stderr)
-            self.assertIn("ThreadSanitizer or test failures in: fails_twice reports", done.stderr)
+            self.assertIn("ThreadSanitizer or test failures in: fails_twice missing reports", done.stderr)
             runs = {}
             for name in os.listdir(os.path.join(root, "bin", "runs")):
                 with open(os.path.join(root, "bin", "runs", name), encoding="utf-8") as f:
@@ -75,6 +78,7 @@ class TsanRun(unittest.TestCase):
             # The unlabelled program never runs; a report is never run again.
             self.assertEqual(runs, {"passes": 1, "fails_once": 2, "fails_twice": 2, "reports": 1})
             for line in ["== passes (passed, ", "== reports (FAILED, ", "== fails_twice (FAILED, ",
+                         "== missing (FAILED, ", "missing is not built (make build-tsan builds it).",
                          "== fails_once (passed the second time; the first run failed a test without a report, ",
                          "filter: -Qt.StartsAProcess:Chart.ReadBack", "arguments: --gtest_brief=1",
                          "suppressions=" + os.path.join(CHECKOUT, "scripts", "tsan.supp")]:
