@@ -84,7 +84,8 @@ def main(argv):
 
     def run(program):
         name, command, folder, environment, _cost = program
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", **environment)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env.update(environment)
         env["TSAN_OPTIONS"] = ("halt_on_error=0 exitcode=66 second_deadlock_stack=1 "
                                f"suppressions={os.path.join(SCRIPTS, 'tsan.supp')}")
         line = prefix + ["timeout", "-k", "10", str(timeout)] + (command or []) + ["--gtest_brief=1"]

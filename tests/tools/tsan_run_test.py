@@ -53,6 +53,8 @@ set_tests_properties(unlabelled PROPERTIES LABELS core)
 # A labelled program that is not built.
 add_test(NAME missing COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bin/missing)
 set_tests_properties(missing PROPERTIES LABELS threads)
+# As the build gives them: the platform the window tests run on, and the cases left out.
+set_property(TEST passes fails_once fails_twice reports PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 set_property(TEST passes APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Qt.StartsAProcess:Chart.ReadBack")
 """
 
