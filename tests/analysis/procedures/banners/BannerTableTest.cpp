@@ -62,6 +62,9 @@ TEST(BannerTableTest, CodeWeightsByColumn) {
         {"WT=(V5 01=3)(V7 3=2)", true, {3, 1, 1, 2, 1}},  // numeric codes match by value
         {"WT=(V7 1=4)", true, {1, 1, 1, 1, 1}},           // text codes match as written
         {"WT=(V5 1=2 2)(V7 3=2)", true, {2, 1, 1, 1, 1}}, // a pair without "=" ends the reading
+        // A number no variable has names none (and is no int).
+        {"WT=(V99999999999 1=2)(V5 2=3)", true, {1, 3, 1, 1, 1}},
+        {"WT=(V-1E300 1=2)(V5 2=3)", true, {1, 3, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         bool given = false;
