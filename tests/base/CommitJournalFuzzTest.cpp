@@ -30,8 +30,8 @@ std::vector<std::string> Seeds() {
          {"absolute-target.commit", "parent-target.commit", "outside-temporary.commit",
           "earlier-form-outside.commit", "hidden-target.commit", "other-kind-target.commit",
           "not-a-temporary.commit", "target-twice.commit", "linked-temporary.commit",
-          "other-study-target.commit", "other-study-earlier-form.commit", "same-beginning-study-target.commit",
-          "hard-linked-temporary.commit"}) {
+          "other-study-target.commit", "other-study-earlier-form.commit",
+          "same-beginning-study-target.commit", "hard-linked-temporary.commit"}) {
         std::string text;
         EXPECT_TRUE(ReadWholeFile(std::string(ORVALIS_FIXTURES) + "/journals/" + name, text)) << name;
         seeds.push_back(text);

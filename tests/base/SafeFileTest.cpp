@@ -273,7 +273,8 @@ TEST(SafeFile, SymbolicLinkStaysALink) {
 TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
     using Write = std::function<FileResult(const std::string& link, const std::string& codebook)>;
     const std::pair<const char*, Write> writes[] = {
-        {"a replacement", [](const std::string& link, const std::string&) { return ReplaceFile(link, "new"); }},
+        {"a replacement",
+         [](const std::string& link, const std::string&) { return ReplaceFile(link, "new"); }},
         {"a streamed replacement",
          [](const std::string& link, const std::string&) {
              SafeFileWriter writer;
@@ -290,8 +291,8 @@ TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
              if (r) r = commit.Commit();
              return r;
          }},
-        {"an appended line",
-         [](const std::string& link, const std::string&) { return AppendToFile(link, "echo INJECTED #\r\n"); }},
+        {"an appended line", [](const std::string& link,
+                                const std::string&) { return AppendToFile(link, "echo INJECTED #\r\n"); }},
         {"a write in place",
          [](const std::string& link, const std::string&) {
              int fd = -1;

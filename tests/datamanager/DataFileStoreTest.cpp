@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
 #include "study/DataRecords.h"
