@@ -96,7 +96,8 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
     std::string pattern = patternText;
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     // A temporary never takes the form of a commit journal's name.
-    while (fd >= 0 && pattern.ends_with(kJournalEnding)) {
+    while (fd >= 0 && EqualsNoCase(std::string_view(pattern).substr(pattern.size() - kJournalEnding.size()),
+                                   kJournalEnding)) {
         unlink(pattern.c_str());
         close(fd);
         pattern = patternText;
