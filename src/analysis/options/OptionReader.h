@@ -1,26 +1,23 @@
 #pragma once
-// One reader of a procedure's options: the procedure names the codes it
-// reads, in the order it applies them, and how each value fills its options
-// struct; the checks and ranges come from the procedure's rows of the
-// options tables (OptionTables.cpp), so a range is stated once. What only
-// one procedure reads (its own range or meaning) is an Own reading, named
-// where the procedure declares it.
+// One reader of a procedure's options: the procedure names its options
+// table (OptionRows.h) and the codes it reads, in the order it applies them,
+// and how each value fills its options struct; the checks, ranges and
+// letters come from the table's rows (OptionTables.cpp), so each is stated
+// once. What only one procedure reads (its own range or meaning) is an Own
+// reading, a named function beside the reader.
 //
-//   static const OptionReader<TTestOptions> reader = OptionReader<TTestOptions>("TT")
+//   static const OptionReader<TTestOptions> reader = OptionReader<TTestOptions>(kTTestOptionTable)
 //       .YesNo("NP", &TTestOptions::NonParametric)
-//       .InRange("ZF", [](TTestOptions& o, double zoom) { o.Zoom = zoom / 100; })
-//       .Own("DP", ReadTTestPlaces);
-//   reader.Read(options, storedDefaults, localZoom);
-//   reader.Read(options, procedureOptions, localZoom);
+//       .FirstDigit("DP", &TTestOptions::DecimalPlaces)
+//       .Own("L1", ReadLabelTableSize);
+//   reader.Read(options, text, localZoom);  // for each text the frame hands over
 //
-// A code counts at the first place its two letters stand in a text with
-// "=" after them (exact case, anywhere: also inside another word or value),
-// and its value is the rest of the text, of which each reading takes only
-// what it needs from the start: a letter its first character, a number the
-// leading number (blanks before it skipped). A value the reading does not
-// accept leaves the option as it was. A row that is built only under a
-// condition (the procedure's own Zoom Factor row, while LocalZoom is on) is
-// read only while it is built.
+// A code is found, and its value runs, as the procedures' reading of
+// OptionText.h says; each reading takes only what it needs from the value's
+// start: a letter its first character, a number the leading number (blanks
+// before it skipped). A value the reading does not accept leaves the option
+// as it was. A row that is built only under a condition (the procedure's own
+// Zoom Factor row, while LocalZoom is on) is read only while it is built.
 
 #include <functional>
 #include <optional>
@@ -65,6 +62,7 @@ template <typename Options> class OptionReader {
 public:
     using Reading = std::function<void(Options&, std::string_view value)>;
 
+    explicit OptionReader(const OptionTableDef& table) : procedure_(table.ProcedureCode) {}
     explicit OptionReader(std::string_view procedureCode) : procedure_(procedureCode) {}
 
     // "Y" sets the switch, "N" clears it.

@@ -22,7 +22,7 @@ template <std::size_t k> void ReadFactorType(AnovaOptions& o, char c) {
 
 const OptionReader<AnovaOptions>& AnovaReader() {
     static const OptionReader<AnovaOptions> reader =
-        OptionReader<AnovaOptions>("AN")
+        OptionReader<AnovaOptions>(kAnovaOptionTable)
             .Letter("DS",
                     [](AnovaOptions& o, char c) {
                         if (c == 'N') o.Descriptives = AnovaDescriptives::None;

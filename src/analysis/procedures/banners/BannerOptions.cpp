@@ -199,7 +199,7 @@ void ReadCodeWeightsGiven(BannerOptions& o, std::string_view v) {
 
 const OptionReader<BannerOptions>& BannerReader() {
     static const OptionReader<BannerOptions> reader =
-        OptionReader<BannerOptions>("BA")
+        OptionReader<BannerOptions>(kBannersOptionTable)
             .Own("PF", ReadPrintFormat)
             .Own("SS", ReadSortStub)
             .InRange("CS", &BannerOptions::ColumnSpacingInches)

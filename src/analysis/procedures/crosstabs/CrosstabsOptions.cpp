@@ -54,7 +54,7 @@ void ReadKeepZeroCategories(CrosstabsOptions& o, std::string_view value) {
 
 const OptionReader<CrosstabsOptions>& CrosstabsReader() {
     static const OptionReader<CrosstabsOptions> reader =
-        OptionReader<CrosstabsOptions>("CR")
+        OptionReader<CrosstabsOptions>(kCrosstabsOptionTable)
             .YesNo("CP", &CrosstabsOptions::CountPercentTable)
             .Own("PF", ReadCellItems)
             .YesNo("SC", &CrosstabsOptions::SortCodes)

@@ -47,7 +47,7 @@ void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
 // The codes in the order they are applied: "ST" after the show switches it
 // overrides, "IL" after "DC".
 OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& context) {
-    OptionReader<DescriptiveOptions> reader("DE");
+    OptionReader<DescriptiveOptions> reader(kDescriptivesOptionTable);
     for (int k = 0; k < kShowSwitchCount; ++k)
         reader.YesNo(kStatisticKeys.substr(static_cast<std::size_t>(3 * k), 2),
                      [k](DescriptiveOptions& o) -> bool& { return o.Show[static_cast<std::size_t>(k)]; });

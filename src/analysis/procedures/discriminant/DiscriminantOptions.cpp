@@ -53,7 +53,7 @@ void ReadSavedHandling(DiscriminantOptions& o, std::string_view value) {
 
 const OptionReader<DiscriminantOptions>& DiscriminantReader() {
     static const OptionReader<DiscriminantOptions> reader =
-        OptionReader<DiscriminantOptions>("DI")
+        OptionReader<DiscriminantOptions>(kDiscriminantOptionTable)
             .YesNo("MS", &DiscriminantOptions::MeanSubstitution)
             .LetterIndex("DS", &DiscriminantOptions::Descriptives)
             .YesNo("CM", &DiscriminantOptions::ClassificationMatrix)

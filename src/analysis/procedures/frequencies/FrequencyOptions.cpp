@@ -63,7 +63,7 @@ void ReadDichotomyMark(FrequencyOptions& o, std::string_view value) {
 }
 
 template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyReader() {
-    OptionReader<FrequencyOptions> reader("FR");
+    OptionReader<FrequencyOptions> reader(kFrequenciesOptionTable);
     reader.Own("ST", ReadSortType)
         .Own("SO", ReadSortOrder)
         .YesNo("ZV", &FrequencyOptions::KeepZeroValues)

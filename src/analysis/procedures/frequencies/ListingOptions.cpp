@@ -199,7 +199,7 @@ template <int ListingOptions::*field> void ReadSwitch(ListingReading& r, char c)
 const OptionReader<ListingReading>& ListingReader() {
     // Codes are read in this order; MR and CB act on the lists as they come.
     static const OptionReader<ListingReading> reader =
-        OptionReader<ListingReading>("LI")
+        OptionReader<ListingReading>(kListOptionTable)
             .Own("LB", ReadLabeling)
             .InRange("CS", [](ListingReading& r, double n) { r.Options->ColumnSpacing = n; })
             .Letter("BL", ReadSwitch<&ListingOptions::BlankLine>)

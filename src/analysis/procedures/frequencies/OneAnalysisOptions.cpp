@@ -73,7 +73,7 @@ char LowerLetter(char c) {
 
 const OptionReader<OneAnalysisOptions>& OneAnalysisReader() {
     static const OptionReader<OneAnalysisOptions> reader =
-        OptionReader<OneAnalysisOptions>("FR")
+        OptionReader<OneAnalysisOptions>(kFrequenciesOptionTable)
             .LetterIndex("ST", &OneAnalysisOptions::SortType)
             .LetterIndex("SO", &OneAnalysisOptions::SortOrder)
             .LetterIndex("ZV", &OneAnalysisOptions::ZeroValues)

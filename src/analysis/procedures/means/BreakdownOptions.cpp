@@ -35,7 +35,7 @@ void ReadSort(BreakdownOptions& o, char c) {
 // UL and OA are read by the options dialog only: they change nothing here.
 const OptionReader<BreakdownOptions>& BreakdownReader() {
     static const OptionReader<BreakdownOptions> reader =
-        OptionReader<BreakdownOptions>("BR")
+        OptionReader<BreakdownOptions>(kBreakdownOptionTable)
             .Letter("ST", ReadSort)
             .Letter("SO", [](BreakdownOptions& o, char c) { o.Descending = c == 'D'; })
             .Own("DP", ReadPlaces)

@@ -13,7 +13,7 @@ namespace {
 // that change nothing are left out).
 const OptionReader<RegressOptions>& RegressReader() {
     static const OptionReader<RegressOptions> reader =
-        OptionReader<RegressOptions>("RE")
+        OptionReader<RegressOptions>(kRegressionOptionTable)
             .YesNo("AC", &RegressOptions::AutocorrelationTable)
             .LetterIndex("TX", &RegressOptions::IVTransform)
             .LetterIndex("TY", &RegressOptions::DVTransform)

@@ -35,7 +35,7 @@ void ReadDescriptiveWidth(StepwiseOptions& o, std::string_view value) {
 // The codes in table order.
 const OptionReader<StepwiseOptions>& StepwiseReader() {
     static const OptionReader<StepwiseOptions> reader =
-        OptionReader<StepwiseOptions>("ST")
+        OptionReader<StepwiseOptions>(kStepwiseOptionTable)
             .YesNo("AC", &StepwiseOptions::AutocorrelationTable)
             .YesNo("EX", &StepwiseOptions::ExpandingLimits)
             .YesNo("MS", &StepwiseOptions::MeanSubstitution)

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kCorrelateOptionsEntry = 8; // DefaultOptions_8
 constexpr double kMissingMarker = -999999;
 constexpr std::string_view kMissingFigure = "---";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -114,7 +113,8 @@ class CorrelateRun {
 public:
     explicit CorrelateRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("CO", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
+          frame_(run, kCorrelationOptionTable, FrameStyleOf(ZoomRounding::TowardZero, true)),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -208,10 +208,7 @@ void CorrelateRun::ChooseVariables() {
 bool CorrelateRun::ReadData() {
     const std::size_t n = variables_.size();
     CaseReader data(CaseSourceOf(run_, CorrelateWeights()));
-    if (!data.Open()) {
-        run_.Errors.Fail(data.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(data)) return false;
     for (const Variable& v : variables_)
         data.AddField(v.Field);
     values_.assign(n, kNaN);
@@ -486,13 +483,11 @@ std::vector<GraphBlock> CorrelateRun::Scattergrams() const {
 void CorrelateRun::Run() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "CO";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_.Zoom = print.zoom;
-        const bool localZoom = settings.LocalZoom != 0;
-        ApplyCorrelateOptionText(options_, kCorrelateFactoryOptions, localZoom);
-        ApplyCorrelateOptionText(options_, settings.DefaultOptions[kCorrelateOptionsEntry], localZoom);
-        ApplyCorrelateOptionText(options_, s.ProcedureOptions, localZoom);
+        ApplyCorrelateOptionText(options_, kCorrelateFactoryOptions, texts.LocalZoom);
+        texts.Each([&](std::string_view text) { ApplyCorrelateOptionText(options_, text, texts.LocalZoom); });
         return options_.Zoom;
     });
     if (!started) return;

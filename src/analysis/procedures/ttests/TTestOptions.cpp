@@ -35,7 +35,7 @@ void ReadLabelTableSize(TTestOptions& o, std::string_view value) {
 
 const OptionReader<TTestOptions>& TTestReader() {
     static const OptionReader<TTestOptions> reader =
-        OptionReader<TTestOptions>("TT")
+        OptionReader<TTestOptions>(kTTestOptionTable)
             .YesNo("NP", &TTestOptions::NonParametric)
             .FirstDigit("DP", &TTestOptions::DecimalPlaces)
             .Own("LB", ReadLabeling<TTestOptions>)
@@ -67,7 +67,7 @@ void ReadDataWidth(CorrelateOptions& o, std::string_view value) {
 // L1 and EW are not read: the tables grow with the variable list.
 const OptionReader<CorrelateOptions>& CorrelateReader() {
     static const OptionReader<CorrelateOptions> reader =
-        OptionReader<CorrelateOptions>("CO")
+        OptionReader<CorrelateOptions>(kCorrelationOptionTable)
             .Letter("TY", [](CorrelateOptions& o, char c) { o.Spearman = c == 'S'; })
             .YesNo("DS", &CorrelateOptions::Descriptives)
             .YesNo("SC", &CorrelateOptions::Matrix)
