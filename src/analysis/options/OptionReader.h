@@ -58,6 +58,10 @@ std::optional<OptionRowDef> OwnOptionRow(std::string_view procedureCode, std::st
 // character reads 0.
 int FirstDigitOf(std::string_view value);
 
+// The labeling the letter `letter` names, after the older letters of
+// `aliases` are read as theirs; nothing for another letter.
+std::optional<Labeling> LabelingOfLetter(char letter, std::string_view aliases);
+
 template <typename Options> class OptionReader {
 public:
     using Reading = std::function<void(Options&, std::string_view value)>;
@@ -112,6 +116,26 @@ public:
                 apply(o, value.front());
         });
     }
+    // The labeling (LB): the letter E, N or C (Expanded, Normal, Compressed),
+    // or an older letter its row's Aliases read as one of them (a table
+    // without the row reads the older letters all tables take).
+    OptionReader& Labeling(std::string_view code, std::function<void(Options&, ::Labeling)> apply) {
+        return Add(code, Kind::RowIfBuilt,
+                   [apply](Options& o, std::string_view value, const OptionRowDef* row) {
+                       if (const std::optional<::Labeling> labeling =
+                               LabelingOfLetter(value.front(), row ? row->Aliases : kOlderLabelingLetters))
+                           apply(o, *labeling);
+                   });
+    }
+    OptionReader& Labeling(std::string_view code, ::Labeling Options::*field) {
+        return Labeling(code, [field](Options& o, ::Labeling labeling) { o.*field = labeling; });
+    }
+    // The same for a labeling kept as its number.
+    OptionReader& Labeling(std::string_view code, int Options::*field) {
+        return Labeling(code,
+                        [field](Options& o, ::Labeling labeling) { o.*field = static_cast<int>(labeling); });
+    }
+
     // What only this procedure reads.
     OptionReader& Own(std::string_view code, Reading reading) {
         return Add(code, Kind::Any,
@@ -124,9 +148,9 @@ public:
             const std::optional<std::string_view> value = FindKeyValue(text, item.Code);
             if (!value) continue;
             std::optional<OptionRowDef> row;
-            if (item.Needs == Kind::Row) {
+            if (item.Needs != Kind::Any) {
                 row = OwnOptionRow(procedure_, item.Code, localZoom);
-                if (!row) continue;
+                if (!row && item.Needs == Kind::Row) continue;
             }
             item.Apply(options, *value, row ? &*row : nullptr);
         }
@@ -178,7 +202,9 @@ public:
     }
 
 private:
-    enum class Kind { Any, Row };
+    // Any: read without a row; Row: only while the table builds the row;
+    // RowIfBuilt: with the row when the table builds it, else without.
+    enum class Kind { Any, Row, RowIfBuilt };
     using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;
     struct Item {
         std::string Code;

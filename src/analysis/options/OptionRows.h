@@ -57,7 +57,19 @@ struct OptionRowDef {
     // above 10; "[0,2]" on a "0-3" row reads 0 to 2 of what the dialog lets
     // through). Empty: the reader takes AllowedValues.
     std::string_view Accepts = {};
+    // Older letters the reader takes for the row's, in pairs: "LEVC" reads
+    // L as E and V as C.
+    std::string_view Aliases = {};
 };
+
+// How a procedure names a variable in its tables (the labeling option, LB):
+// by its label (E, expanded), its name (N, normal) or its number (C,
+// compressed); Unset until an option text sets it.
+enum class Labeling { Unset = 0, Expanded = 1, Normal = 2, Compressed = 3 };
+// The letters of the labeling rows, in the order of Labeling from Expanded.
+inline constexpr std::string_view kLabelingLetters = "ENC";
+// The older letters every labeling row reads: L (label) as E, V (number) as C.
+inline constexpr std::string_view kOlderLabelingLetters = "LEVC";
 
 // One procedure's table: which rows, under which caption, with which stored
 // default string (DefaultOptions entry k).

@@ -417,7 +417,7 @@ void Crosstabs::Run() {
 
     // The title names the row variable in every table's heading.
     w_.ExpandedTitle = s_.ProcedureTitle;
-    ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, VariableLabeling::Question));
+    ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, Labeling::Expanded));
     printer_.emplace(writer_, options_, tableFontSize_, settings_.ResultsFontSize, s_.TOCEntry);
 
     CrosstabHeadings headings;

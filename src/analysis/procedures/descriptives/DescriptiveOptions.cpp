@@ -12,26 +12,6 @@ constexpr std::string_view kColumnLabels[kStatisticCount] = {
     "Minimum", "Maximum", "Range",  "Sum",      "Mean", "Median",   "Mode",     "Variance",  "SD",
     "SE",      "95% CI",  "99% CI", "Variance", "SD",   "Skewness", "Kurtosis", "Kol/Smir.", "Total"};
 
-// What DESCRIPTIVE reads otherwise than its rows say. LB takes the older
-// letters L (expanded) and V (compressed) too.
-void ReadLabeling(DescriptiveOptions& o, std::string_view value) {
-    switch (value.front()) {
-    case 'E':
-    case 'L':
-        o.Labeling = LabelingKind::Expanded;
-        break;
-    case 'N':
-        o.Labeling = LabelingKind::Normal;
-        break;
-    case 'C':
-    case 'V':
-        o.Labeling = LabelingKind::Compressed;
-        break;
-    default:
-        break;
-    }
-}
-
 // SV: a letter, then the count of last rows kept in place.
 void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
     o.SortOrder = 0;
@@ -55,7 +35,7 @@ OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& cont
         .YesNo("DC", &DescriptiveOptions::ShowIles)
         .FirstDigit("DP", &DescriptiveOptions::DecimalPlaces)
         .YesNo("OA", &DescriptiveOptions::OneAnalysis)
-        .Own("LB", ReadLabeling)
+        .Labeling("LB", &DescriptiveOptions::Labeling)
         .Own("ST",
              [applies = context.StatisticsListApplies](DescriptiveOptions& o, std::string_view value) {
                  o.StatisticsList = std::string(value);

@@ -169,16 +169,16 @@ void DescriptiveRun::Label(Variable& v) const {
             : v.Number;
     const std::string numbered = "V" + IntegerText(original);
     switch (options_.Labeling) {
-    case LabelingKind::Expanded:
+    case Labeling::Expanded:
         v.DisplayLabel = question;
         break;
-    case LabelingKind::Normal:
+    case Labeling::Normal:
         v.DisplayLabel = name;
         break;
-    case LabelingKind::Compressed:
+    case Labeling::Compressed:
         v.DisplayLabel = numbered;
         break;
-    case LabelingKind::Unset:
+    case Labeling::Unset:
         break;
     }
     v.TitleLabel = !question.empty() ? question : !name.empty() ? name : numbered;

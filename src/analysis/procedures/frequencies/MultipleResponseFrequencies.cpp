@@ -122,8 +122,7 @@ void GroupPass::Run() {
         content.ExpandedTitle = titles.ExpandedTitle;
         content.HeadingLabel = titles.HeadingLabel;
         if (known(first)) list.AddValueLabels(cb.VarResponses[static_cast<std::size_t>(first)]);
-        if (o.Labeling == FrequencyLabeling::Compressed)
-            groupLabel += " - " + VariableNumberText(run_, group.back());
+        if (o.Labeling == Labeling::Compressed) groupLabel += " - " + VariableNumberText(run_, group.back());
     }
     content.ChartName = chartWord;
     content.ChartTitle = !content.ExpandedTitle.empty() ? content.ExpandedTitle : groupLabel;

@@ -199,16 +199,16 @@ void BreakdownRun::Labels(int number, std::string& printed, std::string& title) 
     const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : number;
     const std::string numbered = "V" + IntegerText(original);
     switch (options_.Labeling) {
-    case BreakdownLabel::Question:
+    case Labeling::Expanded:
         printed = question;
         break;
-    case BreakdownLabel::Name:
+    case Labeling::Normal:
         printed = name;
         break;
-    case BreakdownLabel::Number:
+    case Labeling::Compressed:
         printed = numbered;
         break;
-    case BreakdownLabel::Unset:
+    case Labeling::Unset:
         break;
     }
     title = !question.empty() ? question : !name.empty() ? name : numbered;

@@ -25,7 +25,7 @@ const OptionReader<RegressOptions>& RegressReader() {
             .Own("CI", ReadIntervalKind<RegressOptions>)
             .InRangeAsSingle("CL", &RegressOptions::ConfidenceLevel)
             .YesNo("CZ", &RegressOptions::ForceZeroConstant)
-            .Own("LB", ReadLabelStyle<RegressOptions>)
+            .Labeling("LB", &RegressOptions::LabelStyle)
             .InRange("DP", [](RegressOptions& o, double places) { o.DecimalPlaces = CIntClamped(places); })
             .InRange("ZF", [](RegressOptions& o, double zoom) { o.ZoomRatio = zoom / 100; })
             .Own("FH", ReadSavedHandling<RegressOptions>)

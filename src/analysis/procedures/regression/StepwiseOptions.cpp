@@ -57,7 +57,7 @@ const OptionReader<StepwiseOptions>& StepwiseReader() {
             .Own("CI", ReadIntervalKind<StepwiseOptions>)
             .InRangeAsSingle("CL", &StepwiseOptions::ConfidenceLevel)
             .YesNo("PR", &StepwiseOptions::PredictMode)
-            .Own("LB", ReadLabelStyle<StepwiseOptions>)
+            .Labeling("LB", &StepwiseOptions::LabelStyle)
             .Own("TV", ReadNumber<&StepwiseOptions::DataTableLimit>)
             .InRangeAsSingle("CS", &StepwiseOptions::ColumnSpacing)
             .InRangeAsSingle("CW", &StepwiseOptions::ColumnWidth)

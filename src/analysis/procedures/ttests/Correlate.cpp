@@ -167,9 +167,9 @@ std::string CorrelateRun::LabelOf(int v) const {
     const int original =
         known && run_.Procedure.VarOriginalNumbers[n] != 0 ? run_.Procedure.VarOriginalNumbers[n] : v;
     std::string label;
-    if (options_.Labeling == TTestLabeling::Expanded && known) label = c.VarQuestions[n];
-    if (options_.Labeling == TTestLabeling::Normal && known) label = c.VarNames[n];
-    if (options_.Labeling == TTestLabeling::Compressed) label = "V" + IntegerText(original);
+    if (options_.Labeling == Labeling::Expanded && known) label = c.VarQuestions[n];
+    if (options_.Labeling == Labeling::Normal && known) label = c.VarNames[n];
+    if (options_.Labeling == Labeling::Compressed) label = "V" + IntegerText(original);
     if (label.empty() && known) label = c.VarQuestions[n];
     if (label.empty() && known) label = c.VarNames[n];
     if (label.empty()) label = "V" + IntegerText(original);
@@ -506,8 +506,7 @@ void CorrelateRun::Run() {
     frame_.WriteHeading(w_.ExpandedTitle);
 
     const bool spearman = options_.Spearman;
-    if (!(options_.Labeling == TTestLabeling::Compressed && !options_.Descriptives))
-        WriteVariablesTable(spearman);
+    if (!(options_.Labeling == Labeling::Compressed && !options_.Descriptives)) WriteVariablesTable(spearman);
     if (variables_.size() < 2) {
         table_.Line();
         table_.Line("Fewer Than Two Variables For Analysis");

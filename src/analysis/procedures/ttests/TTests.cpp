@@ -167,19 +167,19 @@ std::string TTestRun::LabelOf(int v) const {
     const auto n = static_cast<std::size_t>(known ? v : 0);
     std::string label;
     switch (options_.Labeling) {
-    case TTestLabeling::Expanded:
+    case Labeling::Expanded:
         label = known ? c.VarQuestions[n] : std::string();
         break;
-    case TTestLabeling::Normal:
+    case Labeling::Normal:
         label = known ? c.VarNames[n] : std::string();
         break;
-    case TTestLabeling::Compressed: {
+    case Labeling::Compressed: {
         const int original =
             known && run_.Procedure.VarOriginalNumbers[n] != 0 ? run_.Procedure.VarOriginalNumbers[n] : v;
         label = "V" + IntegerText(original);
         break;
     }
-    case TTestLabeling::Unset:
+    case Labeling::Unset:
         break;
     }
     return label.empty() ? TitleTextOf(v) : label;
