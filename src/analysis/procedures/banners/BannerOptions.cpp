@@ -338,7 +338,7 @@ const OptionReader<BannerOptions>& MeansReader() {
     };
     // In the order a table of means reads its keys; keys it never uses are left out.
     static const OptionReader<BannerOptions> reader =
-        OptionReader<BannerOptions>("BA")
+        OptionReader<BannerOptions>(kBannersOptionTable)
             .Own("PF", ReadPrintFormat)
             .Own("SS", ReadMeansSortStub)
             .InRange("CS", &BannerOptions::ColumnSpacingInches)
@@ -358,7 +358,7 @@ const OptionReader<BannerOptions>& MeansReader() {
             .Own("PB", letter(&BannerOptions::PercentBaseByVariable, "NR"))
             .Own("ST", ReadMeansTests)
             .YesNo("YA", &BannerOptions::YatesCorrection)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &BannerOptions::LabelingMode)
             .Own("SD", ReadMeansDispersion)
             .Own("DP", ReadPercentDecimals)
             .Own("HJ", justification(&BannerOptions::HeadingJustification))

@@ -300,7 +300,7 @@ void Banners::Run() {
     if (!started) return;
     // A table of means reads the banner procedure's stored defaults, also in a MAP.
     if (o_.StubParametric) {
-        const std::string& stored = settings.DefaultOptions[kBannerDefaults];
+        const std::string& stored = settings.DefaultOptions[kBannersOptionTable.DefaultOptionsIndex];
         o_ = MeansOptionsOf(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, s_.ProcedureOptions,
                             settings.LocalZoom != 0, o_.TableZoom);
     }
