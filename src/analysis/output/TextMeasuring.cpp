@@ -120,10 +120,7 @@ int WrapLabel(const SettingsValues& settings, std::string_view text, float fontS
                 forced = true;
                 break;
             }
-            // A line is measured as it is printed, without the blanks it
-            // ends in: a word that fits is not split because the blank after
-            // it does not.
-            if (s[i - 1] != ' ' && width(i) > maxWidth) {
+            if (width(i) > maxWidth) {
                 fitting = i - 1;
                 break;
             }

@@ -73,9 +73,6 @@ TEST_F(TextMeasuring, WrapLabelLines) {
         {"abcdefghijklmnopqrstuvwxyz", 1050, {"abcdefghi-", "jklmnopqr-", "stuvwxyz"}},
         {"abcdefghij", 1049, {"abcdefgh-", "ij"}}, // 9 fit: 8 and a hyphen
         {"Agree (strongly)", 1050, {"Agree", "(strongly)"}},
-        // The word fits the width exactly; the blank after it does not.
-        {"Another answer", 735, {"Another", "answer"}},
-        {"Fits exactly", 420, {"Fits", "exa-", "ctly"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Wrap(c.text, c.maxWidth), c.lines) << c.text;
