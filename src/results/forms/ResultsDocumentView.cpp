@@ -91,16 +91,21 @@ private:
         QElapsedTimer clock;
         clock.start();
         const int last = std::max(0, document_->characterCount() - 1);
+        QRectF reached;
         while (clock.elapsed() < kStepMilliseconds) {
             next_ = std::min(next_ + kStepCharacters, last);
             // Asking where a paragraph lies lays the document out down to it;
             // the last one's completes the layout, which then stops its timer.
-            layout_->blockBoundingRect(document_->findBlock(next_));
+            reached = layout_->blockBoundingRect(document_->findBlock(next_));
             if (next_ >= last) {
                 next_ = 0;
-                return;
+                break;
             }
         }
+        // The editor's scroll range follows the layout as it grows (it asks
+        // the layout how far it has got; the layout's own report of its new
+        // size does not come through these steps).
+        emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
     }
 
     QPointer<QTextDocument> document_;

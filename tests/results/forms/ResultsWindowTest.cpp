@@ -1296,12 +1296,19 @@ TEST_F(ResultsWindowTest, PrintingWithoutAPrinterOffersAPdfFile) {
 // the window's thread is never held for more than a fraction of a second
 // (the text layout's own background steps grew to seconds).
 TEST_F(ResultsWindowTest, TheWindowAnswersWhileALongDocumentIsLaidOut) {
+    // Tables of many small cells: the costliest text to lay out for its length.
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
-    for (int table = 0; table < 500; ++table) {
+    std::string cells = "\\trowd\\trgaph60";
+    for (int cell = 1; cell <= 10; ++cell)
+        cells += "\\cellx" + std::to_string(cell * 860);
+    for (int table = 0; table < 400; ++table) {
         rtf += "\\pard\\page Table " + std::to_string(table + 1) + "\\par ";
-        for (int row = 0; row < 40; ++row)
-            rtf += "\\trowd\\trgaph108\\cellx1500\\cellx4000\\cellx6500\\pard\\intbl " +
-                   std::to_string(table * 40 + row) + "\\cell Respondent comment\\cell 12.5%\\cell \\row ";
+        for (int row = 0; row < 40; ++row) {
+            rtf += cells + "\\pard\\intbl " + std::to_string(row + 1);
+            for (int cell = 2; cell <= 10; ++cell)
+                rtf += "\\cell " + std::to_string((row * cell) % 97) + "%";
+            rtf += "\\cell \\row ";
+        }
     }
     rtf += "\\pard The end\\par }";
     const std::string path = folder.Write("tables.rtf", rtf);
@@ -1326,7 +1333,8 @@ TEST_F(ResultsWindowTest, TheWindowAnswersWhileALongDocumentIsLaidOut) {
     tick.stop();
     std::cout << "longest wait " << longest << " ms; scroll range " << before << " to "
               << view->verticalScrollBar()->maximum() << "\n";
-    // The layout went on meanwhile.
-    EXPECT_GT(view->verticalScrollBar()->maximum(), before);
+
+    // The layout went on meanwhile, and the scroll range follows it.
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 100 * view->viewport()->height());
     EXPECT_LT(longest, 400);
 }
