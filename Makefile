@@ -84,79 +84,39 @@ test-sanitize: deps
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(JOBS)
 
-# Every test program that starts a thread, built with ThreadSanitizer (clang)
-# in a folder of its own, in the style of test-sanitize (-O1, line tables,
-# ccache): the run and the pass split over threads (and the procedures whose
-# tests force that split), the worker helper and every window whose long
-# jobs run on it (transfers, e-mail, import/export, data-file utilities, the
-# coder, saves, survey generation, the data manager, the results window's
-# reading and saving, the update download),
-# the whole desktop program, orvalis-run (its stop watcher: the command's
-# tests run the sanitized program; the first-tables test, which runs the
-# same program once per procedure and starts no thread of its own, is left
-# to the main build) and the survey server under concurrent clients. Only these programs and their libraries are built. The programs
-# run side by side, JOBS at a time, each one's output printed whole when it
-# ends. Reports whose accesses lie wholly inside Qt or GLib, which are not
-# built for the sanitizer, are left out by scripts/tsan.supp; any other report
-# fails the test program that made it; warnings do not stop this build (the
-# window code is kept warning-free for g++, the main build, and clang, the
-# sanitizer build). The tests that start programs through Qt (QProcess: the
-# platform's program runner, the converter program of the import/export
-# window, the results tests that read a chart's export or a printed PDF back
-# through Python or pdfinfo) are left out: the sanitizer's runtime (clang 14) stops with a
-# failed check of its own on the clone() that Qt starts a process with,
-# which ends the whole test program.
-# Longest first (their times in a run under load: 148 s down to 2 s), so
-# that the JOBS slots run out together rather than one long program ending
-# alone.
-TSAN_TESTS = tests/websurvey/generator/server/web/test_websurvey_server_web tests/base/test_base \
-	tests/results/forms/test_results_forms \
-	tests/websurvey/script/forms/test_websurvey_script_forms \
-	tests/analysis/window/forms/test_analysis_window_forms tests/apps/test_apps \
-	tests/design/window/forms/test_design_window_forms tests/study/test_study \
-	tests/websurvey/hosting/forms/test_hosting_forms tests/analysis/procedures/crosstabs/test_crosstabs \
-	tests/analysis/run/test_run tests/websurvey/publish/forms/test_websurvey_publish_forms \
-	tests/websurvey/filemanager/forms/test_websurvey_filemanager_forms \
-	tests/utilities/datafiles/forms/test_datafiles_forms tests/email/forms/test_email_forms \
-	tests/analysis/procedures/test_procedures tests/apps/orvalis/test_orvalis_app \
-	tests/analysis/procedures/logistic/test_logistic tests/datamanager/forms/test_datamanager_forms \
-	tests/forms/test_forms tests/design/codebook/forms/test_codebook_forms \
-	tests/analysis/procedures/banners/test_banners tests/startup/forms/test_startup_forms \
-	tests/coding/forms/test_coding_forms tests/analysis/procedures/means/test_means \
-	tests/analysis/procedures/cluster/test_cluster tests/utilities/importexport/forms/test_importexport_forms \
-	tests/analysis/procedure/test_procedure
-TSAN_SKIP = QtPlatformServices.ProgramsRunFromArgumentVectors:ConverterProcess.ExitCodesAndFolder:$\
-	ImportExportDialog.EarlierProductExportRunsTheConverterProgram:$\
-	ChartWindowTest.ExportsReadBackAsTheChart:ResultsWindowTest.ProcedureResultsPaginateAsTheirPrintedPdf
-# A test program that hangs is stopped (and fails) after half an hour. One
-# whose run failed a test without a sanitizer report runs once more: window
-# tests wait on real timers, and the sanitizer slows everything several
-# times; a report, or a test that fails twice, fails the run.
+# Every test program that starts a thread (its folder says THREADS: the run
+# and the pass split over threads, the procedures whose tests force that
+# split, the worker helper, every window whose long jobs run on it, the
+# desktop program, orvalis-run and the survey server under concurrent
+# clients), built with ThreadSanitizer (clang) in a folder of its own, in the
+# style of test-sanitize (-O1, line tables, ccache): the `thread_tests`
+# target builds them and their libraries, and scripts/tsan-run.py runs what
+# ctest lists under the label "threads", each program's cases in one process,
+# JOBS programs at a time (see the script for the second run of a program
+# that failed a test without a report). A folder whose own files start a
+# thread and do not say THREADS stops configuration; the cases a folder
+# leaves to the main build (TSAN_SKIP: those that start a program through
+# QProcess, on whose clone() clang 14's runtime stops) are named there. Any
+# report not wholly inside Qt or GLib (scripts/tsan.supp) fails the program
+# that made it; warnings do not stop this build (the window code is kept
+# warning-free for g++, the main build, and clang, the sanitizer build).
+# A test program that hangs is stopped (and fails) after half an hour.
 TSAN_TIMEOUT ?= 1800
-TSAN_RUN = QT_QPA_PLATFORM=offscreen \
-	TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp"
 # build-tsan builds them without running them (CI builds them so at a low
-# priority while make test runs). This build compiles each file of the
-# libraries alone (the others compile them several to a unit), so that a file
-# that does not include what it uses fails here.
+# priority while make test runs). This build has no units and gives the
+# libraries no precompiled headers: each library file is compiled alone with
+# only what it includes, so that one that does not include what it uses (a
+# standard header among them) fails here. The test programs keep their
+# precompiled headers.
 build-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 		-DORVALIS_TSAN=ON -DORVALIS_UNITY_BUILD=OFF -DORVALIS_WERROR=OFF >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target thread_tests
 
 test-tsan: build-tsan
-	@rm -rf $(TSAN_DIR)/tsan-logs && mkdir -p $(TSAN_DIR)/tsan-logs
-	@printf '%s\n' $(TSAN_TESTS) | xargs -P $(JOBS) -I{} sh -c 'log=$(TSAN_DIR)/tsan-logs/$$(basename {}).log; start=$$(date +%s); \
-	  run() { (cd $(TSAN_DIR)/$$(dirname {}) && $(TSAN_RUN) $(NO_ASLR) timeout -k 10 $(TSAN_TIMEOUT) ./$$(basename {}) --gtest_brief=1 \
-	      --gtest_filter=-$(TSAN_SKIP)) >$$1 2>&1; }; \
-	  if run $$log; then r=passed; \
-	  elif grep -q "^\[  FAILED  \]" $$log && ! grep -q "ThreadSanitizer" $$log && run $$log.again; then r="passed the second time; the first run failed a test without a report"; \
-	  else r=FAILED; touch $$log.failed; fi; \
-	  echo "== {} ($$r, $$(($$(date +%s) - start)) s)"; cat $$log; [ ! -f $$log.again ] || cat $$log.again'
-	@failed=$$(cd $(TSAN_DIR)/tsan-logs && ls *.failed 2>/dev/null | sed 's/\.log\.failed//'); \
-	  if [ -n "$$failed" ]; then echo "ThreadSanitizer or test failures in:" $$failed >&2; exit 1; fi
+	@scripts/tsan-run.py $(TSAN_DIR) $(JOBS) $(TSAN_TIMEOUT)
 
 run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home

@@ -47,7 +47,7 @@ list(REMOVE_DUPLICATES ORVALIS_PCH_WIDGET_TESTS)
 # Under clang the standard library headers alone take about two seconds of
 # every file's compile (C++20): the libraries without headers of their own
 # above (the core modules, the document layer, the test helpers, the
-# programs' libraries) load these, in the clang builds only (see
+# programs' libraries) load these, in the clang builds with units only (see
 # _orvalis_libraries_pch).
 set(ORVALIS_PCH_LIBS
   <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
@@ -121,10 +121,16 @@ endmacro()
 # which a unit reads once. scripts/unity-alone.py names the files that stay
 # units of their own (a macro, a namespace opened at file scope, or names of
 # their own that another file of the target or a header they include also
-# uses), so that no file sees what another declares for itself alone. A build
-# without (the ThreadSanitizer build's) compiles each file alone, and so
-# checks that each includes what it uses. The targets are noted as they are
-# defined and read in one run of the script once the tree is configured.
+# uses), so that no file sees what another declares for itself alone. The
+# targets are noted as they are defined and read in one run of the script
+# once the tree is configured. Every file the script reads (the targets'
+# files and the project headers they include) is an input of the
+# configuration: a helper added to a file, or a header that starts to name
+# it, configures the tree again before anything is compiled, so the list
+# never lags behind the files. A build without units (the ThreadSanitizer
+# build's) compiles each file alone, the libraries' files without
+# precompiled headers (see _orvalis_libraries_pch), and so checks that each
+# includes what it uses.
 function(_orvalis_unity target sources)
   list(LENGTH sources _count)
   if(ORVALIS_UNITY_BUILD AND _count GREATER 1)
@@ -143,11 +149,17 @@ function(_orvalis_unity_apply)
     get_property(_sources GLOBAL PROPERTY ORVALIS_UNITY_SOURCES_${_target})
     list(APPEND _arguments -- ${_sources})
   endforeach()
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-alone.py ${_arguments}
+  set(_headers_file ${PROJECT_BINARY_DIR}/unity-alone-headers.txt)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-alone.py
+                          --headers ${_headers_file} ${_arguments}
     OUTPUT_VARIABLE _alone RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
     message(FATAL_ERROR "scripts/unity-alone.py failed")
   endif()
+  file(STRINGS ${_headers_file} _headers)
+  list(REMOVE_ITEM _arguments --)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/scripts/unity-alone.py ${_arguments} ${_headers})
   string(REPLACE "\n" ";" _alone "${_alone}")
   list(FILTER _alone EXCLUDE REGEX "^$")
   foreach(_target ${_targets})
@@ -197,8 +209,12 @@ endfunction()
 
 # The Qt modules that use Qt Widgets share its precompiled headers; the
 # others (QtGui only) have too few files to gain from them. Runs once every
-# target is defined, when their links can be followed.
+# target is defined, when their links can be followed. A build without units
+# gives them none: there each file must include what it uses.
 function(_orvalis_qt_modules_pch)
+  if(NOT ORVALIS_UNITY_BUILD)
+    return()
+  endif()
   get_property(_modules GLOBAL PROPERTY ORVALIS_QT_MODULES)
   foreach(_module ${_modules})
     _orvalis_widgets_path(_widgets ${_module})
@@ -293,9 +309,12 @@ endfunction()
 # about 40% less CPU (30 of them in the thread-sanitizer build, one core:
 # 113 s without, 68 s with). The g++ build is left as it is; clang checks
 # everything a header was made under, so a host of other flags would fail
-# the build rather than go unnoticed.
+# the build rather than go unnoticed. A build without units (the
+# ThreadSanitizer build's) gives the libraries none, so that a library file
+# that does not include a standard header it uses fails there; the test
+# programs keep theirs.
 function(_orvalis_libraries_pch)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT ORVALIS_UNITY_BUILD)
     return()
   endif()
   _orvalis_libraries_without_pch(_libraries ${PROJECT_SOURCE_DIR})
@@ -456,11 +475,27 @@ endfunction()
 # ORVALIS_TEST_PROGRAMS_WHOLE runs every test program's cases in one process,
 # for builds where starting and ending a program costs much (the sanitizer
 # build: a tenth of a second for each of some 1,700 cases).
+# THREADS marks a program that starts threads (or whose code under test
+# does): in the ThreadSanitizer build (ORVALIS_TSAN) it is part of the
+# `thread_tests` target, runs its cases in one process and carries the ctest
+# label "threads", which scripts/tsan-run.py runs; TSAN_SKIP names the cases
+# (GoogleTest patterns) left out there. Configuration stops when a folder
+# whose own files start a thread does not say THREADS.
 function(orvalis_test_folder name)
-  cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;THREADS" "" "LIBS;TSAN_SKIP" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
     return()
+  endif()
+  if(NOT T_THREADS)
+    foreach(_s ${_src})
+      file(STRINGS ${_s} _starts REGEX "std::(j?thread|async)([^_A-Za-z0-9:]|$)|QThread::create|QtConcurrent::")
+      if(_starts)
+        file(RELATIVE_PATH _where ${PROJECT_SOURCE_DIR} ${_s})
+        message(FATAL_ERROR "Test program ${name} starts a thread (${_where}) but its folder does not say "
+                            "THREADS: orvalis_test_folder(${name} THREADS ...) puts it in the ThreadSanitizer run.")
+      endif()
+    endforeach()
   endif()
   _orvalis_links_qt(_qt ${T_LIBS})
   # A core test left to the sanitizer build stays defined (the folder may add
@@ -504,7 +539,12 @@ function(orvalis_test_folder name)
     list(APPEND _properties LABELS core)
     set_property(GLOBAL APPEND PROPERTY ORVALIS_CORE_TESTS ${name})
   endif()
-  if(T_ONE_PROCESS OR ORVALIS_TEST_PROGRAMS_WHOLE)
+  set(_threads FALSE)
+  if(T_THREADS AND ORVALIS_TSAN)
+    set(_threads TRUE)
+    set_property(GLOBAL APPEND PROPERTY ORVALIS_THREAD_TESTS ${name})
+  endif()
+  if(T_ONE_PROCESS OR ORVALIS_TEST_PROGRAMS_WHOLE OR _threads)
     add_test(NAME ${name} COMMAND ${name})
     # With no timings from an earlier run, ctest starts the tests with the
     # highest cost first: the programs that start servers for their cases
@@ -515,6 +555,13 @@ function(orvalis_test_folder name)
       math(EXPR _cost "${_cost} + 100")
     endif()
     set_tests_properties(${name} PROPERTIES ${_properties} COST ${_cost})
+    if(_threads)
+      set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+      if(T_TSAN_SKIP)
+        list(JOIN T_TSAN_SKIP ":" _skip)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${_skip}")
+      endif()
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
   endif()

@@ -2,8 +2,8 @@
 """Refuses files written around the safe writer.
 
 Every file the program writes goes through the safe writer (src/base/SafeFile.h:
-SafeFileWriter, ReplaceFile; several files at once through FileCommit.h; a copy
-through SafeCopy.h), so that a failure leaves the old file whole, the new one
+SafeFileWriter, ReplaceFile, AppendToFile for a log; several files at once
+through FileCommit.h; a copy through SafeCopy.h), so that a failure leaves the old file whole, the new one
 is on disk when it counts as written, and a new file follows the umask. This
 check reads the C++ files of src/ and apps/ and fails on each way of writing a
 file directly (a stream, fopen or open for writing, a temporary file of its
@@ -41,8 +41,6 @@ DEVICE_OPEN = re.compile(r"\b(\w+)\s*(?:\.|->)\s*open\s*\([^;]*QIODevice::(?:Wri
 # The deliberate exceptions: file, kind, and why it writes on its own.
 EXCEPTIONS = [
     ("src/base/SafeFile.cpp", "temporary file", "the safe writer itself"),
-    ("src/email/InvitationRun.cpp", "fopen",
-     "the e-mail run's log, appended to as each message goes, so that a run cut short still shows what went"),
     ("src/datamanager/DataFileStore.cpp", "open",
      "the data manager's store: several copies key into one data file under its lock, record by record"),
     ("src/utilities/importexport/Spreadsheet.cpp", "library writing by name",

@@ -19,9 +19,11 @@ its own:
 The reading is by words and lines, not a parse of C++, and errs towards
 leaving a file out (a name found in a comment of another file counts).
 
-Usage: unity-alone.py [--why] FILE... [-- FILE...]...
+Usage: unity-alone.py [--why] [--headers OUT] FILE... [-- FILE...]...
 Each group of files between "--" is one library's .cpp files. With --why,
-each line also gives the reason after a tab.
+each line also gives the reason after a tab. With --headers, the project
+headers read on the way are written to OUT, one per line: the build
+configures again when one of them, or one of the files, changes.
 """
 
 import os
@@ -80,11 +82,11 @@ def read(path):
         return f.read()
 
 
-def header_words(texts):
+def header_words(texts, read_headers=None):
     """The words of the project's headers that the files (path: text)
     include, followed through the headers they include in turn: a name of
     one file's own that such a header declares is seen, in a unit, by the
-    files after it."""
+    files after it. Each header read is added to the set read_headers."""
     pending = list(texts.items())
     seen = set()
     words = set()
@@ -96,6 +98,8 @@ def header_words(texts):
                 if os.path.isfile(header):
                     if header not in seen:
                         seen.add(header)
+                        if read_headers is not None:
+                            read_headers.add(header)
                         header_text = read(header)
                         pending.append((header, header_text))
                         words |= set(WORD.findall(code_of(header_text)))
@@ -103,12 +107,12 @@ def header_words(texts):
     return words
 
 
-def alone(paths):
+def alone(paths, read_headers=None):
     """(path, reason) for each file to be compiled on its own."""
     texts = {path: read(path) for path in paths}
     codes = {path: code_of(text) for path, text in texts.items()}
     words = {path: set(WORD.findall(code)) for path, code in codes.items()}
-    headers = header_words(texts)
+    headers = header_words(texts, read_headers)
     result = []
     for path, code in codes.items():
         if re.search(r"^\s*#\s*(?:define|undef)\b", code, re.M):
@@ -127,16 +131,26 @@ def alone(paths):
 
 
 def main(argv):
-    why = "--why" in argv
+    why = False
+    headers_out = None
     groups = [[]]
-    for arg in argv:
+    arguments = iter(argv)
+    for arg in arguments:
         if arg == "--":
             groups.append([])
-        elif arg != "--why":
+        elif arg == "--why":
+            why = True
+        elif arg == "--headers":
+            headers_out = next(arguments)
+        else:
             groups[-1].append(arg)
+    read_headers = set()
     for paths in groups:
-        for path, reason in alone(paths):
+        for path, reason in alone(paths, read_headers):
             print(f"{path}\t{reason}" if why else path)
+    if headers_out:
+        with open(headers_out, "w", encoding="utf-8") as f:
+            f.write("".join(header + "\n" for header in sorted(read_headers)))
     return 0
 
 

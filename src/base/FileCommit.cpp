@@ -74,13 +74,37 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
 }
 
-// One of the files a study is made of (codebook, data files, listing), named
-// without a folder: what a journal may replace.
-bool IsStudyFileName(std::string_view name) {
-    if (name.empty() || name.size() > 255 || name.front() == '.') return false;
+// The name of the study whose codebook is named `codebookName`: what its
+// own files are named after.
+std::string StudyStem(std::string_view codebookName) {
+    if (EndsWithNoCase(codebookName, ".cod")) codebookName.remove_suffix(4);
+    return std::string(codebookName);
+}
+
+// Whether `name` (without a folder) is one of the files a change of the study
+// `stem` writes: its codebook, data file, listing, data-entry form and
+// compiled form, or the backup of its data file that a list merge keeps
+// ("-Previous-" and the date, "-2" on for a second one of the day). What a
+// journal may replace; no file of another study matches, however it begins.
+bool IsOwnFileName(std::string_view stem, std::string_view name) {
+    if (stem.empty() || name.size() > 255 || name.size() <= stem.size()) return false;
     for (char c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    return EndsWithNoCase(name, ".cod") || EndsWithNoCase(name, ".dat") || EndsWithNoCase(name, ".pro");
+    if (!EqualsNoCase(name.substr(0, stem.size()), stem)) return false;
+    const std::string_view rest = name.substr(stem.size());
+    for (std::string_view ending : {".cod", ".dat", ".pro", ".frm", ".frc"})
+        if (EqualsNoCase(rest, ending)) return true;
+    constexpr std::string_view kBackup = "-Previous-";
+    if (rest.size() <= kBackup.size() + 4 || !EqualsNoCase(rest.substr(0, kBackup.size()), kBackup) ||
+        !EndsWithNoCase(rest, ".dat"))
+        return false;
+    const std::string_view date = rest.substr(kBackup.size(), rest.size() - kBackup.size() - 4);
+    return date.front() != '-' && date.find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
+// The name of the commit journal of the study whose codebook is `codebookName`.
+std::string JournalNameOf(const std::string& codebookName) {
+    return "." + LowerCase(codebookName) + std::string(kJournalEnding);
 }
 
 void SyncFolder(int dir) {
@@ -269,8 +293,8 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
 // target one of the study's own files of the folder, each new file a writer's
 // temporary of that target and a regular file, and a new file that is gone
 // really renamed. Old journals' paths become names of the folder.
-FileResult CheckJournal(int dir, const std::string& folder, const std::string& journal, bool old,
-                        std::vector<Replacement>& replacements) {
+FileResult CheckJournal(int dir, const std::string& folder, const std::string& journal,
+                        const std::string& stem, bool old, std::vector<Replacement>& replacements) {
     const auto refused = [&](const std::string& why) {
         return FileFailure("The unfinished change " + Quoted(journal) + " " + why + "." +
                            std::string(kNothingChanged));
@@ -286,7 +310,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                 *path = FileNameOf(*path);
             }
         }
-        if (!IsStudyFileName(r.Target))
+        if (!IsOwnFileName(stem, r.Target))
             return refused("names " + Shown(r.Target) + ", which is not one of this study's own files");
         if (!IsTemporaryNameOf(r.Temporary, r.Target))
             return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
@@ -303,6 +327,11 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
             if (!S_ISREG(st.st_mode))
                 return refused("names " + Quoted(JoinPath(folder, r.Temporary)) + " as the new " + target +
                                ", which is a link, a folder or a device");
+            // A writer's new file has one name; another would make the
+            // study's file one with a file elsewhere.
+            if (st.st_nlink > 1)
+                return refused("names " + Quoted(JoinPath(folder, r.Temporary)) + " as the new " + target +
+                               ", which is a hard link: another name of the same file");
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");
@@ -319,13 +348,16 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
     return {};
 }
 
+// No folder holds so many studies with a change cut short; in one that holds
+// more journals, no leftover is taken for certain to be no other's.
+constexpr size_t kOtherJournalsRead = 64;
+
 // Removes what a change cut short before its journal left in the study's
 // folder: temporaries of the study's own files (and of its journal) that no
-// writer holds.
+// writer holds and no other study's journal names.
 void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
-    std::string stem = LowerCase(codebookName);
-    if (EndsWithNoCase(stem, ".cod")) stem.resize(stem.size() - 4);
-    const std::string journalName = "." + LowerCase(codebookName) + ".commit";
+    const std::string stem = StudyStem(codebookName);
+    const std::string journalName = JournalNameOf(codebookName);
     const int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
     DIR* list = fdopendir(listFd);
@@ -333,19 +365,35 @@ void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
         close(listFd);
         return;
     }
-    std::vector<std::string> leftovers;
+    std::vector<std::string> leftovers, journals;
     while (const dirent* entry = readdir(list)) {
         const std::string_view name = entry->d_name;
+        if (name.size() > kJournalEnding.size() + 1 && name.front() == '.' &&
+            EndsWithNoCase(name, kJournalEnding)) {
+            journals.emplace_back(name);
+            continue;
+        }
         const std::string_view target = TemporaryNameStem(name);
         if (target.empty() || target.size() >= kTemporaryStemLimit) continue;
-        const std::string lower = LowerCase(target);
-        const bool ours = lower == journalName || (IsStudyFileName(target) && lower.size() > stem.size() &&
-                                                   lower.compare(0, stem.size(), stem) == 0 &&
-                                                   (lower[stem.size()] == '.' || lower[stem.size()] == '-'));
-        if (ours) leftovers.emplace_back(name);
+        if (LowerCase(target) == journalName || IsOwnFileName(stem, target)) leftovers.emplace_back(name);
     }
     closedir(list);
+    if (leftovers.empty()) return;
+    // The new files another study's journal waits to rename are that study's.
+    if (journals.size() > kOtherJournalsRead) return;
+    std::set<std::string> named;
+    for (const std::string& journal : journals) {
+        std::string text;
+        bool found = false;
+        std::vector<Replacement> replacements;
+        bool old = false;
+        if (!ReadJournal(dir, journal, text, found) || !found || !ParseJournal(text, replacements, old))
+            continue;
+        for (const Replacement& r : replacements)
+            named.insert(FileNameOf(r.Temporary));
+    }
     for (const std::string& name : leftovers) {
+        if (named.count(name) != 0) continue;
         const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
         struct stat st {};
@@ -359,7 +407,7 @@ void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
 } // namespace
 
 std::string CommitJournalPath(const std::string& codebookPath) {
-    return JoinPath(ParentFolder(codebookPath), "." + LowerCase(FileNameOf(codebookPath)) + ".commit");
+    return JoinPath(ParentFolder(codebookPath), JournalNameOf(FileNameOf(codebookPath)));
 }
 
 FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter* const> writers) {
@@ -373,12 +421,14 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
 
     const std::string journal = CommitJournalPath(Absolute(codebookPath));
     const std::string folder = ParentFolder(journal);
+    const std::string stem = StudyStem(FileNameOf(Absolute(codebookPath)));
     struct stat folderSt {};
     const bool folderFound = stat(folder.c_str(), &folderSt) == 0;
 
-    // The study's own files in its folder are renamed behind the journal; a
-    // file elsewhere (a data file in another folder, a file of another kind)
-    // cannot be named by it and is replaced on its own just before them.
+    // The study's own files in its folder are renamed behind the journal; any
+    // other file (a data file in another folder or under another name, a file
+    // of another kind) cannot be named by it and is replaced on its own just
+    // before them.
     std::vector<Replacement> replacements;
     std::vector<SafeFileWriter*> alone;
     std::set<std::string> targets;
@@ -395,7 +445,7 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
             return abortAll(
                 FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " twice in one change"));
         const std::string name = FileNameOf(target);
-        if (!folderFound || !IsStudyFileName(name) || !SameFolder(folderSt, ParentFolder(target))) {
+        if (!folderFound || !IsOwnFileName(stem, name) || !SameFolder(folderSt, ParentFolder(target))) {
             alone.push_back(w);
             continue;
         }
@@ -457,7 +507,9 @@ FileResult FinishInterruptedCommit(const std::string& codebookPath) {
         if (!ParseJournal(text, replacements, old))
             result = FileFailure("The unfinished change " + Quoted(journal) + " cannot be read." +
                                  std::string(kNothingChanged));
-        if (result) result = CheckJournal(dir, folder, journal, old, replacements);
+        if (result)
+            result = CheckJournal(dir, folder, journal, StudyStem(FileNameOf(Absolute(codebookPath))), old,
+                                  replacements);
         if (result) result = RollForward(dir, folder, replacements);
         if (result) result = RemoveJournal(dir, journal);
     }

@@ -7,12 +7,15 @@
 // renames is finished the next time the study is opened: every new file was
 // already whole on disk, so rolling forward is always right.
 //
-// A study folder may come from someone else, so the journal names only the
-// study's own files (codebook, data and listing files) of its own folder,
-// without the folder, with each new file's size and checksum; a journal that
-// names anything else, or is no plain file, is refused and nothing changes.
-// A file of the change outside the study's folder cannot be named by it and
-// is replaced on its own, just before the study's files.
+// A study folder may come from someone else, and may hold other studies, so
+// the journal names only the study's own files of its own folder, those
+// named after the study (codebook, data file, listing, forms, a list merge's
+// backup), without the folder, with each new file's size and checksum; a
+// journal that names anything else, a new file with another name (a hard
+// link), or is no plain file, is refused and nothing changes. Any other file
+// of the change (outside the study's folder, or not named after the study)
+// cannot be named by it and is replaced on its own, just before the study's
+// files.
 
 #include <cstddef>
 #include <initializer_list>
@@ -47,7 +50,7 @@ inline FileResult CommitFiles(const std::string& codebookPath,
 // that is not a writer's temporary of it, or when a new file is gone and its
 // target is not the new file (a study copied or moved half-way). Then removes
 // what a change cut short before its journal left: temporaries of the study's
-// files that no writer holds.
+// own files that no writer holds and no other study's journal names.
 FileResult FinishInterruptedCommit(const std::string& codebookPath);
 
 // The writers of one change, owned here.

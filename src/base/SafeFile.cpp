@@ -80,14 +80,10 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
     path_ = path;
     if (path.empty()) return state_ = FileFailure("No file name given");
 
-    // Replace what a symbolic link points to, not the link itself.
+    // Replace what a symbolic link points to, not the link itself; but never
+    // a file outside the link's folder (a received study may hold such a link).
+    if (FileResult r = ResolveWriteTarget(path, path_); !r) return state_ = r;
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            path_ = real;
-            std::free(real);
-        }
-    }
 
     const bool existed = stat(path_.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode))
@@ -95,9 +91,18 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
 
     // The name is cut short so that the dot and the unique suffix still fit
     // within the longest name the folder allows.
-    std::string pattern =
+    const std::string patternText =
         ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, kTemporaryStemLimit) + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    std::string pattern = patternText;
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    // A temporary never takes the form of a commit journal's name.
+    while (fd >= 0 && EqualsNoCase(std::string_view(pattern).substr(pattern.size() - kJournalEnding.size()),
+                                   kJournalEnding)) {
+        unlink(pattern.c_str());
+        close(fd);
+        pattern = patternText;
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+    }
     if (fd < 0) {
         // errno is read before the message is built: building it may change errno.
         const int err = errno;
@@ -235,12 +240,56 @@ void SafeFileWriter::Abort() {
     buffer_.clear();
 }
 
+FileResult ResolveWriteTarget(const std::string& path, std::string& target) {
+    target = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    char* real = realpath(path.c_str(), nullptr);
+    // A link to nothing is replaced itself, never followed.
+    if (real == nullptr) return {};
+    target = real;
+    std::free(real);
+    std::string folder = ParentFolder(path);
+    if (char* realFolder = realpath(folder.c_str(), nullptr)) {
+        folder = realFolder;
+        std::free(realFolder);
+    }
+    if (folder != "/") folder += '/';
+    if (target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0) return {};
+    return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
+                       ", outside its folder. Nothing was changed.");
+}
+
+FileResult OpenForWriting(const std::string& path, int flags, int& fd) {
+    fd = -1;
+    std::string target;
+    if (FileResult r = ResolveWriteTarget(path, target); !r) return r;
+    // What is written in place is the file the check saw: a link put there
+    // since, or one to nothing, is not followed.
+    fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        return SystemFailure("Cannot write " + Quoted(path), err);
+    }
+    return {};
+}
+
+FileResult AppendToFile(const std::string& path, std::string_view bytes) {
+    int fd = -1;
+    if (FileResult r = OpenForWriting(path, O_WRONLY | O_APPEND | O_CREAT, fd); !r) return r;
+    int err = 0;
+    const bool written = WriteAll(fd, bytes.data(), bytes.size(), err);
+    if (close(fd) != 0 && written) err = errno;
+    if (!written || err != 0) return SystemFailure("Cannot write " + Quoted(path), err);
+    return {};
+}
+
 std::string_view TemporaryNameStem(std::string_view name) {
     // "." + the target's name (cut short) + "." + six letters or digits.
     constexpr size_t kSuffix = 7;
     if (name.size() < 1 + 1 + kSuffix || name.front() != '.') return {};
     const std::string_view suffix = name.substr(name.size() - kSuffix);
-    if (suffix.front() != '.') return {};
+    if (suffix.front() != '.' || EqualsNoCase(suffix, kJournalEnding)) return {};
     for (char c : suffix.substr(1))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
     const std::string_view stem = name.substr(1, name.size() - 1 - kSuffix);

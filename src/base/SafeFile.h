@@ -95,6 +95,21 @@ private:
     void Unlock();
 };
 
+// The file a write of `path` reaches: `path` itself, or where it leads when
+// it is a symbolic link. A link that leads out of the folder it is in is
+// refused (a received study may hold one to any file of the user's); reading
+// through it stays allowed.
+FileResult ResolveWriteTarget(const std::string& path, std::string& target);
+// Opens `path` for writing in place with `flags` (O_WRONLY or O_RDWR, and
+// O_CREAT, O_APPEND as wanted), refused as ResolveWriteTarget refuses.
+FileResult OpenForWriting(const std::string& path, int flags, int& fd);
+// Appends `bytes` to `path` (made when missing), for logs that only grow.
+FileResult AppendToFile(const std::string& path, std::string_view bytes);
+
+// A commit journal's name ends so ("." and six letters, as a temporary's
+// does); no temporary takes it.
+constexpr std::string_view kJournalEnding = ".commit";
+
 // Whether `name` (without a folder) has the form of the temporary file a
 // writer makes for the target named `target` in the same folder.
 bool IsTemporaryNameOf(std::string_view name, std::string_view target);

@@ -109,7 +109,13 @@ bool DataFileStore::Acquire(short type, int64_t start, int64_t length) {
 
 bool DataFileStore::OpenFile() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A data file that is a link out of the study's folder is read
+        // through it but never written: every write is refused with why.
+        std::string target;
+        const FileResult writable = ResolveWriteTarget(path_, target);
+        writeRefusal_ = writable ? std::string() : writable.Message;
+        fd_ = writable ? ::open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
+                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             const int error = errno;
             return Fail("The data file cannot be opened." + std::string(kCrLf) + std::string(kCrLf) + path_ +
@@ -142,6 +148,7 @@ void DataFileStore::Adopt(DataFileStore& other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = other.path_;
+    writeRefusal_ = other.writeRefusal_;
     error_.clear();
     cancelled_ = false;
     replaced_ = false;
@@ -205,6 +212,7 @@ bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string
     cancelled_ = false;
     replaced_ = false;
     if (fd_ < 0) return Fail("No data file is open.");
+    if (!writeRefusal_.empty()) return Fail(writeRefusal_);
     if (!StillCurrent()) {
         replaced_ = true;
         Close();
@@ -231,6 +239,7 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
     cancelled_ = false;
     if (fd_ < 0) return Fail("No data file is open.");
     if (recordLength < 2) return Fail("The data file has no records to compact.");
+    if (!writeRefusal_.empty()) return Fail(writeRefusal_);
     if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
     bool busy = false;
     if (!TryLock(F_WRLCK, kDataOpenMarkOffset, 1, busy)) {

@@ -68,7 +68,8 @@ public:
     void SetWaiter(LockWaiter* waiter) { waiter_ = waiter; }
 
     // Opens (creating an empty file when there is none) for reading and
-    // writing, and marks it open for the other copies.
+    // writing, and marks it open for the other copies. A link that leads out
+    // of its folder is opened for reading only; Put and Compact refuse.
     bool Open(const std::string& path);
     void Close();
     // Takes the file `other` has open (closing its own first); `other` is
@@ -112,6 +113,8 @@ private:
     int fd_ = -1;
     LockWaiter* waiter_ = nullptr;
     std::string error_;
+    // Why the file may be read but not written (a link out of its folder).
+    std::string writeRefusal_;
     bool cancelled_ = false;
     bool replaced_ = false;
 };

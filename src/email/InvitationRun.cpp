@@ -34,13 +34,6 @@ std::string Blank(int64_t n) {
     return " " + IntegerText(n);
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 std::string SendLogPath(const std::string& listPath) {

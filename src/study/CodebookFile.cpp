@@ -418,10 +418,16 @@ bool WriteCodeBook(std::string& path) {
 
     // Written whole to a temporary file and renamed over the old one, so a
     // failed save leaves the previous codebook as it was.
-    FileResult result = ReplaceFile(ResolvePath(path, io.ProjectPath), text);
+    const std::string resolved = ResolvePath(path, io.ProjectPath);
+    FileResult result = ReplaceFile(resolved, text);
     if (!result) {
         MessageChannel& messages = Messages();
         messages.MessageText = "An error occured while saving the file.";
+        // A codebook that is a link out of its folder is not written: the
+        // user is told where it leads.
+        std::string target;
+        if (const FileResult linked = ResolveWriteTarget(resolved, target); !linked)
+            messages.MessageText += std::string(kCrLf) + std::string(kCrLf) + linked.Message;
         messages.MessageTitle = "File Error";
         messages.MessageStyle = kStyleError;
         ShowMessage();

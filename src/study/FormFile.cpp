@@ -81,17 +81,10 @@ std::string FormHeaderText(const FormPage& page) {
     return header;
 }
 
-bool WriteFormFile(const std::string& path, const FormFileContents& contents, std::string& error) {
-    const std::string header = FormHeaderText(contents.Page);
-    if (header.empty()) {
-        error = "The study name \"" + contents.Page.StudyName + "\" is too long for the form file.";
-        return false;
-    }
-    return WriteFormFileWithHeader(path, header, contents, error);
-}
+namespace {
 
-bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
-                             const FormFileContents& contents, std::string& error) {
+bool FormFileBytesWithHeader(const std::string& header, const FormFileContents& contents, std::string& bytes,
+                             std::string& error) {
     if (header.size() > static_cast<size_t>(kFormHeaderSize)) {
         error = "The form file's header is longer than 100 characters.";
         return false;
@@ -100,7 +93,7 @@ bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
         error = "A form holds at most 2000 variables.";
         return false;
     }
-    std::string bytes = header;
+    bytes = header;
     bytes.resize(kFormHeaderSize, ' ');
     PutInt16(bytes, contents.Count);
     const FormFieldTable& t = contents.Table;
@@ -115,6 +108,35 @@ bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
         PutInt32(bytes, t.FormFieldViewOffsets[i]);
     }
     bytes += contents.PageRtf;
+    return true;
+}
+
+} // namespace
+
+bool FormFileBytes(const FormFileContents& contents, std::string& bytes, std::string& error) {
+    const std::string header = FormHeaderText(contents.Page);
+    if (header.empty()) {
+        error = "The study name \"" + contents.Page.StudyName + "\" is too long for the form file.";
+        return false;
+    }
+    return FormFileBytesWithHeader(header, contents, bytes, error);
+}
+
+bool WriteFormFile(const std::string& path, const FormFileContents& contents, std::string& error) {
+    std::string bytes;
+    if (!FormFileBytes(contents, bytes, error)) return false;
+    const FileResult written = ReplaceFile(path, bytes);
+    if (!written) {
+        error = written.Message;
+        return false;
+    }
+    return true;
+}
+
+bool WriteFormFileWithHeader(const std::string& path, const std::string& header,
+                             const FormFileContents& contents, std::string& error) {
+    std::string bytes;
+    if (!FormFileBytesWithHeader(header, contents, bytes, error)) return false;
     const FileResult written = ReplaceFile(path, bytes);
     if (!written) {
         error = written.Message;

@@ -65,6 +65,9 @@ struct FormFileContents {
 // Writes the whole file in one step (the old file stays when it fails).
 // Fails when the header does not fit or the count is outside 0..2000.
 bool WriteFormFile(const std::string& path, const FormFileContents& contents, std::string& error);
+// The whole file as WriteFormFile writes it, for a change that writes it
+// together with other files.
+bool FormFileBytes(const FormFileContents& contents, std::string& bytes, std::string& error);
 // The same with a header given as it was read from another form file (blank
 // padded to 100 bytes); the compiled form keeps its form's header this way.
 bool WriteFormFileWithHeader(const std::string& path, const std::string& header,

@@ -459,3 +459,27 @@ TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
         EXPECT_EQ(kept, "payload");
     }
 }
+
+// A received study whose data file is a link to a file of the user's outside
+// its folder: a regression that merges its saved variables into the study
+// reads the data through the link, but its write is refused, naming the link
+// and where it leads, and the user's file stays as it was.
+TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkOutOfTheStudy) {
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
+    const std::string victim = home.Write("victim.dat", data);
+    fs::remove(project.File("Satisfaction.dat"));
+    fs::create_symlink(victim, project.File("Satisfaction.dat"));
+    project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
+                                 "REGRESS RECOMMEND OVERALL\r\n..\r\n");
+    const Outcome o = Run({"-y", "regress.pro"});
+    EXPECT_NE(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
+                         fs::canonical(victim).string() + "\", outside its folder. Nothing was changed."),
+              std::string::npos)
+        << o.err;
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(victim, after));
+    EXPECT_EQ(after, data);
+    EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
+}

@@ -1,9 +1,13 @@
 // Mutated and made-up commit journals in a study folder that someone sent:
 // whatever the journal says, opening the study renames or changes nothing
-// outside its folder, and a journal it refuses changes nothing at all.
+// outside its folder nor any file of the other studies beside it, never makes
+// a study file a second name of another file, and a journal it refuses
+// changes nothing at all.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,7 +29,9 @@ std::vector<std::string> Seeds() {
     for (const char* name :
          {"absolute-target.commit", "parent-target.commit", "outside-temporary.commit",
           "earlier-form-outside.commit", "hidden-target.commit", "other-kind-target.commit",
-          "not-a-temporary.commit", "target-twice.commit", "linked-temporary.commit"}) {
+          "not-a-temporary.commit", "target-twice.commit", "linked-temporary.commit",
+          "other-study-target.commit", "other-study-earlier-form.commit",
+          "same-beginning-study-target.commit", "hard-linked-temporary.commit"}) {
         std::string text;
         EXPECT_TRUE(ReadWholeFile(std::string(ORVALIS_FIXTURES) + "/journals/" + name, text)) << name;
         seeds.push_back(text);
@@ -39,9 +45,17 @@ void OpenAndCheck(const std::string& journal, const std::string& what) {
     JournalScene scene;
     scene.dir.Write("study/" + FileNameOf(scene.Journal()), scene.Fill(journal));
     const auto outside = scene.Snapshot(scene.Outside());
+    const auto others = scene.OtherStudies();
     const auto before = scene.Snapshot();
     const FileResult r = FinishInterruptedCommit(scene.Codebook());
     ASSERT_EQ(scene.Snapshot(scene.Outside()), outside) << what << "\n" << journal;
+    ASSERT_EQ(scene.OtherStudies(), others) << what << "\n" << journal;
+    for (const auto& entry : std::filesystem::directory_iterator(scene.Study())) {
+        const std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (name.front() == '.' || lstat(entry.path().c_str(), &st) != 0) continue;
+        ASSERT_EQ(st.st_nlink, 1u) << what << ": " << name << "\n" << journal;
+    }
     ASSERT_EQ(scene.dir.Entries(), (std::vector<std::string>{"outside", "study"})) << what << "\n" << journal;
     if (!r.Ok) {
         ASSERT_EQ(scene.Snapshot(), before) << what << ": " << r.Message << "\n" << journal;
@@ -71,6 +85,12 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              "victim.sh\n",
                                              ".bashrc",
                                              "payload.dat\n",
+                                             "Other.dat\n",
+                                             ".Other.dat.Oth123\n",
+                                             "Study-old.dat\n",
+                                             ".Study-old.dat.Oth123\n",
+                                             ".Study.dat.Hrd123\n",
+                                             "@STUDY@/../study/",
                                              "7 0000000000000000\n",
                                              "end\n",
                                              "Orvalis commit journal 2\n",
@@ -103,6 +123,13 @@ TEST(CommitJournalFuzz, EveryPairingOfNames) {
                                             "@STUDY@/Study.dat",
                                             "@STUDY@/../outside/victim.dat",
                                             "/dev/null",
+                                            ".Other.dat.Oth123",
+                                            "Other.dat",
+                                            ".Study-old.dat.Oth123",
+                                            "Study-old.dat",
+                                            ".Study.dat.Hrd123",
+                                            "@STUDY@/../study/.Other.dat.Oth123",
+                                            "@STUDY@/../study/Other.dat",
                                             "."};
     for (const char* header : {"Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
         const bool current = std::string(header).find(" 2") != std::string::npos;

@@ -78,15 +78,18 @@ std::string Read(const std::string& path) {
 }
 
 // A study of three files whose change is cut short by SIGKILL after
-// `renamed` renames, in a child process.
+// `renamed` renames, in a child process (in `dir` when given: a second
+// study in the same folder).
 struct CutShort {
-    TempDir dir;
+    TempDir ownDir;
+    const TempDir& dir;
     std::string folder = dir.File("study");
-    std::vector<std::string> names{"Study.cod", "Study.dat", "Second.dat"};
+    std::vector<std::string> names;
     std::vector<std::string> oldContents{"old codebook\r\n", std::string(3000, 'a'), std::string(5000, 'b')};
     std::vector<std::string> newContents{"new codebook\r\n", std::string(3000, 'A'), std::string(4500, 'B')};
 
-    explicit CutShort(size_t renamed) {
+    explicit CutShort(size_t renamed, const std::string& stem = "Study", const TempDir* in = nullptr)
+        : dir(in ? *in : ownDir), names{stem + ".cod", stem + ".dat", stem + ".pro"} {
         for (size_t i = 0; i < names.size(); ++i)
             dir.Write("study/" + names[i], oldContents[i]);
         const pid_t child = fork();
@@ -152,6 +155,15 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
          "which is not one of this study's own files"},
         {"a new file not made by the writer", fixture("not-a-temporary.commit"), "which it cannot be"},
         {"one target twice", fixture("target-twice.commit"), "twice"},
+        {"another study's data file beside it", fixture("other-study-target.commit"),
+         "names \"Other.dat\", which is not one of this study's own files"},
+        {"another study's data file by an earlier journal through ..",
+         fixture("other-study-earlier-form.commit"),
+         "names \"Other.dat\", which is not one of this study's own files"},
+        {"the data file of a study whose name begins the same", fixture("same-beginning-study-target.commit"),
+         "names \"Study-old.dat\", which is not one of this study's own files"},
+        {"a new file that is a second name of the user's file", fixture("hard-linked-temporary.commit"),
+         "as the new \"@STUDY@/Study.dat\", which is a hard link: another name of the same file"},
         {"a new file that is a link out of the study", fixture("linked-temporary.commit"),
          "which is a link, a folder or a device"},
         {"a target that is a link out of the study",
@@ -194,7 +206,7 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
         ASSERT_TRUE(f.ended) << "the open hung or crashed";
         EXPECT_FALSE(f.ok);
         EXPECT_NE(f.message.find(scene.Journal()), std::string::npos) << f.message;
-        EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
+        EXPECT_NE(f.message.find(scene.Fill(c.says)), std::string::npos) << f.message;
         EXPECT_NE(f.message.find("Nothing was changed."), std::string::npos) << f.message;
         EXPECT_EQ(scene.Snapshot(), before);
     }
@@ -334,4 +346,42 @@ TEST(CommitJournal, TheNextOpenRemovesWhatACutShortChangeLeft) {
     EXPECT_EQ(Read(dir.File("outside.dat")), "the user's own file");
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(Read(dir.File("Study-Previous-2026-12-16.dat")), "a backup being written");
+}
+
+// Studies of one folder whose names begin alike: an open removes its own
+// study's leftovers only, never another study's journal or the new files it
+// waits to rename (even where a name could be the opened study's too).
+TEST(CommitJournal, AnOpenLeavesAnotherStudysChangeAlone) {
+    TempDir dir;
+    CutShort old(1, "Satisfaction-old", &dir);
+    // "Satisfaction-Previous-12-16-2026.dat" is also the name a list merge of
+    // Satisfaction gives its backup.
+    CutShort backupNamed(1, "Satisfaction-Previous-12-16-2026", &dir);
+    const std::string codebook = dir.Write("study/Satisfaction.cod", "codebook\r\n");
+    dir.Write("study/Satisfaction.dat", "data\r\n");
+    // What a cut-short change of Satisfaction left before it had a journal.
+    dir.Write("study/.Satisfaction.dat.Ab12Cd", "dead");
+    dir.Write("study/.Satisfaction.frc.Ab12Cd", "dead");
+    dir.Write("study/.Satisfaction-old.dat.Ab12Cd", "a leftover, but Satisfaction-old's own");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(old.folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::vector<std::string> expected = entries();
+    std::erase(expected, ".Satisfaction.dat.Ab12Cd");
+    std::erase(expected, ".Satisfaction.frc.Ab12Cd");
+
+    const Finished f = FinishWithin10Seconds(codebook);
+    ASSERT_TRUE(f.ended);
+    ASSERT_TRUE(f.ok) << f.message;
+    EXPECT_EQ(entries(), expected);
+
+    for (const CutShort* study : {&old, &backupNamed}) {
+        const FileResult r = FinishInterruptedCommit(study->Path(0));
+        ASSERT_TRUE(r) << r.Message;
+        study->ExpectNew();
+    }
 }

@@ -19,8 +19,8 @@ std::string Read(const std::string& path) {
     return contents;
 }
 
-// A study of three files: the codebook and two data files, with their old
-// and new contents.
+// A study of three files: the codebook, the data file and the listing, with
+// their old and new contents.
 struct ThreeFiles {
     TempDir dir;
     std::vector<std::string> paths;
@@ -30,7 +30,7 @@ struct ThreeFiles {
     ThreeFiles() {
         paths.push_back(dir.Write("Study.cod", oldContents[0]));
         paths.push_back(dir.Write("Study.dat", oldContents[1]));
-        paths.push_back(dir.Write("Second.dat", oldContents[2]));
+        paths.push_back(dir.Write("Study.pro", oldContents[2]));
     }
     FileResult Commit() const {
         FileCommit commit(paths[0]);
@@ -46,7 +46,7 @@ struct ThreeFiles {
         for (size_t i = 0; i < upTo; ++i)
             EXPECT_EQ(Read(paths[i]), newContents[i]) << paths[i];
     }
-    std::vector<std::string> OnlyTheStudy() const { return {"Second.dat", "Study.cod", "Study.dat"}; }
+    std::vector<std::string> OnlyTheStudy() const { return {"Study.cod", "Study.dat", "Study.pro"}; }
 };
 
 } // namespace
@@ -67,7 +67,7 @@ TEST(FileCommit, ReplacesEveryFileAndLeavesNothingBehind) {
     ASSERT_EQ(stat(study.paths[2].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(study.dir.Entries(),
-              (std::vector<std::string>{"Added.dat", "Second.dat", "Study.cod", "Study.dat"}));
+              (std::vector<std::string>{"Added.dat", "Study.cod", "Study.dat", "Study.pro"}));
     // Nothing to finish on the next open.
     EXPECT_TRUE(FinishInterruptedCommit(study.paths[0]));
     study.ExpectNew();

@@ -1,7 +1,10 @@
 #pragma once
 // A study folder that someone else sent, beside a folder of the user's own
 // files: the ground a hostile commit journal is tried on, and a record of
-// every file under both to tell whether anything was renamed or changed.
+// every file under both to tell whether anything was renamed or changed. The
+// folder holds two other studies, each with a change of its own waiting
+// (one whose name begins with the study's), and a new file that is a second
+// name of the user's own file.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "base/FileCommit.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -25,6 +29,16 @@ public:
         dir.Write("outside/victim.dat", "the user's own file\r\n");
         dir.Write("outside/.bashrc", "export PATH\n");
         symlink("../outside/victim.dat", Study(".Study.dat.Lnk123").c_str());
+        link(Outside("victim.dat").c_str(), Study(".Study.dat.Hrd123").c_str());
+        for (const std::string other : {"Other", "Study-old"}) {
+            dir.Write("study/" + other + ".cod", other + " codebook\r\n");
+            dir.Write("study/" + other + ".dat", other + " data\r\n");
+            dir.Write("study/" + other + ".pro", other + " procedures\r\n");
+            dir.Write("study/." + other + ".dat.Oth123", other + " new data\r\n");
+            dir.Write("study/" + FileNameOf(CommitJournalPath(Study(other + ".cod"))),
+                      "Orvalis commit journal 2\n." + other + ".dat.Oth123\n" + other +
+                          ".dat\n7 0000000000000000\nend\n");
+        }
     }
 
     std::string Study(const std::string& name = "") const {
@@ -44,6 +58,18 @@ public:
                 text.replace(at, mark.size(), path);
         }
         return text;
+    }
+
+    // The entries of the other two studies: an open of the study leaves them
+    // as they are, whatever its journal says.
+    std::map<std::string, std::string> OtherStudies() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& [path, what] : Snapshot(Study())) {
+            const std::string name = FileNameOf(path);
+            if (name.find("ther") != std::string::npos || name.find("-old") != std::string::npos)
+                entries[path] = what;
+        }
+        return entries;
     }
 
     // Every entry under `folder` (or the whole scene): its kind and contents,

@@ -1,13 +1,17 @@
 #include "base/SafeFile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/FileCommit.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -17,6 +21,15 @@ std::string Read(const std::string& path) {
     std::string contents, error;
     EXPECT_TRUE(ReadWholeFile(path, contents, &error)) << error;
     return contents;
+}
+
+// Names in a folder, sorted (hidden ones too).
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -251,6 +264,102 @@ TEST(SafeFile, SymbolicLinkStaysALink) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(Read(target), "new");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.cod", "real.cod"}));
+}
+
+// A received study may hold a file that is a link to any file of the user's.
+// No write reaches that file through it, whichever way the program writes:
+// each is refused naming the link and where it leads, and nothing changes on
+// either side; reading through the link stays allowed.
+TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
+    using Write = std::function<FileResult(const std::string& link, const std::string& codebook)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"a replacement",
+         [](const std::string& link, const std::string&) { return ReplaceFile(link, "new"); }},
+        {"a streamed replacement",
+         [](const std::string& link, const std::string&) {
+             SafeFileWriter writer;
+             FileResult r = writer.Open(link);
+             if (r) r = writer.Write("new");
+             if (r) r = writer.Commit();
+             return r;
+         }},
+        {"a change of several files",
+         [](const std::string& link, const std::string& codebook) {
+             FileCommit commit(codebook);
+             FileResult r = commit.Add(codebook, "new codebook\r\n");
+             if (r) r = commit.Add(link, "new");
+             if (r) r = commit.Commit();
+             return r;
+         }},
+        {"an appended line", [](const std::string& link,
+                                const std::string&) { return AppendToFile(link, "echo INJECTED #\r\n"); }},
+        {"a write in place",
+         [](const std::string& link, const std::string&) {
+             int fd = -1;
+             const FileResult r = OpenForWriting(link, O_RDWR, fd);
+             if (fd >= 0) {
+                 EXPECT_EQ(pwrite(fd, "new", 3, 0), 3);
+                 close(fd);
+             }
+             return r;
+         }},
+    };
+    // The link as an archive restores it, by an absolute path, and through a
+    // second link that stays in the folder.
+    const char* const forms[] = {"relative", "absolute", "chained"};
+    for (const auto& [what, write] : writes) {
+        for (const std::string form : forms) {
+            SCOPED_TRACE(std::string(what) + ", " + form);
+            TempDir dir;
+            const std::string victim = dir.Write("outside/victim.dat", "the user's own file\r\n");
+            const std::string codebook = dir.Write("study/Satisfaction.cod", "old codebook\r\n");
+            const std::string link = dir.File("study/Satisfaction.dat");
+            if (form == "chained") {
+                std::filesystem::create_symlink("../outside/victim.dat", dir.File("study/inner.dat"));
+                std::filesystem::create_symlink("inner.dat", link);
+            } else {
+                std::filesystem::create_symlink(form == "relative" ? "../outside/victim.dat" : victim, link);
+            }
+            const std::vector<std::string> before = NamesIn(dir.File("study"));
+            const FileResult r = write(link, codebook);
+            EXPECT_FALSE(r.Ok);
+            EXPECT_EQ(r.Message, "Cannot write \"" + link + "\": it is a link to \"" +
+                                     std::filesystem::canonical(victim).string() +
+                                     "\", outside its folder. Nothing was changed.");
+            EXPECT_EQ(Read(victim), "the user's own file\r\n");
+            EXPECT_EQ(Read(codebook), "old codebook\r\n");
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(NamesIn(dir.File("study")), before) << "no new file left behind";
+            EXPECT_EQ(Read(link), "the user's own file\r\n");
+        }
+    }
+}
+
+// A link that stays in its folder is written through; a link to nothing is
+// replaced itself or refused, never followed to make a file where it leads.
+TEST(SafeFile, LinksInTheFolderAndLinksToNothing) {
+    TempDir dir;
+    const std::string real = dir.Write("study/real.dat", "A\r\n");
+    const std::string inside = dir.File("study/inside.dat");
+    std::filesystem::create_symlink("real.dat", inside);
+    ASSERT_TRUE(AppendToFile(inside, "B\r\n"));
+    int fd = -1;
+    ASSERT_TRUE(OpenForWriting(inside, O_RDWR, fd));
+    EXPECT_EQ(pwrite(fd, "C", 1, 0), 1);
+    close(fd);
+    EXPECT_EQ(Read(real), "C\r\nB\r\n");
+
+    const std::string nowhere = dir.File("study/nowhere.dat");
+    std::filesystem::create_symlink("../outside/made.dat", nowhere);
+    std::filesystem::create_directory(dir.File("outside"));
+    EXPECT_FALSE(AppendToFile(nowhere, "echo INJECTED #\r\n"));
+    EXPECT_FALSE(OpenForWriting(nowhere, O_RDWR | O_CREAT, fd));
+    EXPECT_EQ(fd, -1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("outside/made.dat")));
+    ASSERT_TRUE(ReplaceFile(nowhere, "new"));
+    EXPECT_FALSE(std::filesystem::is_symlink(nowhere));
+    EXPECT_EQ(Read(nowhere), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("outside/made.dat")));
 }
 
 TEST(SafeFile, ReadWholeFileReportsWhy) {

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
 #include "study/DataRecords.h"
@@ -110,6 +113,47 @@ TEST_F(DataFileStoreTest, OtherFailuresAreReportedAtOnce) {
         EXPECT_FALSE(readOnly.Open(path));
         EXPECT_NE(readOnly.ErrorMessage().find("cannot be opened"), std::string::npos);
     }
+}
+
+// A received study's data file that is a link to a file outside its folder
+// is read through the link, but no record write, append or compaction
+// reaches that file.
+TEST_F(DataFileStoreTest, ADataFileLinkedOutOfItsFolderIsOnlyRead) {
+    const std::string victim = dir.Write("outside/victim.dat", "AAAA\r\nBBBB\r\n");
+    const std::string link = dir.File("study/Satisfaction.dat");
+    std::filesystem::create_directory(dir.File("study"));
+    std::filesystem::create_symlink("../outside/victim.dat", link);
+    const std::string refused = "Cannot write \"" + link + "\": it is a link to \"" +
+                                std::filesystem::canonical(victim).string() +
+                                "\", outside its folder. Nothing was changed.";
+
+    DataFileStore store;
+    ASSERT_TRUE(store.Open(link)) << store.ErrorMessage();
+    int32_t count = 0;
+    ASSERT_TRUE(store.Count(6, count));
+    EXPECT_EQ(count, 2);
+    std::string text;
+    int16_t end = 0;
+    ASSERT_TRUE(store.Read(6, 2, text, end));
+    EXPECT_EQ(text, "BBBB");
+
+    int32_t number = 1;
+    EXPECT_FALSE(store.Put(6, number, "ZZZZ", false));
+    EXPECT_EQ(store.ErrorMessage(), refused);
+    EXPECT_EQ(Errors().ErrorMessage, refused);
+    EXPECT_FALSE(store.Put(6, number, "ZZZZ", true));
+    EXPECT_EQ(store.ErrorMessage(), refused);
+    int32_t eliminated = 0, kept = 0;
+    EXPECT_FALSE(store.Compact(6, eliminated, kept));
+    EXPECT_EQ(store.ErrorMessage(), refused);
+
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(victim, bytes));
+    EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("study")),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // A job's wait and a job's compaction: the wait is told in the job's status

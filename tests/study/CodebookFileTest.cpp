@@ -876,3 +876,26 @@ TEST(CodebookTablesTest, FreshTablesHoldTheSentinel) {
 }
 
 } // namespace
+
+// A received study whose codebook is a link to a file of the user's outside
+// its folder: the save is refused, the File Error box says where the link
+// leads, and the user's file stays as it was.
+TEST_F(CodebookFileTest, ACodebookLinkedOutOfItsFolderIsNotWritten) {
+    TempDir d;
+    const std::string victim = d.Write("outside/profile", "the user's own file\n");
+    std::filesystem::create_directory(d.File("study"));
+    std::filesystem::create_symlink("../outside/profile", d.File("study/Study.cod"));
+    ResetCodebook();
+    FillRandomTables(3, 5);
+    std::string path = d.File("study/Study");
+    EXPECT_FALSE(WriteCodeBook(path));
+    EXPECT_EQ(platform.messages.Last().text,
+              "An error occured while saving the file.\r\n\r\nCannot write \"" + d.File("study/Study.cod") +
+                  "\": it is a link to \"" + std::filesystem::canonical(victim).string() +
+                  "\", outside its folder. Nothing was changed.");
+    EXPECT_EQ(platform.messages.Last().title, "File Error");
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(victim, after));
+    EXPECT_EQ(after, "the user's own file\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(d.File("study/Study.cod")));
+}

@@ -20,7 +20,7 @@ LISTED = [path for path, _, _ in _checker.EXCEPTIONS]
 
 CLEAN = {
     "src/base/SafeFile.cpp": "int fd = mkostemp(pattern.data(), O_CLOEXEC);\n",
-    "src/email/InvitationRun.cpp": 'std::FILE* f = std::fopen(path.c_str(), "ab");\n',
+    "src/datamanager/DataFileStore.cpp": "fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);\n",
     "src/study/Reader.cpp": (
         "#include <fstream>\n"
         "std::ifstream in(path, std::ios::binary);\n"
@@ -48,7 +48,8 @@ BAD = {
     "src/a/forms/Image.cpp": ("image.save(fileName);\n", "saved by name"),
     "apps/tool/Db.cpp": ("sqlite3_open(path, &db);\n", "library writing by name"),
     # An exception holds for its own kind only.
-    "src/email/InvitationRun.cpp": ('std::FILE* f = std::fopen(path.c_str(), "ab");\nstd::ofstream x(p);\n', "stream"),
+    "src/datamanager/DataFileStore.cpp": (
+        "fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);\nstd::ofstream x(p);\n", "stream"),
 }
 
 

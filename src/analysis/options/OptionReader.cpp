@@ -43,3 +43,14 @@ int FirstDigitOf(std::string_view value) {
     const char c = value.empty() ? ' ' : value.front();
     return IsDigit(c) ? c - '0' : 0;
 }
+
+std::optional<Labeling> LabelingOfLetter(char letter, std::string_view aliases) {
+    for (std::size_t i = 0; i + 1 < aliases.size(); i += 2)
+        if (aliases[i] == letter) {
+            letter = aliases[i + 1];
+            break;
+        }
+    const std::size_t at = kLabelingLetters.find(letter);
+    if (at == std::string_view::npos) return std::nullopt;
+    return static_cast<Labeling>(at + 1);
+}

@@ -1,26 +1,23 @@
 #pragma once
-// One reader of a procedure's options: the procedure names the codes it
-// reads, in the order it applies them, and how each value fills its options
-// struct; the checks and ranges come from the procedure's rows of the
-// options tables (OptionTables.cpp), so a range is stated once. What only
-// one procedure reads (its own range or meaning) is an Own reading, named
-// where the procedure declares it.
+// One reader of a procedure's options: the procedure names its options
+// table (OptionRows.h) and the codes it reads, in the order it applies them,
+// and how each value fills its options struct; the checks, ranges and
+// letters come from the table's rows (OptionTables.cpp), so each is stated
+// once. What only one procedure reads (its own range or meaning) is an Own
+// reading, a named function beside the reader.
 //
-//   static const OptionReader<TTestOptions> reader = OptionReader<TTestOptions>("TT")
+//   static const OptionReader<TTestOptions> reader = OptionReader<TTestOptions>(kTTestOptionTable)
 //       .YesNo("NP", &TTestOptions::NonParametric)
-//       .InRange("ZF", [](TTestOptions& o, double zoom) { o.Zoom = zoom / 100; })
-//       .Own("DP", ReadTTestPlaces);
-//   reader.Read(options, storedDefaults, localZoom);
-//   reader.Read(options, procedureOptions, localZoom);
+//       .FirstDigit("DP", &TTestOptions::DecimalPlaces)
+//       .Own("L1", ReadLabelTableSize);
+//   reader.Read(options, text, localZoom);  // for each text the frame hands over
 //
-// A code counts at the first place its two letters stand in a text with
-// "=" after them (exact case, anywhere: also inside another word or value),
-// and its value is the rest of the text, of which each reading takes only
-// what it needs from the start: a letter its first character, a number the
-// leading number (blanks before it skipped). A value the reading does not
-// accept leaves the option as it was. A row that is built only under a
-// condition (the procedure's own Zoom Factor row, while LocalZoom is on) is
-// read only while it is built.
+// A code is found, and its value runs, as the procedures' reading of
+// OptionText.h says; each reading takes only what it needs from the value's
+// start: a letter its first character, a number the leading number (blanks
+// before it skipped). A value the reading does not accept leaves the option
+// as it was. A row that is built only under a condition (the procedure's own
+// Zoom Factor row, while LocalZoom is on) is read only while it is built.
 
 #include <functional>
 #include <optional>
@@ -61,10 +58,15 @@ std::optional<OptionRowDef> OwnOptionRow(std::string_view procedureCode, std::st
 // character reads 0.
 int FirstDigitOf(std::string_view value);
 
+// The labeling the letter `letter` names, after the older letters of
+// `aliases` are read as theirs; nothing for another letter.
+std::optional<Labeling> LabelingOfLetter(char letter, std::string_view aliases);
+
 template <typename Options> class OptionReader {
 public:
     using Reading = std::function<void(Options&, std::string_view value)>;
 
+    explicit OptionReader(const OptionTableDef& table) : procedure_(table.ProcedureCode) {}
     explicit OptionReader(std::string_view procedureCode) : procedure_(procedureCode) {}
 
     // "Y" sets the switch, "N" clears it.
@@ -114,6 +116,26 @@ public:
                 apply(o, value.front());
         });
     }
+    // The labeling (LB): the letter E, N or C (Expanded, Normal, Compressed),
+    // or an older letter its row's Aliases read as one of them (a table
+    // without the row reads the older letters all tables take).
+    OptionReader& Labeling(std::string_view code, std::function<void(Options&, ::Labeling)> apply) {
+        return Add(code, Kind::RowIfBuilt,
+                   [apply](Options& o, std::string_view value, const OptionRowDef* row) {
+                       if (const std::optional<::Labeling> labeling =
+                               LabelingOfLetter(value.front(), row ? row->Aliases : kOlderLabelingLetters))
+                           apply(o, *labeling);
+                   });
+    }
+    OptionReader& Labeling(std::string_view code, ::Labeling Options::*field) {
+        return Labeling(code, [field](Options& o, ::Labeling labeling) { o.*field = labeling; });
+    }
+    // The same for a labeling kept as its number.
+    OptionReader& Labeling(std::string_view code, int Options::*field) {
+        return Labeling(code,
+                        [field](Options& o, ::Labeling labeling) { o.*field = static_cast<int>(labeling); });
+    }
+
     // What only this procedure reads.
     OptionReader& Own(std::string_view code, Reading reading) {
         return Add(code, Kind::Any,
@@ -126,9 +148,9 @@ public:
             const std::optional<std::string_view> value = FindKeyValue(text, item.Code);
             if (!value) continue;
             std::optional<OptionRowDef> row;
-            if (item.Needs == Kind::Row) {
+            if (item.Needs != Kind::Any) {
                 row = OwnOptionRow(procedure_, item.Code, localZoom);
-                if (!row) continue;
+                if (!row && item.Needs == Kind::Row) continue;
             }
             item.Apply(options, *value, row ? &*row : nullptr);
         }
@@ -180,7 +202,9 @@ public:
     }
 
 private:
-    enum class Kind { Any, Row };
+    // Any: read without a row; Row: only while the table builds the row;
+    // RowIfBuilt: with the row when the table builds it, else without.
+    enum class Kind { Any, Row, RowIfBuilt };
     using Applier = std::function<void(Options&, std::string_view, const OptionRowDef*)>;
     struct Item {
         std::string Code;

@@ -1,19 +1,19 @@
 #pragma once
-// Reading option text. Two readings exist, each where its users read it:
+// Reading option text. Three readings exist, each where its users read it;
+// they differ in where a code counts and where its value ends:
 //
-//  - The procedures read their option texts key by key (FindKeyValue): a
-//    key is the first place its two letters stand anywhere in the text
-//    (also inside another word, another key's value or a quoted heading)
-//    with "=" right after them, and its value is the whole rest of the
-//    text; each key's rule reads only what it needs from the value's start
-//    (a letter, a leading number, a quoted heading).
-//  - The options dialog finds a code as the procedures do, at the first
-//    place its two letters stand with "=" after them (FindDialogCode), but
-//    its value ends at its blank unless it is quoted or parenthesised
-//    (ExtractOption, DialogValueEnd).
-//  - The print options cut the text into items of a two-letter code, "="
-//    and a value, separated by blanks (SplitOptionItems): a code counts only
-//    where an item begins.
+//   reading              a code counts                    its value ends
+//   procedures           anywhere (FindKeyValue)          at the end of the text
+//   options dialog       anywhere (FindDialogCode)        at its blank (DialogValueEnd)
+//   print options        where an item begins             at its blank (ExtractOption)
+//                        (SplitOptionItems)
+//
+// "Anywhere" is the first place the code's two letters stand with "=" right
+// after them, also inside another word, another code's value or a quoted
+// heading. A procedure's reading takes only what it needs from the start of
+// its value (a letter, a leading number, a quoted heading: OptionReader.h);
+// a value ends at its blank unless it is quoted or parenthesised
+// (ExtractOption). Items are separated by blanks.
 //
 // Codes are compared exactly (callers that accept either case give
 // upper-case text). Positions count from 0.

@@ -2,14 +2,6 @@
 
 #include "base/NumberText.h"
 
-std::optional<int> LabelingItem(std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') return 1;
-    if (c == 'N') return 2;
-    if (c == 'C' || c == 'V') return 3;
-    return std::nullopt;
-}
-
 std::optional<float> ColumnSpacingItem(std::string_view value) {
     const double x = Val(value);
     if (x > 0 && x <= 3) return static_cast<float>(x);

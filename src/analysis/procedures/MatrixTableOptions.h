@@ -25,12 +25,10 @@ struct MatrixTableOptions {
 
 // The values of the table items as an option reader takes them; nothing for
 // a value outside the accepted ones.
-// Their ranges are other than their rows': LB takes the older L (question)
-// and V (number) beside the row's letters, CS a spacing above 0 up to 3
+// Their ranges are other than their rows': CS a spacing above 0 up to 3
 // inches, CW a column from 0.1 to 3, LW a label from 0.25 to 10, DP places
 // from 1 to 6 by the whole value rounded; DW (0.5 to 1.5 inches, in twips)
-// and FH (1, 2 or 3) have no rows.
-std::optional<int> LabelingItem(std::string_view value);
+// and FH (1, 2 or 3) have no rows. LB is the labeling every table reads.
 std::optional<float> ColumnSpacingItem(std::string_view value);
 std::optional<float> ColumnWidthItem(std::string_view value);
 std::optional<float> LabelWidthItem(std::string_view value);
@@ -66,7 +64,7 @@ typename OptionReader<Options>::Reading ItemInto(Field Options::*field,
 // The table items' readings after a procedure's own.
 template <typename Options>
 OptionReader<Options> WithTableItemReadings(OptionReader<Options> reader, const TableItemFields<Options>& f) {
-    reader.Own("LB", ItemInto(f.Labeling, LabelingItem))
+    reader.Labeling("LB", f.Labeling)
         .Own("CS", ItemInto(f.ColumnSpacing, ColumnSpacingItem))
         .Own("CW", ItemInto(f.ColumnWidth, ColumnWidthItem))
         .Own("LW", ItemInto(f.LabelWidth, LabelWidthItem))

@@ -11,8 +11,8 @@
 #include "base/RtfText.h"
 #include "startup/Settings.h"
 
-ProcedureFrame::ProcedureFrame(RunContext& run, ProcedureFrameStyle style)
-    : run_(run), style_(std::move(style)), savedFontSize_(run.Settings.ResultsFontSize) {}
+ProcedureFrame::ProcedureFrame(RunContext& run, const OptionTableDef& table, ProcedureFrameStyle style)
+    : run_(run), table_(table), style_(std::move(style)), savedFontSize_(run.Settings.ResultsFontSize) {}
 
 ProcedureFrame::~ProcedureFrame() {
     if (style_.FontSizeForPassOnly) run_.Settings.ResultsFontSize = savedFontSize_;
@@ -32,6 +32,7 @@ bool ProcedureFrame::Stopped() const {
 
 bool ProcedureFrame::Start(const ReadProcedureOptions& readOptions) {
     ResultsWriter& writer = run_.Writer;
+    run_.Procedure.ProcedureCode = std::string(table_.ProcedureCode);
     // The results and graph files are named after the user; a name that is
     // no safe file name never becomes a path.
     if (!IsSafeLoginName(writer.LoginName())) {
@@ -43,13 +44,25 @@ bool ProcedureFrame::Start(const ReadProcedureOptions& readOptions) {
     print_ = ParsePrintOptions(run_);
     writer.InitResultsWriter();
     std::optional<double> zoom;
-    if (readOptions) zoom = readOptions(print_);
+    if (readOptions)
+        zoom = readOptions(print_,
+                           {StoredOptions(), run_.Procedure.ProcedureOptions, run_.Settings.LocalZoom != 0});
     zoom_ = zoom ? *zoom : print_.zoom;
     // The silent Options check stores the options marked "!" as the
     // procedure's defaults; this procedure's options are read already.
-    LoadOptionsDialogSilently(run_, style_.ProcedureCode);
+    LoadOptionsDialogSilently(run_, std::string(table_.ProcedureCode));
     SetFont();
     return true;
+}
+
+const std::string& ProcedureFrame::StoredOptions() const {
+    return run_.Settings.DefaultOptions[static_cast<std::size_t>(table_.DefaultOptionsIndex)];
+}
+
+bool ProcedureFrame::OpenCases(CaseReader& cases) {
+    if (cases.Open()) return true;
+    run_.Errors.Fail(cases.Error());
+    return false;
 }
 
 void ProcedureFrame::SetFont() {
@@ -152,11 +165,6 @@ bool ProcedureFrame::RoomBelow(int lines) const {
     return static_cast<int64_t>(w.PagePosition) + static_cast<int64_t>(lines) * w.LineHeight < bottom;
 }
 
-void ProcedureFrame::Line(std::string_view rtf) {
-    if (!rtf.empty()) run_.Writer.PrintResults(rtf);
-    run_.Writer.EndLine();
-}
-
 bool ProcedureFrame::EndOfPass(CaseEnd end, const std::string& error) {
     switch (end) {
     case CaseEnd::Finished:
@@ -205,9 +213,8 @@ void ProcedureFrame::FailInResultsKeepingMessage(const std::string& message) {
     FailInResults(message);
 }
 
-ProcedureFrameStyle FrameStyleOf(std::string code, ZoomRounding rounding, bool fontSizeForPassOnly) {
+ProcedureFrameStyle FrameStyleOf(ZoomRounding rounding, bool fontSizeForPassOnly) {
     ProcedureFrameStyle style;
-    style.ProcedureCode = std::move(code);
     style.Rounding = rounding;
     style.FontSizeForPassOnly = fontSizeForPassOnly;
     return style;

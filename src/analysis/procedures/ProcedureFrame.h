@@ -6,9 +6,14 @@
 // failed procedure discards its unfinished document, so the files of the
 // procedure before stay as they were.
 //
-// A procedure makes one frame per pass:
-//   ProcedureFrame frame(run, style);
-//   if (!frame.Start(readOptions)) return;   // error set
+// A procedure makes one frame per pass, with its options table (its code
+// and stored defaults, OptionRows.h):
+//   ProcedureFrame frame(run, kTTestOptionTable, style);
+//   if (!frame.Start([&](const PrintOptions& print, const ProcedureOptionTexts& texts) {
+//           texts.Each([&](std::string_view text) { ApplyTTestOptionText(o, text, texts.LocalZoom); });
+//           return o.Zoom;
+//       })) return;                            // error set
+//   if (!frame.OpenCases(cases)) return;      // error set
 //   ... one pass over the data ...
 //   if (!frame.EndOfPass(data.End(), data.Error())) return;  // stopped or failed
 //   if (!frame.OpenResults()) return;        // error set, nothing written
@@ -16,8 +21,8 @@
 //   frame.Finish(chartBlocks);
 //
 // The endings every procedure shares are the frame's: the room left on the
-// page, a line, the end of a pass, a stop between tables, and a failure told
-// in the document.
+// page, the end of a pass, a stop between tables, and a failure told in the
+// document.
 
 #include <functional>
 #include <optional>
@@ -25,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/options/OptionRows.h"
 #include "analysis/options/PrintOptions.h"
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/procedures/CaseReader.h"
@@ -39,9 +45,6 @@ enum class ZoomRounding { Down, TowardZero };
 
 // Where the procedures' frames differ.
 struct ProcedureFrameStyle {
-    // The procedure's code in the options table ("FR", "CR", "DE", "LI"),
-    // for the silent Options check.
-    std::string ProcedureCode;
     ZoomRounding Rounding = ZoomRounding::Down;
     // A zoomed size below one point becomes one point.
     bool AtLeastOnePoint = false;
@@ -53,28 +56,49 @@ struct ProcedureFrameStyle {
     std::string DocumentEnd = "}\r\n";
 };
 
-// The style of the procedure with options code `code`, every other field
-// at its default but the two given.
-ProcedureFrameStyle FrameStyleOf(std::string code, ZoomRounding rounding, bool fontSizeForPassOnly);
+// The style with every field at its default but the two given.
+ProcedureFrameStyle FrameStyleOf(ZoomRounding rounding, bool fontSizeForPassOnly);
+
+// The option texts a procedure reads, in the order it applies them.
+struct ProcedureOptionTexts {
+    const std::string& Stored; // the stored defaults of the procedure's table
+    const std::string& Given;  // the procedure's own option text
+    bool LocalZoom;            // whether the procedure's own Zoom Factor row is built
+    // `apply` on the stored defaults, then on the procedure's own text.
+    template <typename Apply> void Each(Apply&& apply) const {
+        apply(std::string_view(Stored));
+        apply(std::string_view(Given));
+    }
+};
 
 // Reads the procedure's options once the print options are known (and
 // before the silent Options check normalises the option text); returns the
 // zoom of the procedure's tables, or nothing for the print options' zoom.
-using ReadProcedureOptions = std::function<std::optional<double>(const PrintOptions&)>;
+using ReadProcedureOptions =
+    std::function<std::optional<double>(const PrintOptions&, const ProcedureOptionTexts&)>;
 
 class ProcedureFrame {
 public:
-    ProcedureFrame(RunContext& run, ProcedureFrameStyle style);
+    ProcedureFrame(RunContext& run, const OptionTableDef& table, ProcedureFrameStyle style = {});
     ~ProcedureFrame();
     ProcedureFrame(const ProcedureFrame&) = delete;
     ProcedureFrame& operator=(const ProcedureFrame&) = delete;
 
-    // The results and graph paths, the print options and a fresh page model;
-    // then `readOptions`, the silent Options check with the procedure's code,
-    // and the tables' font size (the results size zoomed, or the PI size),
-    // line height and page. False (with the run's error set) when the user's
-    // name cannot name a file; then nothing else is done.
+    // The table's code as the run's procedure code, the results and graph
+    // paths, the print options and a fresh page model; then `readOptions` with
+    // the table's stored defaults and the procedure's text, the silent Options
+    // check with the table's code, and the tables' font size (the results
+    // size zoomed, or the PI size), line height and page. False (with the
+    // run's error set) when the user's name cannot name a file; then nothing
+    // else is done.
     bool Start(const ReadProcedureOptions& readOptions = {});
+    // The stored defaults of the procedure's table as they are now (after
+    // Start, with the options the silent Options check kept).
+    const std::string& StoredOptions() const;
+
+    // Opens the data for a pass; false, with the reader's error made the
+    // run's, when it cannot be opened.
+    bool OpenCases(CaseReader& cases);
 
     // Starts the results document: the page texts and the page set-up; false
     // (error set, the document discarded) when the file cannot be opened.
@@ -104,8 +128,6 @@ public:
     bool Room(int lines) const;
     // The same with at least a twip to spare below them.
     bool RoomBelow(int lines) const;
-    // `rtf` and the line end.
-    void Line(std::string_view rtf = {});
     // The end of a pass over the data: true when it was read to the end. A
     // stopped pass discards the document; so does a failed one, whose
     // `error` becomes the run's.
@@ -139,6 +161,7 @@ private:
     void SetFont();
 
     RunContext& run_;
+    const OptionTableDef& table_;
     ProcedureFrameStyle style_;
     PrintOptions print_;
     double zoom_ = 1;

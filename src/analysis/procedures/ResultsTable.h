@@ -1,10 +1,11 @@
 #pragma once
 // How a procedure writes its tables: tab-stop rows (a label, then cells at
 // stops), headings underlined across the row, indented report lines, rows
-// of RTF table cells, spanning labels and footnotes, page room and the
-// heading again after a page break. This is the one place of the procedures
-// that knows RTF control words: a procedure states columns, stops, cells and
-// texts, and the builder writes them through the results writer.
+// of RTF table cells, footnotes, and page room (a new page, then the heading
+// function the procedure hands KeepRoom). This is the one place of the
+// procedures that knows RTF control words: a procedure states columns,
+// stops, cells and texts, already formatted and measured, and the builder
+// writes them through the results writer. No cell spans columns.
 //
 // Texts handed in are RTF already (Plain() escapes a text of the codebook or
 // the data); the fragments below (Underlined, Indented, Cells) build the

@@ -14,6 +14,7 @@
 #include "base/StringFunctions.h"
 #include "study/DataFileReader.h"
 #include "utilities/importexport/DelimitedText.h"
+#include "utilities/importexport/ImportBudget.h"
 
 namespace {
 
@@ -325,10 +326,34 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     }
     Database db;
     if (!db.OpenForeign(path, &control)) return Failed("Import", failed);
+    // The columns the database computes as it reads them: a value too long
+    // for the engine's bound can come back from them without a value.
+    std::vector<std::string> computed;
+    {
+        Statement info(db.Handle(), "SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 2");
+        if (info.Ok()) {
+            sqlite3_bind_text(info.Get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(info.Get()) == SQLITE_ROW)
+                if (const unsigned char* name = sqlite3_column_text(info.Get(), 0))
+                    computed.emplace_back(reinterpret_cast<const char*>(name));
+        }
+    }
     // The name is one of the file's own tables, quoted as an identifier.
     Statement stmt(db.Handle(), "SELECT * FROM " + QuotedIdentifier(table));
     if (!stmt.Ok()) return Failed("Import", failed);
     const int columns = sqlite3_column_count(stmt.Get());
+    std::vector<char> isComputed(static_cast<size_t>(columns), 0);
+    for (int i = 0; i < columns; ++i) {
+        const char* name = sqlite3_column_name(stmt.Get(), i);
+        isComputed[static_cast<size_t>(i)] =
+            name && std::find(computed.begin(), computed.end(), name) != computed.end() ? 1 : 0;
+    }
+    // The data file the rows make is measured as they are read (their values
+    // are known no sooner), and the import stops at the budget.
+    const uint64_t sourceBytes = ForeignFileBytes(path);
+    const uint64_t budget = ImportWriteBudget(sourceBytes);
+    ImportedLayout layout;
+    layout.SetColumns(static_cast<size_t>(columns));
 
     const std::string work = MakeWorkFile(settings.ProjectPath, ".import-");
     if (work.empty()) return Failed("Import", failed);
@@ -365,18 +390,23 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                  " - " + what + std::string(CRLF) + std::string(CRLF);
     };
     int rc;
+    uint64_t written = 0, nextCheck = 0;
+    constexpr uint64_t kStopCheckBytes = uint64_t{8} << 20;
     while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
         ++rows;
         line.clear();
         for (int i = 0; i < columns; ++i) {
             if (i > 0) line.push_back('\t');
             sqlite3_stmt* s = stmt.Get();
+            const size_t at = line.size();
             switch (sqlite3_column_type(s, i)) {
             case SQLITE_INTEGER:
                 line += IntegerText(sqlite3_column_int64(s, i));
+                layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
                 break;
             case SQLITE_FLOAT:
                 line += DatabaseNumberText(sqlite3_column_double(s, i));
+                layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
                 break;
             case SQLITE_TEXT: {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
@@ -389,19 +419,35 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                 // A text that begins with a blank is quoted, so that the
                 // delimited import keeps its blanks.
                 AppendDelimitedField(line, value, '\t', !value.empty() && value[0] == ' ');
+                layout.Field(static_cast<size_t>(i), value);
                 break;
             }
             case SQLITE_BLOB:
                 note(i, "The value is binary data. The field was left empty.");
                 break;
             default:
-                break; // no value: an empty field
+                // No value: an empty field. One the database computes as it
+                // reads may have been too long for it.
+                if (isComputed[static_cast<size_t>(i)])
+                    note(i, "The database computes the value as it is read and gave none. The field was "
+                            "left empty.");
+                break;
             }
         }
         line += CRLF;
+        layout.EndRecord();
+        if (layout.DataBytes() > budget)
+            return Failed("Import",
+                          failed + std::string(CRLF) +
+                              ImportBudgetRefusal("The table's rows read so far make", layout.Columns(),
+                                                  layout.Records(), layout.DataBytes(), sourceBytes));
         if (!out.Write(line)) return Failed("Import", failed);
-        if (rows % kProgressEvery == 0 && control.StopRequested())
-            return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
+        written += line.size();
+        if (rows % kProgressEvery == 0 || written >= nextCheck) {
+            nextCheck = written + kStopCheckBytes;
+            if (control.StopRequested())
+                return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
+        }
     }
     if (rc == SQLITE_TOOBIG)
         return Failed("Import", failed + std::string(CRLF) + "A value in row" +

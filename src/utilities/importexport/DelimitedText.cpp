@@ -536,8 +536,8 @@ namespace {
 
 // A plain decimal ([+-]digits[.digits], a digit at least) whose masked text
 // can be taken straight from its digits: it has no more decimals than the
-// field and its scaled whole number at most 15 digits, so Val reads it
-// exactly enough that rounding the scaled value gives those digits back.
+// field, so it needs no rounding, and is written as its own digits however
+// many (a double holds 15 of them, and would change a longer number).
 struct PlainDecimal {
     const char* whole = nullptr; // without its leading zeros
     int wholeDigits = 0;
@@ -566,7 +566,7 @@ bool ReadPlainDecimal(std::string_view text, int decimals, PlainDecimal& d) {
     while (whole < wholeEnd && *whole == '0')
         ++whole;
     d.wholeDigits = static_cast<int>(wholeEnd - whole);
-    if (d.fractionDigits > decimals || d.wholeDigits + decimals > 15) return false;
+    if (d.fractionDigits > decimals) return false;
     d.whole = whole;
     d.fraction = fraction;
     if (d.negative && d.wholeDigits == 0) {
@@ -605,7 +605,6 @@ bool ExactDecimal(std::string_view v, int decimals, std::string_view& text, int&
         ++lead;
     for (size_t i = lead; i < whole; ++i)
         if (!IsDigit(v[i])) return false;
-    if (whole - lead + d > 15) return false;
     wholeDigits = static_cast<int>(whole - lead);
     text = (d == 0 && lead == whole) ? std::string_view("0") : v.substr(lead);
     return true;
@@ -677,6 +676,9 @@ std::string MaskedNumber(double value, int decimals) {
 namespace {
 
 constexpr int64_t kProgressEvery = 4096;
+// Wide records are few to a megabyte: a Stop is also looked for after this
+// much of the file.
+constexpr uint64_t kCheckEveryBytes = uint64_t{8} << 20;
 
 // Bit masks of a record's bytes, 64 to a word (`length` a multiple of 64):
 // in `solid` the bytes other than a blank. False when any byte would make a
@@ -1084,6 +1086,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         std::vector<std::string> names(static_cast<size_t>(kMaxColumns) + 1), labels(names.size());
         const int nameLength = std::max<int>(1, settings.ImportNameLength);
         int64_t line = 0;
+        uint64_t nextCheck = kCheckEveryBytes;
         while (first.Next(fields)) {
             ++line;
             if (static_cast<int>(fields.size()) > kMaxColumns)
@@ -1132,7 +1135,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 c.integerDigits = std::max(c.integerDigits, before);
                 c.decimals = std::max(c.decimals, after);
             }
-            if (line % kProgressEvery == 0) {
+            if (line % kProgressEvery == 0 || first.BytesRead() >= nextCheck) {
+                nextCheck = first.BytesRead() + kCheckEveryBytes;
                 control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
                                        2 * static_cast<int64_t>(first.TotalBytes()));
                 if (control.StopRequested())
@@ -1188,6 +1192,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
     constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
     int wholeDigits = 0;
+    uint64_t nextCheck = kCheckEveryBytes;
     while (second.Next(fields)) {
         ++line;
         if (header && line == 1) continue;
@@ -1300,7 +1305,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);
-        if (line % kProgressEvery == 0) {
+        if (line % kProgressEvery == 0 || second.BytesRead() >= nextCheck) {
+            nextCheck = second.BytesRead() + kCheckEveryBytes;
             control.ReportProgress(progressBase + static_cast<int64_t>(second.BytesRead()), progressTotal);
             if (control.StopRequested())
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");

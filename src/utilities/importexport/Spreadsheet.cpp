@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <expat.h>
+
+#include <map>
 #include <pugixml.hpp>
 #include <unordered_map>
 
@@ -17,6 +20,7 @@
 #include "base/StringFunctions.h"
 #include "study/DataFileReader.h"
 #include "utilities/importexport/DelimitedText.h"
+#include "utilities/importexport/ImportBudget.h"
 
 namespace {
 
@@ -316,249 +320,226 @@ std::string DecodeEscapes(std::string text) {
     return text;
 }
 
-std::string DecodeEntities(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out.push_back(text[i]);
-            continue;
-        }
-        const size_t semi = text.find(';', i);
-        if (semi == std::string_view::npos) {
-            out.push_back('&');
-            continue;
-        }
-        const std::string_view name = text.substr(i + 1, semi - i - 1);
-        if (name == "amp")
-            out += '&';
-        else if (name == "lt")
-            out += '<';
-        else if (name == "gt")
-            out += '>';
-        else if (name == "quot")
-            out += '"';
-        else if (name == "apos")
-            out += '\'';
-        else if (!name.empty() && name[0] == '#') {
-            const unsigned long code = name.size() > 1 && (name[1] == 'x' || name[1] == 'X')
-                                           ? std::strtoul(std::string(name.substr(2)).c_str(), nullptr, 16)
-                                           : std::strtoul(std::string(name.substr(1)).c_str(), nullptr, 10);
-            // As UTF-8.
-            if (code < 0x80)
-                out += static_cast<char>(code);
-            else if (code < 0x800) {
-                out += static_cast<char>(0xC0 | (code >> 6));
-                out += static_cast<char>(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                out += static_cast<char>(0xE0 | (code >> 12));
-                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (code & 0x3F));
-            }
-        } else {
-            out.append(text.substr(i, semi - i + 1));
-        }
-        i = semi;
-    }
-    return out;
+// The local part of an element's name ("x:c" is "c").
+std::string_view LocalName(const char* name) {
+    std::string_view n(name);
+    const size_t colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
-std::string Attribute(std::string_view tag, std::string_view name) {
-    size_t p = 0;
-    while ((p = tag.find(name, p)) != std::string_view::npos) {
-        const bool start = p > 0 && (tag[p - 1] == ' ' || tag[p - 1] == '\t' || tag[p - 1] == '\n');
-        const size_t after = p + name.size();
-        if (start && after < tag.size() && tag[after] == '=') {
-            const char quote = after + 1 < tag.size() ? tag[after + 1] : '"';
-            const size_t end = tag.find(quote, after + 2);
-            if (end == std::string_view::npos) return {};
-            return std::string(tag.substr(after + 2, end - after - 2));
-        }
-        p = after;
-    }
-    return {};
+const char* AttributeOf(const char** attributes, std::string_view name) {
+    for (const char** a = attributes; a[0] != nullptr; a += 2)
+        if (LocalName(a[0]) == name) return a[1];
+    return nullptr;
 }
 
-// Whether a tag's text is the tag `name` (with or without attributes).
-[[gnu::always_inline]] inline bool IsTag(std::string_view t, std::string_view name) {
-    return t.size() >= name.size() && t.compare(0, name.size(), name) == 0 &&
-           (t.size() == name.size() || t[name.size()] == ' ' || t[name.size()] == '/' ||
-            t[name.size()] == '\t' || t[name.size()] == '\n' || t[name.size()] == '\r');
-}
-
-// The cells of a worksheet part, or the texts of the shared strings part,
-// read in pieces of at most kMaxStreamedPart bytes in all.
-class SheetScanner {
+// A part of the workbook read as XML, in pieces, by a streaming reader:
+// comments are no content, character references, entities and CDATA
+// sections give their text. A document type is refused (no part has one;
+// it is where entities that expand would be declared). At most
+// kMaxStreamedPart bytes are read, and a Stop is heard between pieces.
+class XmlPart {
 public:
-    explicit SheetScanner(zip_file_t* file) : file_(file), failed_(file == nullptr) {}
-    ~SheetScanner() {
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual void Start(std::string_view name, const char** attributes) = 0;
+        virtual void End(std::string_view name) = 0;
+        virtual void Text(std::string_view text) = 0;
+    };
+    XmlPart(zip_file_t* file, const StopControl* stop) : file_(file), stop_(stop) {}
+    ~XmlPart() {
         if (file_) zip_fclose(file_);
     }
-    struct Cell {
-        int64_t row = 0;
-        int column = 0;
-        std::string type, style, value, inlineText;
-        bool hasValue = false;
-        bool cut = false; // its text was longer than a cell's and was cut
-    };
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    // False on a read error, XML that is not well formed, a document type,
+    // a part too large or a Stop.
+    bool Parse(Handler& handler) {
+        if (!file_) return false;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        if (!parser) return false;
+        struct Context {
+            Handler* handler;
+            XML_Parser parser;
+            bool refused = false;
+        } context{&handler, parser};
+        XML_SetUserData(parser, &context);
+        XML_SetElementHandler(
+            parser,
+            [](void* data, const XML_Char* name, const XML_Char** attributes) {
+                static_cast<Context*>(data)->handler->Start(LocalName(name), attributes);
+            },
+            [](void* data, const XML_Char* name) {
+                static_cast<Context*>(data)->handler->End(LocalName(name));
+            });
+        XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+            static_cast<Context*>(data)->handler->Text(std::string_view(text, static_cast<size_t>(length)));
+        });
+        XML_SetStartDoctypeDeclHandler(
+            parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+                auto* c = static_cast<Context*>(data);
+                c->refused = true;
+                XML_StopParser(c->parser, XML_FALSE);
+            });
+        bool ok = true;
+        char chunk[1 << 16];
+        for (;;) {
+            if (stop_ && stop_->StopRequested()) {
+                stopped_ = true;
+                ok = false;
+                break;
+            }
+            const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            read_ += static_cast<uint64_t>(n);
+            if (read_ > kMaxStreamedPart) {
+                tooLarge_ = true;
+                ok = false;
+                break;
+            }
+            if (XML_Parse(parser, chunk, static_cast<int>(n), n == 0) != XML_STATUS_OK || context.refused) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+        }
+        XML_ParserFree(parser);
+        return ok;
+    }
     // The part unpacked to more than it may (its header said less).
     bool TooLarge() const { return tooLarge_; }
+    bool Stopped() const { return stopped_; }
     uint64_t BytesRead() const { return read_; }
 
-    // Calls visit(cell) for every cell with a value; false on a read error.
-    template <typename Visit> bool Scan(Visit visit) {
-        Cell cell;
-        bool inCell = false, inValue = false, inText = false;
-        int64_t row = 0;
-        int nextColumn = 1;
-        std::string tag, text;
-        const auto keep = [&](std::string& into) {
-            if (into.size() + text.size() > kMaxCellText) cell.cut = true;
-            if (into.size() < kMaxCellText) into.append(text, 0, kMaxCellText - into.size());
-        };
-        while (NextToken(tag, text)) {
-            if (inValue) keep(cell.value);
-            if (inText) keep(cell.inlineText);
-            if (tag.empty()) continue;
-            const std::string_view t = tag;
-            auto is = [&](std::string_view n) { return IsTag(t, n); };
-            if (is("row")) {
-                const std::string r = Attribute(t, "r");
-                row = r.empty() ? row + 1 : std::atoll(r.c_str());
-                nextColumn = 1;
-            } else if (is("c")) {
-                cell = Cell{};
-                const std::string ref = Attribute(t, "r");
-                int64_t refRow = row;
-                int column = nextColumn;
-                if (!ref.empty() && !ParseCellReference(ref, column, refRow)) column = nextColumn;
-                cell.row = refRow;
-                cell.column = column;
-                nextColumn = column + 1;
-                cell.type = Attribute(t, "t");
-                cell.style = Attribute(t, "s");
-                inCell = t.back() != '/';
-            } else if (inCell && is("v")) {
-                inValue = t.back() != '/';
-                cell.hasValue = true;
-            } else if (inCell && t == "/v") {
-                inValue = false;
-            } else if (inCell && is("t")) {
-                inText = t.back() != '/';
-                cell.hasValue = true;
-            } else if (inCell && t == "/t") {
-                inText = false;
-            } else if (inCell && t == "/c") {
-                inCell = false;
-                if (cell.hasValue) visit(cell);
-            }
-        }
-        return !failed_;
-    }
+private:
+    zip_file_t* file_;
+    const StopControl* stop_;
+    uint64_t read_ = 0;
+    bool tooLarge_ = false;
+    bool stopped_ = false;
+};
 
-    // Calls visit(text, cut) for every shared string in order: its text
-    // runs joined (phonetic runs left out), entities decoded, at most
-    // kMaxCellText bytes of it kept. False on a read error.
-    template <typename Visit> bool ScanSharedStrings(Visit visit) {
-        std::string tag, text, item;
-        bool inItem = false, inText = false, cut = false;
-        int phonetic = 0;
-        while (NextToken(tag, text)) {
-            if (inText && phonetic == 0) {
-                if (item.size() + text.size() > kMaxCellText) cut = true;
-                if (item.size() < kMaxCellText) item.append(text, 0, kMaxCellText - item.size());
+// A text kept to at most kMaxCellText bytes; `cut` set when more came.
+void KeepText(std::string& into, std::string_view text, bool& cut) {
+    if (into.size() + text.size() > kMaxCellText) cut = true;
+    if (into.size() < kMaxCellText) into.append(text.substr(0, kMaxCellText - into.size()));
+}
+
+struct SheetCell {
+    int64_t row = 0;
+    int column = 0;
+    std::string type, style, value, inlineText;
+    bool hasValue = false;
+    bool cut = false; // its text was longer than a cell's and was cut
+};
+
+// The cells of a worksheet: visit(cell) for every cell with a value. A row
+// is the one its `r` names (else the one after the last), a cell the one its
+// `r` names (else the one after the last in its row). Phonetic runs are no
+// part of a text.
+template <typename Visit> class CellReader : public XmlPart::Handler {
+public:
+    explicit CellReader(Visit& visit) : visit_(visit) {}
+    void Start(std::string_view name, const char** a) override {
+        if (name == "row") {
+            const char* r = AttributeOf(a, "r");
+            row_ = r && *r ? std::atoll(r) : row_ + 1;
+            nextColumn_ = 1;
+        } else if (name == "c") {
+            cell_ = SheetCell{};
+            int64_t row = row_;
+            int column = nextColumn_;
+            if (const char* ref = AttributeOf(a, "r"); ref && *ref && !ParseCellReference(ref, column, row)) {
+                column = nextColumn_;
+                row = row_;
             }
-            if (tag.empty()) continue;
-            const std::string_view t = tag;
-            auto is = [&](std::string_view n) { return IsTag(t, n); };
-            if (is("si")) {
-                item.clear();
-                cut = false;
-                phonetic = 0;
-                inItem = t.back() != '/';
-                if (!inItem) visit(item, false);
-            } else if (inItem && t == "/si") {
-                inItem = inText = false;
-                visit(DecodeEntities(item), cut);
-            } else if (inItem && is("rPh")) {
-                if (t.back() != '/') ++phonetic;
-            } else if (inItem && t == "/rPh") {
-                phonetic = std::max(0, phonetic - 1);
-            } else if (inItem && is("t")) {
-                inText = t.back() != '/';
-            } else if (inItem && t == "/t") {
-                inText = false;
-            }
+            cell_.row = row;
+            cell_.column = column;
+            nextColumn_ = column + 1;
+            const char* t = AttributeOf(a, "t");
+            const char* s = AttributeOf(a, "s");
+            cell_.type = t ? t : "";
+            cell_.style = s ? s : "";
+            inCell_ = true;
+        } else if (inCell_ && name == "v") {
+            inValue_ = true;
+            cell_.hasValue = true;
+        } else if (inCell_ && name == "rPh") {
+            ++phonetic_;
+        } else if (inCell_ && name == "t") {
+            inText_ = true;
+            cell_.hasValue = true;
         }
-        return !failed_;
+    }
+    void End(std::string_view name) override {
+        if (name == "v") {
+            inValue_ = false;
+        } else if (name == "t") {
+            inText_ = false;
+        } else if (name == "rPh") {
+            phonetic_ = std::max(0, phonetic_ - 1);
+        } else if (name == "c" && inCell_) {
+            inCell_ = inValue_ = inText_ = false;
+            phonetic_ = 0;
+            if (cell_.hasValue) visit_(cell_);
+        }
+    }
+    void Text(std::string_view text) override {
+        if (inValue_) KeepText(cell_.value, text, cell_.cut);
+        if (inText_ && phonetic_ == 0) KeepText(cell_.inlineText, text, cell_.cut);
     }
 
 private:
-    // The next tag and the text before it (a long text comes in pieces with
-    // an empty tag). Every byte is looked at once, and the buffer holds at
-    // most a piece of text or one tag besides the chunk just read.
-    bool NextToken(std::string& tag, std::string& text) {
-        constexpr size_t kTextPiece = size_t{1} << 20;
-        constexpr size_t kMaxTag = size_t{1} << 20;
-        tag.clear();
-        text.clear();
-        for (;;) {
-            if (lt_ == std::string::npos) {
-                lt_ = buffer_.find('<', scanned_);
-                scanned_ = lt_ == std::string::npos ? buffer_.size() : lt_ + 1;
-            }
-            if (lt_ != std::string::npos) {
-                const size_t gt = buffer_.find('>', scanned_);
-                if (gt != std::string::npos) {
-                    text.assign(buffer_, pos_, lt_ - pos_);
-                    tag.assign(buffer_, lt_ + 1, gt - lt_ - 1);
-                    pos_ = scanned_ = gt + 1;
-                    lt_ = std::string::npos;
-                    return true;
-                }
-                scanned_ = buffer_.size();
-                if (buffer_.size() - lt_ > kMaxTag) {
-                    failed_ = true; // no tag is that long
-                    return false;
-                }
-            } else if (buffer_.size() - pos_ >= kTextPiece) {
-                text.assign(buffer_, pos_);
-                pos_ = scanned_ = buffer_.size();
-                return true;
-            }
-            if (eof_) {
-                if (pos_ < buffer_.size()) {
-                    text.assign(buffer_, pos_);
-                    pos_ = scanned_ = buffer_.size();
-                    lt_ = std::string::npos;
-                    return true;
-                }
-                return false;
-            }
-            buffer_.erase(0, pos_);
-            scanned_ -= pos_;
-            if (lt_ != std::string::npos) lt_ -= pos_;
-            pos_ = 0;
-            char chunk[1 << 16];
-            const zip_int64_t n = failed_ ? -1 : zip_fread(file_, chunk, sizeof chunk);
-            if (n < 0) failed_ = true;
-            if (n > 0) read_ += static_cast<uint64_t>(n);
-            if (read_ > kMaxStreamedPart) failed_ = tooLarge_ = true;
-            if (n <= 0 || failed_)
-                eof_ = true;
-            else
-                buffer_.append(chunk, static_cast<size_t>(n));
+    Visit& visit_;
+    SheetCell cell_;
+    int64_t row_ = 0;
+    int nextColumn_ = 1;
+    int phonetic_ = 0;
+    bool inCell_ = false, inValue_ = false, inText_ = false;
+};
+
+// The shared texts in order: visit(text, cut) for each, its runs joined
+// (phonetic runs left out), at most kMaxCellText bytes of it kept.
+template <typename Visit> class SharedTextReader : public XmlPart::Handler {
+public:
+    explicit SharedTextReader(Visit& visit) : visit_(visit) {}
+    void Start(std::string_view name, const char**) override {
+        if (name == "si") {
+            item_.clear();
+            cut_ = false;
+            phonetic_ = 0;
+            inItem_ = true;
+        } else if (inItem_ && name == "rPh") {
+            ++phonetic_;
+        } else if (inItem_ && name == "t") {
+            inText_ = true;
         }
     }
-    zip_file_t* file_;
-    std::string buffer_;
-    size_t pos_ = 0;                // the first byte not yet returned
-    size_t scanned_ = 0;            // bytes before it have been searched
-    size_t lt_ = std::string::npos; // the '<' of an unfinished tag
-    bool eof_ = false;
-    bool failed_ = false;
-    bool tooLarge_ = false;
-    uint64_t read_ = 0; // unpacked bytes read
+    void End(std::string_view name) override {
+        if (name == "si" && inItem_) {
+            inItem_ = inText_ = false;
+            visit_(std::move(item_), cut_);
+            item_.clear();
+        } else if (name == "rPh") {
+            phonetic_ = std::max(0, phonetic_ - 1);
+        } else if (name == "t") {
+            inText_ = false;
+        }
+    }
+    void Text(std::string_view text) override {
+        if (inText_ && phonetic_ == 0) KeepText(item_, text, cut_);
+    }
+
+private:
+    Visit& visit_;
+    std::string item_;
+    bool inItem_ = false, inText_ = false, cut_ = false;
+    int phonetic_ = 0;
 };
 
 bool IsDateFormat(int id, const std::string& code) {
@@ -592,6 +573,89 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path) {
     return names;
 }
 
+namespace {
+
+// A cell's text as the import file holds it: Excel's escapes decoded, in
+// the program's code page, with FixExcelData its control and upper
+// characters as blanks.
+std::string FinishedText(const std::string& text, int16_t fixExcelData) {
+    std::string value = Utf8ToCp1252(DecodeEscapes(text));
+    if (fixExcelData != 0)
+        for (char& ch : value) {
+            const auto u = static_cast<unsigned char>(ch);
+            if (u < 32 || u > 128) ch = ' ';
+        }
+    return value;
+}
+
+// What a workbook's cells are read with: its shared texts and the styles
+// that show a date.
+struct CellContext {
+    const std::vector<std::string>& shared;
+    const std::vector<char>& sharedCut;
+    const std::vector<char>& dateStyle;
+    int16_t fixExcelData;
+};
+
+// A cell's text in the import file; note(what) tells what became of a value
+// that does not come back as it stands in the workbook. `leadingBlank` is set
+// for a text that begins with a blank.
+template <typename Note>
+std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool& leadingBlank) {
+    static const std::string cutNote = "The text was longer than " +
+                                       IntegerText(static_cast<int64_t>(kMaxCellText)) +
+                                       " characters and was cut.";
+    std::string value;
+    leadingBlank = false;
+    if (c.type == "s") {
+        // Shared texts are finished as they are read.
+        char* end = nullptr;
+        const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
+        if (end != c.value.c_str() && index < x.shared.size()) {
+            value = x.shared[static_cast<size_t>(index)];
+            if (x.sharedCut[static_cast<size_t>(index)]) note(cutNote);
+        } else {
+            note("The cell names shared text " + Trim(c.value) +
+                 ", which the workbook does not hold. The field was left empty.");
+        }
+    } else if (c.type == "inlineStr") {
+        value = c.inlineText;
+    } else if (c.type == "str" || c.type == "e") {
+        value = c.value;
+    } else if (c.type == "b") {
+        value = Trim(c.value) == "1" ? "True" : "False";
+    } else if (const std::string number = Trim(c.value); !number.empty()) {
+        const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
+        const bool date = style < x.dateStyle.size() && x.dateStyle[style] != 0;
+        char* end = nullptr;
+        double v = 0;
+        if (!date && PlainFifteenDigits(number, value)) {
+            // Already the text the number is written as.
+        } else if (v = std::strtod(number.c_str(), &end);
+                   end != number.c_str() + number.size() || !std::isfinite(v)) {
+            note("The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
+        } else {
+            value = CellNumberText(v, date);
+            if (!(date && IsDateSerial(v)) && std::strtod(value.c_str(), nullptr) != v)
+                note("The number " + number + " has more than 15 significant digits; it was written as " +
+                     value + ".");
+        }
+    }
+    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData);
+    if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
+        leadingBlank = !value.empty() && value[0] == ' ';
+    if (c.cut && c.type != "s") note(cutNote);
+    return value;
+}
+
+// The most a pass over a worksheet whose rows are out of order holds of
+// their cells at a time; the part is read once for each such band of rows.
+constexpr uint64_t kBandBytes = uint64_t{64} << 20;
+// What a held cell costs besides its text.
+constexpr uint64_t kHeldCellBytes = 96;
+
+} // namespace
+
 ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const ConverterSettings& settings,
                                    TaskControl& control) {
     const std::string failed = "Import failed!";
@@ -599,6 +663,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // with what it asks for and what the import takes.
     const auto refuse = [&](const std::string& why) {
         return Failed("Import", failed + std::string(CRLF) + why);
+    };
+    const auto stoppedOutcome = [&]() {
+        return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     };
     const std::string path = CompleteName(request.External, settings.ProjectPath);
     Workbook book;
@@ -628,15 +695,18 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     std::vector<std::string> shared;
     std::vector<char> sharedCut;
     if (zip_file_t* part = book.OpenEntry("xl/sharedStrings.xml")) {
-        SheetScanner texts(part);
+        XmlPart texts(part, &control);
         size_t held = 0;
         bool tooMany = false;
-        const bool ok = texts.ScanSharedStrings([&](std::string text, bool cut) {
+        auto keep = [&](std::string text, bool cut) {
             held += text.size() + sizeof(std::string) + 1;
             if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
-            shared.push_back(std::move(text));
+            shared.push_back(FinishedText(text, settings.FixExcelData));
             sharedCut.push_back(cut ? 1 : 0);
-        });
+        };
+        SharedTextReader<decltype(keep)> reader(keep);
+        const bool ok = texts.Parse(reader);
+        if (texts.Stopped()) return stoppedOutcome();
         if (texts.TooLarge()) {
             book.TooLarge("xl/sharedStrings.xml", texts.BytesRead(), kMaxStreamedPart);
             return refuse(book.Refusal());
@@ -666,23 +736,42 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
+    const CellContext context{shared, sharedCut, dateStyle, settings.FixExcelData};
+    const auto noNote = [](const std::string&) {};
 
-    // The used range: the cells that hold a value (the sheet's own dimension
-    // may claim any range).
+    // The range runs from A1 to the last row and column that hold a value
+    // (the sheet's own dimension may claim any range). Before anything is
+    // written, the data file it makes is measured against what the workbook
+    // may make; and the rows are found in order or not.
     const std::string& entry = sheets[chosen].entry;
-    int firstColumn = 0, lastColumn = 0;
+    int lastColumn = 0;
     int64_t firstRow = 0, lastRow = 0;
+    bool inOrder = true;
+    ImportedLayout layout;
+    // What the cells of each row cost to hold, for rows out of order.
+    std::vector<uint64_t> rowCost;
     {
-        SheetScanner probe(book.OpenEntry(entry));
-        if (!book.Refusal().empty()) return refuse(book.Refusal());
-        int64_t seen = 0;
-        const bool ok = probe.Scan([&](const SheetScanner::Cell& c) {
+        int64_t seen = 0, previousRow = 0;
+        bool leadingBlank = false;
+        auto measure = [&](const SheetCell& c) {
             ++seen;
-            if (firstColumn == 0 || c.column < firstColumn) firstColumn = c.column;
             lastColumn = std::max(lastColumn, c.column);
             if (firstRow == 0 || c.row < firstRow) firstRow = c.row;
             lastRow = std::max(lastRow, c.row);
-        });
+            if (c.row < previousRow) inOrder = false;
+            previousRow = c.row;
+            if (c.row < 1 || c.row > kMaxRows || c.column > kMaxImportColumns) return;
+            const std::string text = CellText(c, context, noNote, leadingBlank);
+            if (!(request.Header && c.row == 1)) layout.Field(static_cast<size_t>(c.column - 1), text);
+            if (rowCost.size() <= static_cast<size_t>(c.row))
+                rowCost.resize(static_cast<size_t>(c.row) + 1, 0);
+            rowCost[static_cast<size_t>(c.row)] += text.size() + kHeldCellBytes;
+        };
+        CellReader<decltype(measure)> cells(measure);
+        XmlPart probe(book.OpenEntry(entry), &control);
+        if (!book.Refusal().empty()) return refuse(book.Refusal());
+        const bool ok = probe.Parse(cells);
+        if (probe.Stopped()) return stoppedOutcome();
         if (probe.TooLarge()) {
             book.TooLarge(entry, probe.BytesRead(), kMaxStreamedPart);
             return refuse(book.Refusal());
@@ -693,11 +782,16 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     if (firstRow < 1 || lastRow > kMaxRows)
         return refuse("The worksheet's cells reach row " + IntegerText(firstRow < 1 ? firstRow : lastRow) +
                       "; a worksheet has rows 1 to " + IntegerText(kMaxRows) + ".");
-    if (lastColumn - firstColumn + 1 > kMaxImportColumns)
-        return refuse("The worksheet's cells reach from column " + SheetColumnName(firstColumn) +
-                      " to column " + SheetColumnName(lastColumn) + ", " +
-                      IntegerText(lastColumn - firstColumn + 1) + " columns; a study holds at most " +
+    if (lastColumn > kMaxImportColumns)
+        return refuse("The worksheet's cells reach from column A to column " + SheetColumnName(lastColumn) +
+                      ", " + IntegerText(lastColumn) + " columns; a study holds at most " +
                       IntegerText(kMaxImportColumns) + " variables.");
+    layout.SetColumns(static_cast<size_t>(lastColumn));
+    layout.SetRecords(lastRow - (request.Header ? 1 : 0));
+    const uint64_t sourceBytes = ForeignFileBytes(path);
+    if (layout.DataBytes() > ImportWriteBudget(sourceBytes))
+        return refuse(ImportBudgetRefusal("The worksheet makes", layout.Columns(), layout.Records(),
+                                          layout.DataBytes(), sourceBytes));
 
     std::string workError;
     const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
@@ -708,104 +802,97 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     } removeWork{work};
     SafeFileWriter out;
     if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
-    const int width = lastColumn - firstColumn + 1;
+    const int width = lastColumn;
     std::vector<std::string> cells(static_cast<size_t>(width));
     // A text that begins with a blank is quoted, so that the delimited
     // import keeps its blanks.
     std::vector<char> quoted(static_cast<size_t>(width), 0);
-    int64_t currentRow = firstRow;
+    int64_t currentRow = 1;
     std::string line;
     bool writeOk = true;
+    bool stopped = false;
+    // Writes the row held in `cells` as the next line. A row of one empty
+    // field is written as "" so that it stays a record.
     auto flushRow = [&]() {
         line.clear();
         for (int j = 0; j < width; ++j) {
             if (j > 0) line.push_back('\t');
             const auto at = static_cast<size_t>(j);
-            AppendDelimitedField(line, cells[at], '\t', quoted[at] != 0);
+            AppendDelimitedField(line, cells[at], '\t', quoted[at] != 0 || (width == 1 && cells[at].empty()));
             cells[at].clear();
             quoted[at] = 0;
         }
         line += CRLF;
         if (!out.Write(line)) writeOk = false;
+        ++currentRow;
+        if (currentRow % kProgressEvery == 0) control.ReportProgress(currentRow, 2 * lastRow);
+        if (control.StopRequested()) stopped = true;
     };
     // What became of a value that does not come back as it stands in the
     // workbook, by cell.
     std::string notes;
     int64_t noted = 0;
     constexpr int64_t kMaxNotes = 1000;
-    auto note = [&](const SheetScanner::Cell& c, const std::string& what) {
-        if (++noted > kMaxNotes) return;
-        notes += "Cell " + SheetColumnName(c.column) + IntegerText(c.row) + " - " + what + std::string(CRLF) +
-                 std::string(CRLF);
+    auto place = [&](const SheetCell& c) {
+        auto note = [&](const std::string& what) {
+            if (++noted > kMaxNotes) return;
+            notes += "Cell " + SheetColumnName(c.column) + IntegerText(c.row) + " - " + what +
+                     std::string(CRLF) + std::string(CRLF);
+        };
+        bool leadingBlank = false;
+        std::string value = CellText(c, context, note, leadingBlank);
+        const auto at = static_cast<size_t>(c.column - 1);
+        if (leadingBlank) quoted[at] = 1;
+        cells[at] = std::move(value);
     };
-    const std::string cutNote = "The text was longer than " +
-                                IntegerText(static_cast<int64_t>(kMaxCellText)) + " characters and was cut.";
-    bool stopped = false;
-    SheetScanner scanner(book.OpenEntry(entry));
-    const bool ok = scanner.Scan([&](const SheetScanner::Cell& c) {
-        if (stopped || c.row < firstRow || c.row > lastRow || c.column < firstColumn || c.column > lastColumn)
-            return;
-        while (currentRow < c.row) {
-            flushRow();
-            ++currentRow;
-            if (currentRow % kProgressEvery == 0) {
-                control.ReportProgress(currentRow - firstRow, 2 * (lastRow - firstRow + 1));
-                if (control.StopRequested()) stopped = true;
+    if (inOrder) {
+        auto write = [&](const SheetCell& c) {
+            if (stopped || !writeOk || c.row > lastRow || c.column > lastColumn) return;
+            while (currentRow < c.row && !stopped && writeOk)
+                flushRow();
+            if (!stopped && writeOk) place(c);
+        };
+        CellReader<decltype(write)> reader(write);
+        XmlPart part(book.OpenEntry(entry), &control);
+        const bool ok = part.Parse(reader);
+        if (stopped || part.Stopped()) return stoppedOutcome();
+        if (!ok) return Failed("Import", failed);
+    } else {
+        // The rows are read in bands, each band's cells held until its rows
+        // are written in order.
+        while (currentRow <= lastRow && !stopped && writeOk) {
+            const int64_t bandFirst = currentRow;
+            int64_t bandLast = bandFirst;
+            uint64_t cost = 0;
+            for (; bandLast <= lastRow; ++bandLast) {
+                const uint64_t row = static_cast<size_t>(bandLast) < rowCost.size()
+                                         ? rowCost[static_cast<size_t>(bandLast)]
+                                         : 0;
+                if (bandLast > bandFirst && cost + row > kBandBytes) break;
+                cost += row;
+            }
+            --bandLast;
+            std::map<std::pair<int64_t, int>, SheetCell> held;
+            auto hold = [&](const SheetCell& c) {
+                if (c.row < bandFirst || c.row > bandLast || c.column > lastColumn) return;
+                held[{c.row, c.column}] = c; // the last of a cell counts
+            };
+            CellReader<decltype(hold)> reader(hold);
+            XmlPart part(book.OpenEntry(entry), &control);
+            const bool ok = part.Parse(reader);
+            if (part.Stopped()) return stoppedOutcome();
+            if (!ok) return Failed("Import", failed);
+            auto next = held.begin();
+            while (currentRow <= bandLast && !stopped && writeOk) {
+                for (; next != held.end() && next->first.first == currentRow; ++next)
+                    place(next->second);
+                flushRow();
             }
         }
-        std::string value;
-        if (c.type == "s") {
-            char* end = nullptr;
-            const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
-            if (end != c.value.c_str() && index < shared.size()) {
-                value = shared[static_cast<size_t>(index)];
-                if (sharedCut[static_cast<size_t>(index)]) note(c, cutNote);
-            } else {
-                note(c, "The cell names shared text " + Trim(c.value) +
-                            ", which the workbook does not hold. The field was left empty.");
-            }
-        } else if (c.type == "inlineStr") {
-            value = c.inlineText;
-        } else if (c.type == "str" || c.type == "e") {
-            value = DecodeEntities(c.value);
-        } else if (c.type == "b") {
-            value = Trim(c.value) == "1" ? "True" : "False";
-        } else if (const std::string number = Trim(c.value); !number.empty()) {
-            const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
-            const bool date = style < dateStyle.size() && dateStyle[style] != 0;
-            char* end = nullptr;
-            double v = 0;
-            if (!date && PlainFifteenDigits(number, value)) {
-                // Already the text the number is written as.
-            } else if (v = std::strtod(number.c_str(), &end);
-                       end != number.c_str() + number.size() || !std::isfinite(v)) {
-                note(c, "The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
-            } else {
-                value = CellNumberText(v, date);
-                if (!(date && IsDateSerial(v)) && std::strtod(value.c_str(), nullptr) != v)
-                    note(c, "The number " + number +
-                                " has more than 15 significant digits; it was written as " + value + ".");
-            }
-        }
-        if (c.type == "s" || c.type == "inlineStr" || c.type == "str") {
-            if (c.type == "inlineStr") value = DecodeEntities(value);
-            value = Utf8ToCp1252(DecodeEscapes(value));
-            if (settings.FixExcelData != 0)
-                for (char& ch : value) {
-                    const auto u = static_cast<unsigned char>(ch);
-                    if (u < 32 || u > 128) ch = ' ';
-                }
-            if (!value.empty() && value[0] == ' ') quoted[static_cast<size_t>(c.column - firstColumn)] = 1;
-        }
-        if (c.cut && c.type != "s") note(c, cutNote);
-        cells[static_cast<size_t>(c.column - firstColumn)] = std::move(value);
-    });
-    if (stopped) return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-    if (!ok) return Failed("Import", failed);
-    while (currentRow <= lastRow) {
-        flushRow();
-        ++currentRow;
     }
+    while (currentRow <= lastRow && !stopped && writeOk)
+        flushRow();
+    if (stopped) return stoppedOutcome();
     if (!writeOk || !out.Commit()) return Failed("Import", failed);
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more cells like these." + std::string(CRLF) +

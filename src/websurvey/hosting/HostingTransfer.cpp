@@ -6,6 +6,7 @@
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TextHelpers.h"
+#include "websurvey/publish/OwnServerTransfer.h"
 
 namespace {
 
@@ -108,6 +109,10 @@ TransferOutcome UploadSurveyFiles(RemoteSession& session, const UploadPlan& plan
 TransferOutcome DownloadAndImportResponses(RemoteSession& session, const TransferStudy& study,
                                            const std::string& serverFolder, const ResponseImportJob& job,
                                            const WidenQuestion& askWiden, TaskControl& control) {
+    if (const std::string clash = SurveyFileAt(study.LocalResponseFile, study.Folder, study.HtmlName,
+                                               study.HtmlName + ".pl", study.CodebookPath);
+        !clash.empty())
+        return Failure("Nothing done.", SurveyFileClashText(study.LocalResponseFile, clash));
     session.SetTaskControl(&control);
     std::string error;
     control.ReportStatus("Connecting to the server");

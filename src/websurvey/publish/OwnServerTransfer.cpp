@@ -37,6 +37,11 @@ bool HoldsFolder(const std::string& entry) {
     return entry.find_first_of("/\\") != std::string::npos;
 }
 
+// The HTML name: the main page's name without its last four characters.
+std::string StemOfMainPage(const std::string& mainPage) {
+    return mainPage.substr(0, mainPage.size() >= 4 ? mainPage.size() - 4 : 0);
+}
+
 std::string Number(long value) {
     return std::to_string(value);
 }
@@ -87,6 +92,67 @@ std::string LocalResponseFileOf(const OwnServerSurvey& survey) {
     const size_t dot = survey.CodebookPath.rfind('.');
     return (dot == std::string::npos ? survey.CodebookPath : survey.CodebookPath.substr(0, dot)) +
            survey.InternetExtension;
+}
+
+namespace {
+
+// The name without its folder, in lower case, and its folder made absolute
+// with "." and ".." taken off (links followed where they exist).
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
+    std::error_code ec;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return {whole.parent_path().string(), AsciiLowerCase(whole.filename().string())};
+}
+
+// Whether `name` is `front` + digits + `back` (at least one digit).
+bool NumberedName(std::string_view name, std::string_view front, std::string_view back) {
+    if (name.size() <= front.size() + back.size() || name.substr(0, front.size()) != front ||
+        name.substr(name.size() - back.size()) != back)
+        return false;
+    const std::string_view digits = name.substr(front.size(), name.size() - front.size() - back.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+std::string SurveyFileAt(const std::string& localPath, const std::string& pageFolder,
+                         const std::string& htmlName, const std::string& scriptName,
+                         const std::string& codebookPath) {
+    const auto [folder, name] = FolderAndName(localPath);
+    const std::string bookFolder = codebookPath.empty() ? std::string() : FolderAndName(codebookPath).first;
+    // The pages are looked for beside the codebook too, where the main page's
+    // path is formed.
+    const bool pagesHere =
+        !htmlName.empty() && ((!pageFolder.empty() && FolderAndName(pageFolder + "/x").first == folder) ||
+                              (!bookFolder.empty() && bookFolder == folder));
+    if (pagesHere) {
+        const std::string h = AsciiLowerCase(htmlName);
+        const std::string fixed[] = {
+            h + ".htm",        h + ".html",       h + "_start.htm",
+            h + "_closed.htm", h + "_cutter.htm", h + ".text",
+            "password.pl",     "closepopup.htm",  AsciiLowerCase(FileNameOf(scriptName))};
+        const bool numbered = NumberedName(name, h + "_", ".htm") ||
+                              NumberedName(name, h + "_help", ".htm") ||
+                              NumberedName(name, h + "_popup", ".htm");
+        if (numbered || std::find(std::begin(fixed), std::end(fixed), name) != std::end(fixed))
+            return (fs::path(folder) / FileNameOf(localPath)).string();
+    }
+    if (!bookFolder.empty() && bookFolder == folder) {
+        const std::string bookName = FolderAndName(codebookPath).second;
+        const size_t dot = bookName.rfind('.');
+        const std::string base = dot == std::string::npos ? bookName : bookName.substr(0, dot);
+        for (const char* extension : {".cod", ".dat", ".script"})
+            if (name == base + extension) return (fs::path(folder) / FileNameOf(localPath)).string();
+    }
+    return {};
+}
+
+std::string SurveyFileClashText(const std::string& localPath, const std::string& surveyFile) {
+    return "The responses were not downloaded: the response file " + std::string(1, kQuote) + localPath +
+           kQuote + " would replace " + kQuote + surveyFile + kQuote +
+           ", a file of the survey, and the next upload would publish every answer." + kCrLf + kCrLf +
+           "Give Internet response files an extension that no file of the survey has (InternetExtension in "
+           "the settings file, such as .asc).";
 }
 
 std::string ImportedResponsesPathOf(const std::string& localResponseFile) {
@@ -438,6 +504,11 @@ std::string OwnServerTransfer::EnterStorageFolder(bool dropLeadingSlash) {
 
 TransferEnd OwnServerTransfer::DownloadResponseFile(const std::string& localResponseFile) {
     Errors().ErrorFlag = 0;
+    if (const std::string clash =
+            SurveyFileAt(localResponseFile, survey_.ProjectPath, StemOfMainPage(survey_.MainPageName),
+                         survey_.ScriptName, survey_.CodebookPath);
+        !clash.empty())
+        return ErrorEnd(SurveyFileClashText(localResponseFile, clash), false);
     ftp_.CloseConnection();
     if (!ConnectToServer()) return {};
     login_ = LoginFolder();
@@ -521,6 +592,10 @@ TransferEnd OwnServerTransfer::DeleteResponses(const std::string& importedCopy) 
                        true);
     }
     ftp_.DeleteFTPFile(ipLog);
+    // The address index the server script keeps in place of the log.
+    const std::string ipIndex = ipLog.substr(0, ipLog.size() - 4);
+    for (const char* part : {".dir", ".pag", ".lock"})
+        ftp_.DeleteFTPFile(ipIndex + part);
     Errors().ErrorFlag = end.Ok ? 0 : -1;
     return Stop(end);
 }

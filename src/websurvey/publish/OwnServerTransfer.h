@@ -48,6 +48,18 @@ void SetSurveyDefaults(OwnServerSurvey& survey);
 std::string ScriptPathOf(const std::string& codebookPath);
 // The local Response file: the codebook's path with the Internet extension.
 std::string LocalResponseFileOf(const OwnServerSurvey& survey);
+// The file of a survey that a response file downloaded to `localPath` would
+// overwrite ("" when none): the pages, login and member files and scripts the
+// generator writes into `pageFolder` for the HTML name `htmlName` (server
+// script `scriptName`), looked for beside `codebookPath` too, and the study's
+// codebook, data and script files there. Names are compared in any letter case. Whatever the
+// Internet extension, a download may not replace one: the next upload would
+// publish every answer as the survey's page.
+std::string SurveyFileAt(const std::string& localPath, const std::string& pageFolder,
+                         const std::string& htmlName, const std::string& scriptName,
+                         const std::string& codebookPath);
+// What a download refused for that says.
+std::string SurveyFileClashText(const std::string& localPath, const std::string& surveyFile);
 // The copy of the last Response file the import wrote into the data file.
 std::string ImportedResponsesPathOf(const std::string& localResponseFile);
 

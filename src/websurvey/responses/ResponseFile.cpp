@@ -26,6 +26,12 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
     return UpperCase(text).find(UpperCase(part)) != std::string::npos;
 }
 
+// The bytes Windows-1252 leaves undefined: a text holding one is neither
+// UTF-8 (it would have been converted) nor Windows-1252.
+bool HoldsUndefinedByte(std::string_view text) {
+    return text.find_first_of("\x81\x8D\x8F\x90\x9D") != std::string_view::npos;
+}
+
 bool AllBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -256,6 +262,12 @@ private:
         BlankControlCharacters(answer);
         answer = Trim(answer);
         const int w = Width(v);
+        if (HoldsUndefinedByte(answer)) {
+            Note("Entry #" + n + " on " + date + " - The response to variable" + Str(v) + " (" +
+                 cb_.VarNames[v] + ") is neither UTF-8 nor Windows-1252 text. The variable was left blank.");
+            PutAt(record, Start(v), std::string(static_cast<size_t>(w), ' '));
+            return;
+        }
         if (o_.LabelsToCodes && !answer.empty() && !cb_.VarResponses[v].empty()) {
             std::string code;
             // A slider or a typed number posts the number itself, which
@@ -311,9 +323,11 @@ private:
     std::unordered_map<std::string, int> names_;
 };
 
-// Web and mail texts may come as UTF-8; the data file holds Windows-1252.
-std::string SourceText(const std::string& bytes) {
-    bool wide = false, valid = true;
+// Web and mail texts may come as UTF-8 or Windows-1252, and each post as the
+// browser chose: one line (one answer) that is UTF-8 says nothing about the
+// next. The data file holds Windows-1252.
+bool ValidUtf8WithWideCharacters(std::string_view bytes) {
+    bool wide = false;
     for (size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
@@ -322,16 +336,16 @@ std::string SourceText(const std::string& bytes) {
         }
         wide = true;
         const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || i + static_cast<size_t>(more) >= bytes.size()) {
-            valid = false;
-            break;
-        }
+        if (more < 0 || i + static_cast<size_t>(more) >= bytes.size()) return false;
         for (int k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) valid = false;
-        if (!valid) break;
+            if ((static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
         i += static_cast<size_t>(more) + 1;
     }
-    return wide && valid ? Utf8ToCp1252(bytes) : bytes;
+    return wide;
+}
+
+std::string SourceLine(std::string_view line) {
+    return ValidUtf8WithWideCharacters(line) ? Utf8ToCp1252(line) : std::string(line);
 }
 
 } // namespace
@@ -362,10 +376,9 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
 
 std::vector<std::string> ResponseLines(const std::string& bytes) {
     std::vector<std::string> lines;
-    const std::string text = SourceText(bytes);
-    for (std::string_view l : SplitLines(text)) {
+    for (std::string_view l : SplitLines(bytes)) {
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        lines.emplace_back(l);
+        lines.push_back(SourceLine(l));
     }
     return lines;
 }

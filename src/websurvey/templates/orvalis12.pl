@@ -13,7 +13,8 @@
 # Every respondent ID this script or the login script gives out travels with
 # a token made from it and the survey's login key; only an ID with its token
 # counts as known and passes the cookie check. With address control an
-# address belongs to the first ID that posts from it, proven or not. A survey
+# address belongs to the first ID that posts from it, proven or not, until
+# that ID finishes (for good) or leaves it unfinished for an hour. A survey
 # with passwords stores and serves nothing for a respondent who did not log in.
 #
 # Answers, logs and the member file live in the storage folder, which must lie
@@ -50,6 +51,7 @@ our $login_key = '[login_key]';
 our $cutter_key = '[cutter_key]';
 our $field_caps = '[field_caps]';
 our $site_storage = '[site_storage]';
+our $page_charset = '[page_charset]';
 # ---------------------------------------------------------------------------
 
 # Optional mail modules load at run time, so a server without them still runs
@@ -67,8 +69,13 @@ binmode STDOUT;
 $| = 1;
 
 my $MaxPost = 1_000_000;
+# What a survey refused its storage folder cannot do.
+our $StorageUse = 'store answers';
 # The longest answer kept for a field the script has no length for.
 my $DefaultCap = 4000;
+# An address held by an unfinished respondent is free again this many seconds
+# after that respondent's last post.
+my $ClaimLapse = 3600;
 my %Control = map { $_ => 1 } qw(directory method recipient studyname basename nexturl currentpage
   thankyoupage cache fileext cookiecontrol ipcontrol retain button respondent_id cutter login_token);
 
@@ -120,8 +127,9 @@ sub main {
     }
     if ($ip_control == 1) {
         # One respondent per address: the first ID that posts from it holds
-        # it, unfinished or finished. A new start gets no ID, and a proven ID
-        # (another start's, a second login's) no room either.
+        # it, finished or unfinished (until its claim lapses). A new start
+        # gets no ID, and a proven ID (another start's, a second login's) no
+        # room either.
         my $held = ClaimAddress($ip, $id);
         Refuse('Our records show that this survey has already been completed from your address.')
           if $held eq 'finished';
@@ -223,8 +231,11 @@ sub OneLine {
 
 # An answer no longer than its field allows (a text its width, at least a
 # page's worth): one huge answer would otherwise widen the study's data file on
-# import. A text is cut at the end of a character; a number is kept whole, as
-# a cut one would be another number (the import reports one too wide).
+# import. A text is cut at the end of a character of the pages' encoding (in
+# Windows-1252 every byte is one), never inside a character reference
+# ("&#26085;") that a browser sends for a character the encoding lacks; a
+# number is kept whole, as a cut one would be another number (the import
+# reports one too wide).
 my %Caps;
 sub Capped {
     my ($name, $value) = @_;
@@ -241,11 +252,13 @@ sub Capped {
     return $value if $cap eq 'whole' || length($value) <= $cap;
     my $cut = substr($value, 0, $cap);
     # A UTF-8 character the cut leaves short loses its first bytes too.
-    if ($cut =~ /([\xC0-\xF7][\x80-\xBF]{0,2})\z/) {
+    if (lc($page_charset) eq 'utf-8' && $cut =~ /([\xC0-\xF7][\x80-\xBF]{0,2})\z/) {
         my $lead = ord $1;
         my $need = $lead >= 0xF0 ? 4 : $lead >= 0xE0 ? 3 : 2;
         substr($cut, -length($1)) = '' if length($1) < $need;
     }
+    # A reference the cut leaves open goes whole.
+    $cut =~ s/&#(?:[0-9]{0,7}|[xX][0-9A-Fa-f]{0,6})\z//;
     return $cut;
 }
 
@@ -309,94 +322,12 @@ sub MakeStorageFolder {
     mkdir($folder, 0750) unless -d $folder;
 }
 
-# Why the storage folder may not be used ('' when it may): it must not lie
-# inside the web site, where anyone could fetch the answers. It is refused when
-# either its path as written (made absolute, ".." taken off as text) or its
-# real path (links followed) lies under the site's folder, as written or
-# real: a link inside the site may lead out of it, and one outside into it.
-# (The hosting service keeps its storage in its own protected script folder.)
-sub StorageProblem {
-    return '' if $site_storage eq '1';
-    my $root = SiteRoot();
-    # A Windows server (IIS sets no DOCUMENT_ROOT) keeps the storage folder
-    # under its www folder, where the transfer window finds it; the script
-    # folder's permissions keep it from being served.
-    return '' if $root eq '' && $NTServer eq 'Y';
-    return 'The survey cannot store answers: the web server does not say where its web site lies, so the storage folder cannot be checked. The survey\'s owner must run it on a server that sets DOCUMENT_ROOT or give the script folder in the server profile.' if $root eq '';
-    my @roots = (TextPath($root), RealPath($root));
-    foreach my $path (TextPath(StorageFolder()), RealPath(StorageFolder())) {
-        foreach my $top (@roots) {
-            return 'The survey cannot store answers: its storage folder lies inside the web site, where anyone could read them. The survey\'s owner must choose a storage folder outside the document root.' if Inside($path, $top);
-        }
-    }
-    return '';
-}
-
-# The web site's folder: the server's DOCUMENT_ROOT. A Unix server that sets
-# none (some CGI wrappers) gets the folder the survey's pages are read from
-# less the web folder's path; when that cannot be told either, '' (and the
-# storage folder is refused: unchecked, answers might be served to anyone).
-sub SiteRoot {
-    my $root = $ENV{'DOCUMENT_ROOT'} || '';
-    return $root if $root ne '';
-    return '' if $NTServer eq 'Y';
-    return '' if $page_folder eq '';
-    my @folder = split m{/}, TextPath($page_folder =~ m{^/|^[A-Za-z]:} ? $page_folder : "$FindBin::Bin/$page_folder");
-    my ($path) = $web_folder_url =~ m{^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]*(/[^?#]*)?};
-    foreach my $part (reverse grep { $_ ne '' } split m{/}, defined $path ? $path : '') {
-        return '' unless @folder > 1 && lc(pop @folder) eq lc($part);
-    }
-    my $top = join('/', @folder);
-    return $top eq '' ? '/' : $top;
-}
-
-# An absolute path with "/" separators, "." and ".." taken off as text, and
-# no "/" at the end (but for the top folder itself).
-sub TextPath {
-    my ($path) = @_;
-    $path =~ s{\\}{/}g;
-    $path = "$FindBin::Bin/$path" unless $path =~ m{^/} || $path =~ /^[A-Za-z]:/;
-    my ($drive) = $path =~ s{^([A-Za-z]:)}{} ? ($1) : ('');
-    my @parts;
-    foreach my $part (split m{/+}, $path) {
-        next if $part eq '' || $part eq '.';
-        if ($part eq '..') { pop @parts; } else { push @parts, $part; }
-    }
-    return $drive . '/' . join('/', @parts);
-}
-
-# The real path: links followed, as the system does, as far as the path
-# exists (the rest, a folder not made yet, as written).
-sub RealPath {
-    my ($path) = @_;
-    require Cwd;
-    my $folder = $path;
-    $folder =~ s{\\}{/}g;
-    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
-    $folder =~ s{/+$}{};
-    my $rest = '';
-    until (-d $folder) {
-        last unless $folder =~ s{/([^/]+)$}{};
-        $rest = "/$1$rest";
-    }
-    $folder = '/' if $folder eq '';
-    my $real = Cwd::realpath($folder);
-    return TextPath($path) unless defined $real;
-    $real =~ s{/+$}{};
-    return TextPath($real . $rest);
-}
-
-# Whether `path` is `top` or lies under it (letter case ignored on Windows).
-sub Inside {
-    my ($path, $top) = @_;
-    ($path, $top) = (lc $path, lc $top) if $NTServer eq 'Y' || $top =~ /^[A-Za-z]:/;
-    $top =~ s{/+$}{};
-    return 1 if $top eq '';
-    return $path eq $top || index($path, "$top/") == 0;
-}
+# [storage_check]
 
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
 sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log'; }
+# The address index: "<name>_IP.dir" and "<name>_IP.pag".
+sub IpIndexFile  { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP'; }
 
 # One write of the whole entry under an exclusive lock: entries of respondents
 # who submit at the same moment never interleave.
@@ -416,52 +347,63 @@ sub StoreEntry {
     close($out) or Refuse('The answers could not be stored.');
 }
 
-# The address log: a line "address TAB ID TAB started" when an address's
-# first ID is given out or first posts, "address TAB ID TAB finished" when
-# that ID finishes; the last line of an address says where it stands. (A line
-# of the address alone, as older scripts wrote, is a finish.) Lines are only
-# appended, under a lock, so two first posts from one address cannot both
-# take it.
-sub AddressLog {
+# The address index: for each address "ID TAB started TAB time of the ID's
+# last post" or "ID TAB finished", looked up and changed by its key, so a post
+# costs the same however many addresses came before. It is used under an
+# exclusive lock of its own, so two first posts from one address cannot both
+# take it. (The log "<name>_IP.log" that older scripts appended to, a line
+# "address TAB ID TAB started|finished" or the address alone for a finish,
+# is read into the index once, the last line of an address counting.)
+sub WithAddresses {
+    my ($change) = @_;
+    require SDBM_File;
     MakeStorageFolder();
-    sysopen(my $fh, IpLogFile(), O_RDWR | O_APPEND | O_CREAT, 0640) or Refuse('The answers could not be stored.');
-    flock($fh, LOCK_EX) or Refuse('The answers could not be stored.');
-    return $fh;
+    my $index = IpIndexFile();
+    sysopen(my $lock, "$index.lock", O_RDWR | O_CREAT, 0640) or Refuse('The answers could not be stored.');
+    flock($lock, LOCK_EX) or Refuse('The answers could not be stored.');
+    my $fresh = !-e "$index.pag";
+    my %held;
+    tie(%held, 'SDBM_File', $index, O_RDWR | O_CREAT, 0640) or Refuse('The answers could not be stored.');
+    if ($fresh && open(my $old, '<', IpLogFile())) {
+        while (my $line = <$old>) {
+            $line =~ s/[\r\n]+$//;
+            my ($addr, $who, $what) = split /\t/, $line;
+            next unless defined $addr && $addr ne '';
+            $held{$addr} = defined $what && $what eq 'started' ? "$who\tstarted\t" . time : ($who // '') . "\tfinished";
+        }
+        close $old;
+        unlink IpLogFile();
+    }
+    my $answer = $change->(\%held);
+    untie %held;
+    close $lock;
+    return $answer;
 }
 
 # Where the address stands for this ID: 'ok' when the ID may post (the
-# address was free, and now holds the ID, or holds it unfinished), else
-# 'started' or 'finished' for the ID that holds it.
+# address was free or its claim had lapsed, and now holds the ID, or holds it
+# unfinished), else 'started' or 'finished' for the ID that holds it.
 sub ClaimAddress {
     my ($ip, $id) = @_;
     return 'ok' if $ip eq '';
-    my $fh = AddressLog();
-    seek($fh, 0, 0); # an appending handle starts at the end
-    my ($holder, $state);
-    while (my $line = <$fh>) {
-        $line =~ s/[\r\n]+$//;
-        my ($addr, $who, $what) = split /\t/, $line;
-        next unless defined $addr && $addr eq $ip;
-        ($holder, $state) = defined $what ? ($who, $what) : ('', 'finished');
-    }
-    my $answer = 'ok';
-    if (!defined $holder) {
-        syswrite($fh, "$ip\t$id\tstarted\r\n");
-    } elsif ($state eq 'finished') {
-        $answer = 'finished';
-    } elsif ($holder ne $id) {
-        $answer = 'started';
-    }
-    close $fh;
-    return $answer;
+    return WithAddresses(
+        sub {
+            my ($held) = @_;
+            my $now = time;
+            my ($holder, $state, $last) = split /\t/, $held->{$ip} // '';
+            if (defined $state && $state eq 'finished') { return 'finished'; }
+            if (defined $state && $holder ne $id && ($last // "") =~ /^\d+$/ && $now - $last < $ClaimLapse) {
+                return 'started';
+            }
+            $held->{$ip} = "$id\tstarted\t$now";
+            return 'ok';
+        });
 }
 
 sub FinishAddress {
     my ($ip, $id) = @_;
     return if $ip eq '';
-    my $fh = AddressLog();
-    syswrite($fh, "$ip\t$id\tfinished\r\n");
-    close $fh;
+    WithAddresses(sub { $_[0]->{$ip} = "$id\tfinished"; return 'ok'; });
 }
 
 # The cutter page's post: clears the address of the computer it comes from
@@ -471,15 +413,7 @@ sub Cutter {
     Refuse('This survey can be reset only from the cutter page made with it.')
       unless $cutter_key =~ /^[0-9a-f]{32,}$/ && SameToken($given, $cutter_key);
     my $ip = $ENV{'REMOTE_ADDR'} || '';
-    my $file = IpLogFile();
-    if ($ip ne '' && open(my $fh, '+<', $file)) {
-        flock($fh, LOCK_EX);
-        my @keep = grep { my $l = $_; $l =~ s/[\r\n]+$//; my ($addr) = split /\t/, $l; !defined $addr || $addr ne $ip } <$fh>;
-        seek($fh, 0, 0);
-        truncate($fh, 0);
-        print $fh @keep;
-        close $fh;
-    }
+    WithAddresses(sub { delete $_[0]->{$ip}; return 'ok'; }) if $ip ne '';
     my $headers = "Content-Type: text/html\r\n";
     $headers .= CookieHeader('', 0, 1) if $cookie_control > 0;
     print $headers, "\r\n";

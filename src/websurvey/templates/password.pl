@@ -12,8 +12,10 @@
 #
 # The password file, the login log and the count of failed logins per address
 # live in the storage folder, outside the web site's document root. An
-# address that keeps failing is slowed down, then refused for a while; so is
-# the whole survey once too many wrong passwords came in within an hour. When
+# address that keeps failing is slowed down, then refused for a while. Once
+# too many wrong passwords came in within an hour, the survey takes the tries
+# of addresses without a right password that day one at a time, so that
+# many addresses cannot guess on together while members still get in. When
 # the count cannot be kept, no password is checked.
 use strict;
 use warnings;
@@ -47,17 +49,28 @@ our $site_storage = '[site_storage]';
 binmode STDOUT;
 $| = 1;
 
-# Failed logins from one address: after $SlowAfter each try waits a second;
-# at $BlockAfter the address is refused until $BlockSeconds after its last try.
-# Only wrong passwords count: a right one takes back its own try and leaves
-# the address's other failures standing.
+# What a survey refused its storage folder cannot do.
+our $StorageUse = 'take logins';
+
+# Wrong passwords from one address: after $SlowAfter each try waits a second;
+# at $BlockAfter the address is refused until $BlockSeconds after its last
+# wrong one. A password is counted only once it has been found wrong, in the
+# same hold of the count's lock as its check, so a right one never counts and
+# tries sent at once cannot slip under the limit together.
 my $SlowAfter = 3;
 my $BlockAfter = 10;
 my $BlockSeconds = 3600;
-# Wrong passwords from all addresses together within $BlockSeconds: at this
-# many every login is refused, so many addresses cannot guess on together.
-# It also bounds the count file, which holds only addresses with failures.
+# Wrong passwords from all addresses together within $BlockSeconds: past
+# this many, a try from an address without a right password within
+# $KnownSeconds waits its turn, one every $TurnSeconds for the whole survey, and is refused
+# when its turn lies more than $LongestWait seconds ahead. So within an hour
+# at most $SurveyCeiling + 3600 / $TurnSeconds wrong passwords are checked
+# from all such addresses together (3,700), and at most $BlockAfter from any
+# one address; a member with the right password gets in after the wait.
 my $SurveyCeiling = 100;
+my $TurnSeconds = 1;
+my $LongestWait = 60;
+my $KnownSeconds = 86400;
 # The member file's column of password indexes (see Check).
 my $IndexField = 'PasswordIndex';
 
@@ -74,20 +87,23 @@ sub main {
     my $form = ReadForm();
     my $typed = defined $form->{'password'} ? $form->{'password'} : '';
     my $ip = $ENV{'REMOTE_ADDR'} || '';
-    # The try counts before the password is checked, so tries sent at once
-    # cannot all slip under the limit.
-    my ($tries, $surveyFull) = CountTry($ip);
-    if ($surveyFull) {
+    my ($tries, $wait) = AwaitTurn($ip);
+    if ($wait < 0) {
         Note(0, '', $ip);
-        Page('Login', 'Too many wrong passwords have been tried for this survey in the last hour. Logins are refused for a while; please try again later.');
+        Page('Login', 'Too many wrong passwords are being tried for this survey just now. Please try again in a few minutes.');
     }
-    if ($tries > $BlockAfter) {
+    if ($tries >= $BlockAfter) {
         Note(0, '', $ip);
         Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
     }
-    sleep 1 if $tries > $SlowAfter;
-    my ($ok, $id) = Check($typed);
-    UncountTry($ip) if $ok;
+    $wait += 1 if $tries >= $SlowAfter;
+    sleep $wait if $wait > 0;
+    my ($ok, $id, $blocked);
+    ($ok, $id, $tries, $blocked) = CheckAndCount($ip, $typed);
+    if ($blocked) {
+        Note(0, '', $ip);
+        Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
+    }
     Note($ok, $id, $ip);
     if (!$ok) {
         my $back = Html($web_folder_url . $base_name . '.htm');
@@ -142,91 +158,7 @@ sub PasswordLines {
     return ();
 }
 
-# Why the storage folder may not be used ('' when it may): it must not lie
-# inside the web site, where anyone could fetch its files. It is refused when
-# either its path as written (made absolute, ".." taken off as text) or its
-# real path (links followed) lies under the site's folder, as written or
-# real: a link inside the site may lead out of it, and one outside into it.
-# (The hosting service keeps its storage in its own protected script folder.)
-sub StorageProblem {
-    return '' if $site_storage eq '1';
-    my $root = SiteRoot();
-    # A Windows server (IIS sets no DOCUMENT_ROOT) keeps the storage folder
-    # under its www folder, where the transfer window finds it; the script
-    # folder's permissions keep it from being served.
-    return '' if $root eq '' && $NTServer eq 'Y';
-    return 'The survey cannot take logins: the web server does not say where its web site lies, so the storage folder cannot be checked. The survey\'s owner must run it on a server that sets DOCUMENT_ROOT or give the script folder in the server profile.' if $root eq '';
-    my @roots = (TextPath($root), RealPath($root));
-    foreach my $path (TextPath(StorageFolder()), RealPath(StorageFolder())) {
-        foreach my $top (@roots) {
-            return 'The survey cannot take logins: its storage folder lies inside the web site, where anyone could read it. The survey\'s owner must choose a storage folder outside the document root.' if Inside($path, $top);
-        }
-    }
-    return '';
-}
-
-# The web site's folder: the server's DOCUMENT_ROOT. A Unix server that sets
-# none (some CGI wrappers) gets the folder the survey's pages are read from
-# less the web folder's path; when that cannot be told either, '' (and the
-# storage folder is refused: unchecked, answers might be served to anyone).
-sub SiteRoot {
-    my $root = $ENV{'DOCUMENT_ROOT'} || '';
-    return $root if $root ne '';
-    return '' if $NTServer eq 'Y';
-    return '' if $page_folder eq '';
-    my @folder = split m{/}, TextPath($page_folder =~ m{^/|^[A-Za-z]:} ? $page_folder : "$FindBin::Bin/$page_folder");
-    my ($path) = $web_folder_url =~ m{^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]*(/[^?#]*)?};
-    foreach my $part (reverse grep { $_ ne '' } split m{/}, defined $path ? $path : '') {
-        return '' unless @folder > 1 && lc(pop @folder) eq lc($part);
-    }
-    my $top = join('/', @folder);
-    return $top eq '' ? '/' : $top;
-}
-
-# An absolute path with "/" separators, "." and ".." taken off as text, and
-# no "/" at the end (but for the top folder itself).
-sub TextPath {
-    my ($path) = @_;
-    $path =~ s{\\}{/}g;
-    $path = "$FindBin::Bin/$path" unless $path =~ m{^/} || $path =~ /^[A-Za-z]:/;
-    my ($drive) = $path =~ s{^([A-Za-z]:)}{} ? ($1) : ('');
-    my @parts;
-    foreach my $part (split m{/+}, $path) {
-        next if $part eq '' || $part eq '.';
-        if ($part eq '..') { pop @parts; } else { push @parts, $part; }
-    }
-    return $drive . '/' . join('/', @parts);
-}
-
-# The real path: links followed, as the system does, as far as the path
-# exists (the rest, a folder not made yet, as written).
-sub RealPath {
-    my ($path) = @_;
-    require Cwd;
-    my $folder = $path;
-    $folder =~ s{\\}{/}g;
-    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
-    $folder =~ s{/+$}{};
-    my $rest = '';
-    until (-d $folder) {
-        last unless $folder =~ s{/([^/]+)$}{};
-        $rest = "/$1$rest";
-    }
-    $folder = '/' if $folder eq '';
-    my $real = Cwd::realpath($folder);
-    return TextPath($path) unless defined $real;
-    $real =~ s{/+$}{};
-    return TextPath($real . $rest);
-}
-
-# Whether `path` is `top` or lies under it (letter case ignored on Windows).
-sub Inside {
-    my ($path, $top) = @_;
-    ($path, $top) = (lc $path, lc $top) if $NTServer eq 'Y' || $top =~ /^[A-Za-z]:/;
-    $top =~ s{/+$}{};
-    return 1 if $top eq '';
-    return $path eq $top || index($path, "$top/") == 0;
-}
+# [storage_check]
 
 # The referer's host is the survey's domain (or a host under it); with no
 # domain written in, the host of the survey's web folder.
@@ -250,9 +182,13 @@ sub FromSurveySite {
 }
 
 # The tries file: one line per address, "address TAB wrong passwords TAB time
-# of the last one"; lines older than the block time are dropped at every
-# writing. It is read under a lock of its own and replaced whole, so a writing
-# that fails leaves the count before it.
+# of the last one", a line "+address TAB 0 TAB time" for an address whose
+# last right password came at that time, and "#turn TAB 0 TAB time" for the
+# next free turn; lines older than the block time (the right passwords' older
+# than $KnownSeconds) are dropped at every writing, so the file holds the
+# addresses of one hour and the members' of one day. It is read
+# under a lock of its own and replaced whole, so a writing that fails leaves
+# the count before it.
 sub TriesFile { return StorageFolder() . $base_name . '_tries.txt'; }
 
 # Without a count the limits cannot hold: no password is checked.
@@ -262,13 +198,12 @@ sub CannotCount {
     Page('Login', 'Logins cannot be checked just now: the survey cannot keep its count of wrong passwords on the server. Please try again later.');
 }
 
-# Runs $change on the counts (address => [tries, time]) under the lock and
-# writes them back when it returns true. $change gets the counts, the sum of
-# the fresh counts, whether the reading stopped early ($enough said the sum
-# is enough: nothing more matters) and the time. Returns '' or why the count
-# could not be kept.
+# Runs $change on the counts (key => [tries, time]) under the lock and writes
+# them back when it returns true. $change gets the counts, the sum of the
+# fresh wrong passwords (at most $BlockAfter an address) and the time.
+# Returns '' or why the count could not be kept.
 sub WithTries {
-    my ($enough, $change) = @_;
+    my ($change) = @_;
     my $folder = StorageFolder();
     mkdir($folder, 0750) unless -d $folder;
     my $file = TriesFile();
@@ -276,21 +211,21 @@ sub WithTries {
     flock($lock, LOCK_EX) or return "$file.lock: $!";
     my $now = time;
     my %count;
-    my ($all, $stopped) = (0, 0);
+    my $all = 0;
     if (-e $file || -l $file) {
         return "$file: not a file" unless -f $file;
         open(my $in, '<', $file) or return "$file: $!";
         while (my $line = <$in>) {
             $line =~ s/[\r\n]+$//;
             my ($addr, $n, $t) = split /\t/, $line;
-            next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $now - $t < $BlockSeconds;
+            next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/;
+            next unless $now - $t < ($addr =~ /^\+/ ? $KnownSeconds : $BlockSeconds);
             $count{$addr} = [$n, $t];
-            $all += $n < $BlockAfter ? $n : $BlockAfter;
-            if ($enough && $enough->($all)) { $stopped = 1; last; }
+            $all += $n < $BlockAfter ? $n : $BlockAfter unless $addr =~ /^[#+]/;
         }
         close $in;
     }
-    return '' unless $change->(\%count, $all, $stopped, $now);
+    return '' unless $change->(\%count, $all, $now);
     my $temp = "$file.$$";
     sysopen(my $out, $temp, O_WRONLY | O_CREAT | O_TRUNC, 0640) or return "$temp: $!";
     my $text = join('', map { "$_\t$count{$_}[0]\t$count{$_}[1]\n" } sort keys %count);
@@ -304,41 +239,53 @@ sub WithTries {
     return '';
 }
 
-# Counts a try from the address before its password is checked. Returns the
-# address's tries so far, this one included, and whether the survey's ceiling
-# is reached (the try is then refused and not counted). A refused address is
-# not counted further, so its hour runs from its last counted try.
-sub CountTry {
+# Before a try: the address's wrong passwords so far and how many seconds the
+# try waits for its turn (-1: its turn lies too far ahead). Past the survey's
+# ceiling an address without a right password within $KnownSeconds takes the next
+# free turn.
+sub AwaitTurn {
     my ($ip) = @_;
     $ip = '-' if $ip eq '';
-    my ($tries, $full) = (0, 0);
+    my ($tries, $wait) = (0, 0);
     my $why = WithTries(
-        sub { return $_[0] >= $SurveyCeiling; },
         sub {
-            my ($count, $all, $stopped, $now) = @_;
-            if ($stopped || $all >= $SurveyCeiling) { $full = 1; return 0; }
-            $tries = ($count->{$ip} ? $count->{$ip}[0] : 0) + 1;
-            return 0 if $tries > $BlockAfter + 1;
-            $count->{$ip} = [$tries, $now];
+            my ($count, $all, $now) = @_;
+            $tries = $count->{$ip} ? $count->{$ip}[0] : 0;
+            return 0 if $tries >= $BlockAfter || $all < $SurveyCeiling || $count->{"+$ip"};
+            my $next = $count->{'#turn'} ? $count->{'#turn'}[1] : 0;
+            my $turn = $next > $now ? $next : $now;
+            if ($turn - $now > $LongestWait) { $wait = -1; return 0; }
+            $wait = $turn - $now;
+            $count->{'#turn'} = [0, $turn + $TurnSeconds];
             return 1;
         });
     CannotCount($why) if $why ne '';
-    return ($tries, $full);
+    return ($tries, $wait);
 }
 
-# A right password: its try is taken back; the address's wrong ones stay.
-# (Should that fail, the try stays counted; the respondent still gets in.)
-sub UncountTry {
-    my ($ip) = @_;
+# The check of the typed password and, when it is wrong, its count, both in
+# one hold of the lock. Returns whether it is right, the member's ID, the
+# address's wrong passwords with this one, and whether the address reached
+# its limit meanwhile (nothing is checked then).
+sub CheckAndCount {
+    my ($ip, $typed) = @_;
     $ip = '-' if $ip eq '';
-    WithTries(
-        undef,
+    my ($ok, $id, $tries, $blocked) = (0, '', 0, 0);
+    my $why = WithTries(
         sub {
-            my ($count) = @_;
-            return 0 unless $count->{$ip};
-            if ($count->{$ip}[0] > 1) { $count->{$ip}[0]--; } else { delete $count->{$ip}; }
+            my ($count, $all, $now) = @_;
+            $tries = $count->{$ip} ? $count->{$ip}[0] : 0;
+            if ($tries >= $BlockAfter) { $blocked = 1; return 0; }
+            ($ok, $id) = Check($typed);
+            if ($ok) {
+                $count->{"+$ip"} = [0, $now];
+            } else {
+                $count->{$ip} = [++$tries, $now];
+            }
             return 1;
         });
+    CannotCount($why) if $why ne '';
+    return ($ok, $id, $tries, $blocked);
 }
 
 sub Matches {

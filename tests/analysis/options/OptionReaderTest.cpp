@@ -143,6 +143,47 @@ TEST(OptionReader, LetterPlacesAmongTheRowsLetters) {
     EXPECT_EQ(reader.MissingRows(0), std::vector<std::string>{"XX"});
 }
 
+TEST(OptionReader, LabelingReadsTheRowsLettersAndItsOlderOnes) {
+    // DESCRIPTIVE has an LB row and CANONICAL none: both read E, N and C and
+    // the older L and V, into a Labeling or its number; another letter, an
+    // empty value or B (a listing's own) leaves the option as it was.
+    struct Both {
+        Labeling Kind = Labeling::Unset;
+        int Number = -1;
+    };
+    const auto reader = [](const OptionTableDef& table) {
+        return OptionReader<Both>(table).Labeling("LB", &Both::Kind).Labeling("LB", &Both::Number);
+    };
+    const std::pair<const char*, Labeling> cases[] = {
+        {"LB=E", Labeling::Expanded}, {"LB=N", Labeling::Normal},     {"LB=C", Labeling::Compressed},
+        {"LB=L", Labeling::Expanded}, {"LB=V", Labeling::Compressed}, {"LB=LV", Labeling::Expanded},
+        {"LB=X", Labeling::Unset},    {"LB=B", Labeling::Unset},      {"LB=", Labeling::Unset},
+        {"LB=e", Labeling::Unset},
+    };
+    for (const OptionTableDef& table : {kDescriptivesOptionTable, kCanonicalOptionTable}) {
+        for (const auto& [text, labeling] : cases) {
+            SCOPED_TRACE(std::string(table.ProcedureCode) + " " + text);
+            Both b;
+            reader(table).Read(b, text, 0);
+            EXPECT_EQ(b.Kind, labeling);
+            EXPECT_EQ(b.Number, labeling == Labeling::Unset ? -1 : static_cast<int>(labeling));
+        }
+        EXPECT_TRUE(reader(table).MissingRows(0).empty()) << "a table without the row still reads it";
+    }
+}
+
+TEST(OptionReader, LabelingLettersComeThroughTheRowsAliases) {
+    const std::pair<char, std::optional<Labeling>> cases[] = {
+        {'E', Labeling::Expanded},   {'L', Labeling::Expanded},   {'N', Labeling::Normal},
+        {'C', Labeling::Compressed}, {'V', Labeling::Compressed}, {'X', std::nullopt},
+        {'0', std::nullopt},
+    };
+    for (const auto& [letter, labeling] : cases)
+        EXPECT_EQ(LabelingOfLetter(letter, kOlderLabelingLetters), labeling) << letter;
+    EXPECT_EQ(LabelingOfLetter('L', ""), std::nullopt) << "no aliases, no older letters";
+    EXPECT_EQ(LabelingOfLetter('Q', "QN"), Labeling::Normal);
+}
+
 TEST(OptionReader, SingleRangeHoldsWhatRoundsIntoIt) {
     // CANONICAL's CS row: .01 to 2. A value just past an end is refused
     // as a double and held once made single (2.00000001 is 2 in single

@@ -173,6 +173,44 @@ TEST(OptionTables, TheDataTableHoldsEveryRowOnce) {
     }
 }
 
+TEST(OptionTables, TheNamedTablesAreTheTablesInOrder) {
+    const OptionTableDef* named[] = {
+        &kListOptionTable,     &kFrequenciesOptionTable,  &kCrosstabsOptionTable,
+        &kBannersOptionTable,  &kDescriptivesOptionTable, &kBreakdownOptionTable,
+        &kTTestOptionTable,    &kCorrelationOptionTable,  &kRegressionOptionTable,
+        &kStepwiseOptionTable, &kLogisticOptionTable,     &kProbitOptionTable,
+        &kFactorOptionTable,   &kComponentsOptionTable,   &kAnovaOptionTable,
+        &kClusterOptionTable,  &kCanonicalOptionTable,    &kDiscriminantOptionTable,
+        &kMapOptionTable,
+    };
+    ASSERT_EQ(OptionTables().size(), std::size(named));
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        const OptionTableDef& table = OptionTables()[i];
+        SCOPED_TRACE(std::string(table.ProcedureCode));
+        EXPECT_EQ(named[i]->ProcedureCode, table.ProcedureCode);
+        EXPECT_EQ(named[i]->Operation, table.Operation);
+        EXPECT_EQ(named[i]->CaptionWord, table.CaptionWord);
+        EXPECT_EQ(named[i]->DefaultOptionsIndex, table.DefaultOptionsIndex);
+        EXPECT_EQ(named[i]->RowsOf, table.RowsOf);
+        EXPECT_EQ(FindOptionTable(named[i]->ProcedureCode), &table);
+    }
+}
+
+TEST(OptionTables, EveryLabelingRowReadsTheOlderLettersAndNoOtherRowHasAliases) {
+    int labelingRows = 0;
+    for (const OptionRowDef& row : OptionRowTable()) {
+        SCOPED_TRACE(std::string(row.Table) + " " + std::string(row.OptionCode));
+        if (row.OptionCode == "LB") {
+            ++labelingRows;
+            EXPECT_EQ(row.AllowedValues.substr(0, kLabelingLetters.size()), kLabelingLetters);
+            EXPECT_EQ(row.Aliases, kOlderLabelingLetters);
+        } else {
+            EXPECT_TRUE(row.Aliases.empty());
+        }
+    }
+    EXPECT_GT(labelingRows, 0);
+}
+
 TEST(OptionTables, RowsCarryTheirTextsExactly) {
     struct TextCase {
         const char* table;

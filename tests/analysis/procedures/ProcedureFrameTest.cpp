@@ -15,6 +15,8 @@
 
 #include "analysis/output/GraphFileWriter.h"
 #include "analysis/output/ResultsWriter.h"
+#include "analysis/procedures/CaseReader.h"
+#include "analysis/procedures/ResultsTable.h"
 #include "base/SafeFile.h"
 #include "support/procedure/ProcedureRunFixture.h"
 
@@ -23,7 +25,6 @@ namespace {
 ProcedureFrameStyle Style(ZoomRounding rounding = ZoomRounding::Down, bool atLeastOnePoint = false,
                           bool forPassOnly = false) {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "FR";
     style.Rounding = rounding;
     style.AtLeastOnePoint = atLeastOnePoint;
     style.FontSizeForPassOnly = forPassOnly;
@@ -63,8 +64,9 @@ TEST_F(ProcedureFrameTest, ALoginNameThatCannotNameAFileStopsTheProcedureBeforeA
         RunContext r(*procedure, *codebook, settings, name);
         bool optionsRead = false;
         {
-            ProcedureFrame frame(r, Style());
-            EXPECT_FALSE(frame.Start([&](const PrintOptions&) -> std::optional<double> {
+            ProcedureFrame frame(r, kFrequenciesOptionTable, Style());
+            EXPECT_FALSE(frame.Start([&](const PrintOptions&,
+                                         const ProcedureOptionTexts&) -> std::optional<double> {
                 optionsRead = true;
                 return std::nullopt;
             })) << name;
@@ -83,16 +85,75 @@ TEST_F(ProcedureFrameTest, OptionsAreReadBeforeTheSilentOptionsCheckWithTheProce
     procedure->ProcedureOptions = " PF=R! TF=E LM=.5";
     NewRun();
     std::string seen;
-    ProcedureFrame frame(*run, Style());
-    ASSERT_TRUE(frame.Start([&](const PrintOptions& print) -> std::optional<double> {
-        seen = run->Procedure.ProcedureOptions;
-        EXPECT_EQ(print.leftMargin, 720);
-        return std::nullopt;
-    }));
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
+    ASSERT_TRUE(
+        frame.Start([&](const PrintOptions& print, const ProcedureOptionTexts&) -> std::optional<double> {
+            seen = run->Procedure.ProcedureOptions;
+            EXPECT_EQ(print.leftMargin, 720);
+            return std::nullopt;
+        }));
     EXPECT_EQ(seen, " PF=R! TF=E LM=.5") << "the procedure reads the text as the user wrote it";
     EXPECT_EQ(run->Procedure.ProcedureOptions, "TF=E PF=R! LM=.5");
     EXPECT_EQ(run->Settings.DefaultOptions[2], " PF=R") << "stored as the defaults of FR";
     EXPECT_EQ(run->Writer.State().OutputPath, project.File("analyst.rtf"));
+}
+
+TEST_F(ProcedureFrameTest, TheReadingGetsItsTablesStoredDefaultsThenTheTextAndTheRunItsCode) {
+    // Each table keeps its stored defaults in its own entry; the frame hands
+    // the reading that entry and the procedure's text, in that order.
+    struct Case {
+        const OptionTableDef& table;
+        int16_t localZoom;
+    };
+    for (const Case& c :
+         {Case{kTTestOptionTable, 0}, Case{kProbitOptionTable, 1}, Case{kMapOptionTable, 2}}) {
+        SCOPED_TRACE(std::string(c.table.ProcedureCode));
+        for (int k = 1; k <= 19; ++k)
+            settings.DefaultOptions[static_cast<std::size_t>(k)] = " ST=" + std::to_string(k);
+        settings.LocalZoom = c.localZoom;
+        procedure->ProcedureOptions = " GV=1";
+        procedure->ProcedureCode = "XX";
+        NewRun();
+        std::vector<std::string> texts;
+        bool localZoom = false;
+        ProcedureFrame frame(*run, c.table, Style());
+        ASSERT_TRUE(
+            frame.Start([&](const PrintOptions&, const ProcedureOptionTexts& t) -> std::optional<double> {
+                t.Each([&](std::string_view text) { texts.emplace_back(text); });
+                localZoom = t.LocalZoom;
+                return std::nullopt;
+            }));
+        const std::string stored = " ST=" + std::to_string(c.table.DefaultOptionsIndex);
+        EXPECT_EQ(texts, (std::vector<std::string>{stored, " GV=1"}));
+        EXPECT_EQ(localZoom, c.localZoom != 0);
+        EXPECT_EQ(run->Procedure.ProcedureCode, c.table.ProcedureCode);
+        EXPECT_EQ(&frame.StoredOptions(),
+                  &run->Settings.DefaultOptions[static_cast<std::size_t>(c.table.DefaultOptionsIndex)]);
+    }
+}
+
+TEST_F(ProcedureFrameTest, DataThatCannotBeOpenedFailIntoTheRunsError) {
+    NewRun();
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
+    ASSERT_TRUE(frame.Start());
+    CaseSource missing;
+    missing.DataPath = project.File("no such data.dat");
+    CaseReader absent(missing);
+    EXPECT_FALSE(frame.OpenCases(absent));
+    EXPECT_NE(absent.Error(), "");
+    EXPECT_EQ(run->Errors.ErrorMessage, absent.Error());
+    EXPECT_TRUE(run->Errors.Failed());
+
+    project.Write("tiny.dat", "1\r\n2\r\n");
+    NewRun();
+    ProcedureFrame next(*run, kFrequenciesOptionTable, Style());
+    ASSERT_TRUE(next.Start());
+    CaseSource present;
+    present.DataPath = project.File("tiny.dat");
+    CaseReader cases(present);
+    EXPECT_TRUE(next.OpenCases(cases));
+    EXPECT_TRUE(cases.IsOpen());
+    EXPECT_EQ(run->Errors.ErrorMessage, "");
 }
 
 // The font size and page of a procedure: the results size zoomed by the
@@ -125,8 +186,10 @@ TEST_F(ProcedureFrameTest, FontSizeAndPageFollowZoomPitchAndStyle) {
         procedure->ProcedureOptions = c.options + " LM=.5 RM=1 BM=.75";
         NewRun();
         {
-            ProcedureFrame frame(*run, c.style);
-            ASSERT_TRUE(frame.Start([&](const PrintOptions&) { return c.procedureZoom; })) << c.what;
+            ProcedureFrame frame(*run, kFrequenciesOptionTable, c.style);
+            ASSERT_TRUE(frame.Start([&](const PrintOptions&, const ProcedureOptionTexts&) {
+                return c.procedureZoom;
+            })) << c.what;
             EXPECT_EQ(frame.FontSize(), c.fontSize) << c.what;
             EXPECT_EQ(run->Settings.ResultsFontSize, c.fontSize) << c.what;
             const ResultsWriterState& w = run->Writer.State();
@@ -150,7 +213,7 @@ TEST_F(ProcedureFrameTest, FinishPutsTheDocumentAndTheChartsInPlace) {
         NewRun();
         ProcedureFrameStyle style = Style();
         style.DocumentEnd = c.documentEnd;
-        ProcedureFrame frame(*run, style);
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, style);
         ASSERT_TRUE(frame.Start());
         ASSERT_TRUE(frame.OpenResults());
         frame.WriteHeading("The title");
@@ -174,7 +237,7 @@ TEST_F(ProcedureFrameTest, FinishPutsTheDocumentAndTheChartsInPlace) {
 TEST_F(ProcedureFrameTest, FinishWithAMessageWritesTheMessageUnderTheHeadingAndNoCharts) {
     OldResults();
     NewRun();
-    ProcedureFrame frame(*run, Style());
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(frame.Start());
     EXPECT_TRUE(frame.FinishWithMessage("Ages", "Too many {values} \\ here."));
     ReadResults();
@@ -187,7 +250,7 @@ TEST_F(ProcedureFrameTest, FinishWithAMessageWritesTheMessageUnderTheHeadingAndN
 TEST_F(ProcedureFrameTest, DiscardLeavesTheOldResultsWhole) {
     OldResults();
     NewRun();
-    ProcedureFrame frame(*run, Style());
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(frame.Start());
     ASSERT_TRUE(frame.OpenResults());
     frame.WriteHeading("Half");
@@ -201,7 +264,7 @@ TEST_F(ProcedureFrameTest, DiscardLeavesTheOldResultsWhole) {
         << "the unfinished document's temporary file is gone";
 
     // The next procedure writes its document as if nothing had happened.
-    ProcedureFrame next(*run, Style());
+    ProcedureFrame next(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(next.Start());
     ASSERT_TRUE(next.OpenResults());
     run->Writer.PrintResults("whole");
@@ -215,7 +278,7 @@ TEST_F(ProcedureFrameTest, AResultsFileThatCannotBeOpenedFailsTheProcedure) {
     OldResults();
     settings.ProjectPath = project.File("no such folder");
     NewRun();
-    ProcedureFrame frame(*run, Style());
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(frame.Start());
     EXPECT_FALSE(frame.OpenResults());
     EXPECT_NE(run->Errors.ErrorMessage, "");
@@ -235,10 +298,10 @@ TEST_F(ProcedureFrameTest, TheEndOfAPassKeepsTheDocumentOnlyWhenTheDataWereReadT
         SCOPED_TRACE(static_cast<int>(c.end));
         OldResults();
         NewRun();
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         ASSERT_TRUE(frame.OpenResults());
-        frame.Line("first pass");
+        ResultsTable(run->Writer).Line("first pass");
         EXPECT_EQ(frame.EndOfPass(c.end, "The data file cannot be read."), c.goesOn);
         EXPECT_EQ(run->Errors.ErrorMessage, c.error);
         EXPECT_EQ(frame.IsOpen(), c.goesOn);
@@ -254,7 +317,7 @@ TEST_F(ProcedureFrameTest, TheEndOfAPassKeepsTheDocumentOnlyWhenTheDataWereReadT
 TEST_F(ProcedureFrameTest, AStopRequestedDiscardsTheDocument) {
     OldResults();
     NewRun();
-    ProcedureFrame frame(*run, Style());
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(frame.Start());
     ASSERT_TRUE(frame.OpenResults());
     EXPECT_FALSE(frame.DiscardWhenStopped());
@@ -270,7 +333,7 @@ TEST_F(ProcedureFrameTest, AFailureInTheResultsEndsTheDocumentWithItsMessage) {
     // Before the document is open: a document of the message under the heading.
     NewRun();
     {
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         run->Writer.State().ExpandedTitle = "Ages";
         frame.FailInResults("Too many {levels}.");
@@ -282,10 +345,10 @@ TEST_F(ProcedureFrameTest, AFailureInTheResultsEndsTheDocumentWithItsMessage) {
     // Part-way: what was printed stays, then a blank line and the message.
     NewRun();
     {
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         ASSERT_TRUE(frame.OpenResults());
-        frame.Line("Design");
+        ResultsTable(run->Writer).Line("Design");
         frame.FailInResults("No test.");
         EXPECT_FALSE(frame.IsOpen());
     }
@@ -311,10 +374,10 @@ TEST_F(ProcedureFrameTest, APassWhoseFailureIsToldInTheDocument) {
         SCOPED_TRACE(static_cast<int>(c.end));
         OldResults();
         NewRun();
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         ASSERT_TRUE(frame.OpenResults());
-        frame.Line("first pass");
+        ResultsTable(run->Writer).Line("first pass");
         EXPECT_EQ(frame.EndOfPassInResults(c.end, "The data {file} cannot be read."), c.goesOn);
         EXPECT_EQ(run->Errors.ErrorMessage, c.error);
         EXPECT_FALSE(frame.IsOpen() && !c.goesOn);
@@ -332,10 +395,10 @@ TEST_F(ProcedureFrameTest, APassWhoseFailureIsToldInTheDocument) {
 TEST_F(ProcedureFrameTest, AFailureKeepingItsMessageTellsTheRunWithoutFailingIt) {
     NewRun();
     {
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         ASSERT_TRUE(frame.OpenResults());
-        frame.Line("Design");
+        ResultsTable(run->Writer).Line("Design");
         frame.FailInResultsKeepingMessage("Matrix is singular.");
         EXPECT_FALSE(frame.IsOpen());
     }
@@ -348,7 +411,7 @@ TEST_F(ProcedureFrameTest, AFailureKeepingItsMessageTellsTheRunWithoutFailingIt)
 TEST_F(ProcedureFrameTest, AFailureNotedKeepsItsMessageForTheRunWithoutFailingIt) {
     NewRun();
     {
-        ProcedureFrame frame(*run, Style());
+        ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
         ASSERT_TRUE(frame.Start());
         run->Writer.State().ExpandedTitle = "Ages";
         frame.FailInResultsKeepingMessage("Too many subgroups.");
@@ -363,7 +426,7 @@ TEST_F(ProcedureFrameTest, AFailureNotedKeepsItsMessageForTheRunWithoutFailingIt
 
 TEST_F(ProcedureFrameTest, RoomForLinesAtAndBelowTheFootnote) {
     NewRun();
-    ProcedureFrame frame(*run, Style());
+    ProcedureFrame frame(*run, kFrequenciesOptionTable, Style());
     ASSERT_TRUE(frame.Start());
     ResultsWriterState& w = run->Writer.State();
     w.LineHeight = 240;

@@ -357,9 +357,11 @@ TEST_F(StudySave, ASaveCutShortIsFinishedWhenTheStudyIsOpened) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
 
-    // The study's own data file has its new layout, the rest is still old.
+    // The study's own data file has its new layout, its codebook is still
+    // old. The other data file is named after no study of the change, so the
+    // journal cannot name it: it was replaced on its own just before.
     EXPECT_EQ(Contents(data), "  1ANNA  7\r\n 12BOB  42\r\n\x1a");
-    EXPECT_EQ(Contents(other), "  5CARL 1\r\n");
+    EXPECT_EQ(Contents(other), "  5CARL  1\r\n");
     EXPECT_EQ(Contents(codebook), codebookBefore);
 
     ResetCodebook();

@@ -81,16 +81,27 @@ LocalWebServer::LocalWebServer(const std::string& folder, const std::string& doc
     const int port = FreePort();
     if (port == 0) return;
     const std::string config = folder_ + "/lighttpd.conf";
+    // Scripts of a user's folder see the main site's DOCUMENT_ROOT, as under
+    // Apache's mod_userdir (lighttpd itself would name the user's folder).
+    const std::string userScripts = folder_ + "/userdir-cgi.sh";
+    {
+        std::ofstream w(userScripts);
+        w << "#!/bin/sh\nDOCUMENT_ROOT='" << DocumentRoot() << "' exec /usr/bin/perl \"$@\"\n";
+    }
+    fs::permissions(userScripts, fs::perms::owner_all, fs::perm_options::add);
     {
         std::ofstream c(config);
         c << "server.document-root = \"" << DocumentRoot() << "\"\n"
           << "server.bind = \"127.0.0.1\"\n"
           << "server.port = " << port << "\n"
           << "server.errorlog = \"" << ErrorLog() << "\"\n"
-          << "server.modules = ( \"mod_cgi\" )\n"
+          << "server.modules = ( \"mod_cgi\", \"mod_userdir\" )\n"
+          << "userdir.path = \"public_html\"\n"
+          << "userdir.basepath = \"" << folder_ << "/home/\"\n"
           << "server.max-worker = 0\n"
           << "server.max-connections = 256\n"
           << "cgi.assign = ( \".pl\" => \"/usr/bin/perl\" )\n"
+          << "$HTTP[\"url\"] =~ \"^/~\" { cgi.assign = ( \".pl\" => \"" << userScripts << "\" ) }\n"
           << "static-file.exclude-extensions = ( \".pl\" )\n"
           << "index-file.names = ( \"index.htm\" )\n"
           << "mimetype.assign = ( \".htm\" => \"text/html\", \".html\" => \"text/html\", \".gif\" => "

@@ -2,7 +2,9 @@
 // A local web server with CGI for the tests of generated surveys: lighttpd
 // with mod_cgi on 127.0.0.1 and a free port, serving a temporary folder
 // (www/ the document root, www/cgi-bin/ where ".pl" files run under Perl;
-// another name than www/ may be given for the document root).
+// another name than www/ may be given for the document root). A user's
+// folder home/<user>/public_html/ is served as "/~<user>/", its ".pl" files
+// run with DOCUMENT_ROOT naming the main site, as Apache runs them.
 // Start one per suite; it stops when the object goes.
 
 #include <map>
@@ -24,6 +26,10 @@ public:
     std::string Url(const std::string& path) const;
     std::string DocumentRoot() const { return folder_ + "/" + documentFolder_; }
     std::string CgiFolder() const { return DocumentRoot() + "/cgi-bin"; }
+    // The folder served as "/~<user>/".
+    std::string UserFolder(const std::string& user) const {
+        return folder_ + "/home/" + user + "/public_html";
+    }
     // The server's error log (CGI scripts' standard error goes there).
     std::string ErrorLog() const;
 

@@ -306,9 +306,10 @@ TEST_F(DelimitedStudy, ImportIntoAnExistingLayoutRefusesWhatDoesNotFit) {
 }
 
 // Numbers are placed from their digits where that gives what reading the
-// value and rounding it to the field's decimals gives; the other texts
-// (more decimals than the field, exponents, a second point, signs alone,
-// more than 15 digits) keep the way through the value.
+// value and rounding it to the field's decimals gives, and a number that
+// needs no rounding as its own digits however many (a double would change
+// more than 15 of them); the other texts (more decimals than the field,
+// exponents, a second point, signs alone) keep the way through the value.
 TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
     struct Case {
         std::string format;
@@ -362,8 +363,15 @@ TEST_F(DelimitedStudy, ImportedNumbersMatchTheirRoundedValues) {
         {"N16",
          {{"123456789012345", " 123456789012345"},
           {"1234567890123456", "1234567890123456"},
-          {"-123456789012345", "-123456789012345"}}},
+          {"-123456789012345", "-123456789012345"},
+          {"9999999999999999", "9999999999999999"},
+          {"0009999999999999999", "9999999999999999"},
+          {"99999999999999999", ""}}},
         {"N20.5", {{"12345678901.5", "   12345678901.50000"}, {"1234567890.12345", "    1234567890.12345"}}},
+        {"N21.2",
+         {{"123456789012345678.5", "123456789012345678.50"},
+          {"-12345678901234567.25", "-12345678901234567.25"},
+          {"99999999999999999999", ""}}},
     };
     for (const Case& c : cases) {
         WriteStudy(dir, "s", {{"A", c.format, 1, "", ""}}, {});
@@ -403,6 +411,23 @@ TEST_F(DelimitedStudy, AppendFollowsTheOldRecordsAndNeedsTheirCodebook) {
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     EXPECT_EQ(o.Message, "Import was successful!\r\n\r\n 2 records have been added to the data file.");
     EXPECT_EQ(FileText(dir.File("s.dat")), " 1\r\n 2\r\n 5\r\n 6\r\n");
+}
+
+// Records of 200 KB: a Stop asked for at the first report is heard after a
+// few megabytes, not after thousands of records.
+TEST_F(DelimitedStudy, StopIsHeardAmongWideRecords) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(200000, 'x') + "\n";
+    dir.Write("wide.csv", text);
+    control.SetProgressCallback([this](const TaskProgress&) { control.RequestStop(); });
+    ConverterRequest r = Names("s", "s.dat", "wide.csv");
+    r.Header = false;
+    const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
+    EXPECT_EQ(FileText(dir.File("s.dat")).substr(0, 40), "1\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "wide.csv"}));
 }
 
 TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {

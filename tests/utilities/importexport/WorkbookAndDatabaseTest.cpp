@@ -111,16 +111,18 @@ TEST(CellReference, NumbersInDecimalNotation) {
     EXPECT_EQ(CanonicalDecimal("1.2.3"), "");
 }
 
-// A study through each export and back into its own codebook: a number of
-// 16 digits comes back whole, a text keeps its leading blanks, and a number
-// of 19 digits, which no double holds, comes back changed with a word in the
-// report of the step that changed it.
+// A study through each export and back into its own codebook: numbers of
+// 16 and 19 digits come back as their own digits through the text files and
+// workbooks, a text keeps its leading blanks; a database holds a whole
+// number past 32 bits as a double, which changes a number of more than 15
+// digits, and each step that changes one says what it became.
 TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
     using Converter = ConverterOutcome (*)(const ConverterRequest&, const ConverterSettings&, TaskControl&);
     struct Case {
         const char* file;
         Converter exporter, importer;
         std::string exportReport, importReport;
+        std::string bigger, edge; // what comes back of the 19 and the 16 digits
     };
     const std::string lost = " - The value 1234567890123456789 has more digits than a number holds; it was ";
     const Case cases[] = {
@@ -131,25 +133,32 @@ TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
          [](const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
              return ImportDelimited(',', r, s, c);
          },
-         "", "Record 2 Variable 2" + lost + "written as 1234567890123456768.\r\n\r\n"},
-        {"s.xlsx", ExportSpreadsheet, ImportSpreadsheet, "",
-         "Record 2 Variable 2" + lost + "written as 1234567890123456768.\r\n\r\n"},
+         "", "", "1234567890123456789", "9999999999999999"},
+        {"s.xlsx", ExportSpreadsheet, ImportSpreadsheet, "", "", "1234567890123456789", "9999999999999999"},
         {"s.db", ExportDatabase, ImportDatabase,
-         "Record 1 Variable 2" + lost + "stored as 1234567890123456768.\r\n\r\n", ""},
+         "Record 1 Variable 2" + lost +
+             "stored as 1234567890123456768.\r\n\r\n"
+             "Record 1 Variable 5 - The value 9999999999999999 has more digits than a number holds; it was "
+             "stored as 10000000000000000.\r\n\r\n",
+         "Record 2 Variable 5 - Data was longer than the field width. Variable was set to blank.\r\n\r\n",
+         "1234567890123456768", "                "},
     };
     WriteStudy(dir, "s",
                {{"Big", "N16", 1, "", ""},
                 {"Bigger", "N19", 17, "", ""},
                 {"Text", "A5", 36, "", ""},
-                {"Small", "N3", 41, "", ""}},
+                {"Small", "N3", 41, "", ""},
+                {"Edge", "N16", 44, "", ""}},
                {"1234567890123456"
                 "1234567890123456789"
                 "  12 "
-                "  7",
+                "  7"
+                "9999999999999999",
                 "               1"
                 "                 -5"
                 "ab   "
-                " 42"});
+                " 42"
+                "               3"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const ConverterOutcome out = c.exporter(Names("s", "s.dat", c.file), settings, control);
@@ -160,14 +169,16 @@ TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
         r.UseExistingCodebook = true;
         const ConverterOutcome in = c.importer(r, settings, control);
         ASSERT_EQ(in.ErrorFlag, 0) << in.Message;
-        EXPECT_EQ(FileText(dir.File("back.dat")), "1234567890123456"
-                                                  "1234567890123456768"
-                                                  "  12 "
-                                                  "  7\r\n"
-                                                  "               1"
-                                                  "                 -5"
-                                                  "ab   "
-                                                  " 42\r\n");
+        EXPECT_EQ(FileText(dir.File("back.dat")), "1234567890123456" + c.bigger +
+                                                      "  12 "
+                                                      "  7" +
+                                                      c.edge +
+                                                      "\r\n"
+                                                      "               1"
+                                                      "                 -5"
+                                                      "ab   "
+                                                      " 42"
+                                                      "               3\r\n");
         EXPECT_EQ(in.Report, c.importReport);
         EXPECT_EQ(in.Message.find("At least one error was encountered") != std::string::npos,
                   !c.importReport.empty())
@@ -212,8 +223,11 @@ TEST_F(WorkbookTest, OpenpyxlReadsTheExport) {
     }
 }
 
-// Workbooks written by openpyxl: the used range from its own origin, shared
-// strings, dates, truth values, blocks of rows, sheet choice by name.
+// Workbooks written by openpyxl: shared strings, dates, truth values,
+// blocks of rows, sheet choice by name. The range starts at A1 however far
+// from it the values begin: a sheet whose values begin at B2 gives an empty
+// first row (the names of the header) and an empty first variable, and its
+// names' row is a record.
 TEST_F(WorkbookTest, ImportsWorkbooksOpenpyxlWrote) {
     if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
     const std::string script =
@@ -241,14 +255,16 @@ TEST_F(WorkbookTest, ImportsWorkbooksOpenpyxlWrote) {
     r.Table = "Answers";
     o = ImportSpreadsheet(r, settings, control);
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-    EXPECT_EQ(o.Records, 2502);
-    EXPECT_EQ(o.Variables, 4);
+    EXPECT_EQ(o.Records, 2503);
+    EXPECT_EQ(o.Variables, 5);
     const StudyValues v = ReadStudyValues(dir.File("n.cod"), dir.File("n.dat"));
-    EXPECT_EQ(v.names, (std::vector<std::string>{"Name", "Age", "When", "Ok"}));
-    ASSERT_EQ(v.records.size(), 2502u);
-    EXPECT_EQ(v.records[0], (std::vector<std::string>{"Ann Lee", " 41", "03-15-2024", "True"}));
-    EXPECT_EQ(v.records[1], (std::vector<std::string>{"Bo \xe9", " .5", "", "False"}));
-    EXPECT_EQ(v.records[2501], (std::vector<std::string>{"", " 2499", "", ""}));
+    EXPECT_EQ(v.names, (std::vector<std::string>(5, "")));
+    ASSERT_EQ(v.records.size(), 2503u);
+    // Column C holds the text "Age": a text variable.
+    EXPECT_EQ(v.records[0], (std::vector<std::string>{"", "Name", "Age", "When", "Ok"}));
+    EXPECT_EQ(v.records[1], (std::vector<std::string>{"", "Ann Lee", "41", "03-15-2024", "True"}));
+    EXPECT_EQ(v.records[2], (std::vector<std::string>{"", "Bo \xe9", ".5", "", "False"}));
+    EXPECT_EQ(v.records[2502], (std::vector<std::string>{"", "", "2499", "", ""}));
     // No work file is left behind.
     for (const std::string& e : dir.Entries())
         EXPECT_EQ(e.find(".import-"), std::string::npos) << e;
@@ -257,7 +273,7 @@ TEST_F(WorkbookTest, ImportsWorkbooksOpenpyxlWrote) {
     settings.FixExcelData = 1;
     o = ImportSpreadsheet(r, settings, control);
     ASSERT_EQ(o.ErrorFlag, 0);
-    EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records[1][0], "Bo");
+    EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).records[2][1], "Bo");
 }
 
 TEST_F(WorkbookTest, DemoStudyRoundTrips) {

@@ -174,4 +174,36 @@ TEST_F(HostingTransferFlow, DownloadImportsAndReportsTheRealReason) {
     EXPECT_EQ(data, "11 4\r\n");
 }
 
+// The hosting service's download keeps off the survey's files too: a ".htm"
+// extension would make the response file the survey's first page.
+TEST_F(HostingTransferFlow, DownloadNeverReplacesAFileOfTheSurvey) {
+    ResponseImportJob job;
+    job.CodebookPath = study.CodebookPath;
+    job.DataFilePath = study.DataFilePath;
+    job.ProjectPath = dir.Path();
+    job.Options.RespondentIDVarName = "ID";
+    for (const char* extension : {".htm", ".script", ".cod"}) {
+        SCOPED_TRACE(extension);
+        TransferStudy clashing;
+        std::string message;
+        ASSERT_TRUE(PrepareTransfer("demo.cod", dir.Path(), extension, clashing, message)) << message;
+        std::string before;
+        ReadWholeFile(clashing.LocalResponseFile, before);
+        dir.Write("server/public_html/cgi-bin/survey1/demo" + std::string(extension),
+                  "Orvalis_ID: 1\r\nRespondent_ID: 11\r\nDate_Time: d\r\nQ1: 4\r\n");
+        session.steps.clear();
+        const TransferOutcome o =
+            DownloadAndImportResponses(session, clashing, "survey1", job, nullptr, control);
+        EXPECT_FALSE(o.Ok);
+        EXPECT_NE(o.Message.find("The responses were not downloaded: the response file \"" +
+                                 clashing.LocalResponseFile + "\" would replace \""),
+                  std::string::npos)
+            << o.Message;
+        std::string after;
+        ReadWholeFile(clashing.LocalResponseFile, after);
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(session.steps.empty());
+    }
+}
+
 } // namespace

@@ -301,6 +301,58 @@ TEST_F(OwnServerTransferTest, DownloadFetchesTheResponseFileWithLocalLineEnds) {
     EXPECT_EQ(ReadAll(local), "<<Start>>\r\nQ1: 2\r\n");
 }
 
+// Whatever the Internet extension, the download never replaces a file of
+// the survey or of the study: with ".htm" the response file would be the
+// survey's first page, and the next upload would publish every answer.
+TEST_F(OwnServerTransferTest, DownloadNeverReplacesAFileOfTheSurvey) {
+    const struct {
+        const char* extension;
+        const char* surveyFile; // "" when the download may go ahead
+    } cases[] = {
+        {".htm", "opinion.htm"},
+        {".HTM", "opinion.HTM"},
+        {".html", "opinion.html"},
+        {".cod", "opinion.cod"},
+        {".dat", "opinion.dat"},
+        {".text", "opinion.text"},
+        {".pl", "opinion.pl"},
+        {".asc", ""},
+        {".txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        survey_.InternetExtension = c.extension;
+        const std::string local = LocalResponseFileOf(survey_);
+        const std::string mine = "survey's own " + std::string(c.extension);
+        local_.Write("opinion" + std::string(c.extension), mine);
+        WriteAll(Server("public_html/cgi-bin/data/opinion" + std::string(c.extension)), "Q1: secret\n");
+        const TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
+        if (*c.surveyFile == '\0') {
+            EXPECT_TRUE(end.Ok) << end.MessageText;
+            EXPECT_EQ(ReadAll(local), "Q1: secret\r\n");
+            continue;
+        }
+        EXPECT_FALSE(end.Ok);
+        EXPECT_FALSE(end.CloseWindow);
+        EXPECT_EQ(end.MessageText,
+                  "The responses were not downloaded: the response file \"" + local + "\" would replace \"" +
+                      local_.File(c.surveyFile) +
+                      "\", a file of the survey, and the next upload would publish every "
+                      "answer.\r\n\r\nGive Internet response files an extension that no file "
+                      "of the survey has (InternetExtension in the settings file, such as .asc).");
+        EXPECT_EQ(ReadAll(local), mine);
+        EXPECT_TRUE(commands_.empty()) << "nothing is asked of the server";
+    }
+    // The main page beside the codebook counts, wherever the project folder is.
+    survey_.InternetExtension = ".htm";
+    survey_.ProjectPath = program_.Path();
+    const std::string local = LocalResponseFileOf(survey_);
+    const TransferEnd end = Run([&](OwnServerTransfer& t) { return t.DownloadResponseFile(local); });
+    EXPECT_FALSE(end.Ok);
+    EXPECT_NE(end.MessageText.find("a file of the survey"), std::string::npos) << end.MessageText;
+    EXPECT_EQ(ReadAll(local), "survey's own .htm");
+}
+
 TEST_F(OwnServerTransferTest, StorageFolderIsFoundOnWindowsServers) {
     fs::create_directories(Server("wwwroot/cgi-bin/data"));
     WriteAll(Server("wwwroot/cgi-bin/data/opinion.txt"), "x\n");
@@ -324,6 +376,8 @@ TEST_F(OwnServerTransferTest, ResponsesAreDeletedOnlyOnceImported) {
     const std::string serverFile = Server("public_html/cgi-bin/data/opinion.txt");
     WriteAll(serverFile, "<<Start>>\nQ1: 1\n");
     WriteAll(Server("public_html/cgi-bin/data/opinion_IP.log"), "127.0.0.1\n");
+    for (const char* index : {"opinion_IP.dir", "opinion_IP.pag", "opinion_IP.lock"})
+        WriteAll(Server("public_html/cgi-bin/data/") + index, "index");
     const std::string imported = ImportedResponsesPathOf(LocalResponseFileOf(survey_));
     EXPECT_EQ(imported, local_.File("opinion-imported.txt"));
 
@@ -346,6 +400,8 @@ TEST_F(OwnServerTransferTest, ResponsesAreDeletedOnlyOnceImported) {
     EXPECT_EQ(end.MessageText, "File \"opinion.txt\" was deleted.");
     EXPECT_FALSE(fs::exists(serverFile));
     EXPECT_FALSE(fs::exists(Server("public_html/cgi-bin/data/opinion_IP.log")));
+    for (const char* index : {"opinion_IP.dir", "opinion_IP.pag", "opinion_IP.lock"})
+        EXPECT_FALSE(fs::exists(Server("public_html/cgi-bin/data/") + index)) << index;
     EXPECT_FALSE(fs::exists(imported + ".check"));
 
     end = Run([&](OwnServerTransfer& t) { return t.DeleteResponses(imported); });

@@ -222,3 +222,35 @@ TEST_F(ResponseEntries, LineEndsAndUtf8) {
 }
 
 } // namespace
+
+namespace {
+
+// Each answer is read in its own encoding: one respondent's Windows-1252
+// post changes nothing in another's UTF-8 answers, and bytes that are
+// neither are reported and not stored.
+TEST_F(ResponseEntries, EachAnswerIsReadInItsOwnEncoding) {
+    const auto entry = [](const char* id, const std::string& q3) {
+        return std::string("Orvalis_ID: 10.0.0.1\r\nRespondent_ID: ") + id +
+               "\r\nDate_Time: Mar 5, 2004\r\nQ1: 1\r\nQ3: " + q3 + "\r\n\r\n";
+    };
+    const ResponseRecords r = Read(entry("1", "Cr\xC3\xA8me") + // UTF-8
+                                   entry("2", "Cr\xE8me") +     // Windows-1252
+                                   entry("3", "\xE2\x82\xAC"
+                                              "5") + // UTF-8 euro sign
+                                   entry("4", "\x80"
+                                              "5") +      // Windows-1252 euro sign
+                                   entry("5", "a\x81z")); // neither
+    ASSERT_EQ(r.Records.size(), 5u) << r.Log;
+    const char* const q3[] = {"Cr\xE8me", "Cr\xE8me",
+                              "\x80"
+                              "5   ",
+                              "\x80"
+                              "5   ",
+                              "     "};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(r.Records[i].substr(25), q3[i]) << "entry " << i + 1;
+    EXPECT_EQ(r.Log, "Entry #5 on 20040305 - The response to variable 6 (Q3) is neither UTF-8 nor "
+                     "Windows-1252 text. The variable was left blank.\r\n\r\n");
+}
+
+} // namespace

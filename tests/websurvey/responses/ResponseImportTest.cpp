@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -196,6 +198,35 @@ TEST_F(DownloadImport, FailuresChangeNothing) {
     EXPECT_FALSE(r.ErrorMessage.empty());
     EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+}
+
+// A received study whose data file is a link to a file of the user's outside
+// its folder: a respondent's text never lands in that file, appended or in a
+// replaced file, and the import says why.
+TEST_F(DownloadImport, ADataFileLinkedOutOfTheStudyIsNotWritten) {
+    const std::string victim = dir.Write("outside/profile", "the user's own file\n");
+    std::filesystem::create_directory(dir.File("study"));
+    dir.Write("study/s.cod", FileText(dir.File("s.cod")));
+    job.CodebookPath = dir.File("study/s.cod");
+    job.DataFilePath = dir.File("study/s.dat");
+    std::filesystem::create_symlink("../outside/profile", job.DataFilePath);
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append);
+        job.AppendToData = append;
+        const ResponseImportResult r = Import(Entry("echo INJECTED #", "h", "Q1: 5\r\n"));
+        EXPECT_EQ(r.ErrorFlag, -1);
+        EXPECT_EQ(r.Failure, ResponseImportFailure::Write);
+        EXPECT_NE(r.ErrorMessage.find("Cannot write \"" + job.DataFilePath + "\": it is a link to \"" +
+                                      std::filesystem::canonical(victim).string() +
+                                      "\", outside its folder. Nothing was changed."),
+                  std::string::npos)
+            << r.ErrorMessage;
+        EXPECT_EQ(FileText(victim), "the user's own file\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(job.DataFilePath));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("study")),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
 }
 
 // The widened codebook and the data file change together or not at all: a

@@ -366,3 +366,48 @@ TEST_F(SurveyWholePath, DownloadImportAndCount) {
                       << imported.ImportLog;
     }
 }
+
+// After the download the researcher uploads the survey again (a changed
+// page, say): what goes up and what the web site serves holds no answer, and
+// the download left every file of the survey as the generator wrote it.
+TEST_F(SurveyWholePath, UploadAgainPublishesNoAnswer) {
+    ASSERT_EQ(answered_, static_cast<int>(std::size(kRespondents))) << "not every respondent finished";
+    OwnServerSurvey survey = LoadSurvey();
+    const std::string local = LocalResponseFileOf(survey);
+    std::string responses;
+    ASSERT_TRUE(ReadWholeFile(local, responses)) << "no downloaded response file at " << local;
+    ASSERT_NE(responses.find("Quick & friendly"), std::string::npos) << responses;
+    // Two typed answers and the first respondent's ID.
+    const size_t idAt = responses.find("Respondent_ID: ");
+    ASSERT_NE(idAt, std::string::npos) << responses;
+    const std::string id = responses.substr(idAt, responses.find("\r\n", idAt) - idAt);
+    const std::vector<std::string> answers = {"Quick & friendly", "Keep it up", id};
+    // The survey's pages and scripts (the data file holds the answers, as it should).
+    for (const auto& entry : fs::directory_iterator(project_)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".htm" && extension != ".html" && extension != ".pl" && extension != ".text")
+            continue;
+        std::string text;
+        if (!ReadWholeFile(entry.path().string(), text)) continue;
+        for (const std::string& answer : answers)
+            EXPECT_EQ(text.find(answer), std::string::npos) << answer << " in " << entry.path();
+    }
+
+    cFTP ftp;
+    OwnServerTransfer transfer(ftp, survey);
+    const TransferEnd uploaded = transfer.Upload();
+    ASSERT_TRUE(uploaded.Ok) << "upload: " << uploaded.MessageTitle << ": " << uploaded.MessageText;
+    for (const auto& entry : fs::recursive_directory_iterator(web_->DocumentRoot())) {
+        std::string text;
+        if (!entry.is_regular_file() || !ReadWholeFile(entry.path().string(), text)) continue;
+        for (const std::string& answer : answers)
+            EXPECT_EQ(text.find(answer), std::string::npos) << answer << " in " << entry.path();
+    }
+    const HttpReply first = HttpRequest(uploaded.Clipboard, {}, {}, false);
+    ASSERT_EQ(first.status, 200) << first.error;
+    for (const std::string& answer : answers)
+        EXPECT_EQ(first.body.find(answer), std::string::npos)
+            << answer << " served at " << uploaded.Clipboard;
+    EXPECT_NE(first.body.find("<form"), std::string::npos) << "the first page is no longer the survey's\n"
+                                                           << first.body.substr(0, 400);
+}

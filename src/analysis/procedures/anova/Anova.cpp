@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kAnovaOptionsEntry = 15; // DefaultOptions_15
 constexpr int kMaxListVariables = 90;
 constexpr const char* kNoValueLabel = "No Label";
 constexpr const char* kLetters[] = {"A", "B", "C"};
@@ -126,7 +125,7 @@ class AnovaRun {
 public:
     explicit AnovaRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("AN", ZoomRounding::Down, false)), table_(run.Writer) {}
+          frame_(run, kAnovaOptionTable, FrameStyleOf(ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -789,14 +788,12 @@ void AnovaRun::WriteKruskalWallis() {
 
 void AnovaRun::Run() {
     ProcedureState& s = run_.Procedure;
-    SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "AN";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        options_ = AnovaOptions{};
-        ApplyAnovaOptionText(options_, settings.DefaultOptions[kAnovaOptionsEntry], settings.LocalZoom != 0);
-        ApplyAnovaOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
-        return options_.Zoom ? options_.Zoom : std::optional<double>(print.zoom);
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            options_ = AnovaOptions{};
+            texts.Each([&](std::string_view text) { ApplyAnovaOptionText(options_, text, texts.LocalZoom); });
+            return options_.Zoom ? options_.Zoom : std::optional<double>(print.zoom);
+        });
     if (!started) return;
     fontSize_ = frame_.FontSize();
     if (!ReadDesign()) {

@@ -8,21 +8,13 @@
 
 namespace {
 
-// LB: the row's letters, and the older L (question) and V (number form).
-void ReadLabeling(AnovaOptions& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.Labeling = 1;
-    if (c == 'N') o.Labeling = 2;
-    if (c == 'C' || c == 'V') o.Labeling = 3;
-}
-
 template <std::size_t k> void ReadFactorType(AnovaOptions& o, char c) {
     o.FactorLetter[k] = c;
 }
 
 const OptionReader<AnovaOptions>& AnovaReader() {
     static const OptionReader<AnovaOptions> reader =
-        OptionReader<AnovaOptions>("AN")
+        OptionReader<AnovaOptions>(kAnovaOptionTable)
             .Letter("DS",
                     [](AnovaOptions& o, char c) {
                         if (c == 'N') o.Descriptives = AnovaDescriptives::None;
@@ -38,7 +30,7 @@ const OptionReader<AnovaOptions>& AnovaReader() {
             .YesNo("KW", &AnovaOptions::KruskalWallis)
             .Letter("CC", [](AnovaOptions& o, char c) { o.LevelsFromData = c == 'D'; })
             .YesNo("PC", &AnovaOptions::PrintCodes)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &AnovaOptions::Labeling)
             .InRange("DP", [](AnovaOptions& o, double places) { o.DecimalPlaces = CIntClamped(places); })
             .InRange("ZF", [](AnovaOptions& o, double zoom) { o.Zoom = zoom / 100.0; });
     return reader;

@@ -106,14 +106,6 @@ void ReadTests(BannerOptions& o, char c) {
     o.SignificanceTests = o.PercentTests || o.MeanTests;
 }
 
-// LB: the row's letters, and the older L (label) and V (number).
-void ReadLabeling(BannerOptions& o, std::string_view v) {
-    const char c = v.front();
-    if (c == 'E' || c == 'L') o.LabelingMode = 1;
-    if (c == 'N') o.LabelingMode = 2;
-    if (c == 'C' || c == 'V') o.LabelingMode = 3;
-}
-
 // SD: the row's letters, and Y for D.
 void ReadDispersion(BannerOptions& o, std::string_view v) {
     const char c = v.front();
@@ -199,7 +191,7 @@ void ReadCodeWeightsGiven(BannerOptions& o, std::string_view v) {
 
 const OptionReader<BannerOptions>& BannerReader() {
     static const OptionReader<BannerOptions> reader =
-        OptionReader<BannerOptions>("BA")
+        OptionReader<BannerOptions>(kBannersOptionTable)
             .Own("PF", ReadPrintFormat)
             .Own("SS", ReadSortStub)
             .InRange("CS", &BannerOptions::ColumnSpacingInches)
@@ -222,7 +214,7 @@ const OptionReader<BannerOptions>& BannerReader() {
             .Letter("PB", [](BannerOptions& o, char c) { o.PercentBaseByVariable = c == 'R' ? 1 : 0; })
             .Letter("ST", ReadTests)
             .YesNo("YA", &BannerOptions::YatesCorrection)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &BannerOptions::LabelingMode)
             .Own("SD", ReadDispersion)
             .Own("DP", ReadPercentDecimals)
             .Letter("HJ", [](BannerOptions& o, char c) { o.HeadingJustification = JustificationOf(c); })

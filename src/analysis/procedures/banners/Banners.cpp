@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int kBannerDefaults = 4;
-constexpr int kMapDefaults = 19;
-
 // A weight field that is blank weighs 1; one of letters weighs 0 and the
 // record adds nothing.
 WeightRule BannerWeights() {
@@ -36,9 +33,8 @@ WeightRule BannerWeights() {
     return rule;
 }
 
-ProcedureFrameStyle BannerFrameStyle(bool map) {
+ProcedureFrameStyle BannerFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = map ? "MA" : "BA";
     style.Rounding = ZoomRounding::TowardZero;
     style.FontSizeForPassOnly = true;
     style.DocumentEnd = "}";
@@ -49,7 +45,8 @@ class Banners {
 public:
     explicit Banners(RunContext& run)
         : run_(run), s_(run.Procedure), writer_(run.Writer), w_(run.Writer.State()),
-          map_(run.Procedure.ProcedureType == kProcMap), frame_(run, BannerFrameStyle(map_)) {}
+          map_(run.Procedure.ProcedureType == kProcMap),
+          frame_(run, map_ ? kMapOptionTable : kBannersOptionTable, BannerFrameStyle()) {}
     void Run();
 
 private:
@@ -292,14 +289,14 @@ void Banners::SetPageTitle(int firstRow, const std::string& stubLabel) {
 void Banners::Run() {
     s_.TOCEntry.clear();
     SettingsValues& settings = run_.Settings;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        const std::string& stored = settings.DefaultOptions[map_ ? kMapDefaults : kBannerDefaults];
-        o_.TableZoom = print.zoom;
-        ParseBannerOptions(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, o_,
-                           settings.LocalZoom != 0);
-        ParseBannerOptions(s_.ProcedureOptions, o_, settings.LocalZoom != 0);
-        return o_.TableZoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.TableZoom = print.zoom;
+            ParseBannerOptions(IsAllBlanks(texts.Stored) ? kShippedBannerDefaults : texts.Stored, o_,
+                               texts.LocalZoom);
+            ParseBannerOptions(texts.Given, o_, texts.LocalZoom);
+            return o_.TableZoom;
+        });
     if (!started) return;
     if (frame_.Zoom() != 1.0) {
         o_.ColumnWidthInches *= frame_.Zoom();

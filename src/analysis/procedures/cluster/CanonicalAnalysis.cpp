@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int kCanonicalOptionsEntry = 17;
 constexpr const char* kSingular = "Matrix is singular. Can't perform analysis.";
 
 using Variable = ListVariable;
@@ -64,7 +63,7 @@ class CanonicalRun {
 public:
     explicit CanonicalRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("CA", ZoomRounding::Down, true)), table_(run.Writer) {}
+          frame_(run, kCanonicalOptionTable, FrameStyleOf(ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -109,16 +108,14 @@ private:
 
 bool CanonicalRun::SetUp() {
     ProcedureState& s = run_.Procedure;
-    s.ProcedureCode = "CA";
     s.SavedVariablesWritten = 0;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyCanonicalOptionText(o_, run_.Settings.DefaultOptions[kCanonicalOptionsEntry], localZoom);
-        ApplyCanonicalOptionText(o_, s.ProcedureOptions, localZoom);
-        ZoomTableWidths(o_);
-        return o_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.Zoom = print.zoom;
+            texts.Each([&](std::string_view text) { ApplyCanonicalOptionText(o_, text, texts.LocalZoom); });
+            ZoomTableWidths(o_);
+            return o_.Zoom;
+        });
     if (!started) return false;
     if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
     fontSize_ = frame_.FontSize();
@@ -141,10 +138,7 @@ bool CanonicalRun::ReadValues(const CaseReader& cases, std::vector<double>& x, d
 
 bool CanonicalRun::FirstPass() {
     CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     std::vector<double> sums(n_, 0), weights(n_, 0);
     while (cases.Next()) {
@@ -168,10 +162,7 @@ bool CanonicalRun::FirstPass() {
 
 bool CanonicalRun::MainPass() {
     CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     const auto m = static_cast<stats::Index>(n_);
     means_.assign(n_, 0);

@@ -6,7 +6,7 @@ namespace {
 
 const OptionReader<CanonicalOptions>& CanonicalReader() {
     static const OptionReader<CanonicalOptions> reader =
-        WithMatrixTableReadings(OptionReader<CanonicalOptions>("CA")
+        WithMatrixTableReadings(OptionReader<CanonicalOptions>(kCanonicalOptionTable)
                                     .YesNo("MS", &CanonicalOptions::MeanSubstitution)
                                     .YesNo("DS", &CanonicalOptions::Descriptives)
                                     .YesNo("SC", &CanonicalOptions::SimpleCorrelations)

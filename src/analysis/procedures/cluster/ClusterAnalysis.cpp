@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int kClusterOptionsEntry = 16;
-
 using Variable = ListVariable;
 
 // Fixed decimals with at least one digit before the point; nothing for a
@@ -45,7 +43,7 @@ class ClusterRun {
 public:
     explicit ClusterRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("CL", ZoomRounding::Down, true)), table_(run.Writer) {}
+          frame_(run, kClusterOptionTable, FrameStyleOf(ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -98,16 +96,14 @@ private:
 
 bool ClusterRun::SetUp() {
     ProcedureState& s = run_.Procedure;
-    s.ProcedureCode = "CL";
     s.SavedVariablesWritten = 0;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyClusterOptionText(o_, run_.Settings.DefaultOptions[kClusterOptionsEntry], localZoom);
-        ApplyClusterOptionText(o_, s.ProcedureOptions, localZoom);
-        ZoomTableWidths(o_);
-        return o_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.Zoom = print.zoom;
+            texts.Each([&](std::string_view text) { ApplyClusterOptionText(o_, text, texts.LocalZoom); });
+            ZoomTableWidths(o_);
+            return o_.Zoom;
+        });
     if (!started) return false;
     if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
     methodTitle_ = ClusterMethodTitle(o_.ClusteringType);
@@ -133,10 +129,7 @@ int64_t Copies(double w) {
 
 bool ClusterRun::FirstPass() {
     CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     validSums_.assign(nv_, 0);
     validWeights_.assign(nv_, 0);
@@ -154,10 +147,7 @@ bool ClusterRun::FirstPass() {
 
 bool ClusterRun::SecondPass() {
     CaseReader cases(CaseSourceOf(run_, FrequencyWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     means_.assign(nv_, 0);
     std::vector<double> squares(nv_, 0);

@@ -22,7 +22,7 @@ void ReadDecomposition(ClusterOptions& o, std::string_view value) {
 
 const OptionReader<ClusterOptions>& ClusterReader() {
     static const OptionReader<ClusterOptions> reader = WithMatrixTableReadings(
-        OptionReader<ClusterOptions>("CL")
+        OptionReader<ClusterOptions>(kClusterOptionTable)
             .YesNo("MS", &ClusterOptions::MeanSubstitution)
             // TY as a number: only a whole type names its method's title; the
             // merging rounds it.

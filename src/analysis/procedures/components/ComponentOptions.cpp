@@ -12,7 +12,7 @@ void ReadMatrix(ComponentOptions& o, char c) {
 
 const OptionReader<ComponentOptions>& ComponentsReader() {
     static const OptionReader<ComponentOptions> reader =
-        WithMatrixTableReadings(OptionReader<ComponentOptions>("PC")
+        WithMatrixTableReadings(OptionReader<ComponentOptions>(kComponentsOptionTable)
                                     .YesNo("MS", &ComponentOptions::MeanSubstitution)
                                     .YesNo("SC", &ComponentOptions::SimpleCorrelations)
                                     .YesNo("VI", &ComponentOptions::InflationFactors)

@@ -58,7 +58,7 @@ void ReadNumberWidth(MapOptions& o, std::string_view value) {
 
 const OptionReader<MapOptions>& MapReader() {
     static const OptionReader<MapOptions> reader =
-        OptionReader<MapOptions>("MA")
+        OptionReader<MapOptions>(kMapOptionTable)
             .YesNo("AB", &MapOptions::Abbreviate)
             .YesNo("CG", &MapOptions::Rescale)
             .Own("PL", ReadPlots)
@@ -82,7 +82,7 @@ class MapRun {
 public:
     explicit MapRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("MA", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
+          frame_(run, kMapOptionTable, FrameStyleOf(ZoomRounding::TowardZero, true)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -335,20 +335,18 @@ void MapRun::DrawMap(char kind, const std::vector<MapPoint>& points) {
 
 void MapRun::Run() {
     ProcedureState& s = run_.Procedure;
-    s.ProcedureCode = "MA";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        o_.Zoom = print.zoom;
-        const int localZoom = run_.Settings.LocalZoom != 0 ? 1 : 0;
-        MapReader().Read(o_, run_.Settings.DefaultOptions[19], localZoom);
-        MapReader().Read(o_, s.ProcedureOptions, localZoom);
-        if (o_.Zoom != 1) o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
-        return o_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.Zoom = print.zoom;
+            texts.Each([&](std::string_view text) { MapReader().Read(o_, text, texts.LocalZoom ? 1 : 0); });
+            if (o_.Zoom != 1) o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+            return o_.Zoom;
+        });
     if (!started) return;
     // With TY=I, R or P the table pass made a table of means and left no
     // table of counts to map (a Map work file there is an earlier run's).
     BannerOptions table;
-    const std::string& stored = run_.Settings.DefaultOptions[19];
+    const std::string& stored = frame_.StoredOptions();
     ParseBannerOptions(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, table, false);
     ParseBannerOptions(s.ProcedureOptions, table, false);
     const bool means = table.StubParametric != 0;

@@ -139,7 +139,7 @@ class ComponentsRun {
 public:
     explicit ComponentsRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("PC", ZoomRounding::Down, true)), table_(run.Writer) {}
+          frame_(run, kComponentsOptionTable, FrameStyleOf(ZoomRounding::Down, true)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -188,17 +188,15 @@ private:
 
 bool ComponentsRun::SetUp() {
     ProcedureState& s = run_.Procedure;
-    s.ProcedureCode = "PC";
     s.SavedVariablesWritten = 0;
     s.PredictFileWritten = 0;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        o_.Zoom = print.zoom;
-        const bool localZoom = run_.Settings.LocalZoom != 0;
-        ApplyComponentOptionText(o_, run_.Settings.DefaultOptions[14], localZoom);
-        ApplyComponentOptionText(o_, s.ProcedureOptions, localZoom);
-        ZoomTableWidths(o_);
-        return o_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.Zoom = print.zoom;
+            texts.Each([&](std::string_view text) { ApplyComponentOptionText(o_, text, texts.LocalZoom); });
+            ZoomTableWidths(o_);
+            return o_.Zoom;
+        });
     if (!started) return false;
     if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
     fontSize_ = frame_.FontSize();
@@ -222,10 +220,7 @@ bool ComponentsRun::ReadValues(const CaseReader& cases, std::vector<double>& x, 
 
 bool ComponentsRun::MeanPass() {
     CaseReader cases(Source());
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     presentSums_.assign(n_, 0);
     presentWeights_.assign(n_, 0);
@@ -257,10 +252,7 @@ bool ComponentsRun::MeanPass() {
 
 bool ComponentsRun::MainPass() {
     CaseReader cases(Source());
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     const auto m = static_cast<stats::Index>(n_);
     MainSums sums(n_);
@@ -558,10 +550,7 @@ bool ComponentsRun::SavePass() {
     CaseSource source = Source();
     source.WeightField.reset();
     CaseReader cases(source);
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddListFields(cases, vars_);
     SafeFileWriter out;
     FileResult result = out.Open(s.SavedVariablesPath + ".dat");

@@ -13,20 +13,20 @@ bool Greater(bool numeric, double a, double b, const std::string& codeA, const s
 
 } // namespace
 
-std::string DisplayLabelOf(const CrosstabVariable& variable, VariableLabeling labeling) {
+std::string DisplayLabelOf(const CrosstabVariable& variable, Labeling labeling) {
     const std::string numberForm = "V" + IntegerText(variable.OriginalNumber);
     std::string chosen;
     switch (labeling) {
-    case VariableLabeling::Question:
+    case Labeling::Expanded:
         chosen = variable.Question;
         break;
-    case VariableLabeling::Name:
+    case Labeling::Normal:
         chosen = variable.Name;
         break;
-    case VariableLabeling::Number:
+    case Labeling::Compressed:
         chosen = numberForm;
         break;
-    case VariableLabeling::Unset:
+    case Labeling::Unset:
         break;
     }
     if (!chosen.empty()) return chosen;

@@ -25,7 +25,7 @@ struct CrosstabVariable {
 // The name used in headings by the LB option; the first of question, name
 // and "V" with the study number that is not empty when LB was never given or
 // the chosen text is empty.
-std::string DisplayLabelOf(const CrosstabVariable& variable, VariableLabeling labeling);
+std::string DisplayLabelOf(const CrosstabVariable& variable, Labeling labeling);
 
 // The value when it only holds characters of a number ("0123456789.+-ED "),
 // else the empty text: what a numeric field is matched by.

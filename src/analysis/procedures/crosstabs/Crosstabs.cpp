@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kCrosstabsDefaults = 3; // entry of DefaultOptions
-
 // CROSSTABS reads a weight that is not a number in full as a missing case
 // with weight 1; zero, negative and overflowing weights count as they are.
 WeightRule CrosstabsWeights() {
@@ -40,7 +38,6 @@ WeightRule CrosstabsWeights() {
 // toward zero.
 ProcedureFrameStyle CrosstabsFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "CR";
     style.Rounding = ZoomRounding::TowardZero;
     // Each pass zooms the user's size afresh: a zoomed size kept for the
     // next pass would be zoomed again.
@@ -82,7 +79,7 @@ class Crosstabs {
 public:
     explicit Crosstabs(RunContext& run)
         : run_(run), s_(run.Procedure), settings_(run.Settings), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, CrosstabsFrameStyle()) {}
+          frame_(run, kCrosstabsOptionTable, CrosstabsFrameStyle()) {}
 
     void Run();
 
@@ -370,17 +367,17 @@ void Crosstabs::WriteCharts(const CrosstabTable& table, const CrosstabHeadings& 
 
 void Crosstabs::Run() {
     s_.TOCEntry.clear();
-    const bool started = frame_.Start([this](const PrintOptions& print) -> std::optional<double> {
-        const bool localZoom = settings_.LocalZoom != 0;
-        options_.ZoomFactor = print.zoom;
-        // An empty stored default text (as the settings template ships it)
-        // is replaced by the shipped one: without a category limit no table
-        // could be made.
-        const std::string& stored = settings_.DefaultOptions[kCrosstabsDefaults];
-        ReadCrosstabsOptions(IsAllBlanks(stored) ? kShippedCrosstabsDefaults : stored, options_, localZoom);
-        ReadCrosstabsOptions(s_.ProcedureOptions, options_, localZoom);
-        return options_.ZoomFactor;
-    });
+    const bool started = frame_.Start(
+        [this](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            options_.ZoomFactor = print.zoom;
+            // An empty stored default text (as the settings template ships it)
+            // is replaced by the shipped one: without a category limit no table
+            // could be made.
+            ReadCrosstabsOptions(IsAllBlanks(texts.Stored) ? kShippedCrosstabsDefaults : texts.Stored,
+                                 options_, texts.LocalZoom);
+            ReadCrosstabsOptions(texts.Given, options_, texts.LocalZoom);
+            return options_.ZoomFactor;
+        });
     if (!started) return;
     // The zoom widens the columns with the font.
     if (options_.ZoomFactor != 1.0) {
@@ -420,7 +417,7 @@ void Crosstabs::Run() {
 
     // The title names the row variable in every table's heading.
     w_.ExpandedTitle = s_.ProcedureTitle;
-    ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, VariableLabeling::Question));
+    ReplaceFirst(w_.ExpandedTitle, "(#)", DisplayLabelOf(row_, Labeling::Expanded));
     printer_.emplace(writer_, options_, tableFontSize_, settings_.ResultsFontSize, s_.TOCEntry);
 
     CrosstabHeadings headings;

@@ -31,14 +31,6 @@ void ReadCategoryLimit(CrosstabsOptions& o, std::string_view value) {
     if (limit >= 100 && limit <= 1e9) o.CategoryLimit = static_cast<int>(limit);
 }
 
-// LB: the row's letters, and the older L (question) and V (number).
-void ReadLabeling(CrosstabsOptions& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.Labeling = VariableLabeling::Question;
-    if (c == 'N') o.Labeling = VariableLabeling::Name;
-    if (c == 'C' || c == 'V') o.Labeling = VariableLabeling::Number;
-}
-
 void ReadLabelJustification(CrosstabsOptions& o, char c) {
     o.LabelJustification = std::string(1, static_cast<char>(c - 'A' + 'a'));
 }
@@ -54,7 +46,7 @@ void ReadKeepZeroCategories(CrosstabsOptions& o, std::string_view value) {
 
 const OptionReader<CrosstabsOptions>& CrosstabsReader() {
     static const OptionReader<CrosstabsOptions> reader =
-        OptionReader<CrosstabsOptions>("CR")
+        OptionReader<CrosstabsOptions>(kCrosstabsOptionTable)
             .YesNo("CP", &CrosstabsOptions::CountPercentTable)
             .Own("PF", ReadCellItems)
             .YesNo("SC", &CrosstabsOptions::SortCodes)
@@ -74,7 +66,7 @@ const OptionReader<CrosstabsOptions>& CrosstabsReader() {
             .InRange("LW", &CrosstabsOptions::LabelingWidth)
             .YesNo("EW", &CrosstabsOptions::ExactWidth)
             .YesNo("PP", &CrosstabsOptions::PrintPercentSign)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &CrosstabsOptions::Labeling)
             .InRange("ZF", [](CrosstabsOptions& o, double zoom) { o.ZoomFactor = zoom / 100.0; })
             .YesNo("KY", &CrosstabsOptions::PrintKey)
             .YesNo("PC", &CrosstabsOptions::PrintCodes)

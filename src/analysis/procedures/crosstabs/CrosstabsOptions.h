@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/options/OptionRows.h"
+
 // Cell items of the count and percent table (option PF), as bits.
 inline constexpr int kCellCount = 2;         // N
 inline constexpr int kCellRowPercent = 4;    // R
@@ -14,37 +16,34 @@ inline constexpr int kCellColumnPercent = 8; // C
 inline constexpr int kCellTotalPercent = 16; // T
 inline constexpr int kAllCellItems = 30;
 
-// How variables are named in headings (option LB).
-enum class VariableLabeling { Unset = 0, Question = 1, Name = 2, Number = 3 };
-
 struct CrosstabsOptions {
-    bool CountPercentTable = false;                      // CP
-    int PrintFormat = 0;                                 // PF: kCell... bits
-    bool SortCodes = false;                              // SC
-    bool YatesCorrection = false;                        // YA
-    bool PrintStatistics = false;                        // ST
-    bool InteractionTable = false;                       // IA
-    bool ResidualTable = false;                          // RA
-    bool ObservedExpectedTable = false;                  // OE
-    bool Equiweight = false;                             // EQ
-    bool CategoriesFromData = false;                     // CC: L (labels only) or D (labels and data)
-    int DecimalPlaces = 0;                               // DP: 1..5, 0 when never given
-    int CategoryLimit = 0;                               // L1: 100 or more
-    double ColumnSpacing = 0.0;                          // CS, inches
-    double ColumnWidth = 0.0;                            // CW, inches
-    std::string LabelJustification;                      // LJ: "l", "r" or "c"
-    std::string CodeJustification;                       // CJ
-    double LabelingWidth = 0.0;                          // LW, inches
-    bool ExactWidth = false;                             // EW
-    bool PrintPercentSign = false;                       // PP
-    VariableLabeling Labeling = VariableLabeling::Unset; // LB
-    double ZoomFactor = 1.0;                             // ZF / 100
-    bool PrintKey = false;                               // KY
-    bool PrintCodes = false;                             // PC
-    bool LabelUnderline = false;                         // LU
-    bool CodeUnderline = false;                          // CU
-    bool BottomJustification = false;                    // BJ
-    bool KeepZeroCategories = false;                     // ZV
+    bool CountPercentTable = false;          // CP
+    int PrintFormat = 0;                     // PF: kCell... bits
+    bool SortCodes = false;                  // SC
+    bool YatesCorrection = false;            // YA
+    bool PrintStatistics = false;            // ST
+    bool InteractionTable = false;           // IA
+    bool ResidualTable = false;              // RA
+    bool ObservedExpectedTable = false;      // OE
+    bool Equiweight = false;                 // EQ
+    bool CategoriesFromData = false;         // CC: L (labels only) or D (labels and data)
+    int DecimalPlaces = 0;                   // DP: 1..5, 0 when never given
+    int CategoryLimit = 0;                   // L1: 100 or more
+    double ColumnSpacing = 0.0;              // CS, inches
+    double ColumnWidth = 0.0;                // CW, inches
+    std::string LabelJustification;          // LJ: "l", "r" or "c"
+    std::string CodeJustification;           // CJ
+    double LabelingWidth = 0.0;              // LW, inches
+    bool ExactWidth = false;                 // EW
+    bool PrintPercentSign = false;           // PP
+    ::Labeling Labeling = ::Labeling::Unset; // LB
+    double ZoomFactor = 1.0;                 // ZF / 100
+    bool PrintKey = false;                   // KY
+    bool PrintCodes = false;                 // PC
+    bool LabelUnderline = false;             // LU
+    bool CodeUnderline = false;              // CU
+    bool BottomJustification = false;        // BJ
+    bool KeepZeroCategories = false;         // ZV
 };
 
 // The stored default text of CROSSTABS as it ships, taken when the

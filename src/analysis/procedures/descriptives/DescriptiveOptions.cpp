@@ -12,26 +12,6 @@ constexpr std::string_view kColumnLabels[kStatisticCount] = {
     "Minimum", "Maximum", "Range",  "Sum",      "Mean", "Median",   "Mode",     "Variance",  "SD",
     "SE",      "95% CI",  "99% CI", "Variance", "SD",   "Skewness", "Kurtosis", "Kol/Smir.", "Total"};
 
-// What DESCRIPTIVE reads otherwise than its rows say. LB takes the older
-// letters L (expanded) and V (compressed) too.
-void ReadLabeling(DescriptiveOptions& o, std::string_view value) {
-    switch (value.front()) {
-    case 'E':
-    case 'L':
-        o.Labeling = LabelingKind::Expanded;
-        break;
-    case 'N':
-        o.Labeling = LabelingKind::Normal;
-        break;
-    case 'C':
-    case 'V':
-        o.Labeling = LabelingKind::Compressed;
-        break;
-    default:
-        break;
-    }
-}
-
 // SV: a letter, then the count of last rows kept in place.
 void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
     o.SortOrder = 0;
@@ -47,7 +27,7 @@ void ReadSortOrder(DescriptiveOptions& o, std::string_view value) {
 // The codes in the order they are applied: "ST" after the show switches it
 // overrides, "IL" after "DC".
 OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& context) {
-    OptionReader<DescriptiveOptions> reader("DE");
+    OptionReader<DescriptiveOptions> reader(kDescriptivesOptionTable);
     for (int k = 0; k < kShowSwitchCount; ++k)
         reader.YesNo(kStatisticKeys.substr(static_cast<std::size_t>(3 * k), 2),
                      [k](DescriptiveOptions& o) -> bool& { return o.Show[static_cast<std::size_t>(k)]; });
@@ -55,7 +35,7 @@ OptionReader<DescriptiveOptions> DescriptiveReader(const OptionTextContext& cont
         .YesNo("DC", &DescriptiveOptions::ShowIles)
         .FirstDigit("DP", &DescriptiveOptions::DecimalPlaces)
         .YesNo("OA", &DescriptiveOptions::OneAnalysis)
-        .Own("LB", ReadLabeling)
+        .Labeling("LB", &DescriptiveOptions::Labeling)
         .Own("ST",
              [applies = context.StatisticsListApplies](DescriptiveOptions& o, std::string_view value) {
                  o.StatisticsList = std::string(value);

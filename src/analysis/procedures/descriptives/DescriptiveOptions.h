@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/options/OptionRows.h"
+
 // Statistic indexes: the columns of the one-table report and the show switches.
 enum DescriptiveStatisticIndex : int {
     kStatMinimum = 0,
@@ -41,15 +43,13 @@ inline constexpr std::string_view kStatisticKeys = "MI MA RA SU ME MD MO VA SD S
 // The column label of a statistic in the one-table report ("Minimum", "SD", "95% CI", ...).
 std::string_view StatisticColumnLabel(int index);
 
-enum class LabelingKind { Unset = 0, Expanded = 1, Normal = 2, Compressed = 3 };
-
 struct DescriptiveOptions {
     std::array<bool, kShowSwitchCount> Show{}; // by statistic index
     bool ShowQuartiles = false;
     bool ShowIles = false;
     int DecimalPlaces = 0;
     bool OneAnalysis = false;
-    LabelingKind Labeling = LabelingKind::Unset;
+    ::Labeling Labeling = ::Labeling::Unset;
     std::string StatisticsList;
     int SortOrder = 0; // 0 none, 1 ascending, 2 descending
     int SortFixedRows = 0;

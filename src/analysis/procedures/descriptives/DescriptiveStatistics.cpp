@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kDescriptiveOptionsEntry = 5; // DefaultOptions_5
 constexpr int32_t kStatisticTab = 720;
 constexpr int32_t kValueTab = 4320;
 
@@ -52,7 +51,6 @@ struct Variable {
 // A zoomed size is made whole toward zero.
 ProcedureFrameStyle DescriptiveFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "DE";
     style.Rounding = ZoomRounding::TowardZero;
     // Each pass zooms the user's size afresh: a zoomed size kept for the
     // next pass would be zoomed again.
@@ -93,8 +91,9 @@ struct HeldTallies : HeldPassData {
 class DescriptiveRun {
 public:
     DescriptiveRun(RunContext& run, const DescriptiveLimits& limits)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, DescriptiveFrameStyle()),
-          table_(run.Writer), limits_(limits) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, kDescriptivesOptionTable, DescriptiveFrameStyle()), table_(run.Writer),
+          limits_(limits) {}
     void Run();
 
 private:
@@ -135,18 +134,15 @@ private:
 };
 
 bool DescriptiveRun::SetUp() {
-    ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "DE";
-
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        options_.ZoomRatio = print.zoom;
-        const OptionTextContext context{AsciiUpperCase(s.ProcedureOptions).find("OA=Y") != std::string::npos,
-                                        settings.LocalZoom != 0};
-        ApplyDescriptiveOptionText(options_, settings.DefaultOptions[kDescriptiveOptionsEntry], context);
-        ApplyDescriptiveOptionText(options_, s.ProcedureOptions, context);
-        return options_.ZoomRatio;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            options_.ZoomRatio = print.zoom;
+            const OptionTextContext context{AsciiUpperCase(texts.Given).find("OA=Y") != std::string::npos,
+                                            texts.LocalZoom};
+            texts.Each([&](std::string_view text) { ApplyDescriptiveOptionText(options_, text, context); });
+            return options_.ZoomRatio;
+        });
     if (!started) return false;
     fontSize_ = frame_.FontSize();
 
@@ -173,16 +169,16 @@ void DescriptiveRun::Label(Variable& v) const {
             : v.Number;
     const std::string numbered = "V" + IntegerText(original);
     switch (options_.Labeling) {
-    case LabelingKind::Expanded:
+    case Labeling::Expanded:
         v.DisplayLabel = question;
         break;
-    case LabelingKind::Normal:
+    case Labeling::Normal:
         v.DisplayLabel = name;
         break;
-    case LabelingKind::Compressed:
+    case Labeling::Compressed:
         v.DisplayLabel = numbered;
         break;
-    case LabelingKind::Unset:
+    case Labeling::Unset:
         break;
     }
     v.TitleLabel = !question.empty() ? question : !name.empty() ? name : numbered;
@@ -268,10 +264,7 @@ bool DescriptiveRun::ReadData() {
 
 bool DescriptiveRun::ReadTallies(CaseSource source) {
     CaseReader data(std::move(source));
-    if (!data.Open()) {
-        run_.Errors.Fail(data.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(data)) return false;
     for (const Variable& v : variables_)
         data.AddField(v.Field);
 

@@ -48,7 +48,6 @@ using stats::Index;
 using stats::Matrix;
 using stats::Vector;
 
-constexpr int kDiscriminantOptionsEntry = 18; // DefaultOptions_18
 constexpr int kMaxGroups = 24;
 constexpr const char* kCannotContinue = "Can't continue analysis.";
 
@@ -337,7 +336,8 @@ class DiscriminantRun {
 public:
     explicit DiscriminantRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("DI", ZoomRounding::Down, false)), table_(run.Writer) {}
+          frame_(run, kDiscriminantOptionTable, FrameStyleOf(ZoomRounding::Down, false)), table_(run.Writer) {
+    }
     void Run();
 
 private:
@@ -1586,10 +1586,7 @@ bool DiscriminantRun::SaveVariables() {
         std::vector<std::size_t> fields;
         for (const Variable& v : vars_)
             fields.push_back(cases.AddField(v.Field));
-        if (!cases.Open()) {
-            run_.Errors.Fail(cases.Error());
-            return CaseEnd::Failed;
-        }
+        if (!frame_.OpenCases(cases)) return CaseEnd::Failed;
         while (cases.Next())
             each(score(cases, dependentField, fields, static_cast<double>(cases.Records())));
         // Not the frame's EndOfPass: the saved files are abandoned first, and
@@ -1681,18 +1678,17 @@ bool DiscriminantRun::WriteModelFile() {
 void DiscriminantRun::Run() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "DI";
     gLastCopy.store(false);
     gLastMemoryBytes.store(0);
     gLastFileBlocks.store(0);
     s.SavedVariablesHandling = 2;
     s.SavedVariablesWritten = 0;
     s.PredictFileWritten = 0;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_ = DiscriminantOptions{};
-        ApplyDiscriminantOptionText(options_, settings.DefaultOptions[kDiscriminantOptionsEntry],
-                                    settings.LocalZoom != 0);
-        ApplyDiscriminantOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
+        texts.Each(
+            [&](std::string_view text) { ApplyDiscriminantOptionText(options_, text, texts.LocalZoom); });
         return options_.Zoom > 0 ? std::optional<double>(options_.Zoom) : std::optional<double>(print.zoom);
     });
     if (!started) return;

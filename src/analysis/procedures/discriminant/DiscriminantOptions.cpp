@@ -30,14 +30,6 @@ std::string WithoutCommasAndBlanks(std::string_view text) {
     return out;
 }
 
-// LB: the row's letters, and the older L (question) and V (number).
-void ReadLabeling(DiscriminantOptions& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.Labeling = 1;
-    if (c == 'N') o.Labeling = 2;
-    if (c == 'C' || c == 'V') o.Labeling = 3;
-}
-
 // DW (no row): the data columns of the descriptive tables, .5 to 1.5
 // inches, in twips.
 void ReadDescriptiveWidth(DiscriminantOptions& o, std::string_view value) {
@@ -53,7 +45,7 @@ void ReadSavedHandling(DiscriminantOptions& o, std::string_view value) {
 
 const OptionReader<DiscriminantOptions>& DiscriminantReader() {
     static const OptionReader<DiscriminantOptions> reader =
-        OptionReader<DiscriminantOptions>("DI")
+        OptionReader<DiscriminantOptions>(kDiscriminantOptionTable)
             .YesNo("MS", &DiscriminantOptions::MeanSubstitution)
             .LetterIndex("DS", &DiscriminantOptions::Descriptives)
             .YesNo("CM", &DiscriminantOptions::ClassificationMatrix)
@@ -85,7 +77,7 @@ const OptionReader<DiscriminantOptions>& DiscriminantReader() {
             .Own("PP", ApplyPriorOption)
             .YesNo("SP", &DiscriminantOptions::SaveVariables)
             .Letter("CC", [](DiscriminantOptions& o, char c) { o.GroupsFromData = c == 'D'; })
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &DiscriminantOptions::Labeling)
             .InRange("DP", [](DiscriminantOptions& o, double places) { o.DecimalPlaces = HalfEven(places); })
             .InRange("CS", &DiscriminantOptions::ColumnSpacing)
             .InRange("CW", &DiscriminantOptions::ColumnWidth)

@@ -35,7 +35,6 @@ namespace {
 using stats::Matrix;
 using stats::Vector;
 
-constexpr int kFactorOptionsEntry = 13; // DefaultOptions_13
 // Components with nearly equal eigenvalues need many iterations.
 constexpr const char* kConvergenceHint =
     "A higher iteration limit (IT) or a larger convergence tolerance (TL) may let it converge.";
@@ -70,7 +69,7 @@ class FactorRun {
 public:
     explicit FactorRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("FA", ZoomRounding::Down, false)), table_(run.Writer) {}
+          frame_(run, kFactorOptionTable, FrameStyleOf(ZoomRounding::Down, false)), table_(run.Writer) {}
     void Run();
 
 private:
@@ -466,7 +465,7 @@ bool FactorRun::SaveScores() {
     std::size_t width = static_cast<std::size_t>(dp) + 4;
     {
         CaseReader cases(source);
-        if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
+        if (!frame_.OpenCases(cases)) return false;
         while (cases.Next())
             if (score(cases))
                 for (double v : scores)
@@ -497,7 +496,7 @@ bool FactorRun::SaveScores() {
     FileResult result = data.Open(s.SavedVariablesPath + ".dat");
     if (!result) return failed(result.Message);
     CaseReader cases(source);
-    if (!cases.Open()) return run_.Errors.Fail(cases.Error()), false;
+    if (!frame_.OpenCases(cases)) return false;
     const std::string blank(width * static_cast<std::size_t>(k), ' ');
     std::string line;
     while (result && cases.Next()) {
@@ -530,14 +529,12 @@ bool FactorRun::SaveScores() {
 void FactorRun::Run() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "FA";
     // An earlier procedure's merge choice does not carry into this one.
     s.SavedVariablesHandling = 2;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_ = FactorOptions{};
-        ApplyFactorOptionText(options_, settings.DefaultOptions[kFactorOptionsEntry],
-                              settings.LocalZoom != 0);
-        ApplyFactorOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
+        texts.Each([&](std::string_view text) { ApplyFactorOptionText(options_, text, texts.LocalZoom); });
         FinishFactorOptions(options_);
         return options_.Zoom > 0 ? std::optional<double>(options_.Zoom) : std::optional<double>(print.zoom);
     });

@@ -27,7 +27,7 @@ const TableItemFields<FactorOptions> kTableItems{&FactorOptions::Labeling,
 
 const OptionReader<FactorOptions>& FactorReader() {
     static const OptionReader<FactorOptions> reader = WithTableItemReadings(
-        OptionReader<FactorOptions>("FA")
+        OptionReader<FactorOptions>(kFactorOptionTable)
             .YesNo("MS", &FactorOptions::MeanSubstitution)
             .YesNo("DS", &FactorOptions::Descriptives)
             .YesNo("SC", &FactorOptions::SimpleCorrelations)

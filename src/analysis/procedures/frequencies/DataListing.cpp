@@ -26,7 +26,6 @@ constexpr std::string_view kValueSeparator = " --- ";
 // run loop puts it back.
 ProcedureFrameStyle ListingFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "LI";
     style.Rounding = ZoomRounding::Down;
     return style;
 }
@@ -36,7 +35,7 @@ class Listing {
 public:
     explicit Listing(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()), table_(run.Writer),
-          frame_(run, ListingFrameStyle()) {}
+          frame_(run, kListOptionTable, ListingFrameStyle()) {}
     void Run();
 
 private:
@@ -231,18 +230,16 @@ CaseEnd Listing::RunDefaultListing(CaseReader& data) {
 
 void Listing::Run() {
     ProcedureState& s = run_.Procedure;
-    const SettingsValues& settings = run_.Settings;
 
     ListingLists lists;
     std::string& list = s.CurrentVariable2;
     bool defaultListing = false;
-    const bool started = frame_.Start([&](const PrintOptions&) {
+    const bool started = frame_.Start([&](const PrintOptions&, const ProcedureOptionTexts& texts) {
         if (list.empty() || list.back() != ',') list += ',';
         defaultListing = list == "DEFAULT," || s.DefaultListRequest == "DEFAULT";
         lists.given = lists.variables = lists.combine = list;
-        const bool localZoom = settings.LocalZoom != 0;
-        ReadListingOptions(settings.DefaultOptions[1], localZoom, options_, lists);
-        ReadListingOptions(s.ProcedureOptions, localZoom, options_, lists);
+        texts.Each(
+            [&](std::string_view text) { ReadListingOptions(text, texts.LocalZoom, options_, lists); });
         return options_.ListZoom;
     });
     if (!started) return;

@@ -21,13 +21,11 @@
 
 namespace {
 
-constexpr int kFrequenciesDefaults = 2; // DefaultOptions entry of FREQUENCIES
-
 // The table of one variable.
 class VariablePass {
 public:
     VariablePass(RunContext& run, int variable, std::vector<int> remaining)
-        : run_(run), frame_(run, FrequencyFrameStyle()), variable_(variable),
+        : run_(run), frame_(run, kFrequenciesOptionTable, FrequencyFrameStyle()), variable_(variable),
           remaining_(std::move(remaining)) {}
     void Run();
 
@@ -88,12 +86,9 @@ const std::vector<TalliedText>* VariablePass::Tally() {
 }
 
 void VariablePass::Run() {
-    ProcedureState& s = run_.Procedure;
-    const SettingsValues& settings = run_.Settings;
     PassContent content;
-    const bool started = frame_.Start([&](const PrintOptions&) {
-        content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults],
-                                               s.ProcedureOptions, settings.LocalZoom != 0, false);
+    const bool started = frame_.Start([&](const PrintOptions&, const ProcedureOptionTexts& texts) {
+        content.Options = ReadFrequencyOptions(texts.Stored, texts.Given, texts.LocalZoom, false);
         return content.Options.Zoom;
     });
     if (!started) return;
@@ -176,7 +171,7 @@ void RunFrequencies(RunContext& run) {
         // No coder (the batch runner): the command ends with a results
         // document that says so.
         s.PassCount = 0;
-        ProcedureFrame frame(run, FrequencyFrameStyle());
+        ProcedureFrame frame(run, kFrequenciesOptionTable, FrequencyFrameStyle());
         if (!frame.Start()) return;
         run.Writer.State().ExpandedTitle = s.ProcedureTitle;
         frame.FinishWithMessage(s.ProcedureTitle, kOpenEndedNotAvailable);

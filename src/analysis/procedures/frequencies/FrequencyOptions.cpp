@@ -31,25 +31,6 @@ void ReadSortOrder(FrequencyOptions& o, std::string_view value) {
     if (value.front() == 'N') o.SortType = FrequencySort::None;
 }
 
-// LB: the row's letters, and the older L (expanded) and V (compressed).
-void ReadLabeling(FrequencyOptions& o, std::string_view value) {
-    switch (value.front()) {
-    case 'E':
-    case 'L':
-        o.Labeling = FrequencyLabeling::Expanded;
-        break;
-    case 'N':
-        o.Labeling = FrequencyLabeling::Normal;
-        break;
-    case 'C':
-    case 'V':
-        o.Labeling = FrequencyLabeling::Compressed;
-        break;
-    default:
-        break;
-    }
-}
-
 // PB: N or R; V (valid cases) only for a multiple-response group.
 template <bool multipleResponse> void ReadPercentBase(FrequencyOptions& o, std::string_view value) {
     if (value.front() == 'N') o.Base = PercentBase::Cases;
@@ -63,7 +44,7 @@ void ReadDichotomyMark(FrequencyOptions& o, std::string_view value) {
 }
 
 template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyReader() {
-    OptionReader<FrequencyOptions> reader("FR");
+    OptionReader<FrequencyOptions> reader(kFrequenciesOptionTable);
     reader.Own("ST", ReadSortType)
         .Own("SO", ReadSortOrder)
         .YesNo("ZV", &FrequencyOptions::KeepZeroValues)
@@ -77,7 +58,7 @@ template <bool multipleResponse> OptionReader<FrequencyOptions> MakeFrequencyRea
         .YesNo("PN", &FrequencyOptions::PrintNumber)
         .YesNo("CP", &FrequencyOptions::CumulativePercents)
         .FirstDigit("DP", &FrequencyOptions::DecimalPlaces)
-        .Own("LB", ReadLabeling)
+        .Labeling("LB", &FrequencyOptions::Labeling)
         .Own("PB", ReadPercentBase<multipleResponse>)
         .InRange(
             "CT", [](FrequencyOptions& o, double n) { o.CriticalT = n; },

@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/options/OptionRows.h"
+
 enum class FrequencyTableFormat { None, Automatic, Expanded, Compressed };
 enum class FrequencySort { None, ByCode, ByCount };
-enum class FrequencyLabeling { Unset, Expanded, Normal, Compressed };
 // PB: all records (N), records with a response (R), or for a
 // multiple-response group the cases with at least one response (V).
 enum class PercentBase { Cases, Responses, ValidCases };
@@ -31,7 +32,7 @@ struct FrequencyOptions {
     bool PrintNumber = false;
     bool CumulativePercents = false;
     int DecimalPlaces = 0;
-    FrequencyLabeling Labeling = FrequencyLabeling::Unset;
+    ::Labeling Labeling = ::Labeling::Unset;
     PercentBase Base = PercentBase::Cases;
     double CriticalT = 0; // 0: no t-tests
     bool PrintCodes = false;

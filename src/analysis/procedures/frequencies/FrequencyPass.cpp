@@ -16,7 +16,6 @@
 
 ProcedureFrameStyle FrequencyFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "FR";
     style.Rounding = ZoomRounding::Down;
     style.AtLeastOnePoint = true;
     style.FontSizeForPassOnly = true;

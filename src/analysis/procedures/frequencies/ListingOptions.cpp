@@ -119,22 +119,11 @@ struct ListingReading {
     ListingLists* Lists;
 };
 
-// LB: the row's letters (0 no heading row, X none and no page breaks), and
-// the older L (question) and V (number).
-void ReadLabeling(ListingReading& r, std::string_view value) {
+// LB beyond the labeling every table reads: B name and label (4), 0 no
+// heading row, X none and no page breaks.
+void ReadListingLabeling(ListingReading& r, std::string_view value) {
     ListingOptions& o = *r.Options;
     switch (value.front()) {
-    case 'E':
-    case 'L':
-        o.Labeling = 1;
-        break;
-    case 'N':
-        o.Labeling = 2;
-        break;
-    case 'C':
-    case 'V':
-        o.Labeling = 3;
-        break;
     case 'B':
         o.Labeling = 4;
         break;
@@ -199,8 +188,10 @@ template <int ListingOptions::*field> void ReadSwitch(ListingReading& r, char c)
 const OptionReader<ListingReading>& ListingReader() {
     // Codes are read in this order; MR and CB act on the lists as they come.
     static const OptionReader<ListingReading> reader =
-        OptionReader<ListingReading>("LI")
-            .Own("LB", ReadLabeling)
+        OptionReader<ListingReading>(kListOptionTable)
+            .Labeling("LB", [](ListingReading& r,
+                               Labeling labeling) { r.Options->Labeling = static_cast<int>(labeling); })
+            .Own("LB", ReadListingLabeling)
             .InRange("CS", [](ListingReading& r, double n) { r.Options->ColumnSpacing = n; })
             .Letter("BL", ReadSwitch<&ListingOptions::BlankLine>)
             .Own("MP", ReadMaxPages)

@@ -19,11 +19,10 @@
 
 namespace {
 
-constexpr int kFrequenciesDefaults = 2;
-
 class GroupPass {
 public:
-    explicit GroupPass(RunContext& run) : run_(run), frame_(run, FrequencyFrameStyle()) {}
+    explicit GroupPass(RunContext& run)
+        : run_(run), frame_(run, kFrequenciesOptionTable, FrequencyFrameStyle()) {}
     void Run();
 
 private:
@@ -38,8 +37,7 @@ private:
 bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, std::optional<char> mark,
                       ResponseSummary& summary, std::size_t& limit) {
     CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
+    if (!frame_.OpenCases(cases)) {
         frame_.Discard();
         return false;
     }
@@ -75,12 +73,10 @@ bool GroupPass::Count(CategoryList& list, const std::vector<DataField>& fields, 
 
 void GroupPass::Run() {
     ProcedureState& s = run_.Procedure;
-    const SettingsValues& settings = run_.Settings;
     const CodebookTables& cb = run_.Codebook;
     PassContent content;
-    const bool started = frame_.Start([&](const PrintOptions&) {
-        content.Options = ReadFrequencyOptions(settings.DefaultOptions[kFrequenciesDefaults],
-                                               s.ProcedureOptions, settings.LocalZoom != 0, true);
+    const bool started = frame_.Start([&](const PrintOptions&, const ProcedureOptionTexts& texts) {
+        content.Options = ReadFrequencyOptions(texts.Stored, texts.Given, texts.LocalZoom, true);
         return content.Options.Zoom;
     });
     if (!started) return;
@@ -126,8 +122,7 @@ void GroupPass::Run() {
         content.ExpandedTitle = titles.ExpandedTitle;
         content.HeadingLabel = titles.HeadingLabel;
         if (known(first)) list.AddValueLabels(cb.VarResponses[static_cast<std::size_t>(first)]);
-        if (o.Labeling == FrequencyLabeling::Compressed)
-            groupLabel += " - " + VariableNumberText(run_, group.back());
+        if (o.Labeling == Labeling::Compressed) groupLabel += " - " + VariableNumberText(run_, group.back());
     }
     content.ChartName = chartWord;
     content.ChartTitle = !content.ExpandedTitle.empty() ? content.ExpandedTitle : groupLabel;

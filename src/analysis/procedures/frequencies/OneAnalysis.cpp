@@ -23,12 +23,11 @@
 
 namespace {
 
-constexpr int kFrequenciesDefaults = 2;
-
 class OneAnalysisRun {
 public:
     explicit OneAnalysisRun(RunContext& run)
-        : run_(run), frame_(run, FrequencyFrameStyle()), w_(run.Writer), table_(run.Writer) {}
+        : run_(run), frame_(run, kFrequenciesOptionTable, FrequencyFrameStyle()), w_(run.Writer),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -81,8 +80,7 @@ private:
 
 bool OneAnalysisRun::ReadData() {
     CaseReader cases(CaseSourceOf(run_, FrequenciesWeights()));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
+    if (!frame_.OpenCases(cases)) {
         frame_.Discard();
         return false;
     }
@@ -414,15 +412,15 @@ OneAnalysisChartData OneAnalysisRun::ChartData() const {
 void OneAnalysisRun::Run() {
     ProcedureState& s = run_.Procedure;
     const SettingsValues& settings = run_.Settings;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        s.List2Count -= 1;
-        s.List2Index = s.List2Count > 0 ? -999 : 999;
-        items_ = s.CurrentVariable2 + ",";
-        if (!s.VariableList2.empty()) items_ += s.VariableList2 + ",";
-        o_ = ReadOneAnalysisOptions(settings.DefaultOptions[kFrequenciesDefaults], s.ProcedureOptions,
-                                    settings.LocalZoom != 0, print.zoom);
-        return o_.TableZoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            s.List2Count -= 1;
+            s.List2Index = s.List2Count > 0 ? -999 : 999;
+            items_ = s.CurrentVariable2 + ",";
+            if (!s.VariableList2.empty()) items_ += s.VariableList2 + ",";
+            o_ = ReadOneAnalysisOptions(texts.Stored, texts.Given, texts.LocalZoom, print.zoom);
+            return o_.TableZoom;
+        });
     if (!started) return;
     for (const std::string& groups : o_.MultipleResponseGroups)
         MarkMultipleResponseRuns(groups, items_, s.ProcedureVarList);

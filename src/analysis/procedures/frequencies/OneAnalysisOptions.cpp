@@ -10,14 +10,6 @@
 
 namespace {
 
-// LB: the row's letters, and the older L (question) and V (number).
-void ReadLabeling(OneAnalysisOptions& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.Labeling = 1;
-    if (c == 'N') o.Labeling = 2;
-    if (c == 'C' || c == 'V') o.Labeling = 3;
-}
-
 // PF: counts (N) and percents (R or P) among the first two letters; neither
 // prints both.
 void ReadPrintFormat(OneAnalysisOptions& o, std::string_view value) {
@@ -73,14 +65,14 @@ char LowerLetter(char c) {
 
 const OptionReader<OneAnalysisOptions>& OneAnalysisReader() {
     static const OptionReader<OneAnalysisOptions> reader =
-        OptionReader<OneAnalysisOptions>("FR")
+        OptionReader<OneAnalysisOptions>(kFrequenciesOptionTable)
             .LetterIndex("ST", &OneAnalysisOptions::SortType)
             .LetterIndex("SO", &OneAnalysisOptions::SortOrder)
             .LetterIndex("ZV", &OneAnalysisOptions::ZeroValues)
             .LetterIndex("TF", &OneAnalysisOptions::TableFormat)
             .FirstDigit("DP", &OneAnalysisOptions::DecimalPlaces)
             .LetterIndex("OA", &OneAnalysisOptions::OneAnalysis)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &OneAnalysisOptions::Labeling)
             .Own("PF", ReadPrintFormat)
             .LetterIndex("PT", &OneAnalysisOptions::PrintTotal)
             .InRangeAsSingle("CT", &OneAnalysisOptions::CriticalT,

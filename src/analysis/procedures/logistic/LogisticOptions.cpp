@@ -20,8 +20,8 @@ void ReadIterationLimit(LogisticOptions& o, std::string_view value) {
     if (n >= 1) o.IterationLimit = static_cast<int>(std::floor(n));
 }
 
-OptionReader<LogisticOptions> MakeReader(std::string_view procedureCode) {
-    return WithMatrixTableReadings(OptionReader<LogisticOptions>(procedureCode)
+OptionReader<LogisticOptions> MakeReader(const OptionTableDef& table) {
+    return WithMatrixTableReadings(OptionReader<LogisticOptions>(table)
                                        .YesNo("MS", &LogisticOptions::MeanSubstitution)
                                        .YesNo("SC", &LogisticOptions::SimpleCorrelations)
                                        .YesNo("PT", &LogisticOptions::ChangeTable)
@@ -37,9 +37,9 @@ OptionReader<LogisticOptions> MakeReader(std::string_view procedureCode) {
 
 const OptionReader<LogisticOptions>& LogisticOptionReader(std::string_view procedureCode) {
     // PROBIT's table takes LOGIT's rows.
-    static const OptionReader<LogisticOptions> logit = MakeReader("LO");
-    static const OptionReader<LogisticOptions> probit = MakeReader("PR");
-    return procedureCode == "PR" ? probit : logit;
+    static const OptionReader<LogisticOptions> logit = MakeReader(kLogisticOptionTable);
+    static const OptionReader<LogisticOptions> probit = MakeReader(kProbitOptionTable);
+    return procedureCode == kProbitOptionTable.ProcedureCode ? probit : logit;
 }
 
 void ApplyLogisticOptionText(LogisticOptions& o, std::string_view text, bool localZoom,

@@ -32,4 +32,4 @@ const OptionReader<LogisticOptions>& LogisticOptionReader(std::string_view proce
 // Applies one option text. `localZoom` is the LocalZoom setting: a ZF item
 // counts only while it is on.
 void ApplyLogisticOptionText(LogisticOptions& options, std::string_view text, bool localZoom,
-                             std::string_view procedureCode = "LO");
+                             std::string_view procedureCode = kLogisticOptionTable.ProcedureCode);

@@ -448,15 +448,14 @@ constexpr double kSmallestProbability = 1e-8;
 
 struct Procedure {
     BinaryLink Link;
-    int OptionsEntry;      // DefaultOptions_11 / _12
-    const char* Code;      // the Options table's code
+    const OptionTableDef& Options;
     const char* TocPrefix; // before the caption in the table of contents
     const char* CoefficientTitle;
 };
 
-constexpr Procedure kLogit{BinaryLink::Logit, 11, "LO",
+constexpr Procedure kLogit{BinaryLink::Logit, kLogisticOptionTable,
                            "Logistic Regression: ", "Logistic Regression Coefficients"};
-constexpr Procedure kProbit{BinaryLink::Probit, 12, "PR",
+constexpr Procedure kProbit{BinaryLink::Probit, kProbitOptionTable,
                             "Probit Regression: ", "Probit Regression Coefficients"};
 
 struct Variable {
@@ -505,14 +504,13 @@ struct CaseRow {
 class BinaryRegressionRun {
 public:
     BinaryRegressionRun(RunContext& run, const Procedure& p)
-        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, FrameStyle(p)),
+        : run_(run), p_(p), writer_(run.Writer), w_(run.Writer.State()), frame_(run, p.Options, FrameStyle()),
           table_(run.Writer) {}
     void Run();
 
 private:
-    static ProcedureFrameStyle FrameStyle(const Procedure& p) {
+    static ProcedureFrameStyle FrameStyle() {
         ProcedureFrameStyle style;
-        style.ProcedureCode = p.Code;
         style.FontSizeForPassOnly = true;
         return style;
     }
@@ -627,23 +625,21 @@ ProcedureState& StateOf(RunContext& run) {
 
 bool BinaryRegressionRun::SetUp() {
     ProcedureState& s = StateOf(run_);
-    s.ProcedureCode = p_.Code;
     s.SavedVariablesWritten = 0;
     s.PredictFileWritten = 0;
     s.SavedVariablesHandling = 2;
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        o_.Zoom = print.zoom;
-        const int localZoom = run_.Settings.LocalZoom != 0 ? 1 : 0;
-        const OptionReader<LogisticOptions>& reader = LogisticOptionReader(p_.Code);
-        reader.Read(o_, run_.Settings.DefaultOptions[static_cast<std::size_t>(p_.OptionsEntry)], localZoom);
-        reader.Read(o_, s.ProcedureOptions, localZoom);
-        if (o_.Zoom != 1) {
-            o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
-            o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
-            o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
-        }
-        return o_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            o_.Zoom = print.zoom;
+            const OptionReader<LogisticOptions>& reader = LogisticOptionReader(p_.Options.ProcedureCode);
+            texts.Each([&](std::string_view text) { reader.Read(o_, text, texts.LocalZoom ? 1 : 0); });
+            if (o_.Zoom != 1) {
+                o_.ColumnSpacing = static_cast<float>(o_.ColumnSpacing * o_.Zoom);
+                o_.ColumnWidth = static_cast<float>(o_.ColumnWidth * o_.Zoom);
+                o_.LabelWidth = static_cast<float>(o_.LabelWidth * o_.Zoom);
+            }
+            return o_.Zoom;
+        });
     if (!started) return false;
     if (o_.FileHandling != 0) s.SavedVariablesHandling = o_.FileHandling;
     fontSize_ = frame_.FontSize();
@@ -806,10 +802,7 @@ void BinaryRegressionRun::AddPresentValues(double w) {
 
 bool BinaryRegressionRun::FirstPass() {
     CaseReader cases(Source());
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddFields(cases);
     while (cases.Next()) {
         ReadValues(cases);
@@ -843,10 +836,7 @@ bool BinaryRegressionRun::MeansOfPresentValues() {
 
 bool BinaryRegressionRun::SecondPass() {
     CaseReader cases(Source());
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddFields(cases);
     const std::size_t n = k_ + 1; // analysis order: the IVs, then the DV
     means_.assign(n, 0);
@@ -1779,10 +1769,7 @@ bool BinaryRegressionRun::SavePass() {
     CaseSource source = Source();
     source.WeightField.reset();
     CaseReader cases(source);
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     AddFields(cases);
     SafeFileWriter out;
     FileResult result = out.Open(s.SavedVariablesPath + ".dat");

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kBreakdownOptionsEntry = 6; // DefaultOptions_6
 constexpr int32_t kIndent = 720;
 // The dialog's upper bound, for option texts that set no L1.
 constexpr double kUnsetMaxSubgroups = 9000;
@@ -48,7 +47,6 @@ WeightRule BreakdownWeights() {
 
 ProcedureFrameStyle BreakdownFrameStyle() {
     ProcedureFrameStyle style;
-    style.ProcedureCode = "BR";
     style.Rounding = ZoomRounding::TowardZero;
     return style;
 }
@@ -112,8 +110,8 @@ std::string UpperCase(std::string_view text) {
 class BreakdownRun {
 public:
     explicit BreakdownRun(RunContext& run)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, BreakdownFrameStyle()),
-          table_(run.Writer) {}
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()),
+          frame_(run, kBreakdownOptionTable, BreakdownFrameStyle()), table_(run.Writer) {}
     void Run();
 
 private:
@@ -160,13 +158,10 @@ private:
 };
 
 bool BreakdownRun::SetUp() {
-    ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "BR";
-    const bool started = frame_.Start([&](const PrintOptions&) -> std::optional<double> {
-        const bool localZoom = settings.LocalZoom != 0;
-        ApplyBreakdownOptionText(options_, settings.DefaultOptions[kBreakdownOptionsEntry], localZoom);
-        ApplyBreakdownOptionText(options_, s.ProcedureOptions, localZoom);
+    const bool started = frame_.Start([&](const PrintOptions&,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
+        texts.Each([&](std::string_view text) { ApplyBreakdownOptionText(options_, text, texts.LocalZoom); });
         if (options_.Zoom > 0) return options_.Zoom;
         return std::nullopt;
     });
@@ -204,16 +199,16 @@ void BreakdownRun::Labels(int number, std::string& printed, std::string& title) 
     const int original = known && n < originals.size() && originals[n] != 0 ? originals[n] : number;
     const std::string numbered = "V" + IntegerText(original);
     switch (options_.Labeling) {
-    case BreakdownLabel::Question:
+    case Labeling::Expanded:
         printed = question;
         break;
-    case BreakdownLabel::Name:
+    case Labeling::Normal:
         printed = name;
         break;
-    case BreakdownLabel::Number:
+    case Labeling::Compressed:
         printed = numbered;
         break;
-    case BreakdownLabel::Unset:
+    case Labeling::Unset:
         break;
     }
     title = !question.empty() ? question : !name.empty() ? name : numbered;
@@ -667,10 +662,7 @@ bool BreakdownRun::ValuesPass() {
     CaseSource source = CaseSourceOf(run_, BreakdownWeights());
     source.Progress = nullptr;
     CaseReader cases(std::move(source));
-    if (!cases.Open()) {
-        run_.Errors.Fail(cases.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(cases)) return false;
     cases.AddField(criterionField_);
     for (const SubgroupVariable& v : variables_)
         cases.AddField(v.Field);

@@ -18,14 +18,6 @@ void ReadBlankLines(BreakdownOptions& o, std::string_view value) {
     ReadDigit(o.BlankLines, value);
 }
 
-// LB: the row's letters, and the older L (question) and V (number).
-void ReadLabeling(BreakdownOptions& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.Labeling = BreakdownLabel::Question;
-    if (c == 'N') o.Labeling = BreakdownLabel::Name;
-    if (c == 'C' || c == 'V') o.Labeling = BreakdownLabel::Number;
-}
-
 void ReadSort(BreakdownOptions& o, char c) {
     if (c == 'N') o.Sort = BreakdownSort::None;
     if (c == 'C') o.Sort = BreakdownSort::ByCode;
@@ -35,11 +27,11 @@ void ReadSort(BreakdownOptions& o, char c) {
 // UL and OA are read by the options dialog only: they change nothing here.
 const OptionReader<BreakdownOptions>& BreakdownReader() {
     static const OptionReader<BreakdownOptions> reader =
-        OptionReader<BreakdownOptions>("BR")
+        OptionReader<BreakdownOptions>(kBreakdownOptionTable)
             .Letter("ST", ReadSort)
             .Letter("SO", [](BreakdownOptions& o, char c) { o.Descending = c == 'D'; })
             .Own("DP", ReadPlaces)
-            .Own("LB", ReadLabeling)
+            .Labeling("LB", &BreakdownOptions::Labeling)
             .YesNo("PC", &BreakdownOptions::PrintCodes)
             .YesNo("PM", &BreakdownOptions::PrintMissing)
             .Letter("PB", [](BreakdownOptions& o, char c) { o.ResponseBase = c == 'R'; })

@@ -13,7 +13,7 @@ namespace {
 // that change nothing are left out).
 const OptionReader<RegressOptions>& RegressReader() {
     static const OptionReader<RegressOptions> reader =
-        OptionReader<RegressOptions>("RE")
+        OptionReader<RegressOptions>(kRegressionOptionTable)
             .YesNo("AC", &RegressOptions::AutocorrelationTable)
             .LetterIndex("TX", &RegressOptions::IVTransform)
             .LetterIndex("TY", &RegressOptions::DVTransform)
@@ -25,7 +25,7 @@ const OptionReader<RegressOptions>& RegressReader() {
             .Own("CI", ReadIntervalKind<RegressOptions>)
             .InRangeAsSingle("CL", &RegressOptions::ConfidenceLevel)
             .YesNo("CZ", &RegressOptions::ForceZeroConstant)
-            .Own("LB", ReadLabelStyle<RegressOptions>)
+            .Labeling("LB", &RegressOptions::LabelStyle)
             .InRange("DP", [](RegressOptions& o, double places) { o.DecimalPlaces = CIntClamped(places); })
             .InRange("ZF", [](RegressOptions& o, double zoom) { o.ZoomRatio = zoom / 100; })
             .Own("FH", ReadSavedHandling<RegressOptions>)

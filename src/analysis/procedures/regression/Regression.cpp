@@ -29,15 +29,8 @@
 
 namespace {
 
-constexpr int kRegressOptionsEntry = 9; // DefaultOptions_9
 constexpr int32_t kLabelTab = 720;
 constexpr int32_t kColumnGap = 360;
-
-ProcedureFrameStyle RegressionFrameStyle() {
-    ProcedureFrameStyle style;
-    style.ProcedureCode = "RE";
-    return style;
-}
 
 struct VariableInfo {
     int Number = 0; // 0: the record number
@@ -55,7 +48,7 @@ struct Column {
 class RegressionRun {
 public:
     RegressionRun(RunContext& run, const RegressionLimits& limits)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, RegressionFrameStyle()),
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, kRegressionOptionTable),
           table_(run.Writer), limits_(limits) {}
     void Run();
     int64_t CasesRoom() const { return casesRoom_; }
@@ -117,12 +110,10 @@ bool RegressionRun::SetUp() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
     s.SavedVariablesHandling = 2;
-    s.ProcedureCode = "RE";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_.ZoomRatio = print.zoom;
-        const bool localZoom = settings.LocalZoom != 0;
-        ApplyRegressOptionText(options_, settings.DefaultOptions[kRegressOptionsEntry], localZoom);
-        ApplyRegressOptionText(options_, s.ProcedureOptions, localZoom);
+        texts.Each([&](std::string_view text) { ApplyRegressOptionText(options_, text, texts.LocalZoom); });
         return options_.ZoomRatio;
     });
     if (!started) return false;
@@ -278,10 +269,7 @@ bool RegressionRun::ReadRecords(CaseReader& reader, FieldWidths& widths, double&
 
 bool RegressionRun::ReadData() {
     CaseReader reader(Source());
-    if (!reader.Open()) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(reader)) return false;
     double validWeight = 0;
     int32_t stored = 0;
     bool sized = false;
@@ -338,10 +326,7 @@ bool RegressionRun::ReadData() {
 
 bool RegressionRun::PassOverCases(const RegressionModel::CaseVisitor& each) {
     CaseReader reader(Source());
-    if (!reader.Open()) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(reader)) return false;
     FieldWidths widths;
     double missing = 0, count = 0;
     int32_t number = 0;

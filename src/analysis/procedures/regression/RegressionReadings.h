@@ -16,14 +16,6 @@ template <typename Options> void ReadIntervalKind(Options& o, std::string_view v
     if (c == 'P') o.IntervalKind = 2;
 }
 
-// LB: the row's letters, and the older L (expanded) and V (compressed).
-template <typename Options> void ReadLabelStyle(Options& o, std::string_view value) {
-    const char c = value.front();
-    if (c == 'E' || c == 'L') o.LabelStyle = 1;
-    if (c == 'N') o.LabelStyle = 2;
-    if (c == 'C' || c == 'V') o.LabelStyle = 3;
-}
-
 // FH (no row): 1 never merge, 2 ask, 3 merge.
 template <typename Options> void ReadSavedHandling(Options& o, std::string_view value) {
     const double number = Val(value);

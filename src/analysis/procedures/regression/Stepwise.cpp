@@ -37,16 +37,9 @@
 
 namespace {
 
-constexpr int kStepwiseOptionsEntry = 10; // DefaultOptions_10
 constexpr int kMaxIndependent = 200;
 constexpr int kMaxSteps = 200;
 constexpr int32_t kNumberColumn = 1080;
-
-ProcedureFrameStyle StepwiseFrameStyle() {
-    ProcedureFrameStyle style;
-    style.ProcedureCode = "ST";
-    return style;
-}
 
 struct VariableInfo {
     int Number = 0;   // 0: the record number
@@ -115,7 +108,7 @@ struct StepwiseSums {
 class StepwiseRun {
 public:
     StepwiseRun(RunContext& run, std::optional<int> forcedOverride, std::optional<StepwiseSums> sums)
-        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, StepwiseFrameStyle()),
+        : run_(run), writer_(run.Writer), w_(run.Writer.State()), frame_(run, kStepwiseOptionTable),
           table_(run.Writer), forcedOverride_(forcedOverride), sums_(std::move(sums)) {}
     RunEnd Run();
     int IndependentCount() const { return k_; }
@@ -232,12 +225,10 @@ bool StepwiseRun::SetUp() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
     s.SavedVariablesHandling = 2;
-    s.ProcedureCode = "ST";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_.ZoomRatio = print.zoom;
-        const bool localZoom = settings.LocalZoom != 0;
-        ApplyStepwiseOptionText(options_, settings.DefaultOptions[kStepwiseOptionsEntry], localZoom);
-        ApplyStepwiseOptionText(options_, s.ProcedureOptions, localZoom);
+        texts.Each([&](std::string_view text) { ApplyStepwiseOptionText(options_, text, texts.LocalZoom); });
         return options_.ZoomRatio;
     });
     if (!started) return false;
@@ -323,10 +314,7 @@ WeightRule StepwiseWeightRule() {
 
 bool StepwiseRun::SubstitutionPass() {
     CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
-    if (!reader.Open()) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(reader)) return false;
     std::vector<std::size_t> fields;
     for (const VariableInfo& v : vars_)
         fields.push_back(reader.AddField(v.Field));
@@ -411,10 +399,7 @@ void StepwiseRun::Fold(const std::vector<double>& x, double w) {
 
 [[gnu::flatten]] bool StepwiseRun::MainPass() {
     CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
-    if (!reader.Open()) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(reader)) return false;
     std::vector<std::size_t> fields;
     for (const VariableInfo& v : vars_)
         fields.push_back(reader.AddField(v.Field));
@@ -1130,10 +1115,7 @@ void StepwiseRun::WriteDataColumnHeading() {
 // residual and interval half-width. False on a stop or a failed read.
 bool StepwiseRun::EachFit(const std::function<void(const RecordFit&)>& use, int64_t& lines) {
     CaseReader reader(CaseSourceOf(run_, StepwiseWeightRule()));
-    if (!reader.Open()) {
-        run_.Errors.Fail(reader.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(reader)) return false;
     std::vector<std::size_t> fields;
     for (const VariableInfo& v : vars_)
         fields.push_back(reader.AddField(v.Field));

@@ -35,7 +35,7 @@ void ReadDescriptiveWidth(StepwiseOptions& o, std::string_view value) {
 // The codes in table order.
 const OptionReader<StepwiseOptions>& StepwiseReader() {
     static const OptionReader<StepwiseOptions> reader =
-        OptionReader<StepwiseOptions>("ST")
+        OptionReader<StepwiseOptions>(kStepwiseOptionTable)
             .YesNo("AC", &StepwiseOptions::AutocorrelationTable)
             .YesNo("EX", &StepwiseOptions::ExpandingLimits)
             .YesNo("MS", &StepwiseOptions::MeanSubstitution)
@@ -57,7 +57,7 @@ const OptionReader<StepwiseOptions>& StepwiseReader() {
             .Own("CI", ReadIntervalKind<StepwiseOptions>)
             .InRangeAsSingle("CL", &StepwiseOptions::ConfidenceLevel)
             .YesNo("PR", &StepwiseOptions::PredictMode)
-            .Own("LB", ReadLabelStyle<StepwiseOptions>)
+            .Labeling("LB", &StepwiseOptions::LabelStyle)
             .Own("TV", ReadNumber<&StepwiseOptions::DataTableLimit>)
             .InRangeAsSingle("CS", &StepwiseOptions::ColumnSpacing)
             .InRangeAsSingle("CW", &StepwiseOptions::ColumnWidth)

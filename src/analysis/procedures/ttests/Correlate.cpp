@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kCorrelateOptionsEntry = 8; // DefaultOptions_8
 constexpr double kMissingMarker = -999999;
 constexpr std::string_view kMissingFigure = "---";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -114,7 +113,8 @@ class CorrelateRun {
 public:
     explicit CorrelateRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("CO", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
+          frame_(run, kCorrelationOptionTable, FrameStyleOf(ZoomRounding::TowardZero, true)),
+          table_(run.Writer) {}
     void Run();
 
 private:
@@ -167,9 +167,9 @@ std::string CorrelateRun::LabelOf(int v) const {
     const int original =
         known && run_.Procedure.VarOriginalNumbers[n] != 0 ? run_.Procedure.VarOriginalNumbers[n] : v;
     std::string label;
-    if (options_.Labeling == TTestLabeling::Expanded && known) label = c.VarQuestions[n];
-    if (options_.Labeling == TTestLabeling::Normal && known) label = c.VarNames[n];
-    if (options_.Labeling == TTestLabeling::Compressed) label = "V" + IntegerText(original);
+    if (options_.Labeling == Labeling::Expanded && known) label = c.VarQuestions[n];
+    if (options_.Labeling == Labeling::Normal && known) label = c.VarNames[n];
+    if (options_.Labeling == Labeling::Compressed) label = "V" + IntegerText(original);
     if (label.empty() && known) label = c.VarQuestions[n];
     if (label.empty() && known) label = c.VarNames[n];
     if (label.empty()) label = "V" + IntegerText(original);
@@ -208,10 +208,7 @@ void CorrelateRun::ChooseVariables() {
 bool CorrelateRun::ReadData() {
     const std::size_t n = variables_.size();
     CaseReader data(CaseSourceOf(run_, CorrelateWeights()));
-    if (!data.Open()) {
-        run_.Errors.Fail(data.Error());
-        return false;
-    }
+    if (!frame_.OpenCases(data)) return false;
     for (const Variable& v : variables_)
         data.AddField(v.Field);
     values_.assign(n, kNaN);
@@ -486,13 +483,11 @@ std::vector<GraphBlock> CorrelateRun::Scattergrams() const {
 void CorrelateRun::Run() {
     ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "CO";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
+    const bool started = frame_.Start([&](const PrintOptions& print,
+                                          const ProcedureOptionTexts& texts) -> std::optional<double> {
         options_.Zoom = print.zoom;
-        const bool localZoom = settings.LocalZoom != 0;
-        ApplyCorrelateOptionText(options_, kCorrelateFactoryOptions, localZoom);
-        ApplyCorrelateOptionText(options_, settings.DefaultOptions[kCorrelateOptionsEntry], localZoom);
-        ApplyCorrelateOptionText(options_, s.ProcedureOptions, localZoom);
+        ApplyCorrelateOptionText(options_, kCorrelateFactoryOptions, texts.LocalZoom);
+        texts.Each([&](std::string_view text) { ApplyCorrelateOptionText(options_, text, texts.LocalZoom); });
         return options_.Zoom;
     });
     if (!started) return;
@@ -511,8 +506,7 @@ void CorrelateRun::Run() {
     frame_.WriteHeading(w_.ExpandedTitle);
 
     const bool spearman = options_.Spearman;
-    if (!(options_.Labeling == TTestLabeling::Compressed && !options_.Descriptives))
-        WriteVariablesTable(spearman);
+    if (!(options_.Labeling == Labeling::Compressed && !options_.Descriptives)) WriteVariablesTable(spearman);
     if (variables_.size() < 2) {
         table_.Line();
         table_.Line("Fewer Than Two Variables For Analysis");

@@ -7,26 +7,6 @@
 
 namespace {
 
-// LB of TTEST and CORRELATE: the row's letters, and the older L (expanded)
-// and V (compressed).
-template <typename Options> void ReadLabeling(Options& o, std::string_view value) {
-    switch (value.front()) {
-    case 'E':
-    case 'L':
-        o.Labeling = TTestLabeling::Expanded;
-        break;
-    case 'N':
-        o.Labeling = TTestLabeling::Normal;
-        break;
-    case 'C':
-    case 'V':
-        o.Labeling = TTestLabeling::Compressed;
-        break;
-    default:
-        break;
-    }
-}
-
 // L1: the value labels of the grouping variable are held from 100 on.
 void ReadLabelTableSize(TTestOptions& o, std::string_view value) {
     const double number = Val(value);
@@ -35,10 +15,10 @@ void ReadLabelTableSize(TTestOptions& o, std::string_view value) {
 
 const OptionReader<TTestOptions>& TTestReader() {
     static const OptionReader<TTestOptions> reader =
-        OptionReader<TTestOptions>("TT")
+        OptionReader<TTestOptions>(kTTestOptionTable)
             .YesNo("NP", &TTestOptions::NonParametric)
             .FirstDigit("DP", &TTestOptions::DecimalPlaces)
-            .Own("LB", ReadLabeling<TTestOptions>)
+            .Labeling("LB", &TTestOptions::Labeling)
             .YesNo("PP", &TTestOptions::PercentSign)
             .InRange("CS", &TTestOptions::ColumnSpacing)
             .Letter("LJ",
@@ -67,7 +47,7 @@ void ReadDataWidth(CorrelateOptions& o, std::string_view value) {
 // L1 and EW are not read: the tables grow with the variable list.
 const OptionReader<CorrelateOptions>& CorrelateReader() {
     static const OptionReader<CorrelateOptions> reader =
-        OptionReader<CorrelateOptions>("CO")
+        OptionReader<CorrelateOptions>(kCorrelationOptionTable)
             .Letter("TY", [](CorrelateOptions& o, char c) { o.Spearman = c == 'S'; })
             .YesNo("DS", &CorrelateOptions::Descriptives)
             .YesNo("SC", &CorrelateOptions::Matrix)
@@ -81,7 +61,7 @@ const OptionReader<CorrelateOptions>& CorrelateReader() {
             .InRange("CS", &CorrelateOptions::ColumnSpacing)
             .InRange("CW", &CorrelateOptions::ColumnWidth)
             .Own("LW", ReadCorrelateLabelWidth)
-            .Own("LB", ReadLabeling<CorrelateOptions>)
+            .Labeling("LB", &CorrelateOptions::Labeling)
             .Own("DW", ReadDataWidth)
             .YesNo("C1", &CorrelateOptions::BlankLine)
             .InRange("ZF", [](CorrelateOptions& o, double zoom) { o.Zoom = zoom / 100; });

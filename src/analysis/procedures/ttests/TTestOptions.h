@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-enum class TTestLabeling { Unset = 0, Expanded = 1, Normal = 2, Compressed = 3 };
+#include "analysis/options/OptionRows.h"
 
 struct TTestOptions {
     bool NonParametric = false;
     int DecimalPlaces = 0;
-    TTestLabeling Labeling = TTestLabeling::Unset;
+    ::Labeling Labeling = ::Labeling::Unset;
     bool PercentSign = false;
     float ColumnSpacing = 0; // inches
     std::string LabelJustification = "r";
@@ -35,7 +35,7 @@ struct CorrelateOptions {
     float ColumnSpacing = 0; // inches
     float ColumnWidth = 0;   // inches
     float LabelWidth = 0;    // inches
-    TTestLabeling Labeling = TTestLabeling::Unset;
+    ::Labeling Labeling = ::Labeling::Unset;
     int DataWidth = 0; // twips: the N, Mean and SD columns of the table of variables
     bool BlankLine = false;
     double Zoom = 1;

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kTTestOptionsEntry = 7; // DefaultOptions_7
 constexpr std::string_view kNotEnoughCases = "Can't Do T-Test - Not Enough Cases";
 constexpr std::string_view kMissingFigure = "---";
 
@@ -98,7 +97,7 @@ class TTestRun {
 public:
     explicit TTestRun(RunContext& run)
         : run_(run), writer_(run.Writer), w_(run.Writer.State()),
-          frame_(run, FrameStyleOf("TT", ZoomRounding::TowardZero, true)), table_(run.Writer) {}
+          frame_(run, kTTestOptionTable, FrameStyleOf(ZoomRounding::TowardZero, true)), table_(run.Writer) {}
 
     void Matched();
     void Independent();
@@ -135,15 +134,13 @@ private:
 };
 
 bool TTestRun::SetUp() {
-    ProcedureState& s = run_.Procedure;
     SettingsValues& settings = run_.Settings;
-    s.ProcedureCode = "TT";
-    const bool started = frame_.Start([&](const PrintOptions& print) -> std::optional<double> {
-        options_.Zoom = print.zoom;
-        ApplyTTestOptionText(options_, settings.DefaultOptions[kTTestOptionsEntry], settings.LocalZoom != 0);
-        ApplyTTestOptionText(options_, s.ProcedureOptions, settings.LocalZoom != 0);
-        return options_.Zoom;
-    });
+    const bool started = frame_.Start(
+        [&](const PrintOptions& print, const ProcedureOptionTexts& texts) -> std::optional<double> {
+            options_.Zoom = print.zoom;
+            texts.Each([&](std::string_view text) { ApplyTTestOptionText(options_, text, texts.LocalZoom); });
+            return options_.Zoom;
+        });
     if (!started) return false;
     font_ = frame_.FontSize();
     meansFormat_ = MeanFormat(options_.DecimalPlaces);
@@ -170,19 +167,19 @@ std::string TTestRun::LabelOf(int v) const {
     const auto n = static_cast<std::size_t>(known ? v : 0);
     std::string label;
     switch (options_.Labeling) {
-    case TTestLabeling::Expanded:
+    case Labeling::Expanded:
         label = known ? c.VarQuestions[n] : std::string();
         break;
-    case TTestLabeling::Normal:
+    case Labeling::Normal:
         label = known ? c.VarNames[n] : std::string();
         break;
-    case TTestLabeling::Compressed: {
+    case Labeling::Compressed: {
         const int original =
             known && run_.Procedure.VarOriginalNumbers[n] != 0 ? run_.Procedure.VarOriginalNumbers[n] : v;
         label = "V" + IntegerText(original);
         break;
     }
-    case TTestLabeling::Unset:
+    case Labeling::Unset:
         break;
     }
     return label.empty() ? TitleTextOf(v) : label;
@@ -258,10 +255,7 @@ void TTestRun::Matched() {
     ExpandTitle(label1 + " & " + label2, "Matched Pairs T-Test: ");
 
     CaseReader data(CaseSourceOf(run_, TTestWeights()));
-    if (!data.Open()) {
-        run_.Errors.Fail(data.Error());
-        return;
-    }
+    if (!frame_.OpenCases(data)) return;
     data.AddField(DataFieldOf(run_.Codebook, v1));
     data.AddField(DataFieldOf(run_.Codebook, v2));
     PairedSums sums;
@@ -395,10 +389,7 @@ void TTestRun::Independent() {
         }
         const std::optional<DataFileIdentity> identity = IdentityOf(source.DataPath);
         CaseReader data(source);
-        if (!data.Open()) {
-            run_.Errors.Fail(data.Error());
-            return;
-        }
+        if (!frame_.OpenCases(data)) return;
         const std::size_t groupIndex = data.AddField(groupField);
         for (const auto& item : read)
             data.AddField(item.Field);

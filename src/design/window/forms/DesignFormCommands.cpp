@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
@@ -131,23 +133,27 @@ bool DesignForm::SaveForm() {
     if (settings.DesignView != 0) SetICViewOffset();
     contents.Table = FormFields();
     contents.PageRtf = pageRtf;
-    std::string error;
-    if (!WriteFormFile(s.FormPath, contents, error)) {
-        ShowMessage(error, "Error", kStyleError);
-        return false;
-    }
     std::string folder;
     SplitPath(s.FormPath, folder, s.FormName);
     const std::string compiledPath = JoinPath(folder, s.FormName + ".frc");
-    if (settings.CompileInDesign == 0) {
-        std::remove(compiledPath.c_str());
-    } else {
+    // The form and its compiled page replace the old pair together (a change
+    // of the study named as the form is).
+    std::string error, bytes;
+    FileCommit commit(JoinPath(folder, s.FormName + ".cod"));
+    FileResult saved;
+    if (!FormFileBytes(contents, bytes, error)) saved = FileFailure(error);
+    if (saved) saved = commit.Add(s.FormPath, bytes);
+    if (saved && settings.CompileInDesign != 0) {
         contents.PageRtf = compiled;
-        if (!WriteFormFile(compiledPath, contents, error)) {
-            ShowMessage(error, "Error", kStyleError);
-            return false;
-        }
+        if (!FormFileBytes(contents, bytes, error)) saved = FileFailure(error);
+        if (saved) saved = commit.Add(compiledPath, bytes);
     }
+    if (saved) saved = commit.Commit();
+    if (!saved) {
+        ShowMessage(saved.Message, "Error", kStyleError);
+        return false;
+    }
+    if (settings.CompileInDesign == 0) std::remove(compiledPath.c_str());
     s.FormDocumentChanged = 0;
     return true;
 }

@@ -425,8 +425,8 @@ LoginFiles MakeLoginFiles(const SurveySettings& s, const EntryPageValues& v,
     r.Files.push_back(
         {JoinPath(v.OutputFolder, v.PageBaseName + ".htm"), MakeLoginPage(login, s, v) + "\r\n"});
     std::string script;
-    if (!ReadWholeFile(JoinPath(v.ProgramFolder, "password.pl"), script, &error)) {
-        r.Error = "The template password.pl is missing from the program folder. " + error;
+    if (!ReadScriptTemplate(v.ProgramFolder, "password.pl", script, error)) {
+        r.Error = error;
         return r;
     }
     if (!ChangePerlScript(script, s, scriptValues, error)) {

@@ -113,6 +113,7 @@ ServerScriptValues ScriptValuesOf(const GenerationState& state) {
     v.ThankYouPageNumber = state.ThankYouPageNumber;
     v.LoginKey = state.LoginKey;
     v.CutterKey = state.CutterKey;
+    v.PagesUtf8 = state.Unicode != 0;
     return v;
 }
 
@@ -137,7 +138,10 @@ EntryPageValues EntryValuesOf(const GenerationState& state) {
 
 void WriteServerScript(GenerationState& state) {
     std::string script, error;
-    if (!state.ReadTemplate("orvalis12.pl", script)) return;
+    if (!ReadScriptTemplate(state.ProgramFolder, "orvalis12.pl", script, error)) {
+        state.Fail(error);
+        return;
+    }
     if (!ChangePerlScript(script, state.Settings, ScriptValuesOf(state), error)) {
         state.Fail(error);
         return;

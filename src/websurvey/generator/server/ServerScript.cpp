@@ -6,6 +6,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/NumberText.h"
+#include "base/Paths.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
@@ -235,6 +236,7 @@ bool ChangePerlScript(std::string& script, const SurveySettings& s, const Server
         {"[cutter_key]", v.CutterKey},
         {"[field_caps]", caps},
         {"[site_storage]", v.StorageInSiteAllowed ? "1" : "0"},
+        {"[page_charset]", v.PagesUtf8 ? "utf-8" : "windows-1252"},
     };
     for (const auto& [marker, value] : baked)
         ReplaceFirst(script, marker, PerlQuoted(value));
@@ -293,11 +295,34 @@ std::string KeyOfScript(std::string_view script, std::string_view name) {
     return std::string(key);
 }
 
+bool ReadScriptTemplate(const std::string& programFolder, std::string_view name, std::string& text,
+                        std::string& error) {
+    const auto read = [&](std::string_view file, std::string& into) {
+        if (ReadWholeFile(JoinPath(programFolder, file), into, &error)) return true;
+        error = "The template " + std::string(file) + " is missing from the program folder. " + error;
+        return false;
+    };
+    std::string check;
+    if (!read(name, text) || !read("storage_check.pl", check)) return false;
+    static constexpr std::string_view kMarker = "# [storage_check]";
+    const size_t at = text.find(kMarker);
+    if (at == std::string::npos) {
+        error = "The template " + std::string(name) + " has no place for the storage-folder check.";
+        return false;
+    }
+    text.replace(at, kMarker.size(), check);
+    return true;
+}
+
 FileResult WritePerlScript(const std::string& templatePath, const std::string& target,
                            const SurveySettings& settings, const ServerScriptValues& values) {
     std::string text, error;
-    if (!ReadWholeFile(templatePath, text, &error))
-        return FileFailure("The template " + templatePath + " could not be read. " + error);
+    const size_t slash = templatePath.find_last_of('/');
+    if (!ReadScriptTemplate(slash == std::string::npos ? "." : templatePath.substr(0, slash),
+                            slash == std::string::npos ? std::string_view(templatePath)
+                                                       : std::string_view(templatePath).substr(slash + 1),
+                            text, error))
+        return FileFailure(error);
     if (!ChangePerlScript(text, settings, values, error)) return FileFailure(error);
     text += "\r\n";
     return ReplaceFile(target, text);

@@ -48,6 +48,9 @@ struct ServerScriptValues {
     // The key the researcher's cutter page posts to clear an address (empty:
     // the script clears none).
     std::string CutterKey;
+    // The pages declare UTF-8 (else Windows-1252): answers are cut at the end
+    // of a character of that encoding.
+    bool PagesUtf8 = false;
 };
 
 // The adaptation of a script template, in place. False with the reason in
@@ -92,6 +95,13 @@ std::string ServerPageFolder(std::string_view rootFolder, std::string_view scrip
 // The server script's file name: the part of the form's action (HTML_CGI_Bin)
 // after its last "/", the whole of it when it holds none.
 std::string ServerScriptName(std::string_view cgiBin);
+
+// The text of a script template of `programFolder` (orvalis12.pl,
+// password.pl) with the storage-folder check both scripts share
+// (storage_check.pl) put in at its marker line. False with the reason in
+// `error` when a file is missing or the template has no marker.
+bool ReadScriptTemplate(const std::string& programFolder, std::string_view name, std::string& text,
+                        std::string& error);
 
 // Reads a template of the program folder, adapts it and writes it to
 // `target` (replacing the file). A missing template is a failure.

@@ -117,14 +117,14 @@ TEST(CrosstabCategories, DisplayLabelFollowsTheLabelingOption) {
     v.Name = "GENDER";
     v.Question = "Gender of respondent";
     v.OriginalNumber = 12;
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Question), "Gender of respondent");
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Name), "GENDER");
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Number), "V12");
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Unset), "Gender of respondent");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Expanded), "Gender of respondent");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Normal), "GENDER");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Compressed), "V12");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Unset), "Gender of respondent");
     v.Question.clear();
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Question), "GENDER");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Expanded), "GENDER");
     v.Name.clear();
-    EXPECT_EQ(DisplayLabelOf(v, VariableLabeling::Name), "V12");
+    EXPECT_EQ(DisplayLabelOf(v, Labeling::Normal), "V12");
 }
 
 TEST(CrosstabCategories, CanonicalNumberText) {

@@ -37,9 +37,9 @@ TEST(CrosstabsOptions, ValuesAreReadByEachKeysRule) {
          "LJ first letter"},
         {"CJ=X", [](const CrosstabsOptions& o) { return o.CodeJustification.empty(); }, "CJ=X is ignored"},
         {"CC=D", [](const CrosstabsOptions& o) { return o.CategoriesFromData; }, "CC=D"},
-        {"LB=V", [](const CrosstabsOptions& o) { return o.Labeling == VariableLabeling::Number; }, "LB=V"},
-        {"LB=L", [](const CrosstabsOptions& o) { return o.Labeling == VariableLabeling::Question; }, "LB=L"},
-        {"LB=N", [](const CrosstabsOptions& o) { return o.Labeling == VariableLabeling::Name; }, "LB=N"},
+        {"LB=V", [](const CrosstabsOptions& o) { return o.Labeling == Labeling::Compressed; }, "LB=V"},
+        {"LB=L", [](const CrosstabsOptions& o) { return o.Labeling == Labeling::Expanded; }, "LB=L"},
+        {"LB=N", [](const CrosstabsOptions& o) { return o.Labeling == Labeling::Normal; }, "LB=N"},
         {"ZV=Y KY=Y BJ=Y",
          [](const CrosstabsOptions& o) {
              return o.KeepZeroCategories && o.PrintKey && o.BottomJustification;
@@ -93,6 +93,6 @@ TEST(CrosstabsOptions, TheShippedDefaultsGiveEveryKeyAUsableValue) {
     EXPECT_GT(options.LabelingWidth, 0);
     EXPECT_EQ(options.LabelJustification, "c");
     EXPECT_EQ(options.CodeJustification, "c");
-    EXPECT_EQ(options.Labeling, VariableLabeling::Question);
+    EXPECT_EQ(options.Labeling, Labeling::Expanded);
     EXPECT_TRUE(options.CategoriesFromData);
 }

@@ -62,17 +62,17 @@ TEST(DescriptiveOptions, ValuesOutsideTheirRangeLeaveTheOption) {
 TEST(DescriptiveOptions, LettersChooseLabelsSortingAndJustification) {
     struct LetterCase {
         const char* text;
-        LabelingKind labeling;
+        Labeling labeling;
         int sortOrder, fixedRows;
         const char* justification;
     };
     const LetterCase cases[] = {
-        {"LB=E", LabelingKind::Expanded, 0, 0, ""},    {"LB=L", LabelingKind::Expanded, 0, 0, ""},
-        {"LB=N", LabelingKind::Normal, 0, 0, ""},      {"LB=V", LabelingKind::Compressed, 0, 0, ""},
-        {"LB=C", LabelingKind::Compressed, 0, 0, ""},  {"LB=X", LabelingKind::Unset, 0, 0, ""},
-        {"SV=A", LabelingKind::Unset, 1, 0, ""},       {"SV=D1", LabelingKind::Unset, 2, 1, ""},
-        {"SV=X3", LabelingKind::Unset, 0, 3, ""},      {"LJ=R", LabelingKind::Unset, 0, 0, "r"},
-        {"LJ=Center", LabelingKind::Unset, 0, 0, "c"}, {"LJ=x", LabelingKind::Unset, 0, 0, ""},
+        {"LB=E", Labeling::Expanded, 0, 0, ""},    {"LB=L", Labeling::Expanded, 0, 0, ""},
+        {"LB=N", Labeling::Normal, 0, 0, ""},      {"LB=V", Labeling::Compressed, 0, 0, ""},
+        {"LB=C", Labeling::Compressed, 0, 0, ""},  {"LB=X", Labeling::Unset, 0, 0, ""},
+        {"SV=A", Labeling::Unset, 1, 0, ""},       {"SV=D1", Labeling::Unset, 2, 1, ""},
+        {"SV=X3", Labeling::Unset, 0, 3, ""},      {"LJ=R", Labeling::Unset, 0, 0, "r"},
+        {"LJ=Center", Labeling::Unset, 0, 0, "c"}, {"LJ=x", Labeling::Unset, 0, 0, ""},
     };
     for (const auto& c : cases) {
         const auto o = Apply("", c.text);

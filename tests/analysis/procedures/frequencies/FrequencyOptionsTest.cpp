@@ -25,7 +25,7 @@ TEST(FrequencyOptions, StartValuesWithoutAnyOption) {
     EXPECT_EQ(o.Base, PercentBase::Cases);
     EXPECT_EQ(o.CriticalT, 0);
     EXPECT_EQ(o.ConfidenceLevel, 0);
-    EXPECT_EQ(o.Labeling, FrequencyLabeling::Unset);
+    EXPECT_EQ(o.Labeling, Labeling::Unset);
     EXPECT_FALSE(o.Zoom);
     EXPECT_FALSE(o.DichotomyMark);
 }
@@ -68,8 +68,8 @@ TEST(FrequencyOptions, KeyRules) {
          }},
         {" FP=10", [](const FrequencyOptions& o) { EXPECT_EQ(o.Population, 0); }},
         {" FP=5000", [](const FrequencyOptions& o) { EXPECT_EQ(o.Population, 5000); }},
-        {" LB=V", [](const FrequencyOptions& o) { EXPECT_EQ(o.Labeling, FrequencyLabeling::Compressed); }},
-        {" LB=L", [](const FrequencyOptions& o) { EXPECT_EQ(o.Labeling, FrequencyLabeling::Expanded); }},
+        {" LB=V", [](const FrequencyOptions& o) { EXPECT_EQ(o.Labeling, Labeling::Compressed); }},
+        {" LB=L", [](const FrequencyOptions& o) { EXPECT_EQ(o.Labeling, Labeling::Expanded); }},
         {" ME=S PP=Y ES=Y TL=Y PC=Y ZV=Y PN=Y",
          [](const FrequencyOptions& o) {
              EXPECT_EQ(o.Mean, MeanLine::MeanAndDeviation);

@@ -25,7 +25,7 @@ TEST(BreakdownOptionsTest, KeysAcceptOnlyTheirValues) {
     EXPECT_EQ(o.Sort, BreakdownSort::ByFrequency);
     EXPECT_TRUE(o.Descending);
     EXPECT_EQ(o.DecimalPlaces, 3);
-    EXPECT_EQ(o.Labeling, BreakdownLabel::Name);
+    EXPECT_EQ(o.Labeling, Labeling::Normal);
     EXPECT_TRUE(o.PrintCodes && o.PrintMissing && o.ResponseBase && o.FromData && o.PercentSign);
     EXPECT_EQ(o.BlankLines, 2);
     EXPECT_EQ(o.MaxSubgroups, 250);
@@ -52,8 +52,8 @@ TEST(BreakdownOptionsTest, KeysAcceptOnlyTheirValues) {
         {"LW=11 CS=0", [](const BreakdownOptions& x) { return x.LabelWidth == 2 && x.ColumnSpacing > 0; }},
         // ES is looked for as an item, not inside YES.
         {"PB=YES ES=N", [](const BreakdownOptions& x) { return !x.ExtraSpacing && x.ResponseBase; }},
-        {"LB=V", [](const BreakdownOptions& x) { return x.Labeling == BreakdownLabel::Number; }},
-        {"LB=L", [](const BreakdownOptions& x) { return x.Labeling == BreakdownLabel::Question; }},
+        {"LB=V", [](const BreakdownOptions& x) { return x.Labeling == Labeling::Compressed; }},
+        {"LB=L", [](const BreakdownOptions& x) { return x.Labeling == Labeling::Expanded; }},
     };
     for (const auto& c : cases) {
         BreakdownOptions copy = o;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -502,6 +504,36 @@ TEST_F(DesignDialogs, ViewOffsetsAreMeasuredInPageView) {
     }
     EXPECT_GT(line, 0);
     EXPECT_GT(thirdLines, 0);
+}
+
+// The form and its compiled page are saved as one change: when the compiled
+// page cannot be written the form on disk stays as it was, and the Error box
+// says why.
+TEST_F(DesignDialogs, TheFormAndItsCompiledPageAreSavedTogether) {
+    LoadSurvey();
+    CopyToForm(QStringLiteral("1-2"));
+    Settings().CompileInDesign = -1;
+    ASSERT_TRUE(window->SaveForm());
+    const std::string form = project.File("Survey.frm");
+    const std::string compiled = project.File("Survey.frc");
+    const std::string formBefore = FileContents(form);
+    ASSERT_EQ(ReadFormFile(compiled).Status, FormReadStatus::Ok);
+
+    QTextCursor cursor(window->TXTextControl1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("A line added after the save"));
+    std::filesystem::remove(compiled);
+    std::filesystem::create_directory(compiled);
+    EXPECT_FALSE(window->SaveForm());
+    EXPECT_EQ(FileContents(form), formBefore);
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    EXPECT_EQ(platform.messages.Last().text, "Cannot write \"" + compiled + "\": it is a folder");
+    EXPECT_EQ(project.Entries(), (std::vector<std::string>{"Survey.cod", "Survey.frc", "Survey.frm"}));
+
+    std::filesystem::remove(compiled);
+    ASSERT_TRUE(window->SaveForm());
+    EXPECT_NE(FileContents(form), formBefore);
+    EXPECT_EQ(ReadFormFile(compiled).Status, FormReadStatus::Ok);
 }
 
 // The paragraph bar shows over the form page only, when asked for, and sets

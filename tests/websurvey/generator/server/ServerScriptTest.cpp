@@ -253,6 +253,39 @@ TEST(ServerScript, MissingTemplateIsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.pl")));
 }
 
+// The storage-folder check is written once and put into both scripts: each
+// template leaves it a place, and each written script holds it whole, once.
+TEST(ServerScript, BothScriptsGetTheOneStorageCheck) {
+    std::string check, error;
+    ASSERT_TRUE(ReadWholeFile(ProgramFile("storage_check.pl"), check));
+    ASSERT_NE(check.find("sub StorageProblem {"), std::string::npos);
+    TempDir dir;
+    for (const char* name : {"orvalis12.pl", "password.pl"}) {
+        SCOPED_TRACE(name);
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(ProgramFile(name), text));
+        EXPECT_EQ(text.find("sub StorageProblem"), std::string::npos) << "a copy of its own";
+        EXPECT_NE(text.find("\n# [storage_check]\n"), std::string::npos);
+        ASSERT_TRUE(WritePerlScript(ProgramFile(name), dir.File(name), Settings(), Values()).Ok);
+        ASSERT_TRUE(ReadWholeFile(dir.File(name), text));
+        const size_t at = text.find(check);
+        EXPECT_NE(at, std::string::npos);
+        const size_t sub = text.find("sub StorageProblem");
+        EXPECT_GT(sub, at);
+        EXPECT_EQ(text.find("sub StorageProblem", sub + 1), std::string::npos) << "twice";
+        EXPECT_EQ(text.find("[storage_check]"), std::string::npos);
+        EXPECT_TRUE(ReadScriptTemplate(ORVALIS_SHARE_DIR, name, text, error)) << error;
+    }
+    // A program folder without the shared part writes no script.
+    std::filesystem::copy_file(ProgramFile("orvalis12.pl"), dir.File("alone.pl"));
+    const FileResult r = WritePerlScript(dir.File("alone.pl"), dir.File("out.pl"), Settings(), Values());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("The template storage_check.pl is missing from the program folder."),
+              std::string::npos)
+        << r.Message;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.pl")));
+}
+
 TEST(ServerScript, PageFolderFromTheScriptFolder) {
     struct Case {
         const char *root, *script, *url, *site, *folder;

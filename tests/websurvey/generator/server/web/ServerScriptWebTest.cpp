@@ -4,7 +4,10 @@
 // against a file of hashes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -120,9 +123,12 @@ protected:
     }
     // The storage folder of the surveys, outside the document root.
     static std::string Storage() { return folder_->Path() + "/data"; }
-    static HttpReply Post(const Survey& survey, const Fields& fields, std::vector<std::string> headers = {}) {
+    // A post of `fields` from survey's page 1, from the loopback address
+    // `from` (empty: the usual one).
+    static HttpReply Post(const Survey& survey, const Fields& fields, std::vector<std::string> headers = {},
+                          const std::string& from = {}) {
         headers.push_back("Referer: " + survey.url + survey.name + "_1.htm");
-        return HttpRequest(survey.script, FormBody(fields), headers);
+        return HttpRequest(survey.script, FormBody(fields), headers, true, from);
     }
     static Fields PageOne(const std::string& q1, const Survey& survey) {
         return {{"directory", "./"},
@@ -916,7 +922,8 @@ TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
     EXPECT_TRUE(Has(right.body, "Too many wrong passwords have been tried from your address."));
     EXPECT_FALSE(Has(right.body, "submit_method"));
     // The count is kept in the storage folder, not in the web site.
-    EXPECT_TRUE(Has(Read(Storage() + "/brute_tries.txt"), "127.0.0.1\t11\t"));
+    // The refused try was not checked, so it is not counted.
+    EXPECT_TRUE(Has(Read(Storage() + "/brute_tries.txt"), "127.0.0.1\t10\t"));
     for (const auto& e : fs::recursive_directory_iterator(server_->DocumentRoot()))
         EXPECT_EQ(e.path().string().find("tries"), std::string::npos) << e.path();
 }
@@ -986,60 +993,132 @@ TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
     EXPECT_TRUE(LoggedIn(LogIn("nocount", "right")));
 }
 
-// Many addresses cannot guess on together: a hundred wrong passwords within
-// the hour close the survey's login, the right password too. The count file
-// holds only addresses with failures within the hour, so it stays small; one
-// written otherwise is neither read to its end nor rewritten.
-TEST_F(ServerScriptWeb, WrongPasswordsFromManyAddressesMeetTheSurveysCeiling) {
+// Many addresses cannot guess on together, and cannot shut the members out
+// either: past a hundred wrong passwords within the hour, tries from
+// addresses without a right password that day take turns, one a second for
+// the whole survey, and a member with the right password still gets in. The
+// count file holds only addresses with tries within the hour (and members'
+// of the day).
+TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGetIn) {
     SurveySettings s;
     s.HTML_PasswordType = 1;
     s.HTML_Password = "right";
     InstallLogin("crowd", s);
-    int wrongReplies = 0, ceilingReplies = 0;
+    EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200"))) << "a member before the guessing";
+    int wrongReplies = 0;
     for (int a = 2; a <= 35; ++a) {
         for (int n = 1; n <= 3; ++n) {
             const HttpReply r =
                 LogIn("crowd", "guess" + std::to_string(a * 10 + n), "127.0.0." + std::to_string(a));
             if (r.status == 200 && Has(r.body, "That password is not known."))
                 ++wrongReplies;
-            else if (r.status == 403 &&
-                     Has(r.body, "Too many wrong passwords have been tried for this survey"))
-                ++ceilingReplies;
             else
                 ADD_FAILURE() << a << " " << n << " " << r.status << r.body;
         }
     }
-    EXPECT_EQ(wrongReplies, 100);
-    EXPECT_EQ(ceilingReplies, 2);
-    const HttpReply right = LogIn("crowd", "right", "127.0.0.99");
-    EXPECT_FALSE(LoggedIn(right)) << right.body;
-    EXPECT_TRUE(Has(right.body, "Too many wrong passwords have been tried for this survey")) << right.body;
-    const std::string count = Read(Storage() + "/crowd_tries.txt");
-    EXPECT_EQ(std::count(count.begin(), count.end(), '\n'), 34) << count;
-    EXPECT_FALSE(Has(count, "127.0.0.99"));
+    EXPECT_EQ(wrongReplies, 102);
+
+    // Five strangers at once past the ceiling: checked one a second. A
+    // member who logged in that day does not wait behind them; one
+    // from a new address waits his turn and gets in.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<double> took(5);
+    std::vector<HttpReply> guesses(5);
+    std::vector<std::thread> strangers;
+    for (size_t i = 0; i < guesses.size(); ++i)
+        strangers.emplace_back([&, i] {
+            guesses[i] = LogIn("crowd", "more" + std::to_string(i), "127.0.1." + std::to_string(i + 1));
+            took[i] = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto memberStart = Clock::now();
+    const HttpReply returning = LogIn("crowd", "right", "127.0.0.200");
+    const double returningTook = std::chrono::duration<double>(Clock::now() - memberStart).count();
+    const HttpReply newcomer = LogIn("crowd", "right", "127.0.0.201");
+    for (std::thread& t : strangers)
+        t.join();
+    EXPECT_TRUE(LoggedIn(returning)) << returning.body;
+    EXPECT_LT(returningTook, 1.5);
+    EXPECT_TRUE(LoggedIn(newcomer)) << newcomer.body;
+    for (const HttpReply& r : guesses)
+        EXPECT_TRUE(Has(r.body, "That password is not known.")) << r.status << r.body;
+    EXPECT_GE(*std::max_element(took.begin(), took.end()), 3.5) << "five turns take four seconds at least";
+
+    // A turn more than a minute ahead is refused; a member who logged in
+    // that day still gets in.
+    const long now = static_cast<long>(std::time(nullptr));
+    std::string count = Read(Storage() + "/crowd_tries.txt");
+    const size_t turn = count.find("#turn\t0\t");
+    ASSERT_NE(turn, std::string::npos) << count;
+    count.replace(turn, count.find('\n', turn) - turn, "#turn\t0\t" + std::to_string(now + 120));
+    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", count).Ok);
+    const HttpReply busy = LogIn("crowd", "guess", "127.0.0.99");
+    EXPECT_EQ(busy.status, 403) << busy.body;
+    EXPECT_TRUE(Has(busy.body,
+                    "Too many wrong passwords are being tried for this survey just now. Please try "
+                    "again in a few minutes."))
+        << busy.body;
+    EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200")));
+    count = Read(Storage() + "/crowd_tries.txt");
+    EXPECT_FALSE(Has(count, "127.0.0.99\t")) << "a refused try is not counted";
+    // 34 + 5 guessing addresses, the 2 members and the turn.
+    EXPECT_EQ(std::count(count.begin(), count.end(), '\n'), 42) << count;
 
     // A count of 100,000 addresses within the hour (as an older script could
-    // leave): a try costs the reading of its first lines, nothing is written.
-    const long now = static_cast<long>(std::time(nullptr));
-    std::string busy;
+    // leave) is still read in time.
+    std::string crowded;
     for (int i = 0; i < 100000; ++i)
-        busy += "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-                std::to_string(i % 256) + "\t1\t" + std::to_string(now) + "\n";
-    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", busy).Ok);
-    const auto start = std::chrono::steady_clock::now();
-    const HttpReply late = LogIn("crowd", "guess", "127.0.0.100");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(Has(late.body, "Too many wrong passwords have been tried for this survey")) << late.body;
-    // (Compared as a whole: a printed difference of two such texts would be huge.)
-    EXPECT_TRUE(Read(Storage() + "/crowd_tries.txt") == busy) << "the count was rewritten";
-    EXPECT_LT(seconds, 2.0);
+        crowded += "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+                   std::to_string(i % 256) + "\t1\t" + std::to_string(now) + "\n";
+    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", crowded).Ok);
+    const auto crowdedStart = Clock::now();
+    const HttpReply late = LogIn("crowd", "right", "127.0.0.100");
+    EXPECT_TRUE(LoggedIn(late)) << late.body;
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - crowdedStart).count(), 4.0);
     // Failures older than the hour are dropped at the next writing.
     std::string old;
     for (int i = 0; i < 1000; ++i)
         old += "10.1.0." + std::to_string(i % 256) + "\t9\t" + std::to_string(now - 3700) + "\n";
     ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", old).Ok);
     EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.100")));
-    EXPECT_EQ(Read(Storage() + "/crowd_tries.txt"), "");
+    const std::string left = Read(Storage() + "/crowd_tries.txt");
+    EXPECT_EQ(left.rfind("+127.0.0.100\t0\t", 0), 0u) << left;
+    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << left;
+}
+
+// A right password is never counted as a wrong one: members logging in
+// together from one address (a class, an office) all get in, and the
+// address keeps its whole allowance of wrong passwords.
+TEST_F(ServerScriptWeb, RightPasswordsSentTogetherAreNeverCounted) {
+    SurveySettings s;
+    s.HTML_PasswordType = 1;
+    s.HTML_Password = "right";
+    InstallLogin("classroom", s);
+    // The logins arrive together: they all wait for the count's lock, held
+    // here for a moment, and go on at once.
+    const int lock = open((Storage() + "/classroom_tries.txt.lock").c_str(), O_RDWR | O_CREAT, 0640);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::vector<HttpReply> replies(20);
+    std::vector<std::thread> members;
+    for (HttpReply& r : replies)
+        members.emplace_back([&r] { r = LogIn("classroom", "right", "127.0.0.50"); });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    flock(lock, LOCK_UN);
+    close(lock);
+    for (std::thread& t : members)
+        t.join();
+    for (const HttpReply& r : replies)
+        EXPECT_TRUE(LoggedIn(r)) << r.status << r.body;
+    const std::string count = Read(Storage() + "/classroom_tries.txt");
+    EXPECT_FALSE(Has(count, "\n127.0.0.50\t") || count.rfind("127.0.0.50\t", 0) == 0) << count;
+    for (int n = 1; n <= 9; ++n) {
+        const HttpReply r = LogIn("classroom", "wrong" + std::to_string(n), "127.0.0.50");
+        EXPECT_TRUE(Has(r.body, "That password is not known.")) << n << r.body;
+        EXPECT_FALSE(Has(r.body, "now refused")) << n << r.body;
+    }
+    EXPECT_TRUE(LoggedIn(LogIn("classroom", "right", "127.0.0.50")));
 }
 
 // A password-only login finds the one member the password can be through the
@@ -1126,6 +1205,7 @@ TEST_F(ServerScriptWeb, HugeAnswersAreCutToTheirField) {
         {"Q3", "N1", std::string(5000, '7'), std::string(5000, '7')},
     };
     ServerScriptValues v;
+    v.PagesUtf8 = true;
     for (const auto& c : cases) {
         v.FieldNames.push_back(c.name);
         v.FieldCaps.push_back(AnswerCap(c.format));
@@ -1280,4 +1360,275 @@ TEST_F(ServerScriptWeb, WithoutDocumentRootTheSiteIsFoundFromThePagesFolder) {
     EXPECT_TRUE(Has(out, "Status: 403")) << out;
     EXPECT_TRUE(Has(out, "the web server does not say where its web site lies")) << out;
     EXPECT_FALSE(fs::exists(unknown.responses));
+}
+
+// An address left unfinished is not held for good: the claim lapses an hour
+// (here, for the test, four seconds) after its respondent's last post, and
+// until then that respondent goes on while a new start from the address is
+// refused. After the lapse a new respondent may start and holds the address
+// in turn.
+TEST_F(ServerScriptWeb, AnUnfinishedClaimLapsesAndItsRespondentMayGoOnBeforeThat) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("household", s, v);
+    const std::string scriptPath = server_->CgiFolder() + "/household.pl";
+    std::string script = Read(scriptPath);
+    const size_t lapse = script.find("my $ClaimLapse = 3600;");
+    ASSERT_NE(lapse, std::string::npos) << "the claim lapses after an hour";
+    script.replace(lapse, std::string("my $ClaimLapse = 3600;").size(), "my $ClaimLapse = 4;");
+    ASSERT_TRUE(ReplaceFile(scriptPath, script).Ok);
+
+    const auto page = [&](const std::string& id, const std::string& token, int n) {
+        Fields fields = PageOne("answer " + std::to_string(n), survey);
+        Set(fields, "currentpage", std::to_string(n));
+        fields.insert(fields.end(), {{"Respondent_ID", id}, {"login_token", token}});
+        return Post(survey, fields);
+    };
+    HttpReply r = Post(survey, PageOne("first", survey));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string first = Hidden(r.body, "Respondent_ID"), firstToken = Hidden(r.body, "login_token");
+    r = Post(survey, PageOne("second", survey));
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+    // Two seconds on, the first respondent goes on, which keeps the claim.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    r = page(first, firstToken, 2);
+    EXPECT_EQ(r.status, 200) << r.body;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    r = Post(survey, PageOne("too early", survey));
+    EXPECT_EQ(r.status, 403) << "the claim runs from the last post\n" << r.body;
+    // Left for longer than the lapse: a new respondent starts and holds it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // (The script counts whole seconds: more than four have passed now.)
+    r = Post(survey, PageOne("next", survey));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string next = Hidden(r.body, "Respondent_ID");
+    EXPECT_NE(next, first);
+    r = Post(survey, PageOne("third", survey));
+    EXPECT_EQ(r.status, 403) << r.body;
+    r = page(first, firstToken, 2);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+    std::vector<std::string> ids;
+    for (const std::string& e : Entries(Read(survey.responses)))
+        ids.push_back(Field(e, "Respondent_ID"));
+    EXPECT_EQ(ids, (std::vector<std::string>{first, first, next}));
+}
+
+// The address control looks an address up by its key: a post costs the same
+// whatever number of addresses came before (here 300,000, from an older
+// script's log, read into the index once), and the address log is not read
+// at every post.
+TEST_F(ServerScriptWeb, AddressLookUpCostsTheSameHoweverManyAddressesCameBefore) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey crowded = Install("manyaddresses", s, v);
+    const Survey fresh = Install("fewaddresses", s, v);
+    std::string log;
+    for (int i = 0; i < 300000; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "2001:db8::%x:%x\tID%07d\tfinished\r\n", i >> 16, i & 0xFFFF, i);
+        log += line;
+    }
+    log += "127.0.0.9\tOLDSTART\tstarted\r\n127.0.0.8\r\n";
+    fs::create_directories(Storage());
+    ASSERT_TRUE(ReplaceFile(Storage() + "/manyaddresses_IP.log", log).Ok);
+    // The first post reads the old log into the index; what it said holds.
+    HttpReply r = Post(crowded, PageOne("first", crowded), {}, "127.0.0.8");
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_TRUE(Has(r.body, "already been completed from your address")) << r.body;
+    r = Post(crowded, PageOne("held", crowded), {}, "127.0.0.9");
+    EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+
+    // Posts from new addresses, taken in turns on both surveys so that the
+    // machine's load falls on both alike.
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> crowdedTimes, freshTimes;
+    for (int i = 0; i < 9; ++i) {
+        for (const Survey* survey : {&crowded, &fresh}) {
+            const auto start = Clock::now();
+            r = Post(*survey, PageOne("n" + std::to_string(i), *survey), {},
+                     "127.0.2." + std::to_string(i + 1));
+            EXPECT_EQ(r.status, 200) << r.body;
+            (survey == &crowded ? crowdedTimes : freshTimes)
+                .push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    std::sort(crowdedTimes.begin(), crowdedTimes.end());
+    std::sort(freshTimes.begin(), freshTimes.end());
+    EXPECT_LT(crowdedTimes[4], freshTimes[4] + 0.1)
+        << "median post " << crowdedTimes[4] << " s with 300,000 addresses, " << freshTimes[4]
+        << " s with none";
+    EXPECT_FALSE(fs::exists(Storage() + "/manyaddresses_IP.log")) << "the old log is read once";
+}
+
+// A text answer is cut at its field's cap by the encoding the pages declare:
+// on Windows-1252 pages every byte is a whole character, on UTF-8 pages a
+// character is not split; on either, a character reference a browser sends
+// for a character the page cannot hold ("&#26085;") is kept whole or left out
+// whole.
+TEST_F(ServerScriptWeb, AnswersAreCutByThePagesEncodingNeverInsideAReference) {
+    const std::string a3999(3999, 'a'), a3995(3995, 'a'), a3992(3992, 'a'), a3996(3996, 'a');
+    const struct {
+        bool utf8;
+        std::string posted, stored;
+    } cases[] = {
+        {false, a3999 + "\xE9", a3999 + "\xE9"},         // "é" the 4,000th character
+        {false, a3999 + "\xE9\xE9", a3999 + "\xE9"},     // one too many
+        {false, a3995 + "&#26085;", a3995},              // a reference across the cap
+        {false, a3992 + "&#26085;", a3992 + "&#26085;"}, // one that ends at the cap
+        {false, a3996 + "&#x65E5;", a3996},              // a hexadecimal one
+        {false, a3995 + "&amp; more", a3995 + "&amp;"},  // not a number: cut as text
+        {true, a3995 + "&#26085;", a3995},               // UTF-8 pages alike
+        {true, a3999 + "\xC3\xA9", a3999},               // and no half characters
+        {true, std::string(3998, 'a') + "\xC3\xA9", std::string(3998, 'a') + "\xC3\xA9"},
+    };
+    for (const bool utf8 : {false, true}) {
+        ServerScriptValues v;
+        v.PagesUtf8 = utf8;
+        std::vector<const std::string*> stored;
+        int k = 0;
+        for (const auto& c : cases) {
+            if (c.utf8 != utf8) continue;
+            v.FieldNames.push_back("T" + std::to_string(++k));
+            v.FieldCaps.push_back(AnswerCap("A20"));
+            stored.push_back(&c.stored);
+        }
+        const std::string name = utf8 ? "capsutf8" : "caps1252";
+        const Survey survey = Install(name, {}, v);
+        Fields fields = PageOne("", survey);
+        k = 0;
+        for (const auto& c : cases)
+            if (c.utf8 == utf8) fields.push_back({"T" + std::to_string(++k), c.posted});
+        const HttpReply r = Post(survey, fields);
+        ASSERT_EQ(r.status, 200) << r.body.substr(0, 500);
+        const std::vector<std::string> entries = Entries(Read(survey.responses));
+        ASSERT_EQ(entries.size(), 1u);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const std::string got = Field(entries[0], "T" + std::to_string(i + 1));
+            EXPECT_TRUE(got == *stored[i])
+                << name << " T" << i + 1 << ": " << got.size() << " bytes ending \""
+                << got.substr(got.size() > 12 ? got.size() - 12 : 0) << "\", not " << stored[i]->size();
+        }
+    }
+}
+
+// Under a user's folder ("/~alice/", served from home/alice/public_html) the
+// server names the main site in DOCUMENT_ROOT: the storage folder is checked
+// against the folder the script is served from too, so one inside the user's
+// site is refused and one beside it taken.
+TEST_F(ServerScriptWeb, StorageInsideTheSiteTheScriptIsServedFromIsRefused) {
+    const std::string site = server_->UserFolder("alice");
+    const struct {
+        const char* name;
+        const char* storage;
+        bool refused;
+        std::string file;
+    } cases[] = {
+        {"userinside", "../data/", true, site + "/data/userinside.txt"},
+        {"userdots", "../../public_html/private/", true, site + "/private/userdots.txt"},
+        {"userbeside", "../../data/", false, site + "/../data/userbeside.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::string url = server_->Url("/~alice/" + std::string(c.name) + "/");
+        fs::create_directories(site + "/" + c.name);
+        fs::create_directories(site + "/cgi-bin");
+        SurveySettings s;
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = url;
+        s.HTML_Method = "file";
+        ServerScriptValues v;
+        v.StudyName = v.PageBaseName = c.name;
+        v.InternetExtension = ".txt";
+        v.ServerStorageFolder = c.storage;
+        v.PageFolder = "../" + std::string(c.name) + "/";
+        v.ThankYouPageNumber = 3;
+        const std::string script = site + "/cgi-bin/" + c.name + ".pl";
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl", script, s, v).Ok);
+        Survey survey;
+        survey.name = c.name;
+        survey.url = url;
+        survey.script = server_->Url("/~alice/cgi-bin/" + std::string(c.name) + ".pl");
+        survey.pages = site + "/" + c.name;
+        WritePage(survey, 2, "<p>Next page.</p>\r\n");
+        const HttpReply r = Post(survey, PageOne("private answer", survey));
+        if (c.refused) {
+            EXPECT_EQ(r.status, 403) << c.storage << "\n" << r.body;
+            EXPECT_TRUE(Has(r.body, "its storage folder lies inside the web site")) << c.storage << r.body;
+            EXPECT_FALSE(fs::exists(c.file)) << c.storage;
+        } else {
+            EXPECT_EQ(r.status, 200) << c.storage << "\n" << r.body;
+            EXPECT_TRUE(Has(Read(c.file), "Q1: private answer")) << c.storage;
+        }
+    }
+}
+
+// An alias ("/survey/" for a folder outside the document root, as Apache's
+// Alias makes one) names its own folder; run here as such a server runs the
+// script, with its DOCUMENT_ROOT still the main site's. The folder the alias
+// serves is the script's folder less the address's folders, or, when an
+// alias has the folder's own name, that folder.
+TEST_F(ServerScriptWeb, StorageInsideAnAliasedFolderIsRefused) {
+    const std::string top = folder_->Path();
+    const struct {
+        const char* alias;  // the address's first folder
+        const char* folder; // the folder it serves, under the temporary folder
+        const char* storage;
+        bool refused;
+    } cases[] = {
+        {"survey", "aliased", "../data/", true}, // aliased/data: served
+        {"survey", "aliased", "../../outside/", false},
+        {"named", "named", "../data/", true}, // the alias has the folder's name
+        {"named", "named", "../../outside/", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "alias" + std::to_string(++n);
+        const std::string scripts = top + "/" + c.folder + "/cgi-bin";
+        fs::create_directories(scripts);
+        SurveySettings s;
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = server_->Url("/" + std::string(c.alias) + "/");
+        s.HTML_Method = "file";
+        ServerScriptValues v;
+        v.StudyName = v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        v.ServerStorageFolder = c.storage;
+        v.PageFolder = "../";
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl",
+                                    scripts + "/" + name + ".pl", s, v)
+                        .Ok);
+        TempDir scratch;
+        const std::string body = FormBody({{"currentpage", "1"}, {"Q1", "private answer"}});
+        scratch.Write("body", body);
+        const std::string command =
+            "cd '" + scripts + "' && env -i PATH=/usr/bin:/bin REQUEST_METHOD=POST CONTENT_LENGTH=" +
+            std::to_string(body.size()) + " REMOTE_ADDR=10.1.2.3 'HTTP_REFERER=" + s.HTML_WebFolderURL +
+            "' 'DOCUMENT_ROOT=" + server_->DocumentRoot() + "' 'SCRIPT_FILENAME=" + scripts + "/" + name +
+            ".pl' 'SCRIPT_NAME=/" + c.alias + "/cgi-bin/" + name + ".pl' /usr/bin/perl '" + name +
+            ".pl' < '" + scratch.File("body") + "' 2>&1";
+        std::string output;
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            output.append(buffer, got);
+        pclose(p);
+        const std::string stored =
+            fs::path(scripts + "/" + c.storage + "/" + name + ".txt").lexically_normal();
+        if (c.refused) {
+            EXPECT_TRUE(Has(output, "its storage folder lies inside the web site")) << c.storage << output;
+            EXPECT_FALSE(fs::exists(stored)) << stored;
+        } else {
+            EXPECT_FALSE(Has(output, "Status: 403")) << c.storage << output;
+            EXPECT_TRUE(Has(Read(stored), "Q1: private answer")) << stored << "\n" << output;
+        }
+    }
 }
