@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 namespace {
 
@@ -42,4 +43,39 @@ QStringList BookmarkNames(const QTextDocument& document) {
             for (const QString& name : it.fragment().charFormat().anchorNames())
                 if (!names.contains(name)) names.append(name);
     return names;
+}
+
+namespace {
+
+bool Breaks(const QTextFormat& format, QTextFormat::PageBreakFlag flag) {
+    return (format.intProperty(QTextFormat::PageBreakPolicy) & flag) != 0;
+}
+
+// Whether a page starts at `block`: a break before it or its table, or
+// after the paragraph before it.
+bool StartsPage(const QTextBlock& block) {
+    if (Breaks(block.blockFormat(), QTextFormat::PageBreak_AlwaysBefore)) return true;
+    if (const QTextTable* table = QTextCursor(block).currentTable();
+        table != nullptr && table->firstPosition() == block.position() &&
+        Breaks(table->format(), QTextFormat::PageBreak_AlwaysBefore))
+        return true;
+    const QTextBlock before = block.previous();
+    return before.isValid() && Breaks(before.blockFormat(), QTextFormat::PageBreak_AlwaysAfter);
+}
+
+} // namespace
+
+int PrintedPageStart(const QTextDocument& document, int page) {
+    const int marked = BookmarkPosition(document, QStringLiteral("p%1").arg(page));
+    if (marked < 0) return -1;
+    // A page holds a few hundred paragraphs at most (a table row is one a cell).
+    constexpr int kLongestPage = 5000;
+    const QTextBlock holder = document.findBlock(marked);
+    QTextBlock block = holder;
+    for (int steps = 0; block.isValid() && steps < kLongestPage; ++steps) {
+        if (StartsPage(block)) return block.position();
+        if (!block.previous().isValid()) return 0;
+        block = block.previous();
+    }
+    return holder.position();
 }

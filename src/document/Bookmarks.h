@@ -13,3 +13,10 @@ bool AddBookmark(QTextDocument& document, int position, const QString& name);
 int BookmarkPosition(const QTextDocument& document, const QString& name);
 // Every bookmark in document order.
 QStringList BookmarkNames(const QTextDocument& document);
+
+// Where page `page` as printed starts in a results document: the results
+// writer marks each page's number with the bookmark "p" and the number; the
+// page starts at the page break before the paragraph that holds it (the
+// document's start on the first page). -1 when the document has no such
+// bookmark.
+int PrintedPageStart(const QTextDocument& document, int page);

@@ -49,17 +49,79 @@ int PageCountByBreaks(const QTextDocument& document) {
     return pages;
 }
 
-PagedLayout::PagedLayout(const QTextDocument& document, const PageSetup& page) : copy_(document.clone()) {
-    const int width = Or(page.paperWidth, 12240) - Or(page.leftMargin, 1800) - Or(page.rightMargin, 1800);
-    const int height = Or(page.paperHeight, 15840) - Or(page.topMargin, 1440) - Or(page.bottomMargin, 1440);
-    // The layout takes paragraph indents as device pixels: here twips, 15 to
-    // the document's unit (whatever zoom a view last showed it at).
-    ScaleParagraphs(*copy_, TwipsDevice::kDotsPerInch / 96.0);
+namespace {
+
+// The text layout keeps places in 26.6 fixed point (up to about 33.5 million
+// units); a layout stays below this.
+constexpr double kLargestPlace = 30'000'000.0;
+// The height planned for the pages the page breaks give, leaving room for
+// the pages that text running over a page adds. (The coarser the unit, the
+// more its rounding of line heights shows: the unit is kept as fine as the
+// room allows.)
+constexpr double kPlannedHeight = 24'000'000.0;
+// Characters laid out between two progress reports.
+constexpr int kStepCharacters = 5'000;
+
+} // namespace
+
+PagedLayout::PagedLayout(const QTextDocument& document, const PageSetup& page)
+    : copy_(document.clone()), device_(std::make_unique<ZoomDevice>()) {
+    Lay(page, {});
+}
+
+PagedLayout::PagedLayout(std::unique_ptr<QTextDocument> copy, const PageSetup& page, const Progress& progress)
+    : copy_(std::move(copy)), device_(std::make_unique<ZoomDevice>()) {
+    Lay(page, progress);
+}
+
+void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
+    const int width =
+        std::max(Or(page.paperWidth, 12240) - Or(page.leftMargin, 1800) - Or(page.rightMargin, 1800), 1440);
+    const int height =
+        std::max(Or(page.paperHeight, 15840) - Or(page.topMargin, 1440) - Or(page.bottomMargin, 1440), 1440);
+    const double planned = static_cast<double>(PageCountByBreaks(*copy_)) * height;
+    unit_ = 1;
+    while (planned / unit_ > kPlannedHeight && unit_ < 1024)
+        unit_ *= 2;
+    // Without a page size the layout waits: the settings below lay nothing out.
+    copy_->setPageSize(QSizeF());
     copy_->setDocumentMargin(0);
     copy_->setUseDesignMetrics(true);
-    copy_->documentLayout()->setPaintDevice(const_cast<TwipsDevice*>(&Twips1440()));
-    copy_->setPageSize(QSizeF(std::max(width, 1440), std::max(height, 1440)));
-    copy_->documentLayout()->documentSize(); // lays the document out
+    QAbstractTextDocumentLayout* layout = copy_->documentLayout();
+    const int total = copy_->characterCount();
+    while (true) {
+        copy_->setPageSize(QSizeF());
+        device_->SetDpi(TwipsDevice::kDotsPerInch / unit_);
+        // The layout takes paragraph indents as device pixels: here units,
+        // 15 twips to the document's own unit (whatever zoom a view last
+        // showed it at).
+        ScaleParagraphs(*copy_, TwipsDevice::kDotsPerInch / 96.0 / unit_);
+        layout->setPaintDevice(device_.get());
+        // The page size lays the whole document out anew, lazily.
+        copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
+        // Laid out a step at a time down the document (a step stays well
+        // within the room left above the largest place): a place past the
+        // end of the fixed point wraps round to a negative one.
+        bool overflow = false;
+        for (QTextBlock block = copy_->begin(); block.isValid();) {
+            const QTextBlock ahead =
+                copy_->findBlock(std::min(block.position() + kStepCharacters, total - 1));
+            const QRectF rect = layout->blockBoundingRect(ahead);
+            if (rect.top() < 0 || rect.bottom() > kLargestPlace) {
+                overflow = true;
+                break;
+            }
+            if (progress && !progress(std::min(ahead.position() + ahead.length(), total), total)) {
+                stopped_ = true;
+                return;
+            }
+            block = ahead.next();
+        }
+        const double laid = overflow ? -1.0 : layout->documentSize().height();
+        if (laid >= 0 && laid <= kLargestPlace) break;
+        if (unit_ >= 1024) break; // past any document this program holds
+        unit_ *= 4;
+    }
 }
 
 PagedLayout::~PagedLayout() = default;
@@ -74,19 +136,23 @@ int PagedLayout::PageCount() const {
     // The paragraph starts where the text before it ends, even when its line
     // is moved on to the next page.
     const double end = copy_->documentLayout()->blockBoundingRect(last).top();
-    const int used = static_cast<int>(std::ceil((end - 0.5) / PageHeight()));
+    const int used = static_cast<int>(std::ceil((end - 0.5 / unit_) / UnitPageHeight()));
     return std::clamp(used, 1, pages);
 }
 
-double PagedLayout::PageHeight() const {
+double PagedLayout::UnitPageHeight() const {
     return copy_->pageSize().height();
 }
 
-double PagedLayout::PageWidth() const {
-    return copy_->pageSize().width();
+double PagedLayout::PageHeight() const {
+    return copy_->pageSize().height() * unit_;
 }
 
-QPointF PagedLayout::PlaceOf(int position) const {
+double PagedLayout::PageWidth() const {
+    return copy_->pageSize().width() * unit_;
+}
+
+QPointF PagedLayout::UnitPlaceOf(int position) const {
     const QTextBlock block = copy_->findBlock(position);
     if (!block.isValid()) return {};
     const QRectF rect = copy_->documentLayout()->blockBoundingRect(block);
@@ -97,9 +163,13 @@ QPointF PagedLayout::PlaceOf(int position) const {
     return QPointF(rect.left() + line.cursorToX(inBlock), rect.top() + line.y());
 }
 
+QPointF PagedLayout::PlaceOf(int position) const {
+    return UnitPlaceOf(position) * unit_;
+}
+
 int PagedLayout::PageAt(int position) const {
-    const double y = PlaceOf(position).y();
-    const int page = static_cast<int>(std::floor(y / PageHeight())) + 1;
+    const double y = UnitPlaceOf(position).y();
+    const int page = static_cast<int>(std::floor(y / UnitPageHeight())) + 1;
     return std::clamp(page, 1, PageCount());
 }
 
@@ -132,9 +202,10 @@ int PagedLayout::LineAt(int position) const {
 }
 
 void PagedLayout::DrawPage(QPainter& painter, int page) const {
-    const double height = PageHeight();
-    const QRectF area(0, (page - 1) * height, PageWidth(), height);
+    const double height = UnitPageHeight();
+    const QRectF area(0, (page - 1) * height, copy_->pageSize().width(), height);
     painter.save();
+    painter.scale(unit_, unit_);
     painter.translate(0, -area.top());
     painter.setClipRect(area, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;

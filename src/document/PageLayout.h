@@ -2,9 +2,11 @@
 // Pages of a document.
 
 #include <QPointF>
+#include <functional>
 #include <memory>
 
 #include "document/PageSetup.h"
+#include "document/ZoomDevice.h"
 
 class QPainter;
 class QTextDocument;
@@ -15,16 +17,33 @@ class QTextDocument;
 // counted; PagedLayout does that.
 int PageCountByBreaks(const QTextDocument& document);
 
-// The document laid out on pages of `page` at 1440 dots per inch: a page
-// break, and text that fills a page, start the next page. Page set-up values
-// of 0 take the RTF defaults (12240 x 15840 paper, left and right margins
-// 1800, top and bottom 1440). The document is copied: later edits are not seen.
+// The document laid out on pages of `page`: a page break, and text that
+// fills a page, start the next page. Page set-up values of 0 take the RTF
+// defaults (12240 x 15840 paper, left and right margins 1800, top and bottom
+// 1440). The document is copied: later edits are not seen. Every length the
+// layout answers is in twips.
+//
+// The text layout keeps its places in a fixed-point number that ends near
+// 33.5 million units: a document of more than about 2,500 pages is laid out
+// in a coarser unit (two, four, ... twips), chosen from its page breaks and
+// taken again, coarser, when the text still runs past that end.
 class PagedLayout {
 public:
+    // Progress of the layout (characters laid out, of `total`); false stops it.
+    using Progress = std::function<bool(int done, int total)>;
+
     PagedLayout(const QTextDocument& document, const PageSetup& page);
+    // The layout of `copy`, a document of the caller's that the layout
+    // keeps, made in steps that report to `progress`. Stopped(): stopped
+    // before the end (nothing of it is then of use).
+    PagedLayout(std::unique_ptr<QTextDocument> copy, const PageSetup& page, const Progress& progress);
     ~PagedLayout();
     PagedLayout(const PagedLayout&) = delete;
     PagedLayout& operator=(const PagedLayout&) = delete;
+
+    bool Stopped() const { return stopped_; }
+    // Twips to one unit of the layout (1 but for very long documents).
+    int Unit() const { return unit_; }
 
     int PageCount() const;
     // Page (from 1) and line (from 1, counted through the document) of the
@@ -45,5 +64,13 @@ public:
     void DrawPage(QPainter& painter, int page) const;
 
 private:
+    void Lay(const PageSetup& page, const Progress& progress);
+    // Places in the layout's own unit.
+    QPointF UnitPlaceOf(int position) const;
+    double UnitPageHeight() const;
+
     std::unique_ptr<QTextDocument> copy_;
+    std::unique_ptr<ZoomDevice> device_;
+    int unit_ = 1;
+    bool stopped_ = false;
 };

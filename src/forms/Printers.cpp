@@ -20,6 +20,10 @@ bool SelectDefaultPrinter(QPrinter& printer) {
     return printer.printerName() == name;
 }
 
+bool PrinterMissing(const QPrinter& printer) {
+    return printer.printerName().isEmpty() && printer.outputFileName().isEmpty();
+}
+
 bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
     SelectDefaultPrinter(printer);
     QPrintDialog dialog(&printer, parent);

@@ -17,6 +17,10 @@ QString PrinterToSelect(const QString& setting, const QStringList& available);
 // as it was) when there is no printer of that name.
 bool SelectDefaultPrinter(QPrinter& printer);
 
+// No printer to print on: the printer has no name (none is installed) and
+// no output file.
+bool PrinterMissing(const QPrinter& printer);
+
 // The printer dialog on `printer`, starting at the PrinterName printer; the
 // choice is kept in PrinterName. False when the user cancelled.
 bool ChoosePrinter(QWidget* parent, QPrinter& printer);

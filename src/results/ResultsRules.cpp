@@ -39,6 +39,15 @@ std::string ResultsCaption(ResultsFileKind kind, std::string_view outputPath,
     return "Results File: " + AsciiUpperCase(fileName);
 }
 
+std::string PrintFailedOfferPdf(std::string_view printer, std::string_view reason) {
+    return "The results could not be printed on " + std::string(printer) + ": " + std::string(reason) +
+           "\r\n\r\nPrint them to a PDF file instead?";
+}
+
+std::string PrintFailedMessage(std::string_view file, std::string_view reason) {
+    return "The results could not be printed to " + std::string(file) + ".\r\n\r\n" + std::string(reason);
+}
+
 void UpdateRecentList(std::array<std::string, 11>& list, const std::string& path, int limit) {
     limit = std::clamp(limit, 1, 10);
     std::vector<std::string> kept;

@@ -30,6 +30,11 @@ inline constexpr std::string_view kResultsLoadError =
     "An unknown error occurred in the analysis and no output file was generated. File ";
 inline constexpr std::string_view kNothingToSave = "There is nothing to save.";
 inline constexpr std::string_view kNothingToPrint = "There is nothing to print.";
+// Printing that cannot happen offers a PDF file instead (Yes, No).
+inline constexpr std::string_view kNoPrinterOfferPdf =
+    "No printer is installed, so the results cannot be printed.\r\n\r\nPrint them to a PDF file instead?";
+std::string PrintFailedOfferPdf(std::string_view printer, std::string_view reason);
+std::string PrintFailedMessage(std::string_view file, std::string_view reason);
 
 // ---- recent files -------------------------------------------------------------
 // `list` entries 1..10, newest first; `path` goes to the top, an earlier

@@ -1,9 +1,14 @@
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "base/NumberText.h"
 #include "document/DocumentFields.h"
@@ -205,6 +210,110 @@ TEST(PagedLayout, IndentsAndTabsLandAtTheirLength) {
         EXPECT_NEAR(layout.PlaceOf(d).x(), 4320, 20)
             << "a tab stop of an indented paragraph, from the margin";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The number of pixels of `image` that are not white.
+int InkOf(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ++ink;
+    return ink;
+}
+
+// Page `page` drawn at 72 pixels an inch.
+QImage DrawnPage(const PagedLayout& layout, int page) {
+    QImage image(static_cast<int>(layout.PageWidth() / 20), static_cast<int>(layout.PageHeight() / 20),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(0.05, 0.05);
+    layout.DrawPage(painter, page);
+    return image;
+}
+
+// Documents longer than the text layout's fixed point reaches in twips
+// (about 2,590 letter pages): every page keeps its place, its number and its
+// text, whether the pages start by a page break or by running full. (Laid
+// out in twips, such a document counted one or two pages and drew them
+// blank.)
+TEST(PagedLayout, DocumentsPastTheFixedPointLayOutEveryPage) {
+    QTextDocument probe;
+    ASSERT_TRUE(ReadRtf(Lines(1), probe).Ok);
+    const double line = PagedLayout(probe, kLetter).PlaceOf(probe.findBlockByNumber(1).position()).y();
+    const int perPage = static_cast<int>(12960 / line);
+    struct Case {
+        const char* name;
+        int lines;
+        int linesPerBreak; // 0: no page breaks
+    };
+    const Case cases[] = {{"a page break before every third line", 9000, 3},
+                          {"pages that run full", 3000 * perPage, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QTextBlockFormat breaking;
+        breaking.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        std::vector<int> starts;
+        for (int k = 0; k < c.lines; ++k) {
+            if (k > 0)
+                cursor.insertBlock(c.linesPerBreak > 0 && k % c.linesPerBreak == 0 ? breaking
+                                                                                   : QTextBlockFormat());
+            starts.push_back(cursor.position());
+            cursor.insertText(QStringLiteral("Line %1").arg(k + 1));
+        }
+        const PagedLayout layout(document, kLetter);
+        EXPECT_GT(layout.Unit(), 1);
+        // Lines as high as this layout makes them, as many to a page as fit.
+        const double laidLine = layout.PlaceOf(starts[1]).y() - layout.PlaceOf(starts[0]).y();
+        const int perLaidPage = c.linesPerBreak > 0 ? c.linesPerBreak : static_cast<int>(12960 / laidLine);
+        const int pages = (c.lines + perLaidPage - 1) / perLaidPage;
+        ASSERT_GT(pages, 2650); // past 33.5 million twips
+        EXPECT_EQ(layout.PageCount(), pages);
+        for (const int page : {1, 2, pages / 2, pages - 1, pages}) {
+            SCOPED_TRACE(page);
+            const int first = starts[static_cast<size_t>((page - 1) * perLaidPage)];
+            EXPECT_EQ(layout.PageAt(first), page);
+            EXPECT_NEAR(layout.PlaceOf(first).y(), (page - 1) * 12960.0, 12960.0 / 100);
+            EXPECT_NEAR(layout.DepthOnPage(first + 1), 0.0, 1.0);
+            EXPECT_GT(InkOf(DrawnPage(layout, page)), 20);
+        }
+        EXPECT_EQ(InkOf(DrawnPage(layout, pages + 1)), 0);
+    }
+}
+
+// The layout made in steps reports its progress as it goes, and a stop ends
+// it without a layout to use; the same document laid out at once gives the
+// same pages.
+TEST(PagedLayout, StepsReportProgressAndStop) {
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(Lines(3000), document).Ok);
+    std::vector<int> reports;
+    const PagedLayout whole(std::unique_ptr<QTextDocument>(document.clone()), kLetter,
+                            [&](int done, int total) {
+                                EXPECT_EQ(total, document.characterCount());
+                                reports.push_back(done);
+                                return true;
+                            });
+    EXPECT_FALSE(whole.Stopped());
+    ASSERT_GT(reports.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), document.characterCount());
+    const PagedLayout atOnce(document, kLetter);
+    EXPECT_EQ(whole.PageCount(), atOnce.PageCount());
+    EXPECT_EQ(whole.PageAt(document.lastBlock().previous().position()),
+              atOnce.PageAt(document.lastBlock().previous().position()));
+
+    int calls = 0;
+    const PagedLayout stopped(std::unique_ptr<QTextDocument>(document.clone()), kLetter,
+                              [&](int, int) { return ++calls < 2; });
+    EXPECT_TRUE(stopped.Stopped());
+    EXPECT_EQ(calls, 2);
 }
 
 } // namespace

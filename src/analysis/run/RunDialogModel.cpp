@@ -126,6 +126,20 @@ std::optional<std::string> CheckBatchResultsFile(std::string_view entry, std::st
     return path;
 }
 
+void RedirectPrinterRunToFile(RunChoices& choices, std::string_view projectPath) {
+    std::string path = JoinPath(projectPath, "Printer Results.rtf");
+    for (int n = 2; PathExists(path) && n < 10000; ++n)
+        path = JoinPath(projectPath, "Printer Results " + std::to_string(n) + ".rtf");
+    choices.output = RunOutput::File;
+    choices.batchFileStarted = false;
+    choices.batchResultsFile = path;
+}
+
+std::string NoPrinterRunMessage(std::string_view batchResultsFile) {
+    return "No printer is installed, so the results of this run cannot be printed. They go to the file " +
+           std::string(batchResultsFile) + " instead.";
+}
+
 RunDialogModel::RunDialogModel(const RunDialogStart& start) : start_(start) {
     remembered_ = start.rememberedProcedures;
     batchResultsFile_ = start.batchResultsFile;

@@ -73,6 +73,13 @@ struct RunChoices {
     int batchTimerInterval = 1; // milliseconds between batch results
 };
 
+// A batch run to the printer on a machine without one keeps its results in
+// a batch results file of the project folder that is not there yet
+// ("Printer Results.rtf", else "Printer Results 2.rtf", ...): the choices
+// become those of a run to that file. The message that says so.
+void RedirectPrinterRunToFile(RunChoices& choices, std::string_view projectPath);
+std::string NoPrinterRunMessage(std::string_view batchResultsFile);
+
 // The program-wide values the dialog opens with.
 struct RunDialogStart {
     int procedureCount = 0;

@@ -520,15 +520,16 @@ PrintPreview::PrintPreview(ResultsDocumentView* view, QWidget* parent) : QDialog
     });
     connect(VScroll1, &QScrollBar::valueChanged, this, &PrintPreview::ShowView);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::accept);
-    // Page Up and Page Down on the scroll bar or the Close button move one
-    // view (the scroll bar's own step would be five).
-    VScroll1->installEventFilter(this);
-    Cancel->installEventFilter(this);
+    // Page Up and Page Down move one view whichever control has the focus:
+    // the scroll bar's own step would be five views, the Zoom box (first in
+    // line for the focus) would step the zoom, the page area would scroll.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     ShowView();
 }
 
 bool PrintPreview::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == VScroll1 || watched == Cancel)) {
+    if (event->type() == QEvent::KeyPress && watched != this) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             CheckPgKeys(key);

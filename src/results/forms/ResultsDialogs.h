@@ -168,7 +168,7 @@ private:
 
     ResultsDocumentView* view_;
     // The pages as printed, laid out once for the preview's lifetime.
-    std::unique_ptr<PagedLayout> layout_;
+    std::shared_ptr<const PagedLayout> layout_;
     int pageCount_ = 0;
     int pagesPerView_ = 1;
     int pictureWidth_ = 0;

@@ -1,9 +1,14 @@
 #include "results/forms/ResultsDocumentView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,6 +18,7 @@
 #include <QTextFrame>
 #include <QTextOption>
 #include <QThread>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "base/SafeFile.h"
@@ -22,6 +28,7 @@
 #include "document/ParagraphScale.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "forms/QtPlatform.h"
 
 namespace {
 
@@ -33,6 +40,79 @@ const QColor kDeskColour(0x9a, 0xa0, 0xa6);
 
 } // namespace
 
+// The text layout lays a shown document out in the background in steps that
+// double up to 200,000 characters: a second or two each on a long results
+// document, while keys and the wheel wait. The pacer takes the layout's own
+// timer events and lays out a few thousand characters at a time instead,
+// handing the thread back after a few hundredths of a second. (The layout's
+// timer is told from its other one, which reports the size, by its interval.)
+class LayoutPacer : public QObject {
+public:
+    explicit LayoutPacer(QObject* parent) : QObject(parent) {}
+
+    void Watch(QTextDocument* document) {
+        // (The editor may have deleted the document watched before.)
+        if (layout_ != nullptr) layout_->removeEventFilter(this);
+        if (document_ != nullptr) disconnect(document_, nullptr, this, nullptr);
+        document_ = document;
+        layout_ = document->documentLayout();
+        layout_->installEventFilter(this);
+        next_ = 0;
+        connect(document, &QTextDocument::contentsChange, this,
+                [this](int from, int, int) { next_ = std::min(next_, from); });
+    }
+    // The whole document is laid out anew (a new page size, a new zoom).
+    void Restart() { next_ = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (layout_ == nullptr || document_ == nullptr || watched != layout_ ||
+            event->type() != QEvent::Timer)
+            return false;
+        if (!IsLayoutTimer(static_cast<QTimerEvent*>(event)->timerId())) return false;
+        Step();
+        return true;
+    }
+
+private:
+    static constexpr int kLayoutTimerInterval = 10; // the text layout's, in ms
+    static constexpr int kStepCharacters = 2000;
+    static constexpr qint64 kStepMilliseconds = 30;
+
+    bool IsLayoutTimer(int id) const {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
+        if (dispatcher == nullptr) return false;
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(layout_))
+            if (timer.timerId == id) return timer.interval == kLayoutTimerInterval;
+        return false;
+    }
+
+    void Step() {
+        QElapsedTimer clock;
+        clock.start();
+        const int last = std::max(0, document_->characterCount() - 1);
+        QRectF reached;
+        while (clock.elapsed() < kStepMilliseconds) {
+            next_ = std::min(next_ + kStepCharacters, last);
+            // Asking where a paragraph lies lays the document out down to it;
+            // the last one's completes the layout, which then stops its timer.
+            reached = layout_->blockBoundingRect(document_->findBlock(next_));
+            if (next_ >= last) {
+                next_ = 0;
+                break;
+            }
+        }
+        // The editor's scroll range follows the layout as it grows (it asks
+        // the layout how far it has got; the layout's own report of its new
+        // size does not come through these steps).
+        emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
+    }
+
+    QPointer<QTextDocument> document_;
+    QPointer<QAbstractTextDocumentLayout> layout_;
+    int next_ = 0;
+};
+
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -42,7 +122,9 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     desk.setColor(QPalette::Window, kDeskColour);
     setPalette(desk);
     setAutoFillBackground(true);
+    pacer_ = new LayoutPacer(this);
     PrepareDocument(*document());
+    pacer_->Watch(document());
     ApplyMargins(*document(), page_);
     ApplyLayout();
     document()->clearUndoRedoStacks();
@@ -54,10 +136,18 @@ void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
     // A picture made to float, read, pasted or brought back by an undo.
     connect(&document, &QTextDocument::contentsChanged, this,
             [this, &document] { ApplyTextFlow(document, wordWrapMode()); });
+    // Any change to the text or its formats lays the pages out anew.
+    connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) { DropPrintLayout(); });
+}
+
+void ResultsDocumentView::DropPrintLayout() {
+    pages_.reset();
+    ++printRevision_;
 }
 
 void ResultsDocumentView::SetPage(const PageSetup& page) {
     page_ = page;
+    DropPrintLayout();
     ApplyMargins(*document(), page_);
     ApplyLayout();
 }
@@ -117,6 +207,7 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
     // Text measured at another zoom is measured again.
     if (rescaled) document()->markContentsDirty(0, document()->characterCount());
+    pacer_->Restart();
     CentrePage();
     viewport()->update();
 }
@@ -135,6 +226,7 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
     if (document()->pageSize().height() != height)
         document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
+    pacer_->Restart();
     CentrePage();
 }
 
@@ -248,6 +340,8 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     if (!scaled) ScaleParagraphs(*adopted, zoom_ / 100.0);
     // The control deletes a document it made itself; one adopted before goes here.
     setDocument(adopted);
+    pacer_->Watch(adopted);
+    DropPrintLayout();
     if (oldIsOurs) delete old;
     // The page height, which the editor's own width setting has dropped.
     ApplyLayout(true);
@@ -335,30 +429,55 @@ FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::
 }
 
 int ResultsDocumentView::PageCount() const {
-    return PagedLayout(*document(), page_).PageCount();
+    return PrintLayout()->PageCount();
 }
 
 int ResultsDocumentView::PageAt(int position) const {
-    return PagedLayout(*document(), page_).PageAt(position);
+    return PrintLayout()->PageAt(position);
 }
 
-void ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int copies) const {
-    const PagedLayout layout(*document(), page_);
-    last = std::min(last, layout.PageCount());
+FileResult ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int copies) const {
+    const std::shared_ptr<const PagedLayout> layout = PrintLayout();
+    last = std::min(last, layout->PageCount());
     first = std::max(first, 1);
-    if (first > last) return;
+    if (first > last) return {};
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!file.isEmpty()) {
+        // The file is made in memory and written through the safe writer:
+        // a failed write leaves an earlier file of that name whole.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        bool drawn = false;
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(printer.resolution());
+            drawn = DrawPages(pdf, pdf.resolution(), *layout, first, last, copies);
+        }
+        if (!drawn) return FileFailure("The PDF file could not be made.");
+        return ReplaceFile(PathFromQt(file), std::string_view(buffer.data().constData(),
+                                                              static_cast<size_t>(buffer.data().size())));
+    }
     printer.setFullPage(true);
-    printer.setPageOrientation(page_.paperHeight >= page_.paperWidth ? QPageLayout::Portrait
-                                                                     : QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QSizeF(std::min(page_.paperWidth, page_.paperHeight) / 1440.0,
-                                         std::max(page_.paperWidth, page_.paperHeight) / 1440.0),
-                                  QPageSize::Inch));
+    if (!DrawPages(printer, printer.resolution(), *layout, first, last, copies) ||
+        printer.printerState() == QPrinter::Error)
+        return FileFailure("The printer did not start.");
+    return {};
+}
+
+bool ResultsDocumentView::DrawPages(QPagedPaintDevice& device, int resolution, const PagedLayout& layout,
+                                    int first, int last, int copies) const {
+    device.setPageOrientation(page_.paperHeight >= page_.paperWidth ? QPageLayout::Portrait
+                                                                    : QPageLayout::Landscape);
+    device.setPageSize(QPageSize(QSizeF(std::min(page_.paperWidth, page_.paperHeight) / 1440.0,
+                                        std::max(page_.paperWidth, page_.paperHeight) / 1440.0),
+                                 QPageSize::Inch));
+    device.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
-    if (!painter.begin(&printer)) return;
-    const double scale = printer.resolution() / 1440.0;
+    if (!painter.begin(&device)) return false;
+    const double scale = resolution / 1440.0;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = first; page <= last; ++page) {
-            if (copy > 0 || page > first) printer.newPage();
+            if (copy > 0 || page > first) device.newPage();
             painter.save();
             painter.scale(scale, scale);
             painter.translate(page_.leftMargin, page_.topMargin);
@@ -366,15 +485,22 @@ void ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int
             painter.restore();
         }
     }
-    painter.end();
+    return painter.end();
 }
 
 QImage ResultsDocumentView::PageImage(int page, int width) const {
     return PageImage(*PrintLayout(), page_, page, width);
 }
 
-std::unique_ptr<PagedLayout> ResultsDocumentView::PrintLayout() const {
-    return std::make_unique<PagedLayout>(*document(), page_);
+std::shared_ptr<const PagedLayout> ResultsDocumentView::PrintLayout() const {
+    if (!pages_) pages_ = std::make_shared<const PagedLayout>(*document(), page_);
+    return pages_;
+}
+
+bool ResultsDocumentView::KeepPrintLayout(std::shared_ptr<const PagedLayout> layout, quint64 revision) {
+    if (!layout || layout->Stopped() || revision != printRevision_) return false;
+    pages_ = std::move(layout);
+    return true;
 }
 
 QImage ResultsDocumentView::PageImage(const PagedLayout& layout, const PageSetup& page, int number,

@@ -81,12 +81,23 @@ public:
     // Pages as printing lays them out, and the page of a position.
     int PageCount() const;
     int PageAt(int position) const;
-    // Prints pages first..last, `copies` times, on `printer` (a printer or a PDF file).
-    void PrintPages(class QPrinter& printer, int first, int last, int copies) const;
+    // Prints pages first..last, `copies` times, on `printer`: a printer, or
+    // a PDF file (its output file name), which is written whole or not at
+    // all. Fails when the printer would not start or the file could not be
+    // written.
+    FileResult PrintPages(class QPrinter& printer, int first, int last, int copies) const;
     // One page as a picture `width` pixels wide (empty past the last page).
     QImage PageImage(int page, int width) const;
-    // The same from a layout made once for many pages (PrintLayout).
-    std::unique_ptr<PagedLayout> PrintLayout() const;
+    // The pages as printed: laid out once for each state of the document
+    // and its page set-up, and kept until either changes (laid out here
+    // when not kept).
+    std::shared_ptr<const PagedLayout> PrintLayout() const;
+    bool PrintLayoutKept() const { return static_cast<bool>(pages_); }
+    // The layout made elsewhere (a worker) for the document of `revision`
+    // (PrintRevision when its copy was made); false, and not kept, when the
+    // document or page has changed since.
+    bool KeepPrintLayout(std::shared_ptr<const PagedLayout> layout, quint64 revision);
+    quint64 PrintRevision() const { return printRevision_; }
     static QImage PageImage(const PagedLayout& layout, const PageSetup& page, int number, int width);
 
 signals:
@@ -110,6 +121,9 @@ private:
     void CentrePage();
     // The view's settings on its document (the constructor's and AdoptDocument's).
     void PrepareDocument(QTextDocument& document);
+    // Draws the pages on a printer or a PDF writer; false when it would not start.
+    bool DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
+                   int last, int copies) const;
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};
@@ -118,4 +132,11 @@ private:
     int zoom_ = 100;
     bool controlCharacters_ = false;
     bool gridLines_ = false;
+    // The pages as printed and the state they were laid out for.
+    mutable std::shared_ptr<const PagedLayout> pages_;
+    quint64 printRevision_ = 0;
+    void DropPrintLayout();
+    // Lays the shown document out in short steps in place of the text
+    // layout's own, which grow to seconds on a long document.
+    class LayoutPacer* pacer_ = nullptr;
 };

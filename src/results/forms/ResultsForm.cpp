@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -16,8 +17,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -33,6 +36,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/TextHelpers.h"
+#include "document/Bookmarks.h"
 #include "document/ParagraphFrames.h"
 #include "document/PlainText.h"
 #include "document/QtText.h"
@@ -1063,31 +1067,111 @@ void ResultsForm::PrintDocument(bool withDialog) {
         ShowMessage(std::string(kNothingToPrint), "Error", kStyleError);
         return;
     }
-    const int last = TXTextControl1->PageCount();
-    int first = 1;
-    int to = last;
-    int copies = 1;
-    if (withDialog) {
-        QPrintDialog dialog(printer_.get(), this);
-        dialog.setMinMax(1, last);
-        dialog.setFromTo(1, last);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dialog.exec() != QDialog::Accepted) return;
-        if (printer_->printRange() == QPrinter::PageRange) {
-            first = printer_->fromPage();
-            to = printer_->toPage();
+    WithPrintLayout([this, withDialog] {
+        const int last = TXTextControl1->PageCount();
+        int first = 1;
+        int to = last;
+        int copies = 1;
+        // Without a printer the dialog has nothing to offer: the way out is a PDF file.
+        if (withDialog && !PrinterMissing(*printer_)) {
+            QPrintDialog dialog(printer_.get(), this);
+            dialog.setMinMax(1, last);
+            dialog.setFromTo(1, last);
+            dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+            if (dialog.exec() != QDialog::Accepted) return;
+            if (printer_->printRange() == QPrinter::PageRange) {
+                first = printer_->fromPage();
+                to = printer_->toPage();
+            }
+            copies = std::max(1, printer_->copyCount());
+            printer_->setCopyCount(1);
         }
-        copies = std::max(1, printer_->copyCount());
-        printer_->setCopyCount(1);
+        PrintOrOfferPdf(first, to, copies);
+    });
+}
+
+void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
+    std::string question;
+    if (PrinterMissing(*printer_)) {
+        question = std::string(kNoPrinterOfferPdf);
+    } else {
+        const FileResult printed = TXTextControl1->PrintPages(*printer_, first, last, copies);
+        if (printed) return;
+        const QString name =
+            printer_->printerName().isEmpty() ? printer_->outputFileName() : printer_->printerName();
+        question = PrintFailedOfferPdf(ToCp1252(name), printed.Message);
     }
-    TXTextControl1->PrintPages(*printer_, first, to, copies);
+    if (ShowMessage(question, "Print", kStyleYesNo) != kAnswerYes) return;
+    QFileDialog dialog(this, QStringLiteral("Print to PDF File"));
+    dialog.setObjectName(QStringLiteral("PrintPdfDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
+    if (!resultsFileName_.empty()) dialog.selectFile(FromCp1252(resultsFileName_) + QStringLiteral(".pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(dialog.selectedFiles().first());
+    const FileResult written = TXTextControl1->PrintPages(pdf, first, last, copies);
+    if (!written)
+        ShowMessage(PrintFailedMessage(ToCp1252(pdf.outputFileName()), written.Message), "Print",
+                    kStyleError);
+}
+
+void ResultsForm::WithPrintLayout(std::function<void()> then) {
+    if (TXTextControl1->PrintLayoutKept()) {
+        then();
+        return;
+    }
+    if (FileJobRunning()) return;
+    // Laid out here, a step at a time, with the window's events let through
+    // between the steps: a layout made on another thread would keep that
+    // thread's fonts, which go with it.
+    const quint64 revision = TXTextControl1->PrintRevision();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastEvents = 0;
+    QPointer<QProgressDialog> progress;
+    std::unique_ptr<QTextDocument> copy(TXTextControl1->document()->clone());
+    auto layout =
+        std::make_shared<PagedLayout>(std::move(copy), TXTextControl1->Page(), [&](int done, int total) {
+            // A quick layout shows no progress window.
+            if (progress.isNull() && clock.elapsed() > 400) {
+                progress = new QProgressDialog(QStringLiteral("Laying out the pages"), QStringLiteral("Stop"),
+                                               0, 1000, this);
+                progress->setObjectName(QStringLiteral("TaskProgress")); // as a job's progress window
+                progress->setWindowTitle(QStringLiteral("Results"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(0);
+                progress->setAutoReset(false);
+                progress->setAutoClose(false);
+                progress->show();
+            }
+            if (progress.isNull()) return true;
+            progress->setValue(static_cast<int>(static_cast<qint64>(done) * 1000 / std::max(total, 1)));
+            if (clock.elapsed() - lastEvents > 50) {
+                QCoreApplication::processEvents();
+                lastEvents = clock.elapsed();
+            }
+            return !progress->wasCanceled();
+        });
+    delete progress.data();
+    QApplication::restoreOverrideCursor();
+    if (layout->Stopped()) return;
+    if (TXTextControl1->KeepPrintLayout(layout, revision)) then();
 }
 
 void ResultsForm::ResultsFilePrintPreview() {
     TXTextControl1->setFocus();
-    PrintPreview preview(TXTextControl1, this);
-    preview.exec();
-    TXTextControl1->setFocus();
+    WithPrintLayout([this] {
+        PrintPreview preview(TXTextControl1, this);
+        preview.exec();
+        TXTextControl1->setFocus();
+    });
 }
 
 void ResultsForm::ResultsFilePrintSetUp() {
@@ -1132,9 +1216,11 @@ void ResultsForm::ResultsReplace_Click() {
 }
 
 void ResultsForm::ResultsGoTo_Click() {
-    GoToPageDialog dialog(TXTextControl1->PageCount(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    GoToPage(dialog.Page());
+    WithPrintLayout([this] {
+        GoToPageDialog dialog(TXTextControl1->PageCount(), this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        GoToPage(dialog.Page());
+    });
 }
 
 void ResultsForm::GoToPage(int page) {
@@ -1143,18 +1229,24 @@ void ResultsForm::GoToPage(int page) {
         SetSelection(0, 0);
         return;
     }
-    // The first paragraph that starts on the page (or the first position on it).
-    const int end = TXTextControl1->document()->characterCount() - 1;
-    int low = 0;
-    int high = end;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (TXTextControl1->PageAt(mid) >= page)
-            high = mid;
-        else
-            low = mid + 1;
+    // The page as printed: the results writer marks each page's number with
+    // a bookmark; the page starts at the page break before it.
+    int start = PrintedPageStart(*TXTextControl1->document(), page);
+    if (start < 0) {
+        // A document without the marks: the first position the layout puts on the page.
+        const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
+        int low = 0;
+        int high = TXTextControl1->document()->characterCount() - 1;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (layout->PageAt(mid) >= page)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        start = low;
     }
-    SetSelection(low, 0);
+    SetSelection(start, 0);
     TXTextControl1->ensureCursorVisible();
     TXTextControl1->setFocus();
 }

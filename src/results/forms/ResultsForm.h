@@ -201,6 +201,13 @@ private:
     bool GraphFileExists() const;
     void DeleteGraphFile();
     void PrintDocument(bool withDialog);
+    // Runs `then` once the pages as printed are laid out: at once when the
+    // view keeps them, else after laying them out (with a progress window
+    // and its Stop, which leaves `then` undone, when it takes a while).
+    void WithPrintLayout(std::function<void()> then);
+    // Prints on the printer; when there is none, or it fails, says so and
+    // offers a PDF file instead.
+    void PrintOrOfferPdf(int first, int last, int copies);
     void TakePlacementBack();
     void SetSelection(int start, int length);
 

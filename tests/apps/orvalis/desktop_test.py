@@ -319,6 +319,37 @@ def check_f1(user, screen, title, heading, shot, window=None):
     wait_for("%s to be active again" % title, lambda: user.active_title() == title, 15)
 
 
+def print_to_pdf(user, screen, results, studies):
+    """This machine has no printer: Print says so and offers a PDF file, which
+    Yes and a file name make."""
+    user.click(wait_for("the Print button", lambda: find("push button", "Print", results)))
+    close_message(user, screen, "Print", "No printer is installed, so the results cannot be printed.",
+                  "print-no-printer")
+    dialog = wait_for("the PDF file dialog", lambda: frame("Print to PDF File", True))
+    wait_for("the PDF file dialog to be active", lambda: user.active_title() == "Print to PDF File", 15)
+    screen.shot("print-pdf-dialog")
+    pdf = os.path.join(studies, "Printed results.pdf")
+    # The file name box has the focus, with a name proposed.
+    user.key("ctrl+a")
+    user.type(pdf)
+    user.key("Return")
+    wait_for("the PDF file dialog to close", lambda: not frame("Print to PDF File", True), 15)
+
+    def written():
+        if not os.path.exists(pdf):
+            return False
+        with open(pdf, "rb") as made:
+            return made.read(5) == b"%PDF-"
+    wait_for("the PDF file", written, 60)
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=30).stdout
+    pages = next((int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")), 0)
+    print("printed to PDF:", pdf, pages, "pages")
+    if pages < 1:
+        raise StepFailed("the PDF file holds no page:\n" + info)
+    wait_for("the results window to be active again", lambda: "Results File" in user.active_title(), 15)
+    screen.shot("results-printed-to-pdf")
+
+
 def check_data_files(user, screen, analysis, studies):
     title = "Check Codebook & Data"
     user.choose(analysis, "Utilities", "Codebook", title)
@@ -883,6 +914,9 @@ def main():
         user.key("Next")
         wait_for("the page to scroll", lambda: bar.queryValue().currentValue > before, 15)
         screen.shot("results-scrolled")
+
+        step = "printing the results with no printer installed"
+        print_to_pdf(user, screen, results, studies)
 
         step = "stepping through the procedures to a chart"
         chart_seen = False

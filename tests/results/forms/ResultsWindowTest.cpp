@@ -2,16 +2,21 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -22,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -35,6 +42,7 @@
 #include "document/RtfWriter.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
+#include "forms/QtPlatform.h"
 #include "results/forms/ChartWindow.h"
 #include "results/forms/ResultsDialogs.h"
 #include "results/forms/ResultsDocumentView.h"
@@ -1014,6 +1022,21 @@ TEST_F(ResultsWindowTest, PreviewPageKeysMoveOneViewFromEveryControl) {
     QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
     QTest::keyClick(preview.Cancel, Qt::Key_PageUp);
     EXPECT_EQ(preview.View(), 0);
+    // The control that has the focus when the preview opens (the Zoom box),
+    // and the page area, pass the keys on as well; the zoom stays.
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    QWidget* first = preview.focusWidget();
+    ASSERT_NE(first, nullptr);
+    for (QWidget* control : {first, static_cast<QWidget*>(preview.Zoom), static_cast<QWidget*>(preview.Pages),
+                             preview.Pages->viewport()}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        QTest::keyClick(control, Qt::Key_PageDown);
+        EXPECT_EQ(preview.View(), 1);
+        EXPECT_EQ(preview.Zoom->currentText(), QStringLiteral("Whole Page"));
+        QTest::keyClick(control, Qt::Key_PageUp);
+        EXPECT_EQ(preview.View(), 0);
+    }
     SaveScreenshot(&preview, "results-print-preview-six-pages");
     QTest::mouseClick(preview.Cancel, Qt::LeftButton);
     EXPECT_EQ(view->Zoom(), zoom) << "the view's zoom is as it was";
@@ -1051,4 +1074,267 @@ TEST_F(ResultsWindowTest, GridLinesDrawOnlyTheCellsInView) {
     EXPECT_TRUE(laidOut(QStringLiteral("0"))) << "the rows in view are laid out and drawn";
     EXPECT_FALSE(laidOut(QStringLiteral("1599"))) << "the drawing laid the document out to its end";
     SaveScreenshot(&view, "results-grid-lines");
+}
+
+namespace {
+
+// A results document as the results writer makes it: each page after the
+// first starts with a page break, then a heading whose page number carries
+// the page's bookmark ("p" and the number), then `lines(page)` lines.
+std::string PagedResults(int pages, const std::function<int(int)>& lines) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    rtf.reserve(static_cast<size_t>(pages) * 120);
+    for (int page = 1; page <= pages; ++page) {
+        const std::string n = std::to_string(page);
+        if (page > 1) rtf += "\\page ";
+        rtf += "\\pard Satisfaction survey  Page {\\*\\bkmkstart p" + n + "}{\\*\\bkmkend p" + n + "}" + n +
+               "\\par ";
+        for (int line = 1; line <= lines(page); ++line)
+            rtf += "Result " + std::to_string(line) + " of page " + n + "\\par ";
+    }
+    return rtf + "}";
+}
+
+// The text of the paragraph that holds the caret.
+QString CaretParagraph(const ResultsDocumentView* view) {
+    return view->textCursor().block().text();
+}
+
+// The text pdftotext finds on page `page` of a PDF file.
+QString PdfPageText(const std::string& pdf, int page) {
+    QProcess text;
+    text.start("pdftotext",
+               {"-f", QString::number(page), "-l", QString::number(page), QString::fromStdString(pdf), "-"});
+    if (!text.waitForFinished(30000)) return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+} // namespace
+
+// A document past the length the text layout's places reach in twips (about
+// 2,590 letter pages) previews, prints and goes to every page; the pages are
+// laid out once (on the window's worker, with its progress window) and kept
+// for the preview, the printing and Go To until the document changes. (The
+// preview showed two blank pages, printing gave at most two, Go To laid the
+// document out some twenty times a jump.)
+TEST_F(ResultsWindowTest, LongDocumentsPreviewPrintAndGoToEveryPage) {
+    constexpr int kPages = 2700;
+    const std::string path = folder.Write("long.rtf", PagedResults(kPages, [](int) { return 2; }));
+    auto form = Open(path);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_FALSE(view->PrintLayoutKept());
+
+    QElapsedTimer clock;
+    clock.start();
+    bool previewed = false;
+    WhenModalShows(
+        [&](QWidget* modal) {
+            auto* preview = qobject_cast<PrintPreview*>(modal);
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_EQ(preview->PageCount(), kPages);
+            // The view of the last two pages (the one after it, as ever
+            // with an even count, holds none).
+            preview->VScroll1->setValue(kPages / 2 - 1);
+            EXPECT_EQ(preview->Label1->text(), QStringLiteral("Pages 2699 - 2700"));
+            EXPECT_FALSE(BlankPicture(preview->Picture1));
+            EXPECT_FALSE(BlankPicture(preview->Picture2));
+            SaveScreenshot(preview, "results-print-preview-long");
+            preview->Cancel->click();
+        },
+        120000);
+    form->ResultsFilePrintPreview();
+    ASSERT_TRUE(WaitFor([&] { return previewed; }, 120000));
+    std::cout << "preview of " << kPages << " pages after " << clock.elapsed() << " ms\n";
+    ASSERT_TRUE(view->PrintLayoutKept());
+    const std::shared_ptr<const PagedLayout> kept = view->PrintLayout();
+    EXPECT_EQ(view->PageCount(), kPages);
+
+    // The last pages print with their text.
+    const std::string pdf = folder.File("last-pages.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    EXPECT_TRUE(view->PrintPages(printer, kPages - 3, kPages, 1));
+    EXPECT_EQ(PdfPages(pdf), 4);
+    EXPECT_TRUE(PdfPageText(pdf, 4).contains(QStringLiteral("Page 2700")))
+        << PdfPageText(pdf, 4).toStdString();
+    EXPECT_TRUE(PdfPageText(pdf, 1).contains(QStringLiteral("Result 2 of page 2697")));
+
+    // Go To reaches a page near the end at once, with the layout kept.
+    clock.restart();
+    form->GoToPage(2650);
+    std::cout << "Go To page 2650 after " << clock.elapsed() << " ms\n";
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("Satisfaction survey  Page 2650"));
+    EXPECT_EQ(view->PrintLayout(), kept);
+
+    // An edit lays the pages out anew.
+    QTextCursor(view->document()).insertText(QStringLiteral("x"));
+    EXPECT_FALSE(view->PrintLayoutKept());
+}
+
+// Go To goes to the page as printed: the page whose heading carries that
+// number, also past pages whose text runs over onto a second sheet (where
+// the layout's own count runs ahead of the printed numbers).
+TEST_F(ResultsWindowTest, GoToLandsOnThePrintedPage) {
+    // Every seventh page holds more lines than a page takes.
+    const std::string path =
+        folder.Write("overflow.rtf", PagedResults(60, [](int page) { return page % 7 == 0 ? 80 : 5; }));
+    auto form = Open(path);
+    ResultsDocumentView* view = form->TXTextControl1;
+    ASSERT_GT(view->PageCount(), 60);
+    for (const int page : {2, 7, 8, 15, 30, 59, 60}) {
+        SCOPED_TRACE(page);
+        form->GoToPage(page);
+        EXPECT_EQ(CaretParagraph(view), QStringLiteral("Satisfaction survey  Page %1").arg(page));
+    }
+    // A document without the page marks: the first position the layout puts on the page.
+    QTextCursor all(view->document());
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("first"));
+    QTextBlockFormat breaking;
+    breaking.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    all.insertBlock(breaking);
+    all.insertText(QStringLiteral("second"));
+    form->GoToPage(2);
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("second"));
+}
+
+// Laying the pages out for the preview shows the progress window (once it
+// takes a while), whose Stop ends it without a preview and without keeping
+// a layout.
+TEST_F(ResultsWindowTest, StopEndsTheLayoutOfThePages) {
+    const std::string path = folder.Write("stopped.rtf", PagedResults(3000, [](int) { return 20; }));
+    auto form = Open(path);
+    bool previewed = false;
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<PrintPreview*>(widget); preview && preview->isVisible()) {
+                previewed = true;
+                preview->reject();
+            }
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                progress && progress->isVisible() && shown.isEmpty()) {
+                shown = progress->labelText();
+                SaveScreenshot(progress, "results-laying-out-pages");
+                auto* stop = progress->findChild<QPushButton*>();
+                ASSERT_NE(stop, nullptr);
+                EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+                stop->click();
+            }
+        }
+    });
+    watch.start(50);
+    form->ResultsFilePrintPreview();
+    watch.stop();
+    EXPECT_EQ(shown, QStringLiteral("Laying out the pages"));
+    EXPECT_FALSE(previewed);
+    EXPECT_FALSE(form->TXTextControl1->PrintLayoutKept());
+}
+
+// Printing with no printer installed says so and offers a PDF file; a
+// printer that fails says that. Yes writes the PDF file the user names, No
+// writes nothing.
+TEST_F(ResultsWindowTest, PrintingWithoutAPrinterOffersAPdfFile) {
+    const std::string source = DemoOutput("DESCRIPTIVE").Results;
+    struct Case {
+        const char* name;
+        bool missing; // else a printer whose output cannot be written
+        int answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no printer, Yes", true, kAnswerYes, "No printer is installed, so the results cannot be printed."},
+        {"no printer, No", true, kAnswerNo, "No printer is installed, so the results cannot be printed."},
+        {"a failing printer, Yes", false, kAnswerYes, "The results could not be printed on "},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = Open(source);
+        if (c.missing) {
+            form->Printer().setPrinterName(QString());
+        } else {
+            form->Printer().setOutputFormat(QPrinter::PdfFormat);
+            form->Printer().setOutputFileName(QString::fromStdString(folder.File("no such folder/x.pdf")));
+        }
+        const std::string pdf = folder.File("results-" + std::to_string(k++) + ".pdf");
+        bool chosen = false;
+        if (c.answer == kAnswerYes)
+            WhenModalShows([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print to PDF File"));
+                EXPECT_EQ(PathFromQt(dialog->directory().absolutePath()), folder.Path());
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(pdf));
+                chosen = true;
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        const size_t before = platform.messages.Shown().size();
+        platform.messages.QueueAnswer(c.answer);
+        form->PrintButton_Click();
+        ASSERT_TRUE(WaitFor([&] { return platform.messages.Shown().size() > before; }, 30000));
+        EXPECT_EQ(platform.messages.Last().title, "Print");
+        EXPECT_EQ(platform.messages.Last().text.rfind(c.said, 0), 0u) << platform.messages.Last().text;
+        EXPECT_NE(platform.messages.Last().text.find("Print them to a PDF file instead?"), std::string::npos);
+        if (c.answer == kAnswerYes) {
+            ASSERT_TRUE(WaitFor([&] { return chosen; }, 10000));
+            EXPECT_EQ(PdfPages(pdf), form->TXTextControl1->PageCount());
+        } else {
+            QTest::qWait(100);
+            EXPECT_FALSE(PathExists(pdf));
+        }
+        EXPECT_EQ(platform.messages.Shown().size(), before + 1);
+    }
+}
+
+// Keys and the wheel answer while the rest of a long document is laid out:
+// the window's thread is never held for more than a fraction of a second
+// (the text layout's own background steps grew to seconds).
+TEST_F(ResultsWindowTest, TheWindowAnswersWhileALongDocumentIsLaidOut) {
+    // Tables of many small cells: the costliest text to lay out for its length.
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    std::string cells = "\\trowd\\trgaph60";
+    for (int cell = 1; cell <= 10; ++cell)
+        cells += "\\cellx" + std::to_string(cell * 860);
+    for (int table = 0; table < 400; ++table) {
+        rtf += "\\pard\\page Table " + std::to_string(table + 1) + "\\par ";
+        for (int row = 0; row < 40; ++row) {
+            rtf += cells + "\\pard\\intbl " + std::to_string(row + 1);
+            for (int cell = 2; cell <= 10; ++cell)
+                rtf += "\\cell " + std::to_string((row * cell) % 97) + "%";
+            rtf += "\\cell \\row ";
+        }
+    }
+    rtf += "\\pard The end\\par }";
+    const std::string path = folder.Write("tables.rtf", rtf);
+    auto form = Open(path);
+    ResultsDocumentView* view = form->TXTextControl1;
+    // The longest the thread was away between two turns of the event loop,
+    // over the next seconds of background layout.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    const int before = view->verticalScrollBar()->maximum();
+    QTest::qWait(8000);
+    tick.stop();
+    std::cout << "longest wait " << longest << " ms; scroll range " << before << " to "
+              << view->verticalScrollBar()->maximum() << "\n";
+
+    // The layout went on meanwhile, and the scroll range follows it.
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 100 * view->viewport()->height());
+    EXPECT_LT(longest, 400);
 }

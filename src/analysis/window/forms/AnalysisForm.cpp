@@ -1530,6 +1530,9 @@ void AnalysisForm::AnalysisOptions_Click() {
     if (Settings().SettingsChanged != 0) {
         if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
     }
+    // Nothing changed: the lines stay as written (the procedure may read
+    // more of them than the dialog can).
+    if (!dialog.UserChanged()) return;
     const std::string rebuilt = RebuildProcedureLines(procedure, dialog.ProcedureOptions());
     QTextCursor c = AnalysisText->textCursor();
     c.setPosition(static_cast<int>(procedure.start));
@@ -1707,11 +1710,16 @@ void AnalysisForm::RunButton_Click() {
 
     RunDialog dialog(start, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const RunChoices choices = dialog.Choices();
+    RunChoices choices = dialog.Choices();
     RememberRunChoices(choices, dialog.Model().RememberedProcedures());
     pageNumber_ = choices.pageNumber;
     if (!choices.batchResultsFile.empty()) batchResultsFile_ = choices.batchResultsFile;
     if (FileResult r = WriteSettings(); !r) ShowMessage(r.Message, "Error", kStyleError);
+    // The choices are kept; this run's results go to a file instead.
+    if (choices.batchRun && choices.output == RunOutput::Printer && PrinterMissing(BatchPrinter)) {
+        RedirectPrinterRunToFile(choices, s.ProjectPath);
+        ShowMessage(NoPrinterRunMessage(choices.batchResultsFile), "Run", kStyleInformation);
+    }
 
     const ProcedureSave saved = SaveProcedureTextForRun(text, procedureFilePath_, toplineBackupPath_,
                                                         s.ProjectPath, SettingsFile().LoginName);

@@ -70,6 +70,8 @@ OptionsDialog::OptionsDialog(const std::string& procedureCode, const std::string
         Colour(r, row.Color);
     }
     filling_ = false;
+    for (int r = 0; r < Grid1->rowCount(); ++r)
+        shown_.push_back(Grid1->item(r, 2)->text());
 
     HelpName = new QLabel;
     QFont bold = HelpName->font();
@@ -152,6 +154,14 @@ void OptionsDialog::ShowRow(int gridRow) {
     Help2->setText(FromCp1252(row.OptionHint));
 }
 
+bool OptionsDialog::UserChanged() const {
+    for (int r = 0; r < Grid1->rowCount(); ++r)
+        if (static_cast<size_t>(r) >= shown_.size() ||
+            Grid1->item(r, 2)->text() != shown_[static_cast<size_t>(r)])
+            return true;
+    return false;
+}
+
 int OptionsDialog::RowOfCode(const std::string& code) const {
     for (int r = 0; r < Grid1->rowCount(); ++r)
         if (ToCp1252(Grid1->item(r, 1)->text()) == code) return r;
@@ -161,6 +171,8 @@ int OptionsDialog::RowOfCode(const std::string& code) const {
 void OptionsDialog::OKButton_Click() {
     // A cell still being edited is saved first.
     Grid1->setCurrentIndex(QModelIndex());
+    const std::string written = options_;
     model_.OKButtonClick(options_);
+    if (!UserChanged()) options_ = written;
     accept();
 }

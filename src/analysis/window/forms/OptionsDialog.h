@@ -6,7 +6,9 @@
 // OptionsDialogModel.
 
 #include <QDialog>
+#include <QString>
 #include <string>
+#include <vector>
 
 #include "analysis/options/OptionsEngine.h"
 
@@ -30,6 +32,9 @@ public:
 
     // After OK: the procedure's new option text.
     const std::string& ProcedureOptions() const { return options_; }
+    // Whether the user changed a setting: OK without a change leaves the
+    // option text as written (the check would drop what it cannot read).
+    bool UserChanged() const;
     const OptionsDialogModel& Model() const { return model_; }
     // The Setting cell of the row with this option code (tests).
     int RowOfCode(const std::string& code) const;
@@ -43,4 +48,6 @@ private:
     OptionsDialogModel model_;
     std::string options_;
     bool filling_ = false;
+    // The Setting cells as first shown, by grid row.
+    std::vector<QString> shown_;
 };

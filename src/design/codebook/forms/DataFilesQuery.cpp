@@ -10,6 +10,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "forms/QtPlatform.h"
+#include "startup/Settings.h"
 
 DataFilesQuery::DataFilesQuery(QWidget* parent, const std::vector<std::string>& files) : QDialog(parent) {
     setObjectName(QStringLiteral("ChangeFormat"));
@@ -43,9 +44,17 @@ DataFilesQuery::DataFilesQuery(QWidget* parent, const std::vector<std::string>& 
     for (const std::string& file : files)
         if (PathExists(file)) FileList->addItem(PathToQt(file));
     connect(AddButton, &QPushButton::clicked, this, [this] {
-        const QStringList chosen = QFileDialog::getOpenFileNames(this, tr("Data Files"), QString(),
-                                                                 QStringLiteral("Data Files (*.dat)"));
-        for (const QString& file : chosen)
+        // The browse starts with the files listed: the first one's folder,
+        // else the study's.
+        const std::vector<std::string> listed = Files();
+        const std::string folder = listed.empty() ? Settings().ProjectPath : ParentFolder(listed.front());
+        QFileDialog dialog(this, tr("Data Files"), PathToQt(folder), QStringLiteral("Data Files (*.dat)"));
+        dialog.setObjectName(QStringLiteral("DataFilesDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (dialog.exec() != QDialog::Accepted) return;
+        for (const QString& file : dialog.selectedFiles())
             AddFile(PathFromQt(file));
     });
     connect(RemoveButton, &QPushButton::clicked, this, [this] { qDeleteAll(FileList->selectedItems()); });

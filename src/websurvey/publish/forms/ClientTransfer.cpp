@@ -227,6 +227,8 @@ void ClientTransfer::Run(std::function<TransferEnd(OwnServerTransfer&)> command,
 }
 
 void ClientTransfer::ShowEnd(const TransferEnd& end) {
+    // The last file's "Uploading: ..." does not stand behind the success.
+    if (end.Ok) Progress->clear();
     if (!end.Clipboard.empty() && end.Ok) Platform().clipboard->SetText(end.Clipboard);
     if (!end.MessageText.empty()) ShowMessage(end.MessageText, end.MessageTitle, end.MessageStyle);
     if (end.CloseWindow) {

@@ -1,11 +1,14 @@
 #include "websurvey/script/forms/SurveyWebViews.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWebEngineHistory>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <optional>
 
 #include "base/Encoding.h"
 #include "base/Paths.h"
@@ -24,11 +27,22 @@ void SetUpBrowser(SurveyWebPage* page) {
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
 }
 
-void Place(QMainWindow* window, const SurveyWindowPlace& place, QSize defaultSize) {
-    if (place.geometry.isValid())
+// A window opened for the first time takes its default size; the preview
+// also its default place, near the top left of the screen (else the window
+// manager puts it where it likes, a bottom corner as like as not).
+void Place(QMainWindow* window, const SurveyWindowPlace& place, QSize defaultSize,
+           std::optional<QPoint> defaultPlace = std::nullopt) {
+    if (place.geometry.isValid()) {
         window->setGeometry(place.geometry);
-    else
-        window->resize(defaultSize);
+        return;
+    }
+    window->resize(defaultSize);
+    if (defaultPlace) {
+        const QScreen* screen = window->parentWidget() != nullptr ? window->parentWidget()->screen()
+                                                                  : QGuiApplication::primaryScreen();
+        const QPoint origin = screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
+        window->move(origin + *defaultPlace);
+    }
 }
 
 void Remember(QMainWindow* window, SurveyWindowPlace& place) {
@@ -150,7 +164,8 @@ SurveyPreview::SurveyPreview(QWidget* parent, const PreviewRequest& request)
     : QMainWindow(parent, Qt::Tool), request_(request) {
     setObjectName(QStringLiteral("HTMLPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Place(this, LastPlace(), QSize(444, 352));
+    // 6660 x 5280 twips at 100, 100.
+    Place(this, LastPlace(), QSize(444, 352), QPoint(7, 7));
     SurveyWebPage* page = nullptr;
     Browser = NewWebView(this, [&page](QWebEngineView* view) { return page = new SurveyWebPage(view); });
     SetUpBrowser(page);

@@ -304,6 +304,42 @@ TEST_F(AnalysisWindow, OptionsDialogEditsTheOptionsLine) {
     EXPECT_EQ(form->AnalysisText->toPlainText(), before);
 }
 
+TEST_F(AnalysisWindow, OptionsDialogOkWithoutAChangeKeepsTheLinesAsWritten) {
+    auto form = OpenDemo();
+    // DS reads as N to the procedure; the dialog's check cannot read the
+    // item and would drop it (and IT with it).
+    const std::string written =
+        "STUDY Satisfaction\nLOGIT RECOMMEND BY AGE\nOPTIONS DS=NIT=1 PT=Y CT=Y DP=3\n..\n";
+    form->SetEditorText(written);
+    PutCaret(*form, 25);
+    bool shown = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<OptionsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_FALSE(dialog->UserChanged());
+        dialog->OKButton->click();
+    });
+    form->AnalysisOptions->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(form->AnalysisText->toPlainText().toStdString(), written);
+
+    // A change the user makes is written, with the rest of the line as the dialog reads it.
+    WhenModalShows([](QWidget* modal) {
+        auto* dialog = dynamic_cast<OptionsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const int row = dialog->RowOfCode("DP");
+        ASSERT_GE(row, 0);
+        dialog->Grid1->item(row, 2)->setText(QStringLiteral("2"));
+        EXPECT_TRUE(dialog->UserChanged());
+        dialog->OKButton->click();
+    });
+    form->AnalysisOptions->trigger();
+    const QString text = form->AnalysisText->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Options "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DP=2"))) << text.toStdString();
+}
+
 TEST_F(AnalysisWindow, TestOnlyRunReportsCorrectSyntax) {
     auto form = OpenDemo();
     QString message;
@@ -703,6 +739,46 @@ TEST_F(AnalysisWindow, BatchRunToThePrinterPrintsEachDocument) {
     EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::file_size(pdf), 500u);
+}
+
+// A batch run to the printer on a machine without one keeps its results in
+// a file of the study folder, says which, and leaves the choice of the
+// printer for the next run; a file of that name already there is left alone.
+TEST_F(AnalysisWindow, BatchRunWithoutAPrinterKeepsItsResultsInAFile) {
+    auto form = OpenDemo();
+    form->SetEditorText("STUDY Satisfaction\nTITLE Printed list\nSELECT 1-3\nLIST ID REGION\n..\n");
+    const std::string earlier = project.Write("Printer Results.rtf", "kept");
+    form->BatchPrinter.setPrinterName(QString()); // no printer installed
+    QString said;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<RunDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ProceduresButton[0]->click();
+        dialog->ModeButton[static_cast<int>(RunMode::Batch)]->click();
+        dialog->OutputButton[static_cast<int>(RunOutput::Printer)]->click();
+        WhenModalShows([&](QWidget* message) {
+            auto* box = qobject_cast<QMessageBox*>(message);
+            ASSERT_NE(box, nullptr);
+            said = box->text();
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Run"));
+            ClickButton(box, QStringLiteral("OK"));
+        });
+        dialog->OKButton->click();
+    });
+    QTest::mouseClick(form->RunButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !said.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 60000));
+    EXPECT_EQ(form->LastReport().End, RunEnd::Completed) << form->LastReport().Failure;
+    const std::string kept = project.File("Printer Results 2.rtf");
+    EXPECT_EQ(said,
+              QStringLiteral("No printer is installed, so the results of this run cannot be printed. They go "
+                             "to the file %1 instead.")
+                  .arg(PathToQt(kept)));
+    const std::string batch = Contents(kept);
+    EXPECT_EQ(batch.substr(0, 5), "{\\rtf");
+    EXPECT_NE(batch.find("Printed list"), std::string::npos);
+    EXPECT_EQ(Contents(earlier), "kept");
+    EXPECT_EQ(Settings().Output, static_cast<int>(RunOutput::Printer));
 }
 
 } // namespace

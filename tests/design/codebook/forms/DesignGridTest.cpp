@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,6 +277,35 @@ TEST_F(DesignGridWindow, TheSavesProgressWindowClosesBeforeItsClosingMessage) {
     EXPECT_EQ(rewritten, " 331Springfield \r\n 712Shelbyville \r\n");
     ExpectOneMessageAfterTheProgressWindow(
         witness, "Operation successful!\r\n\r\nThe codebook and data file(s) have been adjusted.");
+}
+
+// The browse for data files starts in the folder of the first file listed,
+// or in the study's folder when none is.
+TEST_F(DesignGridWindow, TheDataFileBrowseStartsInTheStudysFolder) {
+    Settings().ProjectPath = dir.Path();
+    TempDir elsewhere;
+    const std::string other = elsewhere.Write("Other.dat", "1\r\n");
+    struct Case {
+        std::vector<std::string> files;
+        std::string folder;
+    };
+    const Case cases[] = {{{}, dir.Path()}, {{other}, elsewhere.Path()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        DataFilesQuery query(nullptr, c.files);
+        query.show();
+        QString started;
+        WhenModalShows([&](QWidget* modal) {
+            auto* browse = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(browse, nullptr);
+            started = browse->directory().absolutePath();
+            browse->reject();
+        });
+        QTest::mouseClick(query.AddButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !started.isEmpty(); }));
+        EXPECT_EQ(started.toStdString(), c.folder);
+        EXPECT_EQ(query.Files(), c.files);
+    }
 }
 
 TEST_F(DesignGridWindow, TheRightButtonCommitsAndMovesOnlyTheCurrentCell) {

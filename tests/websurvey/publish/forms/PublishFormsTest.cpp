@@ -206,6 +206,8 @@ TEST_F(TransferWindow, UploadsTheSurveyAndPutsItsLinkOnTheClipboard) {
     Press(window, window.UploadButton);
     ASSERT_FALSE(platform.messages.Shown().empty());
     EXPECT_EQ(platform.messages.Last().title, "Upload Successful") << platform.messages.Last().text;
+    // The status line names no file still on its way.
+    EXPECT_EQ(window.Progress->text(), QString());
     EXPECT_EQ(platform.clipboard.text, "http://www.example.com/polls/poll.htm");
     EXPECT_EQ(ReadAll(serverDir.File("public_html/polls/poll_1.htm")), "<html>page 1</html>");
     EXPECT_TRUE(fs::exists(serverDir.File("public_html/cgi-bin/poll.pl")));

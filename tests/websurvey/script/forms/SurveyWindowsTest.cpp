@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEngineView>
@@ -554,7 +555,12 @@ TEST_F(SurveyWindows, PreviewListsThePagesAndClosesWhenAPageAsksTo) {
         dir_.Write(name, std::string("<html><body bgcolor='#E8EEF4'><h2>") + name +
                              "</h2><a id='done' href='close.htm'>Close</a></body></html>");
     PreviewRequest request{dir_.Path(), "demo", 1, 2, 1, 0};
+    SurveyPreview::LastPlace() = {};
     SurveyPreview* preview = ShowSurveyPreview(designWindow_.get(), request);
+    // The first opening: 6660 x 5280 twips, 100 twips in from the screen's top left.
+    const QRect screen = designWindow_->screen()->availableGeometry();
+    EXPECT_EQ(preview->size(), QSize(444, 352));
+    EXPECT_EQ(preview->pos(), screen.topLeft() + QPoint(7, 7));
     const QStringList expected = {"Login", "-", "Page 1", "Page 2", "Page 3", "-", "Popup 1"};
     EXPECT_EQ(preview->PageCaptions(), expected);
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("Preview: demo_1.htm"));
