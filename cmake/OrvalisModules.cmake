@@ -511,6 +511,13 @@ function(orvalis_test_folder name)
     return()
   endif()
   _orvalis_unity(${name} "${_src}")
+  # A unit includes its test files, so g++ takes a fixture in a file's unnamed
+  # namespace for one declared in a header and warns that the test classes
+  # derived from it have a base of internal linkage; inside the one unit
+  # that base is as private to the file as it was written to be.
+  if(ORVALIS_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # A test that hangs is stopped (and fails) after ten minutes.
   set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   _orvalis_widgets_path(_widgets ${T_LIBS})
