@@ -1,10 +1,12 @@
 #include "forms/Printers.h"
 
+#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include "document/QtText.h"
+#include "forms/QtPlatform.h"
 #include "startup/Settings.h"
 
 QString PrinterToSelect(const QString& setting, const QStringList& available) {
@@ -33,4 +35,18 @@ bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
         Settings().SettingsChanged = -1;
     }
     return true;
+}
+
+QString ChoosePdfFile(QWidget* parent, const QString& suggested) {
+    QFileDialog dialog(parent, QStringLiteral("Print to PDF File"));
+    dialog.setObjectName(QStringLiteral("PrintPdfDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
+    if (!suggested.isEmpty()) dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }

@@ -21,6 +21,11 @@ bool SelectDefaultPrinter(QPrinter& printer);
 // no output file.
 bool PrinterMissing(const QPrinter& printer);
 
+// The file dialog that names the PDF file a print goes to when there is no
+// printer, starting in the project folder (at `suggested` when one is given);
+// an empty name when the user cancelled.
+QString ChoosePdfFile(QWidget* parent, const QString& suggested = QString());
+
 // The printer dialog on `printer`, starting at the PrinterName printer; the
 // choice is kept in PrinterName. False when the user cancelled.
 bool ChoosePrinter(QWidget* parent, QPrinter& printer);

@@ -1102,19 +1102,12 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
         question = PrintFailedOfferPdf(ToCp1252(name), printed.Message);
     }
     if (ShowMessage(question, "Print", kStyleYesNo) != kAnswerYes) return;
-    QFileDialog dialog(this, QStringLiteral("Print to PDF File"));
-    dialog.setObjectName(QStringLiteral("PrintPdfDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
-    if (!resultsFileName_.empty()) dialog.selectFile(FromCp1252(resultsFileName_) + QStringLiteral(".pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString file = ChoosePdfFile(
+        this, resultsFileName_.empty() ? QString() : FromCp1252(resultsFileName_) + QStringLiteral(".pdf"));
+    if (file.isEmpty()) return;
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(dialog.selectedFiles().first());
+    pdf.setOutputFileName(file);
     const FileResult written = TXTextControl1->PrintPages(pdf, first, last, copies);
     if (!written)
         ShowMessage(PrintFailedMessage(ToCp1252(pdf.outputFileName()), written.Message), "Print",

@@ -1,7 +1,6 @@
 #include "analysis/window/forms/PrintProcedures.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,17 +151,10 @@ void PrintProceduresDialog::Choose(int index) {
 void PrintProceduresDialog::OKButton_Click() {
     // Without a printer the text goes to a PDF file the user names.
     if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty()) {
-        QFileDialog dialog(this, QStringLiteral("Print to PDF File"));
-        dialog.setObjectName(QStringLiteral("PrintPdfDialog"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const QString pdf = ChoosePdfFile(this);
+        if (pdf.isEmpty()) return;
         Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(dialog.selectedFiles().first());
+        Printer.setOutputFileName(pdf);
         PrinterLabel->setText(PrinterCaption(Printer));
     }
     printed_ = ProcedurePrintText(text_, ProcsToPrint->text().toStdString(), file_);
