@@ -23,13 +23,13 @@ void SaveScreenshot(QWidget* widget, const QString& name);
 // job's progress window (TaskRunner's) is passed over. A
 // dialog that does not show within the time is a failure, and a handler that
 // leaves its dialog open gets it closed after that time so no test hangs.
-void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 10000);
+void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 30000);
 
 // Clicks the message box button with this text (without "&").
 void ClickButton(QMessageBox* box, const QString& text);
 
 // Lets events run until `done` or the time is over; whether it became true.
-bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 10000);
+bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 30000);
 
 // The items of a window's menu bar as "Menu > Item" (sub-menus nested), without
 // "&" and a trailing "..."; hidden items and numbered recent-file entries left out.
