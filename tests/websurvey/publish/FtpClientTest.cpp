@@ -488,6 +488,12 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         return PeerProcess(std::move(args));
     }
+    // Opens a plain connection to the peer with these options.
+    static bool Connect(cFTP& ftp, const PeerProcess& peer, FtpConnectOptions options = {}) {
+        options.Tls = FtpTls::Off;
+        ftp.SetOptions(options);
+        return ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing");
+    }
     static double Seconds(std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     }
@@ -500,11 +506,7 @@ TEST_F(HostileListing, AnEndlessListingIsCutAndTheCutReported) {
     PeerProcess peer = Start({"--flood", "48"});
     ASSERT_GT(peer.Port(), 0);
     cFTP ftp;
-    FtpConnectOptions options;
-    options.Tls = FtpTls::Off;
-    ftp.SetOptions(options);
-    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-        << ftp.GetLastErrorDetail();
+    ASSERT_TRUE(Connect(ftp, peer)) << ftp.GetLastErrorDetail();
     Errors().ErrorFlag = 0;
     const cDirList& listed = ftp.GetDirectoryListing("*");
     EXPECT_EQ(Errors().ErrorFlag, 0) << ftp.GetLastErrorDetail();
@@ -535,11 +537,7 @@ TEST_F(HostileListing, AnEndlessListingIsCutAndTheCutReported) {
 TEST_F(HostileListing, ManyNamesAreListedInLinearTime) {
     const auto listingWork = [](PeerProcess& peer, size_t names, bool check) {
         cFTP ftp;
-        FtpConnectOptions options;
-        options.Tls = FtpTls::Off;
-        ftp.SetOptions(options);
-        EXPECT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-            << ftp.GetLastErrorDetail();
+        EXPECT_TRUE(Connect(ftp, peer)) << ftp.GetLastErrorDetail();
         size_t count = 0;
         const double work = ThreadCpuSeconds([&] { count = ftp.GetDirectoryListing("*").Count(); });
         EXPECT_FALSE(ftp.ListingCut());
@@ -579,12 +577,9 @@ TEST_F(HostileListing, ATrickledListingEndsAtItsTimeLimit) {
     ASSERT_GT(peer.Port(), 0);
     cFTP ftp;
     FtpConnectOptions options;
-    options.Tls = FtpTls::Off;
     options.StallSeconds = 2;
     options.ListingSeconds = 3;
-    ftp.SetOptions(options);
-    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-        << ftp.GetLastErrorDetail();
+    ASSERT_TRUE(Connect(ftp, peer, options)) << ftp.GetLastErrorDetail();
     Errors().ErrorFlag = 0;
     const auto start = std::chrono::steady_clock::now();
     const cDirList& listed = ftp.GetDirectoryListing("*");
