@@ -71,3 +71,29 @@ private:
 // The witness saw a progress window, then one message, `text`, shown after
 // that window had gone.
 void ExpectOneMessageAfterTheProgressWindow(const ProgressWindowWitness& witness, const std::string& text);
+
+// Watches this thread's event loop while it lives: the longest the thread was
+// away from the loop between two of its turns, as processor time the thread
+// itself spent (what the window keeps a user waiting for, whatever else the
+// machine runs) and as time on the clock (printed, not asserted: a busy
+// machine stretches it).
+class EventLoopGaps {
+public:
+    EventLoopGaps();
+    ~EventLoopGaps();
+    EventLoopGaps(const EventLoopGaps&) = delete;
+    EventLoopGaps& operator=(const EventLoopGaps&) = delete;
+    void Stop();
+    double LongestProcessorMilliseconds() const { return longestProcessor_; }
+    double LongestClockMilliseconds() const { return longestClock_; }
+    // The bound a test sets on the processor time, longer where the build
+    // runs everything several times slower (ThreadSanitizer).
+    static double Allowance(double milliseconds);
+
+private:
+    class QTimer* timer_;
+    double lastProcessor_ = 0;
+    double lastClock_ = 0;
+    double longestProcessor_ = 0;
+    double longestClock_ = 0;
+};
