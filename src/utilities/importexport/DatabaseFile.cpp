@@ -310,11 +310,12 @@ std::vector<std::string> DatabaseTableNames(const std::string& path) {
 
 namespace {
 
-// A plain file the reader writes: the import removes it, and a reader left
-// to end on its own then writes to no name.
+// A plain file the reader writes: the import made it empty and removes it,
+// and a reader left to end on its own then writes to no name (or, not yet
+// open, finds none: it is never made again).
 class WorkFile {
 public:
-    explicit WorkFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+    explicit WorkFile(const std::string& path) : file_(std::fopen(path.c_str(), "r+b")) {
         if (file_) std::setvbuf(file_, nullptr, _IOFBF, size_t{1} << 20);
     }
     ~WorkFile() {
