@@ -368,6 +368,13 @@ Memory MemoryOfProcess() {
 // 128 MB of their values. The import runs in a child process, whose peak
 // is measured from where it started.
 TEST_F(ForeignFiles, OutOfOrderRowsHoldWhatTheirBandCounts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory (its quarantine): no peak to measure";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory (its quarantine): no peak to measure";
+#endif
+#endif
     ConverterRequest r;
     r.Codebook = "n";
     r.Data = "n.dat";
