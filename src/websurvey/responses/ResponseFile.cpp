@@ -60,6 +60,7 @@ public:
             return StartsWith(l, "Orvalis_ID") || StartsWith(l, o_.StartEmailHeader);
         };
         for (;;) {
+            if (o_.Stop && entry % 256 == 0 && o_.Stop->StopRequested()) break;
             std::string date, id;
             std::string line;
             if (hasPending) {

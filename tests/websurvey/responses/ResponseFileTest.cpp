@@ -180,6 +180,20 @@ TEST(ResponseLineText, Utf8OnlyWhenWellFormedAndNoCharacterLost) {
             << c.line;
 }
 
+// A Stop ends the reading between entries, however many are left: the
+// entries read are counted.
+TEST_F(ResponseEntries, StopEndsTheReadingBetweenEntries) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i)
+        text += "Orvalis_ID: 1\r\nRespondent_ID: " + std::to_string(i) + "\r\nDate_Time: d\r\nQ3: a\r\n";
+    const std::vector<std::string> lines = ResponseLines(text);
+    TaskControl control;
+    options.Stop = &control;
+    EXPECT_EQ(ReadResponseEntries(book.Tables(), options, lines).Records.size(), 3000u);
+    control.RequestStop();
+    EXPECT_EQ(ReadResponseEntries(book.Tables(), options, lines).Records.size(), 0u);
+}
+
 TEST_F(ResponseEntries, TextTooLongIsCutAndNoted) {
     const ResponseRecords r = Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: abcdefgh\r\n");
     ASSERT_EQ(r.Records.size(), 1u);
