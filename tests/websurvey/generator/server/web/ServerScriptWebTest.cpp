@@ -237,6 +237,13 @@ protected:
                           fs::copy_options::overwrite_existing);
         return server_->Url("/cgi-bin/" + name + "_login.pl");
     }
+    // A survey `name` whose login takes one password, "right".
+    static void InstallPasswordLogin(const std::string& name) {
+        SurveySettings s;
+        s.HTML_PasswordType = 1;
+        s.HTML_Password = "right";
+        InstallLogin(name, s);
+    }
     // A try at the login of survey `name` with this password, from the
     // loopback address `from` (empty: the usual one).
     static HttpReply LogIn(const std::string& name, const std::string& password,
@@ -1087,10 +1094,7 @@ TEST_F(ServerScriptWeb, RightPasswordsDoNotClearTheCountOfWrongOnes) {
 // When the count of wrong passwords cannot be kept, no password is checked:
 // the respondent is told to try later (the script's error output says why).
 TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("nocount", s);
+    InstallPasswordLogin("nocount");
     const std::string lockFile = Storage() + "/nocount_tries.lock";
     const struct {
         const char* what;
@@ -1125,10 +1129,7 @@ TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
 // once only while it has no wrong password counted; a refused try is not
 // counted and holds no turn.
 TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGetIn) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("crowd", s);
+    InstallPasswordLogin("crowd");
     const std::string index = Storage() + "/crowd_tries";
     EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200"))) << "a member before the guessing";
     int wrongReplies = 0;
@@ -1191,10 +1192,7 @@ TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGe
 // wait is cut to fifteen seconds here, a quarter of the script's minute, so
 // that a stranger who could hoard the turns would fill them soon.)
 TEST_F(ServerScriptWeb, AStrangerWithEighteenHundredAddressesAnHourKeepsNoMemberOut) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("siege", s);
+    InstallPasswordLogin("siege");
     ChangeSetting(server_->CgiFolder() + "/siege_login.pl", "LongestWait", "15");
     for (int a = 2; a <= 35; ++a)
         for (int n = 1; n <= 3; ++n)
@@ -1258,10 +1256,7 @@ TEST_F(ServerScriptWeb, AStrangerWithEighteenHundredAddressesAnHourKeepsNoMember
 // From five such addresses, ten wrong passwords each at once, while the
 // turns are full: one from each is checked, the others are refused.
 TEST_F(ServerScriptWeb, AMembersPasswordDoesNotLiftTheBound) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("borrowed", s);
+    InstallPasswordLogin("borrowed");
     const std::string index = Storage() + "/borrowed_tries";
     for (int a = 1; a <= 5; ++a)
         ASSERT_TRUE(LoggedIn(LogIn("borrowed", "right", "127.0.7." + std::to_string(a))));
@@ -1294,10 +1289,7 @@ TEST_F(ServerScriptWeb, AMembersPasswordDoesNotLiftTheBound) {
 // ceiling allows are checked, since each is counted in the same hold of the
 // lock in which the count was read.
 TEST_F(ServerScriptWeb, ABurstBeforeTheCeilingStopsAtIt) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("burst", s);
+    InstallPasswordLogin("burst");
     ASSERT_TRUE(LoggedIn(LogIn("burst", "right", "127.0.8.250")));
     SetIndexRecord(Storage() + "/burst_tries", "#turn", std::to_string(std::time(nullptr) + 600));
     std::vector<HttpReply> replies(120);
@@ -1326,10 +1318,7 @@ TEST_F(ServerScriptWeb, ABurstBeforeTheCeilingStopsAtIt) {
 // them, and an IPv4 address written as IPv6 is that IPv4 address. (Run as
 // the server runs the script: the test server listens on IPv4 only.)
 TEST_F(ServerScriptWeb, AnIPv6AddressIsCountedByItsNetwork) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("network", s);
+    InstallPasswordLogin("network");
     const std::string script = server_->CgiFolder() + "/network_login.pl";
     ChangeSetting(script, "SlowAfter", "100");
     const auto tryFrom = [&](const std::string& address, const std::string& password) {
@@ -1362,11 +1351,8 @@ TEST_F(ServerScriptWeb, AnIPv6AddressIsCountedByItsNetwork) {
 // take many times as long. Records past their time go once an hour, and
 // one address keeps one record however often it logs in.
 TEST_F(ServerScriptWeb, ATrysCostIsTheSameHoweverManyRightLoginsCameBefore) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("busyday", s);
-    InstallLogin("quietday", s);
+    InstallPasswordLogin("busyday");
+    InstallPasswordLogin("quietday");
     const long now = static_cast<long>(std::time(nullptr));
     std::string old;
     for (int i = 0; i < 100000; ++i)
@@ -1441,10 +1427,7 @@ TEST_F(ServerScriptWeb, ATrysCostIsTheSameHoweverManyRightLoginsCameBefore) {
 // together from one address (a class, an office) all get in, and the
 // address keeps its whole allowance of wrong passwords.
 TEST_F(ServerScriptWeb, RightPasswordsSentTogetherAreNeverCounted) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("classroom", s);
+    InstallPasswordLogin("classroom");
     // The logins arrive together: they all wait for the count's lock, held
     // here for a moment, and go on at once.
     const int lock = open((Storage() + "/classroom_tries.lock").c_str(), O_RDWR | O_CREAT, 0640);
@@ -1828,14 +1811,20 @@ TEST_F(ServerScriptWeb, AnAddressLogImportCutShortGoesOnUntilWhole) {
     // hang).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     std::error_code ec;
-    while (fs::file_size(index + ".new.pag", ec) < (1u << 18) && std::chrono::steady_clock::now() < deadline)
+    const auto importing = [&] {
+        const auto size = fs::file_size(index + ".new.pag", ec);
+        return !ec && size >= (1u << 18);
+    };
+    while (!importing() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int stopped = 0;
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string pid = e.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string command = Read(e.path().string() + "/cmdline");
-        if (Has(command, server_->CgiFolder() + "/cutshort.pl") && kill(std::stoi(pid), SIGKILL) == 0)
+        // The server runs "/usr/bin/perl" with the script's path (or name).
+        if (command.rfind("/usr/bin/perl", 0) == 0 && Has(command, "cutshort.pl") &&
+            kill(std::stoi(pid), SIGKILL) == 0)
             ++stopped;
     }
     first.join();
@@ -2050,7 +2039,6 @@ TEST_F(ServerScriptWeb, StorageInsideThePagesFolderIsRefused) {
         s.WebDomain = "127.0.0.1";
         s.HTML_WebFolderURL = server_->Url("/pages/");
         s.HTML_Method = "file";
-        s.HTML_PasswordType = 1;
         ServerScriptValues v;
         v.StudyName = v.PageBaseName = name;
         v.InternetExtension = ".txt";
@@ -2060,6 +2048,7 @@ TEST_F(ServerScriptWeb, StorageInsideThePagesFolderIsRefused) {
         const std::string script = top + "/scriptsite/" + name + ".pl",
                           login = top + "/scriptsite/" + name + "_login.pl";
         ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl", script, s, v).Ok);
+        s.HTML_PasswordType = 1;
         ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl", login, s, v).Ok);
         const std::vector<std::string> env{"REMOTE_ADDR=10.1.2.3", "HTTP_REFERER=" + s.HTML_WebFolderURL,
                                            "DOCUMENT_ROOT=" + server_->DocumentRoot()};
