@@ -205,7 +205,7 @@ sub TryPassword {
 }
 
 # One step of a try, on the index under its lock. An address at
-# $BlockAfter wrong passwords is refused; one past $SlowAfter waits a second
+# $BlockAfter wrong passwords is refused; one with $SlowAfter or more waits a second
 # first ('slow'). Below the survey's ceiling, and for an address with a right
 # password within $KnownSeconds and no wrong one since its count began, the
 # password is checked at once. Otherwise the try takes the next free turn
