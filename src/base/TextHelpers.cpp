@@ -56,33 +56,6 @@ const KeptTag* KeptTagAt(std::string_view text, size_t pos) {
     return nullptr;
 }
 
-// Length of a well-formed character reference at `pos` ("&amp;", "&#38;",
-// "&#x26;"), 0 when there is none.
-size_t EntityLength(std::string_view text, size_t pos) {
-    size_t i = pos + 1;
-    size_t digits = 0;
-    if (i < text.size() && text[i] == '#') {
-        ++i;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex) ++i;
-        const size_t maxDigits = hex ? 6 : 7;
-        while (i < text.size() && digits <= maxDigits &&
-               (hex ? HexDigitValue(text[i]) >= 0 : IsDigit(text[i]))) {
-            ++i;
-            ++digits;
-        }
-        if (digits == 0 || digits > maxDigits) return 0;
-    } else {
-        if (i >= text.size() || !IsAsciiLetter(text[i])) return 0;
-        while (i < text.size() && digits < 32 && (IsAsciiLetter(text[i]) || IsDigit(text[i]))) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (i >= text.size() || text[i] != ';') return 0;
-    return i + 1 - pos;
-}
-
 int SoundClass(char c) {
     switch (c) {
     case 'B':
@@ -115,6 +88,31 @@ int SoundClass(char c) {
 }
 
 } // namespace
+
+size_t CharacterReferenceLength(std::string_view text, size_t pos) {
+    size_t i = pos + 1;
+    size_t digits = 0;
+    if (i < text.size() && text[i] == '#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const size_t maxDigits = hex ? 6 : 7;
+        while (i < text.size() && digits <= maxDigits &&
+               (hex ? HexDigitValue(text[i]) >= 0 : IsDigit(text[i]))) {
+            ++i;
+            ++digits;
+        }
+        if (digits == 0 || digits > maxDigits) return 0;
+    } else {
+        if (i >= text.size() || !IsAsciiLetter(text[i])) return 0;
+        while (i < text.size() && digits < 32 && (IsAsciiLetter(text[i]) || IsDigit(text[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (i >= text.size() || text[i] != ';') return 0;
+    return i + 1 - pos;
+}
 
 void SplitPath(std::string_view path, std::string& folder, std::string& name) {
     const size_t sep = LastSeparator(path);
@@ -264,7 +262,7 @@ void EscapeHTML(std::string& text) {
             }
             out += "&lt;";
         } else if (c == '&') {
-            if (const size_t n = EntityLength(text, i); n > 0) {
+            if (const size_t n = CharacterReferenceLength(text, i); n > 0) {
                 out.append(text, i, n);
                 i += n;
                 continue;

@@ -55,6 +55,10 @@ void BarsToSpaces(std::string& text);
 // Capitals everywhere except between double quotes.
 void UpperCaseOutsideQuotes(std::string& text);
 
+// The length of the character reference (&name; &#n; &#xh;) that begins at
+// `pos` of `text`, 0 when none does.
+size_t CharacterReferenceLength(std::string_view text, size_t pos);
+
 // Makes text safe inside an HTML page, attribute values included: & < > " '
 // are escaped, except the kept formatting tags (<br> written as "<br />",
 // <b> </b> <u> </u> <i> </i> <em> </em>, in any capitals, written in small

@@ -37,6 +37,33 @@ std::string HelpPagePath(const GenerationState& state, const std::string& fileNa
 
 } // namespace
 
+std::string AttributeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (const char c = text[i]) {
+        case '&':
+            out += CharacterReferenceLength(text, i) > 0 ? "&" : "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 void GetFont(const GenerationState& state, int whichFont, FontSettings& font) {
     const SurveySettings& s = state.Settings;
 #define ORVALIS_FONT_OF(F)                                                                                   \

@@ -33,6 +33,12 @@ std::string FontSpan(const FontSettings& font);
 // The same without the colour (links).
 std::string ShortFontSpan(const FontSettings& font);
 
+// A text made safe inside a double- or single-quoted attribute value: '"',
+// "'", "<", ">" and a bare "&" become references; a character reference
+// already there ("&amp;", "&#233;", as the value-label lists hold) is kept,
+// so that the browser gives back the text meant when the form is sent.
+std::string AttributeText(std::string_view text);
+
 // Prints PendingHTML as a line when it is not empty, and empties it.
 void FlushPendingHTML(GenerationState& state);
 

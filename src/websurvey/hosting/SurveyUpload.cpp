@@ -8,6 +8,7 @@
 #include "base/StringFunctions.h"
 #include "study/PrivateCodebook.h"
 #include "websurvey/hosting/HostingRequests.h"
+#include "websurvey/publish/OwnServerTransfer.h"
 
 namespace {
 
@@ -261,6 +262,14 @@ UploadPlan PlanSurveyUpload(const TransferStudy& study, const UploadContext& con
             f.Remote = h + ".text";
             f.ScriptFolder = f.Text = true;
             plan.Files.push_back(f);
+        }
+    }
+    // A page that a response download replaced would publish every answer.
+    for (const UploadFile& f : plan.Files) {
+        if (f.Remote.size() > 4 && f.Remote.substr(f.Remote.size() - 4) == ".htm" &&
+            PageHoldsResponses(f.Local)) {
+            plan.Error = PageHoldsResponsesText(f.Local);
+            return plan;
         }
     }
     if (!plan.FixFolderReferences)

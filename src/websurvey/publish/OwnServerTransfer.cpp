@@ -147,6 +147,24 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
     return {};
 }
 
+bool PageHoldsResponses(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    bool start = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (start && line.rfind("Respondent_ID: ", 0) == 0) return true;
+        start = line.rfind("Orvalis_ID", 0) == 0;
+    }
+    return false;
+}
+
+std::string PageHoldsResponsesText(const std::string& page) {
+    return "Nothing was uploaded: the page " + std::string(1, kQuote) + page + kQuote +
+           " holds survey responses instead of the survey, and the upload would publish every answer." +
+           kCrLf + kCrLf + "Make the survey again (Generate HTML) before uploading it.";
+}
+
 std::string SurveyFileClashText(const std::string& localPath, const std::string& surveyFile) {
     return "The responses were not downloaded: the response file " + std::string(1, kQuote) + localPath +
            kQuote + " would replace " + kQuote + surveyFile + kQuote +
@@ -318,9 +336,33 @@ bool OwnServerTransfer::SetScriptPermissions(const std::string& fileName, Transf
     return true;
 }
 
+std::string OwnServerTransfer::PageHoldingResponses() const {
+    const std::string h = survey_.MainPageName.substr(
+        0, survey_.MainPageName.size() >= 4 ? survey_.MainPageName.size() - 4 : 0);
+    const std::string& p = survey_.ProjectPath;
+    std::vector<std::string> pages{survey_.MainPagePath, p + "/" + h + "_start.htm",
+                                   p + "/" + h + "_closed.htm"};
+    for (const char* kind : {"_", "_help", "_popup"})
+        for (int n = 1; n <= 1000 && Exists(p + "/" + h + kind + Number(n) + ".htm"); ++n)
+            pages.push_back(p + "/" + h + kind + Number(n) + ".htm");
+    for (const std::string& page : pages)
+        if (PageHoldsResponses(page)) return page;
+    return {};
+}
+
 TransferEnd OwnServerTransfer::Upload() {
     Errors().ErrorFlag = 0;
     TransferEnd end;
+    // A page that a response download replaced (an earlier build let one
+    // name the response file like a page) would publish every answer:
+    // nothing is sent.
+    if (const std::string page = PageHoldingResponses(); !page.empty())
+        return ErrorEnd(
+            "Nothing was uploaded: the page " + std::string(1, kQuote) + page + kQuote +
+                " holds survey responses instead of the survey, and the upload would publish every "
+                "answer." +
+                kCrLf + kCrLf + "Make the survey again (Generate HTML) before uploading it.",
+            false);
     ftp_.CloseConnection();
     if (!ConnectToServer()) return end;
     login_ = LoginFolder();

@@ -58,6 +58,15 @@ std::string LocalResponseFileOf(const OwnServerSurvey& survey);
 std::string SurveyFileAt(const std::string& localPath, const std::string& pageFolder,
                          const std::string& htmlName, const std::string& scriptName,
                          const std::string& codebookPath);
+
+// Whether a page holds a response entry (a line that begins with
+// "Orvalis_ID" and, next, its "Respondent_ID: " line): a response download
+// an earlier build allowed may have written the response file over it, and
+// an upload would publish every answer.
+bool PageHoldsResponses(const std::string& path);
+// The message of an upload refused for such a page.
+std::string PageHoldsResponsesText(const std::string& page);
+
 // What a download refused for that says.
 std::string SurveyFileClashText(const std::string& localPath, const std::string& surveyFile);
 // The copy of the last Response file the import wrote into the data file.
@@ -103,6 +112,9 @@ private:
     bool SetScriptPermissions(const std::string& fileName, TransferEnd& end);
     TransferEnd Stop(TransferEnd end);
     std::string LocalPathOf(const std::string& entry) const;
+    // The first page the upload would send that holds survey responses
+    // (empty: none).
+    std::string PageHoldingResponses() const;
 
     cFTP& ftp_;
     OwnServerSurvey& survey_;

@@ -157,14 +157,6 @@ sub main {
     ServePage($next, $form, $id, $highest, $token);
 }
 
-# The token of a respondent ID: an HMAC of the ID under the survey's login
-# key ('' when the key or Digest::SHA is missing, so nobody gets in).
-sub LoginToken {
-    my ($id) = @_;
-    return '' unless $login_key =~ /^[0-9a-f]{32,}$/ && eval { require Digest::SHA; 1 };
-    return Digest::SHA::hmac_sha256_hex($id, $login_key);
-}
-
 # Compares every character, so the time taken does not tell how much matched.
 sub SameToken {
     my ($given, $made) = @_;
@@ -262,42 +254,9 @@ sub Capped {
     return $cut;
 }
 
-# The referer's host is the survey's domain (or a host under it); with no
-# domain written in, the host of the survey's web folder.
-sub FromSurveySite {
-    my ($referer) = @_;
-    my $want = lc $domain;
-    ($want) = lc($web_folder_url) =~ m{^[a-z][a-z0-9+.-]*://([^/?#]*)} if $want eq '' || $want eq '[domain]';
-    return 0 unless defined $want && $want ne '';
-    $want =~ s/^.*\@//;
-    $want =~ s/:\d*$// unless $want =~ /^\[/ && $want !~ /\]:/;
-    $want =~ s/\.$//;
-    my ($host) = $referer =~ m{^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)};
-    return 0 unless defined $host;
-    $host = lc $host;
-    $host =~ s/^.*\@//;
-    if ($host =~ /^(\[[^\]]*\])/) { $host = $1; } else { $host =~ s/:\d*$//; }
-    $host =~ s/\.$//;
-    return 0 if $host eq '';
-    return $host eq $want
-      || ($want =~ /[a-z]/ && length($host) > length($want) + 1 && substr($host, -length($want) - 1) eq ".$want");
-}
-
 sub ValidId {
     my ($id) = @_;
     return defined $id && $id =~ /^[A-Za-z0-9_.\@-]{1,40}$/;
-}
-
-sub NewId {
-    my $bytes = '';
-    if (open(my $r, '<', '/dev/urandom')) { binmode $r; read($r, $bytes, 15); close $r; }
-    my @chars = ('A' .. 'Z', '0' .. '9');
-    my $id = '';
-    for my $i (0 .. 14) {
-        my $b = length($bytes) > $i ? ord(substr($bytes, $i, 1)) : int(rand(256)) ^ (($$ + time) & 255);
-        $id .= $chars[$b % 36];
-    }
-    return $id;
 }
 
 sub DateTime {
@@ -308,13 +267,6 @@ sub DateTime {
 
 # --- Files on the server ----------------------------------------------------
 
-sub StorageFolder {
-    my $folder = $prefix;
-    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
-    $folder .= '/' unless $folder =~ m{[/\\]$};
-    return $folder;
-}
-
 # The upload sends the scripts but makes no storage folder: the first answers
 # make it (one level, beside what is already there), so they are not refused.
 sub MakeStorageFolder {
@@ -322,7 +274,7 @@ sub MakeStorageFolder {
     mkdir($folder, 0750) unless -d $folder;
 }
 
-# [storage_check]
+# [script_shared]
 
 sub ResponseFile { return StorageFolder() . $study_name . ($file_ext =~ /^\./ ? $file_ext : ".$file_ext"); }
 sub IpLogFile    { my $f = ResponseFile(); $f =~ s/.{4}$//; return $f . '_IP.log'; }
@@ -353,30 +305,29 @@ sub StoreEntry {
 # exclusive lock of its own, so two first posts from one address cannot both
 # take it. (The log "<name>_IP.log" that older scripts appended to, a line
 # "address TAB ID TAB started|finished" or the address alone for a finish,
-# is read into the index once, the last line of an address counting.)
+# is read into the index once, the last line of an address counting; the log
+# goes once the index is whole.)
 sub WithAddresses {
     my ($change) = @_;
-    require SDBM_File;
-    MakeStorageFolder();
-    my $index = IpIndexFile();
-    sysopen(my $lock, "$index.lock", O_RDWR | O_CREAT, 0640) or Refuse('The answers could not be stored.');
-    flock($lock, LOCK_EX) or Refuse('The answers could not be stored.');
-    my $fresh = !-e "$index.pag";
-    my %held;
-    tie(%held, 'SDBM_File', $index, O_RDWR | O_CREAT, 0640) or Refuse('The answers could not be stored.');
-    if ($fresh && open(my $old, '<', IpLogFile())) {
-        while (my $line = <$old>) {
-            $line =~ s/[\r\n]+$//;
-            my ($addr, $who, $what) = split /\t/, $line;
-            next unless defined $addr && $addr ne '';
-            $held{$addr} = defined $what && $what eq 'started' ? "$who\tstarted\t" . time : ($who // '') . "\tfinished";
-        }
-        close $old;
-        unlink IpLogFile();
+    my $log = IpLogFile();
+    my $import = sub {
+        my ($index) = @_;
+        my $now = time;
+        return ImportLines(
+            $log, $index,
+            sub {
+                my ($held, $line) = @_;
+                my ($addr, $who, $what) = split /\t/, $line;
+                return unless defined $addr && $addr ne '';
+                $held->{$addr} = defined $what && $what eq 'started' ? "$who\tstarted\t$now" : ($who // '') . "\tfinished";
+            });
+    };
+    my ($why, $answer) = WithIndex(IpIndexFile(), $import, $change);
+    if ($why ne '') {
+        print STDERR "$study_name: the address index cannot be used: $why\n";
+        Refuse('The answers could not be stored.');
     }
-    my $answer = $change->(\%held);
-    untie %held;
-    close $lock;
+    unlink $log if -e $log;
     return $answer;
 }
 
@@ -471,17 +422,6 @@ sub NextPage {
     return $base_name . '_' . ($page + 1) . '.htm';
 }
 
-sub PageFolder {
-    return $page_folder if $page_folder ne '' && $page_folder =~ m{^/};
-    return "$FindBin::Bin/$page_folder" if $page_folder ne '';
-    my $root = $ENV{'DOCUMENT_ROOT'} || '';
-    my ($path) = $web_folder_url =~ m{^[A-Za-z]+://[^/]*(/.*)?$};
-    return '' if $root eq '';
-    $path = '/' unless defined $path && $path ne '';
-    $path .= '/' unless $path =~ m{/$};
-    return $root . $path;
-}
-
 sub ServePage {
     my ($name, $form, $id, $highest, $token) = @_;
     my $folder = PageFolder();
@@ -555,17 +495,6 @@ sub Answer {
         return join(', ', @values) if @values;
     }
     return undef;
-}
-
-sub Html {
-    my ($t) = @_;
-    $t = '' unless defined $t;
-    $t =~ s/&/&amp;/g;
-    $t =~ s/</&lt;/g;
-    $t =~ s/>/&gt;/g;
-    $t =~ s/"/&quot;/g;
-    $t =~ s/'/&#39;/g;
-    return $t;
 }
 
 sub Refuse {

@@ -12,11 +12,11 @@
 #
 # The password file, the login log and the count of failed logins per address
 # live in the storage folder, outside the web site's document root. An
-# address that keeps failing is slowed down, then refused for a while. Once
-# too many wrong passwords came in within an hour, the survey takes the tries
-# of addresses without a right password that day one at a time, so that
-# many addresses cannot guess on together while members still get in. When
-# the count cannot be kept, no password is checked.
+# address (an IPv6 address by its network) that keeps failing is slowed
+# down, then refused for a while. Once too many wrong passwords came in
+# within an hour, the survey takes tries one at a time, and each address only
+# a few, so that many addresses cannot guess on together while members still
+# get in. When the count cannot be kept, no password is checked.
 use strict;
 use warnings;
 use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT O_RDWR O_TRUNC);
@@ -60,16 +60,27 @@ our $StorageUse = 'take logins';
 my $SlowAfter = 3;
 my $BlockAfter = 10;
 my $BlockSeconds = 3600;
-# Wrong passwords from all addresses together within $BlockSeconds: past
-# this many, a try from an address without a right password within
-# $KnownSeconds waits its turn, one every $TurnSeconds for the whole survey, and is refused
-# when its turn lies more than $LongestWait seconds ahead. So within an hour
-# at most $SurveyCeiling + 3600 / $TurnSeconds wrong passwords are checked
-# from all such addresses together (3,700), and at most $BlockAfter from any
-# one address; a member with the right password gets in after the wait.
+# Wrong passwords from all addresses together within $BlockSeconds: up to
+# this many are checked at once. Past it a try waits its turn, one every
+# $TurnSeconds for the whole survey, and is refused (holding no turn) when
+# its turn lies more than $LongestWait seconds ahead, when its address has
+# taken $TurnsPerAddress turns within $BlockSeconds, or when the address's
+# wrong passwords and the turns it waits for reach $BlockAfter. Only an
+# address whose member logged in within $KnownSeconds, and which has no
+# wrong password counted since, is checked at once: one wrong password from
+# it begins its count and its next tries take turns like anyone's.
+#
+# So within an hour at most $SurveyCeiling + 3600 / $TurnSeconds wrong
+# passwords are checked (3,700; and one more for each address that logged in
+# with a member's password), at most $BlockAfter from any one address. To
+# keep the turns more than $LongestWait ahead, so that a member from a new
+# address is refused, a stranger must bring a turn every $TurnSeconds, that
+# is 3600 / $TurnSeconds / $TurnsPerAddress fresh addresses (IPv6 networks)
+# an hour: 1,800.
 my $SurveyCeiling = 100;
 my $TurnSeconds = 1;
 my $LongestWait = 60;
+my $TurnsPerAddress = 2;
 my $KnownSeconds = 86400;
 # The member file's column of password indexes (see Check).
 my $IndexField = 'PasswordIndex';
@@ -87,23 +98,18 @@ sub main {
     my $form = ReadForm();
     my $typed = defined $form->{'password'} ? $form->{'password'} : '';
     my $ip = $ENV{'REMOTE_ADDR'} || '';
-    my ($tries, $wait) = AwaitTurn($ip);
-    if ($wait < 0) {
+    my $key = AddressKey($ip);
+    $key = '-' if $key eq '';
+    my ($outcome, $id, $tries) = @{ TryPassword($key, $typed) };
+    if ($outcome eq 'busy') {
         Note(0, '', $ip);
         Page('Login', 'Too many wrong passwords are being tried for this survey just now. Please try again in a few minutes.');
     }
-    if ($tries >= $BlockAfter) {
+    if ($outcome eq 'blocked') {
         Note(0, '', $ip);
         Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
     }
-    $wait += 1 if $tries >= $SlowAfter;
-    sleep $wait if $wait > 0;
-    my ($ok, $id, $blocked);
-    ($ok, $id, $tries, $blocked) = CheckAndCount($ip, $typed);
-    if ($blocked) {
-        Note(0, '', $ip);
-        Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
-    }
+    my $ok = $outcome eq 'right';
     Note($ok, $id, $ip);
     if (!$ok) {
         my $back = Html($web_folder_url . $base_name . '.htm');
@@ -138,13 +144,6 @@ sub ReadForm {
     return \%form;
 }
 
-sub StorageFolder {
-    my $folder = $prefix;
-    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
-    $folder .= '/' unless $folder =~ m{[/\\]$};
-    return $folder;
-}
-
 # The password file, in the storage folder only: beside this script a web
 # server might hand it to anyone.
 sub PasswordLines {
@@ -158,38 +157,19 @@ sub PasswordLines {
     return ();
 }
 
-# [storage_check]
+# [script_shared]
 
-# The referer's host is the survey's domain (or a host under it); with no
-# domain written in, the host of the survey's web folder.
-sub FromSurveySite {
-    my ($referer) = @_;
-    my $want = lc $domain;
-    ($want) = lc($web_folder_url) =~ m{^[a-z][a-z0-9+.-]*://([^/?#]*)} if $want eq '' || $want eq '[domain]';
-    return 0 unless defined $want && $want ne '';
-    $want =~ s/^.*\@//;
-    $want =~ s/:\d*$// unless $want =~ /^\[/ && $want !~ /\]:/;
-    $want =~ s/\.$//;
-    my ($host) = $referer =~ m{^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)};
-    return 0 unless defined $host;
-    $host = lc $host;
-    $host =~ s/^.*\@//;
-    if ($host =~ /^(\[[^\]]*\])/) { $host = $1; } else { $host =~ s/:\d*$//; }
-    $host =~ s/\.$//;
-    return 0 if $host eq '';
-    return $host eq $want
-      || ($want =~ /[a-z]/ && length($host) > length($want) + 1 && substr($host, -length($want) - 1) eq ".$want");
-}
-
-# The tries file: one line per address, "address TAB wrong passwords TAB time
-# of the last one", a line "+address TAB 0 TAB time" for an address whose
-# last right password came at that time, and "#turn TAB 0 TAB time" for the
-# next free turn; lines older than the block time (the right passwords' older
-# than $KnownSeconds) are dropped at every writing, so the file holds the
-# addresses of one hour and the members' of one day. It is read
-# under a lock of its own and replaced whole, so a writing that fails leaves
-# the count before it.
-sub TriesFile { return StorageFolder() . $base_name . '_tries.txt'; }
+# The tries index "<name>_tries" (SDBM files ".dir" and ".pag" beside the
+# lock "<name>_tries.lock"): one record per address (an IPv6 address by its
+# network), "wrong passwords TAB time of the last one TAB time of the last
+# right one TAB turns taken TAB time of the last turn TAB the turns it waits
+# for (times, by commas)"; "#turn" the next free turn; "#m0" to "#m59" the
+# wrong passwords of each of the last sixty minutes (the minute TAB the
+# count); "#swept" when records past their time were last dropped (once an
+# hour). A try looks up and changes a few records by key, so it costs the
+# same however many addresses came before. (The tries file of older
+# scripts, "<name>_tries.txt", is read into the index once.)
+sub TriesIndex { return StorageFolder() . $base_name . '_tries'; }
 
 # Without a count the limits cannot hold: no password is checked.
 sub CannotCount {
@@ -198,94 +178,180 @@ sub CannotCount {
     Page('Login', 'Logins cannot be checked just now: the survey cannot keep its count of wrong passwords on the server. Please try again later.');
 }
 
-# Runs $change on the counts (key => [tries, time]) under the lock and writes
-# them back when it returns true. $change gets the counts, the sum of the
-# fresh wrong passwords (at most $BlockAfter an address) and the time.
-# Returns '' or why the count could not be kept.
-sub WithTries {
-    my ($change) = @_;
-    my $folder = StorageFolder();
-    mkdir($folder, 0750) unless -d $folder;
-    my $file = TriesFile();
-    sysopen(my $lock, "$file.lock", O_RDWR | O_CREAT, 0640) or return "$file.lock: $!";
-    flock($lock, LOCK_EX) or return "$file.lock: $!";
-    my $now = time;
-    my %count;
-    my $all = 0;
-    if (-e $file || -l $file) {
-        return "$file: not a file" unless -f $file;
-        open(my $in, '<', $file) or return "$file: $!";
-        while (my $line = <$in>) {
-            $line =~ s/[\r\n]+$//;
-            my ($addr, $n, $t) = split /\t/, $line;
-            next unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/;
-            next unless $now - $t < ($addr =~ /^\+/ ? $KnownSeconds : $BlockSeconds);
-            $count{$addr} = [$n, $t];
-            $all += $n < $BlockAfter ? $n : $BlockAfter unless $addr =~ /^[#+]/;
-        }
-        close $in;
-    }
-    return '' unless $change->(\%count, $all, $now);
-    my $temp = "$file.$$";
-    sysopen(my $out, $temp, O_WRONLY | O_CREAT | O_TRUNC, 0640) or return "$temp: $!";
-    my $text = join('', map { "$_\t$count{$_}[0]\t$count{$_}[1]\n" } sort keys %count);
-    my $written = syswrite($out, $text);
-    unless (defined $written && $written == length($text) && close($out) && rename($temp, $file)) {
-        my $why = "$!";
-        unlink $temp;
-        return "$file: " . ($why eq '' ? 'not written whole' : $why);
-    }
-    close $lock;
-    return '';
-}
-
-# Before a try: the address's wrong passwords so far and how many seconds the
-# try waits for its turn (-1: its turn lies too far ahead). Past the survey's
-# ceiling an address without a right password within $KnownSeconds takes the next
-# free turn.
-sub AwaitTurn {
-    my ($ip) = @_;
-    $ip = '-' if $ip eq '';
-    my ($tries, $wait) = (0, 0);
-    my $why = WithTries(
-        sub {
-            my ($count, $all, $now) = @_;
-            $tries = $count->{$ip} ? $count->{$ip}[0] : 0;
-            return 0 if $tries >= $BlockAfter || $all < $SurveyCeiling || $count->{"+$ip"};
-            my $next = $count->{'#turn'} ? $count->{'#turn'}[1] : 0;
-            my $turn = $next > $now ? $next : $now;
-            if ($turn - $now > $LongestWait) { $wait = -1; return 0; }
-            $wait = $turn - $now;
-            $count->{'#turn'} = [0, $turn + $TurnSeconds];
-            return 1;
-        });
-    CannotCount($why) if $why ne '';
-    return ($tries, $wait);
-}
-
-# The check of the typed password and, when it is wrong, its count, both in
-# one hold of the lock. Returns whether it is right, the member's ID, the
-# address's wrong passwords with this one, and whether the address reached
-# its limit meanwhile (nothing is checked then).
-sub CheckAndCount {
+# The try of a password from address $ip (its key), as the limits allow:
+# returns what became of it, ['right', ID, count], ['wrong', ID, count]
+# (count: the address's wrong passwords with this one), ['blocked'] (the
+# address reached its limit) or ['busy'] (no turn for it now). Each step runs
+# in one hold of the index's lock; a password is checked and counted in the
+# same hold, so tries sent together cannot slip under a limit.
+sub TryPassword {
     my ($ip, $typed) = @_;
-    $ip = '-' if $ip eq '';
-    my ($ok, $id, $tries, $blocked) = (0, '', 0, 0);
-    my $why = WithTries(
+    my ($slept, $turn) = (0, 0);
+    for (;;) {
+        my ($why, $step) = WithIndex(TriesIndex(), \&ImportOldTries,
+            sub { return TriesStep($_[0], $ip, $typed, $slept, $turn); });
+        CannotCount($why) if $why ne '';
+        if ($step->[0] eq 'slow') {
+            sleep 1;
+            $slept = 1;
+        } elsif ($step->[0] eq 'turn') {
+            $turn = $step->[1];
+            my $wait = $turn - time;
+            sleep $wait if $wait > 0;
+        } else {
+            return $step;
+        }
+    }
+}
+
+# One step of a try, on the index under its lock. An address at
+# $BlockAfter wrong passwords is refused; one with $SlowAfter or more waits a second
+# first ('slow'). Below the survey's ceiling, and for an address with a right
+# password within $KnownSeconds and no wrong one since its count began, the
+# password is checked at once. Otherwise the try takes the next free turn
+# ('turn', the time to come back at), when the turn lies no more than
+# $LongestWait ahead, the address has taken fewer than $TurnsPerAddress
+# turns within $BlockSeconds, and its wrong passwords with the turns it
+# waits for stay below $BlockAfter; else it is refused and holds no turn.
+# At its turn ($turn) it is checked.
+sub TriesStep {
+    my ($index, $ip, $typed, $slept, $turn) = @_;
+    my $now = time;
+    SweepTries($index, $now);
+    my $a = AddressTries($index, $ip, $now);
+    if ($turn) {
+        my $at = 0;
+        $at++ while $at < @{ $a->{waits} } && $a->{waits}[$at] != $turn;
+        splice(@{ $a->{waits} }, $at, 1) if $at < @{ $a->{waits} };
+    }
+    if ($a->{wrong} >= $BlockAfter) {
+        PutAddressTries($index, $ip, $a) if $turn;
+        return ['blocked'];
+    }
+    if (!$turn) {
+        return ['slow'] if $a->{wrong} >= $SlowAfter && !$slept;
+        return ['busy'] if $a->{wrong} + @{ $a->{waits} } >= $BlockAfter;
+        my $known = $a->{right} && $now - $a->{right} < $KnownSeconds && $a->{wrong} == 0;
+        if (!$known && SurveyWrong($index, $now) >= $SurveyCeiling) {
+            return ['busy'] if $a->{turns} >= $TurnsPerAddress;
+            my $next = $index->{'#turn'} // 0;
+            $next = $now unless $next =~ /^\d+$/ && $next > $now;
+            return ['busy'] if $next - $now > $LongestWait;
+            $index->{'#turn'} = $next + $TurnSeconds;
+            $a->{turns}++;
+            $a->{turned} = $now;
+            push @{ $a->{waits} }, $next;
+            PutAddressTries($index, $ip, $a);
+            return ['turn', $next];
+        }
+    }
+    my ($ok, $id) = Check($typed);
+    if ($ok) {
+        $a->{right} = $now;
+    } else {
+        $a->{wrong}++;
+        $a->{last} = $now;
+        my $minute = int($now / 60);
+        my ($at, $count) = split /\t/, $index->{ '#m' . $minute % 60 } // '';
+        $count = 0 unless defined $at && $at eq $minute && defined $count && $count =~ /^\d+$/;
+        $index->{ '#m' . $minute % 60 } = "$minute\t" . ($count + 1);
+    }
+    PutAddressTries($index, $ip, $a);
+    return [$ok ? 'right' : 'wrong', $id, $a->{wrong}];
+}
+
+# An address's record, with what has run out of time taken off.
+sub AddressTries {
+    my ($index, $ip, $now) = @_;
+    my ($wrong, $last, $right, $turns, $turned, $waits) = split /\t/, $index->{$ip} // '', -1;
+    my %a = (wrong => 0, last => 0, right => 0, turns => 0, turned => 0, waits => []);
+    if (defined $last && $last =~ /^\d+$/ && $now - $last < $BlockSeconds && $wrong =~ /^\d+$/) {
+        @a{qw(wrong last)} = ($wrong + 0, $last + 0);
+    }
+    $a{right} = $right + 0 if defined $right && $right =~ /^\d+$/ && $now - $right < $KnownSeconds;
+    if (defined $turned && $turned =~ /^\d+$/ && $now - $turned < $BlockSeconds && $turns =~ /^\d+$/) {
+        @a{qw(turns turned)} = ($turns + 0, $turned + 0);
+    }
+    # A try that waits for its turn comes back at it; one that did not (its
+    # script stopped) holds it no longer a while after.
+    $a{waits} = [grep { /^\d+$/ && $_ + $LongestWait > $now } split /,/, $waits // ''];
+    return \%a;
+}
+
+sub PutAddressTries {
+    my ($index, $ip, $a) = @_;
+    if (!$a->{wrong} && !$a->{right} && !$a->{turns} && !@{ $a->{waits} }) {
+        delete $index->{$ip};
+        return;
+    }
+    $index->{$ip} = join("\t", @$a{qw(wrong last right turns turned)}, join(',', @{ $a->{waits} }));
+}
+
+# The wrong passwords of all addresses within the last hour.
+sub SurveyWrong {
+    my ($index, $now) = @_;
+    my $minute = int($now / 60);
+    my $all = 0;
+    foreach my $slot (0 .. 59) {
+        my ($at, $count) = split /\t/, $index->{"#m$slot"} // '';
+        $all += $count if defined $count && $at =~ /^\d+$/ && $at > $minute - 60 && $at <= $minute && $count =~ /^\d+$/;
+    }
+    return $all;
+}
+
+# Once an hour the records that hold nothing in time any more go, so the
+# index holds the addresses of one hour and the members' of one day.
+sub SweepTries {
+    my ($index, $now) = @_;
+    my $swept = $index->{'#swept'} // '';
+    if ($swept !~ /^\d+$/) { $index->{'#swept'} = $now; return; }
+    return if $now - $swept < $BlockSeconds;
+    my @old;
+    while (my ($key, $value) = each %$index) {
+        next if $key =~ /^#/;
+        my $a = AddressTries($index, $key, $now);
+        push @old, $key unless $a->{wrong} || $a->{right} || $a->{turns} || @{ $a->{waits} };
+    }
+    delete $index->{$_} foreach @old;
+    $index->{'#swept'} = $now;
+}
+
+# The tries file of older scripts: a line "address TAB wrong passwords TAB
+# time of the last one", "+address TAB 0 TAB time" for a right password,
+# "#turn TAB 0 TAB time" for the next free turn. The file goes once read.
+sub ImportOldTries {
+    my ($index) = @_;
+    my $file = StorageFolder() . $base_name . '_tries.txt';
+    my $now = time;
+    my $why = ImportLines(
+        $file, $index,
         sub {
-            my ($count, $all, $now) = @_;
-            $tries = $count->{$ip} ? $count->{$ip}[0] : 0;
-            if ($tries >= $BlockAfter) { $blocked = 1; return 0; }
-            ($ok, $id) = Check($typed);
-            if ($ok) {
-                $count->{"+$ip"} = [0, $now];
+            my ($index, $line) = @_;
+            my ($addr, $n, $t) = split /\t/, $line;
+            return unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $addr ne '';
+            if ($addr eq '#turn') { $index->{'#turn'} = $t; return; }
+            my $right = $addr =~ s/^\+//;
+            return if $now - $t >= ($right ? $KnownSeconds : $BlockSeconds);
+            my $key = AddressKey($addr);
+            my $a = AddressTries($index, $key, $now);
+            if ($right) {
+                $a->{right} = $t if $t > $a->{right};
             } else {
-                $count->{$ip} = [++$tries, $now];
+                # (An address's line read again after a cut counts once.)
+                $n = $BlockAfter if $n > $BlockAfter;
+                $a->{wrong} = $n if $n > $a->{wrong};
+                $a->{last} = $t if $t > $a->{last};
+                my $minute = int($t / 60);
+                my ($at, $count) = split /\t/, $index->{ '#m' . $minute % 60 } // '';
+                $count = 0 unless defined $at && $at eq $minute && defined $count;
+                $index->{ '#m' . $minute % 60 } = "$minute\t" . ($count + $n);
             }
-            return 1;
+            PutAddressTries($index, $key, $a);
         });
-    CannotCount($why) if $why ne '';
-    return ($ok, $id, $tries, $blocked);
+    return $why if $why ne '';
+    $index->{'#swept'} = $now;
+    unlink $file, "$file.lock";
+    return '';
 }
 
 sub Matches {
@@ -378,17 +444,9 @@ sub StartSurvey {
     my $token = LoginToken($id);
     Page('Login', 'This server cannot start the survey: the login key or Perl\'s Digest::SHA is missing.')
       if $token eq '';
-    my $folder = $page_folder;
-    if ($folder eq '') {
-        my ($path) = $web_folder_url =~ m{^[A-Za-z]+://[^/]*(/.*)?$};
-        $path = '/' unless defined $path && $path ne '';
-        $folder = ($ENV{'DOCUMENT_ROOT'} || '') . $path;
-    } elsif ($folder !~ m{^/}) {
-        $folder = "$FindBin::Bin/$folder";
-    }
-    $folder .= '/' unless $folder =~ m{/$};
+    my $folder = PageFolder();
     my $text;
-    if (open(my $in, '<', $folder . $base_name . '_start.htm')) { binmode $in; local $/; $text = <$in>; close $in; }
+    if ($folder ne '' && open(my $in, '<', $folder . $base_name . '_start.htm')) { binmode $in; local $/; $text = <$in>; close $in; }
     # The start page read here carries the token; a copy fetched from the
     # web folder could not, and its answers would be refused.
     Page('Login', 'The first page of the survey is missing on the server.') unless defined $text;
@@ -401,36 +459,6 @@ sub StartSurvey {
     substr($text, $at, 0) = $field;
     $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n\r\n", $text;
-}
-
-# The token of a respondent ID: an HMAC of the ID under the survey's login
-# key ('' when the key or Digest::SHA is missing).
-sub LoginToken {
-    my ($id) = @_;
-    return '' unless $login_key =~ /^[0-9a-f]{32,}$/ && eval { require Digest::SHA; 1 };
-    return Digest::SHA::hmac_sha256_hex($id, $login_key);
-}
-
-sub NewId {
-    my $bytes = '';
-    if (open(my $r, '<', '/dev/urandom')) { binmode $r; read($r, $bytes, 15); close $r; }
-    my @chars = ('A' .. 'Z', '0' .. '9');
-    my $id = '';
-    for my $i (0 .. 14) {
-        my $b = length($bytes) > $i ? ord(substr($bytes, $i, 1)) : int(rand(256)) ^ (($$ + time) & 255);
-        $id .= $chars[$b % 36];
-    }
-    return $id;
-}
-
-sub Html {
-    my ($t) = @_;
-    $t = '' unless defined $t;
-    $t =~ s/&/&amp;/g;
-    $t =~ s/</&lt;/g;
-    $t =~ s/>/&gt;/g;
-    $t =~ s/"/&quot;/g;
-    return $t;
 }
 
 sub Page {

@@ -106,6 +106,15 @@ TEST_F(HostingUpload, UnsafeOrIncompleteSurveysSendNothing) {
     EXPECT_EQ(plan.OldFolder, "/guest/");
     EXPECT_EQ(plan.NewFolder, "/survey1/");
     EXPECT_EQ(plan.Link, "https://www.hosting.example/survey1/Demo.htm");
+    // A page that holds responses (a download an earlier build allowed wrote
+    // the response file over it) stops the upload: it would publish them.
+    dir.Write("Demo_popup1.htm", "Orvalis_ID 10.0.0.1\r\nRespondent_ID: ABC\r\nPage_Number: 1\r\n\r\n");
+    plan = PlanSurveyUpload(Prepared(), context);
+    EXPECT_EQ(plan.Error,
+              "Nothing was uploaded: the page \"" + dir.File("Demo_popup1.htm") +
+                  "\" holds survey responses instead of the survey, and the upload would publish "
+                  "every answer.\r\n\r\nMake the survey again (Generate HTML) before uploading it.");
+    dir.Write("Demo_popup1.htm", "x");
     // A folder name the server gave that is a path is never used.
     context.ServerFolder = "../x";
     EXPECT_FALSE(PlanSurveyUpload(Prepared(), context).Error.empty());

@@ -274,6 +274,45 @@ TEST_F(OwnServerTransferTest, UploadFailuresStopWithTheirMessage) {
     }
 }
 
+// A page that holds responses (a download an earlier build allowed wrote the
+// response file over it) is never uploaded, nor anything else with it: the
+// upload would publish every answer. The main page, a numbered page and the
+// start page are each checked; a page that only mentions the words is sent.
+TEST_F(OwnServerTransferTest, UploadRefusesAPageThatHoldsResponses) {
+    const std::string responses = "Orvalis_ID 10.0.0.1\r\nRespondent_ID: ABC\r\nPage_Number: 1\r\n"
+                                  "Date_Time: Dec 1, 2026 at 10:00:00\r\nQ1: 2\r\n\r\n";
+    for (const char* replaced : {"opinion.htm", "opinion_2.htm", "opinion_start.htm", ""}) {
+        SCOPED_TRACE(replaced);
+        TempDir dir;
+        OwnServerSurvey saved = survey_;
+        survey_.ProjectPath = dir.Path();
+        survey_.MainPagePath = dir.File("opinion.htm");
+        survey_.PasswordType = 1;
+        for (const char* page : {"opinion.htm", "opinion_1.htm", "opinion_2.htm", "opinion_start.htm"})
+            dir.Write(page,
+                      "<html><p>Orvalis_ID is a name we use.</p>\r\nRespondent_ID: (*ID*)\r\n</html>\r\n");
+        dir.Write("opinion.pl", "#!/usr/bin/perl\r\n");
+        dir.Write("password.pl", "#!/usr/bin/perl\r\n");
+        dir.Write("opinion.text", "x\r\n");
+        if (*replaced != '\0') dir.Write(replaced, responses);
+        const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
+        if (*replaced == '\0') {
+            EXPECT_TRUE(end.Ok) << end.MessageText;
+            EXPECT_TRUE(fs::exists(Server("public_html/surveys/one/opinion_2.htm")));
+        } else {
+            EXPECT_FALSE(end.Ok);
+            EXPECT_EQ(end.MessageTitle, "Error");
+            EXPECT_EQ(end.MessageText, "Nothing was uploaded: the page \"" + dir.File(replaced) +
+                                           "\" holds survey responses instead of the survey, and the upload "
+                                           "would publish every answer.\r\n\r\nMake the survey again "
+                                           "(Generate HTML) before uploading it.");
+            EXPECT_FALSE(fs::exists(Server("public_html/surveys")));
+            EXPECT_FALSE(fs::exists(Server("public_html/cgi-bin/opinion.pl")));
+        }
+        survey_ = saved;
+    }
+}
+
 TEST_F(OwnServerTransferTest, RefusedLoginSendsNothingAndSaysNothing) {
     survey_.ProfilePassword = "wrong";
     local_.Write("opinion.htm", "x");

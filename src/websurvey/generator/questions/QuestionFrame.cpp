@@ -142,27 +142,6 @@ void EndTable(GenerationState& state) {
     state.Print("</center></div>");
 }
 
-std::string AttributeText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string ScriptStringText(std::string_view text) {
     std::string out;
     out.reserve(text.size());

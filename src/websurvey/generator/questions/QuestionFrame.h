@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "websurvey/generator/PageText.h"
+
 struct GenerationState;
 
 // Fills ValueLabelCodes/ValueLabelTexts (entries 1..n) from the variable's
@@ -30,9 +32,6 @@ void BeginTable(GenerationState& state, int varNumber, std::string_view specialT
 // Closes the response cell and the frame.
 void EndTable(GenerationState& state);
 
-// A text made safe inside a double-quoted attribute value (the browser gives
-// back the text itself when the form is sent).
-std::string AttributeText(std::string_view text);
 // A text made safe inside a double- or single-quoted JavaScript string in a
 // page: quotes, backslashes, line ends and "<" (so "</script>" cannot close
 // the script) are escaped.

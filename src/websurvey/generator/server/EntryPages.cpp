@@ -14,6 +14,7 @@
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "base/TrimText.h"
+#include "websurvey/generator/PageText.h"
 #include "websurvey/generator/server/ServerScript.h"
 #include "websurvey/script/SurveyPasswords.h"
 #include "websurvey/script/SurveySettings.h"
@@ -22,31 +23,6 @@ namespace {
 
 std::string Q(std::string_view text) {
     return "\"" + std::string(text) + "\"";
-}
-
-// A value inside a double-quoted attribute: the browser decodes it again, so
-// what the form sends is the value itself.
-std::string Attribute(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 // A value inside a double-quoted JavaScript string of a script element.
@@ -190,11 +166,11 @@ bool MakeLoaderPage(const SurveySettings& s, const EntryPageValues& v, std::stri
     line("    var submit_method = " + Q(v.RotationUsed || s.HTML_ForceLoaderSubmit != 0 ? "1" : "0") + ";");
     for (const std::string& l : loader)
         line(l);
-    line("<a href=" + Q(Attribute(s.HTML_WebFolderURL + v.PageBaseName + "_1.htm")) + ">Loading...</a>");
-    line("<form name=" + Q("OrvalisForm") + " action=" + Q(Attribute(s.HTML_CGI_Bin)) +
+    line("<a href=" + Q(AttributeText(s.HTML_WebFolderURL + v.PageBaseName + "_1.htm")) + ">Loading...</a>");
+    line("<form name=" + Q("OrvalisForm") + " action=" + Q(AttributeText(s.HTML_CGI_Bin)) +
          " method=" + Q("POST") + ">");
     const auto hidden = [&](const char* name, const std::string& value) {
-        line("<input type=" + Q("hidden") + " name=" + Q(name) + " value=" + Q(Attribute(value)) + ">");
+        line("<input type=" + Q("hidden") + " name=" + Q(name) + " value=" + Q(AttributeText(value)) + ">");
     };
     hidden("directory", ""); // the server's storage path is not told
     hidden("method", s.HTML_Method);

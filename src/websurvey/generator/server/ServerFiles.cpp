@@ -15,19 +15,6 @@ std::string Q(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string QuotedAttribute(std::string text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '"')
-            out += "&quot;";
-        else if (c == '\'')
-            out += "&#39;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The "recipient" field: HTML_EMail, with the page base name in front of an
 // address that begins with "@".
 std::string Recipient(const GenerationState& state) {
@@ -55,7 +42,7 @@ void FinishingPage(GenerationState& state, const std::string& t) {
         state.Print(line);
     if (!s.HTML_FinishURL.empty() && !s.HTML_FinishText.empty()) {
         state.Print("<p align=" + Q("center") + ">");
-        state.Print("<a href=" + Q(QuotedAttribute(s.HTML_FinishURL)) + ">");
+        state.Print("<a href=" + Q(AttributeText(s.HTML_FinishURL)) + ">");
         state.Print("<font style=" +
                     Q("font-family: " + s.HTML_Text_FontFace + "; font-size: " + s.HTML_Text_FontSize +
                       "pt; color: " + "#0000FF" + ";") +
@@ -216,7 +203,7 @@ void ThankyouHTML(GenerationState& state) {
 
     std::string cutter;
     if (!state.ReadTemplate("cutter.htm", cutter)) return;
-    ReplaceFirst(cutter, "action=''", "action='" + QuotedAttribute(s.HTML_CGI_Bin) + "'");
+    ReplaceFirst(cutter, "action=''", "action='" + AttributeText(s.HTML_CGI_Bin) + "'");
     ReplaceFirst(cutter, "[studyname]", state.PageBaseName);
     // The key proves to the server script that the post comes from the
     // researcher's own page; no respondent's page holds it.
@@ -235,7 +222,7 @@ void ThankyouHTML(GenerationState& state) {
     for (const char* line : {"</td>", "</tr>", "</table>", "</center>", "</div>"})
         state.Print(line);
     state.Print("<p align=" + Q("center") + ">");
-    state.Print("<a href=" + Q(QuotedAttribute(s.HTML_WebFolderURL + state.PageBaseName + ".htm")) + ">");
+    state.Print("<a href=" + Q(AttributeText(s.HTML_WebFolderURL + state.PageBaseName + ".htm")) + ">");
     state.Print("<font color=" + Q("#0000FF") + ">");
     state.Print("<strong>Click here to take the survey</strong></font></a></p>");
     state.Print("</body>");

@@ -303,11 +303,11 @@ bool ReadScriptTemplate(const std::string& programFolder, std::string_view name,
         return false;
     };
     std::string check;
-    if (!read(name, text) || !read("storage_check.pl", check)) return false;
-    static constexpr std::string_view kMarker = "# [storage_check]";
+    if (!read(name, text) || !read("script_shared.pl", check)) return false;
+    static constexpr std::string_view kMarker = "# [script_shared]";
     const size_t at = text.find(kMarker);
     if (at == std::string::npos) {
-        error = "The template " + std::string(name) + " has no place for the storage-folder check.";
+        error = "The template " + std::string(name) + " has no place for the part the scripts share.";
         return false;
     }
     text.replace(at, kMarker.size(), check);

@@ -97,9 +97,11 @@ std::string ServerPageFolder(std::string_view rootFolder, std::string_view scrip
 std::string ServerScriptName(std::string_view cgiBin);
 
 // The text of a script template of `programFolder` (orvalis12.pl,
-// password.pl) with the storage-folder check both scripts share
-// (storage_check.pl) put in at its marker line. False with the reason in
-// `error` when a file is missing or the template has no marker.
+// password.pl) with what both scripts share (script_shared.pl: the
+// storage-folder check, the referer check, the login tokens, new IDs, the
+// HTML escaper, the indexes of the storage folder) put in at its marker
+// line. False with the reason in `error` when a file is missing or the
+// template has no marker.
 bool ReadScriptTemplate(const std::string& programFolder, std::string_view name, std::string& text,
                         std::string& error);
 

@@ -114,8 +114,10 @@ TEST(QuestionFrame, ResponseIndentFollowsTheCellPadding) {
 }
 
 TEST(QuestionText, AttributeAndScriptStringEscapes) {
-    EXPECT_EQ(AttributeText(R"(a "b" <c>)"), "a &quot;b&quot; &lt;c&gt;");
-    EXPECT_EQ(AttributeText("Fish &amp; Chips"), "Fish &amp; Chips");
+    EXPECT_EQ(AttributeText(R"(a "b" <c> it's)"), "a &quot;b&quot; &lt;c&gt; it&#39;s");
+    // A reference already there is kept; a bare "&" becomes one.
+    EXPECT_EQ(AttributeText("Fish &amp; Chips &#233; &#xE9;"), "Fish &amp; Chips &#233; &#xE9;");
+    EXPECT_EQ(AttributeText("R&D ?a=1&copy=2 &;"), "R&amp;D ?a=1&amp;copy=2 &amp;;");
     EXPECT_EQ(ScriptStringText("say \"hi\"\\ it's </script>\r\n"), R"(say \"hi\"\\ it\'s \x3C/script>\r\n)");
 }
 

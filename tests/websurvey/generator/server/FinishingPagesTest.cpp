@@ -101,3 +101,22 @@ TEST(FinishingPages, CutterPagesFinishLinkAndRepeatedHeading) {
         EXPECT_EQ(f.state.PageKind, kCookieCutterPage);
     }
 }
+
+// Addresses go into the links and forms of the finishing pages escaped as in
+// every other page: a bare "&" as "&amp;", quotes of either kind as
+// references.
+TEST(FinishingPages, AddressesInLinksAndFormsAreEscaped) {
+    Finish f;
+    SurveySettings& s = f.state.Settings;
+    s.HTML_FinishURL = "https://example.org/end?a=1&copy=2&q=\"it's\"";
+    s.HTML_FinishText = "Home";
+    s.HTML_CGI_Bin = "https://example.org/cgi-bin/study.pl?x=1&y='2'";
+    s.HTML_IPControl = 1;
+    ThankyouHTML(f.state);
+    ASSERT_FALSE(f.state.Failed) << f.state.ErrorMessage;
+    const std::string thanks = f.Page("study_3.htm");
+    EXPECT_TRUE(Has(thanks, "<a href=\"https://example.org/end?a=1&amp;copy=2&amp;q=&quot;it&#39;s&quot;\">"))
+        << thanks;
+    const std::string cutter = f.Page("study_cutter.htm");
+    EXPECT_TRUE(Has(cutter, "action='https://example.org/cgi-bin/study.pl?x=1&amp;y=&#39;2&#39;'")) << cutter;
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/SafeFile.h"
 #include "support/TempDir.h"
@@ -253,34 +254,45 @@ TEST(ServerScript, MissingTemplateIsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.pl")));
 }
 
-// The storage-folder check is written once and put into both scripts: each
-// template leaves it a place, and each written script holds it whole, once.
-TEST(ServerScript, BothScriptsGetTheOneStorageCheck) {
-    std::string check, error;
-    ASSERT_TRUE(ReadWholeFile(ProgramFile("storage_check.pl"), check));
-    ASSERT_NE(check.find("sub StorageProblem {"), std::string::npos);
+// What both scripts need alike (the storage-folder check, the referer check,
+// the login tokens, new IDs, the HTML escaper, the page folder, the indexes
+// of the storage folder) is written once and put into both: each template
+// leaves it a place, and each written script holds it whole, once.
+TEST(ServerScript, BothScriptsGetTheOneSharedPart) {
+    std::string shared, error;
+    ASSERT_TRUE(ReadWholeFile(ProgramFile("script_shared.pl"), shared));
+    const char* subs[] = {"sub StorageProblem {", "sub FromSurveySite {", "sub LoginToken {",
+                          "sub NewId {",          "sub StorageFolder {",  "sub PageFolder {",
+                          "sub Html {",           "sub WithIndex {"};
+    for (const char* sub : subs)
+        ASSERT_NE(shared.find(sub), std::string::npos) << sub;
     TempDir dir;
     for (const char* name : {"orvalis12.pl", "password.pl"}) {
         SCOPED_TRACE(name);
         std::string text;
         ASSERT_TRUE(ReadWholeFile(ProgramFile(name), text));
-        EXPECT_EQ(text.find("sub StorageProblem"), std::string::npos) << "a copy of its own";
-        EXPECT_NE(text.find("\n# [storage_check]\n"), std::string::npos);
+        for (const char* sub : subs)
+            EXPECT_EQ(text.find(std::string_view(sub).substr(0, std::string_view(sub).size() - 2)),
+                      std::string::npos)
+                << "a copy of its own: " << sub;
+        EXPECT_NE(text.find("\n# [script_shared]\n"), std::string::npos);
         ASSERT_TRUE(WritePerlScript(ProgramFile(name), dir.File(name), Settings(), Values()).Ok);
         ASSERT_TRUE(ReadWholeFile(dir.File(name), text));
-        const size_t at = text.find(check);
+        const size_t at = text.find(shared);
         EXPECT_NE(at, std::string::npos);
-        const size_t sub = text.find("sub StorageProblem");
-        EXPECT_GT(sub, at);
-        EXPECT_EQ(text.find("sub StorageProblem", sub + 1), std::string::npos) << "twice";
-        EXPECT_EQ(text.find("[storage_check]"), std::string::npos);
+        for (const char* sub : subs) {
+            const size_t first = text.find(sub);
+            EXPECT_GT(first, at) << sub;
+            EXPECT_EQ(text.find(sub, first + 1), std::string::npos) << "twice: " << sub;
+        }
+        EXPECT_EQ(text.find("[script_shared]"), std::string::npos);
         EXPECT_TRUE(ReadScriptTemplate(ORVALIS_SHARE_DIR, name, text, error)) << error;
     }
     // A program folder without the shared part writes no script.
     std::filesystem::copy_file(ProgramFile("orvalis12.pl"), dir.File("alone.pl"));
     const FileResult r = WritePerlScript(dir.File("alone.pl"), dir.File("out.pl"), Settings(), Values());
     EXPECT_FALSE(r.Ok);
-    EXPECT_NE(r.Message.find("The template storage_check.pl is missing from the program folder."),
+    EXPECT_NE(r.Message.find("The template script_shared.pl is missing from the program folder."),
               std::string::npos)
         << r.Message;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.pl")));

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -233,6 +237,13 @@ protected:
                           fs::copy_options::overwrite_existing);
         return server_->Url("/cgi-bin/" + name + "_login.pl");
     }
+    // A survey `name` whose login takes one password, "right".
+    static void InstallPasswordLogin(const std::string& name) {
+        SurveySettings s;
+        s.HTML_PasswordType = 1;
+        s.HTML_Password = "right";
+        InstallLogin(name, s);
+    }
     // A try at the login of survey `name` with this password, from the
     // loopback address `from` (empty: the usual one).
     static HttpReply LogIn(const std::string& name, const std::string& password,
@@ -242,6 +253,114 @@ protected:
     }
     static bool LoggedIn(const HttpReply& r) {
         return r.status == 200 && r.body.find("name=\"login_token\"") != std::string::npos;
+    }
+    static bool Busy(const HttpReply& r) {
+        return r.status == 403 &&
+               r.body.find("Too many wrong passwords are being tried for this survey just now. "
+                           "Please try again in a few minutes.") != std::string::npos;
+    }
+    static bool Wrong(const HttpReply& r) {
+        return r.status == 200 && r.body.find("That password is not known.") != std::string::npos;
+    }
+    // A setting of an installed script ("my $Name = value;") changed.
+    static void ChangeSetting(const std::string& script, const std::string& name, const std::string& value) {
+        std::string text = Read(script);
+        const std::string line = "my $" + name + " = ";
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        const size_t end = text.find(';', at);
+        text.replace(at + line.size(), end - at - line.size(), value);
+        ASSERT_TRUE(ReplaceFile(script, text).Ok);
+    }
+    // Output of a Perl program run with `args`.
+    static std::string RunPerl(const std::string& program, const std::vector<std::string>& args) {
+        std::string command = "/usr/bin/perl -MSDBM_File -MFcntl -e '" + program + "'";
+        for (const std::string& a : args)
+            command += " '" + a + "'";
+        std::string output;
+        FILE* p = popen(command.c_str(), "r");
+        if (p == nullptr) return output;
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            output.append(buffer, got);
+        pclose(p);
+        return output;
+    }
+    // The records of an index of the storage folder ("<name>.dir/.pag").
+    static std::map<std::string, std::string> IndexRecords(const std::string& index) {
+        std::map<std::string, std::string> records;
+        const std::string text = RunPerl("tie(my %h, q(SDBM_File), $ARGV[0], O_RDONLY, 0) or exit; "
+                                         "print qq($_\\t$h{$_}\\n) for keys %h",
+                                         {index});
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos) records[line.substr(0, tab)] = line.substr(tab + 1);
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return records;
+    }
+    static void SetIndexRecord(const std::string& index, const std::string& key, const std::string& value) {
+        RunPerl("tie(my %h, q(SDBM_File), $ARGV[0], O_RDWR, 0640) or die; $h{$ARGV[1]} = $ARGV[2]",
+                {index, key, value});
+    }
+    // A run of a script as a CGI server runs it: in its folder, with the
+    // CGI variables `env` (PATH added) and `body` as its input. Returns its
+    // output and the processor time it took (user and system), which a
+    // machine busy with other work changes far less than the time passed.
+    struct ScriptRun {
+        std::string output;
+        double cpu = 0;
+    };
+    static ScriptRun RunAsCgi(const std::string& script, std::vector<std::string> env,
+                              const std::string& body) {
+        ScriptRun run;
+        TempDir scratch;
+        scratch.Write("body", body);
+        env.push_back("PATH=/usr/bin:/bin");
+        env.push_back("REQUEST_METHOD=POST");
+        env.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
+        env.push_back("SCRIPT_FILENAME=" + script);
+        const std::string folder = fs::path(script).parent_path().string();
+        const std::string input = scratch.File("body");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string perl = "/usr/bin/perl", file = script;
+        char* argv[] = {perl.data(), file.data(), nullptr};
+        int out[2];
+        if (pipe(out) != 0) return run;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int in = open(input.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0 ||
+                chdir(folder.c_str()) != 0)
+                _exit(127);
+            close(out[0]);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        close(out[1]);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+            run.output.append(buffer, static_cast<size_t>(got));
+        close(out[0]);
+        int status = 0;
+        struct rusage usage {};
+        if (pid > 0 && wait4(pid, &status, 0, &usage) == pid)
+            run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return run;
+    }
+    // The median of the values.
+    static double Median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
     }
 
     static inline std::unique_ptr<TempDir> folder_;
@@ -260,6 +379,18 @@ std::string Hidden(const std::string& page, const std::string& name) {
     return at == std::string::npos
                ? std::string()
                : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+// An older script's address log: `count` finished IPv6 addresses, then
+// 127.0.0.9 started and 127.0.0.8 finished.
+std::string AddressLog(int count) {
+    std::string log;
+    for (int i = 0; i < count; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "2001:db8::%x:%x\tID%07d\tfinished\r\n", i >> 16, i & 0xFFFF, i);
+        log += line;
+    }
+    return log + "127.0.0.9\tOLDSTART\tstarted\r\n127.0.0.8\r\n";
 }
 
 } // namespace
@@ -923,7 +1054,7 @@ TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
     EXPECT_FALSE(Has(right.body, "submit_method"));
     // The count is kept in the storage folder, not in the web site.
     // The refused try was not checked, so it is not counted.
-    EXPECT_TRUE(Has(Read(Storage() + "/brute_tries.txt"), "127.0.0.1\t10\t"));
+    EXPECT_EQ(IndexRecords(Storage() + "/brute_tries")["127.0.0.1"].rfind("10\t", 0), 0u);
     for (const auto& e : fs::recursive_directory_iterator(server_->DocumentRoot()))
         EXPECT_EQ(e.path().string().find("tries"), std::string::npos) << e.path();
 }
@@ -963,20 +1094,18 @@ TEST_F(ServerScriptWeb, RightPasswordsDoNotClearTheCountOfWrongOnes) {
 // When the count of wrong passwords cannot be kept, no password is checked:
 // the respondent is told to try later (the script's error output says why).
 TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("nocount", s);
-    const std::string lockFile = Storage() + "/nocount_tries.txt.lock";
+    InstallPasswordLogin("nocount");
+    const std::string lockFile = Storage() + "/nocount_tries.lock";
     const struct {
         const char* what;
         std::string blocked;
     } cases[] = {
-        {"a folder in place of the count", Storage() + "/nocount_tries.txt"},
+        {"a folder in place of the count", Storage() + "/nocount_tries.pag"},
         {"a folder in place of its lock", lockFile},
     };
     for (const auto& c : cases) {
-        fs::remove_all(Storage() + "/nocount_tries.txt");
+        fs::remove_all(Storage() + "/nocount_tries.pag");
+        fs::remove_all(Storage() + "/nocount_tries.dir");
         fs::remove_all(lockFile);
         fs::create_directories(c.blocked);
         for (int n = 1; n <= 12; ++n) {
@@ -994,23 +1123,21 @@ TEST_F(ServerScriptWeb, LoginsAreRefusedWhenTheCountCannotBeKept) {
 }
 
 // Many addresses cannot guess on together, and cannot shut the members out
-// either: past a hundred wrong passwords within the hour, tries from
-// addresses without a right password that day take turns, one a second for
-// the whole survey, and a member with the right password still gets in. The
-// count file holds only addresses with tries within the hour (and members'
-// of the day).
+// either: past a hundred wrong passwords within the hour, tries take turns,
+// one a second for the whole survey, and a member with the right password
+// still gets in. An address whose member logged in that day is checked at
+// once only while it has no wrong password counted; a refused try is not
+// counted and holds no turn.
 TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGetIn) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("crowd", s);
+    InstallPasswordLogin("crowd");
+    const std::string index = Storage() + "/crowd_tries";
     EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200"))) << "a member before the guessing";
     int wrongReplies = 0;
     for (int a = 2; a <= 35; ++a) {
         for (int n = 1; n <= 3; ++n) {
             const HttpReply r =
                 LogIn("crowd", "guess" + std::to_string(a * 10 + n), "127.0.0." + std::to_string(a));
-            if (r.status == 200 && Has(r.body, "That password is not known."))
+            if (Wrong(r))
                 ++wrongReplies;
             else
                 ADD_FAILURE() << a << " " << n << " " << r.status << r.body;
@@ -1018,86 +1145,292 @@ TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGe
     }
     EXPECT_EQ(wrongReplies, 102);
 
-    // Five strangers at once past the ceiling: checked one a second. A
-    // member who logged in that day does not wait behind them; one
-    // from a new address waits his turn and gets in.
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::vector<double> took(5);
+    // Five strangers at once past the ceiling, each checked at its turn; a
+    // member who logged in that day and one from a new address get in.
     std::vector<HttpReply> guesses(5);
     std::vector<std::thread> strangers;
     for (size_t i = 0; i < guesses.size(); ++i)
         strangers.emplace_back([&, i] {
             guesses[i] = LogIn("crowd", "more" + std::to_string(i), "127.0.1." + std::to_string(i + 1));
-            took[i] = std::chrono::duration<double>(Clock::now() - start).count();
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const HttpReply returning = LogIn("crowd", "right", "127.0.0.200");
-    const double returningEnded = std::chrono::duration<double>(Clock::now() - start).count();
     const HttpReply newcomer = LogIn("crowd", "right", "127.0.0.201");
     for (std::thread& t : strangers)
         t.join();
     EXPECT_TRUE(LoggedIn(returning)) << returning.body;
-    EXPECT_LT(returningEnded, *std::max_element(took.begin(), took.end()))
-        << "the member was let in before the strangers' turns were over";
     EXPECT_TRUE(LoggedIn(newcomer)) << newcomer.body;
-    for (const HttpReply& r : guesses)
-        EXPECT_TRUE(Has(r.body, "That password is not known.")) << r.status << r.body;
-    EXPECT_GE(*std::max_element(took.begin(), took.end()), 3.5) << "five turns take four seconds at least";
+    std::map<std::string, std::string> records = IndexRecords(index);
+    for (size_t i = 0; i < guesses.size(); ++i) {
+        EXPECT_TRUE(Wrong(guesses[i])) << guesses[i].status << guesses[i].body;
+        // One wrong password, one turn taken, none waited for any more.
+        const std::string record = records["127.0.1." + std::to_string(i + 1)];
+        EXPECT_EQ(record.rfind("1\t", 0), 0u) << record;
+        EXPECT_NE(record.find("\t1\t"), std::string::npos) << record;
+        EXPECT_EQ(record.back(), '\t') << record;
+    }
 
-    // A turn more than a minute ahead is refused; a member who logged in
-    // that day still gets in.
-    const long now = static_cast<long>(std::time(nullptr));
-    std::string count = Read(Storage() + "/crowd_tries.txt");
-    const size_t turn = count.find("#turn\t0\t");
-    ASSERT_NE(turn, std::string::npos) << count;
-    count.replace(turn, count.find('\n', turn) - turn, "#turn\t0\t" + std::to_string(now + 120));
-    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", count).Ok);
-    const HttpReply busy = LogIn("crowd", "guess", "127.0.0.99");
-    EXPECT_EQ(busy.status, 403) << busy.body;
-    EXPECT_TRUE(Has(busy.body,
-                    "Too many wrong passwords are being tried for this survey just now. Please try "
-                    "again in a few minutes."))
-        << busy.body;
+    // A turn more than a minute ahead is refused, and the refused try leaves
+    // no trace; a member who logged in that day still gets in, until a wrong
+    // password from his address begins its count.
+    SetIndexRecord(index, "#turn", std::to_string(std::time(nullptr) + 120));
+    EXPECT_TRUE(Busy(LogIn("crowd", "guess", "127.0.0.99")));
+    EXPECT_EQ(IndexRecords(index).count("127.0.0.99"), 0u) << "a refused try is not counted";
     EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200")));
-    count = Read(Storage() + "/crowd_tries.txt");
-    EXPECT_FALSE(Has(count, "127.0.0.99\t")) << "a refused try is not counted";
-    // 34 + 5 guessing addresses, the 2 members and the turn.
-    EXPECT_EQ(std::count(count.begin(), count.end(), '\n'), 42) << count;
+    EXPECT_TRUE(Wrong(LogIn("crowd", "typo", "127.0.0.200")));
+    EXPECT_TRUE(Busy(LogIn("crowd", "right", "127.0.0.200"))) << "its next try takes a turn";
+    EXPECT_TRUE(Busy(LogIn("crowd", "right", "127.0.0.202"))) << "a new address waits like anyone";
+    SetIndexRecord(index, "#turn", "0");
+    EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.200")));
+}
 
-    // A count of 100,000 addresses within the hour (as an older script could
-    // leave) is still read in time.
-    std::string crowded;
-    for (int i = 0; i < 100000; ++i)
-        crowded += "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-                   std::to_string(i % 256) + "\t1\t" + std::to_string(now) + "\n";
-    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", crowded).Ok);
-    const auto crowdedStart = Clock::now();
-    const HttpReply late = LogIn("crowd", "right", "127.0.0.100");
-    EXPECT_TRUE(LoggedIn(late)) << late.body;
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - crowdedStart).count(), 120.0);
-    // Failures older than the hour are dropped at the next writing.
+// Past the ceiling an address takes at most two turns within the hour, and
+// a try refused holds none: a stranger who keeps the turns full must bring a
+// fresh address (an IPv6 network) every two seconds, 1,800 an hour. Here one
+// sends three tries a second from one address, and a fresh one whenever a
+// try is refused, but no more than that many, while members log in from new
+// addresses: each gets in, as its turn is never too far ahead. (The longest
+// wait is cut to fifteen seconds here, a quarter of the script's minute, so
+// that a stranger who could hoard the turns would fill them soon.)
+TEST_F(ServerScriptWeb, AStrangerWithEighteenHundredAddressesAnHourKeepsNoMemberOut) {
+    InstallPasswordLogin("siege");
+    ChangeSetting(server_->CgiFolder() + "/siege_login.pl", "LongestWait", "15");
+    for (int a = 2; a <= 35; ++a)
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(Wrong(LogIn("siege", "guess" + std::to_string(n), "127.0.4." + std::to_string(a))));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<HttpReply> members(7);
+    std::vector<std::thread> logins;
+    for (size_t i = 0; i < members.size(); ++i)
+        logins.emplace_back([&, i] {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::milliseconds(1500 + 3000 * static_cast<int>(i)));
+            members[i] = LogIn("siege", "right", "127.0.6." + std::to_string(i + 1));
+        });
+    const auto addressEvery = std::chrono::seconds(2); // 1,800 an hour
+    const auto length = std::chrono::seconds(24);
+    std::mutex held;
+    int address = 1;
+    auto nextAddress = start + addressEvery;
+    std::map<int, int> checked; // address: its wrong passwords checked
+    int refused = 0;
+    std::vector<std::thread> tries;
+    for (int n = 0; Clock::now() < start + length; ++n) {
+        int from;
+        {
+            std::lock_guard<std::mutex> lock(held);
+            from = address;
+        }
+        tries.emplace_back([&, from, n] {
+            const HttpReply r =
+                LogIn("siege", "siege" + std::to_string(n), "127.0.5." + std::to_string(from));
+            std::lock_guard<std::mutex> lock(held);
+            if (Wrong(r)) {
+                ++checked[from];
+            } else {
+                EXPECT_TRUE(Busy(r)) << r.status << r.body;
+                ++refused;
+                if (from == address && Clock::now() >= nextAddress) {
+                    ++address;
+                    nextAddress = Clock::now() + addressEvery;
+                }
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(333));
+    }
+    for (std::thread& t : tries)
+        t.join();
+    for (std::thread& t : logins)
+        t.join();
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_TRUE(LoggedIn(members[i])) << "member " << i << ": " << members[i].status << members[i].body;
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(address, 14) << "fresh addresses used";
+    for (const auto& [from, n] : checked)
+        EXPECT_LE(n, 2) << "wrong passwords checked from address " << from;
+}
+
+// A member's password does not lift the bound: an address that logged in
+// that day is checked at once only while it has no wrong password counted.
+// From five such addresses, ten wrong passwords each at once, while the
+// turns are full: one from each is checked, the others are refused.
+TEST_F(ServerScriptWeb, AMembersPasswordDoesNotLiftTheBound) {
+    InstallPasswordLogin("borrowed");
+    const std::string index = Storage() + "/borrowed_tries";
+    for (int a = 1; a <= 5; ++a)
+        ASSERT_TRUE(LoggedIn(LogIn("borrowed", "right", "127.0.7." + std::to_string(a))));
+    for (int a = 10; a <= 43; ++a)
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(
+                Wrong(LogIn("borrowed", "guess" + std::to_string(n), "127.0.7." + std::to_string(a))));
+    SetIndexRecord(index, "#turn", std::to_string(std::time(nullptr) + 600));
+    std::vector<HttpReply> replies(50);
+    std::vector<std::thread> tries;
+    for (size_t i = 0; i < replies.size(); ++i)
+        tries.emplace_back([&, i] {
+            replies[i] =
+                LogIn("borrowed", "wrong" + std::to_string(i), "127.0.7." + std::to_string(i % 5 + 1));
+        });
+    for (std::thread& t : tries)
+        t.join();
+    std::map<int, int> checked;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        if (Wrong(replies[i]))
+            ++checked[static_cast<int>(i % 5) + 1];
+        else
+            EXPECT_TRUE(Busy(replies[i])) << replies[i].status << replies[i].body;
+    }
+    EXPECT_EQ(checked, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+}
+
+// A burst before the ceiling stops at it: 120 wrong passwords at once from
+// twelve addresses, while the turns are full, and exactly the hundred the
+// ceiling allows are checked, since each is counted in the same hold of the
+// lock in which the count was read.
+TEST_F(ServerScriptWeb, ABurstBeforeTheCeilingStopsAtIt) {
+    InstallPasswordLogin("burst");
+    ASSERT_TRUE(LoggedIn(LogIn("burst", "right", "127.0.8.250")));
+    SetIndexRecord(Storage() + "/burst_tries", "#turn", std::to_string(std::time(nullptr) + 600));
+    std::vector<HttpReply> replies(120);
+    std::vector<std::thread> tries;
+    for (size_t i = 0; i < replies.size(); ++i)
+        tries.emplace_back([&, i] {
+            replies[i] = LogIn("burst", "wrong" + std::to_string(i), "127.0.8." + std::to_string(i % 12 + 1));
+        });
+    for (std::thread& t : tries)
+        t.join();
+    int checked = 0, refused = 0;
+    for (const HttpReply& r : replies) {
+        if (Wrong(r))
+            ++checked;
+        else if (Busy(r))
+            ++refused;
+        else
+            ADD_FAILURE() << r.status << r.body;
+    }
+    EXPECT_EQ(checked, 100);
+    EXPECT_EQ(refused, 20);
+}
+
+// The wrong passwords of an IPv6 address count for its whole network (its
+// first 64 bits), which one client may hold; another network is not held by
+// them, and an IPv4 address written as IPv6 is that IPv4 address. (Run as
+// the server runs the script: the test server listens on IPv4 only.)
+TEST_F(ServerScriptWeb, AnIPv6AddressIsCountedByItsNetwork) {
+    InstallPasswordLogin("network");
+    const std::string script = server_->CgiFolder() + "/network_login.pl";
+    ChangeSetting(script, "SlowAfter", "100");
+    const auto tryFrom = [&](const std::string& address, const std::string& password) {
+        return RunAsCgi(script,
+                        {"REMOTE_ADDR=" + address, "HTTP_REFERER=" + server_->Url("/network/network.htm"),
+                         "DOCUMENT_ROOT=" + server_->DocumentRoot(), "SCRIPT_NAME=/cgi-bin/network_login.pl"},
+                        FormBody({{"password", password}}))
+            .output;
+    };
+    const char* network[] = {"2001:db8:1:2::1",       "2001:DB8:1:2::2",        "2001:db8:1:2:0:0:0:3",
+                             "2001:db8:1:2:ffff::4",  "2001:0db8:0001:0002::5", "2001:db8:1:2:a:b:c:d",
+                             "2001:db8:1:2::1.2.3.4", "2001:db8:1:2:1::",       "2001:db8:1:2::9%eth0",
+                             "2001:db8:1:2:7:7:7:7"};
+    for (const char* address : network)
+        EXPECT_TRUE(Has(tryFrom(address, "wrong"), "That password is not known.")) << address;
+    EXPECT_TRUE(Has(tryFrom("2001:db8:1:2:1234::1", "right"), "Too many wrong passwords have been tried from "
+                                                              "your address."));
+    EXPECT_TRUE(Has(tryFrom("2001:db8:1:3::1", "right"), "name=\"login_token\""));
+    for (int n = 0; n < 10; ++n)
+        EXPECT_TRUE(Has(tryFrom("::ffff:10.1.2.3", "wrong"), "That password is not known.")) << n;
+    EXPECT_TRUE(
+        Has(tryFrom("10.1.2.3", "right"), "Too many wrong passwords have been tried from your address."));
+    EXPECT_TRUE(Has(tryFrom("10.1.2.4", "right"), "name=\"login_token\""));
+}
+
+// The tries are kept by address, so a try costs the same however many came
+// before: with 100,000 addresses whose members logged in that day (read
+// from an older script's tries file, which then goes) a try takes about the
+// processor time it takes with none, where reading a line for each would
+// take many times as long. Records past their time go once an hour, and
+// one address keeps one record however often it logs in.
+TEST_F(ServerScriptWeb, ATrysCostIsTheSameHoweverManyRightLoginsCameBefore) {
+    InstallPasswordLogin("busyday");
+    InstallPasswordLogin("quietday");
+    const long now = static_cast<long>(std::time(nullptr));
     std::string old;
-    for (int i = 0; i < 1000; ++i)
-        old += "10.1.0." + std::to_string(i % 256) + "\t9\t" + std::to_string(now - 3700) + "\n";
-    ASSERT_TRUE(ReplaceFile(Storage() + "/crowd_tries.txt", old).Ok);
-    EXPECT_TRUE(LoggedIn(LogIn("crowd", "right", "127.0.0.100")));
-    const std::string left = Read(Storage() + "/crowd_tries.txt");
-    EXPECT_EQ(left.rfind("+127.0.0.100\t0\t", 0), 0u) << left;
-    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << left;
+    for (int i = 0; i < 100000; ++i)
+        old += "+127.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\t0\t" +
+               std::to_string(now - 600) + "\n";
+    old += "127.0.9.1\t10\t" + std::to_string(now - 60) + "\n";
+    ASSERT_TRUE(ReplaceFile(Storage() + "/busyday_tries.txt", old).Ok);
+    for (const char* name : {"busyday", "quietday"})
+        ASSERT_TRUE(LoggedIn(LogIn(name, "right", "127.0.9.200"))) << name;
+    EXPECT_FALSE(fs::exists(Storage() + "/busyday_tries.txt")) << "read once";
+    const std::string busy = Storage() + "/busyday_tries";
+    std::map<std::string, std::string> records = IndexRecords(busy);
+    // The old file's 100,001 addresses, the one logged in now, the minute of
+    // the old file's wrong passwords and the time of the last sweep.
+    EXPECT_EQ(records.size(), 100004u);
+    EXPECT_TRUE(Has(LogIn("busyday", "right", "127.0.9.1").body,
+                    "Too many wrong passwords have been tried from your address."))
+        << "the old file's count holds";
+    // An address of the old file keeps the time of its member's login.
+    EXPECT_EQ(records["127.1.100.7"], "0\t0\t" + std::to_string(now - 600) + "\t0\t0\t");
+
+    // A wrong and a right password from new addresses, in turns on both
+    // surveys, so that whatever else the machine does falls on both alike.
+    std::vector<double> busyCost, quietCost;
+    for (int i = 0; i < 7; ++i) {
+        for (const char* name : {"busyday", "quietday"}) {
+            const std::string script = server_->CgiFolder() + "/" + name + "_login.pl";
+            double cost = 0;
+            for (const char* password : {"wrong", "right"}) {
+                const ScriptRun run =
+                    RunAsCgi(script,
+                             {"REMOTE_ADDR=10.9." + std::to_string(i) + "." + password[0],
+                              "HTTP_REFERER=" + server_->Url("/" + std::string(name) + "/" + name + ".htm"),
+                              "DOCUMENT_ROOT=" + server_->DocumentRoot(),
+                              "SCRIPT_NAME=/cgi-bin/" + std::string(name) + "_login.pl"},
+                             FormBody({{"password", password}}));
+                EXPECT_TRUE(
+                    Has(run.output, password[0] == 'w' ? "That password is not known." : "login_token"))
+                    << name << run.output;
+                cost += run.cpu;
+            }
+            (name[0] == 'b' ? busyCost : quietCost).push_back(cost);
+        }
+    }
+    EXPECT_LT(Median(busyCost), 3 * Median(quietCost))
+        << "median processor time " << Median(busyCost) << " with 100,000 addresses, " << Median(quietCost)
+        << " with none";
+
+    // One client logging in all day keeps one record.
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(LoggedIn(LogIn("quietday", "right", "127.0.9.201")));
+    records = IndexRecords(Storage() + "/quietday_tries");
+    EXPECT_EQ(records.count("127.0.9.201"), 1u);
+    const auto addresses = [](const std::map<std::string, std::string>& all) {
+        return std::count_if(all.begin(), all.end(), [](const auto& r) { return r.first[0] != '#'; });
+    };
+    EXPECT_EQ(addresses(records), 16) << "two logged in here, fourteen run directly";
+    // An hour on, what has run out of time goes: the old file's count and
+    // tries of an hour ago; the members of the day stay.
+    const std::string q = Storage() + "/quietday_tries";
+    SetIndexRecord(q, "#swept", std::to_string(now - 3700));
+    SetIndexRecord(q, "10.7.7.7", "4\t" + std::to_string(now - 3700) + "\t0\t0\t0\t");
+    SetIndexRecord(q, "10.7.7.8", "0\t0\t" + std::to_string(now - 7200) + "\t0\t0\t");
+    ASSERT_TRUE(LoggedIn(LogIn("quietday", "right", "127.0.9.201")));
+    records = IndexRecords(q);
+    EXPECT_EQ(records.count("10.7.7.7"), 0u);
+    EXPECT_EQ(records.count("10.7.7.8"), 1u);
+    EXPECT_EQ(records.count("127.0.9.201"), 1u);
 }
 
 // A right password is never counted as a wrong one: members logging in
 // together from one address (a class, an office) all get in, and the
 // address keeps its whole allowance of wrong passwords.
 TEST_F(ServerScriptWeb, RightPasswordsSentTogetherAreNeverCounted) {
-    SurveySettings s;
-    s.HTML_PasswordType = 1;
-    s.HTML_Password = "right";
-    InstallLogin("classroom", s);
+    InstallPasswordLogin("classroom");
     // The logins arrive together: they all wait for the count's lock, held
     // here for a moment, and go on at once.
-    const int lock = open((Storage() + "/classroom_tries.txt.lock").c_str(), O_RDWR | O_CREAT, 0640);
+    const int lock = open((Storage() + "/classroom_tries.lock").c_str(), O_RDWR | O_CREAT, 0640);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     std::vector<HttpReply> replies(20);
@@ -1111,8 +1444,8 @@ TEST_F(ServerScriptWeb, RightPasswordsSentTogetherAreNeverCounted) {
         t.join();
     for (const HttpReply& r : replies)
         EXPECT_TRUE(LoggedIn(r)) << r.status << r.body;
-    const std::string count = Read(Storage() + "/classroom_tries.txt");
-    EXPECT_FALSE(Has(count, "\n127.0.0.50\t") || count.rfind("127.0.0.50\t", 0) == 0) << count;
+    const std::string count = IndexRecords(Storage() + "/classroom_tries")["127.0.0.50"];
+    EXPECT_EQ(count.rfind("0\t", 0), 0u) << "no wrong password counted: " << count;
     for (int n = 1; n <= 9; ++n) {
         const HttpReply r = LogIn("classroom", "wrong" + std::to_string(n), "127.0.0.50");
         EXPECT_TRUE(Has(r.body, "That password is not known.")) << n << r.body;
@@ -1136,24 +1469,25 @@ TEST_F(ServerScriptWeb, PasswordOnlyLoginChecksOneMembersHash) {
     InstallLogin("many", s, list);
     InstallLogin("one", s, "ID\tPassword\tName\r\nM1\tpw-7919\tName 1\r\n");
     // A wrong password against 2,000 members costs what it costs against
-    // one: the fastest of three tries on each, taken in turns so that the
-    // machine's load falls on both alike. Checking 2,000 SHA-512 hashes
-    // takes seconds; one, milliseconds.
-    double fastestMany = 1e9, fastestOne = 1e9;
+    // one: the least processor time of three tries on each, taken in turns.
+    // Checking 2,000 SHA-512 hashes takes seconds; one, milliseconds.
+    double leastMany = 1e9, leastOne = 1e9;
     for (const char* wrong : {"PW-7919", "pw-x", "nothing"}) {
         for (const char* survey : {"many", "one"}) {
-            const auto start = std::chrono::steady_clock::now();
-            const HttpReply r =
-                LogIn(survey, wrong, std::string("127.0.4.") + (survey[0] == 'm' ? "1" : "2"));
-            const double took =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            double& fastest = survey[0] == 'm' ? fastestMany : fastestOne;
-            fastest = std::min(fastest, took);
-            EXPECT_TRUE(Has(r.body, "That password is not known.")) << survey << " " << wrong << r.body;
+            const std::string name = survey;
+            const ScriptRun run = RunAsCgi(server_->CgiFolder() + "/" + name + "_login.pl",
+                                           {"REMOTE_ADDR=10.8.0." + std::to_string(name.size()),
+                                            "HTTP_REFERER=" + server_->Url("/" + name + "/" + name + ".htm"),
+                                            "DOCUMENT_ROOT=" + server_->DocumentRoot(),
+                                            "SCRIPT_NAME=/cgi-bin/" + name + "_login.pl"},
+                                           FormBody({{"password", wrong}}));
+            EXPECT_TRUE(Has(run.output, "That password is not known.")) << name << " " << wrong << run.output;
+            double& least = name == "many" ? leastMany : leastOne;
+            least = std::min(least, run.cpu);
         }
     }
-    EXPECT_LT(fastestMany, 3 * fastestOne)
-        << fastestMany << " s with 2,000 members, " << fastestOne << " s with one";
+    EXPECT_LT(leastMany, 3 * leastOne)
+        << leastMany << " s of processor time with 2,000 members, " << leastOne << " s with one";
     for (const int m : {1, 1000, 2000}) {
         const HttpReply r = LogIn("many", "pw-" + std::to_string(m * 7919 % 100003), "127.0.0.3");
         EXPECT_TRUE(LoggedIn(r)) << m << r.body;
@@ -1446,7 +1780,8 @@ TEST_F(ServerScriptWeb, AnUnfinishedClaimLapsesAndItsRespondentMayGoOnBeforeThat
 // The address control looks an address up by its key: a post costs the same
 // whatever number of addresses came before (here 300,000, from an older
 // script's log, read into the index once), and the address log is not read
-// at every post.
+// at every post. The cost is the processor time of posts run as the server
+// runs the script, taken in turns on both surveys.
 TEST_F(ServerScriptWeb, AddressLookUpCostsTheSameHoweverManyAddressesCameBefore) {
     SurveySettings s;
     s.HTML_IPControl = 1;
@@ -1454,42 +1789,87 @@ TEST_F(ServerScriptWeb, AddressLookUpCostsTheSameHoweverManyAddressesCameBefore)
     v.LoginKey = NewLoginKey();
     const Survey crowded = Install("manyaddresses", s, v);
     const Survey fresh = Install("fewaddresses", s, v);
-    std::string log;
-    for (int i = 0; i < 300000; ++i) {
-        char line[80];
-        std::snprintf(line, sizeof line, "2001:db8::%x:%x\tID%07d\tfinished\r\n", i >> 16, i & 0xFFFF, i);
-        log += line;
-    }
-    log += "127.0.0.9\tOLDSTART\tstarted\r\n127.0.0.8\r\n";
     fs::create_directories(Storage());
-    ASSERT_TRUE(ReplaceFile(Storage() + "/manyaddresses_IP.log", log).Ok);
+    ASSERT_TRUE(ReplaceFile(Storage() + "/manyaddresses_IP.log", AddressLog(300000)).Ok);
     // The first post reads the old log into the index; what it said holds.
     HttpReply r = Post(crowded, PageOne("first", crowded), {}, "127.0.0.8");
     EXPECT_EQ(r.status, 403) << r.body;
     EXPECT_TRUE(Has(r.body, "already been completed from your address")) << r.body;
     r = Post(crowded, PageOne("held", crowded), {}, "127.0.0.9");
     EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+    EXPECT_EQ(Post(fresh, PageOne("first", fresh), {}, "127.0.0.8").status, 200);
 
-    // Posts from new addresses, taken in turns on both surveys so that the
-    // machine's load falls on both alike.
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> crowdedTimes, freshTimes;
+    std::vector<double> crowdedCost, freshCost;
     for (int i = 0; i < 9; ++i) {
         for (const Survey* survey : {&crowded, &fresh}) {
-            const auto start = Clock::now();
-            r = Post(*survey, PageOne("n" + std::to_string(i), *survey), {},
-                     "127.0.2." + std::to_string(i + 1));
-            EXPECT_EQ(r.status, 200) << r.body;
-            (survey == &crowded ? crowdedTimes : freshTimes)
-                .push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            const ScriptRun run = RunAsCgi(server_->CgiFolder() + "/" + survey->name + ".pl",
+                                           {"REMOTE_ADDR=10.2.0." + std::to_string(i + 1),
+                                            "HTTP_REFERER=" + survey->url + survey->name + "_1.htm",
+                                            "DOCUMENT_ROOT=" + server_->DocumentRoot(),
+                                            "SCRIPT_NAME=/cgi-bin/" + survey->name + ".pl"},
+                                           FormBody(PageOne("n" + std::to_string(i), *survey)));
+            EXPECT_TRUE(Has(run.output, "You said")) << run.output;
+            (survey == &crowded ? crowdedCost : freshCost).push_back(run.cpu);
         }
     }
-    std::sort(crowdedTimes.begin(), crowdedTimes.end());
-    std::sort(freshTimes.begin(), freshTimes.end());
-    EXPECT_LT(crowdedTimes[4], 2.5 * freshTimes[4])
-        << "median post " << crowdedTimes[4] << " s with 300,000 addresses, " << freshTimes[4]
-        << " s with none";
+    EXPECT_LT(Median(crowdedCost), 3 * Median(freshCost))
+        << "median processor time of a post " << Median(crowdedCost) << " s with 300,000 addresses, "
+        << Median(freshCost) << " s with none";
     EXPECT_FALSE(fs::exists(Storage() + "/manyaddresses_IP.log")) << "the old log is read once";
+}
+
+// The one-time import of an older script's address log goes into a
+// temporary index that takes the index's name only once whole: cut short
+// (here its script is stopped, as a time limit on scripts would), it leaves
+// no index and the log, and the next post goes on with it to the end, so
+// that what the log's last lines say holds.
+TEST_F(ServerScriptWeb, AnAddressLogImportCutShortGoesOnUntilWhole) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("cutshort", s, v);
+    fs::create_directories(Storage());
+    const std::string log = Storage() + "/cutshort_IP.log", index = Storage() + "/cutshort_IP";
+    ASSERT_TRUE(ReplaceFile(log, AddressLog(400000)).Ok);
+    HttpReply cut;
+    std::thread first([&] { cut = Post(survey, PageOne("first", survey), {}, "127.0.0.8"); });
+    // Stopped once the import is under way (a deadline that only catches a
+    // hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    std::error_code ec;
+    const auto importing = [&] {
+        const auto size = fs::file_size(index + ".new.pag", ec);
+        return !ec && size >= (1u << 18);
+    };
+    while (!importing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int stopped = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = Read(e.path().string() + "/cmdline");
+        // The server runs "/usr/bin/perl" with the script's path (or name).
+        if (command.rfind("/usr/bin/perl", 0) == 0 && Has(command, "cutshort.pl") &&
+            kill(std::stoi(pid), SIGKILL) == 0)
+            ++stopped;
+    }
+    first.join();
+    ASSERT_EQ(stopped, 1);
+    EXPECT_NE(cut.status, 200) << cut.body;
+    EXPECT_FALSE(fs::exists(index + ".pag")) << "no index from a cut import";
+    EXPECT_TRUE(fs::exists(log));
+
+    HttpReply r = Post(survey, PageOne("again", survey), {}, "127.0.0.8");
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_TRUE(Has(r.body, "already been completed from your address")) << r.body;
+    r = Post(survey, PageOne("held", survey), {}, "127.0.0.9");
+    EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
+    EXPECT_EQ(Post(survey, PageOne("new", survey), {}, "127.0.0.10").status, 200);
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(fs::exists(index + ".new.pag"));
+    // An address of the log's middle holds too.
+    EXPECT_EQ(IndexRecords(index)["2001:db8::3:dafa"], "ID0252666\tfinished");
 }
 
 // A text answer is cut at its field's cap by the encoding the pages declare:
@@ -1656,5 +2036,60 @@ TEST_F(ServerScriptWeb, StorageInsideAnAliasedFolderIsRefused) {
             EXPECT_FALSE(Has(output, "Status: 403")) << c.storage << output;
             EXPECT_TRUE(Has(Read(stored), "Q1: private answer")) << stored << "\n" << output;
         }
+    }
+}
+
+// The folder of the survey's pages is served, under whatever alias: with the
+// pages under one alias and the scripts under another (neither in the
+// document root), a storage folder inside the pages' folder, as written or
+// through a link, is refused by the survey script and the login script
+// alike; one beside it is taken.
+TEST_F(ServerScriptWeb, StorageInsideThePagesFolderIsRefused) {
+    const std::string top = folder_->Path() + "/split";
+    fs::create_directories(top + "/pagesite");
+    fs::create_directories(top + "/scriptsite");
+    fs::create_directories(top + "/pagesite/inner");
+    fs::create_directory_symlink(top + "/pagesite/inner", top + "/linked");
+    const struct {
+        const char* storage;
+        bool refused;
+    } cases[] = {
+        {"../pagesite/data/", true},
+        {"../linked/", true},
+        {"../private/", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "split" + std::to_string(++n);
+        SurveySettings s;
+        s.HTML_Perl = "/usr/bin/perl";
+        s.WebDomain = "127.0.0.1";
+        s.HTML_WebFolderURL = server_->Url("/pages/");
+        s.HTML_Method = "file";
+        ServerScriptValues v;
+        v.StudyName = v.PageBaseName = name;
+        v.InternetExtension = ".txt";
+        v.ServerStorageFolder = c.storage;
+        v.PageFolder = "../pagesite/";
+        v.LoginKey = NewLoginKey();
+        const std::string script = top + "/scriptsite/" + name + ".pl",
+                          login = top + "/scriptsite/" + name + "_login.pl";
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/orvalis12.pl", script, s, v).Ok);
+        s.HTML_PasswordType = 1;
+        ASSERT_TRUE(WritePerlScript(std::string(ORVALIS_SHARE_DIR) + "/password.pl", login, s, v).Ok);
+        const std::vector<std::string> env{"REMOTE_ADDR=10.1.2.3", "HTTP_REFERER=" + s.HTML_WebFolderURL,
+                                           "DOCUMENT_ROOT=" + server_->DocumentRoot()};
+        std::vector<std::string> surveyEnv = env, loginEnv = env;
+        surveyEnv.push_back("SCRIPT_NAME=/scripts/" + name + ".pl");
+        loginEnv.push_back("SCRIPT_NAME=/scripts/" + name + "_login.pl");
+        const std::string answers =
+            RunAsCgi(script, surveyEnv, FormBody({{"currentpage", "1"}, {"Q1", "private"}})).output;
+        const std::string logins = RunAsCgi(login, loginEnv, FormBody({{"password", "x"}})).output;
+        const std::string stored =
+            fs::path(top + "/scriptsite/" + c.storage + name + ".txt").lexically_normal();
+        for (const std::string* output : {&answers, &logins})
+            EXPECT_EQ(Has(*output, "its storage folder lies inside the web site"), c.refused)
+                << c.storage << *output;
+        EXPECT_EQ(fs::exists(stored), !c.refused) << stored << "\n" << answers;
     }
 }
