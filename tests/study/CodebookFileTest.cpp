@@ -18,6 +18,7 @@
 
 #include "base/Encoding.h"
 #include "base/FileCommit.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"

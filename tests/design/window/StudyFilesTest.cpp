@@ -404,11 +404,6 @@ TEST_F(StudySave, ASaveOfADataFileElsewhereIsWholeWhereverItDies) {
     const std::string codebookBefore = Contents(codebook);
     const std::string dataBefore = Contents(data);
     ASSERT_TRUE(ReplaceFile(codebook, codebookBefore)); // the codebook as the save writes it
-    const std::vector<std::pair<std::string, std::string>> oldAndNew = {
-        {codebook, ""},
-        {data, "  1ANNA  7\r\n 12BOB  42\r\n\x1a"},
-        {other, "  5CARL  1\r\n"},
-    };
     std::string codebookAfter;
     // The journal, then the three files: four renames, and a fifth death
     // point once they are all made (before the journal goes).
@@ -441,18 +436,24 @@ TEST_F(StudySave, ASaveOfADataFileElsewhereIsWholeWhereverItDies) {
         ASSERT_TRUE(LoadCodebookFile());
         const bool isNew = Codebook().VarFormats[3] == "N3";
         EXPECT_EQ(isNew, at >= 1) << "a change whose journal is down is finished";
-        EXPECT_EQ(Contents(data), isNew ? oldAndNew[1].second : dataBefore);
-        EXPECT_EQ(Contents(other), isNew ? oldAndNew[2].second : "  5CARL 1\r\n");
-        if (!isNew) EXPECT_EQ(Contents(codebook), codebookBefore);
+        EXPECT_EQ(Contents(data), isNew ? "  1ANNA  7\r\n 12BOB  42\r\n\x1a" : dataBefore);
+        EXPECT_EQ(Contents(other), isNew ? "  5CARL  1\r\n" : "  5CARL 1\r\n");
         if (isNew && codebookAfter.empty()) codebookAfter = Contents(codebook);
-        if (isNew) EXPECT_EQ(Contents(codebook), codebookAfter);
+        EXPECT_EQ(Contents(codebook), isNew ? codebookAfter : codebookBefore);
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.cod", "Study.dat", "elsewhere"}));
-        if (isNew) {
-            std::vector<std::string> elsewhere;
-            for (const auto& entry : fs::directory_iterator(dir.File("elsewhere")))
-                elsewhere.push_back(entry.path().filename().string());
-            EXPECT_EQ(elsewhere, std::vector<std::string>{"Other.dat"}) << "no new file left waiting";
+        std::vector<std::string> elsewhere;
+        for (const auto& entry : fs::directory_iterator(dir.File("elsewhere"))) {
+            const std::string name = entry.path().filename().string();
+            // A change that died before its journal leaves its new file in
+            // the other folder (no journal names it): the open of the study
+            // that file belongs to removes it.
+            if (!isNew && !TemporaryNameStem(name).empty()) {
+                fs::remove(entry.path());
+                continue;
+            }
+            elsewhere.push_back(name);
         }
+        EXPECT_EQ(elsewhere, std::vector<std::string>{"Other.dat"}) << "no new file left waiting";
     }
 }
 
