@@ -552,8 +552,11 @@ TEST(CommitJournal, LargeJournalsBesideAStudyAreNotRead) {
     const std::string codebook = dir.Write("Study.cod", "codebook\r\n");
     dir.Write("Study.dat", "data\r\n");
     dir.Write(".Study.dat.orvalis-new-Ab12Cd", "a leftover");
-    std::string big = "Orvalis commit journal 3\n";
-    const std::string entry = ".Study.dat.orvalis-new-Ab12Cd\nStudy.dat\n7 0000000000000000 1 2\n";
+    // In the form of an earlier version's temporaries too (now a file the
+    // user keeps), and journals in the form every version has read.
+    dir.Write(".Study.dat.Ab12Cd", "a leftover of an earlier version");
+    std::string big = "Orvalis commit journal 2\n";
+    const std::string entry = ".Other.dat.Ab12Cd\nOther.dat\n7 0000000000000000\n";
     while (big.size() + entry.size() + 4 <= (size_t{1} << 20))
         big += entry;
     big += "end\n";
@@ -564,4 +567,5 @@ TEST(CommitJournal, LargeJournalsBesideAStudyAreNotRead) {
     const uint64_t read = BytesRead() - before;
     EXPECT_LT(read, uint64_t{1} << 20) << "64 MiB of journals beside the study";
     EXPECT_FALSE(PathExists(dir.File(".Study.dat.orvalis-new-Ab12Cd")));
+    EXPECT_TRUE(PathExists(dir.File(".Study.dat.Ab12Cd")));
 }
