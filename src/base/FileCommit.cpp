@@ -303,7 +303,6 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
 FileResult RollForward(int dir, const std::string& folder, const std::vector<Replacement>& replacements) {
     size_t renamed = 0;
     std::set<std::string> otherFolders;
-    if (auto hook = renameHook.load()) hook(0);
     for (const Replacement& r : replacements) {
         const int base = r.Outside ? AT_FDCWD : dir;
         struct stat st {};

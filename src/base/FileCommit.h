@@ -76,7 +76,6 @@ private:
     std::vector<std::unique_ptr<SafeFileWriter>> writers_;
 };
 
-// For tests that stop the process in the middle of a commit: called before
-// the first rename (with 0) and after each rename with the number of files
-// renamed so far. Null in the program.
+// For tests that stop the process in the middle of a commit: called after
+// each rename with the number of files renamed so far. Null in the program.
 void SetCommitRenameHook(void (*hook)(size_t renamed));
