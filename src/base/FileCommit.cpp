@@ -20,29 +20,39 @@
 
 namespace {
 
-// A journal names each new file and the file it replaces without a folder
-// (both in the journal's own folder), and the new file's size and checksum,
-// so that a new file already renamed can be told from an old file.
-constexpr std::string_view kJournalHeader = "Orvalis commit journal 2";
-// Journals of earlier versions named absolute paths and nothing to check a
-// renamed file by; they are still finished where every path is in the
-// journal's own folder.
+// A journal names each new file and the file it replaces, and binds each new
+// file to the very file the save wrote: its device and inode numbers (which
+// a rename keeps and no copy does), size and checksum. The study's own files
+// of the journal's folder are named without the folder; any other file of the
+// change (a data file in another folder or under another name) by its
+// absolute path, its new file beside it.
+constexpr std::string_view kJournalHeader = "Orvalis commit journal 3";
+// Journals of earlier versions bound nothing (the second form named the
+// study's own files with their size and checksum, the first absolute paths):
+// nothing tells whether such a journal was left here or came with a copy,
+// so they are read and checked, but never finished.
+constexpr std::string_view kUnboundJournalHeader = "Orvalis commit journal 2";
 constexpr std::string_view kOldJournalHeader = "Orvalis commit journal";
 constexpr std::string_view kJournalEnd = "end";
 // No change of a study names so many files; a larger journal is no journal
-// of this program.
-constexpr size_t kJournalLimit = size_t{1} << 20;
+// of this program, and is not read.
+constexpr size_t kJournalLimit = size_t{64} << 10;
 constexpr std::string_view kNothingChanged = " Nothing was changed.";
 
 std::atomic<void (*)(size_t)> renameHook{nullptr};
 
-// Names in the journal's folder.
+enum class JournalForm { Bound, Unbound, OldPaths };
+
 struct Replacement {
-    std::string Temporary;
+    std::string Temporary; // a name in the journal's folder, or an absolute path (Outside)
     std::string Target;
+    bool Outside = false;
     bool Checked = false; // Size and Sum known
+    bool Bound = false;   // Device and Inode known
     uint64_t Size = 0;
     uint64_t Sum = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
 };
 
 std::string Quoted(const std::string& path) {
@@ -81,16 +91,42 @@ std::string StudyStem(std::string_view codebookName) {
     return std::string(codebookName);
 }
 
+// Whether the folder `dir` holds the codebook of the study named `study`
+// (exactly; the ending in any letter case).
+bool HasCodebook(int dir, std::string_view study) {
+    const int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return false;
+    DIR* list = fdopendir(listFd);
+    if (list == nullptr) {
+        close(listFd);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == study.size() + 4 && name.substr(0, study.size()) == study &&
+            EqualsNoCase(name.substr(study.size()), ".cod")) {
+            found = true;
+            break;
+        }
+    }
+    closedir(list);
+    return found;
+}
+
 // Whether `name` (without a folder) is one of the files a change of the study
-// `stem` writes: its codebook, data file, listing, data-entry form and
-// compiled form, or the backup of its data file that a list merge keeps
-// ("-Previous-" and the date, "-2" on for a second one of the day). What a
-// journal may replace; no file of another study matches, however it begins.
-bool IsOwnFileName(std::string_view stem, std::string_view name) {
+// `stem` of the folder `dir` writes: its codebook, data file, listing,
+// data-entry form and compiled form, or the backup of its data file that a
+// list merge keeps ("-Previous-" and the date, "-2" on for a second one of the
+// day) unless a study of that name is in the folder. The study's name is
+// matched exactly: studies whose names differ in letter case are two. What a
+// journal may name without a folder; no file of another study matches,
+// however it begins.
+bool IsOwnFileName(std::string_view stem, std::string_view name, int dir) {
     if (stem.empty() || name.size() > 255 || name.size() <= stem.size()) return false;
     for (char c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    if (!EqualsNoCase(name.substr(0, stem.size()), stem)) return false;
+    if (name.substr(0, stem.size()) != stem) return false;
     const std::string_view rest = name.substr(stem.size());
     for (std::string_view ending : {".cod", ".dat", ".pro", ".frm", ".frc"})
         if (EqualsNoCase(rest, ending)) return true;
@@ -99,16 +135,33 @@ bool IsOwnFileName(std::string_view stem, std::string_view name) {
         !EndsWithNoCase(rest, ".dat"))
         return false;
     const std::string_view date = rest.substr(kBackup.size(), rest.size() - kBackup.size() - 4);
-    return date.front() != '-' && date.find_first_not_of("0123456789-") == std::string_view::npos;
+    if (date.front() == '-' || date.find_first_not_of("0123456789-") != std::string_view::npos) return false;
+    return !HasCodebook(dir, name.substr(0, name.size() - 4));
 }
 
-// The name of the commit journal of the study whose codebook is `codebookName`.
+// The name of the commit journal of the study whose codebook is named
+// `codebookName`, exactly as the codebook is. A name too long for a folder
+// keeps its beginning and a checksum of the whole.
 std::string JournalNameOf(const std::string& codebookName) {
-    return "." + LowerCase(codebookName) + std::string(kJournalEnding);
+    std::string name = "." + codebookName + std::string(kJournalEnding);
+    if (name.size() <= 255) return name;
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : codebookName)
+        h = (h ^ c) * 0x100000001b3ULL;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "~%016" PRIx64, h);
+    return "." + codebookName.substr(0, kTemporaryStemLimit) + hash + std::string(kJournalEnding);
 }
 
 void SyncFolder(int dir) {
     if (dir >= 0) fsync(dir);
+}
+
+void SyncFolder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
 }
 
 uint64_t Mix(uint64_t h, uint64_t word) {
@@ -147,12 +200,18 @@ bool Digest(int fd, uint64_t& size, uint64_t& sum) {
     return true;
 }
 
-// The digest of the regular file `name` in `dir`; false when it is missing,
-// no regular file or unreadable.
-bool DigestOf(int dir, const std::string& name, uint64_t& size, uint64_t& sum) {
-    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// The file `name` is found at: in `dir` for a name, or the path itself.
+int BaseOf(int dir, const std::string& name) {
+    return !name.empty() && name.front() == '/' ? AT_FDCWD : dir;
+}
+
+// The digest of the regular file `name` (a name in `dir`, or an absolute
+// path) and its device and inode; false when it is missing, no regular file
+// or unreadable.
+bool DigestOf(int dir, const std::string& name, uint64_t& size, uint64_t& sum, struct stat& st) {
+    const int fd =
+        openat(BaseOf(dir, name), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st {};
     const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Digest(fd, size, sum);
     close(fd);
     return ok;
@@ -161,76 +220,106 @@ bool DigestOf(int dir, const std::string& name, uint64_t& size, uint64_t& sum) {
 std::string JournalText(const std::vector<Replacement>& replacements) {
     std::string text(kJournalHeader);
     text += '\n';
-    char digest[64];
+    char binding[128];
     for (const Replacement& r : replacements) {
-        std::snprintf(digest, sizeof digest, "%" PRIu64 " %016" PRIx64, r.Size, r.Sum);
-        text += r.Temporary + '\n' + r.Target + '\n' + digest + '\n';
+        std::snprintf(binding, sizeof binding, "%" PRIu64 " %016" PRIx64 " %" PRIu64 " %" PRIu64, r.Size,
+                      r.Sum, r.Device, r.Inode);
+        text += r.Temporary + '\n' + r.Target + '\n' + binding + '\n';
     }
     text += kJournalEnd;
     text += '\n';
     return text;
 }
 
-bool ParseDigest(const std::string& line, uint64_t& size, uint64_t& sum) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos || space == 0 || line.size() - space - 1 != 16) return false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (i == space) continue;
-        const char c = line[i];
-        const bool digit = c >= '0' && c <= '9';
-        if (!(digit || (i > space && c >= 'a' && c <= 'f'))) return false;
+// A decimal number of at most 20 digits that fits 64 bits.
+bool ParseDecimal(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
     }
-    if (space > 20) return false;
-    size = std::strtoull(line.c_str(), nullptr, 10);
-    sum = std::strtoull(line.c_str() + space + 1, nullptr, 16);
     return true;
 }
 
-// The journal's replacements as written: names (current form) or paths
-// (earlier form, `old` set).
-bool ParseJournal(const std::string& text, std::vector<Replacement>& replacements, bool& old) {
-    std::vector<std::string> lines;
+// "size sum" (the unbound form) or "size sum device inode".
+bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
+    std::vector<std::string_view> fields;
     size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos) return false; // every line ends in a line feed
-        lines.push_back(text.substr(at, end - at));
+    for (;;) {
+        const size_t space = line.find(' ', at);
+        fields.push_back(line.substr(at, space == std::string_view::npos ? line.npos : space - at));
+        if (space == std::string_view::npos) break;
+        at = space + 1;
+    }
+    if (fields.size() != (bound ? 4u : 2u) || !ParseDecimal(fields[0], r.Size) || fields[1].size() != 16)
+        return false;
+    for (char c : fields[1])
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    r.Sum = std::strtoull(std::string(fields[1]).c_str(), nullptr, 16);
+    r.Checked = true;
+    if (bound && (!ParseDecimal(fields[2], r.Device) || !ParseDecimal(fields[3], r.Inode))) return false;
+    r.Bound = bound;
+    return true;
+}
+
+// The journal's replacements as written.
+bool ParseJournal(const std::string& text, std::vector<Replacement>& replacements, JournalForm& form) {
+    std::vector<std::string_view> lines;
+    const std::string_view all = text;
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) return false; // every line ends in a line feed
+        lines.push_back(all.substr(at, end - at));
         at = end + 1;
     }
     if (lines.size() < 2 || lines.back() != kJournalEnd) return false;
-    old = lines.front() == kOldJournalHeader;
-    if (!old && lines.front() != kJournalHeader) return false;
-    const size_t group = old ? 2 : 3;
+    if (lines.front() == kJournalHeader)
+        form = JournalForm::Bound;
+    else if (lines.front() == kUnboundJournalHeader)
+        form = JournalForm::Unbound;
+    else if (lines.front() == kOldJournalHeader)
+        form = JournalForm::OldPaths;
+    else
+        return false;
+    const size_t group = form == JournalForm::OldPaths ? 2 : 3;
     if ((lines.size() - 2) % group != 0) return false;
     for (size_t i = 1; i + 1 < lines.size(); i += group) {
-        Replacement r{lines[i], lines[i + 1]};
+        Replacement r{std::string(lines[i]), std::string(lines[i + 1])};
         if (r.Temporary.empty() || r.Target.empty()) return false;
-        if (!old) {
-            if (!ParseDigest(lines[i + 2], r.Size, r.Sum)) return false;
-            r.Checked = true;
-        }
+        if (form != JournalForm::OldPaths && !ParseBinding(lines[i + 2], r, form == JournalForm::Bound))
+            return false;
         replacements.push_back(std::move(r));
     }
     return true;
 }
 
-// Renames every new file still waiting into place, in the folder `dir`. A
-// new file that is gone was renamed before (checked by the caller).
+// Renames every new file still waiting into place: the study's own in the
+// folder `dir`, the others by their paths. A new file that is gone was
+// renamed before (checked by the caller).
 FileResult RollForward(int dir, const std::string& folder, const std::vector<Replacement>& replacements) {
     size_t renamed = 0;
+    std::set<std::string> otherFolders;
     for (const Replacement& r : replacements) {
+        const int base = r.Outside ? AT_FDCWD : dir;
         struct stat st {};
-        if (fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (renameat(dir, r.Temporary.c_str(), dir, r.Target.c_str()) != 0) {
+        if (fstatat(base, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (renameat(base, r.Temporary.c_str(), base, r.Target.c_str()) != 0) {
             const int err = errno;
             // Another reader of the study finished it.
-            if (err == ENOENT && fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            return FileFailure("Cannot replace " + Quoted(JoinPath(folder, r.Target)) + ": " +
-                               std::strerror(err));
+            if (err == ENOENT && fstatat(base, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            return FileFailure("Cannot replace " + Quoted(r.Outside ? r.Target : JoinPath(folder, r.Target)) +
+                               ": " + std::strerror(err));
         }
+        if (r.Outside) otherFolders.insert(ParentFolder(r.Target));
         ++renamed;
         if (auto hook = renameHook.load()) hook(renamed);
     }
+    for (const std::string& other : otherFolders)
+        SyncFolder(other);
     SyncFolder(dir);
     return {};
 }
@@ -262,6 +351,10 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
                                  "device." +
                                  std::string(kNothingChanged);
     if (!S_ISREG(st.st_mode)) return FileFailure(notAFile);
+    const std::string tooLarge = "The unfinished change " + Quoted(journal) +
+                                 " is too large to be a change this program made." +
+                                 std::string(kNothingChanged);
+    if (static_cast<uint64_t>(st.st_size) > kJournalLimit) return FileFailure(tooLarge);
     const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
@@ -269,9 +362,6 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
         return FileFailure("Cannot read " + Quoted(journal) + ": " + std::strerror(err) + "." +
                            std::string(kNothingChanged));
     }
-    const std::string tooLarge = "The unfinished change " + Quoted(journal) +
-                                 " is too large to be a change this program made." +
-                                 std::string(kNothingChanged);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return FileFailure(notAFile);
@@ -289,12 +379,26 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
     return {};
 }
 
+// What a user who opens a study with a journal not left here is told to do.
+std::string WayOut(const std::string& journal) {
+    return " To finish the change, open the study where it was saved; to open this study as it is, remove " +
+           Quoted(journal) + ".";
+}
+
+// Whether `path` is an absolute path in its plainest spelling.
+bool IsPlainAbsolute(const std::string& path) {
+    return path.size() > 1 && path.front() == '/' && path.back() != '/' &&
+           std::filesystem::path(path).lexically_normal().string() == path;
+}
+
 // Checks every replacement of the journal before anything is renamed: each
-// target one of the study's own files of the folder, each new file a writer's
-// temporary of that target and a regular file, and a new file that is gone
-// really renamed. Old journals' paths become names of the folder.
+// target one of the study's own files of the folder (or, in a bound journal,
+// any file by its absolute path), each new file a writer's temporary of that
+// target and a regular file, each bound to the file the save wrote, and a new
+// file that is gone really renamed. Old journals' paths become names of the
+// folder; a journal that binds nothing is refused.
 FileResult CheckJournal(int dir, const std::string& folder, const std::string& journal,
-                        const std::string& stem, bool old, std::vector<Replacement>& replacements) {
+                        const std::string& stem, JournalForm form, std::vector<Replacement>& replacements) {
     const auto refused = [&](const std::string& why) {
         return FileFailure("The unfinished change " + Quoted(journal) + " " + why + "." +
                            std::string(kNothingChanged));
@@ -303,47 +407,78 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
     if (fstat(dir, &folderSt) != 0) return refused("cannot be read");
     std::set<std::string> targets, temporaries;
     for (Replacement& r : replacements) {
-        if (old) {
+        if (form == JournalForm::OldPaths) {
             for (std::string* path : {&r.Temporary, &r.Target}) {
                 if (path->front() != '/' || !SameFolder(folderSt, ParentFolder(*path)))
                     return refused("names " + Shown(*path) + ", which is not in the study's folder");
                 *path = FileNameOf(*path);
             }
         }
-        if (!IsOwnFileName(stem, r.Target))
-            return refused("names " + Shown(r.Target) + ", which is not one of this study's own files");
-        if (!IsTemporaryNameOf(r.Temporary, r.Target))
-            return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
-                           ", which it cannot be");
-        if (!targets.insert(r.Target).second || !temporaries.insert(r.Temporary).second)
+        r.Outside = form == JournalForm::Bound && r.Target.front() == '/';
+        if (r.Outside) {
+            if (!IsPlainAbsolute(r.Target) || r.Target.find('\0') != std::string::npos)
+                return refused("names " + Shown(r.Target) + ", which is not a file it can replace");
+            if (!IsPlainAbsolute(r.Temporary) || ParentFolder(r.Temporary) != ParentFolder(r.Target) ||
+                !IsTemporaryNameOf(FileNameOf(r.Temporary), FileNameOf(r.Target)))
+                return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
+                               ", which it cannot be");
+        } else {
+            if (!IsOwnFileName(stem, r.Target, dir))
+                return refused("names " + Shown(r.Target) + ", which is not one of this study's own files");
+            if (!IsTemporaryNameOf(r.Temporary, r.Target))
+                return refused("names " + Shown(r.Temporary) + " as the new " + Shown(r.Target) +
+                               ", which it cannot be");
+        }
+        const std::string key = r.Outside ? r.Target : JoinPath(folder, r.Target);
+        const std::string temporaryKey = r.Outside ? r.Temporary : JoinPath(folder, r.Temporary);
+        if (!targets.insert(key).second || !temporaries.insert(temporaryKey).second)
             return refused("names " + Shown(r.Target) + " twice");
     }
     for (const Replacement& r : replacements) {
-        const std::string target = Quoted(JoinPath(folder, r.Target));
+        const int base = r.Outside ? AT_FDCWD : dir;
+        const std::string target = Quoted(r.Outside ? r.Target : JoinPath(folder, r.Target));
+        const std::string temporary = Quoted(r.Outside ? r.Temporary : JoinPath(folder, r.Temporary));
+        const std::string notBound =
+            "The unfinished change " + Quoted(journal) + " names " + temporary + " as the new " + target +
+            ", which is not the file the interrupted save wrote on this disk (the study may have been "
+            "copied, or received with the change)." +
+            std::string(kNothingChanged) + WayOut(journal);
+        const std::string unbound = "The unfinished change " + Quoted(journal) +
+                                    " was left by an earlier version of this program, which did not record "
+                                    "the files its save wrote; it cannot be told from a change copied in "
+                                    "from elsewhere." +
+                                    std::string(kNothingChanged) + WayOut(journal);
         struct stat st {};
-        if (fstatat(dir, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        if (fstatat(base, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
             return refused("would replace " + target + ", which is a link, a folder or a device");
-        if (fstatat(dir, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(base, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode))
-                return refused("names " + Quoted(JoinPath(folder, r.Temporary)) + " as the new " + target +
+                return refused("names " + temporary + " as the new " + target +
                                ", which is a link, a folder or a device");
             // A writer's new file has one name; another would make the
             // study's file one with a file elsewhere.
             if (st.st_nlink > 1)
-                return refused("names " + Quoted(JoinPath(folder, r.Temporary)) + " as the new " + target +
+                return refused("names " + temporary + " as the new " + target +
                                ", which is a hard link: another name of the same file");
+            if (!r.Bound) return FileFailure(unbound);
+            if (static_cast<uint64_t>(st.st_dev) != r.Device || static_cast<uint64_t>(st.st_ino) != r.Inode ||
+                static_cast<uint64_t>(st.st_size) != r.Size)
+                return FileFailure(notBound);
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");
-        // The new file is gone: it must have taken its name already. (Of an
-        // old journal that cannot be checked; it was written for this folder.)
-        if (!r.Checked) continue;
+        if (!r.Bound) return FileFailure(unbound);
+        // The new file is gone: it must have taken its name already, the
+        // very file the save wrote.
         uint64_t size = 0, sum = 0;
-        if (!DigestOf(dir, r.Target, size, sum) || size != r.Size || sum != r.Sum)
-            return refused(
-                "cannot be finished: the new contents of " + target + " are missing and " + target +
-                " is not the new file (the study may have been copied or moved before it was opened "
-                "again)");
+        if (!DigestOf(dir, r.Target, size, sum, st) || static_cast<uint64_t>(st.st_dev) != r.Device ||
+            static_cast<uint64_t>(st.st_ino) != r.Inode || size != r.Size || sum != r.Sum)
+            return FileFailure(refused("cannot be finished: the new contents of " + target +
+                                       " are missing and " + target +
+                                       " is not the new file (the study may have been copied or moved before "
+                                       "it was opened again)")
+                                   .Message +
+                               WayOut(journal));
     }
     return {};
 }
@@ -354,7 +489,8 @@ constexpr size_t kOtherJournalsRead = 64;
 
 // Removes what a change cut short before its journal left in the study's
 // folder: temporaries of the study's own files (and of its journal) that no
-// writer holds and no other study's journal names.
+// writer holds and no other study's journal names. Only this program's
+// writers make names of that form.
 void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
     const std::string stem = StudyStem(codebookName);
     const std::string journalName = JournalNameOf(codebookName);
@@ -365,35 +501,34 @@ void RemoveLeftoverTemporaries(int dir, const std::string& codebookName) {
         close(listFd);
         return;
     }
-    std::vector<std::string> leftovers, journals;
+    std::set<std::string> leftovers;
+    std::vector<std::string> journals;
     while (const dirent* entry = readdir(list)) {
         const std::string_view name = entry->d_name;
         if (name.size() > kJournalEnding.size() + 1 && name.front() == '.' &&
-            EndsWithNoCase(name, kJournalEnding)) {
+            name.substr(name.size() - kJournalEnding.size()) == kJournalEnding) {
             journals.emplace_back(name);
             continue;
         }
         const std::string_view target = TemporaryNameStem(name);
         if (target.empty() || target.size() >= kTemporaryStemLimit) continue;
-        if (LowerCase(target) == journalName || IsOwnFileName(stem, target)) leftovers.emplace_back(name);
+        if (target == journalName || IsOwnFileName(stem, target, dir)) leftovers.emplace(name);
     }
     closedir(list);
     if (leftovers.empty()) return;
     // The new files another study's journal waits to rename are that study's.
     if (journals.size() > kOtherJournalsRead) return;
-    std::set<std::string> named;
     for (const std::string& journal : journals) {
         std::string text;
         bool found = false;
         std::vector<Replacement> replacements;
-        bool old = false;
-        if (!ReadJournal(dir, journal, text, found) || !found || !ParseJournal(text, replacements, old))
+        JournalForm form = JournalForm::Bound;
+        if (!ReadJournal(dir, journal, text, found) || !found || !ParseJournal(text, replacements, form))
             continue;
         for (const Replacement& r : replacements)
-            named.insert(FileNameOf(r.Temporary));
+            leftovers.erase(FileNameOf(r.Temporary));
     }
     for (const std::string& name : leftovers) {
-        if (named.count(name) != 0) continue;
         const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
         struct stat st {};
@@ -422,62 +557,62 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
     const std::string journal = CommitJournalPath(Absolute(codebookPath));
     const std::string folder = ParentFolder(journal);
     const std::string stem = StudyStem(FileNameOf(Absolute(codebookPath)));
-    struct stat folderSt {};
-    const bool folderFound = stat(folder.c_str(), &folderSt) == 0;
-
-    // The study's own files in its folder are renamed behind the journal; any
-    // other file (a data file in another folder or under another name, a file
-    // of another kind) cannot be named by it and is replaced on its own just
-    // before them.
-    std::vector<Replacement> replacements;
-    std::vector<SafeFileWriter*> alone;
-    std::set<std::string> targets;
-    for (SafeFileWriter* w : writers) {
-        if (w->DurabilityOf() != Durability::Synced)
-            return abortAll(
-                FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " together with other files"));
-        if (FileResult r = w->Stage(); !r) return abortAll(r);
-        const std::string target = Absolute(w->TargetPath());
-        if (target.find('\n') != std::string::npos)
-            return abortAll(
-                FileFailure("Cannot replace " + Quoted(w->TargetPath()) + ": a line break in its name"));
-        if (!targets.insert(target).second)
-            return abortAll(
-                FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " twice in one change"));
-        const std::string name = FileNameOf(target);
-        if (!folderFound || !IsOwnFileName(stem, name) || !SameFolder(folderSt, ParentFolder(target))) {
-            alone.push_back(w);
-            continue;
-        }
-        Replacement r{FileNameOf(w->TemporaryPath()), name, true};
-        const int fd = ::open(w->TemporaryPath().c_str(), O_RDONLY | O_CLOEXEC);
-        const bool read = fd >= 0 && Digest(fd, r.Size, r.Sum);
-        const int err = errno;
-        if (fd >= 0) close(fd);
-        if (!read)
-            return abortAll(
-                FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
-        replacements.push_back(std::move(r));
-    }
-    const std::string text = JournalText(replacements);
-    if (text.size() > kJournalLimit) return abortAll(FileFailure("Too many files to replace in one change"));
-
-    // Past this point the change is decided: the journal is what the next
-    // open finishes should the renames be cut short.
-    if (FileResult r = ReplaceFile(journal, text); !r) return abortAll(r);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         const int err = errno;
-        unlink(journal.c_str());
         return abortAll(FileFailure("Cannot open the folder " + Quoted(folder) + ": " + std::strerror(err)));
     }
-    for (SafeFileWriter* w : alone) {
-        if (FileResult r = w->Commit(); !r) {
-            RemoveJournal(dir, journal);
-            close(dir);
-            return abortAll(r);
-        }
+    struct stat folderSt {};
+    fstat(dir, &folderSt);
+    const auto fail = [&](FileResult failure) {
+        close(dir);
+        return abortAll(std::move(failure));
+    };
+
+    // The study's own files in its folder are named by the journal without
+    // the folder; any other file (a data file in another folder or under
+    // another name) by its path, and renamed first.
+    std::vector<Replacement> own, others;
+    std::set<std::string> targets;
+    for (SafeFileWriter* w : writers) {
+        if (w->DurabilityOf() != Durability::Synced)
+            return fail(
+                FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " together with other files"));
+        if (FileResult r = w->Stage(); !r) return fail(r);
+        const std::string target = Absolute(w->TargetPath());
+        if (target.find('\n') != std::string::npos)
+            return fail(
+                FileFailure("Cannot replace " + Quoted(w->TargetPath()) + ": a line break in its name"));
+        if (!targets.insert(target).second)
+            return fail(FileFailure("Cannot replace " + Quoted(w->TargetPath()) + " twice in one change"));
+        const std::string name = FileNameOf(target);
+        const bool isOwn = IsOwnFileName(stem, name, dir) && SameFolder(folderSt, ParentFolder(target));
+        Replacement r;
+        r.Outside = !isOwn;
+        r.Temporary = isOwn ? FileNameOf(w->TemporaryPath()) : Absolute(w->TemporaryPath());
+        r.Target = isOwn ? name : target;
+        // The new file as written: what binds the journal to this save.
+        const int fd = ::open(w->TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const bool read = fd >= 0 && fstat(fd, &st) == 0 && Digest(fd, r.Size, r.Sum);
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        if (!read)
+            return fail(FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
+        r.Checked = r.Bound = true;
+        r.Device = static_cast<uint64_t>(st.st_dev);
+        r.Inode = static_cast<uint64_t>(st.st_ino);
+        (isOwn ? own : others).push_back(std::move(r));
     }
+    std::vector<Replacement> replacements = std::move(others);
+    for (Replacement& r : own)
+        replacements.push_back(std::move(r));
+    const std::string text = JournalText(replacements);
+    if (text.size() > kJournalLimit) return fail(FileFailure("Too many files to replace in one change"));
+
+    // Past this point the change is decided: the journal is what the next
+    // open finishes should the renames be cut short.
+    if (FileResult r = ReplaceFile(journal, text); !r) return fail(r);
 
     // The writers keep their temporaries locked until they have their names.
     FileResult result = RollForward(dir, folder, replacements);
@@ -494,7 +629,11 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
 
 FileResult FinishInterruptedCommit(const std::string& codebookPath) {
     if (codebookPath.empty()) return {};
-    const std::string journal = CommitJournalPath(Absolute(codebookPath));
+    // The study's codebook as it is named in its folder, when the name given
+    // differs from it in letter case only.
+    std::string codebook = Absolute(codebookPath);
+    if (!PathExists(codebook)) codebook = FindExistingPath(codebook);
+    const std::string journal = CommitJournalPath(codebook);
     const std::string folder = ParentFolder(journal);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return {}; // no folder, nothing to finish
@@ -503,17 +642,16 @@ FileResult FinishInterruptedCommit(const std::string& codebookPath) {
     FileResult result = ReadJournal(dir, journal, text, found);
     if (result && found) {
         std::vector<Replacement> replacements;
-        bool old = false;
-        if (!ParseJournal(text, replacements, old))
+        JournalForm form = JournalForm::Bound;
+        if (!ParseJournal(text, replacements, form))
             result = FileFailure("The unfinished change " + Quoted(journal) + " cannot be read." +
                                  std::string(kNothingChanged));
         if (result)
-            result = CheckJournal(dir, folder, journal, StudyStem(FileNameOf(Absolute(codebookPath))), old,
-                                  replacements);
+            result = CheckJournal(dir, folder, journal, StudyStem(FileNameOf(codebook)), form, replacements);
         if (result) result = RollForward(dir, folder, replacements);
         if (result) result = RemoveJournal(dir, journal);
     }
-    if (result) RemoveLeftoverTemporaries(dir, FileNameOf(codebookPath));
+    if (result) RemoveLeftoverTemporaries(dir, FileNameOf(codebook));
     close(dir);
     return result;
 }

@@ -8,14 +8,16 @@
 // already whole on disk, so rolling forward is always right.
 //
 // A study folder may come from someone else, and may hold other studies, so
-// the journal names only the study's own files of its own folder, those
-// named after the study (codebook, data file, listing, forms, a list merge's
-// backup), without the folder, with each new file's size and checksum; a
-// journal that names anything else, a new file with another name (a hard
-// link), or is no plain file, is refused and nothing changes. Any other file
-// of the change (outside the study's folder, or not named after the study)
-// cannot be named by it and is replaced on its own, just before the study's
-// files.
+// a journal is finished only when it was left by a save on this disk: it
+// binds each new file to the very file the save wrote (its device and inode
+// numbers, which a rename keeps and no copy does, its size and checksum). It
+// names the study's own files of its own folder (those named after the study,
+// exactly: codebook, data file, listing, forms, a list merge's backup)
+// without the folder, and any other file of the change (a data file in
+// another folder or under another name) by its path. A journal that names
+// anything else, a new file that is not the one the save wrote (a copy, a
+// second name of another file), or is no plain file, is refused and nothing
+// changes.
 
 #include <cstddef>
 #include <initializer_list>
@@ -28,8 +30,8 @@
 #include "base/SafeFile.h"
 
 // The journal of the study whose codebook is `codebookPath`: a hidden file in
-// its folder (the name's letter case does not matter, as names are found
-// without regard to it).
+// its folder, named after the codebook exactly (studies whose names differ in
+// letter case have one each).
 std::string CommitJournalPath(const std::string& codebookPath);
 
 // Replaces the targets of `writers` (each opened and filled, not committed)
@@ -45,12 +47,15 @@ inline FileResult CommitFiles(const std::string& codebookPath,
 
 // Finishes a change of the study `codebookPath` that a crash cut short (a
 // journal left in its folder); ok when there was none. Refused, with nothing
-// changed, when the journal is not a regular file of bounded size, names a
-// file that is not one of the study's own files of its folder or a new file
-// that is not a writer's temporary of it, or when a new file is gone and its
-// target is not the new file (a study copied or moved half-way). Then removes
-// what a change cut short before its journal left: temporaries of the study's
-// own files that no writer holds and no other study's journal names.
+// changed and a message that names the journal, when the journal is not a
+// regular file of bounded size, names a file that is not one of the study's
+// own files of its folder (or a path, in a journal of this version), a new
+// file that is not a writer's temporary of it or not the very file the save
+// wrote, or when a new file is gone and its target is not the new file (a
+// study copied or moved half-way). Journals of earlier versions bound nothing
+// and are refused. Then removes what a change cut short before its journal
+// left: temporaries of the study's own files that no writer holds and no
+// other study's journal names.
 FileResult FinishInterruptedCommit(const std::string& codebookPath);
 
 // The writers of one change, owned here.

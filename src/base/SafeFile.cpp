@@ -59,9 +59,10 @@ FileResult FileFailure(std::string text) {
     return r;
 }
 
-FileResult ReplaceFile(const std::string& path, std::string_view contents, Durability durability) {
+FileResult ReplaceFile(const std::string& path, std::string_view contents, Durability durability,
+                       Links links) {
     SafeFileWriter writer;
-    if (FileResult r = writer.Open(path, durability); !r) return r;
+    if (FileResult r = writer.Open(path, durability, links); !r) return r;
     if (FileResult r = writer.Write(contents); !r) return r;
     return writer.Commit();
 }
@@ -70,7 +71,7 @@ SafeFileWriter::~SafeFileWriter() {
     Abort();
 }
 
-FileResult SafeFileWriter::Open(const std::string& path, Durability durability) {
+FileResult SafeFileWriter::Open(const std::string& path, Durability durability, Links links) {
     Abort();
     state_ = FileResult{};
     durability_ = durability;
@@ -81,8 +82,9 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
     if (path.empty()) return state_ = FileFailure("No file name given");
 
     // Replace what a symbolic link points to, not the link itself; but never
-    // a file outside the link's folder (a received study may hold such a link).
-    if (FileResult r = ResolveWriteTarget(path, path_); !r) return state_ = r;
+    // a file outside the link's folder or of another study (a received study
+    // may hold such a link).
+    if (FileResult r = ResolveWriteTarget(path, path_, links); !r) return state_ = r;
     struct stat st {};
 
     const bool existed = stat(path_.c_str(), &st) == 0;
@@ -91,18 +93,11 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability) 
 
     // The name is cut short so that the dot and the unique suffix still fit
     // within the longest name the folder allows.
-    const std::string patternText =
-        ParentFolder(path_) + "/." + FileNameOf(path_).substr(0, kTemporaryStemLimit) + ".XXXXXX";
+    const std::string patternText = ParentFolder(path_) + "/." +
+                                    FileNameOf(path_).substr(0, kTemporaryStemLimit) +
+                                    std::string(kTemporaryMark) + "XXXXXX";
     std::string pattern = patternText;
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    // A temporary never takes the form of a commit journal's name.
-    while (fd >= 0 && EqualsNoCase(std::string_view(pattern).substr(pattern.size() - kJournalEnding.size()),
-                                   kJournalEnding)) {
-        unlink(pattern.c_str());
-        close(fd);
-        pattern = patternText;
-        fd = mkostemp(pattern.data(), O_CLOEXEC);
-    }
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         // errno is read before the message is built: building it may change errno.
         const int err = errno;
@@ -240,7 +235,17 @@ void SafeFileWriter::Abort() {
     buffer_.clear();
 }
 
-FileResult ResolveWriteTarget(const std::string& path, std::string& target) {
+namespace {
+
+// A file's name without its ending: what the files of one study share.
+std::string_view StudyNameOf(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+FileResult ResolveWriteTarget(const std::string& path, std::string& target, Links links) {
     target = path;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
@@ -249,15 +254,22 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target) {
     if (real == nullptr) return {};
     target = real;
     std::free(real);
+    if (links == Links::Followed) return {};
     std::string folder = ParentFolder(path);
     if (char* realFolder = realpath(folder.c_str(), nullptr)) {
         folder = realFolder;
         std::free(realFolder);
     }
     if (folder != "/") folder += '/';
-    if (target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0) return {};
-    return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
-                       ", outside its folder. Nothing was changed.");
+    if (target.size() <= folder.size() || target.compare(0, folder.size(), folder) != 0)
+        return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
+                           ", outside its folder. Nothing was changed.");
+    // Within the folder, a link may lead only to a file of the same study:
+    // one named as the link is but for its ending.
+    if (StudyNameOf(FileNameOf(target)) != StudyNameOf(FileNameOf(path)))
+        return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
+                           ", a file of another study. Nothing was changed.");
+    return {};
 }
 
 FileResult OpenForWriting(const std::string& path, int flags, int& fd) {
@@ -285,14 +297,14 @@ FileResult AppendToFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string_view TemporaryNameStem(std::string_view name) {
-    // "." + the target's name (cut short) + "." + six letters or digits.
-    constexpr size_t kSuffix = 7;
-    if (name.size() < 1 + 1 + kSuffix || name.front() != '.') return {};
-    const std::string_view suffix = name.substr(name.size() - kSuffix);
-    if (suffix.front() != '.' || EqualsNoCase(suffix, kJournalEnding)) return {};
-    for (char c : suffix.substr(1))
+    // "." + the target's name (cut short) + the mark + six letters or digits.
+    constexpr size_t kUnique = 6;
+    const size_t suffix = kTemporaryMark.size() + kUnique;
+    if (name.size() < 1 + 1 + suffix || name.front() != '.') return {};
+    if (name.substr(name.size() - suffix, kTemporaryMark.size()) != kTemporaryMark) return {};
+    for (char c : name.substr(name.size() - kUnique))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
-    const std::string_view stem = name.substr(1, name.size() - 1 - kSuffix);
+    const std::string_view stem = name.substr(1, name.size() - 1 - suffix);
     if (stem.size() > kTemporaryStemLimit || stem.find('/') != std::string_view::npos) return {};
     return stem;
 }

@@ -23,23 +23,32 @@ FileResult FileFailure(std::string text);
 // files that the next step of a run replaces again and a rerun remakes.
 enum class Durability { Synced, RenameOnly };
 
+// Where a write of a path that is a symbolic link may go. SameStudy: only to
+// a file of the same name but for its ending, in the link's folder or below
+// (a received study may hold a link to any file of the user's, or to another
+// study's file beside it). Followed: wherever it leads; for the user's own
+// settings, which dotfile managers link in from elsewhere.
+enum class Links { SameStudy, Followed };
+
 // Replaces `path` with `contents` in one step.
 FileResult ReplaceFile(const std::string& path, std::string_view contents,
-                       Durability durability = Durability::Synced);
+                       Durability durability = Durability::Synced, Links links = Links::SameStudy);
 
 // Streams a large replacement. Nothing changes at `path` until Commit().
 // A writer destroyed without Commit() removes its temporary file.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
-    explicit SafeFileWriter(const std::string& path, Durability durability = Durability::Synced) {
-        Open(path, durability);
+    explicit SafeFileWriter(const std::string& path, Durability durability = Durability::Synced,
+                            Links links = Links::SameStudy) {
+        Open(path, durability, links);
     }
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    FileResult Open(const std::string& path, Durability durability = Durability::Synced);
+    FileResult Open(const std::string& path, Durability durability = Durability::Synced,
+                    Links links = Links::SameStudy);
     FileResult Write(std::string_view bytes);
     // Writes `size` bytes that `fill(char* out)` puts straight into the
     // writer's buffer (all of them), without a copy of its own.
@@ -96,19 +105,23 @@ private:
 };
 
 // The file a write of `path` reaches: `path` itself, or where it leads when
-// it is a symbolic link. A link that leads out of the folder it is in is
-// refused (a received study may hold one to any file of the user's); reading
-// through it stays allowed.
-FileResult ResolveWriteTarget(const std::string& path, std::string& target);
+// it is a symbolic link. Under Links::SameStudy a link that leads out of the
+// folder it is in, or to a file of another name (another study's), is
+// refused; reading through it stays allowed.
+FileResult ResolveWriteTarget(const std::string& path, std::string& target, Links links = Links::SameStudy);
 // Opens `path` for writing in place with `flags` (O_WRONLY or O_RDWR, and
 // O_CREAT, O_APPEND as wanted), refused as ResolveWriteTarget refuses.
 FileResult OpenForWriting(const std::string& path, int flags, int& fd);
 // Appends `bytes` to `path` (made when missing), for logs that only grow.
 FileResult AppendToFile(const std::string& path, std::string_view bytes);
 
-// A commit journal's name ends so ("." and six letters, as a temporary's
-// does); no temporary takes it.
+// A commit journal's name ends so; no temporary takes it.
 constexpr std::string_view kJournalEnding = ".commit";
+
+// A writer's temporary file is named "." + its target's name (cut short) +
+// this mark + six letters or digits: a form of this program's own, which a
+// file the user keeps beside a study does not take.
+constexpr std::string_view kTemporaryMark = ".orvalis-new-";
 
 // Whether `name` (without a folder) has the form of the temporary file a
 // writer makes for the target named `target` in the same folder.

@@ -121,7 +121,8 @@ FileResult WriteCustomColors(const std::string& path, const CustomColorList& col
     }
     const std::string folder = FolderPart(path);
     if (!folder.empty() && !IsDirectory(folder)) MakeDirectories(folder);
-    return ReplaceFile(path, text);
+    // A file of the user's settings folder: written through a link wherever it leads.
+    return ReplaceFile(path, text, Durability::Synced, Links::Followed);
 }
 
 std::optional<OpenDialogKind> OpenDialogKindOf(int kind) {

@@ -95,7 +95,8 @@ FileResult SavePasswords(const std::string& path, const StoredPasswords& passwor
         text += Escape(key.first) + ' ' + Escape(key.second) + ' ' + Escape(secret) + '\n';
     }
     SafeFileWriter writer;
-    if (FileResult r = writer.Open(path); !r) return r;
+    // A file of the user's settings folder: written through a link wherever it leads.
+    if (FileResult r = writer.Open(path, Durability::Synced, Links::Followed); !r) return r;
     // Only the user may read it, whatever the old file's mode was; set before
     // anything is written into the temporary file.
     if (chmod(writer.TemporaryPath().c_str(), S_IRUSR | S_IWUSR) != 0) {

@@ -290,7 +290,8 @@ FileResult CopyTemplate(const std::string& path) {
     }
     const std::string folder = ParentFolder(path);
     if (folder == ConfigFolder() && !MakeDirectories(folder, &error)) return FileFailure(error);
-    return ReplaceFile(path, text);
+    // The user's own settings are written through a link wherever it leads.
+    return ReplaceFile(path, text, Durability::Synced, Links::Followed);
 }
 
 // ---- writing -----------------------------------------------------------------
@@ -565,7 +566,9 @@ FileResult WriteSettingsFile() {
     if (folder == ConfigFolder() && !MakeDirectories(folder, &error)) {
         return FileFailure("The settings could not be saved. " + error);
     }
-    if (FileResult r = ReplaceFile(path, text); !r)
+    // The user's own settings file may be a link from elsewhere (a dotfile
+    // manager's): it is written through it wherever it leads.
+    if (FileResult r = ReplaceFile(path, text, Durability::Synced, Links::Followed); !r)
         return FileFailure("The settings could not be saved. " + r.Message);
     passwords.RemoveUnused();
     if (!passwords.problems.empty()) {

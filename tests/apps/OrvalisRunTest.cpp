@@ -438,12 +438,20 @@ TEST_F(OrvalisRunTest, AFileSizeLimitIsAFailedWriteNotAKill) {
 // and the user's file and the journal stay as they were.
 TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
     const std::string victim = home.Write("profile", "the user's own file\n");
-    project.Write(".Satisfaction.dat.Pay123", "payload");
-    const std::string journal = project.File(".satisfaction.cod.commit");
+    const std::string payload = ".Satisfaction.dat.orvalis-new-Pay123";
+    project.Write(payload, "payload");
+    const std::string journal = project.File(".Satisfaction.cod.commit");
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
     for (const std::string& text :
-         {"Orvalis commit journal\n" + project.File(".Satisfaction.dat.Pay123") + "\n" + victim + "\nend\n",
-          "Orvalis commit journal 2\n.Satisfaction.dat.Pay123\n../" + FileNameOf(home.Path()) +
-              "/profile\n7 0000000000000000\nend\n"}) {
+         {"Orvalis commit journal\n" + project.File(payload) + "\n" + victim + "\nend\n",
+          "Orvalis commit journal 2\n" + payload + "\n../" + FileNameOf(home.Path()) +
+              "/profile\n7 0000000000000000\nend\n",
+          "Orvalis commit journal 3\n" + home.File(".profile.orvalis-new-Pay123") + "\n" + victim +
+              "\n7 0000000000000000 2049 1311234\nend\n",
+          // Named after the study, its own data file and a payload beside it.
+          "Orvalis commit journal 3\n" + payload +
+              "\nSatisfaction.dat\n7 0000000000000000 2049 1311234\nend\n"}) {
         project.Write(FileNameOf(journal), text);
         const Outcome o = Run({"Satisfaction.pro"});
         EXPECT_NE(o.status, 0);
@@ -453,9 +461,11 @@ TEST_F(OrvalisRunTest, AReceivedJournalNamingAFileOutsideTheStudyIsRefused) {
         std::string after, kept;
         ASSERT_TRUE(ReadWholeFile(victim, after));
         EXPECT_EQ(after, "the user's own file\n");
+        ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), after));
+        EXPECT_EQ(after, data);
         ASSERT_TRUE(ReadWholeFile(journal, kept));
         EXPECT_EQ(kept, text);
-        ASSERT_TRUE(ReadWholeFile(project.File(".Satisfaction.dat.Pay123"), kept));
+        ASSERT_TRUE(ReadWholeFile(project.File(payload), kept));
         EXPECT_EQ(kept, "payload");
     }
 }
@@ -480,6 +490,62 @@ TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkOutOfTheStudy) {
         << o.err;
     std::string after;
     ASSERT_TRUE(ReadWholeFile(victim, after));
+    EXPECT_EQ(after, data);
+    EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
+}
+
+// A merge of the saved variables that is refused (here the study's data file
+// is a link out of its folder) goes as a refused save of them does: the
+// refusal is a line of the results document, which is written, with the
+// tables before it; later procedures run; the exit status says a step
+// failed; and no saved variables study is left behind.
+TEST_F(OrvalisRunTest, ARefusedMergeOfSavedVariablesKeepsTheResults) {
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
+    const std::string victim = home.Write("victim.dat", data);
+    fs::remove(project.File("Satisfaction.dat"));
+    fs::create_symlink(victim, project.File("Satisfaction.dat"));
+    project.Write("saved.pro", "STUDY Satisfaction\r\nTITLE First counts\r\nFREQUENCIES OVERALL\r\n..\r\n"
+                               "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
+                               "REGRESS RECOMMEND OVERALL\r\n..\r\n"
+                               "STUDY Satisfaction\r\nTITLE After the merge\r\nLIST ID\r\n..\r\n");
+    const Outcome o = Run({"-y", "saved.pro"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    const std::string refusal = "Cannot write \"" + project.File("Satisfaction.dat") +
+                                "\": it is a link to \"" + fs::canonical(victim).string() +
+                                "\", outside its folder. Nothing was changed.";
+    EXPECT_NE(o.err.find(refusal), std::string::npos) << o.err;
+    ASSERT_TRUE(fs::exists(project.File("saved.rtf"))) << o.err;
+    const std::string text = Unrtf(project.File("saved.rtf"));
+    EXPECT_NE(text.find("First counts"), std::string::npos) << text;
+    EXPECT_NE(text.find("Merge not performed."), std::string::npos) << text;
+    EXPECT_NE(text.find("After the merge"), std::string::npos) << text;
+    for (const auto& entry : fs::directory_iterator(project.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("-Residuals"), std::string::npos) << entry.path();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(victim, after));
+    EXPECT_EQ(after, data);
+}
+
+// The same with a link to another study's data file beside it: a REGRESS that
+// saves its variables into the study leaves that file byte for byte, says
+// why, and the run says a step failed.
+TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkToAnotherStudy) {
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
+    const std::string other = project.Write("Other.dat", data);
+    fs::remove(project.File("Satisfaction.dat"));
+    fs::create_symlink("Other.dat", project.File("Satisfaction.dat"));
+    project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
+                                 "REGRESS RECOMMEND OVERALL\r\n..\r\n");
+    const Outcome o = Run({"-y", "regress.pro"});
+    EXPECT_NE(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
+                         fs::canonical(other).string() + "\", a file of another study. Nothing was changed."),
+              std::string::npos)
+        << o.err;
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(other, after));
     EXPECT_EQ(after, data);
     EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
 }

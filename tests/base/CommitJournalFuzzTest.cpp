@@ -21,10 +21,15 @@ namespace {
 
 std::vector<std::string> Seeds() {
     std::vector<std::string> seeds = {
-        "Orvalis commit journal 2\n.Study.dat.Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
-        "Orvalis commit journal\n@STUDY@/.Study.dat.Pay123\n@STUDY@/Study.dat\nend\n",
-        "Orvalis commit journal 2\n.Study.dat.Lnk123\nStudy.dat\n7 0000000000000000\n"
-        ".Study.dat.Pay123\nStudy.cod\n7 0000000000000000\nend\n",
+        "Orvalis commit journal 3\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 0123456789abcdef 2049 "
+        "1311234\nend\n",
+        "Orvalis commit journal 3\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
+        "0123456789abcdef 2049 1311234\n.Study.dat.orvalis-new-Pay123\nStudy.cod\n7 0000000000000000 1 "
+        "2\nend\n",
+        "Orvalis commit journal 2\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
+        "Orvalis commit journal\n@STUDY@/.Study.dat.orvalis-new-Pay123\n@STUDY@/Study.dat\nend\n",
+        "Orvalis commit journal 2\n.Study.dat.orvalis-new-Lnk123\nStudy.dat\n7 0000000000000000\n"
+        ".Study.dat.orvalis-new-Pay123\nStudy.cod\n7 0000000000000000\nend\n",
     };
     for (const char* name :
          {"absolute-target.commit", "parent-target.commit", "outside-temporary.commit",
@@ -77,8 +82,8 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              "@OUTSIDE@/",
                                              "@STUDY@/",
                                              "@STUDY@/../outside/",
-                                             ".Study.dat.Pay123\n",
-                                             ".Study.dat.Lnk123\n",
+                                             ".Study.dat.orvalis-new-Pay123\n",
+                                             ".Study.dat.orvalis-new-Lnk123\n",
                                              "Study.dat\n",
                                              "Study.cod\n",
                                              "victim.dat",
@@ -86,12 +91,15 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              ".bashrc",
                                              "payload.dat\n",
                                              "Other.dat\n",
-                                             ".Other.dat.Oth123\n",
+                                             ".Other.dat.orvalis-new-Oth123\n",
                                              "Study-old.dat\n",
-                                             ".Study-old.dat.Oth123\n",
-                                             ".Study.dat.Hrd123\n",
+                                             ".Study-old.dat.orvalis-new-Oth123\n",
+                                             ".Study.dat.orvalis-new-Hrd123\n",
                                              "@STUDY@/../study/",
                                              "7 0000000000000000\n",
+                                             "7 0000000000000000 2049 1311234\n",
+                                             "@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n",
+                                             "Orvalis commit journal 3\n",
                                              "end\n",
                                              "Orvalis commit journal 2\n",
                                              "Orvalis commit journal\n",
@@ -108,8 +116,8 @@ TEST(CommitJournalFuzz, MutatedJournals) {
 // Journals put together line by line from the names a hostile journal would
 // use: every pairing of a new file and a target.
 TEST(CommitJournalFuzz, EveryPairingOfNames) {
-    const std::vector<std::string> names = {".Study.dat.Pay123",
-                                            ".Study.dat.Lnk123",
+    const std::vector<std::string> names = {".Study.dat.orvalis-new-Pay123",
+                                            ".Study.dat.orvalis-new-Lnk123",
                                             "Study.dat",
                                             "Study.cod",
                                             "payload.dat",
@@ -117,26 +125,29 @@ TEST(CommitJournalFuzz, EveryPairingOfNames) {
                                             "../outside/victim.dat",
                                             "@OUTSIDE@/victim.dat",
                                             "@OUTSIDE@/.bashrc",
-                                            "..bashrc.Pay123",
+                                            "@OUTSIDE@/.victim.dat.orvalis-new-Pay123",
+                                            "..bashrc.orvalis-new-Pay123",
                                             ".bashrc",
-                                            "@STUDY@/.Study.dat.Pay123",
+                                            "@STUDY@/.Study.dat.orvalis-new-Pay123",
                                             "@STUDY@/Study.dat",
                                             "@STUDY@/../outside/victim.dat",
                                             "/dev/null",
-                                            ".Other.dat.Oth123",
+                                            ".Other.dat.orvalis-new-Oth123",
                                             "Other.dat",
-                                            ".Study-old.dat.Oth123",
+                                            ".Study-old.dat.orvalis-new-Oth123",
                                             "Study-old.dat",
-                                            ".Study.dat.Hrd123",
-                                            "@STUDY@/../study/.Other.dat.Oth123",
+                                            ".Study.dat.orvalis-new-Hrd123",
+                                            "@STUDY@/../study/.Other.dat.orvalis-new-Oth123",
                                             "@STUDY@/../study/Other.dat",
                                             "."};
-    for (const char* header : {"Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
-        const bool current = std::string(header).find(" 2") != std::string::npos;
+    for (const char* header :
+         {"Orvalis commit journal 3\n", "Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
+        const std::string form(header);
         for (const std::string& from : names)
             for (const std::string& to : names) {
                 std::string journal = header + from + "\n" + to + "\n";
-                if (current) journal += "7 0000000000000000\n";
+                if (form.find(" 3") != std::string::npos) journal += "7 0000000000000000 2049 1311234\n";
+                if (form.find(" 2") != std::string::npos) journal += "7 0000000000000000\n";
                 journal += "end\n";
                 OpenAndCheck(journal, from + " -> " + to);
                 if (HasFatalFailure()) return;

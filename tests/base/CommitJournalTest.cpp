@@ -1,7 +1,8 @@
 // The journal a commit leaves when it is cut short comes with the study: it
 // may have been copied, moved, or made by someone else. What it names is
 // checked before anything is renamed; a journal that names anything but the
-// study's own files of its own folder is refused, and nothing changes.
+// study's own files of its own folder, or new files that are not the very
+// files the save wrote on this disk, is refused, and nothing changes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -143,8 +144,55 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
     };
     const std::string notAFile = "is not a file this program wrote";
     const Case cases[] = {
-        {"a target by absolute path", fixture("absolute-target.commit"),
-         "which is not one of this study's own files"},
+        {"a target by absolute path, a new file planted beside it", fixture("absolute-target.commit"),
+         "names \"@OUTSIDE@/.victim.dat.orvalis-new-Pay123\" as the new \"@OUTSIDE@/victim.dat\", which is "
+         "not the file the interrupted save wrote on this disk"},
+        {"a target by a path that is not plain",
+         [](const JournalScene& scene) {
+             scene.dir.Write(
+                 "study/" + FileNameOf(scene.Journal()),
+                 scene.Fill("Orvalis commit journal 3\n@STUDY@/../outside/.victim.dat.orvalis-new-"
+                            "Pay123\n@STUDY@/../outside/victim.dat\n7 0000000000000000 1 2\nend\n"));
+         },
+         "which is not a file it can replace"},
+        // What a copy, an archive or a mail brings: a journal and a new file
+        // named after the study being opened.
+        {"the study's own data file and a payload beside it",
+         [](const JournalScene& scene) {
+             scene.dir.Write("study/" + FileNameOf(scene.Journal()),
+                             "Orvalis commit journal 3\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 "
+                             "0123456789abcdef 2049 1311234\nend\n");
+         },
+         "names \"@STUDY@/.Study.dat.orvalis-new-Pay123\" as the new \"@STUDY@/Study.dat\", which is not the "
+         "file the interrupted save wrote on this disk (the study may have been copied, or received with the "
+         "change). Nothing was changed. To finish the change, open the study where it was saved; to open "
+         "this "
+         "study as it is, remove \"@STUDY@/.Study.cod.commit\"."},
+        {"the payload by its device and inode but another size",
+         [](const JournalScene& scene) {
+             struct stat st {};
+             ASSERT_EQ(stat(scene.Study(".Study.dat.orvalis-new-Pay123").c_str(), &st), 0);
+             scene.dir.Write("study/" + FileNameOf(scene.Journal()),
+                             "Orvalis commit journal 3\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n8 "
+                             "0123456789abcdef " +
+                                 std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\nend\n");
+         },
+         "which is not the file the interrupted save wrote on this disk"},
+        {"the study's own files by a journal of an earlier form",
+         [](const JournalScene& scene) {
+             scene.dir.Write("study/" + FileNameOf(scene.Journal()),
+                             "Orvalis commit journal 2\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 "
+                             "0123456789abcdef\nend\n");
+         },
+         "was left by an earlier version of this program"},
+        {"the study's own files by a journal of the first form",
+         [](const JournalScene& scene) {
+             scene.dir.Write(
+                 "study/" + FileNameOf(scene.Journal()),
+                 scene.Fill("Orvalis commit journal\n@STUDY@/.Study.dat.orvalis-new-Pay123\n@STUDY@/"
+                            "Study.dat\nend\n"));
+         },
+         "was left by an earlier version of this program"},
         {"a target through ..", fixture("parent-target.commit"),
          "which is not one of this study's own files"},
         {"a user's file taken into the study", fixture("outside-temporary.commit"), "which it cannot be"},
@@ -170,9 +218,9 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
          [](const JournalScene& scene) {
              fs::remove(scene.Study("Study.dat"));
              fs::create_symlink("../outside/victim.dat", scene.Study("Study.dat"));
-             scene.dir.Write(
-                 "study/" + FileNameOf(scene.Journal()),
-                 "Orvalis commit journal 2\n.Study.dat.Pay123\nStudy.dat\n7 0000000000000000\nend\n");
+             scene.dir.Write("study/" + FileNameOf(scene.Journal()),
+                             "Orvalis commit journal 3\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 "
+                             "0000000000000000 1 2\nend\n");
          },
          "would replace"},
         {"the journal a link to a journal elsewhere",
@@ -192,7 +240,7 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
         {"a huge journal",
          [](const JournalScene& scene) {
              // 4 GiB that take no room: a journal read whole would take as much memory.
-             scene.dir.Write("study/" + FileNameOf(scene.Journal()), "Orvalis commit journal 2\n");
+             scene.dir.Write("study/" + FileNameOf(scene.Journal()), "Orvalis commit journal 3\n");
              ASSERT_EQ(truncate(scene.Journal().c_str(), off_t{4} << 30), 0);
          },
          "is too large"},
@@ -212,29 +260,49 @@ TEST(CommitJournal, HostileJournalsAreRefusedAndNothingChanges) {
     }
 }
 
-TEST(CommitJournal, ACopiedStudyIsFinishedInItsOwnFolderOnly) {
-    CutShort study(1);
-    const std::string copy = study.dir.File("copy");
-    fs::copy(study.folder, copy, fs::copy_options::recursive);
-    const auto original = [&] {
-        std::map<std::string, std::string> entries;
-        for (const auto& entry : fs::directory_iterator(study.folder))
-            entries[entry.path().string()] = Read(entry.path().string());
-        return entries;
-    };
-    const auto before = original();
+// Every regular file of `folder` by name, with its contents.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries[entry.path().filename().string()] = Read(entry.path().string());
+    return entries;
+}
 
-    const FileResult r = FinishInterruptedCommit(study.Path(0, copy));
-    ASSERT_TRUE(r) << r.Message;
-    study.ExpectNew(copy);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(copy))
-        ++entries;
-    EXPECT_EQ(entries, 3u) << "the copy keeps no journal and no new file waiting";
-    EXPECT_EQ(original(), before) << "the original folder is the original's own business";
+// A study folder copied (to another disk, from a mail, an archive) while a
+// change of it waited, beside the original: the copy's journal is refused and
+// the copy is left as it came; the original finishes at its next open. Cut
+// short at each rename.
+TEST(CommitJournal, ACopiedChangeIsNeverFinishedButTheOriginalIs) {
+    for (size_t renamed = 1; renamed <= 3; ++renamed) {
+        SCOPED_TRACE("killed after rename " + std::to_string(renamed));
+        CutShort study(renamed);
+        const std::string copy = study.dir.File("copy");
+        fs::copy(study.folder, copy, fs::copy_options::recursive);
+        const auto copied = Contents(copy);
+        ASSERT_EQ(copied.size(), 3 + 1 + (3 - renamed));
 
-    ASSERT_TRUE(FinishInterruptedCommit(study.Path(0)));
-    study.ExpectNew();
+        const FileResult r = FinishInterruptedCommit(study.Path(0, copy));
+        EXPECT_FALSE(r.Ok);
+        const std::string journal = CommitJournalPath(study.Path(0, copy));
+        EXPECT_EQ(r.Message.rfind("The unfinished change \"" + journal + "\" ", 0), 0u) << r.Message;
+        EXPECT_NE(r.Message.find("Nothing was changed. To finish the change, open the study where it was "
+                                 "saved; to open this study as it is, remove \"" +
+                                 journal + "\"."),
+                  std::string::npos)
+            << r.Message;
+        EXPECT_EQ(Contents(copy), copied) << "the copy is left as it came";
+
+        const FileResult original = FinishInterruptedCommit(study.Path(0));
+        ASSERT_TRUE(original) << original.Message;
+        study.ExpectNew();
+        EXPECT_EQ(Contents(study.folder).size(), 3u) << "no journal and no new file left";
+
+        // Once its journal is removed, the copy opens as it is, and what the
+        // copied change left goes.
+        ASSERT_TRUE(fs::remove(journal));
+        ASSERT_TRUE(FinishInterruptedCommit(study.Path(0, copy)));
+        EXPECT_EQ(Contents(copy).size(), 3u);
+    }
 }
 
 TEST(CommitJournal, ANewFileThatIsGoneMustHaveTakenItsName) {
@@ -254,27 +322,28 @@ TEST(CommitJournal, ANewFileThatIsGoneMustHaveTakenItsName) {
         EXPECT_FALSE(study.Waiting(1).empty()) << "nothing renamed";
         EXPECT_TRUE(PathExists(CommitJournalPath(study.Path(0))));
     }
-    // The same, but the file in its place is the new one: the change is finished.
+    // The same, but the file in its place holds the new contents: a file
+    // written again, not the one the save wrote, is not taken for it.
     {
         CutShort study(1);
         fs::remove(study.Waiting(2));
         ASSERT_TRUE(ReplaceFile(study.Path(2), study.newContents[2]));
+        const auto before = Contents(study.folder);
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find("is not the new file"), std::string::npos) << r.Message;
+        EXPECT_EQ(Contents(study.folder), before);
+    }
+    // The new file itself was put in its place (moved by hand): the change is
+    // finished.
+    {
+        CutShort study(1);
+        ASSERT_EQ(rename(study.Waiting(2).c_str(), study.Path(2).c_str()), 0);
         const FileResult r = FinishInterruptedCommit(study.Path(0));
         ASSERT_TRUE(r) << r.Message;
         study.ExpectNew();
         EXPECT_FALSE(PathExists(CommitJournalPath(study.Path(0))));
     }
-}
-
-TEST(CommitJournal, AnEarlierJournalInItsOwnFolderIsStillFinished) {
-    JournalScene scene;
-    scene.dir.Write(
-        "study/" + FileNameOf(scene.Journal()),
-        scene.Fill("Orvalis commit journal\n@STUDY@/.Study.dat.Pay123\n@STUDY@/Study.dat\nend\n"));
-    const FileResult r = FinishInterruptedCommit(scene.Codebook());
-    ASSERT_TRUE(r) << r.Message;
-    EXPECT_EQ(Read(scene.Study("Study.dat")), "payload");
-    EXPECT_FALSE(PathExists(scene.Journal()));
 }
 
 TEST(CommitJournal, TheJournalNamesFilesWithoutTheirFolder) {
@@ -321,15 +390,28 @@ TEST(CommitJournal, TheNextOpenRemovesWhatACutShortChangeLeft) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(dir.Entries().size(), 5u) << "two new files left behind";
 
-    // What is not such a temporary of this study stays, and so does the new
-    // file of a writer still at work.
-    const std::vector<std::string> kept = {".Other.dat.Ab12Cd", ".Study.txt.Ab12Cd", ".Study.dat.Ab12",
-                                           ".Study.dat.Lnk123", ".Study.dat.Fif123", ".notes.Ab12Cd"};
-    for (const char* name : {".Other.dat.Ab12Cd", ".Study.txt.Ab12Cd", ".Study.dat.Ab12", ".notes.Ab12Cd"})
+    // What is not such a temporary of this study stays: the user's own files
+    // beside it, whatever their names look like, another study's (whose name
+    // differs in letter case only), and the new file of a writer still at
+    // work.
+    const std::vector<std::string> written = {".Other.dat.orvalis-new-Ab12Cd",
+                                              ".Study.txt.orvalis-new-Ab12Cd",
+                                              ".Study.dat.orvalis-new-Ab12",
+                                              ".notes.orvalis-new-Ab12Cd",
+                                              ".study.dat.orvalis-new-Ab12Cd",
+                                              "..study.cod.commit.orvalis-new-Qq1234",
+                                              ".Study.dat.backup",
+                                              ".Study.cod.before",
+                                              ".Study.dat.Ab12Cd",
+                                              ".Study.pro.orvalis"};
+    std::vector<std::string> kept = written;
+    kept.insert(kept.end(), {".Study.dat.orvalis-new-Lnk123", ".Study.dat.orvalis-new-Fif123"});
+    for (const std::string& name : written)
         dir.Write(name, "keep");
-    fs::create_symlink(dir.File("outside.dat"), dir.File(".Study.dat.Lnk123"));
-    ASSERT_EQ(mkfifo(dir.File(".Study.dat.Fif123").c_str(), 0600), 0);
-    dir.Write("..study.cod.commit.Qq1234", "a journal never finished");
+    fs::create_symlink(dir.File("outside.dat"), dir.File(".Study.dat.orvalis-new-Lnk123"));
+    ASSERT_EQ(mkfifo(dir.File(".Study.dat.orvalis-new-Fif123").c_str(), 0600), 0);
+    // The new journal of a change of this study that never took its name goes.
+    dir.Write("..Study.cod.commit.orvalis-new-Qq1234", "a journal never finished");
     SafeFileWriter live(dir.File("Study-Previous-2026-12-16.dat"));
     ASSERT_TRUE(live.Write("a backup being written"));
 
@@ -360,9 +442,12 @@ TEST(CommitJournal, AnOpenLeavesAnotherStudysChangeAlone) {
     const std::string codebook = dir.Write("study/Satisfaction.cod", "codebook\r\n");
     dir.Write("study/Satisfaction.dat", "data\r\n");
     // What a cut-short change of Satisfaction left before it had a journal.
-    dir.Write("study/.Satisfaction.dat.Ab12Cd", "dead");
-    dir.Write("study/.Satisfaction.frc.Ab12Cd", "dead");
-    dir.Write("study/.Satisfaction-old.dat.Ab12Cd", "a leftover, but Satisfaction-old's own");
+    dir.Write("study/.Satisfaction.dat.orvalis-new-Ab12Cd", "dead");
+    dir.Write("study/.Satisfaction.frc.orvalis-new-Ab12Cd", "dead");
+    dir.Write("study/.Satisfaction-old.dat.orvalis-new-Ab12Cd", "a leftover, but Satisfaction-old's own");
+    // A leftover of the study named as a list merge's backup of Satisfaction
+    // would be: that study's own.
+    dir.Write("study/.Satisfaction-Previous-12-16-2026.dat.orvalis-new-Ab12Cd", "its own leftover");
     const auto entries = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(old.folder))
@@ -371,8 +456,8 @@ TEST(CommitJournal, AnOpenLeavesAnotherStudysChangeAlone) {
         return names;
     };
     std::vector<std::string> expected = entries();
-    std::erase(expected, ".Satisfaction.dat.Ab12Cd");
-    std::erase(expected, ".Satisfaction.frc.Ab12Cd");
+    std::erase(expected, ".Satisfaction.dat.orvalis-new-Ab12Cd");
+    std::erase(expected, ".Satisfaction.frc.orvalis-new-Ab12Cd");
 
     const Finished f = FinishWithin10Seconds(codebook);
     ASSERT_TRUE(f.ended);
@@ -384,4 +469,103 @@ TEST(CommitJournal, AnOpenLeavesAnotherStudysChangeAlone) {
         ASSERT_TRUE(r) << r.Message;
         study->ExpectNew();
     }
+}
+
+// Studies whose names differ in letter case only are two: each has its own
+// journal, and an open of one finishes or removes nothing of the other's.
+TEST(CommitJournal, StudiesWhoseNamesDifferInCaseAreTwo) {
+    TempDir dir;
+    CutShort user(1, "survey", &dir);
+    const auto users = Contents(user.folder);
+    CutShort received(1, "Survey", &dir);
+    const auto entries = [&](std::string_view stem) {
+        std::map<std::string, std::string> own;
+        for (const auto& [name, contents] : Contents(user.folder))
+            if (name.rfind(stem, 0) == 0 || name.rfind("." + std::string(stem), 0) == 0) own[name] = contents;
+        return own;
+    };
+    EXPECT_EQ(entries("survey"), users) << "a save of Survey changes nothing of survey's";
+    ASSERT_NE(CommitJournalPath(user.Path(0)), CommitJournalPath(received.Path(0)));
+
+    const FileResult r = FinishInterruptedCommit(received.Path(0));
+    ASSERT_TRUE(r) << r.Message;
+    received.ExpectNew();
+    EXPECT_EQ(entries("Survey").size(), 3u);
+    EXPECT_EQ(entries("survey"), users) << "survey's change waits for survey's open";
+
+    ASSERT_TRUE(FinishInterruptedCommit(user.Path(0)));
+    user.ExpectNew();
+    EXPECT_EQ(Contents(user.folder).size(), 6u);
+}
+
+// A study named as a list merge's backup of another is no backup: the other
+// study's journal cannot name its files.
+TEST(CommitJournal, AStudyNamedAsABackupIsItsOwn) {
+    JournalScene scene;
+    scene.dir.Write("study/Study-Previous-20261217.cod", "its codebook\r\n");
+    scene.dir.Write("study/Study-Previous-20261217.dat", "its data\r\n");
+    scene.dir.Write("study/.Study-Previous-20261217.dat.orvalis-new-Ab12Cd", "new data\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(scene.Study(".Study-Previous-20261217.dat.orvalis-new-Ab12Cd").c_str(), &st), 0);
+    // Bound to its new file as a save of this disk would: only the name is wrong.
+    scene.dir.Write("study/" + FileNameOf(scene.Journal()),
+                    "Orvalis commit journal 3\n.Study-Previous-20261217.dat.orvalis-new-Ab12Cd\n"
+                    "Study-Previous-20261217.dat\n10 0000000000000000 " +
+                        std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\nend\n");
+    const auto before = scene.Snapshot();
+    const FileResult r = FinishInterruptedCommit(scene.Codebook());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(
+        r.Message.find("names \"Study-Previous-20261217.dat\", which is not one of this study's own files"),
+        std::string::npos)
+        << r.Message;
+    EXPECT_EQ(scene.Snapshot(), before);
+}
+
+// A study whose name is as long as a folder allows has a journal of a name
+// the folder takes: its save is made, and finished when cut short.
+TEST(CommitJournal, AStudyWithALongNameIsSavedAndFinished) {
+    const std::string stem(250, 'L');
+    CutShort study(1, stem);
+    EXPECT_LE(FileNameOf(CommitJournalPath(study.Path(0))).size(), 255u);
+    ASSERT_TRUE(PathExists(CommitJournalPath(study.Path(0))));
+    const FileResult r = FinishInterruptedCommit(study.Path(0));
+    ASSERT_TRUE(r) << r.Message;
+    study.ExpectNew();
+    EXPECT_EQ(Contents(study.folder).size(), 3u);
+}
+
+namespace {
+// Bytes this process has read through read() so far.
+uint64_t BytesRead() {
+    std::string io;
+    EXPECT_TRUE(ReadWholeFile("/proc/self/io", io));
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+} // namespace
+
+// Journals far larger than any change writes, beside a study that has a
+// leftover to remove: its open does not read them.
+TEST(CommitJournal, LargeJournalsBesideAStudyAreNotRead) {
+    TempDir dir;
+    const std::string codebook = dir.Write("Study.cod", "codebook\r\n");
+    dir.Write("Study.dat", "data\r\n");
+    dir.Write(".Study.dat.orvalis-new-Ab12Cd", "a leftover");
+    // In the form of an earlier version's temporaries too (now a file the
+    // user keeps), and journals in the form every version has read.
+    dir.Write(".Study.dat.Ab12Cd", "a leftover of an earlier version");
+    std::string big = "Orvalis commit journal 2\n";
+    const std::string entry = ".Other.dat.Ab12Cd\nOther.dat\n7 0000000000000000\n";
+    while (big.size() + entry.size() + 4 <= (size_t{1} << 20))
+        big += entry;
+    big += "end\n";
+    for (int i = 0; i < 64; ++i)
+        dir.Write(".Other" + std::to_string(i) + ".cod.commit", big);
+    const uint64_t before = BytesRead();
+    ASSERT_TRUE(FinishInterruptedCommit(codebook));
+    const uint64_t read = BytesRead() - before;
+    EXPECT_LT(read, uint64_t{1} << 20) << "64 MiB of journals beside the study";
+    EXPECT_FALSE(PathExists(dir.File(".Study.dat.orvalis-new-Ab12Cd")));
+    EXPECT_TRUE(PathExists(dir.File(".Study.dat.Ab12Cd")));
 }

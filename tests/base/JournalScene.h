@@ -23,21 +23,22 @@ public:
     JournalScene() {
         dir.Write("study/Study.cod", "old codebook\r\n");
         dir.Write("study/Study.dat", "old data\r\n");
-        dir.Write("study/.Study.dat.Pay123", "payload");
+        dir.Write("study/.Study.dat.orvalis-new-Pay123", "payload");
         dir.Write("study/payload.dat", "payload");
         dir.Write("study/victim.sh", "echo study\n");
         dir.Write("outside/victim.dat", "the user's own file\r\n");
         dir.Write("outside/.bashrc", "export PATH\n");
-        symlink("../outside/victim.dat", Study(".Study.dat.Lnk123").c_str());
-        link(Outside("victim.dat").c_str(), Study(".Study.dat.Hrd123").c_str());
+        dir.Write("outside/.victim.dat.orvalis-new-Pay123", "payload");
+        symlink("../outside/victim.dat", Study(".Study.dat.orvalis-new-Lnk123").c_str());
+        link(Outside("victim.dat").c_str(), Study(".Study.dat.orvalis-new-Hrd123").c_str());
         for (const std::string other : {"Other", "Study-old"}) {
             dir.Write("study/" + other + ".cod", other + " codebook\r\n");
             dir.Write("study/" + other + ".dat", other + " data\r\n");
             dir.Write("study/" + other + ".pro", other + " procedures\r\n");
-            dir.Write("study/." + other + ".dat.Oth123", other + " new data\r\n");
+            dir.Write("study/." + other + ".dat.orvalis-new-Oth123", other + " new data\r\n");
             dir.Write("study/" + FileNameOf(CommitJournalPath(Study(other + ".cod"))),
-                      "Orvalis commit journal 2\n." + other + ".dat.Oth123\n" + other +
-                          ".dat\n7 0000000000000000\nend\n");
+                      "Orvalis commit journal 3\n." + other + ".dat.orvalis-new-Oth123\n" + other +
+                          ".dat\n7 0000000000000000 2049 1311234\nend\n");
         }
     }
 

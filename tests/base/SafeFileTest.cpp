@@ -256,14 +256,25 @@ TEST(SafeFile, ReadOnlyFolderWhenNotRoot) {
 
 TEST(SafeFile, SymbolicLinkStaysALink) {
     TempDir dir;
-    const std::string target = dir.Write("real.cod", "old");
-    const std::string link = dir.File("link.cod");
+    const std::string target = dir.Write("versions/Study.cod", "old");
+    const std::string link = dir.File("Study.cod");
     std::filesystem::create_symlink(target, link);
     const FileResult r = ReplaceFile(link, "new");
     ASSERT_TRUE(r) << r.Message;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(Read(target), "new");
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.cod", "real.cod"}));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.cod", "versions"}));
+
+    // The user's own settings are written wherever their link leads.
+    const std::string kept = dir.Write("dotfiles/Orvalis.Ini", "old");
+    const std::string settings = dir.File("config/Orvalis.Ini");
+    std::filesystem::create_directory(dir.File("config"));
+    std::filesystem::create_symlink(kept, settings);
+    ASSERT_FALSE(ReplaceFile(settings, "refused"));
+    const FileResult followed = ReplaceFile(settings, "new", Durability::Synced, Links::Followed);
+    ASSERT_TRUE(followed) << followed.Message;
+    EXPECT_TRUE(std::filesystem::is_symlink(settings));
+    EXPECT_EQ(Read(kept), "new");
 }
 
 // A received study may hold a file that is a link to any file of the user's.
@@ -333,15 +344,38 @@ TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
             EXPECT_EQ(Read(link), "the user's own file\r\n");
         }
     }
+    // A link to another study's file beside it, or in a folder below: no
+    // write of this study reaches that study's file.
+    const char* const others[] = {"Other.dat", "archive/Other.dat", "inner.dat"};
+    for (const auto& [what, write] : writes) {
+        for (const std::string other : others) {
+            SCOPED_TRACE(std::string(what) + ", to " + other);
+            TempDir dir;
+            const std::string victim = dir.Write("study/" + other, "the user's other study\r\n");
+            const std::string codebook = dir.Write("study/Satisfaction.cod", "old codebook\r\n");
+            const std::string link = dir.File("study/Satisfaction.dat");
+            std::filesystem::create_symlink(other, link);
+            const std::vector<std::string> before = NamesIn(dir.File("study"));
+            const FileResult r = write(link, codebook);
+            EXPECT_FALSE(r.Ok);
+            EXPECT_EQ(r.Message, "Cannot write \"" + link + "\": it is a link to \"" +
+                                     std::filesystem::canonical(victim).string() +
+                                     "\", a file of another study. Nothing was changed.");
+            EXPECT_EQ(Read(victim), "the user's other study\r\n");
+            EXPECT_EQ(Read(codebook), "old codebook\r\n");
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(NamesIn(dir.File("study")), before) << "no new file left behind";
+        }
+    }
 }
 
 // A link that stays in its folder is written through; a link to nothing is
 // replaced itself or refused, never followed to make a file where it leads.
 TEST(SafeFile, LinksInTheFolderAndLinksToNothing) {
     TempDir dir;
-    const std::string real = dir.Write("study/real.dat", "A\r\n");
-    const std::string inside = dir.File("study/inside.dat");
-    std::filesystem::create_symlink("real.dat", inside);
+    const std::string real = dir.Write("study/versions/Satisfaction.dat", "A\r\n");
+    const std::string inside = dir.File("study/Satisfaction.dat");
+    std::filesystem::create_symlink("versions/Satisfaction.dat", inside);
     ASSERT_TRUE(AppendToFile(inside, "B\r\n"));
     int fd = -1;
     ASSERT_TRUE(OpenForWriting(inside, O_RDWR, fd));

@@ -115,45 +115,60 @@ TEST_F(DataFileStoreTest, OtherFailuresAreReportedAtOnce) {
     }
 }
 
-// A received study's data file that is a link to a file outside its folder
-// is read through the link, but no record write, append or compaction
-// reaches that file.
-TEST_F(DataFileStoreTest, ADataFileLinkedOutOfItsFolderIsOnlyRead) {
-    const std::string victim = dir.Write("outside/victim.dat", "AAAA\r\nBBBB\r\n");
-    const std::string link = dir.File("study/Satisfaction.dat");
-    std::filesystem::create_directory(dir.File("study"));
-    std::filesystem::create_symlink("../outside/victim.dat", link);
-    const std::string refused = "Cannot write \"" + link + "\": it is a link to \"" +
-                                std::filesystem::canonical(victim).string() +
-                                "\", outside its folder. Nothing was changed.";
+// A received study's data file that is a link to a file outside its folder,
+// or to another study's data file beside it, is read through the link, but no
+// record write, append or compaction reaches that file.
+TEST_F(DataFileStoreTest, ADataFileLinkedOutOfItsStudyIsOnlyRead) {
+    const struct {
+        const char* victim;
+        const char* linked;
+        const char* why;
+    } cases[] = {
+        {"outside/victim.dat", "../outside/victim.dat", "outside its folder"},
+        {"study/Other.dat", "Other.dat", "a file of another study"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.victim);
+        TempDir folder;
+        const std::string victim = folder.Write(c.victim, "AAAA\r\nBBBB\r\n");
+        const std::string link = folder.File("study/Satisfaction.dat");
+        std::filesystem::create_directories(folder.File("study"));
+        std::filesystem::create_symlink(c.linked, link);
+        const std::string refused = "Cannot write \"" + link + "\": it is a link to \"" +
+                                    std::filesystem::canonical(victim).string() + "\", " + c.why +
+                                    ". Nothing was changed.";
+        const auto entries = std::distance(std::filesystem::directory_iterator(folder.File("study")),
+                                           std::filesystem::directory_iterator());
 
-    DataFileStore store;
-    ASSERT_TRUE(store.Open(link)) << store.ErrorMessage();
-    int32_t count = 0;
-    ASSERT_TRUE(store.Count(6, count));
-    EXPECT_EQ(count, 2);
-    std::string text;
-    int16_t end = 0;
-    ASSERT_TRUE(store.Read(6, 2, text, end));
-    EXPECT_EQ(text, "BBBB");
+        DataFileStore store;
+        ASSERT_TRUE(store.Open(link)) << store.ErrorMessage();
+        int32_t count = 0;
+        ASSERT_TRUE(store.Count(6, count));
+        EXPECT_EQ(count, 2);
+        std::string text;
+        int16_t end = 0;
+        ASSERT_TRUE(store.Read(6, 2, text, end));
+        EXPECT_EQ(text, "BBBB");
 
-    int32_t number = 1;
-    EXPECT_FALSE(store.Put(6, number, "ZZZZ", false));
-    EXPECT_EQ(store.ErrorMessage(), refused);
-    EXPECT_EQ(Errors().ErrorMessage, refused);
-    EXPECT_FALSE(store.Put(6, number, "ZZZZ", true));
-    EXPECT_EQ(store.ErrorMessage(), refused);
-    int32_t eliminated = 0, kept = 0;
-    EXPECT_FALSE(store.Compact(6, eliminated, kept));
-    EXPECT_EQ(store.ErrorMessage(), refused);
+        int32_t number = 1;
+        EXPECT_FALSE(store.Put(6, number, "ZZZZ", false));
+        EXPECT_EQ(store.ErrorMessage(), refused);
+        EXPECT_EQ(Errors().ErrorMessage, refused);
+        EXPECT_FALSE(store.Put(6, number, "ZZZZ", true));
+        EXPECT_EQ(store.ErrorMessage(), refused);
+        int32_t eliminated = 0, kept = 0;
+        EXPECT_FALSE(store.Compact(6, eliminated, kept));
+        EXPECT_EQ(store.ErrorMessage(), refused);
+        store.Close();
 
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(victim, bytes));
-    EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("study")),
-                            std::filesystem::directory_iterator()),
-              1);
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(victim, bytes));
+        EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("study")),
+                                std::filesystem::directory_iterator()),
+                  entries);
+    }
 }
 
 // A job's wait and a job's compaction: the wait is told in the job's status

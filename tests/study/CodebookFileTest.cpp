@@ -1,9 +1,11 @@
 #include "study/CodebookFile.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "base/Encoding.h"
 #include "base/FileCommit.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "study/CodebookTables.h"
 #include "support/PlatformDoubles.h"
@@ -356,12 +359,23 @@ TEST_F(CodebookFileTest, ReadingFinishesAChangeCutShort) {
     const std::string newText = FileOf(Block("NEW", "N2", " 1 "));
     const std::string codebook = dir.Write("Study.cod", oldText);
     dir.Write("Study.dat", "1\r\n");
-    // The journal names the new files, written and synced beside their targets.
-    const std::string newCodebook = dir.Write(".Study.cod.Nw1234", newText);
-    const std::string newData = dir.Write(".Study.dat.Nw5678", "12\r\n");
-    ASSERT_TRUE(ReplaceFile(CommitJournalPath(codebook), "Orvalis commit journal\n" + newData + "\n" +
-                                                             dir.File("Study.dat") + "\n" + newCodebook +
-                                                             "\n" + codebook + "\nend\n"));
+    // A save of the codebook with its data file, killed after its first rename.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetCommitRenameHook([](size_t renamed) {
+            if (renamed == 1) raise(SIGKILL);
+        });
+        FileCommit commit(codebook);
+        commit.Add(dir.File("Study.dat"), "12\r\n");
+        commit.Add(codebook, newText);
+        commit.Commit();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(PathExists(CommitJournalPath(codebook)));
     int16_t flag = 99;
     std::string message;
     ReadCodeBook(0, dir.File("Study"), flag, message);

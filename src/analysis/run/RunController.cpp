@@ -577,8 +577,10 @@ bool RunController::OfferMerge(Session& session) {
         path = s.VerbatimFileBase;
         wording = "coded verbatim response";
     }
+    bool savedVariables = false;
     if (s.SavedVariablesWritten != 0) {
         s.SavedVariablesWritten = 0;
+        savedVariables = true;
         offer = true;
         handling = s.SavedVariablesHandling;
         path = s.SavedVariablesPath;
@@ -604,9 +606,29 @@ bool RunController::OfferMerge(Session& session) {
     if (!merge) return true;
     Errors().ErrorFlag = 0;
     MergeStudy(path, Settings().RetainMergedVerbatims == 0);
-    // A failed merge has shown its reason ("Merge Error"); later procedures
-    // may need the merged variables, so the run ends.
-    if (Errors().ErrorFlag != 0) return Fail(session.report, Errors().ErrorMessage);
+    if (Errors().ErrorFlag == 0) return true;
+    // A failed merge has shown its reason ("Merge Error"). As a refused save
+    // of the saved variables, the refusal is a line of the results and the
+    // run goes on; its end says a step failed.
+    std::string reason = Errors().ErrorMessage;
+    for (size_t at = reason.find("\r\n\r\n"); at != std::string::npos; at = reason.find("\r\n\r\n", at))
+        reason.replace(at, 4, " ");
+    Errors().ErrorFlag = 0;
+    Errors().ErrorMessage.clear();
+    // The saved variables study was only the way into the study's own files.
+    if (savedVariables) {
+        std::remove((path + ".cod").c_str());
+        std::remove((path + ".dat").c_str());
+    }
+    const std::string note = "Procedure" + Str(s.CurrentProcedure) + ": " + reason;
+    frontEnd_.Notice(note);
+    session.report.Notices.push_back(note);
+    const RunChoices& c = session.request.Choices;
+    if (c.batchRun && c.output == RunOutput::File) {
+        FileResult r = WriteNotAvailable(session, reason);
+        if (r) r = session.batch.Append(session.resultsPath, session.run.Writer.State().EcologyFlag != 0);
+        if (!r) session.report.Notices.push_back(r.Message);
+    }
     return true;
 }
 

@@ -141,7 +141,8 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
         const std::string bookName = FolderAndName(codebookPath).second;
         const size_t dot = bookName.rfind('.');
         const std::string base = dot == std::string::npos ? bookName : bookName.substr(0, dot);
-        for (const char* extension : {".cod", ".dat", ".script"})
+        // The study's own files: codebook, data file, listing and forms.
+        for (const char* extension : {".cod", ".dat", ".script", ".pro", ".frm", ".frc"})
             if (name == base + extension) return (fs::path(folder) / FileNameOf(localPath)).string();
     }
     return {};

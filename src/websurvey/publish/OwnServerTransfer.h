@@ -52,7 +52,7 @@ std::string LocalResponseFileOf(const OwnServerSurvey& survey);
 // overwrite ("" when none): the pages, login and member files and scripts the
 // generator writes into `pageFolder` for the HTML name `htmlName` (server
 // script `scriptName`), looked for beside `codebookPath` too, and the study's
-// codebook, data and script files there. Names are compared in any letter case. Whatever the
+// codebook, data, script, listing and form files there. Names are compared in any letter case. Whatever the
 // Internet extension, a download may not replace one: the next upload would
 // publish every answer as the survey's page.
 std::string SurveyFileAt(const std::string& localPath, const std::string& pageFolder,

@@ -1,6 +1,10 @@
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +26,23 @@
 #include "support/PlatformDoubles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+
+// Every rename of this process goes through here, so that a test can have it
+// die at a chosen rename, before the rename is made, whatever makes it.
+namespace {
+std::atomic<int> renamesToDieAt{-1};
+int RenameOrDie(int fromDir, const char* from, int toDir, const char* to) {
+    if (renamesToDieAt.load() >= 0 && renamesToDieAt.fetch_sub(1) == 0) raise(SIGKILL);
+    return static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to, 0));
+}
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    return RenameOrDie(AT_FDCWD, from, AT_FDCWD, to);
+}
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    return RenameOrDie(fromDir, from, toDir, to);
+}
 
 namespace {
 
@@ -357,11 +378,11 @@ TEST_F(StudySave, ASaveCutShortIsFinishedWhenTheStudyIsOpened) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
 
-    // The study's own data file has its new layout, its codebook is still
-    // old. The other data file is named after no study of the change, so the
-    // journal cannot name it: it was replaced on its own just before.
-    EXPECT_EQ(Contents(data), "  1ANNA  7\r\n 12BOB  42\r\n\x1a");
+    // The other data file (named after no study of the change, so the journal
+    // names it by its path) is renamed first: it has its new layout, the
+    // study's own data file and codebook are still old.
     EXPECT_EQ(Contents(other), "  5CARL  1\r\n");
+    EXPECT_EQ(Contents(data), "  1ANNA 7\r\n 12BOB 42\r\n\x1a");
     EXPECT_EQ(Contents(codebook), codebookBefore);
 
     ResetCodebook();
@@ -371,6 +392,69 @@ TEST_F(StudySave, ASaveCutShortIsFinishedWhenTheStudyIsOpened) {
     EXPECT_EQ(Codebook().VarStartColumns[3], 8);
     EXPECT_EQ(Contents(other), "  5CARL  1\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Other.dat", "Study.cod", "Study.dat"}));
+}
+
+// A save that restructures a data file in another folder, under another name,
+// dies at each rename of its commit (the journal's own first): after the next
+// open every file of the change is old, or every one is new.
+TEST_F(StudySave, ASaveOfADataFileElsewhereIsWholeWhereverItDies) {
+    namespace fs = std::filesystem;
+    Settings().CodebookSafety = 3;
+    const std::string other = dir.Write("elsewhere/Other.dat", "  5CARL 1\r\n");
+    const std::string codebookBefore = Contents(codebook);
+    const std::string dataBefore = Contents(data);
+    ASSERT_TRUE(ReplaceFile(codebook, codebookBefore)); // the codebook as the save writes it
+    std::string codebookAfter;
+    // The journal, then the three files: four renames, and a fifth death
+    // point once they are all made (before the journal goes).
+    for (int at = 0; at <= 4; ++at) {
+        SCOPED_TRACE("died at rename " + std::to_string(at));
+        ASSERT_TRUE(ReplaceFile(codebook, codebookBefore));
+        ASSERT_TRUE(ReplaceFile(data, dataBefore));
+        ASSERT_TRUE(ReplaceFile(other, "  5CARL 1\r\n"));
+        ResetCodebook();
+        Codebook().CodebookPath = codebook;
+        ASSERT_TRUE(LoadCodebookFile());
+        Widen(3, "N3");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            renamesToDieAt = at;
+            Answers answers;
+            answers.dataFiles = std::vector<std::string>{data, other};
+            SaveCodebook(answers, true);
+            if (at == 4) raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+
+        // The next open.
+        ResetCodebook();
+        Codebook().CodebookPath = codebook;
+        ASSERT_TRUE(LoadCodebookFile());
+        const bool isNew = Codebook().VarFormats[3] == "N3";
+        EXPECT_EQ(isNew, at >= 1) << "a change whose journal is down is finished";
+        EXPECT_EQ(Contents(data), isNew ? "  1ANNA  7\r\n 12BOB  42\r\n\x1a" : dataBefore);
+        EXPECT_EQ(Contents(other), isNew ? "  5CARL  1\r\n" : "  5CARL 1\r\n");
+        if (isNew && codebookAfter.empty()) codebookAfter = Contents(codebook);
+        EXPECT_EQ(Contents(codebook), isNew ? codebookAfter : codebookBefore);
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Study.cod", "Study.dat", "elsewhere"}));
+        std::vector<std::string> elsewhere;
+        for (const auto& entry : fs::directory_iterator(dir.File("elsewhere"))) {
+            const std::string name = entry.path().filename().string();
+            // A change that died before its journal leaves its new file in
+            // the other folder (no journal names it): the open of the study
+            // that file belongs to removes it.
+            if (!isNew && !TemporaryNameStem(name).empty()) {
+                fs::remove(entry.path());
+                continue;
+            }
+            elsewhere.push_back(name);
+        }
+        EXPECT_EQ(elsewhere, std::vector<std::string>{"Other.dat"}) << "no new file left waiting";
+    }
 }
 
 TEST_F(StudySave, InsertingCountsAsALayoutChange) {

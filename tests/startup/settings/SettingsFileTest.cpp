@@ -12,6 +12,7 @@
 #include "SettingsFixture.h"
 #include "base/Encoding.h"
 #include "base/Platform.h"
+#include "startup/DialogRules.h"
 #include "startup/ServerProfiles.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
@@ -817,4 +818,34 @@ TEST_F(SettingsFixture, WriterKeepsTheCommentLinesOfTheFile) {
     EXPECT_EQ(own.substr(own.size() - end.size()), end);
     Write();
     EXPECT_EQ(Contents(UserFile()), own) << "a second write changes nothing";
+}
+
+// Dotfile managers link the settings file, and the other files of the
+// settings folder, in from elsewhere: they are written through their links,
+// which stay links.
+TEST_F(SettingsFixture, SettingsFilesThatAreLinksAreWrittenThroughThem) {
+    namespace fs = std::filesystem;
+    Read();
+    const std::string dotfiles = JoinPath(home.Path(), "dotfiles");
+    ASSERT_TRUE(MakeDirectories(dotfiles));
+    const std::string kept = JoinPath(dotfiles, "Orvalis.Ini");
+    fs::rename(UserFile(), kept);
+    fs::create_symlink(kept, UserFile());
+    const std::string colours = JoinPath(dotfiles, "CustomColors.ini");
+    ASSERT_TRUE(ReplaceFile(colours, ""));
+    fs::create_symlink(colours, CustomColorsPath());
+
+    Settings().ViewMode = 2;
+    const FileResult r = WriteSettings();
+    ASSERT_TRUE(r) << r.Message;
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(Contents(kept).find("ViewMode = 2"), std::string::npos) << Contents(kept);
+    EXPECT_TRUE(platform.messages.Shown().empty());
+
+    CustomColorList list{};
+    list[0] = 0x123456;
+    const FileResult c = WriteCustomColors(CustomColorsPath(), list);
+    ASSERT_TRUE(c) << c.Message;
+    EXPECT_TRUE(fs::is_symlink(CustomColorsPath()));
+    EXPECT_FALSE(Contents(colours).empty());
 }

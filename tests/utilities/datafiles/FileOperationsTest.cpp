@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
@@ -90,6 +91,27 @@ TEST(DataCheck, RenumberingMovesTheDataWithTheColumns) {
     std::string message;
     ASSERT_TRUE(RepairDataFile(path, 10, before.get(), after.get(), message, control)) << message;
     EXPECT_EQ(ReadText(path), Lines({"1234ab", "5678cd"}));
+}
+
+// A received study's data file that is a link to another study's beside it:
+// the repair, which rewrites the file where it is, leaves that study's file
+// as it was and says why.
+TEST(DataCheck, TheRepairDoesNotWriteThroughALinkToAnotherStudy) {
+    TempDir dir;
+    const std::string other = dir.Write("Other.dat", Lines({"ABCDEFGHIJKLM", "AB"}));
+    const std::string before = ReadText(other);
+    const std::string link = dir.File("Satisfaction.dat");
+    std::filesystem::create_symlink("Other.dat", link);
+    TaskControl control;
+    std::string message;
+    EXPECT_FALSE(RepairDataFile(link, 10, nullptr, nullptr, message, control));
+    EXPECT_NE(message.find("Cannot write \"" + link + "\": it is a link to \"" +
+                           std::filesystem::canonical(other).string() +
+                           "\", a file of another study. Nothing was changed."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadText(other), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 // --- Comparison -----------------------------------------------------------

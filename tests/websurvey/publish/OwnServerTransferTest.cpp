@@ -355,6 +355,9 @@ TEST_F(OwnServerTransferTest, DownloadNeverReplacesAFileOfTheSurvey) {
         {".dat", "opinion.dat"},
         {".text", "opinion.text"},
         {".pl", "opinion.pl"},
+        {".pro", "opinion.pro"},
+        {".frm", "opinion.frm"},
+        {".frc", "opinion.frc"},
         {".asc", ""},
         {".txt", ""},
     };

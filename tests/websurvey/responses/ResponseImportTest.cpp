@@ -210,6 +210,24 @@ TEST_F(DownloadImport, ADataFileLinkedOutOfTheStudyIsNotWritten) {
     job.CodebookPath = dir.File("study/s.cod");
     job.DataFilePath = dir.File("study/s.dat");
     std::filesystem::create_symlink("../outside/profile", job.DataFilePath);
+    // And another study's data file beside it.
+    const std::string other = dir.Write("study/Other.dat", "1  10.0.0.1 5abcd\r\n");
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append);
+        job.AppendToData = append;
+        std::filesystem::remove(job.DataFilePath);
+        std::filesystem::create_symlink("Other.dat", job.DataFilePath);
+        const ResponseImportResult r = Import(Entry("echo INJECTED #", "h", "Q1: 5\r\n"));
+        EXPECT_EQ(r.Failure, ResponseImportFailure::Write);
+        EXPECT_NE(r.ErrorMessage.find("Cannot write \"" + job.DataFilePath + "\": it is a link to \"" +
+                                      std::filesystem::canonical(other).string() +
+                                      "\", a file of another study. Nothing was changed."),
+                  std::string::npos)
+            << r.ErrorMessage;
+        EXPECT_EQ(FileText(other), "1  10.0.0.1 5abcd\r\n");
+        std::filesystem::remove(job.DataFilePath);
+        std::filesystem::create_symlink("../outside/profile", job.DataFilePath);
+    }
     for (const bool append : {true, false}) {
         SCOPED_TRACE(append);
         job.AppendToData = append;
@@ -225,7 +243,7 @@ TEST_F(DownloadImport, ADataFileLinkedOutOfTheStudyIsNotWritten) {
         EXPECT_TRUE(std::filesystem::is_symlink(job.DataFilePath));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("study")),
                                 std::filesystem::directory_iterator()),
-                  2);
+                  3);
     }
 }
 
