@@ -98,13 +98,19 @@ bool InvitationRun::Begin(const InvitationSetup& setup, std::string& error) {
 }
 
 void InvitationRun::Log(const std::string& line) {
-    AppendToFile(logPath_, line + "\r\n");
+    if (FileResult r = AppendToFile(logPath_, line + "\r\n"); !r && !logFailed_) {
+        logFailed_ = true;
+        warnings_ += "The send log was not written. " + r.Message + "\r\n";
+    }
 }
 
 void InvitationRun::AppendFailedLine(const std::string& line) {
     std::string text;
     if (setup_.headerRow && !PathExists(failedPath_)) text = headerLine_ + "\r\n";
-    AppendToFile(failedPath_, text + line + "\r\n");
+    if (FileResult r = AppendToFile(failedPath_, text + line + "\r\n"); !r && !failedLinesFailed_) {
+        failedLinesFailed_ = true;
+        warnings_ += "The failed lines were not written. " + r.Message + "\r\n";
+    }
 }
 
 RunState InvitationRun::Send(TaskControl& control, const InvitationSetup& entries) {

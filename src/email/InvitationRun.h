@@ -86,6 +86,9 @@ private:
     RunState state_ = RunState::Idle;
     int64_t recordNumber_ = 0, sent_ = 0, failed_ = 0, firstRecord_ = 1;
     bool begun_ = false, fromFirstRecord_ = false, testRun_ = false, aborted_ = false;
+    // A file that could not be written is told once in the warnings (the
+    // first failure's reason), however many of its lines are lost.
+    bool logFailed_ = false, failedLinesFailed_ = false;
     std::string headerLine_;
     std::string warnings_, status_, stopMessage_;
 };

@@ -16,6 +16,11 @@ namespace {
 
 const char* const kWriteMessage = "The WRITE Command must include the variables being analyzed.";
 
+// A number of an MR= or CB= group above 1e9 (where a double still holds every
+// whole number) names no variable, as in the option readings: it is read as
+// this one, which the renumbering drops.
+constexpr long kNoVariable = 1'000'000'001;
+
 bool Fail() {
     Errors().ErrorMessage = kWriteMessage;
     return false;
@@ -84,7 +89,8 @@ void RenumberOptionLists(size_t optionPos) {
             while (at < cleaned.size() && IsDigit(cleaned[at]))
                 ++at;
             if (at == start) return false;
-            value = static_cast<long>(Val(cleaned.substr(start, at - start)));
+            const double number = Val(cleaned.substr(start, at - start));
+            value = number < static_cast<double>(kNoVariable) ? static_cast<long>(number) : kNoVariable;
             return true;
         };
         while (i < cleaned.size()) {

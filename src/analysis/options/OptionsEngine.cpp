@@ -248,8 +248,12 @@ void OptionsDialogModel::MakeTempChanges(std::string& procedureOptions) const {
         // written: the procedure reads only what its rule needs from a value
         // (the first letter, the leading number) and passes over what it
         // cannot use, and the passes that read the text again must see what
-        // the first one saw. Cut out, MI=YDP=4 took DP=4 with it.
-        if (!valid && silent_) {
+        // the first one saw. Cut out, MI=YDP=4 took DP=4 with it. The user's
+        // OK keeps such a setting too while its cell still holds what the
+        // text gave it: only an edit the check refuses is left out (DS=NIT=1
+        // dropped would turn LOGIT's descriptive statistics back on).
+        const bool untouched = row.SetByProcedure == -1 && row.Setting == row.ProcedureSetting;
+        if (!valid && (silent_ || untouched)) {
             if (allowUserOptions_ == 0) {
                 if (!s.empty()) s += ' ';
                 s += Item(row.OptionCode, row.Setting);

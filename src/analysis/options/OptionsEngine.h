@@ -80,7 +80,9 @@ public:
     // invalid one removed) and the rest of the text stays as written; with
     // AllowUserOptions 0 the text is rebuilt from the valid changed rows in
     // build order, followed by the items whose code has no row in the table,
-    // as written, because the procedures still read them.
+    // as written, because the procedures still read them. A setting the
+    // check refuses is left out only when the user typed it: one the
+    // procedure's text gave and the cell still holds stays as written.
     void MakeTempChanges(std::string& procedureOptions) const;
 
     // OK: MakePermanentChanges, then MakeTempChanges.

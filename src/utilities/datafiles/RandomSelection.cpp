@@ -51,7 +51,9 @@ SelectionOutcome SelectRandomRecords(const std::string& inputPath, int64_t recor
     reader.SetStopHook([&control] { return control.StopRequested(); });
     SafeFileWriter writer;
     if (FileResult opened = writer.Open(newPath); !opened) {
-        out.Message = "New data file name is not valid";
+        // The reason follows: a missing folder, a link that leads out of
+        // its folder, a folder that cannot be written.
+        out.Message = "New data file name is not valid\r\n\r\n" + opened.Message;
         return out;
     }
     int64_t left = records;

@@ -359,6 +359,52 @@ TEST_F(OptionsEngineTest, AnInvalidCellAtOkIsLeftOutAndNotStored) {
     EXPECT_EQ(DefaultOptionsSetting(2), "");
 }
 
+// A setting the dialog's check refuses but the user did not touch stays in
+// the text as written when OK writes another change: LOGIT reads DS=NIT=1's
+// N (no descriptive statistics) and IT=1 inside it, and the text the dialog
+// writes back must give it the same. What the user typed and the check
+// refuses is still left out.
+TEST_F(OptionsEngineTest, OkKeepsARefusedSettingTheUserDidNotEdit) {
+    const struct {
+        int allowUserOptions;
+        const char* edit; // the row the user changes, and to what
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        // Rebuilt in the rows' order, or each item replaced in place.
+        {0, "PT", "N", "DS=NIT=1 PT=N CT=Y IT=1 DP=3"},
+        {-1, "PT", "N", "DS=NIT=1 PT=N CT=Y DP=3"},
+        // The refused row itself typed over: the user's own setting goes in,
+        // or the refused one is left out (IT=1, found inside it, stays).
+        {0, "DS", "Y", "DS=Y PT=Y CT=Y IT=1 DP=3"},
+        {0, "DS", "Q", "PT=Y CT=Y IT=1 DP=3"},
+        {-1, "DS", "Q", " PT=Y CT=Y DP=3 IT=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.allowUserOptions) + " " + c.edit + "=" + c.to);
+        Settings().AllowUserOptions = c.allowUserOptions;
+        OptionsDialogModel model;
+        std::string code = "LO";
+        std::string options = "DS=NIT=1 PT=Y CT=Y DP=3";
+        model.FormLoad(code, options, pageNumber, 0);
+        ASSERT_EQ(Row(model, "DS").Color, SettingColor::Invalid);
+        model.SaveCell(RowNumber(model, c.edit), c.to);
+        model.OKButtonClick(options);
+        EXPECT_EQ(options, c.expected);
+        // What LOGIT reads of the descriptive statistics and the iteration
+        // limit: the first letter and the number, as before.
+        const auto ds = FindKeyValue(options, "DS");
+        const auto it = FindKeyValue(options, "IT");
+        if (std::string_view(c.edit) == "PT") {
+            ASSERT_TRUE(ds && it) << options;
+            EXPECT_EQ(ds->substr(0, 1), "N");
+            EXPECT_EQ(it->substr(0, 1), "1");
+        }
+        // The procedure's own check then leaves the text as it is.
+        EXPECT_EQ(Silent("LO", options), options);
+    }
+}
+
 TEST_F(OptionsEngineTest, CancelChangesNothing) {
     OptionsDialogModel model;
     std::string code = "FR";

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +437,75 @@ TEST_F(InvitationSend, TestAddressRejectedRecipientAndNoIds) {
     EXPECT_EQ(none.StopMessage(),
               "The e-mail address file that you are sending to does not contain ID numbers.");
     EXPECT_EQ(peer.Messages().size(), 3u);
+}
+
+// A send log or failed-lines file that cannot be written is told in the
+// warnings, once each, with the file and the reason; the messages still go
+// and the files the links lead to stay as they were.
+TEST_F(InvitationSend, LogsThatCannotBeWrittenAreWarnedOf) {
+    SmtpPeer peer(dir_.File("box"), {});
+    ASSERT_TRUE(peer.Started());
+    TempDir elsewhere;
+    const std::string list = dir_.Write("l.lst", "Email\tID\r\none@x.example\t7\r\nbad-address\t8\r\n"
+                                                 "bad-too\t9\r\nfour@x.example\t10\r\n");
+    const std::string body = dir_.Write("b.txt", "(*URL*)");
+    const std::string outsideLog = elsewhere.Write("private.log", "private\r\n");
+    const std::string outsideFailed = elsewhere.Write("private.lst", "private\r\n");
+    ASSERT_EQ(symlink(outsideLog.c_str(), dir_.File("l.log").c_str()), 0);
+    ASSERT_EQ(symlink(outsideFailed.c_str(), dir_.File("l-FAILED.lst").c_str()), 0);
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
+    InvitationRun run;
+    std::string error;
+    ASSERT_TRUE(run.Begin(s, error)) << error;
+    TaskControl control;
+    ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
+    EXPECT_EQ(run.SentCount(), 2);
+    EXPECT_EQ(run.FailedCount(), 2);
+    EXPECT_EQ(peer.Messages().size(), 2u);
+    const auto refused = [](const std::string& link, const std::string& target) {
+        return "Cannot write \"" + link + "\": it is a link to \"" + target +
+               "\", outside its folder. Nothing was changed.\r\n";
+    };
+    EXPECT_EQ(run.Warnings(), "The send log was not written. " + refused(dir_.File("l.log"), outsideLog) +
+                                  "Skipped e-mail address in record 2 - E-mail: bad-address\r\n"
+                                  "The failed lines were not written. " +
+                                  refused(dir_.File("l-FAILED.lst"), outsideFailed) +
+                                  "Skipped e-mail address in record 3 - E-mail: bad-too\r\n");
+    EXPECT_NE(run.ReportText().find("The send log was not written. "), std::string::npos);
+    EXPECT_EQ(ReadText(outsideLog), "private\r\n");
+    EXPECT_EQ(ReadText(outsideFailed), "private\r\n");
+}
+
+// A full disk (here a file size limit, which fails a write the same way) is
+// told with the system's reason.
+TEST_F(InvitationSend, AFullDiskIsWarnedOf) {
+    SmtpPeer peer(dir_.File("box"), {});
+    ASSERT_TRUE(peer.Started());
+    const std::string list = dir_.Write("l.lst", "Email\tID\r\none@x.example\t7\r\n");
+    const std::string body = dir_.Write("b.txt", "(*URL*)");
+    InvitationSetup s = SetupFor(peer.Port(), list, body);
+    InvitationRun run;
+    std::string error;
+    ASSERT_TRUE(run.Begin(s, error)) << error;
+    const std::string logged = ReadText(dir_.File("l.log"));
+    ASSERT_FALSE(logged.empty());
+    // The log may not grow past what Begin wrote; SIGXFSZ is ignored so that
+    // the write fails with EFBIG instead of ending the process.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = logged.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TaskControl control;
+    const RunState state = run.Send(control, s);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_EQ(state, RunState::Finished) << run.StopMessage();
+    EXPECT_EQ(run.SentCount(), 1);
+    EXPECT_EQ(run.Warnings(), "The send log was not written. Cannot write \"" + dir_.File("l.log") +
+                                  "\": File too large\r\n");
+    EXPECT_EQ(ReadText(dir_.File("l.log")), logged);
 }
 
 // A strict server refuses a line of over 998 characters: a 2,000-character

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 
@@ -324,6 +326,33 @@ TEST(RandomSelection, ExactlyTheRequestedRecordsInFileOrder) {
     SampleGenerator generator(1);
     EXPECT_FALSE(SelectRandomRecords(in, count, 5, in, generator, control).Ok);
     EXPECT_EQ(ReadText(in), Lines(records));
+}
+
+// A new file that cannot be made is refused with the reason after the
+// dialog's words: a link that leads out of its folder, a missing folder.
+TEST(RandomSelection, ARefusedNewFileGivesItsReason) {
+    TempDir dir, elsewhere;
+    const std::string in = dir.Write("in.dat", Lines({"R1", "R2", "R3"}));
+    const std::string outside = elsewhere.Write("kept.dat", "kept\r\n");
+    const std::string link = dir.File("link.dat");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string newPath, reason;
+    } cases[] = {
+        {link, "Cannot write \"" + link + "\": it is a link to \"" + outside +
+                   "\", outside its folder. Nothing was changed."},
+        {dir.File("missing/new.dat"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SampleGenerator generator(1);
+        TaskControl control;
+        const SelectionOutcome out = SelectRandomRecords(in, 3, 2, c.newPath, generator, control);
+        EXPECT_FALSE(out.Ok) << c.newPath;
+        const std::string head = "New data file name is not valid\r\n\r\n";
+        ASSERT_EQ(out.Message.substr(0, head.size()), head) << out.Message;
+        EXPECT_NE(out.Message.find(c.reason, head.size()), std::string::npos) << out.Message;
+    }
+    EXPECT_EQ(ReadText(outside), "kept\r\n");
 }
 
 // Every record is equally likely to be taken. Over 20000 seeded passes that

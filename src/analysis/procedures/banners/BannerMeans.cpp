@@ -199,6 +199,9 @@ void AdjustMeansTotals(BannerMeansTable& t) {
 
 namespace {
 
+// Under a table whose options leave no statistic row.
+constexpr std::string_view kNoStatisticsNote = "No cell statistics were asked for.";
+
 // A label wrapped to `width`, at most `most` lines (0: no limit): the last
 // line kept takes the rest after a blank and is shortened with dots.
 std::vector<std::string> WrappedLines(const ResultsWriter& w, std::string_view text, float size, int width,
@@ -279,7 +282,7 @@ public:
     // row under the headings.
     int HeadingLines() const {
         return std::max(o_.BannerHeadingLines, 1) + headingHeight_ + (CodesShown() ? 1 : 0) +
-               (tests_ ? 2 : 0) + 1 + (o_.SupplementalHeadingText.empty() ? 0 : 2);
+               (tests_ ? 2 : 0) + (contents_ == 0 ? 2 : 0) + 1 + (o_.SupplementalHeadingText.empty() ? 0 : 2);
     }
 
     // The lines of one stub entry with the blank rows after it; a label row
@@ -297,6 +300,8 @@ public:
             const int labelLines =
                 static_cast<int>(WrappedLines(w_, label, g_.FontSize, g_.StubWidth - g_.ColumnGap, 0).size());
             lines += std::max(labelLines - contents_, 0);
+        } else if (contents_ == 0) {
+            lines = 1; // the label cut to one line
         }
         return lines + (letterFlag_[s] ? 1 : 0) + o_.LineSpacing;
     }
@@ -329,6 +334,10 @@ public:
         if (tests_) {
             table_.TextLine();
             table_.TextLine(Plain(SignificanceNote(levels_)));
+        }
+        if (contents_ == 0) {
+            table_.TextLine();
+            table_.TextLine(Plain(kNoStatisticsNote));
         }
         table_.Text(FontOfSize(g_.ResultsFontSize));
     }
@@ -521,6 +530,14 @@ private:
             return texts;
         }
         const std::size_t rows = static_cast<std::size_t>(contents_);
+        // No statistic rows (SD=N after AF=DE, say): the label stands
+        // alone on its lines, or on one line cut with dots (TS).
+        if (!o_.StubHeadingRows && rows == 0) {
+            if (o_.TruncateStub) lines = WrappedLines(w_, label, g_.FontSize, width, 1);
+            for (std::string& line : lines)
+                texts.push_back(Plain(line));
+            return texts;
+        }
         if (!o_.StubHeadingRows && lines.size() > rows) {
             if (o_.TruncateStub) {
                 lines = WrappedLines(w_, label, g_.FontSize, width, contents_);
@@ -570,6 +587,9 @@ private:
             if (!(cell(c).Count() > 1)) return empty_;
             return MeanText(error ? cell(c).StdError() : cell(c).StdDeviation());
         };
+        if (contents_ == 0 && !o_.StubHeadingRows)
+            while (next < texts.size())
+                Row(stub(), align, [](int) { return std::string(); });
         if (showN_) Row(stub(), align, [&](int c) { return CountText(cell(c).Count()); });
         if (showM_) Row(stub(), align, middle);
         if (showD_) Row(stub(), align, [&](int c) { return spread(c, false); });

@@ -244,9 +244,12 @@ void SortCategoriesByCode(BannerAxis& axis) {
     axis.Reindex();
 }
 
-std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis& banner, bool& given) {
+std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis& banner, bool& given,
+                                     std::string* tooLarge) {
     std::vector<double> weights(banner.Positions.size(), 1.0);
     given = false;
+    if (tooLarge) tooLarge->clear();
+    std::vector<std::string> pairs(weights.size()); // the pair that set each column's weight
     if (options.find("WT=N") != std::string_view::npos) return weights;
     const std::size_t wt = options.find("WT=");
     if (wt == std::string_view::npos || wt + 3 >= options.size()) return weights;
@@ -302,7 +305,8 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
             const std::string code(group.substr(k, equals - k));
             std::size_t end = group.find_first_of(", )", equals + 1);
             if (end == std::string_view::npos) break; // the group ends first: pair dropped
-            const double weight = Val(group.substr(equals + 1, end - equals - 1));
+            const std::string_view weightText = group.substr(equals + 1, end - equals - 1);
+            const double weight = Val(weightText);
             k = end;
             if (item < 0) continue;
             const BannerItem& it = banner.Items[static_cast<std::size_t>(item)];
@@ -310,7 +314,10 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
                 const bool match =
                     it.Numeric ? Val(it.Categories[c].Code) == Val(code) : it.Categories[c].Code == code;
                 if (match) {
-                    weights[static_cast<std::size_t>(firstColumn) + c] = ToSingle(weight);
+                    const std::size_t column = static_cast<std::size_t>(firstColumn) + c;
+                    weights[column] = ToSingle(weight);
+                    pairs[column] =
+                        "V" + std::to_string(variable) + " " + code + "=" + std::string(weightText);
                     break;
                 }
             }
@@ -318,6 +325,9 @@ std::vector<double> ParseCodeWeights(std::string_view options, const BannerAxis&
         if (stop) break;
     }
     if (onlyGroups && !anyPair) given = false;
+    if (tooLarge)
+        for (std::size_t c = 0; c < weights.size() && tooLarge->empty(); ++c)
+            if (!std::isfinite(weights[c])) *tooLarge = pairs[c];
     return weights;
 }
 

@@ -130,9 +130,12 @@ void AddCategoryFromData(BannerItem& item, std::string_view field);
 void SortCategoriesByCode(BannerAxis& axis);
 
 // The WT weight groups ("WT=(V5 1=1.5, 2=0.8)(V7 3=2)") as one weight per
-// banner column; `given` tells whether code weights are in force.
-std::vector<double> ParseCodeWeights(std::string_view procedureOptions, const BannerAxis& banner,
-                                     bool& given);
+// banner column; `given` tells whether code weights are in force. A weight
+// beyond the single-precision range (1E40) would make the counts infinite:
+// the first such pair a column takes is named in `tooLarge` ("V2 1=1E40"),
+// left empty when there is none.
+std::vector<double> ParseCodeWeights(std::string_view procedureOptions, const BannerAxis& banner, bool& given,
+                                     std::string* tooLarge = nullptr);
 
 // --- The data pass --------------------------------------------------------------
 

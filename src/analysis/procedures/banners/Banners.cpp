@@ -33,6 +33,12 @@ WeightRule BannerWeights() {
     return rule;
 }
 
+// The refusal of a code weight beyond the single-precision range, which
+// would fill its column with infinite counts and undefined percentages.
+std::string CodeWeightTooLarge(const std::string& pair) {
+    return "The code weight " + pair + " is too large: a weight may be at most 3.4E+38.";
+}
+
 ProcedureFrameStyle BannerFrameStyle() {
     ProcedureFrameStyle style;
     style.Rounding = ZoomRounding::TowardZero;
@@ -189,8 +195,13 @@ bool Banners::ScanByTexts() {
 
 void Banners::RunMeans() {
     bool given = false;
-    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
+    std::string tooLarge;
+    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given, &tooLarge);
     table_.CodeWeights = given;
+    if (!tooLarge.empty()) {
+        Refuse(CodeWeightTooLarge(tooLarge));
+        return;
+    }
     BannerMeansTable means = MeansTableOf(table_);
     bool criteria = false;
     for (const MeansStubEntry& e : means.Stub)
@@ -363,8 +374,13 @@ void Banners::Run() {
         return;
     }
     bool given = false;
-    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given);
+    std::string tooLarge;
+    table_.ColumnWeights = ParseCodeWeights(s_.ProcedureOptions, table_.Banner, given, &tooLarge);
     table_.CodeWeights = given;
+    if (!tooLarge.empty()) {
+        Refuse(CodeWeightTooLarge(tooLarge));
+        return;
+    }
     table_.Weighted = given || !IsAllBlanks(s_.WeightVariable);
     table_.Resize();
 

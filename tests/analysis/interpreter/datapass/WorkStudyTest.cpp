@@ -283,6 +283,29 @@ TEST_F(PassTest, OptionListsAndWeightFollowTheNewNumbers) {
     EXPECT_EQ(Procedure().VariableCount, 3);
 }
 
+// A number of an MR= or CB= group from 2^63 up (past every long) names no
+// variable and is dropped, alone or ending a range, as a number no variable
+// has is; what the group also names is kept.
+TEST_F(PassTest, HugeNumbersInOptionListsNameNoVariable) {
+    const struct {
+        const char* program;
+        const char* expected;
+    } cases[] = {
+        {"OPTIONS MR=(V5 V9223372036854775808)\nSELECT 1-12\nFREQUENCIES SEX INCOME", "MR=(2)"},
+        {"OPTIONS MR=(V5 V99999999999999999999)\nSELECT 1-12\nFREQUENCIES SEX INCOME", "MR=(2)"},
+        {"OPTIONS MR=(V5-V99999999999999999999)\nSELECT 1-12\nFREQUENCIES SEX INCOME", "MR=(2)"},
+        {"OPTIONS MR=(V99999999999999999999-V5)\nSELECT 1-12\nFREQUENCIES SEX INCOME", "MR=()"},
+        {"OPTIONS CB=(V3 V18446744073709551616)\nSELECT 1-2\nLIST ID SEX", "CB=(2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        SetUp();
+        ASSERT_FALSE(Run(c.program).empty()) << Errors().ErrorMessage;
+        EXPECT_NE(Procedure().ProcedureOptions.find(c.expected), std::string::npos)
+            << Procedure().ProcedureOptions.substr(0, 80);
+    }
+}
+
 TEST_F(PassTest, LagBeyondTheRecordsAndShortDifferences) {
     auto lines = Run("SELECT 1-2\nLAG 3 SCORE\nLIST ID SCORE");
     EXPECT_EQ(lines, (std::vector<std::string>{"  1   ", "  2   ", "    12", "     7"}));

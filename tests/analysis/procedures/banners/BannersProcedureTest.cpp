@@ -585,6 +585,55 @@ TEST_F(BannersProcedureTest, TableOfMeansStubLabelsAndKey) {
     EXPECT_EQ(rtf.find("brand\\cell"), std::string::npos);
 }
 
+// Options that leave no statistic row (the stored AF=DE, then SD=N) print
+// what is left: the headings, each entry's label on its own lines (one
+// line cut with TS, the label row with SL), the Total's rows, and a line
+// that says no statistic was asked for; the run ends as any other.
+TEST_F(BannersProcedureTest, TableOfMeansWithNoStatisticRows) {
+    struct Case {
+        const char* options;
+        Cells stub; // the stub texts from the label's first line on (a blank row between entries)
+    } cases[] = {
+        {"SL=N LW=.8 EW=Y", {"Second", "brand", "", "Total", "Percent"}},
+        {"SL=N LW=.8 EW=Y KY=Y", {"Second", "brand", "", "Total", "Percent"}},
+        {"SL=N LW=.8 EW=Y TS=Y", {"", "", "Total", "Percent"}},
+        {"SL=Y", {"Second brand", "", "", "Total", "Percent"}},
+        {"SL=Y KY=Y", {"Second brand", "", "", "Total", "Percent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        settings.DefaultOptions[4] = std::string(kShippedBannerDefaults) + " AF=DE";
+        Study(true, "BANNERS V6, TOTAL BY V2", "2", std::string("TY=I SD=N AT=N ") + c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        ASSERT_FALSE(rtf.empty());
+        EXPECT_TRUE(BracesBalance(rtf));
+        EXPECT_NE(rtf.find("No cell statistics were asked for."), std::string::npos);
+        const auto rows = TableRows(rtf);
+        std::size_t first = 0;
+        while (first < rows.size() && (rows[first].empty() || rows[first][0].rfind("Second", 0) != 0))
+            ++first;
+        ASSERT_LT(first, rows.size()) << rtf;
+        Cells stub;
+        for (std::size_t i = first; i < rows.size() && stub.size() < c.stub.size(); ++i) {
+            stub.push_back(rows[i][0]);
+            // An entry's rows hold no figures.
+            if (stub.size() + 2 <= c.stub.size()) {
+                for (std::size_t k = 1; k < rows[i].size(); ++k)
+                    EXPECT_EQ(rows[i][k], "") << rows[i][0];
+            }
+        }
+        if (std::string_view(c.options).find("TS=Y") != std::string_view::npos) {
+            // Cut to the stub's width (dots follow with the TruncateDots setting).
+            EXPECT_LT(stub[0].size(), std::string("Second brand").size()) << stub[0];
+            stub[0].clear();
+        }
+        EXPECT_EQ(stub, c.stub);
+        // The Total's count row: 30 records, 16 men and 14 women.
+        EXPECT_EQ(Line(rows, "Total"), (Cells{"16", "14"}));
+    }
+}
+
 // Category headings wrapped to the column, at most A1 lines (the last one
 // cut), and with BL=Y aligned at the bottom of the tallest.
 TEST_F(BannersProcedureTest, TableOfMeansHeadingLines) {
@@ -703,6 +752,50 @@ TEST_F(BannersProcedureTest, AWeightVariableKeepsTheTableItsBases) {
 // Code weights with a Total column first and TP=L: there is no variable
 // before it to rebuild its mean from, so it keeps the mean it was counted
 // with (every record at weight 1) instead of printing none.
+// A code weight beyond the single-precision range would fill its column
+// with infinite counts and undefined percentages and means: the table is
+// refused with a line that names the weight, in a banner table, a table of
+// means and a MAP alike. The largest weights within the range keep every
+// figure finite.
+TEST_F(BannersProcedureTest, ACodeWeightTooLargeIsRefused) {
+    struct Case {
+        const char* options;
+        const char* refusal; // empty: the table is printed
+    } cases[] = {
+        {"WT=(V3 1=1E40) PF=NC ST=A SD=B",
+         "The code weight V3 1=1E40 is too large: a weight may be at most 3.4E+38."},
+        {"WT=(V3 1=2, 2=-1E40) PF=NC SD=B",
+         "The code weight V3 2=-1E40 is too large: a weight may be at most 3.4E+38."},
+        {"TY=I WT=(V3 1=1E40) ST=A SD=B",
+         "The code weight V3 1=1E40 is too large: a weight may be at most 3.4E+38."},
+        // A later pair for the column replaces the refused one.
+        {"WT=(V3 1=1E40, 1=2) PF=NC SD=B", ""},
+        {"WT=(V3 1=3E38, 2=3E38, 3=3E38) PF=NC ST=A SD=B", ""},
+        {"TY=I WT=(V3 1=3E38, 2=3E38, 3=3E38) ST=A SD=B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Study(true, "BANNERS V4, MEAN BY V3", "3", c.options);
+        const std::string rtf = Run();
+        ASSERT_EQ(errorFlag, 0) << errorMessage;
+        ASSERT_FALSE(rtf.empty());
+        EXPECT_TRUE(BracesBalance(rtf));
+        if (*c.refusal) {
+            EXPECT_NE(rtf.find(c.refusal), std::string::npos) << rtf;
+            EXPECT_EQ(rtf.find("\\row"), std::string::npos) << "no table";
+        } else {
+            EXPECT_NE(rtf.find("North"), std::string::npos);
+        }
+        // No figure of the document is infinite or undefined.
+        for (const Cells& row : TableRows(rtf))
+            for (const std::string& cell : row)
+                for (const char* word : {"Inf", "inf", "NaN", "nan"})
+                    EXPECT_EQ(cell.find(word), std::string::npos) << cell;
+        for (const char* word : {"Inf", "NaN", "nan"})
+            EXPECT_EQ(rtf.find(word), std::string::npos) << word;
+    }
+}
+
 TEST_F(BannersProcedureTest, AFirstTotalColumnUnderCodeWeightsKeepsItsMean) {
     Study(true, "BANNERS V4, MEAN BY TOTAL, V2", "0,2", "WT=(V2 1=2) TP=L PF=N SD=N M1=3 B5=Y ZR=Y ZC=Y");
     const std::string rtf = Run();

@@ -324,7 +324,8 @@ TEST_F(AnalysisWindow, OptionsDialogOkWithoutAChangeKeepsTheLinesAsWritten) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(form->AnalysisText->toPlainText().toStdString(), written);
 
-    // A change the user makes is written, with the rest of the line as the dialog reads it.
+    // A change the user makes is written, with the rest of the line as the
+    // dialog reads it; the item its check refuses, untouched, stays as written.
     WhenModalShows([](QWidget* modal) {
         auto* dialog = dynamic_cast<OptionsDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -338,6 +339,7 @@ TEST_F(AnalysisWindow, OptionsDialogOkWithoutAChangeKeepsTheLinesAsWritten) {
     const QString text = form->AnalysisText->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Options "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("DP=2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DS=NIT=1 "))) << text.toStdString();
 }
 
 TEST_F(AnalysisWindow, TestOnlyRunReportsCorrectSyntax) {
