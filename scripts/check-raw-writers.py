@@ -49,6 +49,12 @@ EXCEPTIONS = [
      "SQLite writes the database into the safe writer's new file; the import opens a database to read it"),
     ("src/utilities/importexport/ConverterCommon.cpp", "temporary file",
      "an import's scratch file (MakeWorkFile), removed when the import ends"),
+    ("src/utilities/importexport/DatabaseFile.cpp", "fopen",
+     "the database import's reader writes its rows into the import's scratch file (MakeWorkFile), opened "
+     "without creating it, so a reader left to end after Stop never makes it again"),
+    ("src/utilities/importexport/Spreadsheet.cpp", "fopen",
+     "the workbook import's spill files of out-of-order rows, scratch files beside its work file, removed "
+     "when the import ends"),
     ("src/base/ScratchFile.cpp", "temporary file",
      "unnamed scratch files (a large sort's runs, REGRESS's copy of its cases), removed when closed"),
     ("src/utilities/datafiles/UtilityFiles.cpp", "copy",
