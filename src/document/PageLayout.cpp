@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/Bookmarks.h"
 #include "document/ParagraphFrames.h"
 #include "document/ParagraphScale.h"
 #include "document/TwipsDevice.h"
@@ -122,6 +123,9 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
         if (unit_ >= 1024) break; // past any document this program holds
         unit_ *= 4;
     }
+    int marked = -1;
+    if (const int number = FirstPageMark(*copy_, marked); number > 0)
+        firstNumber_ = std::max(1, number - (PageAt(marked) - 1));
 }
 
 PagedLayout::~PagedLayout() = default;

@@ -46,6 +46,10 @@ public:
     int Unit() const { return unit_; }
 
     int PageCount() const;
+    // The number printed on the first page: a results document marks each
+    // page's number (Bookmarks.h), which may start past 1; 1 without marks.
+    // Page k (from 1) of the layout is printed as FirstPageNumber() + k - 1.
+    int FirstPageNumber() const { return firstNumber_; }
     // Page (from 1) and line (from 1, counted through the document) of the
     // character at `position`.
     int PageAt(int position) const;
@@ -72,5 +76,6 @@ private:
     std::unique_ptr<QTextDocument> copy_;
     std::unique_ptr<ZoomDevice> device_;
     int unit_ = 1;
+    int firstNumber_ = 1;
     bool stopped_ = false;
 };

@@ -84,10 +84,21 @@ public:
     // Prints pages first..last, `copies` times, on `printer`: a printer, or
     // a PDF file (its output file name), which is written whole or not at
     // all. Fails when the printer would not start or the file could not be
-    // written.
-    FileResult PrintPages(class QPrinter& printer, int first, int last, int copies) const;
+    // written. `progress` hears of every sheet (sheets done, of all); when
+    // it answers false the print stops: the printer's job is cancelled, no
+    // file is written, and the failure has no message.
+    FileResult PrintPages(class QPrinter& printer, int first, int last, int copies,
+                          const PagedLayout::Progress& progress = {}) const;
     // One page as a picture `width` pixels wide (empty past the last page).
     QImage PageImage(int page, int width) const;
+    // Lays the shown document out down to `position` a step at a time,
+    // telling `progress` (characters laid out, of those to lay out) after
+    // each; false when it answered false. Quick where the view's own steps
+    // have been already.
+    bool LayOutTo(int position, const PagedLayout::Progress& progress);
+    // Scrolls the page that holds `position` to the top of the view (in
+    // normal view, the line that holds it).
+    void ShowPageOf(int position);
     // The pages as printed: laid out once for each state of the document
     // and its page set-up, and kept until either changes (laid out here
     // when not kept).
@@ -122,8 +133,9 @@ private:
     // The view's settings on its document (the constructor's and AdoptDocument's).
     void PrepareDocument(QTextDocument& document);
     // Draws the pages on a printer or a PDF writer; false when it would not start.
-    bool DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
-                   int last, int copies) const;
+    enum class Drawn { Done, Failed, Stopped };
+    Drawn DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
+                    int last, int copies, const PagedLayout::Progress& progress) const;
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};
